@@ -1,0 +1,29 @@
+// Shared main of every test executable: offscreen Qt, and a program folder of
+// its own for each process, because CTest runs tests in parallel.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/Files.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+
+  std::string tmpl = (std::filesystem::temp_directory_path() / "korvix-test-XXXXXX").string();
+  const char* dir = mkdtemp(tmpl.data());
+  if (dir) files::SetProgramDirOverride(dir);
+
+  int rc = RUN_ALL_TESTS();
+
+  if (dir) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  return rc;
+}
