@@ -30,6 +30,7 @@ struct BoxCase {
   TMsgDlgButtons buttons;
   TMsgDlgBtn defaultButton;
   TMsgDlgType type;
+  friend void PrintTo(const BoxCase& c, std::ostream* os) { *os << "flags 0x" << std::hex << c.flags; }
 };
 
 class MessageBoxFlags : public ::testing::TestWithParam<BoxCase> {};
@@ -138,6 +139,7 @@ TEST(Dialogs, HandlersNestAndTheOuterOneIsBackAfterwards) {
 struct FilterCase {
   std::string filter;
   std::vector<std::string> expected;
+  friend void PrintTo(const FilterCase& c, std::ostream* os) { *os << '"' << c.filter << '"'; }
 };
 
 class FilterTable : public ::testing::TestWithParam<FilterCase> {};

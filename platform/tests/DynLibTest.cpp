@@ -9,6 +9,7 @@ using Names = std::vector<std::string>;
 struct CandidateCase {
   std::string name;
   Names expected;
+  friend void PrintTo(const CandidateCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 };
 
 class DynLibCandidatesTest : public ::testing::TestWithParam<CandidateCase> {};
