@@ -152,6 +152,14 @@ std::atomic<IDialogService*> current{nullptr};
 
 TDialogAnswer Ask(const TDialogRequest& r) { return DialogService().Show(r); }
 
+// For the dialogs that return a text or a path: value changes only when confirmed.
+bool AskValue(const TDialogRequest& r, std::string& value, bool emptyIsAnswer) {
+  const TDialogAnswer a = Ask(r);
+  if (a.Result != mrOk || (a.Value.empty() && !emptyIsAnswer)) return false;
+  value = a.Value;
+  return true;
+}
+
 }  // namespace
 
 std::vector<TMsgDlgBtn> TMsgDlgButtons::List() const {
@@ -265,10 +273,7 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
   r.Caption = caption;
   r.Text = prompt;
   r.Value = value;
-  const TDialogAnswer a = Ask(r);
-  if (a.Result != mrOk) return false;
-  value = a.Value;
-  return true;
+  return AskValue(r, value, true);
 }
 
 bool SelectDirectory(const std::string& caption, std::string& dir, QWidget* owner) {
@@ -277,10 +282,7 @@ bool SelectDirectory(const std::string& caption, std::string& dir, QWidget* owne
   r.Caption = caption;
   r.Value = dir;
   r.Owner = owner;
-  const TDialogAnswer a = Ask(r);
-  if (a.Result != mrOk || a.Value.empty()) return false;
-  dir = a.Value;
-  return true;
+  return AskValue(r, dir, false);
 }
 
 bool TFileDialog::Run(TDialogKind kind) {
@@ -295,10 +297,7 @@ bool TFileDialog::Run(TDialogKind kind) {
   r.PathMustExist = PathMustExist;
   r.FileMustExist = FileMustExist;
   r.Owner = Owner;
-  const TDialogAnswer a = Ask(r);
-  if (a.Result != mrOk || a.Value.empty()) return false;
-  FileName = a.Value;
-  return true;
+  return AskValue(r, FileName, false);
 }
 
 bool TColorDialog::Execute() {
