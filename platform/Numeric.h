@@ -34,16 +34,27 @@ std::int64_t Trunc(Extended value);
 
 constexpr int kFpuErrorFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
+namespace numeric_detail {
+// The compiler does not treat the flags as something arithmetic touches and would
+// move an inlined computation past the flag test; an opaque call pins it in place.
+template <class F>
+[[gnu::noinline]] void CallPinned(F& f) {
+  f();
+  asm volatile("" ::: "memory");
+}
+}  // namespace numeric_detail
+
 // Runs f with the error flags cleared and reports whether it completed without
 // an invalid operation, division by zero or overflow: where the code would catch a
 // floating-point exception it takes its error branch on false. Exceptions stay
 // masked; flags raised before the call are kept for an enclosing guard.
+// f must store its results (a computation whose result is unused may be dropped).
 template <class F>
 bool FpuGuard(F&& f) {
   std::fexcept_t saved;
   std::fegetexceptflag(&saved, kFpuErrorFlags);
   std::feclearexcept(kFpuErrorFlags);
-  f();
+  numeric_detail::CallPinned(f);
   const int raised = std::fetestexcept(kFpuErrorFlags);
   std::fesetexceptflag(&saved, kFpuErrorFlags);
   if (raised) std::feraiseexcept(raised);
