@@ -22,7 +22,7 @@ U GetLE(const std::uint8_t* in) {
   return value;
 }
 
-const char* TypeName(TValueType t) {
+std::string TypeName(TValueType t) {
   switch (t) {
     case vaInt8:
     case vaInt16:
@@ -38,7 +38,7 @@ const char* TypeName(TValueType t) {
     case vaExtended:
       return "Float";
     default:
-      return nullptr;
+      return "type " + std::to_string(static_cast<int>(t));
   }
 }
 
@@ -239,12 +239,8 @@ std::int32_t TReader::ReadIntegerOf(TValueType type, std::int64_t at, const char
       return ReadRawInt16();
     case vaInt32:
       return ReadRawInt32();
-    default: {
-      const char* found = TypeName(type);
-      Fail(std::string("expected ") + expected + ", found " +
-               (found ? std::string(found) : "type " + std::to_string(static_cast<int>(type))),
-           at);
-    }
+    default:
+      Fail(std::string("expected ") + expected + ", found " + TypeName(type), at);
   }
 }
 
@@ -258,8 +254,7 @@ bool TReader::ReadBoolean() {
   const TValueType type = ReadValue();
   if (type == vaTrue) return true;
   if (type == vaFalse) return false;
-  const char* found = TypeName(type);
-  Fail(std::string("expected Boolean, found ") + (found ? found : "type " + std::to_string(static_cast<int>(type))), at);
+  Fail("expected Boolean, found " + TypeName(type), at);
 }
 
 Extended TReader::ReadFloat() {
@@ -282,21 +277,15 @@ std::string TReader::ReadString() {
   const std::int64_t at = Position();
   const TValueType type = ReadValue();
   switch (type) {
-    case vaString: {
-      std::string s = ReadBytes(ReadByte(), at);
-      return IsAscii(s) ? s : Cp1252ToUtf8(s);
-    }
+    case vaString:
     case vaLString: {
-      std::string s = ReadBytes(ReadRawInt32(), at);
+      std::string s = ReadBytes(type == vaString ? ReadByte() : ReadRawInt32(), at);
       return IsAscii(s) ? s : Cp1252ToUtf8(s);
     }
     case vaUTF8String:
       return ValidUtf8(ReadBytes(ReadRawInt32(), at));
-    default: {
-      const char* found = TypeName(type);
-      Fail(std::string("expected String, found ") + (found ? found : "type " + std::to_string(static_cast<int>(type))),
-           at);
-    }
+    default:
+      Fail("expected String, found " + TypeName(type), at);
   }
 }
 
