@@ -111,6 +111,7 @@ QFont ToQFont(const TFont& font, int pixelHeight) {
   // with zoom) and identical on every machine; unsmoothed glyphs keep pixels exact.
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+  if (pixelHeight == 0) pixelHeight = -11;  // 0 asks for the default height
   int em = std::abs(pixelHeight);
   if (pixelHeight > 0) em = static_cast<int>(std::lround(pixelHeight / CellPerEm(f)));
   f.setPixelSize(std::max(1, em));
@@ -371,7 +372,7 @@ struct TCanvas::Impl {
     if (fontValid && devHeight == fontDevHeight && font == fontKey) return;
     fontKey = font;
     fontDevHeight = devHeight;
-    qfont = ToQFont(font, devHeight == 0 ? -1 : devHeight);
+    qfont = ToQFont(font, devHeight);
     metrics = std::make_unique<QFontMetricsF>(qfont);
     ascent = static_cast<int>(std::ceil(metrics->ascent() - 1e-6));
     cell = ascent + static_cast<int>(std::ceil(metrics->descent() - 1e-6));
@@ -575,12 +576,15 @@ void TCanvas::FrameRect(const TRect& r) {
   const QRect box = d_->DevBox(r.Left, r.Top, r.Right, r.Bottom);
   if (box.isEmpty()) return;
   const QBrush brush = d_->BrushFor(Brush);
+  // One logical unit thick, at least one pixel.
+  const int bw = std::clamp(d_->DevW(1), 1, box.width()), bh = std::clamp(d_->DevH(1), 1, box.height());
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p->fillRect(QRect(box.left(), box.top(), box.width(), 1), brush);
-  if (box.height() > 1) p->fillRect(QRect(box.left(), box.bottom(), box.width(), 1), brush);
-  if (box.height() > 2) {
-    p->fillRect(QRect(box.left(), box.top() + 1, 1, box.height() - 2), brush);
-    if (box.width() > 1) p->fillRect(QRect(box.right(), box.top() + 1, 1, box.height() - 2), brush);
+  p->fillRect(QRect(box.left(), box.top(), box.width(), bh), brush);
+  if (box.height() > bh) p->fillRect(QRect(box.left(), box.bottom() - bh + 1, box.width(), bh), brush);
+  if (box.height() > 2 * bh) {
+    const QRect side(box.left(), box.top() + bh, bw, box.height() - 2 * bh);
+    p->fillRect(side, brush);
+    if (box.width() > bw) p->fillRect(side.translated(box.width() - bw, 0), brush);
   }
 }
 
@@ -642,7 +646,7 @@ void TCanvas::TextRect(const TRect& r, int x, int y, std::string_view text) {
   const QRect box = d_->DevBox(r.Left, r.Top, r.Right, r.Bottom);
   p->save();
   p->setClipRect(box, p->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-  if (Brush.Style != bsClear) p->fillRect(box, ToQColor(Brush.Color));
+  if (Brush.Style == bsSolid) p->fillRect(box, ToQColor(Brush.Color));
   d_->Text(p, d_->Dev(x, y), text, Font, nullptr);
   p->restore();
 }

@@ -116,7 +116,7 @@ class TCanvas {
   // cornerWidth/cornerHeight: size of the ellipse that rounds the corners.
   void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
   void FillRect(const TRect& r);   // brush only
-  void FrameRect(const TRect& r);  // one device pixel wide, in the brush colour
+  void FrameRect(const TRect& r);  // one logical unit wide, in the brush colour
 
   void Polygon(std::span<const TPoint> points);
   void Polygon(std::initializer_list<TPoint> points) { Polygon(std::span(points.begin(), points.size())); }
@@ -132,7 +132,7 @@ class TCanvas {
   // Text is UTF-8. A solid brush paints the text cell behind it. TextOut leaves the
   // pen position at the end of the text.
   void TextOut(int x, int y, std::string_view text);
-  void TextRect(const TRect& r, int x, int y, std::string_view text);  // clipped to r; a solid brush fills r
+  void TextRect(const TRect& r, int x, int y, std::string_view text);  // clipped to r; a solid brush fills r first
   int TextWidth(std::string_view text);
   int TextHeight(std::string_view text);  // cell height of the font
 
