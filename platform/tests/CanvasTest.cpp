@@ -27,6 +27,8 @@ struct DrawCase {
   std::vector<PixelCheck> pixels;
 };
 
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
 // Bounding box of every pixel that is not the background colour.
 struct Box {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
@@ -211,6 +213,8 @@ struct WidthCase {
   int height;
   int width;
 };
+
+void PrintTo(const WidthCase& c, std::ostream* os) { *os << "height " << c.height << " -> " << c.width; }
 
 class TextWidthOfAnd : public ::testing::TestWithParam<WidthCase> {};
 
