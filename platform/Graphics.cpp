@@ -1,10 +1,10 @@
 #include "platform/Graphics.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 
 // ---------------------------------------------------------------- colours
@@ -812,19 +813,31 @@ const QImage& BitmapImage(const TBitmap& bitmap) { return bitmap.d_->image; }
 
 void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   QImage loaded;
-  if (!loaded.load(QString::fromStdString(path.string())))
-    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden");
+  try {
+    const std::string bytes = files::ReadFileBytes(path);
+    loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+  } catch (const std::exception& e) {
+    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden: " + e.what());
+  }
+  if (loaded.isNull()) throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden");
   if (d_->canvas) d_->canvas->Release();
-  d_->image = loaded.convertToFormat(QImage::Format_RGB32);
   pixelFormat_ = loaded.hasAlphaChannel() || loaded.depth() == 32 ? pf32bit : pf24bit;
+  d_->image = loaded.convertToFormat(QImage::Format_RGB32);
 }
 
 void TBitmap::SaveToFile(const std::filesystem::path& path) const {
   const QImage& image = BitmapImage(*this);
   const QImage out = image.convertToFormat(pixelFormat_ == pf32bit ? QImage::Format_ARGB32 : QImage::Format_RGB888);
-  QSaveFile file(QString::fromStdString(path.string()));
-  if (image.isNull() || !file.open(QIODevice::WriteOnly) || !out.save(&file, "BMP") || !file.commit())
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !out.save(&buffer, "BMP"))
     throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden");
+  try {
+    files::AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  } catch (const std::exception& e) {
+    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden: " + e.what());
+  }
 }
 
 // ---------------------------------------------------------------- TRecordingCanvas

@@ -211,8 +211,8 @@ class TBitmap {
 
   TCanvas& Canvas();
 
-  // Throws EInvalidGraphic naming the file. Saving goes through a temporary file, so a
-  // failed save leaves an existing file as it was.
+  // Names are resolved like every other file name (backslashes, case). Both throw
+  // EInvalidGraphic naming the file; a failed save leaves an existing file as it was.
   void LoadFromFile(const std::filesystem::path& path);
   void SaveToFile(const std::filesystem::path& path) const;
 

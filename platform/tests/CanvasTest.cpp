@@ -442,12 +442,18 @@ TEST(Bitmap, SavesAndLoadsBmpFiles) {
   EXPECT_EQ(header[28], 24);  // bits per pixel
 
   TBitmap loaded;
-  loaded.LoadFromFile(file);
+  loaded.LoadFromFile(dir / "PROBE.BMP");  // file names are found whatever their case
   EXPECT_EQ(loaded.Width(), 5);
   EXPECT_EQ(loaded.Height(), 3);
   EXPECT_EQ(loaded.Canvas().Pixels(4, 2), clr::Teal);
 
   EXPECT_THROW(loaded.LoadFromFile(dir / "missing.bmp"), EInvalidGraphic);
+  {
+    std::ofstream junk(dir / "junk.bmp");
+    junk << "not an image";
+  }
+  EXPECT_THROW(loaded.LoadFromFile(dir / "junk.bmp"), EInvalidGraphic);
+  EXPECT_EQ(loaded.Canvas().Pixels(4, 2), clr::Teal);  // a failed load keeps the picture
   EXPECT_THROW(b.SaveToFile(dir / "no-such-folder" / "x.bmp"), EInvalidGraphic);
   std::filesystem::remove_all(dir);
 }
