@@ -478,6 +478,26 @@ std::filesystem::path ProgramFolder() {
 }
 }  // namespace
 
+std::string ResolveDataFile(std::string_view storedPath) {
+  const std::string name = files::ExtractFileName(storedPath);
+  std::filesystem::path result = files::NativePath(storedPath);
+  bool found = !storedPath.empty() && files::FileExists(result);
+  if (!name.empty()) {
+    const std::filesystem::path inProject = files::ResolvePath(globals::ProjectDir / name);
+    if (!globals::ProjectDir.empty() && files::FileExists(inProject)) {
+      result = inProject;
+      found = true;
+    }
+    const std::filesystem::path inData = files::ResolvePath(ProgramFolder() / "Data" / name);
+    if (files::FileExists(inData)) {
+      result = inData;
+      found = true;
+    }
+    if (!found) result = inData;
+  }
+  return storedPath.empty() ? std::string() : result.string();
+}
+
 std::string MakeValidFileName(std::string_view text) {
   std::string s(text);
   for (char& c : s)

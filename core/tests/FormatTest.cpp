@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <unistd.h>
 #include <limits>
 
 #include "core/Format.h"
@@ -246,6 +248,42 @@ TEST(Colours, ScaleColor) {
 TEST(FileNames, MakeValidFileName) {
   EXPECT_EQ(MakeValidFileName("a\"b*c/d:e<f>g?h\\i|j.txt"), "a_b_c_d_e_f_g_h_i_j.txt");
   EXPECT_EQ(MakeValidFileName("Messung ä 1.csv"), "Messung ä 1.csv");
+}
+
+class DataFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("kx-resolve-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_ / "prog" / "Data");
+    std::filesystem::create_directories(root_ / "proj");
+    globals::ProgramDir = root_ / "prog";
+    globals::ProjectDir = root_ / "proj";
+  }
+  void TearDown() override {
+    globals::ProgramDir.clear();
+    globals::ProjectDir.clear();
+    std::filesystem::remove_all(root_);
+  }
+  void Touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
+  std::filesystem::path root_;
+};
+
+TEST_F(DataFiles, EmptyPathStaysEmpty) { EXPECT_EQ(ResolveDataFile(""), ""); }
+
+TEST_F(DataFiles, UnknownFileGoesIntoData) {
+  EXPECT_EQ(ResolveDataFile("C:\\Messung\\log.csv"), (root_ / "prog" / "Data" / "log.csv").string());
+}
+
+TEST_F(DataFiles, ProjectFolderThenDataFolderWins) {
+  Touch(root_ / "proj" / "Werte.csv");
+  EXPECT_EQ(ResolveDataFile("D:\\alt\\Werte.csv"), (root_ / "proj" / "Werte.csv").string());
+  Touch(root_ / "prog" / "Data" / "werte.CSV");  // found whatever its letter case
+  EXPECT_EQ(ResolveDataFile("D:\\alt\\Werte.csv"), (root_ / "prog" / "Data" / "werte.CSV").string());
+}
+
+TEST_F(DataFiles, ExistingStoredPathIsKept) {
+  Touch(root_ / "elsewhere.csv");
+  EXPECT_EQ(ResolveDataFile((root_ / "elsewhere.csv").string()), (root_ / "elsewhere.csv").string());
 }
 
 TEST(FileNames, WebServerDataDir) {

@@ -179,6 +179,11 @@ TEST_F(LanguageFile, ReadsTheLowByte) {
   EXPECT_EQ(LanguageFromIndex(ReadLanguageIndex()), 3);
 }
 
+TEST_F(LanguageFile, FileNameCaseDoesNotMatter) {
+  Write("Sprache.ini", "[SPRACHE]\nsprache=1\n");
+  EXPECT_EQ(ReadLanguageIndex(), 1);
+}
+
 TEST_F(LanguageFile, MissingOrBadGivesGerman) {
   EXPECT_EQ(ReadLanguageIndex(), 0);
   Write("SPRACHE.INI", "[Sprache]\nSprache=abc\n");
