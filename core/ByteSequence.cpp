@@ -1,34 +1,6 @@
 #include "core/ByteSequence.h"
 
-#if __has_include("platform/Cp1252.h")
 #include "platform/Cp1252.h"
-#else
-// ADAPTER until the Windows-1252 conversion lands on main.
-namespace {
-char32_t NextUtf8CodePoint(std::string_view s, size_t& pos) {
-  const unsigned char c = static_cast<unsigned char>(s[pos]);
-  int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-  if (n < 0 || pos + static_cast<size_t>(n) >= s.size() + (n == 0)) { ++pos; return 0x110000; }
-  char32_t cp = n == 0 ? c : c & (0x3F >> n);
-  for (int k = 1; k <= n; ++k) {
-    const unsigned char t = static_cast<unsigned char>(s[pos + static_cast<size_t>(k)]);
-    if ((t >> 6) != 2) { ++pos; return 0x110000; }
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  pos += static_cast<size_t>(n) + 1;
-  return cp;
-}
-unsigned char CodePointToCp1252(char32_t cp) {
-  static const char32_t high[32] = {0x20AC, 0x81, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030, 0x160,
-                                    0x2039, 0x152, 0x8D, 0x17D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                    0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0x9D, 0x17E, 0x178};
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<unsigned char>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (high[i] == cp) return static_cast<unsigned char>(0x80 + i);
-  return '?';
-}
-}  // namespace
-#endif
 
 namespace {
 

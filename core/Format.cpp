@@ -10,6 +10,9 @@
 #include "core/Translate.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/Numeric.h"
+#include "platform/ObjectStream.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -287,6 +290,29 @@ std::string TFormat::DecorateText(std::string text) const {
   return Prefix + text + Suffix;
 }
 
+void TFormat::WriteToStream(TWriter& writer) const {
+  writer.WriteInteger(1);
+  writer.WriteInteger(Digits);
+  writer.WriteInteger(Decimals);
+  for (int bit = 0; bit < 7; ++bit) writer.WriteBoolean(Kind & (1u << bit));
+  writer.WriteBoolean(PlusSign);
+  writer.WriteString(Prefix);
+  writer.WriteString(Suffix);
+}
+
+void TFormat::ReadFromStream(TReader& reader) {
+  reader.ReadInteger();  // record version
+  Digits = reader.ReadInteger();
+  Decimals = reader.ReadInteger();
+  for (int bit = 0; bit < 7; ++bit) {
+    const auto mask = static_cast<std::uint8_t>(1u << bit);
+    Kind = static_cast<std::uint8_t>(reader.ReadBoolean() ? (Kind | mask) : (Kind & ~mask));
+  }
+  PlusSign = reader.ReadBoolean();
+  Prefix = reader.ReadString();
+  Suffix = reader.ReadString();
+}
+
 std::string FormatKindName(std::uint8_t kind) {
   std::string name;
   if (kind & fk::Floating) name = Translate("Fliesskomma");
@@ -522,9 +548,14 @@ std::filesystem::path WebServerDataDir() {
 
 TColor ScaleColor(TColor color, double factor) {
   auto channel = [factor](int c) -> int {
-    const long double p = std::nearbyint(static_cast<long double>(c) * factor);  // half to even
-    if (!(p >= 0) || p > 255) return 255;
-    return static_cast<int>(p);
+    const long double product = static_cast<long double>(c) * factor;
+    if (!(product >= 0) || product > 255.5L) return 255;  // also NaN
+    return static_cast<int>(std::min<std::int64_t>(DelphiRound(product), 255));
   };
   return RGBColor(channel(GetRValue(color)), channel(GetGValue(color)), channel(GetBValue(color)));
+}
+
+void ShowHelpContext(int helpContext) {
+  const std::filesystem::path page = ProgramFolder() / "help" / (std::to_string(helpContext) + ".html");
+  if (files::FileExists(page)) OpenDocument(page.string());
 }

@@ -86,3 +86,7 @@ std::filesystem::path WebServerDataDir();
 
 // Each channel scaled and rounded, clipped to 255; the result is a plain RGB colour.
 TColor ScaleColor(TColor color, double factor);
+
+// Opens the help page of a help context, "help/<context>.html" in the program folder, when
+// it exists; nothing otherwise.
+void ShowHelpContext(int helpContext);

@@ -1,10 +1,7 @@
 #include "core/Hotkey.h"
 
 #include "core/Translate.h"
-#if __has_include("platform/ObjectStream.h")  // ADAPTER until the object stream lands on main
 #include "platform/ObjectStream.h"
-#define KORVIX_HAVE_OBJECTSTREAM 1
-#endif
 
 const std::vector<std::string>& HotkeyKeyList() {
   static const std::vector<std::string> list = [] {
@@ -48,7 +45,6 @@ void THotkey::KeyUp(std::uint16_t keyCode) {
   if (OnKeyUp) OnKeyUp(this);
 }
 
-#ifdef KORVIX_HAVE_OBJECTSTREAM
 void THotkey::WriteToStream(TWriter& writer) const {
   writer.WriteInteger(KeyCode);
   writer.WriteBoolean(Modifiers & ss::Shift);
@@ -68,4 +64,3 @@ void THotkey::ReadFromStream(TReader& reader) {
   ActionIndex = reader.ReadInteger();
   KeyCode = KeyCodeToIndex(key) != 0 ? static_cast<std::uint16_t>(key) : 0;
 }
-#endif
