@@ -1,7 +1,8 @@
 #include "platform/Streams.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -109,34 +110,10 @@ void TMemoryStream::LoadFromFile(const std::filesystem::path& path) {
 }
 
 void TMemoryStream::SaveToFile(const std::filesystem::path& path) const {
-  // O_EXCL with a fresh name instead of mkstemp: the file gets the usual
-  // permissions (0666 less the umask), not mkstemp's 0600.
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path tmp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    tmp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST && errno != EINTR) break;
-  }
-  if (fd < 0) throw EFCreateError("Cannot create file " + Quoted(path) + ". " + std::strerror(errno));
-  int err = 0;
-  std::size_t done = 0;
-  while (err == 0 && done < data_.size()) {
-    const ssize_t n = ::write(fd, data_.data() + done, data_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : ENOSPC;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  std::error_code ec;
-  if (err == 0) {
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) err = ec.value();
-  }
-  if (err != 0) {
-    std::filesystem::remove(tmp, ec);
-    throw EWriteError("Cannot write file " + Quoted(path) + ". " + std::strerror(err));
+  try {
+    files::AtomicWriteFile(path, std::string_view(reinterpret_cast<const char*>(data_.data()), data_.size()));
+  } catch (const files::EFileError& e) {
+    throw EWriteError(e.what());
   }
 }
 

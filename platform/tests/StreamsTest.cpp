@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,8 +122,10 @@ TEST_F(StreamsTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   fs::create_directories(blocked / "inner");
   EXPECT_THROW(m.SaveToFile(blocked), EStreamError);
   EXPECT_TRUE(fs::is_directory(blocked / "inner"));
-  for (const auto& e : fs::directory_iterator(dir_))
-    EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"blocked", "project.kvx"}));
 }
 
 }  // namespace
