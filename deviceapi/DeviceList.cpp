@@ -42,13 +42,17 @@ int DeviceList::Enumerate(int deviceClass) {
   std::vector<DeviceListEntry> previous;
   previous.swap(entries_);
   const std::vector<int> productIds = ProductIdsForClass(deviceClass);
-  const auto devices = core_impl::GetUsbDevices(productIds);
-  for (const auto& device : devices) {
-    // A device that an open model drives is not opened a second time (its
-    // interface is claimed): its entry stays as it was.
-    auto held = std::find_if(previous.begin(), previous.end(), [&](const DeviceListEntry& e) {
-      return e.identifier == device->GetIdentifier() && e.transport.use_count() > 1;
+  // A device that an open model drives is not opened a second time (its
+  // interface is claimed): its entry stays as it was.
+  auto heldEntry = [&](const std::string& identifier) {
+    return std::find_if(previous.begin(), previous.end(), [&](const DeviceListEntry& e) {
+      return e.identifier == identifier && e.transport.use_count() > 1;
     });
+  };
+  const auto devices = core_impl::GetUsbDevices(
+      productIds, [&](const std::string& identifier) { return heldEntry(identifier) != previous.end(); });
+  for (const auto& device : devices) {
+    auto held = heldEntry(device->GetIdentifier());
     if (held != previous.end()) {
       entries_.push_back(*held);
       continue;

@@ -212,7 +212,8 @@ std::string UsbIdentifier(libusb_device* device) {
 
 }  // namespace
 
-std::vector<std::shared_ptr<LibUsbDevice>> GetUsbDevices(const std::vector<int>& productIds) {
+std::vector<std::shared_ptr<LibUsbDevice>> GetUsbDevices(
+    const std::vector<int>& productIds, const std::function<bool(const std::string&)>& inUse) {
   libusb_context* context = Context();
   DeviceListGuard guard;
   const ssize_t count = libusb_get_device_list(context, &guard.list);
@@ -230,6 +231,10 @@ std::vector<std::shared_ptr<LibUsbDevice>> GetUsbDevices(const std::vector<int>&
       continue;
     auto candidate = std::make_shared<LibUsbDevice>(descriptor.idVendor, descriptor.idProduct,
                                                     UsbIdentifier(device), device);
+    if (inUse && inUse(candidate->GetIdentifier())) {
+      devices.push_back(std::move(candidate));
+      continue;
+    }
     bool accessible = true;
     try {
       candidate->Open();

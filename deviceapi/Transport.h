@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,7 +129,11 @@ class LibUsbDevice : public core::Device, public DirectInOutDevice {
 void CheckUsbResult(int result, const std::string& context);
 
 // The USB devices with one of the product ids that can be opened and claimed,
-// in libusb's order. Devices with other product ids are not touched.
-std::vector<std::shared_ptr<LibUsbDevice>> GetUsbDevices(const std::vector<int>& productIds);
+// in libusb's order. Devices with other product ids are not touched, and a
+// device for whose identifier inUse answers true is listed without being
+// opened (its interface is claimed by whoever uses it).
+std::vector<std::shared_ptr<LibUsbDevice>> GetUsbDevices(
+    const std::vector<int>& productIds,
+    const std::function<bool(const std::string&)>& inUse = nullptr);
 
 }  // namespace core_impl
