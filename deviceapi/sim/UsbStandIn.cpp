@@ -122,9 +122,11 @@ void StandIn::Advance() {
 
 bool StandIn::Configure(const std::string& description) {
   auto lock = Lock();
-  std::stringstream items(description);
+  std::string items = description;
+  std::replace(items.begin(), items.end(), ' ', ';');  // a list in a CMake property needs spaces
+  std::stringstream list(items);
   std::string item;
-  while (std::getline(items, item, ';')) {
+  while (std::getline(list, item, ';')) {
     if (item.empty()) continue;
     std::stringstream fields(item);
     std::string place;

@@ -6,7 +6,8 @@
 // Devices can also be described by the environment variable QUILOSIM, read
 // when the stand-in is first used, for example
 //     QUILOSIM="mid@1:2;pen@1:1.3;core@2:1.3,version=0x00020000,serial=C-7"
-// (model@bus:hub ports from the root down, then options), and the virtual
+// (model@bus:hub ports from the root down, then options; items are separated
+// by ";" or spaces), and the virtual
 // time one bulk transfer takes by QUILOSIM_TICK_NS.
 #pragma once
 
