@@ -36,13 +36,16 @@ struct UsbNode {
   std::unique_ptr<QuiloSim> sim;
   UsbFaults faults;
   int refs = 0;
+  bool unplugged = false;  // removed from the bus, kept while referenced
   libusb_device_handle* claimedBy = nullptr;
   libusb_device device{this};
 };
 
 StandIn& StandIn::Get() {
-  static StandIn standIn;
-  return standIn;
+  // Never destroyed: the library may still release devices while the
+  // process exits, after other static objects are gone.
+  static StandIn* standIn = new StandIn;
+  return *standIn;
 }
 
 StandIn::StandIn() {
@@ -52,8 +55,21 @@ StandIn::StandIn() {
 
 void StandIn::Clear() {
   auto lock = Lock();
+  // As with a real bus, a device the library still references stays valid
+  // after it was unplugged; it is freed with its last reference.
+  for (auto& node : nodes_) {
+    if (node->refs <= 0) continue;
+    node->unplugged = true;
+    node->parent = nullptr;
+    unplugged_.push_back(std::move(node));
+  }
   nodes_.clear();
   initError = listError = 0;
+}
+
+void StandIn::Release(UsbNode* node) {
+  if (--node->refs > 0 || !node->unplugged) return;
+  std::erase_if(unplugged_, [&](const std::unique_ptr<UsbNode>& n) { return n.get() == node; });
 }
 
 UsbNode& StandIn::Node(int bus, const std::vector<int>& ports) {
@@ -204,7 +220,7 @@ void LIBUSB_CALL libusb_free_device_list(libusb_device** list, int unrefDevices)
   StandIn& s = StandIn::Get();
   auto lock = s.Lock();
   if (unrefDevices)
-    for (libusb_device** d = list; *d; ++d) --(*d)->node->refs;
+    for (libusb_device** d = list; *d; ++d) s.Release((*d)->node);
   std::free(list);
   --s.listsOutstanding_;
 }
@@ -217,8 +233,9 @@ libusb_device* LIBUSB_CALL libusb_ref_device(libusb_device* device) {
 
 void LIBUSB_CALL libusb_unref_device(libusb_device* device) {
   if (!device) return;
-  auto lock = StandIn::Get().Lock();
-  --device->node->refs;
+  StandIn& s = StandIn::Get();
+  auto lock = s.Lock();
+  s.Release(device->node);
 }
 
 int LIBUSB_CALL libusb_get_device_descriptor(libusb_device* device,
@@ -256,7 +273,9 @@ int LIBUSB_CALL libusb_open(libusb_device* device, libusb_device_handle** handle
   StandIn& s = StandIn::Get();
   auto lock = s.Lock();
   if (device->node->faults.openError) return device->node->faults.openError;
+  if (device->node->unplugged) return LIBUSB_ERROR_NO_DEVICE;
   *handle = new libusb_device_handle{device};
+  ++device->node->refs;
   ++s.openHandles_;
   return LIBUSB_SUCCESS;
 }
@@ -265,10 +284,11 @@ void LIBUSB_CALL libusb_close(libusb_device_handle* handle) {
   if (!handle) return;
   StandIn& s = StandIn::Get();
   auto lock = s.Lock();
-  UsbNode& node = *handle->device->node;
-  if (node.claimedBy == handle) node.claimedBy = nullptr;
+  UsbNode* node = handle->device->node;
+  if (node->claimedBy == handle) node->claimedBy = nullptr;
   delete handle;
   --s.openHandles_;
+  s.Release(node);
 }
 
 int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* handle, int interfaceNumber) {
@@ -297,6 +317,7 @@ int LIBUSB_CALL libusb_bulk_transfer(libusb_device_handle* handle, unsigned char
   *transferred = 0;
   if (!handle) return LIBUSB_ERROR_INVALID_PARAM;
   UsbNode& node = *handle->device->node;
+  if (node.unplugged) return LIBUSB_ERROR_NO_DEVICE;
   if (node.claimedBy != handle) return LIBUSB_ERROR_NOT_FOUND;
   s.Advance();
   if (endpoint == 0x02) {

@@ -65,6 +65,7 @@ class StandIn {
   // --- used by the libusb entry points
   std::vector<UsbNode*> Nodes();
   void Advance();
+  void Release(UsbNode* node);  // drops one reference
   int openHandles_ = 0;
   int initCalls_ = 0;
   int listsOutstanding_ = 0;
@@ -76,6 +77,7 @@ class StandIn {
 
   std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<UsbNode>> nodes_;
+  std::vector<std::unique_ptr<UsbNode>> unplugged_;
 };
 
 }  // namespace quilosim
