@@ -25,6 +25,13 @@ int InFamily(int id, int base, int count) {
 
 uint16_t WordAt(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
+// A mask holds its channel codes in ascending order, each once.
+void SortUnique(std::vector<uint8_t>& codes) {
+  std::sort(codes.begin(), codes.end());
+  if (std::adjacent_find(codes.begin(), codes.end()) != codes.end())
+    throw std::invalid_argument("Every channel could only be once in the mask.");
+}
+
 }  // namespace
 
 void SleepPacer::Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -252,9 +259,7 @@ void QuiloModel::SetupInputFrame(const int* ids, int count) {
       throw std::invalid_argument("Invalid in-port id.");
     }
   }
-  std::sort(codes.begin(), codes.end());
-  if (std::adjacent_find(codes.begin(), codes.end()) != codes.end())
-    throw std::invalid_argument("Every channel could only be once in the mask.");
+  SortUnique(codes);
   inputMask_ = std::move(codes);
   inputMaskLoaded_ = false;
   WriteBlock(reg::kInputMask, inputMask_.data(), int(inputMask_.size()));
@@ -275,9 +280,7 @@ void QuiloModel::SetupOutputFrame(const int* ids, int count) {
     if (index < 0) throw std::invalid_argument("Invalid out-port id.");
     codes.push_back(static_cast<uint8_t>(index));
   }
-  std::sort(codes.begin(), codes.end());
-  if (std::adjacent_find(codes.begin(), codes.end()) != codes.end())
-    throw std::invalid_argument("Every channel could only be once in the mask.");
+  SortUnique(codes);
   outputMask_ = std::move(codes);
   WriteBlock(reg::kOutputMask, outputMask_.data(), int(outputMask_.size()));
 }
