@@ -198,14 +198,14 @@ std::string FormatFloating(int digits, double x) {
   std::string overflow = (x < 0 ? "-" : " ") + std::string(static_cast<size_t>(digits + 1), '>');
   if (!std::isfinite(x) || x > 1e12 || x < -1e12) return LocalizeDecimalSeparator(overflow);
   const std::string s = FixedText(x, digits);
-  const bool negative = !s.empty() && s[0] == '-';
-  const std::string unsignedText = negative ? s.substr(1) : s;
+  const std::string unsignedText = (!s.empty() && s[0] == '-') ? s.substr(1) : s;
   const size_t point = unsignedText.find('.');
   const std::string whole = unsignedText.substr(0, point);
   const int i = static_cast<int>(whole.size());
   const int k = digits - i;
   if (k < 0) return LocalizeDecimalSeparator(overflow);
-  std::string t = (x < 0 && negative) ? "-" : " ";
+  // The sign is the value's own, so a small negative value that rounds to zero shows "-0,00".
+  std::string t = x < 0 ? "-" : " ";
   t += whole;
   if (k > 0 && point != std::string::npos) {
     t += '.';

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{fk::Floating, 3, 2, 9.9994, " 9,99"},  // "9.999" cut, not rounded to "10.0"
         FormatCase{fk::Floating, 3, 2, 9.9996, " 10,0"},  // "10.000": one digit fewer after the point
         FormatCase{fk::Floating, 3, 2, kNaN, " >>>>"},
+        FormatCase{fk::Floating, 3, 2, -0.00001, "-0,00"},  // the sign of the value, not of its rounded text
+        FormatCase{fk::Floating, 3, 2, -0.0, " 0,00"},
         // exponential
         FormatCase{fk::Exponential, 3, 0, 1234.5, " 1,23E+03"}, FormatCase{fk::Exponential, 3, 0, -0.00012345, "-1,23E-04"},
         FormatCase{fk::Exponential, 3, 0, 9.996, " 1,00E+01"}, FormatCase{fk::Exponential, 3, 0, 0, " 0,00E+00"},
