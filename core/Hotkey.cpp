@@ -62,5 +62,6 @@ void THotkey::ReadFromStream(TReader& reader) {
   setBit(ss::Ctrl, reader.ReadBoolean());
   setBit(ss::Alt, reader.ReadBoolean());
   ActionIndex = reader.ReadInteger();
-  KeyCode = KeyCodeToIndex(key) != 0 ? static_cast<std::uint16_t>(key) : 0;
+  // Codes outside the key list stay as stored: the file may come from a newer or another writer.
+  KeyCode = (key >= 0 && key <= 0xFFFF) ? static_cast<std::uint16_t>(key) : 0;
 }

@@ -49,7 +49,7 @@ class THotkey {
   void KeyUp(std::uint16_t keyCode);
 
   // Key, Shift, Ctrl, Alt, action. Reading keeps the modifier bits other than these three;
-  // a key code outside the key list reads as no key.
+  // a stored key code that no 16-bit code holds reads as no key.
   void WriteToStream(TWriter& writer) const;
   void ReadFromStream(TReader& reader);
 };

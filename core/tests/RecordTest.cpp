@@ -94,21 +94,29 @@ TEST(HotkeyRecord, WritesKeyShiftCtrlAltAction) {
   EXPECT_EQ(g.ActionIndex, 300);
 }
 
-TEST(HotkeyRecord, KeyOutsideTheListReadsAsNoKey) {
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    w.WriteInteger(0x1B);  // Escape is no hot key
-    w.WriteBoolean(false);
-    w.WriteBoolean(false);
-    w.WriteBoolean(false);
-    w.WriteInteger(1);
+TEST(HotkeyRecord, StoredKeyCodeIsKept) {
+  struct Case {
+    std::int32_t stored;
+    std::uint16_t key;
+  };
+  // Escape is not in the key list but a stored one still matches its key; no 16-bit code is no key.
+  for (const Case& c : {Case{0x1B, 0x1B}, Case{0xFFFF, 0xFFFF}, Case{0x10000, 0}, Case{-1, 0}}) {
+    TMemoryStream m;
+    {
+      TWriter w(m);
+      w.WriteInteger(c.stored);
+      w.WriteBoolean(false);
+      w.WriteBoolean(false);
+      w.WriteBoolean(false);
+      w.WriteInteger(1);
+    }
+    m.Seek(0, soFromBeginning);
+    THotkey h;
+    TReader r(m);
+    h.ReadFromStream(r);
+    EXPECT_EQ(h.KeyCode, c.key) << c.stored;
+    EXPECT_EQ(h.ActionIndex, 1);
   }
-  m.Seek(0, soFromBeginning);
-  THotkey h;
-  TReader r(m);
-  h.ReadFromStream(r);
-  EXPECT_EQ(h.KeyCode, 0);
 }
 
 TEST(Help, OpensThePageOfTheContextWhenPresent) {
