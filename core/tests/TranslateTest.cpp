@@ -133,6 +133,7 @@ TEST(TranslationTable, GivenTextsAreKeptExactly) {
       {"Gerät", "Device", nullptr},
       {"Karte", "Card", nullptr},
       {"Einheit", "Unit", nullptr},
+      {"Drehen", "Flip", "Rotation"},  // as the component menu says it
   };
   for (const Quote& q : quotes) {
     const TranslationRow* row = nullptr;
