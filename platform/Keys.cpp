@@ -1,6 +1,14 @@
 #include "platform/Keys.h"
 
-std::uint16_t QtKeyToVirtualKey(int qtKey) {
+namespace {
+// X keyboard codes of the digit row ("1" .. "9", "0"), as X11 and Wayland report them.
+constexpr std::uint32_t kDigitRowFirst = 10;
+constexpr std::uint32_t kDigitRowLast = 19;
+}  // namespace
+
+std::uint16_t QtKeyToVirtualKey(int qtKey, std::uint32_t nativeScanCode) {
+  if (nativeScanCode >= kDigitRowFirst && nativeScanCode <= kDigitRowLast)
+    return nativeScanCode == kDigitRowLast ? '0' : static_cast<std::uint16_t>('1' + (nativeScanCode - kDigitRowFirst));
   if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ||
       qtKey == Qt::Key_Space)
     return static_cast<std::uint16_t>(qtKey);

@@ -10,6 +10,12 @@ TEST(Keys, VirtualKeyCodes) {
   EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_F9), 0x78);
   EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Escape), 0x1B);
   EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Adiaeresis), 0);
+  // The digit row by its key, whatever character the layout and Shift make of it.
+  EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Exclam, 10), '1');     // Shift+1
+  EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Ampersand, 10), '1');  // "1" on a French keyboard
+  EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_ParenRight, 19), '0');
+  EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_A, 38), 'A');
+  EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Exclam), 0);
 }
 
 TEST(Keys, ShiftStateByte) {
