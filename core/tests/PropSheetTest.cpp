@@ -90,6 +90,8 @@ struct RowCase {
   bool writesOnCancel = false;  // rows with a dialog of their own write when it is confirmed
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<RowCase> RowCases() {
   return {
       {"Color",
@@ -752,6 +754,26 @@ TEST(ScrollBoxEx, ZoomModeTurnsScrollingIntoZoomRequests) {
   box.ScrollCommand(sb::LineDown, false);
   EXPECT_EQ(scrolls, 1);
   EXPECT_GT(box.verticalScrollBar()->value(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedPropertyDialog, SuccessiveObjectsFindAnEmptySheet) {
+  TModalScript modal;
+  int a = 1, b = 2;
+  Default_Dlg().PropScrollbox->AddSpin("A", a, 0, 9, 64);
+  modal.Answer(mrOk);
+  EXPECT_EQ(Default_Dlg().ShowModal(), mrOk);
+  EXPECT_EQ(Default_Dlg().PropScrollbox->RowCount(), 0);
+  EXPECT_EQ(Default_Dlg().PropScrollbox->RunningHeight, 0);
+  Default_Dlg().PropScrollbox->AddSpin("B", b, 0, 9, 64);
+  modal.Then([](QDialog& d) {
+    EXPECT_EQ(d.height(), 25 + 47);
+    return mrCancel;
+  });
+  EXPECT_EQ(Default_Dlg().ShowModal(), mrCancel);
 }
 
 }  // namespace
