@@ -1,5 +1,6 @@
 #include "core/DLG_Colors.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/Globals.h"
@@ -11,12 +12,6 @@ constexpr TColor kEmptySlot = clr::White;
 
 std::string EntryName(int i) { return std::string("Color") + static_cast<char>('A' + i); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 std::filesystem::path ColorFilePath() {
@@ -39,13 +34,9 @@ std::vector<TColor> ParseCustomColors(std::string_view text) {
     const std::string_view value = line.substr(eq + 1);
     if (value.empty() || value.size() > 8) continue;
     std::uint32_t v = 0;
-    bool ok = true;
-    for (char c : value) {
-      const int d = HexDigit(c);
-      if (d < 0) ok = false;
-      v = v * 16 + static_cast<std::uint32_t>(d < 0 ? 0 : d);
-    }
-    if (ok) colors[static_cast<std::size_t>(slot)] = static_cast<TColor>(v & 0xFFFFFF);
+    const auto [last, error] = std::from_chars(value.data(), value.data() + value.size(), v, 16);
+    if (error == std::errc() && last == value.data() + value.size())
+      colors[static_cast<std::size_t>(slot)] = static_cast<TColor>(v & 0xFFFFFF);
   }
   return colors;
 }

@@ -1,6 +1,5 @@
 #include "core/DLG_Default.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -181,14 +180,5 @@ int TDefault_Dlg::ShowModal() {
 }
 
 TDefault_Dlg& Default_Dlg() {
-  static TDefault_Dlg* instance = nullptr;
-  if (!instance) {
-    instance = new TDefault_Dlg;
-    // Freed while the application still exists, as every window must be.
-    qAddPostRoutine([] {
-      delete instance;
-      instance = nullptr;
-    });
-  }
-  return *instance;
+  return ApplicationWindow<TDefault_Dlg>();
 }

@@ -3,6 +3,7 @@
 // optional "?" button, since only some window managers offer a title-bar help button.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 
 class QPushButton;
@@ -26,3 +27,18 @@ class TForm : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The one instance of a window that serves the whole run: created at first use and freed
+// while the application still exists, as every window must be.
+template <class T>
+T& ApplicationWindow() {
+  static T* instance = nullptr;
+  if (!instance) {
+    instance = new T;
+    qAddPostRoutine([] {
+      delete instance;
+      instance = nullptr;
+    });
+  }
+  return *instance;
+}

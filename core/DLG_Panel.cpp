@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -223,13 +222,5 @@ void TPanelDlg::showEvent(QShowEvent* event) {
 }
 
 TPanelDlg& PanelDlg() {
-  static TPanelDlg* instance = nullptr;
-  if (!instance) {
-    instance = new TPanelDlg;
-    qAddPostRoutine([] {
-      delete instance;
-      instance = nullptr;
-    });
-  }
-  return *instance;
+  return ApplicationWindow<TPanelDlg>();
 }
