@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
+#include "platform/Graphics.h"
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -544,6 +545,39 @@ std::filesystem::path WebServerDataDir() {
   else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local" / "share";
   else base = ProgramFolder();
   return base / "KXWebServer10" / "";
+}
+
+bool GradientFillRect(TCanvas& canvas, const TRect& rect, TColor first, TColor second, bool horizontal,
+                      bool useGradient) {
+  if (!useGradient) {
+    canvas.Brush.Color = first;
+    canvas.Brush.Style = bsSolid;
+    canvas.FillRect(rect);
+    return true;
+  }
+  const int length = horizontal ? rect.Width() : rect.Height();
+  if (length <= 0 || (horizontal ? rect.Height() : rect.Width()) <= 0) return true;
+  const TColor a = ColorToRGB(first), b = ColorToRGB(second);
+  const TBrush saved = canvas.Brush;
+  canvas.Brush.Style = bsSolid;
+  auto colourAt = [&](int i) {
+    auto mix = [&](int ca, int cb) { return ca + static_cast<int>((static_cast<long long>(cb - ca) * i) / length); };
+    return RGBColor(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
+  };
+  // One fill per run of equal colour: at most 256 fills however large the rectangle.
+  int start = 0;
+  TColor colour = colourAt(0);
+  for (int i = 1; i <= length; ++i) {
+    const TColor next = i < length ? colourAt(i) : colour + 1;
+    if (next == colour && i < length) continue;
+    canvas.Brush.Color = colour;
+    canvas.FillRect(horizontal ? TRect(rect.Left + start, rect.Top, rect.Left + i, rect.Bottom)
+                               : TRect(rect.Left, rect.Top + start, rect.Right, rect.Top + i));
+    start = i;
+    colour = next;
+  }
+  canvas.Brush = saved;
+  return true;
 }
 
 TColor ScaleColor(TColor color, double factor) {

@@ -84,6 +84,12 @@ std::string ColorToHtml(TColor color);
 // The data folder shared with the panel web server, ending in a separator.
 std::filesystem::path WebServerDataDir();
 
+// Fills `rect` from `first` to `second` colour, left to right when `horizontal`, else top
+// to bottom; with `useGradient` off, solid in `first` (and the brush keeps that colour).
+// Always true.
+bool GradientFillRect(TCanvas& canvas, const TRect& rect, TColor first, TColor second, bool horizontal,
+                      bool useGradient);
+
 // Each channel scaled and rounded, clipped to 255; the result is a plain RGB colour.
 TColor ScaleColor(TColor color, double factor);
 

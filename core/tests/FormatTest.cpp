@@ -27,6 +27,10 @@ struct FormatCase {
   const char* text;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << "kind " << int(c.kind) << " D" << c.digits << " N" << c.decimals << " " << c.value;
+}
+
 class FormatValueTest : public CommaLocale, public ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(FormatValueTest, GivesText) {
@@ -148,6 +152,8 @@ struct ParseCase {
   long double value;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class StrToValueTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(StrToValueTest, Reads) {
@@ -171,6 +177,8 @@ struct ValueTextCase {
   long double value;
   const char* text;
 };
+
+void PrintTo(const ValueTextCase& c, std::ostream* os) { *os << c.text; }
 
 class ValueToStrTest : public CommaLocale, public ::testing::WithParamInterface<ValueTextCase> {};
 

@@ -78,6 +78,8 @@ struct BytesCase {
   std::vector<std::uint8_t> bytes;
 };
 
+void PrintTo(const BytesCase& c, std::ostream* os) { *os << '[' << c.text << ']'; }
+
 class ParseBytes : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(ParseBytes, Gives) { EXPECT_EQ(ParseByteSequence(GetParam().text), GetParam().bytes) << GetParam().text; }

@@ -126,3 +126,42 @@ TEST(Help, OpensThePageOfTheContextWhenPresent) {
 }
 
 }  // namespace
+
+#include "platform/Graphics.h"
+
+namespace {
+
+TEST(Gradient, HorizontalRunsFromFirstToSecondColour) {
+  TBitmap bmp(110, 10);
+  TCanvas& c = bmp.Canvas();
+  c.Brush.Color = clr::Lime;
+  EXPECT_TRUE(GradientFillRect(c, TRect(5, 2, 105, 8), RGBColor(0, 0, 0), RGBColor(200, 100, 50), true, true));
+  EXPECT_EQ(c.Pixels(5, 2), RGBColor(0, 0, 0));
+  EXPECT_EQ(c.Pixels(55, 5), RGBColor(100, 50, 25));
+  EXPECT_EQ(c.Pixels(104, 7), RGBColor(198, 99, 49));
+  EXPECT_EQ(c.Pixels(105, 5), clr::White);  // right and bottom edges stay outside
+  EXPECT_EQ(c.Pixels(50, 8), clr::White);
+  EXPECT_EQ(c.Pixels(4, 5), clr::White);
+  EXPECT_EQ(c.Brush.Color, clr::Lime);  // the caller's brush is kept
+}
+
+TEST(Gradient, VerticalAndSystemColours) {
+  TBitmap bmp(4, 256);
+  TCanvas& c = bmp.Canvas();
+  GradientFillRect(c, TRect(0, 0, 4, 256), clr::White, clr::BtnFace, false, true);
+  EXPECT_EQ(c.Pixels(2, 0), clr::White);
+  EXPECT_EQ(c.Pixels(2, 128), RGBColor(246, 244, 236));  // half way to #ECE9D8
+  EXPECT_EQ(c.Pixels(2, 255), RGBColor(237, 234, 217));
+}
+
+TEST(Gradient, WithoutGradientFillsSolid) {
+  TBitmap bmp(10, 10);
+  TCanvas& c = bmp.Canvas();
+  GradientFillRect(c, TRect(0, 0, 10, 10), clr::Red, clr::Blue, true, false);
+  EXPECT_EQ(c.Pixels(0, 0), clr::Red);
+  EXPECT_EQ(c.Pixels(9, 9), clr::Red);
+  EXPECT_EQ(c.Brush.Color, clr::Red);
+  EXPECT_TRUE(GradientFillRect(c, TRect(5, 5, 5, 9), clr::Red, clr::Blue, true, true));  // empty: nothing
+}
+
+}  // namespace
