@@ -27,6 +27,8 @@ inline bool UseGradients = true;
 inline long long PerformanceFrequency = 1000000000LL;
 inline bool KeepPortPins = false;
 inline std::filesystem::path ColorFileDir;
+// Background of the front panel; panel elements that match the panel take it.
+inline TColor FrontPanelColor = 14215660;
 inline std::filesystem::path WebServerProgramPath;
 inline int WebRefreshSeconds = 0;
 // Client conversations opened at a start; freed at the stop.
