@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "SimFixture.h"
+#include "deviceapi/ApiFrame.h"
 
 using namespace simtest;
 
@@ -34,6 +35,15 @@ TEST_F(ApiFrame, CodesCountAcrossCategories) {
   EXPECT_EQ(unsigned(QuiloMsrOpen(nullptr, &type)), 0x80000002u);
   EXPECT_EQ(unsigned(QuiloMsrResetDevice(77)), 0x80000003u);
   EXPECT_EQ(Message(0x80000003), "Invalid handle for object.");
+}
+
+TEST(ErrorTable, RunningNumberWrapsPastZero) {
+  quilomsr::ErrorTable table(0x00FFFFFF);
+  EXPECT_EQ(table.Add(quilomsr::kCategoryLogicError, "last"), 0x20FFFFFF);
+  // A failure without category must never come out as 0, which means success.
+  EXPECT_EQ(table.Add(0, "wrapped"), 1);
+  EXPECT_EQ(table.Find(1), "wrapped");
+  EXPECT_EQ(table.Add(quilomsr::kCategoryRuntimeError, "next"), 0x10000002);
 }
 
 TEST_F(ApiFrame, VersionIsOnePointFourWithZeroFill) {
