@@ -26,6 +26,13 @@ TEST_F(ApiFrame, FirstFailureIsNumberOneAndItsMessageIsFetchedOnce) {
   EXPECT_EQ(untouched, std::string(8, '#'));
 }
 
+TEST_F(ApiFrame, MissingTextBuffersAreNotWrittenTo) {
+  const int code = QuiloMsrBeginEnumerate(nullptr, kClassAll);
+  QuiloMsrGetError(code, nullptr);
+  EXPECT_EQ(Message(code), "Invalid pointer for parameter <count>.");  // still there
+  EXPECT_EQ(QuiloMsrGetApiVersion(nullptr), 0);
+}
+
 TEST_F(ApiFrame, CodesCountAcrossCategories) {
   int count = 0;
   QuiloMsrBeginEnumerate(&count, kClassAll);
