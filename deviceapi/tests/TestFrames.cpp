@@ -346,14 +346,21 @@ class CountingPacer : public quilomsr::Pacer {
   long pauses = 0;
 };
 
-TEST_F(Frames, BlockingReadGivesUpWhenNoFramesCome) {
-  Usb().Add(Model::Mid, 1, {2});
+// The one listed device, opened below the export layer, with AI-0 as its
+// input frame.
+std::shared_ptr<quilomsr::QuiloMsrDevice> OpenWithOneInput() {
   quilomsr::DeviceList list;
-  ASSERT_EQ(list.Enumerate(quilomsr::kDeviceClassAll), 1);
+  if (list.Enumerate(quilomsr::kDeviceClassAll) != 1) throw std::logic_error("expected one device");
   auto device = list.CreateDevice("b1-p0-p2");
   device->Open();
   const int ids[] = {AI(0)};
   device->SetupInputFrame(ids, 1);
+  return device;
+}
+
+TEST_F(Frames, BlockingReadGivesUpWhenNoFramesCome) {
+  Usb().Add(Model::Mid, 1, {2});
+  auto device = OpenWithOneInput();
   std::vector<float> floats(21);
   std::vector<int> ints(5);
   CountingPacer pacer;
@@ -390,12 +397,7 @@ class TriggeringPacer : public quilomsr::Pacer {
 
 TEST_F(Frames, BlockingReadAfterAnExternalStartWaitsForTheTrigger) {
   QuiloSim& sim = Usb().Add(Model::Mid, 1, {2});
-  quilomsr::DeviceList list;
-  ASSERT_EQ(list.Enumerate(quilomsr::kDeviceClassAll), 1);
-  auto device = list.CreateDevice("b1-p0-p2");
-  device->Open();
-  const int ids[] = {AI(0)};
-  device->SetupInputFrame(ids, 1);
+  auto device = OpenWithOneInput();
   device->StartDataAcquisition(true, 100, 1);
   std::vector<float> floats(21);
   std::vector<int> ints(5);
