@@ -5,6 +5,9 @@
 namespace quilomsr {
 
 int ErrorTable::Add(int category, const char* message) noexcept {
+  // Where the running number wraps to 0, a failure without category would
+  // read as success: number 0 is never given out.
+  if ((counter_ & 0xFFFFFF) == 0) counter_ = int32_t(uint32_t(counter_) + 1);
   const int code = category | (counter_ & 0xFFFFFF);
   counter_ = int32_t(uint32_t(counter_) + 1);
   try {

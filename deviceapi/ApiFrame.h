@@ -23,13 +23,15 @@ constexpr int kCategoryRuntimeError = 0x10000000;
 
 class ErrorTable {
  public:
+  // counter: the running number of the next message (tests start near the wrap).
+  explicit ErrorTable(int32_t counter = 1) : counter_(counter) {}
   // Never fails: when the message cannot be stored, the code still counts.
   int Add(int category, const char* message) noexcept;
   std::string Find(int code) const;
   void Erase(int code);
 
  private:
-  int32_t counter_ = 1;
+  int32_t counter_;
   std::map<int, std::string> messages_;
 };
 

@@ -29,6 +29,8 @@ int OnDevice(int handle, Body&& body) noexcept {
 // Version, errors, open and close
 
 int QuiloMsrGetApiVersion(char* version) {
+  // Not an error the client is told of, but no reason to crash either.
+  if (!version) return 0;
   CopyText(version, (boost::format("%i.%i") % kApiMajor % kApiMinor).str());
   return 0;
 }
@@ -46,7 +48,8 @@ void QuiloMsrGetError(int errorCode, char* buffer) {
   try {
     ApiGuard lock(ApiLock());
     const std::string message = Errors().Find(errorCode);
-    if (message.empty()) return;
+    // Without a buffer the message stays for a later fetch.
+    if (message.empty() || !buffer) return;
     std::memcpy(buffer, message.data(), message.size());
     Errors().Erase(errorCode);
   } catch (...) {

@@ -145,6 +145,7 @@ int QuiloModel::EncodeOutput(int, float) const { return 0; }
 void QuiloModel::ResetSoftwareState() {
   acquisitionActive_ = false;
   acquisitionPeriod_ = -1;
+  acquisitionExternal_ = false;
   inputMask_.clear();
   outputMask_.clear();
   inputMaskLoaded_ = false;
@@ -364,6 +365,7 @@ float QuiloModel::StartDataAcquisition(bool external, float frameRate, int frame
   WriteRegister(reg::kMode, mode);
   acquisitionActive_ = true;
   acquisitionPeriod_ = used;
+  acquisitionExternal_ = external;
   if (used == -1) return -1.0f;
   return PeriodToFrameRate(used);
 }
@@ -402,8 +404,10 @@ long QuiloModel::StallLimit() const {
   // Each poll waits at least a millisecond, so polls count milliseconds.
   const long timeout = std::max(Transport().GetTimeout(), 1);
   if (!acquisitionActive_) return timeout;
-  if (acquisitionPeriod_ > 0) return 2 * ((long(acquisitionPeriod_) + 999999) / 1000000) + timeout;
-  return -1;  // frames come from the trigger line: wait until closed or stopped
+  // Started by the trigger line, or timed by it: no frame is due at any
+  // particular time, so the wait ends only when stopped or closed.
+  if (acquisitionExternal_ || acquisitionPeriod_ <= 0) return -1;
+  return 2 * ((long(acquisitionPeriod_) + 999999) / 1000000) + timeout;
 }
 
 void QuiloModel::ReadBlocking(float* floats, int* ints, int frameCount, Pacer& pacer) {

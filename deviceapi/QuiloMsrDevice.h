@@ -246,6 +246,7 @@ class QuiloModel : public QuiloMsrDevice {
   ModelLayout layout_;
   bool acquisitionActive_ = false;
   int acquisitionPeriod_ = -1;
+  bool acquisitionExternal_ = false;
   std::vector<uint8_t> inputMask_;
   std::vector<uint8_t> outputMask_;
   bool inputMaskLoaded_ = false;

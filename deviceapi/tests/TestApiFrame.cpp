@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "SimFixture.h"
+#include "deviceapi/ApiFrame.h"
 
 using namespace simtest;
 
@@ -25,6 +26,13 @@ TEST_F(ApiFrame, FirstFailureIsNumberOneAndItsMessageIsFetchedOnce) {
   EXPECT_EQ(untouched, std::string(8, '#'));
 }
 
+TEST_F(ApiFrame, MissingTextBuffersAreNotWrittenTo) {
+  const int code = QuiloMsrBeginEnumerate(nullptr, kClassAll);
+  QuiloMsrGetError(code, nullptr);
+  EXPECT_EQ(Message(code), "Invalid pointer for parameter <count>.");  // still there
+  EXPECT_EQ(QuiloMsrGetApiVersion(nullptr), 0);
+}
+
 TEST_F(ApiFrame, CodesCountAcrossCategories) {
   int count = 0;
   QuiloMsrBeginEnumerate(&count, kClassAll);
@@ -34,6 +42,15 @@ TEST_F(ApiFrame, CodesCountAcrossCategories) {
   EXPECT_EQ(unsigned(QuiloMsrOpen(nullptr, &type)), 0x80000002u);
   EXPECT_EQ(unsigned(QuiloMsrResetDevice(77)), 0x80000003u);
   EXPECT_EQ(Message(0x80000003), "Invalid handle for object.");
+}
+
+TEST(ErrorTable, RunningNumberWrapsPastZero) {
+  quilomsr::ErrorTable table(0x00FFFFFF);
+  EXPECT_EQ(table.Add(quilomsr::kCategoryLogicError, "last"), 0x20FFFFFF);
+  // A failure without category must never come out as 0, which means success.
+  EXPECT_EQ(table.Add(0, "wrapped"), 1);
+  EXPECT_EQ(table.Find(1), "wrapped");
+  EXPECT_EQ(table.Add(quilomsr::kCategoryRuntimeError, "next"), 0x10000002);
 }
 
 TEST_F(ApiFrame, VersionIsOnePointFourWithZeroFill) {

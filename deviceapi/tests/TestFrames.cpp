@@ -346,14 +346,21 @@ class CountingPacer : public quilomsr::Pacer {
   long pauses = 0;
 };
 
-TEST_F(Frames, BlockingReadGivesUpWhenNoFramesCome) {
-  Usb().Add(Model::Mid, 1, {2});
+// The one listed device, opened below the export layer, with AI-0 as its
+// input frame.
+std::shared_ptr<quilomsr::QuiloMsrDevice> OpenWithOneInput() {
   quilomsr::DeviceList list;
-  ASSERT_EQ(list.Enumerate(quilomsr::kDeviceClassAll), 1);
+  if (list.Enumerate(quilomsr::kDeviceClassAll) != 1) throw std::logic_error("expected one device");
   auto device = list.CreateDevice("b1-p0-p2");
   device->Open();
   const int ids[] = {AI(0)};
   device->SetupInputFrame(ids, 1);
+  return device;
+}
+
+TEST_F(Frames, BlockingReadGivesUpWhenNoFramesCome) {
+  Usb().Add(Model::Mid, 1, {2});
+  auto device = OpenWithOneInput();
   std::vector<float> floats(21);
   std::vector<int> ints(5);
   CountingPacer pacer;
@@ -370,5 +377,38 @@ TEST_F(Frames, BlockingReadGivesUpWhenNoFramesCome) {
   pacer.pauses = 0;
   EXPECT_THROW(device->ReadBlocking(floats.data(), ints.data(), 1, pacer), std::runtime_error);
   EXPECT_EQ(pacer.pauses, 2 * 100 + 1000 + 1);
+  device->Close();
+}
+
+// Started by the trigger line, acquisition may idle for any time before its
+// first frame: the wait must not give up meanwhile.
+class TriggeringPacer : public quilomsr::Pacer {
+ public:
+  TriggeringPacer(QuiloSim& sim, long at) : sim_(sim), at_(at) {}
+  void Pause() override {
+    if (++pauses == at_) sim_.Trigger();
+  }
+  long pauses = 0;
+
+ private:
+  QuiloSim& sim_;
+  long at_;
+};
+
+TEST_F(Frames, BlockingReadAfterAnExternalStartWaitsForTheTrigger) {
+  QuiloSim& sim = Usb().Add(Model::Mid, 1, {2});
+  auto device = OpenWithOneInput();
+  device->StartDataAcquisition(true, 100, 1);
+  std::vector<float> floats(21);
+  std::vector<int> ints(5);
+  TriggeringPacer pacer(sim, 5000);  // well past any time-out of a timed acquisition
+  EXPECT_NO_THROW(device->ReadBlocking(floats.data(), ints.data(), 1, pacer));
+  EXPECT_EQ(pacer.pauses, 5001);  // the pass that reads the frame pauses too
+
+  // Once stopped, nothing more can come and the wait ends again.
+  device->StopDataAcquisition();
+  pacer.pauses = 0;
+  EXPECT_THROW(device->ReadBlocking(floats.data(), ints.data(), 1, pacer), std::runtime_error);
+  EXPECT_EQ(pacer.pauses, 1001);
   device->Close();
 }
