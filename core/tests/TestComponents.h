@@ -21,7 +21,10 @@ class TTestSource : public TGrundBT {
   }
   std::string GetTypeName() const override { return "Test source"; }
   void Calculate() override { Write(); }
-  void SimStart() override { ++Starts; }
+  void SimStart() override {
+    ++Starts;
+    Write();
+  }
   void Write() {
     switch (WriteAs) {
       case Kind::Bit: SetOutputBit(0, Bit); break;
