@@ -1,28 +1,317 @@
 #include "platform/Files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <ostream>
+#include <random>
+#include <streambuf>
 #include <system_error>
+#include <vector>
+
+#include "platform/StringList.h"
+
+namespace fs = std::filesystem;
 
 namespace files {
 namespace {
 std::mutex g_dirMutex;
-std::filesystem::path g_programDirOverride;
+fs::path g_programDirOverride;
+
+std::mutex g_hookMutex;
+std::function<void(const fs::path&)> g_saveHook;
+
+bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
+
+// Index just past the folder part: after the last separator, or after a drive "X:".
+std::size_t NameStart(std::string_view name) {
+  for (std::size_t i = name.size(); i > 0; --i)
+    if (IsDelimiter(name[i - 1])) return i;
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+    return 2;
+  return 0;
+}
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+bool Exists(const fs::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of `dir` spelled like `name` ignoring case; the smallest such name when several
+// differ only in case, so the choice does not depend on directory order.
+std::string FindNoCase(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
+  std::string best;
+  if (ec) return best;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string entry = it->path().filename().string();
+    if (SameText(entry, name) && (best.empty() || entry < best)) best = entry;
+  }
+  return best;
+}
+
+class FdBuf : public std::streambuf {
+ public:
+  FdBuf(int fd, fs::path path) : fd_(fd), path_(std::move(path)), buf_(64 * 1024) {
+    setp(buf_.data(), buf_.data() + buf_.size());
+  }
+  void Flush() {
+    const char* p = pbase();
+    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+    while (left > 0) {
+      ssize_t n = ::write(fd_, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw EFileError("Cannot write file: " + ErrnoText(errno), path_);
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    setp(buf_.data(), buf_.data() + buf_.size());
+  }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    Flush();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+    }
+    return traits_type::not_eof(ch);
+  }
+  int sync() override {
+    Flush();
+    return 0;
+  }
+
+ private:
+  int fd_;
+  fs::path path_;
+  std::vector<char> buf_;
+};
+
+// Creates a fresh temporary file beside `target` with the usual permissions (umask applies).
+int CreateTemp(const fs::path& target, fs::path& temp) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target;
+    temp.replace_filename("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                          std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      int err = errno;
+      throw EFileError("Cannot create file: " + ErrnoText(err), target);
+    }
+  }
+  throw EFileError("Cannot create a temporary file", target);
+}
+
+void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& writer) {
+  fs::path target = ResolvePath(name);
+  if (target.filename().empty()) throw EFileError("Not a file name", name);
+  struct stat old;
+  bool hadOld = ::stat(target.c_str(), &old) == 0;
+  if (hadOld && S_ISDIR(old.st_mode)) throw EFileError("A folder has this name", target);
+
+  fs::path temp;
+  int fd = CreateTemp(target, temp);
+  try {
+    {
+      FdBuf buf(fd, target);
+      std::ostream os(&buf);
+      os.exceptions(std::ios::badbit | std::ios::failbit);
+      writer(os);
+      buf.Flush();
+    }
+    if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
+    std::function<void(const fs::path&)> hook;
+    {
+      std::lock_guard lock(g_hookMutex);
+      hook = g_saveHook;
+    }
+    if (hook) hook(temp);
+    if (::fsync(fd) != 0) throw EFileError("Cannot write file: " + ErrnoText(errno), target);
+    int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0) throw EFileError("Cannot write file: " + ErrnoText(errno), target);
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+      throw EFileError("Cannot replace file: " + ErrnoText(errno), target);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // The rename itself reaches the disk only with its folder.
+  int dfd = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+}
 }  // namespace
 
-std::filesystem::path ProgramDir() {
+EFileError::EFileError(const std::string& what, const fs::path& path)
+    : std::runtime_error(what + " (\"" + path.string() + "\")"), path_(path) {}
+
+fs::path ProgramDir() {
   {
     std::lock_guard lock(g_dirMutex);
     if (!g_programDirOverride.empty()) return g_programDirOverride;
   }
   std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::current_path();
+  auto exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path();
   return exe.parent_path();
 }
 
-void SetProgramDirOverride(const std::filesystem::path& dir) {
+void SetProgramDirOverride(const fs::path& dir) {
   std::lock_guard lock(g_dirMutex);
   g_programDirOverride = dir;
 }
+
+fs::path NativePath(std::string_view name) {
+  std::string s(name);
+  for (char& c : s)
+    if (c == '\\') c = '/';
+  if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+    s.erase(0, 2);
+    if (s.empty() || s[0] != '/') s.insert(s.begin(), '/');
+  }
+  return fs::path(s);
+}
+
+fs::path ResolvePath(const fs::path& name) {
+  fs::path native = NativePath(name.native());
+  fs::path result = native.root_path();
+  bool exists = true;
+  for (const fs::path& part : native.relative_path()) {
+    std::string comp = part.string();
+    if (!exists || comp.empty() || comp == "." || comp == "..") {
+      result /= part;
+      continue;
+    }
+    if (Exists(result / part)) {
+      result /= part;
+      continue;
+    }
+    std::string found = FindNoCase(result, comp);
+    if (found.empty()) {
+      exists = false;
+      result /= part;
+    } else {
+      result /= found;
+    }
+  }
+  // A trailing separator ("Settings\") names the folder itself.
+  if (!native.empty() && native.filename().empty() && !result.filename().empty()) result /= "";
+  return result;
+}
+
+fs::path ProgramFile(std::string_view name) { return ResolvePath(ProgramDir() / NativePath(name)); }
+
+std::string ExtractFileName(std::string_view name) { return std::string(name.substr(NameStart(name))); }
+
+std::string ExtractFilePath(std::string_view name) { return std::string(name.substr(0, NameStart(name))); }
+
+std::string ExtractFileDir(std::string_view name) {
+  std::size_t start = NameStart(name);
+  // The root ("\") and a drive ("C:") stay as they are.
+  if (start > 1 && IsDelimiter(name[start - 1]) && !(start == 3 && name[1] == ':')) --start;
+  return std::string(name.substr(0, start));
+}
+
+std::string ExtractFileExt(std::string_view name) {
+  std::size_t start = NameStart(name);
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < start) return {};
+  return std::string(name.substr(dot));
+}
+
+std::string ExtractFileTitle(std::string_view name) {
+  std::string file = ExtractFileName(name);
+  std::size_t dot = file.rfind('.');
+  if (dot != std::string::npos) file.erase(dot);
+  return file;
+}
+
+std::string ChangeFileExt(std::string_view name, std::string_view ext) {
+  std::size_t start = NameStart(name);
+  std::size_t dot = name.rfind('.');
+  std::size_t end = (dot == std::string_view::npos || dot < start) ? name.size() : dot;
+  std::string result(name.substr(0, end));
+  result += ext;
+  return result;
+}
+
+bool FileExists(const fs::path& name) {
+  std::error_code ec;
+  return fs::is_regular_file(ResolvePath(name), ec);
+}
+
+bool DirectoryExists(const fs::path& name) {
+  std::error_code ec;
+  return fs::is_directory(ResolvePath(name), ec);
+}
+
+bool ForceDirectories(const fs::path& name) {
+  fs::path dir = ResolvePath(name);
+  if (dir.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  return fs::is_directory(dir, ec);
+}
+
+bool DeleteFile(const fs::path& name) {
+  fs::path p = ResolvePath(name);
+  std::error_code ec;
+  if (fs::is_directory(p, ec)) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
+std::string ReadFileBytes(const fs::path& name) {
+  fs::path p = ResolvePath(name);
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFileError("Cannot open file: " + ErrnoText(errno), p);
+  std::string bytes;
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      throw EFileError("Cannot read file: " + ErrnoText(err), p);
+    }
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+void AtomicWriteFile(const fs::path& name, std::string_view bytes) {
+  SaveVia(name, [bytes](std::ostream& os) { os.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
+}
+
+void AtomicSave(const fs::path& name, const std::function<void(std::ostream&)>& writer) { SaveVia(name, writer); }
+
+namespace testing {
+void SetAtomicSaveHook(std::function<void(const fs::path&)> hook) {
+  std::lock_guard lock(g_hookMutex);
+  g_saveHook = std::move(hook);
+}
+}  // namespace testing
 
 }  // namespace files

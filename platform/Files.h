@@ -3,12 +3,68 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace files {
+
+// Every failure to read or write a file; the message names the path.
+class EFileError : public std::runtime_error {
+ public:
+  EFileError(const std::string& what, const std::filesystem::path& path);
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // The folder of the running executable (symlinks resolved), unless overridden.
 std::filesystem::path ProgramDir();
 // Tests give every process its own program folder; an empty path removes the override.
 void SetProgramDirOverride(const std::filesystem::path& dir);
+
+// A name as projects and settings store it ("Settings\HARDWARE.INI", "C:\Projekte\Anlage.prj")
+// as a native path: '\' becomes '/', a drive letter is dropped and its path starts at the root.
+std::filesystem::path NativePath(std::string_view name);
+
+// The native path of `name` with every component that exists on disk spelled as it is there,
+// matched ignoring ASCII case ("SPRACHE.INI" finds "Sprache.ini"). From the first component
+// that exists in no spelling on, the name stays as given, so the result can be created.
+std::filesystem::path ResolvePath(const std::filesystem::path& name);
+// ResolvePath of `name` inside ProgramDir ("Settings\SPEED.INI").
+std::filesystem::path ProgramFile(std::string_view name);
+
+// Name helpers over stored names: both '\' and '/' separate folders, "X:" is a drive.
+std::string ExtractFileName(std::string_view name);   // "C:\a\b.prj" -> "b.prj"
+std::string ExtractFilePath(std::string_view name);   // "C:\a\b.prj" -> "C:\a\" (keeps the separator)
+std::string ExtractFileDir(std::string_view name);    // "C:\a\b.prj" -> "C:\a"
+std::string ExtractFileExt(std::string_view name);    // "C:\a\b.prj" -> ".prj", "" without one
+std::string ExtractFileTitle(std::string_view name);  // "C:\a\b.prj" -> "b"
+std::string ChangeFileExt(std::string_view name, std::string_view ext);  // ext with its dot
+
+// These take stored or native names; backslashes and case are resolved as by ResolvePath.
+bool FileExists(const std::filesystem::path& name);       // a file, not a folder
+bool DirectoryExists(const std::filesystem::path& name);
+bool ForceDirectories(const std::filesystem::path& name);  // false when it cannot be created
+bool DeleteFile(const std::filesystem::path& name);        // false when there was nothing to delete
+
+// The whole file as bytes; EFileError when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& name);
+
+// Replace a file as a whole: the bytes go to a temporary file in the same folder, are synced
+// and renamed over the target. Whatever fails, including an exception from `writer`, the
+// previous file stays byte-identical and no temporary file remains; the error is rethrown
+// (EFileError for failures of the file system). The folder must exist.
+void AtomicWriteFile(const std::filesystem::path& name, std::string_view bytes);
+void AtomicSave(const std::filesystem::path& name, const std::function<void(std::ostream&)>& writer);
+
+namespace testing {
+// Called with the temporary file once all bytes are in it, before it replaces the target;
+// tests throw from it to stand for a failure in the middle of a save. Empty: no hook.
+void SetAtomicSaveHook(std::function<void(const std::filesystem::path& tempFile)> hook);
+}  // namespace testing
 
 }  // namespace files

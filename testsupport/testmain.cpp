@@ -1,5 +1,6 @@
-// Shared main of every test executable: offscreen Qt, and a program folder of
-// its own for each process, because CTest runs tests in parallel.
+// Shared main of every test executable: offscreen Qt, dialogs that answer at
+// once, and a program folder of its own for each process, because CTest runs
+// tests in parallel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/TestDialogs.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "korvix-test-XXXXXX").string();
   const char* dir = mkdtemp(tmpl.data());
   if (dir) files::SetProgramDirOverride(dir);
+
+  // A test that forgot to install its own handlers still never waits for a user
+  // nor opens anything on the desktop.
+  TRecordingDialogs dialogs;
+  TRecordingShell shell;
 
   int rc = RUN_ALL_TESTS();
 

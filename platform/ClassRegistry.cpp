@@ -1,0 +1,80 @@
+#include "platform/ClassRegistry.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/ObjectStream.h"
+
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+TObject::~TObject() = default;
+
+const char* TObject::ClassName() const {
+  if (registeredName_) return registeredName_->c_str();
+  if (const std::string* name = ClassRegistry().NameOf(typeid(*this))) return name->c_str();
+  return "TObject";
+}
+
+bool TClassRegistry::CaseLess::operator()(std::string_view a, std::string_view b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return AsciiUpper(x) < AsciiUpper(y); });
+}
+
+void TClassRegistry::RegisterClass(const std::string& name, std::type_index type, Factory factory) {
+  std::lock_guard lock(mutex_);
+  auto it = byName_.find(name);
+  if (it != byName_.end()) {
+    if (it->second.type == type) return;
+    throw std::logic_error("A class named " + name + " is already registered");
+  }
+  it = byName_.emplace(name, Entry{name, type, std::move(factory)}).first;
+  byType_.emplace(type, &it->second.name);
+}
+
+const TClassRegistry::Entry& TClassRegistry::Find(std::string_view name) const {
+  auto it = byName_.find(name);
+  if (it == byName_.end()) throw EClassNotFound("Klasse " + std::string(name) + " nicht gefunden");
+  return it->second;
+}
+
+bool TClassRegistry::GetClass(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  return byName_.find(name) != byName_.end();
+}
+
+std::string TClassRegistry::FindClass(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  return Find(name).name;
+}
+
+const std::string* TClassRegistry::NameOf(std::type_index type) const {
+  std::lock_guard lock(mutex_);
+  auto it = byType_.find(type);
+  return it == byType_.end() ? nullptr : it->second;
+}
+
+std::unique_ptr<TObject> TClassRegistry::CreateObject(std::string_view name) const {
+  const Entry* entry;
+  {
+    std::lock_guard lock(mutex_);
+    entry = &Find(name);
+  }
+  // Entries are never removed, so the entry outlives the lock.
+  std::unique_ptr<TObject> object = entry->factory();
+  object->registeredName_ = &entry->name;
+  object->AfterConstruction();
+  return object;
+}
+
+TClassRegistry& ClassRegistry() {
+  static TClassRegistry registry;
+  return registry;
+}
+
+std::unique_ptr<TObject> ReadObjectOfClass(TReader& reader, const TClassRegistry& registry) {
+  return registry.CreateObject(reader.ReadString());
+}

@@ -1,0 +1,69 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+TRealClock& RealClock() {
+  static TRealClock clock;
+  return clock;
+}
+
+// Driver threads read the clock too; installing happens only in tests, between runs.
+std::atomic<IClock*> current{nullptr};
+
+}  // namespace
+
+std::int64_t TRealClock::PerformanceCounter() const { return SteadyNs(); }
+std::int64_t TRealClock::PerformanceFrequency() const { return 1'000'000'000; }
+std::uint32_t TRealClock::TickCount() const { return static_cast<std::uint32_t>(SteadyNs() / 1'000'000); }
+std::uint64_t TRealClock::TimerTicks() const {
+  return static_cast<std::uint64_t>(SteadyNs() / (std::int64_t{TimerTickMs} * 1'000'000));
+}
+void TRealClock::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TVirtualClock::TVirtualClock(std::int64_t nsPerCycle, TVirtualClockStart start) : nsPerCycle_(nsPerCycle), start_(start) {}
+
+std::int64_t TVirtualClock::PerformanceCounter() const { return start_.Counter + elapsedNs_; }
+std::int64_t TVirtualClock::PerformanceFrequency() const { return 1'000'000'000; }
+std::uint32_t TVirtualClock::TickCount() const {
+  // Unsigned arithmetic wraps at 32 bits as the system tick does.
+  return start_.Tick + static_cast<std::uint32_t>(static_cast<std::uint64_t>(elapsedNs_ / 1'000'000));
+}
+std::uint64_t TVirtualClock::TimerTicks() const {
+  return start_.TimerTicks + static_cast<std::uint64_t>(elapsedNs_ / (std::int64_t{TimerTickMs} * 1'000'000));
+}
+void TVirtualClock::Sleep(std::uint32_t ms) { sleptMs_ += ms; }
+void TVirtualClock::AdvanceCycle() {
+  elapsedNs_ += nsPerCycle_;
+  ++cycles_;
+}
+void TVirtualClock::Advance(std::int64_t ns) { elapsedNs_ += ns; }
+
+IClock& Clock() {
+  IClock* c = current.load(std::memory_order_acquire);
+  return c ? *c : RealClock();
+}
+
+IClock* SetClock(IClock* clock) {
+  IClock* previous = current.exchange(clock, std::memory_order_acq_rel);
+  return previous ? previous : &RealClock();
+}
+
+TVirtualClockScope::TVirtualClockScope(std::int64_t nsPerCycle, TVirtualClockStart start)
+    : clock_(nsPerCycle, start), previous_(SetClock(&clock_)) {}
+
+TVirtualClockScope::~TVirtualClockScope() { SetClock(previous_); }
+
+std::int64_t QueryPerformanceCounter() { return Clock().PerformanceCounter(); }
+std::int64_t QueryPerformanceFrequency() { return Clock().PerformanceFrequency(); }
+std::uint32_t GetTickCount() { return Clock().TickCount(); }
+void Sleep(std::uint32_t ms) { Clock().Sleep(ms); }

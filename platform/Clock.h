@@ -1,0 +1,95 @@
+// The one simulation clock. Every time-based component, driver and instrument
+// reads time here, so a test can run the circuit on a virtual clock that stands
+// still within a cycle and moves by a fixed step from one cycle to the next.
+#pragma once
+
+#include <cstdint>
+
+class IClock {
+ public:
+  virtual ~IClock() = default;
+  // Performance counter: a signed 64-bit count, and its counts per second.
+  virtual std::int64_t PerformanceCounter() const = 0;
+  virtual std::int64_t PerformanceFrequency() const = 0;
+  // Millisecond tick of the system; wraps at 32 bits, differences are taken unsigned.
+  virtual std::uint32_t TickCount() const = 0;
+  // Number of 50 ms timer periods elapsed.
+  virtual std::uint64_t TimerTicks() const = 0;
+  virtual void Sleep(std::uint32_t ms) = 0;
+  // The sheet calls this once per cycle; the real clock ignores it.
+  virtual void AdvanceCycle() {}
+};
+
+constexpr std::uint32_t TimerTickMs = 50;
+
+// steady_clock in nanoseconds; frequency 1e9.
+class TRealClock final : public IClock {
+ public:
+  std::int64_t PerformanceCounter() const override;
+  std::int64_t PerformanceFrequency() const override;
+  std::uint32_t TickCount() const override;
+  std::uint64_t TimerTicks() const override;
+  void Sleep(std::uint32_t ms) override;
+};
+
+// Time moves only in AdvanceCycle (or Advance), by a fixed number of nanoseconds,
+// so every read within one cycle returns the same value. All three counters are
+// derived from the same elapsed time and start at values a test may choose.
+struct TVirtualClockStart {
+  std::int64_t Counter = 0;
+  std::uint32_t Tick = 0;
+  std::uint64_t TimerTicks = 0;
+};
+
+class TVirtualClock final : public IClock {
+ public:
+  explicit TVirtualClock(std::int64_t nsPerCycle = 1'000'000, TVirtualClockStart start = {});
+
+  std::int64_t PerformanceCounter() const override;
+  std::int64_t PerformanceFrequency() const override;
+  std::uint32_t TickCount() const override;
+  std::uint64_t TimerTicks() const override;
+  // Returns at once: tests never wait. What was asked for is summed for inspection.
+  void Sleep(std::uint32_t ms) override;
+  void AdvanceCycle() override;
+
+  void Advance(std::int64_t ns);
+  void SetNsPerCycle(std::int64_t ns) { nsPerCycle_ = ns; }
+  std::int64_t NsPerCycle() const { return nsPerCycle_; }
+  std::int64_t ElapsedNs() const { return elapsedNs_; }
+  std::uint64_t Cycles() const { return cycles_; }
+  std::uint64_t SleptMs() const { return sleptMs_; }
+
+ private:
+  std::int64_t nsPerCycle_;
+  TVirtualClockStart start_;
+  std::int64_t elapsedNs_ = 0;
+  std::uint64_t cycles_ = 0;
+  std::uint64_t sleptMs_ = 0;
+};
+
+// The clock the program reads; the real one unless a test installed another.
+IClock& Clock();
+// Installs a clock (nullptr: the real one) and returns the one it replaces.
+IClock* SetClock(IClock* clock);
+
+// Installs a virtual clock for the lifetime of the scope (one test).
+class TVirtualClockScope {
+ public:
+  explicit TVirtualClockScope(std::int64_t nsPerCycle = 1'000'000, TVirtualClockStart start = {});
+  ~TVirtualClockScope();
+  TVirtualClockScope(const TVirtualClockScope&) = delete;
+  TVirtualClockScope& operator=(const TVirtualClockScope&) = delete;
+  TVirtualClock& operator*() { return clock_; }
+  TVirtualClock* operator->() { return &clock_; }
+
+ private:
+  TVirtualClock clock_;
+  IClock* previous_;
+};
+
+// The names the ported code calls.
+std::int64_t QueryPerformanceCounter();
+std::int64_t QueryPerformanceFrequency();
+std::uint32_t GetTickCount();
+void Sleep(std::uint32_t ms);

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/ClassRegistry.h"
+#include "platform/ObjectStream.h"
+
+namespace {
+
+class TPart : public TObject {
+ public:
+  // What the Windows design did in its constructor through a virtual call.
+  void AfterConstruction() override { Caption = GetTypeName(); }
+  virtual std::string GetTypeName() const { return "Part"; }
+  std::string Caption;
+};
+
+class TGate : public TPart {
+ public:
+  std::string GetTypeName() const override { return "AND"; }
+};
+
+class TOther : public TObject {};
+
+class ClassRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registry.RegisterClass<TPart>("TPart");
+    registry.RegisterClass<TGate>("TBTAnd");
+  }
+  TClassRegistry registry;
+};
+
+TEST_F(ClassRegistryTest, NamesAreFoundIgnoringCase) {
+  for (const char* name : {"TBTAnd", "tbtand", "TBTAND", "tBtAnD"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(registry.GetClass(name));
+    EXPECT_EQ(registry.FindClass(name), "TBTAnd");
+    auto object = registry.CreateObject(name);
+    ASSERT_NE(dynamic_cast<TGate*>(object.get()), nullptr);
+    EXPECT_STREQ(object->ClassName(), "TBTAnd");
+  }
+  EXPECT_FALSE(registry.GetClass("TBTAnd2"));
+  EXPECT_FALSE(registry.GetClass("TBTAn"));
+}
+
+TEST_F(ClassRegistryTest, RegisteringTwiceIsSilent) {
+  EXPECT_NO_THROW(registry.RegisterClass<TGate>("TBTAnd"));
+  EXPECT_NO_THROW(registry.RegisterClass<TGate>("tbtand"));
+  EXPECT_THROW(registry.RegisterClass<TOther>("TBTAND"), std::logic_error);
+  EXPECT_NE(dynamic_cast<TGate*>(registry.CreateObject("TBTAnd").get()), nullptr);
+}
+
+TEST_F(ClassRegistryTest, UnknownClassGivesTheSystemText) {
+  try {
+    registry.CreateObject("TBTUnbekannt");
+    FAIL();
+  } catch (const EClassNotFound& e) {
+    EXPECT_STREQ(e.what(), "Klasse TBTUnbekannt nicht gefunden");
+  }
+  // Readers report it like any other stream error.
+  EXPECT_THROW(registry.FindClass("TBTUnbekannt"), EStreamError);
+}
+
+TEST_F(ClassRegistryTest, SecondPhaseReachesTheMostDerivedClass) {
+  auto gate = registry.CreateObject("TBTAnd");
+  EXPECT_EQ(static_cast<TPart&>(*gate).Caption, "AND");
+  auto part = registry.CreateObject("TPart");
+  EXPECT_EQ(static_cast<TPart&>(*part).Caption, "Part");
+}
+
+TEST_F(ClassRegistryTest, ObjectsAreCreatedFromTheClassNameInAStream) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    w.WriteString("TBTAND");
+    w.WriteString("TNope");
+  }
+  m.SetPosition(0);
+  TReader r(m);
+  auto object = ReadObjectOfClass(r, registry);
+  EXPECT_STREQ(object->ClassName(), "TBTAnd");
+  EXPECT_THROW(ReadObjectOfClass(r, registry), EClassNotFound);
+}
+
+TEST(GlobalClassRegistry, NamesObjectsMadeWithoutIt) {
+  ClassRegistry().RegisterClass<TGate>("TBTAnd");
+  EXPECT_EQ(&ClassRegistry(), &ClassRegistry());
+  TGate direct;
+  EXPECT_STREQ(direct.ClassName(), "TBTAnd");
+  EXPECT_STREQ(TOther().ClassName(), "TObject");
+}
+
+}  // namespace

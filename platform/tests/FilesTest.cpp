@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "FileTestSupport.h"
+#include "platform/Files.h"
+
+namespace fs = std::filesystem;
+
+TEST(FilesTest, StoredNamesBecomeNativePaths) {
+  struct Row {
+    const char* stored;
+    const char* native;
+  } rows[] = {
+      {"Settings\\HARDWARE.INI", "Settings/HARDWARE.INI"},
+      {"C:\\Projekte\\Anlage.prj", "/Projekte/Anlage.prj"},
+      {"d:Anlage.prj", "/Anlage.prj"},
+      {"\\\\server\\share\\x.dat", "//server/share/x.dat"},
+      {"Data/Log.txt", "Data/Log.txt"},
+      {"Sprache.ini", "Sprache.ini"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(files::NativePath(r.stored), fs::path(r.native)) << r.stored;
+}
+
+TEST(FilesTest, NameHelpersSplitAtBothSeparatorsAndDrives) {
+  struct Row {
+    const char* name;
+    const char* file;
+    const char* path;
+    const char* dir;
+    const char* ext;
+    const char* title;
+  } rows[] = {
+      {"C:\\Projekte\\Anlage.prj", "Anlage.prj", "C:\\Projekte\\", "C:\\Projekte", ".prj", "Anlage"},
+      {"C:\\Anlage.prj", "Anlage.prj", "C:\\", "C:\\", ".prj", "Anlage"},
+      {"C:Anlage.prj", "Anlage.prj", "C:", "C:", ".prj", "Anlage"},
+      {"Settings\\HARDWARE.INI", "HARDWARE.INI", "Settings\\", "Settings", ".INI", "HARDWARE"},
+      {"/home/u/x.tar.gz", "x.tar.gz", "/home/u/", "/home/u", ".gz", "x.tar"},
+      {"C:\\Mixed/Ordner.d\\Datei", "Datei", "C:\\Mixed/Ordner.d\\", "C:\\Mixed/Ordner.d", "", "Datei"},
+      {"Anlage", "Anlage", "", "", "", "Anlage"},
+      {"", "", "", "", "", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(files::ExtractFileName(r.name), r.file);
+    EXPECT_EQ(files::ExtractFilePath(r.name), r.path);
+    EXPECT_EQ(files::ExtractFileDir(r.name), r.dir);
+    EXPECT_EQ(files::ExtractFileExt(r.name), r.ext);
+    EXPECT_EQ(files::ExtractFileTitle(r.name), r.title);
+  }
+  EXPECT_EQ(files::ChangeFileExt("C:\\a\\Anlage.prj", ".set"), "C:\\a\\Anlage.set");
+  EXPECT_EQ(files::ChangeFileExt("Ordner.d\\Datei", ".ini"), "Ordner.d\\Datei.ini");
+  EXPECT_EQ(files::ChangeFileExt("x.prj", ""), "x");
+}
+
+using FilesLookupTest = FileTest;
+
+TEST_F(FilesLookupTest, ExistingFilesAndFoldersAreFoundIgnoringCase) {
+  WriteBytes(dir_ / "Sprache.ini", "x");
+  WriteBytes(dir_ / "Settings" / "HardWare.Ini", "y");
+
+  EXPECT_EQ(files::ResolvePath(dir_ / "SPRACHE.INI"), dir_ / "Sprache.ini");
+  EXPECT_EQ(files::ResolvePath((dir_ / "settings\\HARDWARE.INI").string()), dir_ / "Settings" / "HardWare.Ini");
+  EXPECT_TRUE(files::FileExists(dir_ / "sprache.INI"));
+  EXPECT_TRUE(files::FileExists((dir_ / "SETTINGS\\hardware.ini").string()));
+  EXPECT_FALSE(files::FileExists(dir_ / "SETTINGS"));
+  EXPECT_TRUE(files::DirectoryExists(dir_ / "SETTINGS"));
+  EXPECT_FALSE(files::DirectoryExists(dir_ / "Sprache.ini"));
+  EXPECT_EQ(files::ReadFileBytes(dir_ / "SETTINGS" / "HARDWARE.INI"), "y");
+
+  // What does not exist keeps the spelling given, after the folders that do exist.
+  EXPECT_EQ(files::ResolvePath(dir_ / "SETTINGS" / "Neu.INI"), dir_ / "Settings" / "Neu.INI");
+  EXPECT_EQ(files::ResolvePath(dir_ / "Neu" / "Datei.txt"), dir_ / "Neu" / "Datei.txt");
+
+  // Names inside the program folder, as the program names its settings files.
+  std::string sub = dir_.filename().string();
+  EXPECT_EQ(files::ProgramFile(sub + "\\SETTINGS\\HARDWARE.INI"), dir_ / "Settings" / "HardWare.Ini");
+}
+
+TEST_F(FilesLookupTest, ForceDirectoriesReusesFoldersSpelledOtherwise) {
+  fs::create_directories(dir_ / "Data");
+  ASSERT_TRUE(files::ForceDirectories((dir_ / "DATA\\Logs\\2024").string()));
+  EXPECT_TRUE(fs::is_directory(dir_ / "Data" / "Logs" / "2024"));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"Data"});
+}
+
+TEST_F(FilesLookupTest, DeleteFileFindsTheFileIgnoringCase) {
+  WriteBytes(dir_ / "Backup.prj", "x");
+  EXPECT_TRUE(files::DeleteFile(dir_ / "BACKUP.PRJ"));
+  EXPECT_FALSE(files::DeleteFile(dir_ / "BACKUP.PRJ"));
+  EXPECT_TRUE(Listing().empty());
+}
+
+using AtomicWriteTest = FileTest;
+
+TEST_F(AtomicWriteTest, ReplacesTheExistingFileKeepingItsSpellingAndMode) {
+  WriteBytes(dir_ / "Anlage.prj", "old");
+  ASSERT_EQ(::chmod((dir_ / "Anlage.prj").c_str(), 0640), 0);
+  files::AtomicWriteFile(dir_ / "ANLAGE.PRJ", std::string("new\0bytes", 9));
+  EXPECT_EQ(ReadBytes(dir_ / "Anlage.prj"), std::string("new\0bytes", 9));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"Anlage.prj"});
+  EXPECT_EQ(fs::status(dir_ / "Anlage.prj").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(AtomicWriteTest, MissingFolderRaisesAnErrorNamingThePath) {
+  try {
+    files::AtomicWriteFile(dir_ / "Fehlt" / "x.ini", "abc");
+    FAIL() << "no error";
+  } catch (const files::EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("Fehlt/x.ini"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(files::ReadFileBytes(dir_ / "none.txt"), files::EFileError);
+}

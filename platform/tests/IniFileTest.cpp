@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "FileTestSupport.h"
+#include "platform/IniFiles.h"
+#include "platform/StringList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::string> Lines(const TStringList& l) { return {l.begin(), l.end()}; }
+}  // namespace
+
+using IniFileTest = FileTest;
+
+TEST_F(IniFileTest, TwoObjectsOnOnePathSeeEachOthersWrites) {
+  fs::path file = dir_ / "Anlage_Default.set";
+  {
+    TIniFile a(file);
+    TIniFile b((dir_ / "ANLAGE_DEFAULT.SET").string());
+    a.WriteInteger("MAIN.FF1", "Q", 1);
+    EXPECT_EQ(b.ReadInteger("main.ff1", "q", 0), 1);
+    b.WriteString("MAIN.FF1", "Q", "0");
+    EXPECT_EQ(a.ReadInteger("MAIN.FF1", "Q", 7), 0);
+    // Nothing reaches the disk key by key.
+    EXPECT_FALSE(fs::exists(file));
+  }
+  EXPECT_EQ(ReadBytes(file), "[MAIN.FF1]\r\nQ=0\r\n");
+}
+
+TEST_F(IniFileTest, RoundTripKeepsTheSpellingAndFindsNamesInAnyCase) {
+  fs::path file = dir_ / "TAVKOR.INI";
+  {
+    TIniFile ini(file);
+    ini.WriteString("Optionen", "ProjektOrdner", "/home/Anwender/Projekte");
+    ini.WriteBool("Optionen", "Raster", true);
+    ini.WriteInteger("Fenster", "Links", -12);
+    ini.WriteFloat("Fenster", "Zoom", 2.5L);
+    ini.WriteString("optionen", "RASTER", "0");  // same key, other case: replaced in place
+  }
+  EXPECT_EQ(ReadBytes(file),
+            "[Optionen]\r\nProjektOrdner=/home/Anwender/Projekte\r\nRaster=0\r\n"
+            "[Fenster]\r\nLinks=-12\r\nZoom=2.5\r\n");
+  TIniFile ini((dir_ / "tavkor.ini").string());
+  EXPECT_EQ(ini.ReadString("OPTIONEN", "projektordner", ""), "/home/Anwender/Projekte");
+  EXPECT_FALSE(ini.ReadBool("OPTIONEN", "raster", true));
+  EXPECT_EQ(ini.ReadInteger("fenster", "LINKS", 0), -12);
+  EXPECT_EQ(ini.ReadFloat("FENSTER", "zoom", 0), 2.5L);
+}
+
+TEST_F(IniFileTest, OrderCommentsAndForeignLinesSurviveARewrite) {
+  fs::path file = dir_ / "HARDWARE.INI";
+  WriteBytes(file,
+             "; Kopf\n[B]\nz=1\n  a = two words  \nm=3\n\n[A]\nk=\"quoted\"\nk=second\nohne Gleich\n\n[C]\n");
+  TIniFile ini(file);
+  TStringList list;
+  ini.ReadSections(list);
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"B", "A", "C"}));
+  ini.ReadSection("b", list);
+  EXPECT_EQ(Lines(list), (std::vector<std::string>{"z", "a", "m"}));
+  EXPECT_EQ(ini.ReadString("B", "A", ""), "two words");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "quoted");  // the first of two, without its quotes
+  ini.ReadSectionValues("A", list);
+  EXPECT_EQ(Lines(list), std::vector<std::string>{"k=quoted"});
+  EXPECT_FALSE(ini.SectionExists("C"));  // no keys
+  EXPECT_TRUE(ini.SectionExists("a"));
+
+  ini.WriteString("B", "neu", "4");
+  ini.WriteString("D", "x", "5");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadBytes(file),
+            "; Kopf\r\n[B]\r\nz=1\r\na=two words\r\nm=3\r\nneu=4\r\n\r\n[A]\r\nk=\"quoted\"\r\nk=second\r\n"
+            "ohne Gleich\r\n\r\n[C]\r\n[D]\r\nx=5\r\n");
+}
+
+TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
+  fs::path file = dir_ / "x.ini";
+  WriteBytes(file, "[S1]\r\na=1\r\nb=2\r\n[S2]\r\nc=3\r\n");
+  {
+    TIniFile ini(file);
+    ini.DeleteKey("s1", "A");
+    ini.EraseSection("s2");
+    ini.DeleteKey("fehlt", "a");
+    EXPECT_FALSE(ini.ValueExists("S1", "a"));
+    EXPECT_TRUE(ini.ValueExists("S1", "B"));
+    EXPECT_FALSE(ini.SectionExists("S2"));
+    EXPECT_EQ(ini.ReadString("S2", "c", "def"), "def");
+    // An erased section that is written again comes back at the end.
+    ini.WriteString("S0", "n", "0");
+    ini.WriteString("s2", "c", "9");
+  }
+  EXPECT_EQ(ReadBytes(file), "[S1]\r\nb=2\r\n[S0]\r\nn=0\r\n[s2]\r\nc=9\r\n");
+}
+
+TEST_F(IniFileTest, NumbersAndBooleansReadAsTheDesktopLibraryReadsThem) {
+  struct Row {
+    const char* text;
+    int integer;  // default 42
+    bool boolean;  // default true
+  } rows[] = {
+      {"12", 12, true},        {" -7 ", -7, true},         {"$FF", 255, true},      {"0x1f", 31, true},
+      {"$FFFFFFFF", -1, true}, {"2147483647", 2147483647, true}, {"-2147483648", -2147483647 - 1, true},
+      {"2147483648", 42, true}, {"0", 0, false},           {"12abc", 42, true},     {"true", 42, true},
+      {"", 42, true},          {"0x", 42, true},           {"$", 42, true},         {"1.5", 42, true},
+  };
+  TIniFile ini(dir_ / "n.ini");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    ini.WriteString("N", "v", r.text);
+    EXPECT_EQ(ini.ReadInteger("N", "v", 42), r.integer);
+    EXPECT_EQ(ini.ReadBool("N", "v", true), r.boolean);
+  }
+  struct FloatRow {
+    const char* text;
+    Extended value;  // default -1
+  } floats[] = {{"2.5", 2.5L}, {"2,5", 2.5L}, {"-1E20", -1e20L}, {"1e-5", 1e-5L}, {"+3", 3},
+                {"abc", -1},   {"1.2.3", -1}, {"", -1},          {"0x10", -1}};
+  for (const auto& f : floats) {
+    ini.WriteString("F", "v", f.text);
+    EXPECT_EQ(ini.ReadFloat("F", "v", -1), f.value) << f.text;
+  }
+  struct WriteRow {
+    Extended value;
+    const char* text;
+  } written[] = {{2.5L, "2.5"}, {1e20L, "1E20"}, {1e-5L, "1E-5"}, {0.1L, "0.1"},
+                 {1.0L / 3, "0.333333333333333"}, {-123456789012345678.0L, "-1.23456789012346E17"}, {0, "0"}};
+  for (const auto& w : written) {
+    ini.WriteFloat("W", "v", w.value);
+    EXPECT_EQ(ini.ReadString("W", "v", ""), w.text);
+  }
+  ini.WriteBool("B", "t", true);
+  ini.WriteBool("B", "f", false);
+  EXPECT_EQ(ini.ReadString("B", "t", ""), "1");
+  EXPECT_EQ(ini.ReadString("B", "f", ""), "0");
+  ini.WriteString("S", "s", "  \"  a b  \"  ");
+  EXPECT_EQ(ini.ReadString("S", "s", ""), "  a b  ");
+}
+
+TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
+  fs::path file = dir_ / "SPEED.INI";
+  {
+    TIniFile ini(file);
+    EXPECT_TRUE(ini.ReadBool("Speed", "Fast", true));
+    EXPECT_EQ(ini.ReadString("Speed", "x", "d"), "d");
+    TStringList list;
+    ini.ReadSections(list);
+    EXPECT_EQ(list.Count(), 0);
+  }
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(IniFileTest, ChangedFileIsReadAgainWhenNobodyHoldsChanges) {
+  fs::path file = dir_ / "HARDWARE.INI";
+  WriteBytes(file, "[D]\r\nName=alt\r\n");
+  TIniFile kept(file);
+  EXPECT_EQ(kept.ReadString("D", "Name", ""), "alt");
+  WriteBytes(file, "[D]\r\nName=neu, laenger\r\n");
+  TIniFile other(file);
+  EXPECT_EQ(other.ReadString("D", "Name", ""), "neu, laenger");
+  EXPECT_EQ(kept.ReadString("D", "Name", ""), "neu, laenger");
+
+  // Deleted and opened anew, as the compile step does with HARDWARE.INI.
+  fs::remove(file);
+  kept.UpdateFile();
+  EXPECT_FALSE(kept.ValueExists("D", "Name"));
+  kept.WriteString("D", "Name", "dirty");
+  WriteBytes(file, "[D]\r\nName=fremd\r\n");
+  TIniFile third(file);
+  EXPECT_EQ(third.ReadString("D", "Name", ""), "dirty");  // pending changes win
+}
+
+TEST_F(IniFileTest, LastObjectGoneDropsTheCache) {
+  fs::path file = dir_ / "a.ini";
+  { TIniFile(file).WriteString("S", "k", "1"); }
+  // Same size and, on coarse clocks, the same time stamp: only a fresh load can see it.
+  WriteBytes(file, "[S]\r\nk=2\r\n");
+  EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
+}
+
+TEST_F(IniFileTest, BytesPassThroughUnchanged) {
+  fs::path file = dir_ / "bytes.ini";
+  const std::string original = "\xEF\xBB\xBF[Kan\xC3\xA4le]\r\nW\xE4rme=\xB0" "C \xC3\xBC\r\n";
+  WriteBytes(file, original);
+  {
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Kan\xC3\xA4le", "W\xE4rme", ""), "\xB0" "C \xC3\xBC");
+    ini.WriteString("Kan\xC3\xA4le", "x", "1");
+    ini.DeleteKey("Kan\xC3\xA4le", "x");
+  }
+  EXPECT_EQ(ReadBytes(file), original);
+}
+
+TEST_F(IniFileTest, TenThousandKeysInOneSection) {
+  fs::path file = dir_ / "many.set";
+  {
+    TIniFile ini(file);
+    for (int i = 0; i < 10000; ++i) ini.WriteInteger("MAIN", "Key" + std::to_string(i), i);
+  }
+  TIniFile ini(file);
+  TStringList keys;
+  ini.ReadSection("MAIN", keys);
+  ASSERT_EQ(keys.Count(), 10000);
+  EXPECT_EQ(keys[9999], "Key9999");
+  EXPECT_EQ(ini.ReadInteger("main", "KEY5000", -1), 5000);
+}
+
+TEST_F(IniFileTest, FailedSaveIsReportedByUpdateFileAndNotByTheDestructor) {
+  fs::path file = dir_ / "Fehlt" / "x.ini";
+  auto ini = std::make_unique<TIniFile>(file);
+  ini->WriteString("S", "k", "v");
+  EXPECT_THROW(ini->UpdateFile(), files::EFileError);
+  EXPECT_EQ(ini->ReadString("S", "k", ""), "v");
+  EXPECT_NO_THROW(ini.reset());
+}

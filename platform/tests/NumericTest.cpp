@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "platform/Cp1252.h"
+#include "platform/Numeric.h"
+
+namespace {
+
+using Bytes10 = std::array<std::uint8_t, 10>;
+using Bytes6 = std::array<std::uint8_t, 6>;
+
+// What the FPU itself holds in the first 10 bytes of a long double.
+Bytes10 HardwareBytes(Extended v) {
+  Bytes10 b{};
+  std::memcpy(b.data(), &v, 10);
+  return b;
+}
+
+struct ExtendedCase {
+  Extended value;
+  Bytes10 bytes;
+};
+
+const ExtendedCase kExtendedCases[] = {
+    {2.5L, {0, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0x40}},
+    {0.5L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x3F}},
+    {1.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}},
+    {-1.0L, {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xBF}},
+    {0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {-0.0L, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80}},
+    {std::numeric_limits<Extended>::infinity(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}},
+    {-std::numeric_limits<Extended>::infinity(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xFF}},
+    {LDBL_MAX, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F}},
+    {LDBL_MIN, {0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00}},
+    {std::numeric_limits<Extended>::denorm_min(), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {-LDBL_MIN / 2, {0, 0, 0, 0, 0, 0, 0, 0x40, 0x00, 0x80}},
+    {LDBL_MIN - std::numeric_limits<Extended>::denorm_min(),
+     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00}},
+};
+
+TEST(ExtendedCodec, KnownValuesBothWays) {
+  for (const auto& c : kExtendedCases) {
+    SCOPED_TRACE(static_cast<double>(c.value));
+    EXPECT_EQ(ExtendedToBytes(c.value), c.bytes);
+    EXPECT_EQ(HardwareBytes(c.value), c.bytes);
+    const Extended back = ExtendedFromBytes(c.bytes);
+    EXPECT_EQ(HardwareBytes(back), c.bytes);
+  }
+}
+
+TEST(ExtendedCodec, NaNKeepsItsSignAndStaysNaN) {
+  const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+  for (Extended v : {nan, -nan}) {
+    const Bytes10 b = ExtendedToBytes(v);
+    EXPECT_EQ(b[9] & 0x7F, 0x7F);
+    EXPECT_EQ(b[8], 0xFF);
+    const Extended back = ExtendedFromBytes(b);
+    EXPECT_TRUE(std::isnan(back));
+    EXPECT_EQ(std::signbit(back), std::signbit(v));
+  }
+  // A signalling NaN pattern and a pseudo-infinity (integer bit clear) read as NaN.
+  EXPECT_TRUE(std::isnan(ExtendedFromBytes(Bytes10{1, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F})));
+  EXPECT_TRUE(std::isnan(ExtendedFromBytes(Bytes10{0, 0, 0, 0, 0, 0, 0, 0x00, 0xFF, 0x7F})));
+}
+
+TEST(ExtendedCodec, UnnormalReadsAsNaN) {
+  EXPECT_TRUE(std::isnan(ExtendedFromBytes(Bytes10{0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F})));
+}
+
+TEST(ExtendedCodec, PseudoDenormalTakesTheSmallestExponent) {
+  EXPECT_EQ(ExtendedFromBytes(Bytes10{0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0x00}), LDBL_MIN);
+}
+
+// Random finite values decode exactly as the FPU reads the same bytes, and encode back.
+TEST(ExtendedCodec, RandomFiniteValuesMatchTheHardware) {
+  std::mt19937_64 rng(12345);
+  for (int i = 0; i < 20000; ++i) {
+    Bytes10 b{};
+    const std::uint64_t m = rng();
+    std::memcpy(b.data(), &m, 8);
+    const unsigned se = static_cast<unsigned>(rng() % 0x10000);
+    b[8] = static_cast<std::uint8_t>(se);
+    b[9] = static_cast<std::uint8_t>(se >> 8);
+    const unsigned exponent = se & 0x7FFF;
+    if (exponent == 0x7FFF) continue;
+    if (exponent != 0) b[7] |= 0x80;  // a normal number has its integer bit set
+    else b[7] &= 0x7F;                // a denormal has it clear
+    long double hw = 0;
+    std::memcpy(&hw, b.data(), 10);
+    const Extended soft = ExtendedFromBytes(b);
+    ASSERT_EQ(soft, hw) << i;
+    ASSERT_EQ(ExtendedToBytes(soft), b) << i;
+  }
+}
+
+struct Real48Case {
+  Extended value;
+  Bytes6 bytes;
+};
+
+TEST(Real48Codec, KnownValuesBothWays) {
+  const Real48Case cases[] = {
+      {1.0L, {0x81, 0, 0, 0, 0, 0}},
+      {0.5L, {0x80, 0, 0, 0, 0, 0}},
+      {-1.0L, {0x81, 0, 0, 0, 0, 0x80}},
+      {2.5L, {0x82, 0, 0, 0, 0, 0x20}},
+      {1000.0L, {0x8A, 0, 0, 0, 0, 0x7A}},
+      {0.0L, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.value));
+    EXPECT_EQ(Real48ToBytes(c.value), c.bytes);
+    EXPECT_EQ(Real48FromBytes(c.bytes), c.value);
+  }
+}
+
+TEST(Real48Codec, RoundsToNearestEvenAndKeepsFortyBits) {
+  const Extended ulp = std::ldexp(1.0L, -39);
+  EXPECT_EQ(Real48FromBytes(Real48ToBytes(1 + ulp / 2)), 1.0L);
+  EXPECT_EQ(Real48FromBytes(Real48ToBytes(1 + 3 * ulp / 2)), 1 + 2 * ulp);
+  EXPECT_EQ(Real48FromBytes(Real48ToBytes(1 + ulp)), 1 + ulp);
+  // A fraction of all ones rounding up carries into the exponent.
+  EXPECT_EQ(Real48FromBytes(Real48ToBytes(2 - ulp / 4)), 2.0L);
+  for (Extended v : {0.001L, 0.05L, 1e-3L / 7, 123456.789L}) {
+    const Extended back = Real48FromBytes(Real48ToBytes(v));
+    EXPECT_LE(std::fabs(back - v), std::fabs(v) * std::ldexp(1.0L, -40)) << static_cast<double>(v);
+    EXPECT_EQ(Real48ToBytes(back), Real48ToBytes(v));
+  }
+}
+
+TEST(Real48Codec, ValuesOutsideTheFormat) {
+  Bytes6 b{};
+  EXPECT_FALSE(FpuGuard([&] { b = Real48ToBytes(1e39L); }));
+  EXPECT_EQ(b, (Bytes6{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}));
+  EXPECT_FALSE(FpuGuard([&] { b = Real48ToBytes(-std::numeric_limits<Extended>::infinity()); }));
+  EXPECT_EQ(b, (Bytes6{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_FALSE(FpuGuard([&] { b = Real48ToBytes(std::numeric_limits<Extended>::quiet_NaN()); }));
+  EXPECT_EQ(b, Bytes6{});
+  EXPECT_TRUE(FpuGuard([&] { b = Real48ToBytes(1e-40L); }));
+  EXPECT_EQ(b, Bytes6{});
+}
+
+TEST(Rounding, DelphiRoundIsHalfToEven) {
+  const struct {
+    Extended in;
+    std::int64_t out;
+  } cases[] = {{2.5L, 2},   {3.5L, 4},  {-2.5L, -2}, {-3.5L, -4}, {0.5L, 0},        {-0.5L, 0},
+               {1.5L, 2},   {12.5L, 12}, {2.4999L, 2}, {2.5001L, 3}, {-2.5001L, -3},
+               {4503599627370497.5L, 4503599627370498}, {1e15L + 0.5L, 1000000000000000}};
+  for (const auto& c : cases) EXPECT_EQ(DelphiRound(c.in), c.out) << static_cast<double>(c.in);
+}
+
+TEST(Rounding, TruncGoesTowardZero) {
+  EXPECT_EQ(Trunc(2.9L), 2);
+  EXPECT_EQ(Trunc(-2.9L), -2);
+  EXPECT_EQ(Trunc(-0.1L), 0);
+  EXPECT_EQ(Trunc(9.2e18L), 9200000000000000000LL);
+}
+
+TEST(Rounding, OutOfRangeRaisesInvalid) {
+  std::int64_t r = 0;
+  EXPECT_FALSE(FpuGuard([&] { r = DelphiRound(1e30L); }));
+  EXPECT_EQ(r, std::numeric_limits<std::int64_t>::min());
+  EXPECT_FALSE(FpuGuard([&] { r = Trunc(std::numeric_limits<Extended>::quiet_NaN()); }));
+  EXPECT_EQ(r, std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(FpuGuardTest, ReportsTheErrorsCodeWouldCatch) {
+  volatile Extended zero = 0;
+  volatile Extended big = LDBL_MAX;
+  Extended r = 0;
+  EXPECT_FALSE(FpuGuard([&] { r = 1 / zero; }));
+  EXPECT_TRUE(std::isinf(r));  // the IEEE result stands
+  EXPECT_FALSE(FpuGuard([&] { r = zero / zero; }));
+  EXPECT_FALSE(FpuGuard([&] { r = big * 2; }));
+  EXPECT_FALSE(FpuGuard([&] { r = std::sqrt(zero - 1); }));
+  EXPECT_TRUE(FpuGuard([&] { r = 1 / (zero + 3); }));  // inexact is no error
+}
+
+TEST(FpuGuardTest, NestedGuardsKeepTheOuterFlags) {
+  volatile Extended zero = 0;
+  Extended r = 0;
+  bool inner = true;
+  const bool outer = FpuGuard([&] {
+    r = 1 / zero;
+    inner = FpuGuard([&] { r = 2 + zero; });
+  });
+  EXPECT_TRUE(inner);
+  EXPECT_FALSE(outer);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(Cp1252, BytesAndCharacters) {
+  const struct {
+    unsigned char byte;
+    char32_t cp;
+  } cases[] = {{'A', U'A'},      {0x80, U'\u20AC'}, {0x8A, U'\u0160'}, {0x9F, U'\u0178'},
+               {0xE4, U'\u00E4'}, {0xB4, U'\u00B4'}, {0xFF, U'\u00FF'}, {0x81, 0x81}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp1252ToCodePoint(c.byte), c.cp) << int(c.byte);
+    EXPECT_EQ(CodePointToCp1252(c.cp), c.byte) << int(c.byte);
+  }
+  EXPECT_EQ(CodePointToCp1252(U'\u65E5'), '?');
+  EXPECT_EQ(CodePointToCp1252(U'\U0001F600'), '?');
+}
+
+TEST(Cp1252, EveryByteSurvivesTheRoundTrip) {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  EXPECT_EQ(Utf8ToCp1252(Cp1252ToUtf8(all)), all);
+}
+
+TEST(Cp1252, TextConversion) {
+  EXPECT_EQ(Cp1252ToUtf8("Kan\xE4le \x80"), "Kanäle €");
+  EXPECT_EQ(Utf8ToCp1252("Kanäle € 日本"), "Kan\xE4le \x80 ??");
+  // Malformed UTF-8 (lone continuation, truncated sequence, overlong slash) becomes '?'.
+  EXPECT_EQ(Utf8ToCp1252("a\x80z\xC3"), "a?z?");
+  EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "??");
+  EXPECT_EQ(ValidUtf8("ok ä \xFF"), "ok ä ?");
+}
+
+}  // namespace
