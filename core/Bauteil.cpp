@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "core/Globals.h"
 #include "core/Segment.h"
 #include "core/Services.h"
+#include "platform/ObjectStream.h"
 
 // ---- TBauteil ----
 
@@ -16,6 +18,10 @@ std::optional<TPoint> TBauteil::HitPinEnd(TPoint) const { return std::nullopt; }
 bool TBauteil::HitPinStub(TPoint) const { return false; }
 
 void TBauteil::MoveBy(TPoint) {}
+
+void TBauteil::WriteToStream(TStream&, TWriter& writer) { writer.WriteInteger(Tag); }
+
+void TBauteil::ReadFromStream(TStream&, TReader& reader, std::uint8_t) { Tag = reader.ReadInteger(); }
 
 void TBauteil::SaveState(TIniFile&, const std::string&) {}
 
@@ -112,7 +118,7 @@ void PlaceSide(TIOBauteil::PinList& pins, bool topFirst, int x, int top, int m, 
   const int n = static_cast<int>(pins.size());
   if (n == 0) return;
   const long double share = static_cast<long double>(2 * m + 2) / static_cast<long double>(n + 1);
-  const int c = static_cast<int>(core_adapter::RoundHalfEven(share)) * unit;
+  const int c = static_cast<int>(DelphiRound(share)) * unit;
   for (int k = 0; k < n; ++k) {
     TBauteilPin& pin = *pins[static_cast<std::size_t>(topFirst ? k : n - 1 - k)];
     pin.X = x;
@@ -143,6 +149,58 @@ TRect TIOBauteil::GetBounds() const {
   if (leftPins || (InputCount == 0 && OutputCount == 0)) r.Left -= 60;
   if (rightPins) r.Right += 60;
   return r;
+}
+
+void TIOBauteil::WriteToStream(TStream& stream, TWriter& writer) {
+  TBauteil::WriteToStream(stream, writer);
+  writer.WriteInteger(X);
+  writer.WriteInteger(Y);
+  writer.WriteInteger(InputCount);
+  writer.WriteInteger(OutputCount);
+  writer.WriteBoolean(Mirrored);
+  for (auto& pin : Inputs) writer.WriteBoolean(pin->Inverted);
+  for (auto& pin : Outputs) writer.WriteBoolean(pin->Inverted);
+  writer.WriteBoolean(RuntimeEditable);
+  writer.WriteString(Caption);
+}
+
+namespace {
+
+// No class has pins by the thousand; a larger count is a damaged record and
+// must not make us allocate pins for it.
+constexpr int kMaxPinsPerSide = 4096;
+
+int ReadPinCount(TReader& reader, const char* side) {
+  const std::int64_t at = reader.Position();
+  const int n = reader.ReadInteger();
+  if (n < 0 || n > kMaxPinsPerSide)
+    throw EReadError("Invalid " + std::string(side) + " count " + std::to_string(n) + " at position " +
+                     std::to_string(at));
+  return n;
+}
+
+}  // namespace
+
+void TIOBauteil::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
+  TBauteil::ReadFromStream(stream, reader, version);
+  X = reader.ReadInteger();
+  Y = reader.ReadInteger();
+  const int inputs = ReadPinCount(reader, "input");
+  const int outputs = ReadPinCount(reader, "output");
+  SetInputCount(inputs);
+  SetOutputCount(outputs);
+  SetMirrored(reader.ReadBoolean());
+  for (PinList* list : {&Inputs, &Outputs})
+    for (auto& pin : *list) pin->Inverted = version >= 3 ? reader.ReadBoolean() : false;
+  if (version >= 40) {
+    RuntimeEditable = reader.ReadBoolean();
+    std::string caption = reader.ReadString();
+    if (!globals::LoadingLibrary) Caption = std::move(caption);
+  } else {
+    RuntimeEditable = false;
+    Caption = GetTypeName();
+  }
+  LayoutPins();
 }
 
 std::string TIOBauteil::GetHint() const {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/Adapters.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Numeric.h"
 #include "platform/Types.h"
 
 class TPlatine;
@@ -19,18 +21,22 @@ class TCanvas;
 class TIniFile;
 class TFP_Element;
 class TIOBauteil;
+class TReader;
+class TWriter;
+class TStream;
 
 // Everything that lies on a sheet: components, wire segments, text labels.
 // Construction is two-phase: the constructor sets plain defaults, Init() does
-// what needs the most-derived class (type name, pin names, pin counts). Use
-// CreateObject<T>() or the class registry, never a bare `new` without Init().
-class TBauteil {
+// what needs the most-derived class (type name, pin names, pin counts). Create
+// through MakeObject<T>() or the class registry, which call it.
+class TBauteil : public TObject {
  public:
   TBauteil() = default;
-  virtual ~TBauteil() = default;
+  ~TBauteil() override = default;
   TBauteil(const TBauteil&) = delete;
   TBauteil& operator=(const TBauteil&) = delete;
 
+  void AfterConstruction() final { Init(); }
   // Each class calls its parent's Init() first, then does its own part.
   virtual void Init() {}
 
@@ -59,6 +65,9 @@ class TBauteil {
   virtual void MoveBy(TPoint offset);
   // Sheet units.
   virtual TRect GetBounds() const { return {}; }
+  // The record: Tag, then what each class adds.
+  virtual void WriteToStream(TStream& stream, TWriter& writer);
+  virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version);
   virtual void TimerTick() {}
   // Modal result, 1 = OK.
   virtual int EditProperties() { return 0; }
@@ -68,9 +77,9 @@ class TBauteil {
 };
 
 template <class T, class... Args>
-std::unique_ptr<T> CreateObject(Args&&... args) {
+std::unique_ptr<T> MakeObject(Args&&... args) {
   auto p = std::make_unique<T>(std::forward<Args>(args)...);
-  p->Init();
+  p->AfterConstruction();
   return p;
 }
 
@@ -143,6 +152,9 @@ class TIOBauteil : public TBauteil {
   void SetSelected(bool value) override;
   void MoveBy(TPoint offset) override;
   TRect GetBounds() const override;
+  // ComponentRecord.
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   std::string GetHint() const override;
 
   virtual void Calculate() {}
@@ -178,7 +190,7 @@ class TIOBauteil : public TBauteil {
     Extended v = GetInputValue(i);
     if (v > 65535.0L) v = 65535.0L;
     if (!(v >= 0.0L)) return 0;
-    return static_cast<std::uint16_t>(core_adapter::RoundHalfEven(v));
+    return static_cast<std::uint16_t>(DelphiRound(v));
   }
   Extended GetInputLogicValue(int i) const {
     const TBauteilPin& p = In(i);

@@ -73,8 +73,7 @@ TSegment* TPlatine::PinStubAt(TPoint p) const {
 }
 
 TSegment* TPlatine::AddSegment(TPoint a, TPoint b) {
-  auto* s = new TSegment();
-  s->Init();
+  auto* s = MakeObject<TSegment>().release();
   s->SetEnds(a, b);
   s->OrderEnds();
   s->Sheet = this;

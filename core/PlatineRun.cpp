@@ -8,6 +8,8 @@
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "core/Services.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -100,9 +102,9 @@ class TNetBuilder {
     }
     const std::size_t n = sheet->RunWires.size();
     for (std::size_t i = 0; i < n; ++i) {
-      core_adapter::ProcessStartEvents();
+      ProcessEvents(true);
       if (i >= sheet->RunWires.size()) break;
-      progress.SetPosition(static_cast<int>(core_adapter::RoundHalfEven(static_cast<long double>(i) / n * 100)));
+      progress.SetPosition(static_cast<int>(DelphiRound(static_cast<long double>(i) / n * 100)));
       TSegment* s = sheet->RunWires[i];
       s->Signal = DriverOf(s->NetNumber);
     }
@@ -275,7 +277,7 @@ void TPlatine::BuildRunLists() {
   RunWires.clear();
   TPlatine* top = Top();
   for (std::size_t i = 0; i < Objects.size(); ++i) {
-    core_adapter::ProcessStartEvents();
+    ProcessEvents(true);
     if (i >= Objects.size()) break;
     TBauteil* o = Objects[i];
     if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->SetDriverWait([top] { top->SimulationStep(); });
@@ -315,7 +317,7 @@ void TPlatine::SimulationStep() {
     return;
   }
   ++CycleCount;
-  core_adapter::AdvanceSimulationClock();
+  Clock().AdvanceCycle();
   // Index loop: a driver waiting inside Calculate steps the circuit again.
   for (std::size_t i = 0; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
   RefreshAfterStep();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Platine.h"
+#include "platform/ObjectStream.h"
 
 namespace {
 
@@ -51,4 +52,24 @@ void TSegment::OrderEnds() {
 bool TSegment::ContainsInnerPoint(TPoint p) const {
   if (IsVertical()) return p.X == X1 && Y1 < p.Y && p.Y < Y2;
   return p.Y == Y1 && X1 < p.X && p.X < X2;
+}
+
+void TSegment::WriteToStream(TStream& stream, TWriter& writer) {
+  TBauteil::WriteToStream(stream, writer);
+  writer.WriteInteger(X1);
+  writer.WriteInteger(Y1);
+  writer.WriteInteger(X2);
+  writer.WriteInteger(Y2);
+  writer.WriteBoolean(DotAtStart);
+  writer.WriteBoolean(DotAtEnd);
+}
+
+void TSegment::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
+  TBauteil::ReadFromStream(stream, reader, version);
+  X1 = reader.ReadInteger();
+  Y1 = reader.ReadInteger();
+  X2 = reader.ReadInteger();
+  Y2 = reader.ReadInteger();
+  DotAtStart = reader.ReadBoolean();
+  DotAtEnd = reader.ReadBoolean();
 }

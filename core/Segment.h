@@ -37,6 +37,9 @@ class TSegment : public TBauteil {
   bool HitPinStub(TPoint p) const override;
   void MoveBy(TPoint offset) override;
   TRect GetBounds() const override { return {X1 - 8, Y1 - 8, X2 + 8, Y2 + 8}; }
+  // SegmentRecord: Tag, the ends, the two dots; the same in every format version.
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
 
   void OrderEnds();
   bool IsVertical() const { return X1 == X2; }

@@ -8,22 +8,22 @@ namespace {
 
 // A probe wired straight to a source's output pin, without a sheet.
 struct Wired {
-  std::unique_ptr<TTestSource> src = CreateObject<TTestSource>();
-  std::unique_ptr<TTestProbe> probe = CreateObject<TTestProbe>();
+  std::unique_ptr<TTestSource> src = MakeObject<TTestSource>();
+  std::unique_ptr<TTestProbe> probe = MakeObject<TTestProbe>();
   Wired() { probe->Inputs[0]->Source = src->Outputs[0].get(); }
 };
 
 }  // namespace
 
 TEST(Construction, FreshClassHasTypeNameCaptionAndOwnPinNames) {
-  auto gate = CreateObject<TTestAnd>();
+  auto gate = MakeObject<TTestAnd>();
   EXPECT_EQ(gate->Caption, "AND");
   EXPECT_EQ(gate->Inputs[0]->Name, "/R");
   EXPECT_EQ(gate->Outputs[0]->Name, "Q");
   EXPECT_EQ(gate->HelpContext, 1000);
   EXPECT_EQ(gate->X, 300);
 
-  auto derived = CreateObject<TTestAnd3>();
+  auto derived = MakeObject<TTestAnd3>();
   EXPECT_EQ(derived->Caption, "AND3");
   ASSERT_EQ(derived->InputCount, 3);
   EXPECT_EQ(derived->Inputs[0]->Name, "I1");
@@ -104,7 +104,7 @@ TEST(SignalRules, InputWordClampsAndRoundsHalfToEven) {
 }
 
 TEST(SignalRules, InvertedOutputs) {
-  auto src = CreateObject<TTestSource>();
+  auto src = MakeObject<TTestSource>();
   TBauteilPin& out = *src->Outputs[0];
   out.Inverted = true;
   src->SetOutputBit(0, true);
@@ -119,8 +119,8 @@ TEST(SignalRules, InvertedOutputs) {
 }
 
 TEST(SignalRules, WiredNetRecomputesByTheWritersRule) {
-  auto a = CreateObject<TTestSource>();
-  auto b = CreateObject<TTestSource>();
+  auto a = MakeObject<TTestSource>();
+  auto b = MakeObject<TTestSource>();
   TBauteilPin* pa = a->Outputs[0].get();
   TBauteilPin* pb = b->Outputs[0].get();
   pa->Drivers = {pa, pb};
@@ -145,7 +145,7 @@ TEST(SignalRules, WiredNetRecomputesByTheWritersRule) {
 }
 
 TEST(Pins, SetCountWithSameCountOnlyFiresBeforeEvent) {
-  auto gate = CreateObject<TTestAnd>();
+  auto gate = MakeObject<TTestAnd>();
   gate->Inputs[1]->Inverted = true;
   TBauteilPin* kept = gate->Inputs[1].get();
   int before = 0, after = 0;
@@ -164,7 +164,7 @@ TEST(Pins, SetCountWithSameCountOnlyFiresBeforeEvent) {
 }
 
 TEST(Pins, DefaultNames) {
-  auto inc = CreateObject<TTestIncrement>();
+  auto inc = MakeObject<TTestIncrement>();
   inc->SetOutputCount(3);
   EXPECT_EQ(inc->Outputs[2]->Name, "A2");
   EXPECT_EQ(inc->Inputs[0]->Name, "E0");
@@ -186,7 +186,7 @@ TEST(Layout, PinOffsetsRoundHalfToEven) {
       {2, 1, false, 120, {40, 80}, {60}},
   };
   for (const LayoutCase& c : cases) {
-    auto comp = CreateObject<TTestIncrement>();
+    auto comp = MakeObject<TTestIncrement>();
     comp->SetInputCount(c.inputs);
     comp->SetOutputCount(c.outputs);
     comp->SetMirrored(c.mirrored);
@@ -204,7 +204,7 @@ TEST(Layout, PinOffsetsRoundHalfToEven) {
 }
 
 TEST(Layout, BodyWidthAndBounds) {
-  auto comp = CreateObject<TTestIncrement>();
+  auto comp = MakeObject<TTestIncrement>();
   comp->SetInputCount(5);
   EXPECT_EQ(comp->GetBodyWidth(), 140);
   comp->SetInputCount(9);
@@ -221,7 +221,7 @@ TEST(Layout, BodyWidthAndBounds) {
 }
 
 TEST(Hint, PrefixNumberCaptionAndTypeName) {
-  auto gate = CreateObject<TTestAnd>();
+  auto gate = MakeObject<TTestAnd>();
   gate->SetNumber(3);
   EXPECT_EQ(gate->GetHint(), "AND 3\rAND");
   gate->SetCaption("Door\rclosed");

@@ -21,7 +21,7 @@ TSegment* SegmentAt(const TPlatine& sheet, TPoint a, TPoint b) {
 
 // A gate on the sheet, deselected like after placing it.
 TTestAnd* PlaceGate(TPlatine& sheet, int x, int y) {
-  auto gate = CreateObject<TTestAnd>();
+  auto gate = MakeObject<TTestAnd>();
   gate->X = x;
   gate->Y = y;
   gate->LayoutPins();

@@ -8,7 +8,7 @@
 
 template <class T>
 T* Place(TPlatine& sheet, int x, int y) {
-  auto c = CreateObject<T>();
+  auto c = MakeObject<T>();
   c->X = x;
   c->Y = y;
   c->LayoutPins();

@@ -137,7 +137,7 @@ TEST(Run, LongNetFloodsWithoutRecursion) {
     sheet.AddSegment(p, {p.X + 20, p.Y});
     p.X += 20;
   }
-  auto probe = CreateObject<TTestProbe>();
+  auto probe = MakeObject<TTestProbe>();
   probe->X = p.X + 40;
   probe->Y = 300;
   probe->LayoutPins();

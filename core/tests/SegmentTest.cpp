@@ -43,7 +43,7 @@ TEST(Segment, BoundsAndMove) {
 
 TEST(Segment, PinHitAreasAreHalfOpen) {
   TPlatine sheet;
-  auto* gate = sheet.Add(CreateObject<TTestAnd>());
+  auto* gate = sheet.Add(MakeObject<TTestAnd>());
   TSegment* in0 = gate->Inputs[0]->Segment;
   TSegment* out0 = gate->Outputs[0]->Segment;
   ASSERT_TRUE(in0 && out0);
@@ -69,7 +69,7 @@ TEST(Segment, PinHitAreasAreHalfOpen) {
 
 TEST(Segment, MacroPinsCannotBeInvertedByAClick) {
   TPlatine sheet;
-  auto* macro = sheet.Add(CreateObject<TTestMacro>());
+  auto* macro = sheet.Add(MakeObject<TTestMacro>());
   macro->SetInputCount(1);
   TSegment* s = macro->Inputs[0]->Segment;
   ASSERT_NE(s, nullptr);
