@@ -33,7 +33,20 @@ void DrawVerticalText(TCanvas& canvas, const TRect& body, const std::string& tex
   canvas.Font.Orientation = 0;
 }
 
-int RunNameDialog(TNameDialog& d) { return dialogs::EditName ? dialogs::EditName(d) : mrCancel; }
+// The one name row of macros and macro pins; rows write back only on OK, so
+// after Cancel the name is what it was.
+int EditNameRow(const std::string& caption, int helpContext, std::string& name, int maxLength) {
+  TNameDialog d;
+  d.Caption = caption;
+  d.HelpContext = helpContext;
+  d.RowCaption = Translate("Bezeichnung");
+  d.Name = name;
+  d.MaxLength = maxLength;
+  d.EditWidth = 64;
+  const int result = dialogs::EditName ? dialogs::EditName(d) : mrCancel;
+  name = ShortStringValue(d.Name, maxLength);
+  return result;
+}
 
 }  // namespace
 
@@ -63,15 +76,7 @@ std::string TMakro::GetTypeName() const {
 std::string TMakro::GetHint() const { return GetTypeName() + " " + std::to_string(Number) + "\r" + Name; }
 
 int TMakro::EditProperties() {
-  TNameDialog d;
-  d.Caption = GetTypeName();
-  d.HelpContext = HelpContext;
-  d.RowCaption = Translate("Bezeichnung");
-  d.Name = Name;
-  d.MaxLength = 10;
-  d.EditWidth = 64;
-  const int result = RunNameDialog(d);
-  Name = ShortStringValue(d.Name, 10);
+  const int result = EditNameRow(GetTypeName(), HelpContext, Name, 10);
   if (OnNameChanged) OnNameChanged(this);
   return result;
 }
@@ -251,15 +256,7 @@ std::string TBTPin::GetHint() const {
 }
 
 int TBTPin::EditProperties() {
-  TNameDialog d;
-  d.Caption = GetTypeName();
-  d.HelpContext = 18520;
-  d.RowCaption = Translate("Bezeichnung");
-  d.Name = Name;
-  d.MaxLength = 5;
-  d.EditWidth = 64;
-  const int result = RunNameDialog(d);
-  Name = ShortStringValue(d.Name, 5);
+  const int result = EditNameRow(GetTypeName(), 18520, Name, 5);
   if (OnNameChanged) OnNameChanged(this);
   return result;
 }

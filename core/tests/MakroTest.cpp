@@ -409,13 +409,13 @@ TEST_F(MakroTest, SignalsCrossAReadMacroInBothDirections) {
 
 TEST_F(MakroTest, RunTimeStatesOfComponentsInsideAReadMacro) {
   TPlatine top;
-  Place<TStreamStateful>(top, 300, 300);
+  Place<TStateful>(top, 300, 300);
   TMakro* m = PlaceMacro(top, 1000, 300);
-  Place<TStreamStateful>(*m->Sheet, 300, 300);
-  Place<TStreamStateful>(*m->Sheet, 300, 900);
+  Place<TStateful>(*m->Sheet, 300, 300);
+  Place<TStateful>(*m->Sheet, 300, 900);
   FinishMacro(*m);
   auto sheet = Reopened(top);
-  auto inner = All<TStreamStateful>(*All<TMakro>(*sheet)[0]->Sheet);
+  auto inner = All<TStateful>(*All<TMakro>(*sheet)[0]->Sheet);
   ASSERT_EQ(inner.size(), 2u);
   inner[1]->Count = 22;
 

@@ -22,23 +22,6 @@
 
 using TBytes = std::vector<std::uint8_t>;
 
-// Remembers a counter as its run-time state.
-class TStreamStateful : public TGrundBT {
- public:
-  void Init() override {
-    TGrundBT::Init();
-    SetInputCount(1);
-    Prefix = "FF";
-  }
-  std::string GetTypeName() const override { return "Stateful"; }
-  void SaveState(TIniFile& ini, const std::string& sheet) override {
-    ini.WriteInteger(sheet + "." + Prefix + std::to_string(Number), "Count", Count);
-  }
-  void LoadState(TIniFile& ini, const std::string& sheet, int) override {
-    Count = ini.ReadInteger(sheet + "." + Prefix + std::to_string(Number), "Count", -1);
-  }
-  int Count = 0;
-};
 
 // A panel-bound component: its element is created by the panel host.
 class TStreamLed : public TGrundBT, public TBTFront {
@@ -59,7 +42,7 @@ inline void RegisterStreamTestClasses() {
   r.RegisterClass<TTestAnd>("TBTAnd");
   r.RegisterClass<TTestSource>("TTestSource");
   r.RegisterClass<TTestProbe>("TTestProbe");
-  r.RegisterClass<TStreamStateful>("TStreamStateful");
+  r.RegisterClass<TStateful>("TStateful");
   r.RegisterClass<TStreamLed>("TStreamLed");
 }
 
