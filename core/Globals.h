@@ -21,6 +21,8 @@ inline int CyclesPerSecond = 0;
 inline std::filesystem::path ProgramDir;
 inline std::filesystem::path ProjectDir;
 inline std::string ProjectFileName;
+// The project has changes not yet saved.
+inline bool ProjectModified = false;
 inline bool LoadingLibrary = false;
 inline bool UseGradients = true;
 // Counts per second of the performance counter, read once at start.

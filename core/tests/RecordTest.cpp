@@ -1,175 +1,148 @@
-// Stored forms of number formats and hot keys, byte for byte, and help pages.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <vector>
+#include <filesystem>
 
-#include <unistd.h>
-
-#include "core/Format.h"
+#include "RunFixtures.h"
 #include "core/Globals.h"
-#include "core/Hotkey.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
-#include "platform/Streams.h"
-#include "platform/TestDialogs.h"
+#include "platform/StringList.h"
 
 namespace {
 
-std::vector<std::uint8_t> Bytes(TMemoryStream& m) { return {m.Memory(), m.Memory() + m.Size()}; }
-
-TEST(FormatRecord, WritesTypedValuesInOrder) {
-  TFormat f;
-  f.Kind = fk::Fixed | fk::NoLeadingZeros | 0x80;  // the eighth bit is not stored
-  f.Digits = 3;
-  f.Decimals = 2;
-  f.PlusSign = true;
-  f.Prefix = "U=";
-  f.Suffix = " V";
-  TMemoryStream m;
+std::vector<std::uint8_t> Bytes(TBauteil& o) {
+  TMemoryStream ms;
   {
-    TWriter w(m);
-    f.WriteToStream(w);
+    TWriter w(ms);
+    o.WriteToStream(ms, w);
   }
-  const std::vector<std::uint8_t> expected = {
-      2, 1, 2, 3, 2, 2,                        // version 1, digits, decimals
-      9, 9, 8, 8, 8, 8, 8,                     // kind bits 0..6
-      9,                                       // plus sign
-      6, 2, 'U', '=', 6, 2, ' ', 'V'};         // prefix, suffix
-  EXPECT_EQ(Bytes(m), expected);
+  return {ms.Memory(), ms.Memory() + ms.Size()};
 }
 
-TEST(FormatRecord, ReadKeepsTheEighthBit) {
-  TFormat f;
-  f.Kind = fk::Hex | fk::Fixed;
-  f.Digits = 12;
-  f.Decimals = 0;
-  f.Prefix = "Temperatur ä: ";
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    f.WriteToStream(w);
-  }
-  m.Seek(0, soFromBeginning);
-  TFormat g;
-  g.Kind = 0x80 | fk::Binary;
-  TReader r(m);
-  g.ReadFromStream(r);
-  EXPECT_EQ(g.Kind, 0x80 | fk::Hex | fk::Fixed);
-  g.Kind &= 0x7F;
-  EXPECT_EQ(g, f);
+void ReadInto(TBauteil& o, const std::vector<std::uint8_t>& bytes, std::uint8_t version) {
+  TMemoryStream ms;
+  ms.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  ms.Seek(0, soFromBeginning);
+  TReader r(ms);
+  o.ReadFromStream(ms, r, version);
 }
 
-TEST(FormatRecord, TruncatedRecordThrows) {
-  TFormat f;
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    f.WriteToStream(w);
-  }
-  m.SetSize(m.Size() - 3);
-  m.Seek(0, soFromBeginning);
-  TReader r(m);
-  TFormat g;
-  EXPECT_THROW(g.ReadFromStream(r), EReadError);
+
+}  // namespace
+
+TEST(ComponentRecord, BytesOfAPlainGate) {
+  auto gate = MakeObject<TTestAnd>();
+  const std::vector<std::uint8_t> expected = {0x02, 0x00, 0x03, 0x2C, 0x01, 0x03, 0x2C, 0x01, 0x02, 0x02, 0x02,
+                                              0x01, 0x08, 0x08, 0x08, 0x08, 0x08, 0x06, 0x03, 0x41, 0x4E, 0x44};
+  EXPECT_EQ(Bytes(*gate), expected);
 }
 
-TEST(HotkeyRecord, WritesKeyShiftCtrlAltAction) {
-  THotkey h;
-  h.KeyCode = 'Q';
-  h.Modifiers = ss::Ctrl | ss::Alt;
-  h.ActionIndex = 300;
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    h.WriteToStream(w);
-  }
-  EXPECT_EQ(Bytes(m), (std::vector<std::uint8_t>{2, 'Q', 8, 9, 9, 3, 0x2C, 0x01}));
-  m.Seek(0, soFromBeginning);
-  THotkey g;
-  g.Modifiers = ss::Shift | 0x40;  // bits beyond the three modifiers survive
-  TReader r(m);
-  g.ReadFromStream(r);
-  EXPECT_EQ(g.KeyCode, 'Q');
-  EXPECT_EQ(g.Modifiers, ss::Ctrl | ss::Alt | 0x40);
-  EXPECT_EQ(g.ActionIndex, 300);
+TEST(ComponentRecord, RoundTripKeepsEveryField) {
+  auto gate = MakeObject<TTestAnd>();
+  gate->Tag = 7;
+  gate->X = -40;
+  gate->Y = 100000;
+  gate->SetInputCount(4);
+  gate->SetMirrored(true);
+  gate->Inputs[3]->Inverted = true;
+  gate->Outputs[0]->Inverted = true;
+  gate->RuntimeEditable = true;
+  gate->Caption = "Tür";
+  const auto bytes = Bytes(*gate);
+
+  auto copy = MakeObject<TTestAnd>();
+  ReadInto(*copy, bytes, 44);
+  EXPECT_EQ(copy->Tag, 7);
+  EXPECT_EQ(copy->X, -40);
+  EXPECT_EQ(copy->Y, 100000);
+  EXPECT_EQ(copy->InputCount, 4);
+  EXPECT_TRUE(copy->Mirrored);
+  EXPECT_FALSE(copy->Inputs[2]->Inverted);
+  EXPECT_TRUE(copy->Inputs[3]->Inverted);
+  EXPECT_TRUE(copy->Outputs[0]->Inverted);
+  EXPECT_TRUE(copy->RuntimeEditable);
+  EXPECT_EQ(copy->Caption, "Tür");
+  EXPECT_EQ(copy->Inputs[0]->X, copy->Body.Right + 40) << "laid out after reading";
+  EXPECT_EQ(Bytes(*copy), bytes);
 }
 
-TEST(HotkeyRecord, StoredKeyCodeIsKept) {
-  struct Case {
-    std::int32_t stored;
-    std::uint16_t key;
+TEST(ComponentRecord, OldVersionsLeaveNewerFieldsAtDefaults) {
+  // Version 2: Tag, X, Y, counts, mirrored, then the class's own fields.
+  const std::vector<std::uint8_t> v2 = {0x02, 0x00, 0x02, 0x10, 0x02, 0x20, 0x02, 0x02, 0x02, 0x01, 0x08};
+  auto gate = MakeObject<TTestAnd>();
+  gate->Caption = "old";
+  gate->Inputs[0]->Inverted = true;
+  ReadInto(*gate, v2, 2);
+  EXPECT_FALSE(gate->Inputs[0]->Inverted);
+  EXPECT_EQ(gate->Caption, "AND");
+  EXPECT_FALSE(gate->RuntimeEditable);
+}
+
+TEST(ComponentRecord, LibraryReadKeepsTheTypeName) {
+  auto gate = MakeObject<TTestAnd>();
+  gate->Caption = "Mine";
+  const auto bytes = Bytes(*gate);
+  auto copy = MakeObject<TTestAnd>();
+  globals::LoadingLibrary = true;
+  ReadInto(*copy, bytes, 44);
+  globals::LoadingLibrary = false;
+  EXPECT_EQ(copy->Caption, "AND");
+}
+
+TEST(ComponentRecord, DamagedCountsAreReadErrors) {
+  const std::vector<std::uint8_t> cases[] = {
+      {0x02, 0x00, 0x02, 0x10, 0x02, 0x20, 0x04, 0x00, 0x00, 0x00, 0x40, 0x02, 0x01, 0x08},  // 2^30 inputs
+      {0x02, 0x00, 0x02, 0x10, 0x02, 0x20, 0x02, 0x01, 0x02, 0xFF, 0x08},                    // -1 outputs
+      {0x02, 0x00, 0x02, 0x10, 0x02, 0x20, 0x02, 0x02, 0x02, 0x01, 0x08, 0x08},              // cut short
   };
-  // Escape is not in the key list but a stored one still matches its key; no 16-bit code is no key.
-  for (const Case& c : {Case{0x1B, 0x1B}, Case{0xFFFF, 0xFFFF}, Case{0x10000, 0}, Case{-1, 0}}) {
-    TMemoryStream m;
-    {
-      TWriter w(m);
-      w.WriteInteger(c.stored);
-      w.WriteBoolean(false);
-      w.WriteBoolean(false);
-      w.WriteBoolean(false);
-      w.WriteInteger(1);
-    }
-    m.Seek(0, soFromBeginning);
-    THotkey h;
-    TReader r(m);
-    h.ReadFromStream(r);
-    EXPECT_EQ(h.KeyCode, c.key) << c.stored;
-    EXPECT_EQ(h.ActionIndex, 1);
+  for (const auto& bytes : cases) {
+    auto gate = MakeObject<TTestAnd>();
+    EXPECT_THROW(ReadInto(*gate, bytes, 44), EReadError);
   }
 }
 
-TEST(Help, OpensThePageOfTheContextWhenPresent) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kx-help-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "help");
-  std::ofstream(dir / "help" / "18110.html") << "<html></html>";
-  globals::ProgramDir = dir;
-  TRecordingShell shell;
-  ShowHelpContext(18110);
-  ShowHelpContext(4711);
-  ASSERT_EQ(shell.Calls.size(), 1u);
-  EXPECT_EQ(shell.Calls[0].Target, (dir / "help" / "18110.html").string());
-  globals::ProgramDir.clear();
-  std::filesystem::remove_all(dir);
+TEST(SegmentRecord, BytesAndRoundTrip) {
+  TSegment s;
+  s.SetEnds({20, 40}, {200, 40});
+  s.DotAtEnd = true;
+  const std::vector<std::uint8_t> expected = {0x02, 0x00, 0x02, 0x14, 0x02, 0x28, 0x03, 0xC8, 0x00, 0x02, 0x28, 0x08, 0x09};
+  EXPECT_EQ(Bytes(s), expected);
+  TSegment copy;
+  ReadInto(copy, expected, 44);
+  EXPECT_EQ(copy.Start(), TPoint(20, 40));
+  EXPECT_EQ(copy.End(), TPoint(200, 40));
+  EXPECT_FALSE(copy.DotAtStart);
+  EXPECT_TRUE(copy.DotAtEnd);
 }
 
-}  // namespace
-
-#include "platform/Graphics.h"
-
-namespace {
-
-TEST(Gradient, HorizontalRunsFromFirstToSecondColour) {
-  TBitmap bmp(110, 10);
-  TCanvas& c = bmp.Canvas();
-  c.Brush.Color = clr::Lime;
-  EXPECT_TRUE(GradientFillRect(c, TRect(5, 2, 105, 8), RGBColor(0, 0, 0), RGBColor(200, 100, 50), true, true));
-  EXPECT_EQ(c.Pixels(5, 2), RGBColor(0, 0, 0));
-  EXPECT_EQ(c.Pixels(55, 5), RGBColor(100, 50, 25));
-  EXPECT_EQ(c.Pixels(104, 7), RGBColor(198, 99, 49));
-  EXPECT_EQ(c.Pixels(105, 5), clr::White);  // right and bottom edges stay outside
-  EXPECT_EQ(c.Pixels(50, 8), clr::White);
-  EXPECT_EQ(c.Pixels(4, 5), clr::White);
-  EXPECT_EQ(c.Brush.Color, clr::Lime);  // the caller's brush is kept
+TEST(RunTimeStates, SectionsNamedAfterSheetAndDesignator) {
+  TPlatine top;
+  auto* ff1 = Place<TStateful>(top, 300, 300);
+  auto* ff2 = Place<TStateful>(top, 300, 700);
+  TMacroSetup m(top, 1000, 300, 1, 0);
+  auto* inner = Place<TStateful>(*m.inner, 1000, 300);
+  ff1->Count = 11;
+  ff2->Count = 12;
+  inner->Count = 21;
+  const auto path = files::ProgramDir() / "states.ini";
+  {
+    TIniFile ini(path);
+    top.SaveStates(ini);
+  }
+  {
+    TIniFile ini(path);
+    TStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_TRUE(ini.SectionExists("MAIN.FF1"));
+    EXPECT_TRUE(ini.SectionExists("MAIN.FF2"));
+    EXPECT_TRUE(ini.SectionExists("MAIN_MCR1.FF1"));
+    EXPECT_EQ(ini.ReadInteger("MAIN_MCR1.FF1", "Count", 0), 21);
+  }
+  ff1->Count = ff2->Count = inner->Count = 0;
+  TIniFile ini(path);
+  top.LoadStates(ini, 0);
+  EXPECT_EQ(ff1->Count, 11);
+  EXPECT_EQ(ff2->Count, 12);
+  EXPECT_EQ(inner->Count, 21);
 }
-
-TEST(Gradient, VerticalAndSystemColours) {
-  TBitmap bmp(4, 256);
-  TCanvas& c = bmp.Canvas();
-  GradientFillRect(c, TRect(0, 0, 4, 256), clr::White, clr::BtnFace, false, true);
-  EXPECT_EQ(c.Pixels(2, 0), clr::White);
-  EXPECT_EQ(c.Pixels(2, 128), RGBColor(246, 244, 236));  // half way to #ECE9D8
-  EXPECT_EQ(c.Pixels(2, 255), RGBColor(237, 234, 217));
-}
-
-TEST(Gradient, WithoutGradientFillsSolid) {
-  TBitmap bmp(10, 10);
-  TCanvas& c = bmp.Canvas();
-  GradientFillRect(c, TRect(0, 0, 10, 10), clr::Red, clr::Blue, true, false);
-  EXPECT_EQ(c.Pixels(0, 0), clr::Red);
-  EXPECT_EQ(c.Pixels(9, 9), clr::Red);
-  EXPECT_EQ(c.Brush.Color, clr::Red);
-  EXPECT_TRUE(GradientFillRect(c, TRect(5, 5, 5, 9), clr::Red, clr::Blue, true, true));  // empty: nothing
-}
-
-}  // namespace

@@ -1,0 +1,258 @@
+// Objects of a circuit sheet: the base of everything on a sheet, component
+// pins with the signal rules, components with pins, and the standard symbol.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Adapters.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Numeric.h"
+#include "platform/Types.h"
+
+class TPlatine;
+class TSegment;
+class TCanvas;
+class TIniFile;
+class TFP_Element;
+class TIOBauteil;
+class TReader;
+class TWriter;
+class TStream;
+
+// Everything that lies on a sheet: components, wire segments, text labels.
+// Construction is two-phase: the constructor sets plain defaults, Init() does
+// what needs the most-derived class (type name, pin names, pin counts). Create
+// through MakeObject<T>() or the class registry, which call it.
+class TBauteil : public TObject {
+ public:
+  TBauteil() = default;
+  ~TBauteil() override = default;
+  TBauteil(const TBauteil&) = delete;
+  TBauteil& operator=(const TBauteil&) = delete;
+
+  void AfterConstruction() final { Init(); }
+  // Each class calls its parent's Init() first, then does its own part.
+  virtual void Init() {}
+
+  int X = 0;
+  int Y = 0;
+  // The owning sheet; for a macro instance its own inner sheet.
+  TPlatine* Sheet = nullptr;
+  bool Selected = false;
+  // Written and read back as is; classes of other families keep their record version here.
+  int Tag = 0;
+  int PinUnit = 20;
+  bool TimerService = false;
+  bool HasProperties = false;
+  bool ShowLineStates = false;
+  bool ShowComponentStates = false;
+  bool LineStatesDirty = false;
+  bool Monochrome = false;
+  int HelpContext = 0;
+
+  virtual void Paint(TCanvas& canvas);
+  virtual void SetSelected(bool value);
+  virtual bool GetSelected() const { return Selected; }
+  // Sheet units: the pin end hit, if any.
+  virtual std::optional<TPoint> HitPinEnd(TPoint p) const;
+  virtual bool HitPinStub(TPoint p) const;
+  virtual void MoveBy(TPoint offset);
+  // Sheet units.
+  virtual TRect GetBounds() const { return {}; }
+  // The record: Tag, then what each class adds.
+  virtual void WriteToStream(TStream& stream, TWriter& writer);
+  virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version);
+  virtual void TimerTick() {}
+  // Modal result, 1 = OK.
+  virtual int EditProperties() { return 0; }
+  virtual std::string GetHint() const { return {}; }
+  virtual void SaveState(TIniFile& ini, const std::string& sheetName);
+  virtual void LoadState(TIniFile& ini, const std::string& sheetName, int unused);
+};
+
+template <class T, class... Args>
+std::unique_ptr<T> MakeObject(Args&&... args) {
+  auto p = std::make_unique<T>(std::forward<Args>(args)...);
+  p->AfterConstruction();
+  return p;
+}
+
+// One pin of a component.
+class TBauteilPin {
+ public:
+  const std::string& GetText() const { return FText; }
+  // Also sets Value to the text's logic value, as inputs fed by a "$" pin read it.
+  void SetText(const std::string& text);
+
+  // Pin end, where wires attach, outside the body.
+  int X = 0;
+  int Y = 0;
+  // "/" overbar, "|" edge arrow, "$" text output.
+  std::string Name;
+  bool Wired = false;
+  // Hidden zero-length segment at the pin end.
+  TSegment* Segment = nullptr;
+  // Outputs: every output of the pin's net, itself included; set at start.
+  std::vector<TBauteilPin*> Drivers;
+  // Outputs: this pin's own contribution to a net with several drivers.
+  Extended DriverValue = 0;
+  // Inputs: the output this input reads; none when open.
+  TBauteilPin* Source = nullptr;
+  bool Inverted = false;
+  Extended Value = 0;
+  int StubLength = 40;
+
+  bool IsTextPin() const { return !Name.empty() && Name[0] == '$'; }
+  // The value numeric getters read from this pin when it is a Source.
+  Extended SourceValue() const { return IsTextPin() ? FTextValue : Value; }
+
+ private:
+  std::string FText;
+  Extended FTextValue = 0;
+};
+
+// A component: owns input and output pins, lays them out, and gives its
+// Calculate the signal rules through the pin getters and setters.
+class TIOBauteil : public TBauteil {
+ public:
+  using PinList = std::vector<std::unique_ptr<TBauteilPin>>;
+  using Event = std::function<void(TIOBauteil*)>;
+
+  TIOBauteil() { HelpContext = 1000; X = 300; Y = 300; }
+  ~TIOBauteil() override;
+  void Init() override;
+
+  TFP_Element* PanelElement = nullptr;
+  std::string Caption;
+  int InputCount = 0;
+  int OutputCount = 0;
+  TRect Body;
+  PinList Inputs;
+  PinList Outputs;
+  std::string PanelElementClass;
+  std::string Prefix;
+  int Number = 0;
+  Event OnPinsChanged;
+  Event OnBeforePinsChange;
+  // Fired before pins are freed (input side true/false), so whoever links
+  // pins at run time can drop its references first.
+  std::function<void(TIOBauteil*, bool inputs)> OnPinsFreeing;
+  bool Mirrored = false;
+  // Macro pins: the signal of the net outside the macro, for the line state.
+  TBauteilPin* OuterSignal = nullptr;
+  TColor CaptionColor = 0;
+  bool RuntimeEditable = false;
+
+  void SetSelected(bool value) override;
+  void MoveBy(TPoint offset) override;
+  TRect GetBounds() const override;
+  // ComponentRecord.
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  std::string GetHint() const override;
+
+  virtual void Calculate() {}
+  virtual void SimStart() {}
+  virtual void SetInputCount(int n);
+  virtual void SetOutputCount(int n);
+  virtual void NameInputs() {}
+  virtual void NameOutputs() {}
+  virtual void SimStop() { SimStart(); }
+  virtual void PrepareStart() {}
+  virtual int GetBodyWidth() const;
+  virtual void SetNumber(int n) { Number = n; }
+  virtual std::string GetTypeName() const { return {}; }
+  virtual std::string GetCaption() const { return Caption; }
+  virtual void SetCaption(const std::string& text);
+  virtual void SetPanelElement(TFP_Element* element) { PanelElement = element; }
+
+  void LayoutPins();
+  void SetMirrored(bool value);
+
+  // Signal rules. Pin indexes are the caller's responsibility.
+  bool GetInputBit(int i) const {
+    const TBauteilPin& p = In(i);
+    if (!p.Source) return !p.Inverted;
+    return (p.Source->SourceValue() >= 2.5L) != p.Inverted;
+  }
+  Extended GetInputValue(int i) const {
+    const TBauteilPin& p = In(i);
+    Extended v = p.Source ? p.Source->SourceValue() : 0.0L;
+    return p.Inverted ? -v : v;
+  }
+  std::uint16_t GetInputWord(int i) const {
+    Extended v = GetInputValue(i);
+    if (v > 65535.0L) v = 65535.0L;
+    if (!(v >= 0.0L)) return 0;
+    return static_cast<std::uint16_t>(DelphiRound(v));
+  }
+  Extended GetInputLogicValue(int i) const {
+    const TBauteilPin& p = In(i);
+    if (!p.Source) return p.Inverted ? 0.0L : 5.0L;
+    Extended v = p.Source->SourceValue();
+    if (!p.Inverted) return v;
+    return v > 2.5L ? 0.0L : 5.0L;
+  }
+  std::string GetInputString(int i) const;
+
+  void SetOutputBit(int i, bool bit) {
+    TBauteilPin& p = Out(i);
+    Extended level = (bit != p.Inverted) ? 5.0L : 0.0L;
+    if (p.Drivers.size() <= 1) {
+      p.Value = level;
+      return;
+    }
+    p.DriverValue = level;
+    bool high = false;
+    for (const TBauteilPin* d : p.Drivers) high = high || d->DriverValue > 2.5L;
+    Extended net = high ? 5.0L : 0.0L;
+    for (TBauteilPin* d : p.Drivers) d->Value = net;
+  }
+  void SetOutputValue(int i, Extended v) {
+    TBauteilPin& p = Out(i);
+    WriteSum(p, p.Inverted ? -v : v);
+  }
+  void SetOutputLogicValue(int i, Extended v) {
+    TBauteilPin& p = Out(i);
+    if (p.Inverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
+    WriteSum(p, v);
+  }
+  void SetOutputString(int i, const std::string& text) { Out(i).SetText(text); }
+
+ protected:
+  const TBauteilPin& In(int i) const {
+    assert(i >= 0 && i < static_cast<int>(Inputs.size()) && "input index out of range");
+    return *Inputs[static_cast<std::size_t>(i)];
+  }
+  TBauteilPin& Out(int i) {
+    assert(i >= 0 && i < static_cast<int>(Outputs.size()) && "output index out of range");
+    return *Outputs[static_cast<std::size_t>(i)];
+  }
+
+ private:
+  static void WriteSum(TBauteilPin& p, Extended v) {
+    if (p.Drivers.size() <= 1) {
+      p.Value = v;
+      return;
+    }
+    p.DriverValue = v;
+    Extended sum = 0;
+    for (const TBauteilPin* d : p.Drivers) sum += d->DriverValue;
+    for (TBauteilPin* d : p.Drivers) d->Value = sum;
+  }
+  bool ReplacePins(PinList& list, int& count, int n, const char* stem, bool inputs);
+};
+
+// Every simulation component except the macro instance: draws the standard symbol.
+class TGrundBT : public TIOBauteil {
+ public:
+  TGrundBT() = default;
+  TColor BodyColor1 = 0xFAFAFA;
+  TColor BodyColor2 = 0xE0E0E0;
+};

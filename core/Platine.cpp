@@ -1,0 +1,274 @@
+// The sheet's objects: adding and removing, selection, designator numbers,
+// sheet names with their DDE items, jumps and run-time states.
+#include "core/Platine.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/Services.h"
+
+bool IsMacroInstance(const TBauteil* o) { return dynamic_cast<const IMacroInstance*>(o) != nullptr; }
+
+bool IsMacroPin(const TBauteil* o) { return dynamic_cast<const IMacroPin*>(o) != nullptr; }
+
+TPlatine::TPlatine() = default;
+
+TPlatine::~TPlatine() {
+  Destroying = true;
+  FTearingDown = true;
+  if (FRunLinked) ReleaseRunLinks();
+  while (!Objects.empty()) RemoveObjectAt(Objects.size() - 1, false);
+}
+
+TPlatine* TPlatine::MacroSheetOf(const TBauteil* o) const {
+  if (!o->Sheet || o->Sheet == this || !IsMacroInstance(o)) return nullptr;
+  return o->Sheet;
+}
+
+std::size_t TPlatine::IndexOf(const TBauteil* o) const {
+  // Recent objects sit at the end, and the destructor removes from there.
+  for (std::size_t i = Objects.size(); i-- > 0;) {
+    if (Objects[i] == o) return i;
+  }
+  return static_cast<std::size_t>(-1);
+}
+
+// ---- objects ----
+
+void TPlatine::InstallHandlers(TIOBauteil* c) {
+  c->OnPinsChanged = [this](TIOBauteil* x) { PinsChanged(x); };
+  c->OnBeforePinsChange = [this](TIOBauteil* x) { BeforePinsChange(x); };
+  c->OnPinsFreeing = [this](TIOBauteil* x, bool inputs) {
+    TPlatine* top = Top();
+    if (top->FRunLinked) top->ForgetPins(x, inputs, !inputs);
+  };
+}
+
+TBauteil* TPlatine::AddObject(std::unique_ptr<TBauteil> object) {
+  TBauteil* o = object.release();
+  // A macro instance's Sheet is its own inner sheet once it has one.
+  if (!o->Sheet || !IsMacroInstance(o)) o->Sheet = this;
+  Objects.push_back(o);
+  if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+    InstallHandlers(c);
+    AddPinSegments(c);
+    UpkeepAfterRemoval(&typeid(*c));
+  }
+  return o;
+}
+
+void TPlatine::UpkeepAfterRemoval(const std::type_info* cls) {
+  if (FTearingDown) return;
+  if (FUpdateDepth > 0) {
+    if (cls && std::find(FPendingClasses.begin(), FPendingClasses.end(), cls) == FPendingClasses.end())
+      FPendingClasses.push_back(cls);
+    FPendingUpkeep = true;
+    return;
+  }
+  if (cls) RenumberClass(*cls);
+  SetSheetName(Name);
+  CreateDdeItems();
+}
+
+void TPlatine::EndUpdate() {
+  if (FUpdateDepth == 0 || --FUpdateDepth > 0 || !FPendingUpkeep) return;
+  FPendingUpkeep = false;
+  std::vector<const std::type_info*> classes;
+  classes.swap(FPendingClasses);
+  for (const std::type_info* cls : classes) RenumberClass(*cls);
+  SetSheetName(Name);
+  CreateDdeItems();
+}
+
+void TPlatine::RemoveObject(TBauteil* object) {
+  std::size_t i = IndexOf(object);
+  if (i != static_cast<std::size_t>(-1)) RemoveObjectAt(i, true);
+}
+
+void TPlatine::RemoveObjectAt(std::size_t index, bool upkeep) {
+  TBauteil* o = Objects[index];
+  TPlatine* top = Top();
+  if (top->FRunLinked) top->ForgetRunLinks(o, this);
+  auto* c = dynamic_cast<TIOBauteil*>(o);
+  if (c && OnObjectRemoved) {
+    OnObjectRemoved(this, c);
+    index = IndexOf(o);
+    if (index == static_cast<std::size_t>(-1)) return;
+  }
+  if (!Destroying && View) View->InvalidateObject(o);
+  Objects.erase(Objects.begin() + static_cast<std::ptrdiff_t>(index));
+  if (auto* s = dynamic_cast<TSegment*>(o)) {
+    if (FWorkSet.erase(s)) WorkList.erase(std::remove(WorkList.begin(), WorkList.end(), s), WorkList.end());
+    if (TBauteilPin* pin = s->Pin(); pin && pin->Segment == s) pin->Segment = nullptr;
+  }
+  const std::type_info* cls = c ? &typeid(*c) : nullptr;
+  // A component's pin segments go with it, so none keeps a freed owner.
+  if (c) RemovePinSegments(c);
+  delete o;
+  if (c && upkeep) UpkeepAfterRemoval(cls);
+}
+
+void TPlatine::DeleteSelected() {
+  if (!Destroying) DetachSelectedWires();
+  const bool saved = Destroying;
+  Destroying = true;
+  BeginUpdate();
+  std::vector<TBauteil*> selected;
+  for (TBauteil* o : Objects)
+    if (o->GetSelected()) selected.push_back(o);
+  std::unordered_set<TBauteil*> pending(selected.begin(), selected.end());
+  for (TBauteil* o : selected) {
+    if (!pending.count(o)) continue;
+    std::size_t i = IndexOf(o);
+    if (i == static_cast<std::size_t>(-1)) continue;
+    if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+      for (auto* list : {&c->Inputs, &c->Outputs})
+        for (auto& pin : *list) pending.erase(pin->Segment);
+    }
+    pending.erase(o);
+    DeletingMacroPin = IsMacroPin(o);
+    RemoveObjectAt(i, true);
+    DeletingMacroPin = false;
+  }
+  EndUpdate();
+  Destroying = saved;
+  if (View) View->Repaint();
+  if (OnChanged) OnChanged(this);
+}
+
+void TPlatine::RenumberClass(const std::type_info& cls) {
+  int n = 0;
+  for (TBauteil* o : Objects) {
+    auto* c = dynamic_cast<TIOBauteil*>(o);
+    if (!c || typeid(*c) != cls) continue;
+    c->SetNumber(++n);
+    if (View) View->InvalidateObject(c);
+  }
+}
+
+TBauteil* TPlatine::FindMacroPin(int number) const {
+  for (TBauteil* o : Objects) {
+    if (IsMacroPin(o) && static_cast<TIOBauteil*>(o)->Number == number) return o;
+  }
+  return nullptr;
+}
+
+int TPlatine::CountMacroPins() const {
+  return static_cast<int>(std::count_if(Objects.begin(), Objects.end(), IsMacroPin));
+}
+
+// ---- selection ----
+
+void TPlatine::SetObjectSelected(TBauteil* object, bool value) {
+  if (object->GetSelected() == value) return;
+  object->SetSelected(value);
+  SyncPanelSelection(object, value);
+  if (View) View->InvalidateObject(object);
+}
+
+void TPlatine::SetAllSelected(bool value) {
+  for (std::size_t i = 0; i < Objects.size(); ++i) SetObjectSelected(Objects[i], value);
+}
+
+bool TPlatine::HasSelection() const {
+  return std::any_of(Objects.begin(), Objects.end(), [](TBauteil* o) { return o->GetSelected(); });
+}
+
+int TPlatine::CountSelected() const {
+  int n = 0;
+  for (TBauteil* o : Objects)
+    if (o->GetSelected() && !dynamic_cast<TSegment*>(o)) ++n;
+  return n;
+}
+
+TBauteil* TPlatine::GetSingleSelected() const {
+  if (CountSelected() != 1) return nullptr;
+  for (TBauteil* o : Objects)
+    if (o->GetSelected() && !dynamic_cast<TSegment*>(o)) return o;
+  return nullptr;
+}
+
+bool TPlatine::IsSingleComponentSelected() const {
+  int n = 0;
+  for (TBauteil* o : Objects)
+    if (o->GetSelected() && dynamic_cast<TIOBauteil*>(o)) ++n;
+  return n == 1;
+}
+
+bool TPlatine::IsSingleMacroSelected() const {
+  if (!IsSingleComponentSelected()) return false;
+  for (TBauteil* o : Objects)
+    if (o->GetSelected() && dynamic_cast<TIOBauteil*>(o)) return IsMacroInstance(o);
+  return false;
+}
+
+TRect TPlatine::GetObjectsBounds(bool selectedOnly) const {
+  bool any = false;
+  TRect r;
+  for (TBauteil* o : Objects) {
+    if (selectedOnly && !o->GetSelected()) continue;
+    TRect b = o->GetBounds();
+    if (!any) {
+      r = b;
+      any = true;
+    } else {
+      r = TRect(std::min(r.Left, b.Left), std::min(r.Top, b.Top), std::max(r.Right, b.Right),
+                std::max(r.Bottom, b.Bottom));
+    }
+  }
+  return r;
+}
+
+// ---- names, DDE items, jumps, states ----
+
+void TPlatine::SetSheetName(const std::string& name) {
+  Name = name;
+  for (TBauteil* o : Objects) {
+    if (TPlatine* inner = MacroSheetOf(o)) {
+      auto* m = static_cast<TIOBauteil*>(o);
+      inner->SetSheetName(Name + "_" + m->Prefix + std::to_string(m->Number));
+    }
+    if (auto* server = dynamic_cast<IDdeServerComponent*>(o)) {
+      server->SheetName = Name;
+      server->ClearItems();
+    }
+  }
+}
+
+void TPlatine::CreateDdeItems() {
+  if (OwnerMacro && Name == "MAIN") return;
+  for (TBauteil* o : Objects) {
+    if (auto* server = dynamic_cast<IDdeServerComponent*>(o)) server->CreateItems();
+  }
+  for (TBauteil* o : Objects) {
+    if (TPlatine* inner = MacroSheetOf(o)) inner->CreateDdeItems();
+  }
+}
+
+void TPlatine::CollectJumps() {
+  Jumps.clear();
+  for (TBauteil* o : Objects) {
+    auto* c = dynamic_cast<TIOBauteil*>(o);
+    if (c && dynamic_cast<IJumpComponent*>(o)) Jumps.push_back(c);
+  }
+}
+
+void TPlatine::SaveStates(TIniFile& ini) {
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    TBauteil* o = Objects[i];
+    if (TPlatine* inner = MacroSheetOf(o))
+      inner->SaveStates(ini);
+    else
+      o->SaveState(ini, Name);
+  }
+}
+
+void TPlatine::LoadStates(TIniFile& ini, int unused) {
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    TBauteil* o = Objects[i];
+    if (TPlatine* inner = MacroSheetOf(o))
+      inner->LoadStates(ini, unused);
+    else
+      o->LoadState(ini, Name, unused);
+  }
+}

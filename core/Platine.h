@@ -1,0 +1,289 @@
+// The circuit sheet as a model: its objects, selection, designator numbers,
+// the wire network upkeep and the simulation run. It needs no window; a view
+// (ISheetView) is told what to repaint when one is attached.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Bauteil.h"
+#include "core/Segment.h"
+
+class TIniFile;
+class TDdeClientConversation;
+class TMakro;
+class TText;
+class TMemoryStream;
+
+// The sheet's print settings, edited by the print preview; the trailer of an
+// object stream in files.
+struct TSheetPrintSettings {
+  int OriginX = 0;
+  int OriginY = 0;
+  int PreviewX = 0;
+  int PreviewY = 0;
+  int Zoom = 120;
+  Extended Scale = 0.5L;
+  std::string Headline;
+  bool BlackAndWhite = true;
+  bool Centre = true;
+  bool Background = false;
+  int PrinterIndex = -1;
+  int Orientation = 0;
+  std::vector<std::string> Comments;
+};
+
+// What the run needs of a macro instance (TMakro). Its Sheet field is its
+// inner sheet; the inner sheet's OwnerMacro and ParentSheet lead back.
+class IMacroInstance {
+ public:
+  virtual ~IMacroInstance() = default;
+  virtual std::string MacroName() const = 0;
+  // While running: the driver of the net at each input and output pin (for the state displays).
+  std::vector<TBauteilPin*> InputSignals;
+  std::vector<TBauteilPin*> OutputSignals;
+};
+
+// Marks a macro pin (TBTPin): its Number is its position among the macro's
+// pins, its one input's segment carries the inner net.
+class IMacroPin {
+ public:
+  virtual ~IMacroPin() = default;
+};
+
+bool IsMacroInstance(const TBauteil* o);
+bool IsMacroPin(const TBauteil* o);
+
+// A rubber band keeps a wire end attached while objects are dragged.
+class TGummibandPoint {
+ public:
+  explicit TGummibandPoint(TPoint p) : Anchor(p), Moving(p) {}
+  TPoint Anchor;
+  TPoint Moving;
+  void MoveBy(TPoint d) { Moving = {Moving.X + d.X, Moving.Y + d.Y}; }
+  bool IsStraight() const { return !(Anchor == Moving) && (Anchor.X == Moving.X || Anchor.Y == Moving.Y); }
+};
+
+// The window side of a sheet. The model calls it only to repaint.
+class ISheetView {
+ public:
+  virtual ~ISheetView() = default;
+  virtual bool IsVisible() const = 0;
+  virtual void InvalidateObject(TBauteil* o) = 0;
+  virtual void RepaintObject(TBauteil* o) = 0;
+  // Runs the pending painting.
+  virtual void Update() = 0;
+  virtual void Repaint() = 0;
+  virtual void PaintLineStates(TIOBauteil* c) = 0;
+  virtual void PaintComponentStates(TIOBauteil* c) = 0;
+  // Paste mode: a sheet point in pixels of the sheet control (scroll offset included).
+  virtual TPoint SheetToControl(TPoint p) const { return p; }
+  // Paste mode begins: the hand cursor (the old one kept), the mouse confined
+  // to the editor's visible area and moved to its centre.
+  virtual void BeginPasteDrag(bool autoScroll) { (void)autoScroll; }
+};
+
+class TPlatine {
+ public:
+  TPlatine();
+  ~TPlatine();
+  TPlatine(const TPlatine&) = delete;
+  TPlatine& operator=(const TPlatine&) = delete;
+
+  int Grid = 20;
+  int SheetWidth = 20000;
+  int SheetHeight = 20000;
+  // Every object of the sheet, owned; list order is drawing and calculation order.
+  std::vector<TBauteil*> Objects;
+  std::string Name = "MAIN";
+  TPlatine* ParentSheet = nullptr;
+  TIOBauteil* OwnerMacro = nullptr;
+  // The top sheet of the circuit; none means this sheet is the top.
+  TPlatine* TopSheet = nullptr;
+  bool Destroying = false;
+  bool DeletingMacroPin = false;
+  // Kept on the top sheet by the main window; every sheet reads its top's.
+  bool LineStatesOn = false;
+  bool ComponentStatesOn = false;
+  bool ShowGrid = false;
+  bool RunDisplay = false;
+  bool Monochrome = false;
+  // Cycles since the main window last reset it; only the top sheet counts.
+  int CycleCount = 0;
+
+  // Run lists, filled at start.
+  std::vector<TBauteil*> TimerList;
+  std::vector<TIOBauteil*> CalcList;
+  std::vector<TIOBauteil*> MacroList;
+  std::vector<TSegment*> RunWires;
+  std::vector<TIOBauteil*> Jumps;
+
+  std::vector<TSegment*> WorkList;
+  std::vector<std::unique_ptr<TGummibandPoint>> RubberBands;
+  bool RubberBandsActive = false;
+
+  ISheetView* View = nullptr;
+  std::function<void(TPlatine*, TIOBauteil*)> OnObjectRemoved;
+  std::function<void(TPlatine*)> OnChanged;
+
+  // ---- object stream (PlatineStream.cpp) ----
+  // The main window reads and writes a component's panel element, and builds
+  // a macro's inner sheet and panel design while its block is read.
+  std::function<void(TPlatine*, TIOBauteil*, std::uint8_t version, TReader&, TStream&)> OnReadPanelPart;
+  std::function<void(TPlatine*, TIOBauteil*, TWriter&, TStream&)> OnWritePanelPart;
+  std::function<void(TMakro*, TStream&, TPlatine*, TReader&, std::uint8_t version)> OnReadMacroSheet;
+  TSheetPrintSettings PrintSettings;
+  // Library files carry no panel parts.
+  bool LibraryMode = false;
+  // Shared by every sheet; owned by the main window.
+  TMemoryStream* CopyBuffer = nullptr;
+  // 0 zoom, 1 standard, 2 wire, 3 paste, 4 text.
+  std::uint8_t EditMode = 1;
+  std::uint8_t SavedEditMode = 1;
+  bool FromPalette = false;
+  bool Dragging = false;
+  bool CursorClipped = false;
+  TPoint DragStart;
+
+  void WriteObjects(TStream& stream, TWriter& writer, bool selectedOnly);
+  // Appends the stream's objects and selects them. Raises EReadError or
+  // EClassNotFound; the objects read before the error stay.
+  void ReadObjects(TStream& stream, TReader& reader, std::uint8_t version);
+  void CopySelection();
+  void PasteFromStream(TStream& stream, std::uint8_t version);
+  bool HasCopyData() const;
+  // The sheet keeps no undo history: these change nothing.
+  void SaveUndoStep() {}
+  void Undo() {}
+  void Redo() {}
+  void WriteMacroBlock(TMakro* macro, TStream& stream, TWriter& writer);
+  void ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader);
+  // Selects or deselects the panel element of a panel-bound component or a macro.
+  void SyncPanelSelection(TBauteil* object, bool value);
+
+  TPlatine* Top() { return TopSheet ? TopSheet : this; }
+  const TPlatine* Top() const { return TopSheet ? TopSheet : this; }
+  bool IsTop() const { return Top() == this; }
+  bool Running() const { return FRunLinked; }
+
+  // ---- objects ----
+  // Takes the object, sets its Sheet, appends it; a component gets its pin
+  // segments and handlers, its class renumbered, the DDE items refreshed.
+  TBauteil* AddObject(std::unique_ptr<TBauteil> object);
+  template <class T>
+  T* Add(std::unique_ptr<T> object) {
+    T* raw = object.get();
+    AddObject(std::unique_ptr<TBauteil>(std::move(object)));
+    return raw;
+  }
+  void RemoveObject(TBauteil* object);
+  void DeleteSelected();
+  // Renumbering, sheet names and DDE items wait until the outermost EndUpdate
+  // while many objects are added or removed at once.
+  void BeginUpdate() { ++FUpdateDepth; }
+  void EndUpdate();
+  void RenumberClass(const std::type_info& cls);
+  TBauteil* FindMacroPin(int number) const;
+  int CountMacroPins() const;
+
+  // ---- selection ----
+  void SetObjectSelected(TBauteil* object, bool value);
+  void SetAllSelected(bool value);
+  bool HasSelection() const;
+  int CountSelected() const;
+  TBauteil* GetSingleSelected() const;
+  bool IsSingleComponentSelected() const;
+  bool IsSingleMacroSelected() const;
+  TRect GetObjectsBounds(bool selectedOnly) const;
+
+  // ---- wire network upkeep ----
+  void AddPinSegments(TIOBauteil* c);
+  void RemovePinSegments(TIOBauteil* c);
+  bool PinEndAt(TPoint p) const;
+  TSegment* PinStubAt(TPoint p) const;
+  TSegment* AddSegment(TPoint a, TPoint b);
+  void AddWire(TPoint a, TPoint b);
+  void DetachSelectedWires();
+  void JoinSelectedWires();
+  void NormalizeWires();
+  void RemoveZeroSegments();
+  bool SelectOpenWire();
+  void CollectRubberBands();
+  void FreeRubberBands() { RubberBands.clear(); }
+  void BeforePinsChange(TIOBauteil* c);
+  void PinsChanged(TIOBauteil* c);
+
+  // ---- simulation run ----
+  void StartSimulation();
+  void SimulationStep();
+  void TimerService();
+  // Around a dialog while running the main window keeps the run links and
+  // restarts with SimStartAll; otherwise the stop drops every run link.
+  void StopSimulation(bool keepRunLinks = false);
+  void SimStartAll();
+  void ShowLineStates(bool on);
+  void ShowComponentStates(bool on);
+  void RefreshLineStates();
+  void RefreshComponentStates();
+  void SaveStates(TIniFile& ini);
+  void LoadStates(TIniFile& ini, int unused);
+  void CollectJumps();
+  void SetSheetName(const std::string& name);
+  void CreateDdeItems();
+  // The close handler of a client conversation opened at start.
+  void DdeConversationClosed(TDdeClientConversation* conv);
+
+ private:
+  friend class TNetBuilder;
+
+  bool Visible() const { return View && View->IsVisible(); }
+  TPlatine* MacroSheetOf(const TBauteil* o) const;
+  std::size_t IndexOf(const TBauteil* o) const;
+  void RemoveObjectAt(std::size_t index, bool upkeep);
+  void UpkeepAfterRemoval(const std::type_info* cls);
+  void InstallHandlers(TIOBauteil* c);
+
+  // upkeep
+  void AddToWorkList(TSegment* s);
+  void AddTouchingToWorkList(TSegment* s);
+  int CountEndsAt(TPoint p) const;
+  bool CanMerge(const TSegment* a, const TSegment* b) const;
+  void MergeSegments(TSegment* a, TSegment* b);
+  void SplitSegmentAt(TSegment* s, TPoint p);
+  void MergeWires();
+  void SplitWires();
+  void UpdateJunctionDots();
+  void MarkPinsWired();
+  void UnmarkPinsWired();
+  void FinishWorkList() { WorkList.clear(); FWorkSet.clear(); }
+
+  // run
+  void BuildRunLists();
+  void ConnectDdeClients();
+  void FreeDdeConversations();
+  void ReleaseRunLinks();
+  void ForgetRunLinks(TBauteil* removed, const TPlatine* from);
+  void ForgetPins(TIOBauteil* c, bool inputs, bool outputs);
+  void StepSheet();
+  void RefreshAfterStep();
+  void CollectRunSheets(std::vector<TPlatine*>& out);
+
+  std::unordered_set<TSegment*> FWorkSet;
+  int FUpdateDepth = 0;
+  bool FPendingUpkeep = false;
+  std::vector<const std::type_info*> FPendingClasses;
+  bool FTearingDown = false;
+  bool FStarting = false;
+  bool FConnectingDde = false;
+  bool FRunLinked = false;
+  // Top sheet only: every computing component of the circuit in cycle order,
+  // and every sheet of the circuit for the state refresh.
+  std::vector<TIOBauteil*> FRunCalc;
+  std::vector<TPlatine*> FRunSheets;
+  // The format version of the stream being read, for the macro blocks inside it.
+  std::uint8_t FReadVersion = 0;
+};

@@ -1,0 +1,566 @@
+// The simulation run of a circuit: run lists, net numbering across macro
+// boundaries, linking every input to the output that drives its net, the
+// cycle, the timer tick, the state display and the stop.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/Globals.h"
+#include "core/Platine.h"
+#include "core/Services.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+
+namespace {
+
+int NetOf(const TBauteilPin& pin) { return pin.Segment ? pin.Segment->NetNumber : 0; }
+
+std::uint64_t Key(TPoint p) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) |
+         static_cast<std::uint32_t>(p.Y);
+}
+
+const char* PreparingText() {
+  switch (globals::LanguageIndex) {
+    case 1: return "Preparing... ";
+    case 2: return "Pr\xc3\xa9paration... ";
+    default: return "Schaltung vorbereiten... ";
+  }
+}
+
+template <class Fn>
+void ForEachSheet(TPlatine* s, Fn&& fn);
+
+}  // namespace
+
+// Numbers the nets of a whole circuit and links pins to their drivers.
+class TNetBuilder {
+ public:
+  explicit TNetBuilder(TPlatine* top) : FTop(top) {}
+
+  void NumberNets(TPlatine* sheet) {
+    for (TBauteil* o : sheet->Objects) {
+      auto* s = dynamic_cast<TSegment*>(o);
+      if (s && s->NetNumber == 0) Flood(s, ++FCounter);
+    }
+    for (TBauteil* o : sheet->Objects) {
+      if (TPlatine* inner = sheet->MacroSheetOf(o)) {
+        services::Progress().SetCaption(dynamic_cast<IMacroInstance*>(o)->MacroName());
+        NumberNets(inner);
+      }
+    }
+  }
+
+  // Every component of the circuit depth-first, macro instances replaced by
+  // their inner components, macro pins left out.
+  void CollectComponents(TPlatine* sheet) {
+    for (TBauteil* o : sheet->Objects) {
+      if (TPlatine* inner = sheet->MacroSheetOf(o)) {
+        CollectComponents(inner);
+        continue;
+      }
+      auto* c = dynamic_cast<TIOBauteil*>(o);
+      if (c && !IsMacroInstance(c) && !IsMacroPin(c)) FComponents.push_back(c);
+    }
+  }
+
+  void FindDrivers() {
+    FDriverOfNet.assign(static_cast<std::size_t>(FCounter) + 1, nullptr);
+    for (TIOBauteil* c : FComponents) {
+      for (auto& out : c->Outputs) {
+        const int k = NetOf(*out);
+        if (k > 0 && !FDriverOfNet[static_cast<std::size_t>(k)]) FDriverOfNet[static_cast<std::size_t>(k)] = out.get();
+      }
+    }
+  }
+
+  TBauteilPin* DriverOf(int k) const {
+    return k > 0 && k < static_cast<int>(FDriverOfNet.size()) ? FDriverOfNet[static_cast<std::size_t>(k)] : nullptr;
+  }
+
+  void ResolveNets(TPlatine* sheet) {
+    std::string caption = PreparingText();
+    if (sheet->OwnerMacro) {
+      if (auto* m = dynamic_cast<IMacroInstance*>(sheet->OwnerMacro)) caption += m->MacroName();
+    }
+    IProgress& progress = services::Progress();
+    progress.SetCaption(caption);
+    for (TBauteil* o : sheet->Objects) {
+      auto* c = dynamic_cast<TIOBauteil*>(o);
+      if (!c) continue;
+      if (auto* m = dynamic_cast<IMacroInstance*>(c)) {
+        m->InputSignals.resize(c->Inputs.size());
+        m->OutputSignals.resize(c->Outputs.size());
+        for (std::size_t i = 0; i < c->Inputs.size(); ++i) m->InputSignals[i] = DriverOf(NetOf(*c->Inputs[i]));
+        for (std::size_t i = 0; i < c->Outputs.size(); ++i) m->OutputSignals[i] = DriverOf(NetOf(*c->Outputs[i]));
+      } else if (IsMacroPin(c)) {
+        // The pin's line state shows the net it joins.
+        c->OuterSignal = c->Inputs.empty() ? nullptr : DriverOf(NetOf(*c->Inputs[0]));
+      } else {
+        for (auto& in : c->Inputs) in->Source = DriverOf(NetOf(*in));
+      }
+    }
+    const std::size_t n = sheet->RunWires.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      ProcessEvents(true);
+      if (i >= sheet->RunWires.size()) break;
+      progress.SetPosition(static_cast<int>(DelphiRound(static_cast<long double>(i) / n * 100)));
+      TSegment* s = sheet->RunWires[i];
+      s->Signal = DriverOf(s->NetNumber);
+    }
+    for (TIOBauteil* m : sheet->MacroList) ResolveNets(m->Sheet);
+  }
+
+  void ClearDriverLists() {
+    ForEachSheet(FTop, [](TPlatine* s) {
+      for (TBauteil* o : s->Objects) {
+        auto* c = dynamic_cast<TIOBauteil*>(o);
+        if (!c || IsMacroPin(c)) continue;
+        for (auto& out : c->Outputs) {
+          out->Drivers.clear();
+          out->DriverValue = 0;
+        }
+      }
+    });
+  }
+
+  void ConnectPins() {
+    std::vector<std::vector<TBauteilPin*>> byNet(static_cast<std::size_t>(FCounter) + 1);
+    for (TIOBauteil* c : FComponents)
+      for (auto& out : c->Outputs)
+        if (int k = NetOf(*out); k > 0) byNet[static_cast<std::size_t>(k)].push_back(out.get());
+    for (const auto& group : byNet)
+      for (TBauteilPin* q : group) q->Drivers = group;
+  }
+
+ private:
+  using PointIndex = std::unordered_map<std::uint64_t, std::vector<TSegment*>>;
+
+  PointIndex& IndexOf(TPlatine* sheet) {
+    auto [it, fresh] = FIndex.try_emplace(sheet);
+    if (fresh) {
+      for (TBauteil* o : sheet->Objects) {
+        auto* s = dynamic_cast<TSegment*>(o);
+        if (!s) continue;
+        it->second[Key(s->Start())].push_back(s);
+        if (!(s->End() == s->Start())) it->second[Key(s->End())].push_back(s);
+      }
+    }
+    return it->second;
+  }
+
+  TBauteil* MacroPin(TPlatine* inner, int number) {
+    auto [it, fresh] = FMacroPins.try_emplace(inner);
+    if (fresh) {
+      for (TBauteil* o : inner->Objects)
+        if (IsMacroPin(o)) it->second.try_emplace(static_cast<TIOBauteil*>(o)->Number, o);
+    }
+    auto found = it->second.find(number);
+    return found == it->second.end() ? nullptr : found->second;
+  }
+
+  // The segment on the other side of a macro boundary, if s stands at one.
+  TSegment* AcrossBoundary(const TSegment* s) {
+    TIOBauteil* owner = s->Owner;
+    if (!owner || !s->Sheet) return nullptr;
+    if (TPlatine* inner = s->Sheet->MacroSheetOf(owner)) {
+      const int n = s->Side ? s->PinIndex + 1 : owner->InputCount + s->PinIndex + 1;
+      auto* pin = static_cast<TIOBauteil*>(MacroPin(inner, n));
+      return pin && !pin->Inputs.empty() ? pin->Inputs[0]->Segment : nullptr;
+    }
+    TPlatine* sheet = s->Sheet;
+    if (s->Side && IsMacroPin(owner) && sheet->OwnerMacro && sheet->ParentSheet) {
+      TIOBauteil* macro = sheet->OwnerMacro;
+      const int m = owner->Number;
+      if (m >= 1 && m <= macro->InputCount) return macro->Inputs[static_cast<std::size_t>(m - 1)]->Segment;
+      const int j = m - macro->InputCount;
+      if (j >= 1 && j <= macro->OutputCount) return macro->Outputs[static_cast<std::size_t>(j - 1)]->Segment;
+    }
+    return nullptr;
+  }
+
+  // A work list instead of recursion: a net may run through any number of
+  // segments and sheets.
+  void Flood(TSegment* start, int k) {
+    start->NetNumber = k;
+    FWork.assign(1, start);
+    while (!FWork.empty()) {
+      TSegment* s = FWork.back();
+      FWork.pop_back();
+      if (!s->Sheet) continue;
+      PointIndex& index = IndexOf(s->Sheet);
+      for (TPoint p : {s->Start(), s->End()}) {
+        auto it = index.find(Key(p));
+        if (it == index.end()) continue;
+        for (TSegment* t : it->second) {
+          if (t->NetNumber != 0) continue;
+          t->NetNumber = k;
+          FWork.push_back(t);
+        }
+      }
+      if (TSegment* t = AcrossBoundary(s); t && t->NetNumber == 0) {
+        t->NetNumber = k;
+        FWork.push_back(t);
+      }
+    }
+  }
+
+  TPlatine* FTop;
+  int FCounter = 0;
+  std::unordered_map<TPlatine*, PointIndex> FIndex;
+  std::unordered_map<TPlatine*, std::unordered_map<int, TBauteil*>> FMacroPins;
+  std::vector<TSegment*> FWork;
+  std::vector<TIOBauteil*> FComponents;
+  std::vector<TBauteilPin*> FDriverOfNet;
+};
+
+namespace {
+
+template <class Fn>
+void ForEachSheet(TPlatine* s, Fn&& fn) {
+  fn(s);
+  for (TBauteil* o : s->Objects) {
+    if (IsMacroInstance(o) && o->Sheet && o->Sheet != s) ForEachSheet(o->Sheet, fn);
+  }
+}
+
+// Resets the flag when the start returns, however it returns.
+struct TFlagGuard {
+  explicit TFlagGuard(bool& f) : flag(f) { flag = true; }
+  ~TFlagGuard() { flag = false; }
+  bool& flag;
+};
+
+}  // namespace
+
+void TPlatine::StartSimulation() {
+  if (FStarting) return;
+  TFlagGuard guard(FStarting);
+  IProgress& progress = services::Progress();
+  progress.Reset();
+  progress.SetCaption("Start...");
+  progress.Show();
+  SetAllSelected(false);
+  if (FRunLinked) ReleaseRunLinks();
+  BuildRunLists();
+  TNetBuilder nets(this);
+  nets.NumberNets(this);
+  nets.CollectComponents(this);
+  nets.FindDrivers();
+  nets.ResolveNets(this);
+  ConnectDdeClients();
+  nets.ClearDriverLists();
+  nets.ConnectPins();
+  FRunCalc.clear();
+  CollectRunSheets(FRunSheets);
+  for (TPlatine* s : FRunSheets)
+    for (TIOBauteil* c : s->CalcList)
+      if (!IsMacroInstance(c) && !IsMacroPin(c)) FRunCalc.push_back(c);
+  FRunLinked = true;
+  SimStartAll();
+  progress.Close();
+}
+
+// Sheets in cycle order: a sheet, then the sheets of its macro list.
+void TPlatine::CollectRunSheets(std::vector<TPlatine*>& out) {
+  if (IsTop()) out.clear();
+  out.push_back(this);
+  for (TIOBauteil* m : MacroList) m->Sheet->CollectRunSheets(out);
+}
+
+void TPlatine::BuildRunLists() {
+  for (TBauteil* o : Objects)
+    if (auto* s = dynamic_cast<TSegment*>(o)) s->NetNumber = 0;
+  TimerList.clear();
+  CalcList.clear();
+  MacroList.clear();
+  RunWires.clear();
+  TPlatine* top = Top();
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    ProcessEvents(true);
+    if (i >= Objects.size()) break;
+    TBauteil* o = Objects[i];
+    if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->SetDriverWait([top] { top->SimulationStep(); });
+    if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+      CalcList.push_back(c);
+      c->PrepareStart();
+    }
+    if (o->TimerService) TimerList.push_back(o);
+    if (auto* m = dynamic_cast<IMacroInstance*>(o)) {
+      auto* c = static_cast<TIOBauteil*>(o);
+      if (MacroSheetOf(o)) MacroList.push_back(c);
+      m->InputSignals.assign(c->Inputs.size(), nullptr);
+      m->OutputSignals.assign(c->Outputs.size(), nullptr);
+    }
+    if (auto* s = dynamic_cast<TSegment*>(o)) {
+      RunWires.push_back(s);
+      s->Signal = nullptr;
+    }
+    if (auto* c = dynamic_cast<TIOBauteil*>(o); c && IsMacroPin(c)) c->OuterSignal = nullptr;
+    o->ShowLineStates = top->LineStatesOn;
+    o->LineStatesDirty = false;
+  }
+  for (TBauteil* o : Objects)
+    if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->DriverSimPrepare();
+  for (TIOBauteil* m : MacroList) m->Sheet->BuildRunLists();
+}
+
+void TPlatine::SimStartAll() {
+  for (std::size_t i = 0; i < Objects.size(); ++i)
+    if (auto* c = dynamic_cast<TIOBauteil*>(Objects[i])) c->SimStart();
+  for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->SimStartAll();
+}
+
+void TPlatine::SimulationStep() {
+  if (!IsTop()) {
+    StepSheet();
+    return;
+  }
+  ++CycleCount;
+  Clock().AdvanceCycle();
+  // Index loop: a driver waiting inside Calculate steps the circuit again.
+  for (std::size_t i = 0; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
+  RefreshAfterStep();
+}
+
+void TPlatine::StepSheet() {
+  for (std::size_t i = 0; i < CalcList.size(); ++i) CalcList[i]->Calculate();
+  for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->StepSheet();
+  const TPlatine* top = Top();
+  const int cps = globals::CyclesPerSecond;
+  if (cps > 60 && Visible() && top->CycleCount % (cps / 57) == 0) {
+    if (top->LineStatesOn) RefreshLineStates();
+    if (top->ComponentStatesOn) RefreshComponentStates();
+  }
+}
+
+void TPlatine::RefreshAfterStep() {
+  const int cps = globals::CyclesPerSecond;
+  if (cps <= 60 || !(LineStatesOn || ComponentStatesOn)) return;
+  // Macro sheets follow the top sheet's count: their own stays 0.
+  if (CycleCount % (cps / 57) != 0) return;
+  for (TPlatine* s : FRunSheets) {
+    if (!s->Visible()) continue;
+    if (LineStatesOn) s->RefreshLineStates();
+    if (ComponentStatesOn) s->RefreshComponentStates();
+  }
+}
+
+void TPlatine::TimerService() {
+  for (std::size_t i = 0; i < TimerList.size(); ++i) TimerList[i]->TimerTick();
+  for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->TimerService();
+  if (!Visible()) return;
+  const TPlatine* top = Top();
+  if (top->LineStatesOn) RefreshLineStates();
+  if (top->ComponentStatesOn) RefreshComponentStates();
+}
+
+void TPlatine::RefreshLineStates() {
+  for (TSegment* s : RunWires) {
+    const bool high = !s->Signal || s->Signal->Value >= 2.5L;
+    if (high == s->High) continue;
+    s->High = high;
+    if (View) View->RepaintObject(s);
+    if (s->Owner) s->Owner->LineStatesDirty = true;
+  }
+  if (View) View->Update();
+  for (TIOBauteil* c : CalcList) {
+    if (!c->LineStatesDirty) continue;
+    if (View) View->PaintLineStates(c);
+    c->LineStatesDirty = false;
+  }
+}
+
+void TPlatine::RefreshComponentStates() {
+  if (!View) return;
+  for (TIOBauteil* c : CalcList) View->PaintComponentStates(c);
+}
+
+void TPlatine::ShowLineStates(bool on) {
+  const bool visible = Visible();
+  for (TBauteil* o : Objects) {
+    o->ShowLineStates = on;
+    o->LineStatesDirty = false;
+    if (visible) View->RepaintObject(o);
+  }
+  for (TIOBauteil* m : MacroList) m->Sheet->ShowLineStates(on);
+}
+
+void TPlatine::ShowComponentStates(bool on) {
+  const bool visible = Visible();
+  for (TBauteil* o : Objects) {
+    o->ShowComponentStates = on;
+    if (visible) View->InvalidateObject(o);
+  }
+  for (TIOBauteil* m : MacroList) m->Sheet->ShowComponentStates(on);
+}
+
+void TPlatine::StopSimulation(bool keepRunLinks) {
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    TBauteil* o = Objects[i];
+    if (auto* c = dynamic_cast<TIOBauteil*>(o)) c->SimStop();
+    if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->SetDriverWait({});
+  }
+  for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->StopSimulation(true);
+  FreeDdeConversations();
+  if (IsTop() && !keepRunLinks) ReleaseRunLinks();
+}
+
+// ---- DDE ----
+
+void TPlatine::ConnectDdeClients() {
+  TPlatine* top = Top();
+  const bool outer = !top->FConnectingDde;
+  top->FConnectingDde = true;
+  for (TBauteil* o : Objects) {
+    auto* client = dynamic_cast<IDdeClientComponent*>(o);
+    if (!client) continue;
+    client->Conversation = nullptr;
+    TDdeClientConversation* conv = nullptr;
+    for (TDdeClientConversation* c : globals::DdeConversations) {
+      if (c->Service == client->ServiceName && c->Topic == client->TopicName) {
+        conv = c;
+        break;
+      }
+    }
+    if (!conv) {
+      conv = new TDdeClientConversation();
+      conv->Service = client->ServiceName;
+      conv->Topic = client->TopicName;
+      globals::DdeConversations.push_back(conv);
+      conv->OnClose = [top](TDdeClientConversation* c) { top->DdeConversationClosed(c); };
+    }
+    client->Connected = conv->SetLink(client->ServiceName, client->TopicName);
+    client->Conversation = conv;
+    client->SetItemConversation(conv);
+  }
+  for (TIOBauteil* m : MacroList) m->Sheet->ConnectDdeClients();
+  if (outer) top->FConnectingDde = false;
+}
+
+void TPlatine::DdeConversationClosed(TDdeClientConversation* conv) {
+  TPlatine* top = Top();
+  if (top->FConnectingDde) return;
+  ForEachSheet(top, [conv](TPlatine* s) {
+    for (TBauteil* o : s->Objects) {
+      auto* client = dynamic_cast<IDdeClientComponent*>(o);
+      if (client && client->Conversation == conv) client->Connected = false;
+    }
+  });
+}
+
+void TPlatine::FreeDdeConversations() {
+  if (globals::DdeConversations.empty()) return;
+  std::unordered_set<TDdeClientConversation*> freed(globals::DdeConversations.begin(),
+                                                     globals::DdeConversations.end());
+  // Clients keep no pointer to a freed conversation.
+  ForEachSheet(Top(), [&freed](TPlatine* s) {
+    for (TBauteil* o : s->Objects) {
+      auto* client = dynamic_cast<IDdeClientComponent*>(o);
+      if (!client || !freed.count(client->Conversation)) continue;
+      client->Conversation = nullptr;
+      client->Connected = false;
+      client->SetItemConversation(nullptr);
+    }
+  });
+  std::vector<TDdeClientConversation*> list;
+  list.swap(globals::DdeConversations);
+  for (TDdeClientConversation* c : list) delete c;
+}
+
+// ---- run links ----
+
+void TPlatine::ReleaseRunLinks() {
+  ForEachSheet(this, [](TPlatine* s) {
+    s->TimerList.clear();
+    s->CalcList.clear();
+    s->MacroList.clear();
+    s->RunWires.clear();
+    for (TBauteil* o : s->Objects) {
+      if (auto* seg = dynamic_cast<TSegment*>(o)) {
+        seg->Signal = nullptr;
+        continue;
+      }
+      auto* c = dynamic_cast<TIOBauteil*>(o);
+      if (!c) continue;
+      for (auto& in : c->Inputs) in->Source = nullptr;
+      for (auto& out : c->Outputs) out->Drivers.clear();
+      c->OuterSignal = nullptr;
+      if (auto* m = dynamic_cast<IMacroInstance*>(c)) {
+        m->InputSignals.clear();
+        m->OutputSignals.clear();
+      }
+    }
+  });
+  FRunCalc.clear();
+  FRunSheets.clear();
+  FRunLinked = false;
+}
+
+namespace {
+
+struct TForgetSet {
+  std::unordered_set<const TBauteilPin*> pins;
+  std::unordered_set<const TBauteil*> objects;
+  std::unordered_set<const TPlatine*> sheets;
+
+  void Gather(TBauteil* o, const TPlatine* on) {
+    objects.insert(o);
+    if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+      for (auto& p : c->Inputs) pins.insert(p.get());
+      for (auto& p : c->Outputs) pins.insert(p.get());
+      if (IsMacroInstance(c) && c->Sheet && c->Sheet != on) {
+        sheets.insert(c->Sheet);
+        for (TBauteil* inner : c->Sheet->Objects) Gather(inner, c->Sheet);
+      }
+    }
+  }
+
+  void Apply(TPlatine* top, std::vector<TIOBauteil*>& runCalc, std::vector<TPlatine*>& runSheets) const {
+    auto gone = [this](const TBauteil* o) { return objects.count(o) != 0; };
+    auto pinGone = [this](const TBauteilPin* p) { return p && pins.count(p) != 0; };
+    ForEachSheet(top, [&](TPlatine* s) {
+      if (sheets.count(s)) return;
+      std::erase_if(s->TimerList, gone);
+      std::erase_if(s->CalcList, gone);
+      std::erase_if(s->MacroList, gone);
+      std::erase_if(s->RunWires, gone);
+      for (TBauteil* o : s->Objects) {
+        if (auto* seg = dynamic_cast<TSegment*>(o)) {
+          if (pinGone(seg->Signal)) seg->Signal = nullptr;
+          continue;
+        }
+        auto* c = dynamic_cast<TIOBauteil*>(o);
+        if (!c) continue;
+        for (auto& in : c->Inputs)
+          if (pinGone(in->Source)) in->Source = nullptr;
+        for (auto& out : c->Outputs) std::erase_if(out->Drivers, pinGone);
+        if (pinGone(c->OuterSignal)) c->OuterSignal = nullptr;
+        if (auto* m = dynamic_cast<IMacroInstance*>(c)) {
+          for (auto* list : {&m->InputSignals, &m->OutputSignals})
+            for (auto& p : *list)
+              if (pinGone(p)) p = nullptr;
+        }
+      }
+    });
+    std::erase_if(runCalc, gone);
+    std::erase_if(runSheets, [this](const TPlatine* s) { return sheets.count(s) != 0; });
+  }
+};
+
+}  // namespace
+
+void TPlatine::ForgetRunLinks(TBauteil* removed, const TPlatine* from) {
+  TForgetSet set;
+  set.Gather(removed, from);
+  set.Apply(this, FRunCalc, FRunSheets);
+}
+
+void TPlatine::ForgetPins(TIOBauteil* c, bool inputs, bool outputs) {
+  TForgetSet set;
+  if (inputs)
+    for (auto& p : c->Inputs) set.pins.insert(p.get());
+  if (outputs)
+    for (auto& p : c->Outputs) set.pins.insert(p.get());
+  set.Apply(this, FRunCalc, FRunSheets);
+}

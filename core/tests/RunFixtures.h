@@ -1,0 +1,177 @@
+// Sheets, wiring helpers and fakes of other subsystems for the run tests.
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "TestComponents.h"
+
+template <class T>
+T* Place(TPlatine& sheet, int x, int y) {
+  auto c = MakeObject<T>();
+  c->X = x;
+  c->Y = y;
+  c->LayoutPins();
+  T* raw = sheet.Add(std::move(c));
+  sheet.SetAllSelected(false);
+  return raw;
+}
+
+inline TPoint End(const TBauteilPin& p) { return {p.X, p.Y}; }
+
+// An orthogonal wire from a to b through the vertical at x = via.
+inline void Connect(TPlatine& sheet, TPoint a, TPoint b, int via) {
+  if (a.Y == b.Y) {
+    sheet.AddWire(a, b);
+    return;
+  }
+  sheet.AddWire(a, {via, a.Y});
+  sheet.AddWire({via, a.Y}, {via, b.Y});
+  sheet.AddWire({via, b.Y}, b);
+}
+
+// A macro on `top` with `ins` inputs and `outs` outputs and as many macro pins inside.
+struct TMacroSetup {
+  TTestMacro* macro = nullptr;
+  TPlatine* inner = nullptr;
+  std::vector<TTestMacroPin*> pins;  // pins[n - 1] is macro pin number n
+
+  TMacroSetup(TPlatine& top, int x, int y, int ins, int outs) {
+    macro = Place<TTestMacro>(top, x, y);
+    macro->SetInputCount(ins);
+    macro->SetOutputCount(outs);
+    top.SetAllSelected(false);
+    inner = macro->MakeInner(&top);
+    for (int n = 0; n < ins + outs; ++n) pins.push_back(Place<TTestMacroPin>(*inner, 300, 300 + 200 * n));
+    top.SetSheetName(top.Name);
+  }
+};
+
+class TFakeView : public ISheetView {
+ public:
+  bool Visible = true;
+  int LineStatePaints = 0;
+  int ComponentStatePaints = 0;
+  int Repaints = 0;
+  bool IsVisible() const override { return Visible; }
+  void InvalidateObject(TBauteil*) override {}
+  void RepaintObject(TBauteil*) override { ++Repaints; }
+  void Update() override {}
+  void Repaint() override {}
+  void PaintLineStates(TIOBauteil*) override { ++LineStatePaints; }
+  void PaintComponentStates(TIOBauteil*) override { ++ComponentStatePaints; }
+};
+
+// A hardware component whose driver has two ports; counts the calls the run makes.
+class TFakeHardware : public TGrundBT, public IHardwareComponent {
+ public:
+  void Init() override {
+    TGrundBT::Init();
+    SetOutputCount(1);
+    Prefix = "HW";
+  }
+  std::string GetTypeName() const override { return "Fake hardware"; }
+  void SetDriverWait(const std::function<void()>& onWait) override {
+    DriverWait = onWait;
+    for (auto& p : PortWaits) p = onWait;
+  }
+  void DriverSimPrepare() override { ++Prepares; }
+  // One round of a driver's wait loop; the driver's own step is skipped meanwhile.
+  void Delay() {
+    InDelay = true;
+    if (DriverWait) DriverWait();
+    InDelay = false;
+  }
+  void Calculate() override {
+    ++Calculates;
+    if (WaitInCycle && !InDelay) Delay();
+  }
+  std::function<void()> DriverWait;
+  std::function<void()> PortWaits[2];
+  int Prepares = 0;
+  int Calculates = 0;
+  bool InDelay = false;
+  bool WaitInCycle = false;
+};
+
+class TFakeDde : public IDdeBackend {
+ public:
+  std::set<std::pair<std::string, std::string>> Servers;
+  std::map<std::string, std::string> Items;
+  std::vector<TDdeClientConversation*> Open;
+  int Links = 0;
+  std::function<void(TDdeClientConversation&)> DuringLink;
+  bool OpenLink(TDdeClientConversation& c, const std::string& service, const std::string& topic) override {
+    ++Links;
+    if (std::find(Open.begin(), Open.end(), &c) == Open.end()) Open.push_back(&c);
+    if (DuringLink) DuringLink(c);
+    return Servers.count({service, topic}) != 0;
+  }
+  void CloseLink(TDdeClientConversation& c) override { std::erase(Open, &c); }
+  void AddServerItem(const std::string& name, const std::string& text) override { Items[name] = text; }
+  void RemoveServerItem(const std::string& name) override { Items.erase(name); }
+};
+
+class TFakeDdeServer : public TGrundBT, public IDdeServerComponent {
+ public:
+  void Init() override {
+    TGrundBT::Init();
+    SetInputCount(2);
+    Prefix = "DDES";
+  }
+  ~TFakeDdeServer() override { ClearItems(); }
+  std::string GetTypeName() const override { return "DDE Server"; }
+  void CreateItems() override {
+    if (Number <= 0) return;
+    for (int i = 0; i < InputCount; ++i) {
+      ItemNames.push_back(DdeServerItemName(SheetName, Prefix, Number, i));
+      DdeBackend().AddServerItem(ItemNames.back(), "0");
+    }
+  }
+  void ClearItems() override {
+    for (const auto& n : ItemNames) DdeBackend().RemoveServerItem(n);
+    ItemNames.clear();
+  }
+  std::vector<std::string> ItemNames;
+};
+
+class TFakeDdeClient : public TGrundBT, public IDdeClientComponent {
+ public:
+  void Init() override {
+    TGrundBT::Init();
+    SetOutputCount(1);
+    Prefix = "DDEC";
+  }
+  std::string GetTypeName() const override { return "DDE Client"; }
+  void SetItemConversation(TDdeClientConversation* c) override { ItemConversation = c; }
+  TDdeClientConversation* ItemConversation = nullptr;
+};
+
+class TFakeJump : public TGrundBT, public IJumpComponent {
+ public:
+  void Init() override {
+    TGrundBT::Init();
+    SetInputCount(1);
+    Prefix = "JMP";
+  }
+  std::string GetTypeName() const override { return "Jump"; }
+};
+
+// Pairs at its start with the last jump of its own sheet whose caption equals its own.
+class TFakeJumpTarget : public TGrundBT {
+ public:
+  void Init() override {
+    TGrundBT::Init();
+    SetOutputCount(1);
+    Prefix = "JT";
+  }
+  std::string GetTypeName() const override { return "Jump target"; }
+  void SimStart() override {
+    Paired = nullptr;
+    if (!Sheet) return;
+    Sheet->CollectJumps();
+    for (TIOBauteil* j : Sheet->Jumps)
+      if (j->Caption == Caption) Paired = j;
+  }
+  TIOBauteil* Paired = nullptr;
+};
