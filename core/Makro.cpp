@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "core/DLG_Default.h"
+#include "core/DLG_PropSheet.h"
 #include "core/Globals.h"
 #include "core/Text.h"
 #include "core/Translate.h"
-#include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 
@@ -36,15 +37,13 @@ void DrawVerticalText(TCanvas& canvas, const TRect& body, const std::string& tex
 // The one name row of macros and macro pins; rows write back only on OK, so
 // after Cancel the name is what it was.
 int EditNameRow(const std::string& caption, int helpContext, std::string& name, int maxLength) {
-  TNameDialog d;
-  d.Caption = caption;
-  d.HelpContext = helpContext;
-  d.RowCaption = Translate("Bezeichnung");
-  d.Name = name;
-  d.MaxLength = maxLength;
-  d.EditWidth = 64;
-  const int result = dialogs::EditName ? dialogs::EditName(d) : mrCancel;
-  name = ShortStringValue(d.Name, maxLength);
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(caption);
+  dlg.HelpContext = helpContext;
+  std::string edited = name;
+  dlg.PropScrollbox->AddEdit(Translate("Bezeichnung"), edited, maxLength, 64);
+  const int result = dlg.ShowModal();
+  name = ShortStringValue(edited, maxLength);
   return result;
 }
 

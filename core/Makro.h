@@ -13,25 +13,6 @@
 
 class IPanelDesign;
 
-// What the name dialogs of macros and macro pins edit. The shared property
-// dialog fills it: on OK it writes Name back, on Cancel it leaves it.
-struct TNameDialog {
-  std::string Caption;
-  int HelpContext = 0;
-  std::string RowCaption;
-  std::string Name;
-  int MaxLength = 0;
-  int EditWidth = 0;
-};
-
-namespace dialogs {
-
-// Shows the name dialog modally and returns its modal result. Installed by the
-// property dialog; while none is installed the dialog counts as cancelled.
-inline std::function<int(TNameDialog&)> EditName;
-
-}  // namespace dialogs
-
 class TMakro : public TIOBauteil, public IMacroInstance {
  public:
   using BlockWriter = std::function<void(TMakro*, TStream&, TWriter&)>;

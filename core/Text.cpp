@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/DLG_Default.h"
+#include "core/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Cp1252.h"
-#include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
 
 std::string ShortStringValue(std::string_view text, int n) {
@@ -120,16 +121,20 @@ void TText::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t versio
 int TText::EditProperties() {
   // The size row shows the height in sheet units.
   Font.SetSize(std::abs(Font.Height));
-  TLabelDialog d;
-  d.Caption = Translate("Text");
-  d.HelpContext = 0;
-  d.Text = Text();
-  d.Font = Font;
-  const int result = dialogs::EditLabel ? dialogs::EditLabel(d) : mrCancel;
-  Font = d.Font;
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(Translate("Text"));
+  dlg.HelpContext = 0;
+  std::string text = Text();
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  sheet.AddEdit(Translate("Text"), text, 50, 190);
+  sheet.AddCaption(Translate("Schriftart"));
+  sheet.AddFontName(Translate("Name"), Font);
+  sheet.AddFontStyle(Translate("Stil"), Font);
+  sheet.AddColor(Translate("Farbe"), Font.Color);
+  const int result = dlg.ShowModal();
   // Even after Cancel the height becomes the positive cell height the size row showed.
   Font.Height = Font.Size();
-  SetText(d.Text);
+  SetText(text);
   if (OnNeuZeichnen) OnNeuZeichnen(this);
   return result;
 }

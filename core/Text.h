@@ -34,25 +34,6 @@ class TRawShortString {
   bool rawValid_ = false;
 };
 
-struct TLabelDialog {
-  std::string Caption;
-  int HelpContext = 0;
-  std::string Text;
-  int MaxLength = 50;
-  int EditWidth = 190;
-  // The size row shows the font's size; name, style and colour rows edit the font.
-  TFont Font;
-};
-
-namespace dialogs {
-
-// Shows the label dialog modally and returns its modal result; on OK it
-// writes the rows back into the data, on Cancel it leaves them. While none is
-// installed the dialog counts as cancelled.
-inline std::function<int(TLabelDialog&)> EditLabel;
-
-}  // namespace dialogs
-
 class TText : public TBauteil {
  public:
   TText();
