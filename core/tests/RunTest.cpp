@@ -2,6 +2,7 @@
 
 #include "RunFixtures.h"
 #include "core/Globals.h"
+#include "platform/Clock.h"
 
 TEST(Run, EmptySheetStartsAndCounts) {
   TPlatine sheet;
@@ -10,6 +11,19 @@ TEST(Run, EmptySheetStartsAndCounts) {
   sheet.SimulationStep();
   EXPECT_EQ(sheet.CycleCount, 2);
   sheet.StopSimulation();
+}
+
+TEST(Run, EveryCycleAdvancesTheSimulationClockOnce) {
+  TVirtualClockScope clock(5'000'000);
+  TPlatine top;
+  TMacroSetup m(top, 300, 300, 1, 0);
+  auto* hw = Place<TFakeHardware>(top, 300, 900);
+  top.StartSimulation();
+  top.SimulationStep();
+  hw->WaitInCycle = true;
+  top.SimulationStep();  // and one more inside the driver's wait
+  EXPECT_EQ(clock->Cycles(), 3u);
+  EXPECT_EQ(QueryPerformanceCounter(), 15'000'000);
 }
 
 TEST(Run, OpenProbe) {
