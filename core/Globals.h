@@ -21,12 +21,16 @@ inline int CyclesPerSecond = 0;
 inline std::filesystem::path ProgramDir;
 inline std::filesystem::path ProjectDir;
 inline std::string ProjectFileName;
+// The project has changes not yet saved.
+inline bool ProjectModified = false;
 inline bool LoadingLibrary = false;
 inline bool UseGradients = true;
 // Counts per second of the performance counter, read once at start.
 inline long long PerformanceFrequency = 1000000000LL;
 inline bool KeepPortPins = false;
 inline std::filesystem::path ColorFileDir;
+// Background of the front panel; panel elements that match the panel take it.
+inline TColor FrontPanelColor = 14215660;
 inline std::filesystem::path WebServerProgramPath;
 inline int WebRefreshSeconds = 0;
 // Client conversations opened at a start; freed at the stop.

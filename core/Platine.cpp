@@ -48,7 +48,8 @@ void TPlatine::InstallHandlers(TIOBauteil* c) {
 
 TBauteil* TPlatine::AddObject(std::unique_ptr<TBauteil> object) {
   TBauteil* o = object.release();
-  o->Sheet = this;
+  // A macro instance's Sheet is its own inner sheet once it has one.
+  if (!o->Sheet || !IsMacroInstance(o)) o->Sheet = this;
   Objects.push_back(o);
   if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
     InstallHandlers(c);
@@ -163,6 +164,7 @@ int TPlatine::CountMacroPins() const {
 void TPlatine::SetObjectSelected(TBauteil* object, bool value) {
   if (object->GetSelected() == value) return;
   object->SetSelected(value);
+  SyncPanelSelection(object, value);
   if (View) View->InvalidateObject(object);
 }
 

@@ -15,6 +15,27 @@
 
 class TIniFile;
 class TDdeClientConversation;
+class TMakro;
+class TText;
+class TMemoryStream;
+
+// The sheet's print settings, edited by the print preview; the trailer of an
+// object stream in files.
+struct TSheetPrintSettings {
+  int OriginX = 0;
+  int OriginY = 0;
+  int PreviewX = 0;
+  int PreviewY = 0;
+  int Zoom = 120;
+  Extended Scale = 0.5L;
+  std::string Headline;
+  bool BlackAndWhite = true;
+  bool Centre = true;
+  bool Background = false;
+  int PrinterIndex = -1;
+  int Orientation = 0;
+  std::vector<std::string> Comments;
+};
 
 // What the run needs of a macro instance (TMakro). Its Sheet field is its
 // inner sheet; the inner sheet's OwnerMacro and ParentSheet lead back.
@@ -59,6 +80,11 @@ class ISheetView {
   virtual void Repaint() = 0;
   virtual void PaintLineStates(TIOBauteil* c) = 0;
   virtual void PaintComponentStates(TIOBauteil* c) = 0;
+  // Paste mode: a sheet point in pixels of the sheet control (scroll offset included).
+  virtual TPoint SheetToControl(TPoint p) const { return p; }
+  // Paste mode begins: the hand cursor (the old one kept), the mouse confined
+  // to the editor's visible area and moved to its centre.
+  virtual void BeginPasteDrag(bool autoScroll) { (void)autoScroll; }
 };
 
 class TPlatine {
@@ -103,6 +129,41 @@ class TPlatine {
   ISheetView* View = nullptr;
   std::function<void(TPlatine*, TIOBauteil*)> OnObjectRemoved;
   std::function<void(TPlatine*)> OnChanged;
+
+  // ---- object stream (PlatineStream.cpp) ----
+  // The main window reads and writes a component's panel element, and builds
+  // a macro's inner sheet and panel design while its block is read.
+  std::function<void(TPlatine*, TIOBauteil*, std::uint8_t version, TReader&, TStream&)> OnReadPanelPart;
+  std::function<void(TPlatine*, TIOBauteil*, TWriter&, TStream&)> OnWritePanelPart;
+  std::function<void(TMakro*, TStream&, TPlatine*, TReader&, std::uint8_t version)> OnReadMacroSheet;
+  TSheetPrintSettings PrintSettings;
+  // Library files carry no panel parts.
+  bool LibraryMode = false;
+  // Shared by every sheet; owned by the main window.
+  TMemoryStream* CopyBuffer = nullptr;
+  // 0 zoom, 1 standard, 2 wire, 3 paste, 4 text.
+  std::uint8_t EditMode = 1;
+  std::uint8_t SavedEditMode = 1;
+  bool FromPalette = false;
+  bool Dragging = false;
+  bool CursorClipped = false;
+  TPoint DragStart;
+
+  void WriteObjects(TStream& stream, TWriter& writer, bool selectedOnly);
+  // Appends the stream's objects and selects them. Raises EReadError or
+  // EClassNotFound; the objects read before the error stay.
+  void ReadObjects(TStream& stream, TReader& reader, std::uint8_t version);
+  void CopySelection();
+  void PasteFromStream(TStream& stream, std::uint8_t version);
+  bool HasCopyData() const;
+  // The sheet keeps no undo history: these change nothing.
+  void SaveUndoStep() {}
+  void Undo() {}
+  void Redo() {}
+  void WriteMacroBlock(TMakro* macro, TStream& stream, TWriter& writer);
+  void ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader);
+  // Selects or deselects the panel element of a panel-bound component or a macro.
+  void SyncPanelSelection(TBauteil* object, bool value);
 
   TPlatine* Top() { return TopSheet ? TopSheet : this; }
   const TPlatine* Top() const { return TopSheet ? TopSheet : this; }
@@ -223,4 +284,6 @@ class TPlatine {
   // and every sheet of the circuit for the state refresh.
   std::vector<TIOBauteil*> FRunCalc;
   std::vector<TPlatine*> FRunSheets;
+  // The format version of the stream being read, for the macro blocks inside it.
+  std::uint8_t FReadVersion = 0;
 };

@@ -57,6 +57,14 @@ const std::string* TClassRegistry::NameOf(std::type_index type) const {
   return it == byType_.end() ? nullptr : it->second;
 }
 
+std::vector<std::string> TClassRegistry::Names() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  names.reserve(byName_.size());
+  for (const auto& [name, entry] : byName_) names.push_back(name);
+  return names;
+}
+
 std::unique_ptr<TObject> TClassRegistry::CreateObject(std::string_view name) const {
   const Entry* entry;
   {

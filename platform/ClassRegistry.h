@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 
 #include "platform/Streams.h"
 
@@ -57,6 +58,8 @@ class TClassRegistry {
   std::string FindClass(std::string_view name) const;
   // The name a class was registered under, or nullptr.
   const std::string* NameOf(std::type_index type) const;
+  // Every registered name as registered, in ASCII case-insensitive order.
+  std::vector<std::string> Names() const;
 
   // The one way objects are created by name: constructs, then calls AfterConstruction.
   std::unique_ptr<TObject> CreateObject(std::string_view name) const;

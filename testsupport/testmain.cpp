@@ -11,6 +11,7 @@
 
 #include "platform/Files.h"
 #include "platform/TestDialogs.h"
+#include "platform/TestModal.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   // nor opens anything on the desktop.
   TRecordingDialogs dialogs;
   TRecordingShell shell;
+  TModalScript modals;
 
   int rc = RUN_ALL_TESTS();
 

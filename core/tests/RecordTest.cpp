@@ -28,23 +28,6 @@ void ReadInto(TBauteil& o, const std::vector<std::uint8_t>& bytes, std::uint8_t 
   o.ReadFromStream(ms, r, version);
 }
 
-// Remembers a counter as its run-time state.
-class TStateful : public TGrundBT {
- public:
-  void Init() override {
-    TGrundBT::Init();
-    SetInputCount(1);
-    Prefix = "FF";
-  }
-  std::string GetTypeName() const override { return "Stateful"; }
-  void SaveState(TIniFile& ini, const std::string& sheet) override {
-    ini.WriteInteger(sheet + "." + Prefix + std::to_string(Number), "Count", Count);
-  }
-  void LoadState(TIniFile& ini, const std::string& sheet, int) override {
-    Count = ini.ReadInteger(sheet + "." + Prefix + std::to_string(Number), "Count", -1);
-  }
-  int Count = 0;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "core/Bauteil.h"
 #include "core/Platine.h"
 #include "core/Services.h"
+#include "platform/IniFiles.h"
 
 // One output whose value the test sets; it writes it every cycle.
 class TTestSource : public TGrundBT {
@@ -142,4 +143,22 @@ class TTestMacroPin : public TGrundBT, public IMacroPin {
   }
   std::string GetTypeName() const override { return "Macro pin"; }
   void NameInputs() override { Inputs[0]->Name = ""; }
+};
+
+// Remembers a counter as its run-time state.
+class TStateful : public TGrundBT {
+ public:
+  void Init() override {
+    TGrundBT::Init();
+    SetInputCount(1);
+    Prefix = "FF";
+  }
+  std::string GetTypeName() const override { return "Stateful"; }
+  void SaveState(TIniFile& ini, const std::string& sheet) override {
+    ini.WriteInteger(sheet + "." + Prefix + std::to_string(Number), "Count", Count);
+  }
+  void LoadState(TIniFile& ini, const std::string& sheet, int) override {
+    Count = ini.ReadInteger(sheet + "." + Prefix + std::to_string(Number), "Count", -1);
+  }
+  int Count = 0;
 };

@@ -1,0 +1,66 @@
+// The one shared property dialog: an object sets the caption and help context, fills
+// the sheet with rows bound to its variables, shows the dialog modally and applies its
+// variables when the result is OK (1). Closing in any way frees every row. Fresh
+// instances serve the drivers that keep a dialog of their own.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QDialog;
+class QFrame;
+class QPushButton;
+class QToolButton;
+class TImageList;
+class TPropScrollbox;
+
+class TDefault_Dlg {
+ public:
+  TDefault_Dlg();
+  ~TDefault_Dlg();
+  TDefault_Dlg(const TDefault_Dlg&) = delete;
+  TDefault_Dlg& operator=(const TDefault_Dlg&) = delete;
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  // 0: no help; the "?" button and F1 open the help page of the context.
+  int HelpContext = 0;
+
+  TPropScrollbox* PropScrollbox;
+  QFrame* Panel1;
+  QToolButton* PinBtn;  // hidden until a caller shows it; hidden again at every close
+  QToolButton* HelpBtn;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  // Pictures offered to picture rows: 25 x 25 knob pictures and the eight meter layouts.
+  const TImageList& ImageList1;
+  const TImageList& MeterBitmaps;
+
+  void ShowPinBtn(bool visible = true);
+  // Shows the dialog modally; on OK every row writes back in order. Frees the rows.
+  int ShowModal();
+  // Rows stacked, both columns sized, and the dialog fitted to them; for callers that
+  // show or hide rows while the dialog is open.
+  void FitToRows();
+  void FocusFirstEditor();
+  // The height the dialog may grow to: three quarters of the screen.
+  int MaxHeight() const;
+
+  QDialog* Form() const;
+
+  // The pins-and-ports dialog of hardware components, installed by the hardware layer;
+  // gets the dialog's caption.
+  static std::function<void(const std::string& caption)> PinPortDialog;
+
+ private:
+  friend class TDefaultForm;
+  void FormShow();
+  void FormClose();
+  void LayoutForm();
+  class TDefaultForm* form_;
+  std::unique_ptr<TPropScrollbox> sheet_;
+};
+
+// The instance shared by the whole program, created at first use.
+TDefault_Dlg& Default_Dlg();

@@ -1,0 +1,44 @@
+// The common ground of the program's dialogs: modal results as the desktop numbers
+// them (OK 1, Cancel 2, also for Escape and the close box), and help on F1 and on an
+// optional "?" button, since only some window managers offer a title-bar help button.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDialog>
+
+class QPushButton;
+
+class TForm : public QDialog {
+ public:
+  explicit TForm(QWidget* parent = nullptr);
+
+  // 0: no help.
+  int HelpContext = 0;
+  // Help is offered only with a context and never in a compiled program.
+  bool HelpAvailable() const;
+  void ShowHelp();
+
+  // A button that closes the dialog with this modal result.
+  void BindModalResult(QPushButton* button, int modalResult);
+
+  void reject() override;
+  void accept() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The one instance of a window that serves the whole run: created at first use and freed
+// while the application still exists, as every window must be.
+template <class T>
+T& ApplicationWindow() {
+  static T* instance = nullptr;
+  if (!instance) {
+    instance = new T;
+    qAddPostRoutine([] {
+      delete instance;
+      instance = nullptr;
+    });
+  }
+  return *instance;
+}

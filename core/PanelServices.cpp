@@ -1,0 +1,20 @@
+#include "core/PanelServices.h"
+
+#include "core/Globals.h"
+
+std::string UpperFileTitle(std::string_view fileName) {
+  const std::size_t slash = fileName.find_last_of("\\/");
+  std::string_view title = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+  if (const std::size_t dot = title.rfind('.'); dot != std::string_view::npos) title = title.substr(0, dot);
+  std::string upper(title);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+std::string AnalyserWindowCaption(int number) {
+  const char* head = globals::LanguageIndex == 1   ? "Logic analyser ["
+                     : globals::LanguageIndex == 2 ? "Analyseur logique ["
+                                                   : "8-Kanal-Analyser [";
+  return head + std::to_string(number) + "]";
+}

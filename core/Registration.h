@@ -1,0 +1,60 @@
+// The classes every stream reader creates by name, registered in the one
+// program-wide registry: core registers its own, each component and driver
+// family adds a registration function, and RegisterComponentClasses runs them
+// in their fixed order.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/ClassRegistry.h"
+
+class TBauteil;
+class TIOBauteil;
+
+// TBauteil, TIOBauteil, TSegment and TGrundBT.
+void RegisterBaseClasses(TClassRegistry& registry);
+// TText, TMakro and TBTPin.
+void RegisterCircuitClasses(TClassRegistry& registry);
+
+// The families in the order their classes are registered.
+enum class TClassGroup {
+  Circuit,         // text label, macro, macro pin
+  Digital,         // gates, flip-flops, counters, ...
+  Analog,          // arithmetic, control elements, ...
+  System,          // string, file, time and system components
+  PanelBound,      // components bound to panel elements
+  Instruments,     // recorders, scope, analyser
+  GenericDrivers,  // drivers of generic interfaces
+  Meters,          // multimeters and serial instruments
+  Modules,         // port cards and modules
+  Vendor,          // vendor libraries, controls, USB bridges
+  Count
+};
+
+using TGroupRegistration = void (*)(TClassRegistry&);
+// Installed by the layer that builds a family (once, at program start).
+void SetGroupRegistration(TClassGroup group, TGroupRegistration fn);
+// Every family's registration in group order; families not built yet are skipped.
+void RegisterComponentClasses(TClassRegistry& registry);
+
+// Hardware components are created by a hardware-class name rather than
+// looked up: the names of older projects and "TBTHardware" itself. The
+// hardware framework installs this; until then such names are unknown classes.
+class IHardwareClasses {
+ public:
+  virtual ~IHardwareClasses() = default;
+  virtual bool IsHardwareClass(std::string_view name) const = 0;
+  // A hardware component for that name, with the driver the name stands for.
+  virtual std::unique_ptr<TIOBauteil> CreateHardware(std::string_view name) = 0;
+  // A driver created by its own name, wrapped into a new hardware component.
+  virtual std::unique_ptr<TIOBauteil> WrapDriver(std::unique_ptr<TObject> driver) = 0;
+};
+
+namespace hardware {
+inline IHardwareClasses* Classes = nullptr;
+}  // namespace hardware
+
+// A sheet object of the named class (ASCII case ignored). Raises
+// EClassNotFound ("Klasse %s nicht gefunden") for an unknown name.
+std::unique_ptr<TBauteil> CreateObjectByName(std::string_view name, const TClassRegistry& registry = ClassRegistry());

@@ -1,0 +1,65 @@
+#include "core/Translate.h"
+
+#include "core/Globals.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+
+namespace {
+
+constexpr TextSource given = TextSource::given;
+constexpr TextSource ours = TextSource::ours;
+
+const std::vector<TranslationRow> kRows = {
+#include "core/TranslationData.inc"
+};
+
+std::vector<TTranslation>& Table() {
+  static std::vector<TTranslation> table;
+  return table;
+}
+bool g_built = false;
+
+}  // namespace
+
+const std::vector<TranslationRow>& TranslationRows() { return kRows; }
+
+const std::vector<TTranslation>& TranslationTable() { return Table(); }
+
+bool TranslationTableExists() { return g_built; }
+
+void BuildTranslationTable() {
+  g_built = true;
+  Table().reserve(Table().size() + kRows.size());
+  for (const TranslationRow& r : kRows) AddTranslation(r.German, r.English, r.French);
+}
+
+void AddTranslation(std::string german, std::string english, std::string french) {
+  g_built = true;
+  Table().push_back({std::move(german), std::move(english), std::move(french)});
+}
+
+void FreeTranslationTable() {
+  Table().clear();
+  Table().shrink_to_fit();
+  g_built = false;
+}
+
+std::string Translate(std::string_view german) {
+  for (const TTranslation& t : Table()) {
+    if (t.German != german) continue;
+    switch (globals::LanguageIndex) {
+      case 0: return t.German;
+      case 1: return t.English;
+      case 2: return t.French;
+      default: return "???";
+    }
+  }
+  return "???";
+}
+
+int ReadLanguageIndex() {
+  TIniFile ini(files::ProgramDir() / "SPRACHE.INI");
+  return ini.ReadInteger("Sprache", "Sprache", 0);
+}
+
+int LanguageFromIndex(int stored) { return stored & 0xFF; }

@@ -1,0 +1,45 @@
+// The phrase table of short user-interface words in German, English and French, and the
+// language the program runs in.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TTranslation {
+  std::string German;   // the key callers pass, compared byte for byte
+  std::string English;
+  std::string French;
+};
+
+// Whether a translation is a given text kept exactly or one written for this table.
+enum class TextSource { given, ours };
+
+struct TranslationRow {
+  const char* German;
+  const char* English;
+  const char* French;
+  TextSource englishSource;
+  TextSource frenchSource;
+};
+
+// The built-in rows in table order, duplicates included.
+const std::vector<TranslationRow>& TranslationRows();
+
+// The live table; empty until BuildTranslationTable and after FreeTranslationTable.
+const std::vector<TTranslation>& TranslationTable();
+bool TranslationTableExists();
+// Appends the built-in rows; callers that may find a table already built check first.
+void BuildTranslationTable();
+void AddTranslation(std::string german, std::string english, std::string french);
+void FreeTranslationTable();
+
+// The text of `german` in globals::LanguageIndex: the first row with exactly this key;
+// "???" when no row has it or the language index is not 0, 1 or 2.
+std::string Translate(std::string_view german);
+
+// [Sprache] Sprache of "SPRACHE.INI" in the program folder (any letter case); 0 when the
+// file, the section or the key is missing or the value is no integer.
+int ReadLanguageIndex();
+// The language byte: only the low byte of the stored integer counts (257 is English).
+int LanguageFromIndex(int stored);

@@ -1,0 +1,49 @@
+// The clipboard's picture: a vector drawing made through a canvas and offered
+// to other programs as SVG and PNG. A replaceable service, so tests record
+// what was put there and headless runs need no display.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TCanvas;
+
+class TMetafile {
+ public:
+  // Device units to draw in, and the physical size in 0.01 mm.
+  TMetafile(int width, int height, int mmWidth, int mmHeight);
+  ~TMetafile();
+  TMetafile(const TMetafile&) = delete;
+  TMetafile& operator=(const TMetafile&) = delete;
+
+  TCanvas& Canvas();
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int MMWidth() const { return mmWidth_; }
+  int MMHeight() const { return mmHeight_; }
+  // Ends the drawing. The raster form keeps one pixel per device unit up to
+  // 4096 pixels on the longer side and is scaled down beyond.
+  std::vector<std::uint8_t> Png();
+  std::string Svg();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+  int width_;
+  int height_;
+  int mmWidth_;
+  int mmHeight_;
+};
+
+class IClipboard {
+ public:
+  virtual ~IClipboard() = default;
+  virtual void SetPicture(TMetafile& picture) = 0;
+};
+
+// The system clipboard unless another is installed; without a GUI application it holds nothing.
+IClipboard& Clipboard();
+// Installs a clipboard (not owned); nullptr restores the system one.
+void SetClipboard(IClipboard* clipboard);

@@ -1,0 +1,14 @@
+// Key events as project files and hot keys see them: Windows virtual-key codes and the
+// Windows shift-state byte (Shift 1, Alt 2, Ctrl 4, left/right/middle mouse button 8/16/32).
+#pragma once
+
+#include <cstdint>
+
+#include <Qt>
+
+// The virtual-key code of a Qt key; 0 for keys without one. Digits, letters and space
+// have the same numbers in both. `nativeScanCode` (QKeyEvent::nativeScanCode(), 0 when not
+// known) names the key of the digit row whatever character it gives: Shift+1 is "!" to Qt and
+// an unshifted French keyboard gives "&", but both are the key "1" with its shift state.
+std::uint16_t QtKeyToVirtualKey(int qtKey, std::uint32_t nativeScanCode = 0);
+std::uint8_t ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);

@@ -1,0 +1,53 @@
+#include "platform/Locale.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <mutex>
+
+namespace userlocale {
+namespace {
+
+std::mutex g_mutex;
+std::optional<Override> g_override;
+
+// The environment's locale, opened once; "C" when the environment names one that is not installed.
+locale_t UserLocale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_ALL_MASK, "", locale_t(0));
+    if (!l) l = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return l;
+  }();
+  return loc;
+}
+
+std::string Field(nl_item item, std::string Override::*field, const char* fallback) {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_override && !((*g_override).*field).empty()) return (*g_override).*field;
+  }
+  locale_t loc = UserLocale();
+  const char* v = loc ? nl_langinfo_l(item, loc) : nullptr;
+  return (v && *v) ? std::string(v) : std::string(fallback);
+}
+
+}  // namespace
+
+std::string DecimalSeparator() { return Field(RADIXCHAR, &Override::decimalSeparator, "."); }
+std::string LongTimeFormat() { return Field(T_FMT, &Override::longTimeFormat, "%H:%M:%S"); }
+std::string ShortDateFormat() { return Field(D_FMT, &Override::shortDateFormat, "%d.%m.%Y"); }
+
+std::string FormatTime(const std::string& format, const std::tm& tm) {
+  if (format.empty()) return {};
+  char buf[256];
+  locale_t loc = UserLocale();
+  size_t n = loc ? strftime_l(buf, sizeof buf, format.c_str(), &tm, loc) : strftime(buf, sizeof buf, format.c_str(), &tm);
+  return std::string(buf, n);
+}
+
+void SetOverride(std::optional<Override> o) {
+  std::lock_guard lock(g_mutex);
+  g_override = std::move(o);
+}
+
+}  // namespace userlocale

@@ -1,0 +1,28 @@
+// The user's number, time and date conventions, read from the system locale (LANG, LC_ALL,
+// LC_NUMERIC, LC_TIME) independently of whatever locale the process itself runs under.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace userlocale {
+
+// The decimal separator numbers are shown with, e.g. "," in a German locale.
+std::string DecimalSeparator();
+// strftime formats: the long time format (no time zone) and the short date format.
+std::string LongTimeFormat();
+std::string ShortDateFormat();
+
+// Formats `tm` with one of the formats above, in the user's language (month names, AM/PM).
+std::string FormatTime(const std::string& format, const std::tm& tm);
+
+// Tests fix the conventions; fields left empty keep the system's value.
+struct Override {
+  std::string decimalSeparator;
+  std::string longTimeFormat;
+  std::string shortDateFormat;
+};
+void SetOverride(std::optional<Override> o);
+
+}  // namespace userlocale
