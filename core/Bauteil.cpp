@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Segment.h"
 #include "core/Services.h"
@@ -31,7 +32,7 @@ void TBauteil::LoadState(TIniFile&, const std::string&, int) {}
 
 void TBauteilPin::SetText(const std::string& text) {
   FText = text;
-  FTextValue = core_adapter::StrToLogicValue(text);
+  FTextValue = StrToLogicValue(text);
   Value = FTextValue;
 }
 
@@ -215,5 +216,5 @@ std::string TIOBauteil::GetInputString(int i) const {
   const TBauteilPin& p = In(i);
   if (!p.Source) return {};
   if (p.Source->IsTextPin()) return p.Source->GetText();
-  return core_adapter::ValueToStr(p.Source->Value);
+  return ValueToStr(p.Source->Value);
 }

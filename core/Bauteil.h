@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Adapters.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Numeric.h"
 #include "platform/Types.h"

@@ -385,7 +385,7 @@ TEST(Designators, RenumberAfterDeletion) {
 TEST(Selection, Queries) {
   TPlatine sheet;
   auto* a = Place<TTestAnd>(sheet, 300, 300);
-  auto* m = Place<TTestMacro>(sheet, 900, 300);
+  auto* m = Place<TMakro>(sheet, 900, 300);
   sheet.AddWire({0, 0}, {100, 0});
   EXPECT_FALSE(sheet.HasSelection());
   sheet.SetObjectSelected(a, true);
@@ -461,8 +461,9 @@ TEST_F(DdeTest, ServerItemsAreNamedAfterSheetAndDesignator) {
 
 TEST_F(DdeTest, UnnamedMacroSheetCreatesNoItems) {
   TPlatine top;
-  auto* macro = Place<TTestMacro>(top, 300, 300);
-  TPlatine* inner = macro->MakeInner(&top);
+  auto* macro = Place<TMakro>(top, 300, 300);
+  TPlatine* inner = CreateMacroSheet(*macro, top);
+  inner->Name = "MAIN";
   Place<TFakeDdeServer>(*inner, 300, 300);
   EXPECT_TRUE(dde.Items.empty()) << "a macro sheet still named MAIN";
   top.SetSheetName("MAIN");

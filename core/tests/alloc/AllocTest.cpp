@@ -62,6 +62,8 @@ TEST(Allocation, ThousandCyclesAllocateNothing) {
   Connect(top, End(*a->Outputs[0]), End(*m.macro->Inputs[0]), 700);
   auto* inner = Place<TTestProbe>(*m.inner, 1000, 300);
   Connect(*m.inner, End(*m.pins[0]->Inputs[0]), End(*inner->Inputs[0]), 700);
+  // Formatting a numeric value as text makes a new string; the numeric path must not allocate.
+  probe->ReadsText = inner->ReadsText = false;
   top.StartSimulation();
   top.SimulationStep();
 
