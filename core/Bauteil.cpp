@@ -254,6 +254,20 @@ void TIOBauteil::DrawRotatedText(TCanvas& canvas, int x, const std::string& text
   canvas.Font = saved;
 }
 
+void TIOBauteil::DrawDesignator(TCanvas& canvas, TColor color) {
+  if (Prefix.empty()) return;
+  std::string designator = Prefix + std::to_string(Number);
+  if (designator.size() > 20) designator.resize(20);
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 26;
+  canvas.Font.Style = fsItalic;
+  canvas.Font.Color = color;
+  canvas.Brush.Style = bsClear;
+  const int w = canvas.TextWidth(designator);
+  canvas.TextOut(Body.Left + (Body.Width() - w) / 2, Body.Bottom - 30, designator);
+  canvas.Font.Style = 0;
+}
+
 // ---- TGrundBT ----
 
 namespace {
@@ -283,16 +297,7 @@ void TGrundBT::Paint(TCanvas& canvas) {
   canvas.Pen.Color = Monochrome ? clr::Black : Selected ? clr::Red : clr::Gray;
   canvas.Rectangle(Body);
 
-  if (!Prefix.empty()) {
-    std::string designator = Prefix + std::to_string(Number);
-    if (designator.size() > 20) designator.resize(20);
-    canvas.Font.Height = 26;
-    canvas.Font.Style = fsItalic;
-    canvas.Font.Color = Monochrome ? clr::Black : clr::Gray;
-    canvas.Brush.Style = bsClear;
-    const int w = canvas.TextWidth(designator);
-    canvas.TextOut(Body.Left + (Body.Width() - w) / 2, Body.Bottom - 30, designator);
-  }
+  DrawDesignator(canvas, Monochrome ? clr::Black : clr::Gray);
   for (int i = 0; i < InputCount; ++i) DrawInversionCircle(canvas, i, true);
   for (int i = 0; i < OutputCount; ++i) DrawInversionCircle(canvas, i, false);
   if (ShowComponentStates) PaintComponentStates(canvas);

@@ -180,6 +180,8 @@ class TIOBauteil : public TBauteil {
   // Drawing helpers for the classes' Paint.
   void DrawVerticalCaption(TCanvas& canvas, const std::string& text, TColor color);
   void DrawRotatedText(TCanvas& canvas, int x, const std::string& text, int degrees, int y);
+  // Prefix and number (at most 20 characters) centred in the body, top 30 above its bottom.
+  void DrawDesignator(TCanvas& canvas, TColor color);
 
   // Signal rules. Pin indexes are the caller's responsibility.
   bool GetInputBit(int i) const {

@@ -128,18 +128,7 @@ void TMakro::Paint(TCanvas& canvas) {
 
   DrawVerticalCaption(canvas, Name, Monochrome ? clr::Black : clr::White);
 
-  if (!Prefix.empty()) {
-    std::string designator = Prefix + std::to_string(Number);
-    if (designator.size() > 20) designator.resize(20);
-    canvas.Font.Name = "ARIAL";
-    canvas.Font.Height = 26;
-    canvas.Font.Style = fsItalic;
-    canvas.Font.Color = Monochrome ? clr::Black : clr::Silver;
-    canvas.Brush.Style = bsClear;
-    const int w = canvas.TextWidth(designator);
-    canvas.TextOut(b.Left + (b.Width() - w) / 2, b.Bottom - 30, designator);
-    canvas.Font.Style = 0;
-  }
+  DrawDesignator(canvas, Monochrome ? clr::Black : clr::Silver);
 }
 
 namespace {
