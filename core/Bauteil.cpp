@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Segment.h"
 #include "core/Services.h"
+#include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 
 // ---- TBauteil ----
@@ -12,6 +14,8 @@
 void TBauteil::Paint(TCanvas&) {}
 
 void TBauteil::SetSelected(bool value) { Selected = value; }
+
+bool TBauteil::HitTest(TPoint, const TCanvas&) const { return false; }
 
 std::optional<TPoint> TBauteil::HitPinEnd(TPoint) const { return std::nullopt; }
 
@@ -31,7 +35,7 @@ void TBauteil::LoadState(TIniFile&, const std::string&, int) {}
 
 void TBauteilPin::SetText(const std::string& text) {
   FText = text;
-  FTextValue = core_adapter::StrToLogicValue(text);
+  FTextValue = StrToLogicValue(text);
   Value = FTextValue;
 }
 
@@ -215,5 +219,188 @@ std::string TIOBauteil::GetInputString(int i) const {
   const TBauteilPin& p = In(i);
   if (!p.Source) return {};
   if (p.Source->IsTextPin()) return p.Source->GetText();
-  return core_adapter::ValueToStr(p.Source->Value);
+  return ValueToStr(p.Source->Value);
+}
+
+bool TIOBauteil::HitTest(TPoint pixel, const TCanvas& canvas) const {
+  const TRect b = GetBounds();
+  const TPoint tl = canvas.LPtoDP(b.TopLeft());
+  const TPoint br = canvas.LPtoDP(b.BottomRight());
+  return TRect(tl, br).Contains(pixel);
+}
+
+void TIOBauteil::DrawVerticalCaption(TCanvas& canvas, const std::string& text, TColor color) {
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 32;
+  canvas.Font.Orientation = 0;
+  canvas.Brush.Style = bsClear;
+  const int room = Body.Height() - 75;
+  while (canvas.TextWidth(text) > room && canvas.Font.Height > 5) --canvas.Font.Height;
+  --canvas.Font.Height;
+  canvas.Font.Color = Selected ? clr::Red : color;
+  const int width = canvas.TextWidth(text);
+  if (room < width) return;
+  const int cx = Body.Left + Body.Width() / 2;
+  const int cy = Body.Top + Body.Height() / 2;
+  DrawRotatedText(canvas, cx - canvas.TextHeight(text) / 2, text, 90, cy - 10 + width / 2);
+}
+
+void TIOBauteil::DrawRotatedText(TCanvas& canvas, int x, const std::string& text, int degrees, int y) {
+  const TFont saved = canvas.Font;
+  canvas.Font.Name = "Arial";
+  canvas.Font.Style = 0;
+  canvas.Font.Orientation = degrees * 10;
+  canvas.TextOut(x, y, text);
+  canvas.Font = saved;
+}
+
+void TIOBauteil::DrawDesignator(TCanvas& canvas, TColor color) {
+  if (Prefix.empty()) return;
+  std::string designator = Prefix + std::to_string(Number);
+  if (designator.size() > 20) designator.resize(20);
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 26;
+  canvas.Font.Style = fsItalic;
+  canvas.Font.Color = color;
+  canvas.Brush.Style = bsClear;
+  const int w = canvas.TextWidth(designator);
+  canvas.TextOut(Body.Left + (Body.Width() - w) / 2, Body.Bottom - 30, designator);
+  canvas.Font.Style = 0;
+}
+
+// ---- TGrundBT ----
+
+namespace {
+constexpr TColor kPinNameWired = 0x000080;
+}  // namespace
+
+bool TGrundBT::InputHigh(const TBauteilPin& pin) const {
+  return globals::SimulationRunning && (!pin.Source || pin.Source->Value >= 2.5L);
+}
+
+void TGrundBT::Paint(TCanvas& canvas) {
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Color = Selected ? clr::Red : clr::Black;
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 26;
+  canvas.Font.Style = fsItalic;
+  canvas.Font.Orientation = 0;
+  canvas.Pen.Width = 3;
+  for (auto& pin : Inputs) DrawPin(canvas, *pin, true);
+  for (auto& pin : Outputs) DrawPin(canvas, *pin, false);
+  canvas.Font.Style = 0;
+  if (ShowLineStates) PaintLineStates(canvas);
+
+  GradientFillRect(canvas, Body, BodyColor1, BodyColor2, true, globals::UseGradients);
+  canvas.Brush.Style = bsClear;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Color = Monochrome ? clr::Black : Selected ? clr::Red : clr::Gray;
+  canvas.Rectangle(Body);
+
+  DrawDesignator(canvas, Monochrome ? clr::Black : clr::Gray);
+  for (int i = 0; i < InputCount; ++i) DrawInversionCircle(canvas, i, true);
+  for (int i = 0; i < OutputCount; ++i) DrawInversionCircle(canvas, i, false);
+  if (ShowComponentStates) PaintComponentStates(canvas);
+}
+
+void TGrundBT::DrawPin(TCanvas& canvas, TBauteilPin& pin, bool isInput) {
+  canvas.Pen.Color = Selected ? clr::Red : clr::Black;
+  canvas.Pen.Width = 3;
+  canvas.Font.Color = pin.Wired ? kPinNameWired : clr::Silver;
+  if (Selected) canvas.Font.Color = clr::Red;
+  if (!pin.Wired) canvas.Pen.Color = clr::Silver;
+  if (Monochrome) canvas.Pen.Color = canvas.Font.Color = clr::Black;
+  const bool left = OnLeft(isInput);
+  canvas.MoveTo(pin.X, pin.Y);
+  canvas.LineTo(left ? pin.X + pin.StubLength : pin.X - pin.StubLength, pin.Y);
+  canvas.Brush.Style = bsClear;
+  const int x = left ? Body.Left - 6 - canvas.TextWidth(pin.Name) : Body.Right + 6;
+  DrawPinName(canvas, x, pin.Name, pin.Y - 26);
+}
+
+void TGrundBT::DrawPinName(TCanvas& canvas, int x, const std::string& name, int y) {
+  const bool left = x < Body.Left;
+  std::string text = name;
+  if (!text.empty() && text[0] == '/') {
+    text.erase(0, 1);
+    if (left) x += canvas.TextWidth("/");
+    canvas.Pen.Color = canvas.Font.Color;
+    canvas.Pen.Width = 2;
+    canvas.MoveTo(x + 3, y - 1);
+    canvas.LineTo(x + canvas.TextWidth(text) - 1, y - 1);
+  } else if (!text.empty() && text[0] == '|') {
+    text.erase(0, 1);
+    int ax;
+    if (left) {
+      ax = x + canvas.TextWidth("/") + canvas.TextWidth(text) - 7;
+      x = x + canvas.TextWidth("/") - 12;
+    } else {
+      ax = x + 4;
+      x += 12;
+    }
+    const int h = canvas.TextHeight(text) - 16;
+    canvas.Pen.Color = canvas.Font.Color;
+    canvas.Pen.Width = 2;
+    canvas.MoveTo(ax + 3, y + 7);
+    canvas.LineTo(ax + 3, y + h + 7);
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = canvas.Font.Color;
+    canvas.Polygon({TPoint(ax - 1, y + h + 5), TPoint(ax + 3, y + h + 9), TPoint(ax + 7, y + h + 5)});
+    canvas.Brush.Style = bsClear;
+  }
+  canvas.TextOut(x, y, text);
+}
+
+void TGrundBT::DrawInversionCircle(TCanvas& canvas, int index, bool isInput) {
+  const TBauteilPin& pin = isInput ? *Inputs[static_cast<std::size_t>(index)] : *Outputs[static_cast<std::size_t>(index)];
+  if (!pin.Inverted) return;
+  const int x = OnLeft(isInput) ? Body.Left : Body.Right;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 2;
+  canvas.Pen.Color = clr::Red;
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = clr::White;
+  canvas.Ellipse(x - 10, pin.Y - 10, x + 10, pin.Y + 10);
+}
+
+void TGrundBT::DrawClockMark(TCanvas& canvas, int input) {
+  const TBauteilPin& pin = *Inputs[static_cast<std::size_t>(input)];
+  const bool left = OnLeft(true);
+  const int edge = left ? Body.Left : Body.Right;
+  const int inward = left ? 20 : -20;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Color = Selected ? clr::Red : clr::Black;
+  canvas.Polyline({TPoint(edge, pin.Y - 10), TPoint(edge + inward, pin.Y), TPoint(edge, pin.Y + 10)});
+}
+
+void TGrundBT::PaintLineStates(TCanvas& canvas) {
+  for (auto& pin : Inputs) DrawPinStateLine(canvas, *pin, true, InputHigh(*pin));
+  for (auto& pin : Outputs) DrawPinStateLine(canvas, *pin, false, pin->Value >= 2.5L);
+}
+
+void TGrundBT::DrawPinStateLine(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high) {
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Color = high ? clr::Red : clr::Black;
+  canvas.MoveTo(pin.X, pin.Y);
+  canvas.LineTo(OnLeft(isInput) ? pin.X + 40 : pin.X - 40, pin.Y);
+}
+
+void TGrundBT::PaintComponentStates(TCanvas& canvas) {
+  for (auto& pin : Inputs) DrawPinStateArrow(canvas, *pin, true, InputHigh(*pin));
+  for (auto& pin : Outputs)
+    DrawPinStateArrow(canvas, *pin, false, globals::SimulationRunning && pin->Value >= 2.5L);
+}
+
+void TGrundBT::DrawPinStateArrow(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high) {
+  const int edge = OnLeft(isInput) ? Body.Left : Body.Right;
+  const int d = Mirrored ? -7 : 7;
+  const bool lit = high && globals::SimulationRunning;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 1;
+  canvas.Pen.Color = lit ? clr::Gray : clr::Black;
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = lit ? clr::Lime : clr::Silver;
+  canvas.Polygon({TPoint(edge - d, pin.Y - d), TPoint(edge + d, pin.Y), TPoint(edge - d, pin.Y + d)});
 }

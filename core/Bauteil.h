@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/Adapters.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Numeric.h"
 #include "platform/Types.h"
@@ -59,6 +58,8 @@ class TBauteil : public TObject {
   virtual void Paint(TCanvas& canvas);
   virtual void SetSelected(bool value);
   virtual bool GetSelected() const { return Selected; }
+  // A point in pixels of the canvas the sheet paints on.
+  virtual bool HitTest(TPoint pixel, const TCanvas& canvas) const;
   // Sheet units: the pin end hit, if any.
   virtual std::optional<TPoint> HitPinEnd(TPoint p) const;
   virtual bool HitPinStub(TPoint p) const;
@@ -152,6 +153,7 @@ class TIOBauteil : public TBauteil {
   void SetSelected(bool value) override;
   void MoveBy(TPoint offset) override;
   TRect GetBounds() const override;
+  bool HitTest(TPoint pixel, const TCanvas& canvas) const override;
   // ComponentRecord.
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
@@ -174,6 +176,12 @@ class TIOBauteil : public TBauteil {
 
   void LayoutPins();
   void SetMirrored(bool value);
+
+  // Drawing helpers for the classes' Paint.
+  void DrawVerticalCaption(TCanvas& canvas, const std::string& text, TColor color);
+  void DrawRotatedText(TCanvas& canvas, int x, const std::string& text, int degrees, int y);
+  // Prefix and number (at most 20 characters) centred in the body, top 30 above its bottom.
+  void DrawDesignator(TCanvas& canvas, TColor color);
 
   // Signal rules. Pin indexes are the caller's responsibility.
   bool GetInputBit(int i) const {
@@ -255,4 +263,21 @@ class TGrundBT : public TIOBauteil {
   TGrundBT() = default;
   TColor BodyColor1 = 0xFAFAFA;
   TColor BodyColor2 = 0xE0E0E0;
+
+  void Paint(TCanvas& canvas) override;
+  virtual void DrawPin(TCanvas& canvas, TBauteilPin& pin, bool isInput);
+  virtual void DrawInversionCircle(TCanvas& canvas, int index, bool isInput);
+  virtual void DrawPinStateLine(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high);
+  virtual void PaintComponentStates(TCanvas& canvas);
+  virtual void DrawPinStateArrow(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high);
+
+  void DrawClockMark(TCanvas& canvas, int input);
+  void PaintLineStates(TCanvas& canvas);
+  // "/" draws an overbar, "|" an edge arrow; the mark itself is not drawn.
+  void DrawPinName(TCanvas& canvas, int x, const std::string& name, int y);
+
+ protected:
+  // Inputs lie on the left unless mirrored, outputs on the right.
+  bool OnLeft(bool isInput) const { return isInput != Mirrored; }
+  bool InputHigh(const TBauteilPin& pin) const;
 };

@@ -14,26 +14,6 @@ namespace {
 
 constexpr TColor kDarkRed = 0x000080;
 
-// The caption upright in the body, reading upwards; shrunk until it fits.
-void DrawVerticalText(TCanvas& canvas, const TRect& body, const std::string& text, TColor color) {
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = 32;
-  canvas.Font.Orientation = 0;
-  canvas.Brush.Style = bsClear;
-  const int room = body.Height() - 75;
-  while (canvas.TextWidth(text) > room && canvas.Font.Height > 5) --canvas.Font.Height;
-  --canvas.Font.Height;
-  canvas.Font.Color = color;
-  const int width = canvas.TextWidth(text);
-  if (room < width) return;
-  const int cx = body.Left + body.Width() / 2;
-  const int cy = body.Top + body.Height() / 2;
-  const int height = canvas.TextHeight(text);
-  canvas.Font.Orientation = 900;
-  canvas.TextOut(cx - height / 2, cy - 10 + width / 2, text);
-  canvas.Font.Orientation = 0;
-}
-
 // The one name row of macros and macro pins; rows write back only on OK, so
 // after Cancel the name is what it was.
 int EditNameRow(const std::string& caption, int helpContext, std::string& name, int maxLength) {
@@ -145,20 +125,9 @@ void TMakro::Paint(TCanvas& canvas) {
   canvas.Polygon({TPoint(l, t), TPoint(cx - a, t), TPoint(cx - a, t + a), TPoint(cx + a, t + a), TPoint(cx + a, t),
                   TPoint(r, t), TPoint(r, bottom), TPoint(l, bottom), TPoint(l, t)});
 
-  DrawVerticalText(canvas, b, Name, Selected ? clr::Red : Monochrome ? clr::Black : clr::White);
+  DrawVerticalCaption(canvas, Name, Monochrome ? clr::Black : clr::White);
 
-  if (!Prefix.empty()) {
-    std::string designator = Prefix + std::to_string(Number);
-    if (designator.size() > 20) designator.resize(20);
-    canvas.Font.Name = "ARIAL";
-    canvas.Font.Height = 26;
-    canvas.Font.Style = fsItalic;
-    canvas.Font.Color = Monochrome ? clr::Black : clr::Silver;
-    canvas.Brush.Style = bsClear;
-    const int w = canvas.TextWidth(designator);
-    canvas.TextOut(b.Left + (b.Width() - w) / 2, b.Bottom - 30, designator);
-    canvas.Font.Style = 0;
-  }
+  DrawDesignator(canvas, Monochrome ? clr::Black : clr::Silver);
 }
 
 namespace {

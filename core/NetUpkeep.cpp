@@ -48,11 +48,19 @@ void TPlatine::AddPinSegments(TIOBauteil* c) {
   }
 }
 
-void TPlatine::RemovePinSegments(TIOBauteil* c) {
-  for (std::size_t i = Objects.size(); i-- > 0;) {
-    if (i >= Objects.size()) continue;
-    TSegment* s = AsSegment(Objects[i]);
-    if (s && s->Owner == c) RemoveObjectAt(i, true);
+void TPlatine::RemovePinSegments(TIOBauteil* c, bool inputs, bool outputs) {
+  // Through the pins: scanning the whole sheet per component would make
+  // clearing a large sheet quadratic. Pins about to be freed give up their
+  // segments first (OnPinsFreeing), so every pin segment has its pin.
+  for (auto* list : {&c->Inputs, &c->Outputs}) {
+    if (list == &c->Inputs ? !inputs : !outputs) continue;
+    for (auto& pin : *list) {
+      TSegment* s = pin->Segment;
+      if (!s || s->Owner != c) continue;
+      const std::size_t i = IndexOf(s);
+      if (i != static_cast<std::size_t>(-1)) RemoveObjectAt(i, true);
+      pin->Segment = nullptr;
+    }
   }
 }
 

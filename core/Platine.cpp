@@ -38,9 +38,11 @@ std::size_t TPlatine::IndexOf(const TBauteil* o) const {
 void TPlatine::InstallHandlers(TIOBauteil* c) {
   c->OnPinsChanged = [this](TIOBauteil* x) { PinsChanged(x); };
   c->OnBeforePinsChange = [this](TIOBauteil* x) { BeforePinsChange(x); };
+  // The pin segments of the pins about to go would be left without a pin.
   c->OnPinsFreeing = [this](TIOBauteil* x, bool inputs) {
     TPlatine* top = Top();
     if (top->FRunLinked) top->ForgetPins(x, inputs, !inputs);
+    RemovePinSegments(x, inputs, !inputs);
   };
 }
 

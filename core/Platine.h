@@ -202,7 +202,7 @@ class TPlatine {
 
   // ---- wire network upkeep ----
   void AddPinSegments(TIOBauteil* c);
-  void RemovePinSegments(TIOBauteil* c);
+  void RemovePinSegments(TIOBauteil* c, bool inputs = true, bool outputs = true);
   bool PinEndAt(TPoint p) const;
   TSegment* PinStubAt(TPoint p) const;
   TSegment* AddSegment(TPoint a, TPoint b);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Platine.h"
+#include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 
 namespace {
@@ -72,4 +73,23 @@ void TSegment::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t ver
   Y2 = reader.ReadInteger();
   DotAtStart = reader.ReadBoolean();
   DotAtEnd = reader.ReadBoolean();
+}
+
+void TSegment::Paint(TCanvas& canvas) {
+  if (Owner) return;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 3;
+  canvas.Pen.Color = (Selected || (ShowLineStates && High)) ? clr::Red : clr::Black;
+  canvas.MoveTo(X1, Y1);
+  canvas.LineTo(X2, Y2);
+  canvas.Pen.Width = 1;
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = canvas.Pen.Color;
+  if (DotAtStart) canvas.Ellipse(X1 - DotRadius, Y1 - DotRadius, X1 + DotRadius + 1, Y1 + DotRadius + 1);
+  if (DotAtEnd) canvas.Ellipse(X2 - DotRadius, Y2 - DotRadius, X2 + DotRadius + 1, Y2 + DotRadius + 1);
+}
+
+bool TSegment::HitTest(TPoint pixel, const TCanvas& canvas) const {
+  const TRect b = GetBounds();
+  return TRect(canvas.LPtoDP(b.TopLeft()), canvas.LPtoDP(b.BottomRight())).Contains(pixel);
 }

@@ -33,6 +33,8 @@ class TSegment : public TBauteil {
   // The pin this pin segment stands for; none for a free segment.
   TBauteilPin* Pin() const;
 
+  void Paint(TCanvas& canvas) override;
+  bool HitTest(TPoint pixel, const TCanvas& canvas) const override;
   std::optional<TPoint> HitPinEnd(TPoint p) const override;
   bool HitPinStub(TPoint p) const override;
   void MoveBy(TPoint offset) override;

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         GetterCase{"at2_5Inverted", true, true, 2.5L, nullptr, false, -2.5L, 5.0L, "2.5"},
         GetterCase{"at3Inverted", true, true, 3.0L, nullptr, false, -3.0L, 0, "3"},
         GetterCase{"textTrue", true, false, 0, "true", true, 5.0L, 5.0L, "true"},
-        GetterCase{"nan", true, false, kNaN, nullptr, false, kNaN, kNaN, "nan"}),
+        GetterCase{"nan", true, false, kNaN, nullptr, false, kNaN, kNaN, "NAN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignalRules, PlainOutputGivesItsValueAsText) {

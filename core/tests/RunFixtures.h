@@ -5,6 +5,7 @@
 #include <set>
 
 #include "TestComponents.h"
+#include "core/Makro.h"
 
 template <class T>
 T* Place(TPlatine& sheet, int x, int y) {
@@ -30,19 +31,19 @@ inline void Connect(TPlatine& sheet, TPoint a, TPoint b, int via) {
   sheet.AddWire({via, b.Y}, b);
 }
 
-// A macro on `top` with `ins` inputs and `outs` outputs and as many macro pins inside.
+// A macro on `top` with `ins` inputs and `outs` outputs and as many macro
+// pins inside, built as the main window builds one.
 struct TMacroSetup {
-  TTestMacro* macro = nullptr;
+  TMakro* macro = nullptr;
   TPlatine* inner = nullptr;
-  std::vector<TTestMacroPin*> pins;  // pins[n - 1] is macro pin number n
+  std::vector<TBTPin*> pins;  // pins[n - 1] is macro pin number n
 
   TMacroSetup(TPlatine& top, int x, int y, int ins, int outs) {
-    macro = Place<TTestMacro>(top, x, y);
-    macro->SetInputCount(ins);
-    macro->SetOutputCount(outs);
+    macro = Place<TMakro>(top, x, y);
+    inner = CreateMacroSheet(*macro, top);
+    for (int n = 0; n < ins + outs; ++n) pins.push_back(Place<TBTPin>(*inner, 300, 300 + 200 * n));
+    UpdateMacroPins(*macro);
     top.SetAllSelected(false);
-    inner = macro->MakeInner(&top);
-    for (int n = 0; n < ins + outs; ++n) pins.push_back(Place<TTestMacroPin>(*inner, 300, 300 + 200 * n));
     top.SetSheetName(top.Name);
   }
 };

@@ -2,6 +2,7 @@
 
 #include "RunFixtures.h"
 #include "core/Globals.h"
+#include "platform/Clock.h"
 
 TEST(Run, EmptySheetStartsAndCounts) {
   TPlatine sheet;
@@ -10,6 +11,19 @@ TEST(Run, EmptySheetStartsAndCounts) {
   sheet.SimulationStep();
   EXPECT_EQ(sheet.CycleCount, 2);
   sheet.StopSimulation();
+}
+
+TEST(Run, EveryCycleAdvancesTheSimulationClockOnce) {
+  TVirtualClockScope clock(5'000'000);
+  TPlatine top;
+  TMacroSetup m(top, 300, 300, 1, 0);
+  auto* hw = Place<TFakeHardware>(top, 300, 900);
+  top.StartSimulation();
+  top.SimulationStep();
+  hw->WaitInCycle = true;
+  top.SimulationStep();  // and one more inside the driver's wait
+  EXPECT_EQ(clock->Cycles(), 3u);
+  EXPECT_EQ(QueryPerformanceCounter(), 15'000'000);
 }
 
 TEST(Run, OpenProbe) {
@@ -371,7 +385,7 @@ TEST(Designators, RenumberAfterDeletion) {
 TEST(Selection, Queries) {
   TPlatine sheet;
   auto* a = Place<TTestAnd>(sheet, 300, 300);
-  auto* m = Place<TTestMacro>(sheet, 900, 300);
+  auto* m = Place<TMakro>(sheet, 900, 300);
   sheet.AddWire({0, 0}, {100, 0});
   EXPECT_FALSE(sheet.HasSelection());
   sheet.SetObjectSelected(a, true);
@@ -447,8 +461,9 @@ TEST_F(DdeTest, ServerItemsAreNamedAfterSheetAndDesignator) {
 
 TEST_F(DdeTest, UnnamedMacroSheetCreatesNoItems) {
   TPlatine top;
-  auto* macro = Place<TTestMacro>(top, 300, 300);
-  TPlatine* inner = macro->MakeInner(&top);
+  auto* macro = Place<TMakro>(top, 300, 300);
+  TPlatine* inner = CreateMacroSheet(*macro, top);
+  inner->Name = "MAIN";
   Place<TFakeDdeServer>(*inner, 300, 300);
   EXPECT_TRUE(dde.Items.empty()) << "a macro sheet still named MAIN";
   top.SetSheetName("MAIN");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestComponents.h"
+#include "core/Makro.h"
 
 TEST(Segment, OrderEndsAndHelpers) {
   TSegment s;
@@ -69,7 +70,7 @@ TEST(Segment, PinHitAreasAreHalfOpen) {
 
 TEST(Segment, MacroPinsCannotBeInvertedByAClick) {
   TPlatine sheet;
-  auto* macro = sheet.Add(MakeObject<TTestMacro>());
+  auto* macro = sheet.Add(MakeObject<TMakro>());
   macro->SetInputCount(1);
   TSegment* s = macro->Inputs[0]->Segment;
   ASSERT_NE(s, nullptr);

@@ -59,8 +59,10 @@ class TTestProbe : public TGrundBT {
     Value = GetInputValue(0);
     Word = GetInputWord(0);
     Logic = GetInputLogicValue(0);
-    Text = GetInputString(0);
+    if (ReadsText) Text = GetInputString(0);
   }
+  // A numeric source's text is formatted anew at every read.
+  bool ReadsText = true;
   bool Bit = false;
   Extended Value = 0;
   std::uint16_t Word = 0;
@@ -111,38 +113,6 @@ class TTestAnd3 : public TTestAnd {
   void NameInputs() override {
     for (std::size_t i = 0; i < Inputs.size(); ++i) Inputs[i]->Name = "I" + std::to_string(i + 1);
   }
-};
-
-// A macro instance owning its inner sheet, as the main window would set it up.
-class TTestMacro : public TIOBauteil, public IMacroInstance {
- public:
-  void Init() override {
-    TIOBauteil::Init();
-    Prefix = "MCR";
-  }
-  std::string GetTypeName() const override { return "Makro"; }
-  std::string MacroName() const override { return "TM"; }
-  // Called after the macro lies on `outer`: creates the inner sheet.
-  TPlatine* MakeInner(TPlatine* outer) {
-    Inner = std::make_unique<TPlatine>();
-    Inner->ParentSheet = outer;
-    Inner->OwnerMacro = this;
-    Inner->TopSheet = outer->Top();
-    Sheet = Inner.get();
-    return Inner.get();
-  }
-  std::unique_ptr<TPlatine> Inner;
-};
-
-class TTestMacroPin : public TGrundBT, public IMacroPin {
- public:
-  void Init() override {
-    TGrundBT::Init();
-    SetInputCount(1);
-    Prefix = "Pin";
-  }
-  std::string GetTypeName() const override { return "Macro pin"; }
-  void NameInputs() override { Inputs[0]->Name = ""; }
 };
 
 // Remembers a counter as its run-time state.

@@ -1,0 +1,30 @@
+// Cycles per second of generated chain circuits, and the cost of preparing a run.
+#include <benchmark/benchmark.h>
+
+#include "ChainCircuit.h"
+
+static void BM_Cycles(benchmark::State& state) {
+  TPlatine sheet;
+  BuildChains(sheet, static_cast<int>(state.range(0)));
+  sheet.StartSimulation();
+  for (auto _ : state) sheet.SimulationStep();
+  state.counters["cycles/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["components/s"] = benchmark::Counter(static_cast<double>(state.iterations() * state.range(0)),
+                                                      benchmark::Counter::kIsRate);
+  sheet.StopSimulation();
+}
+BENCHMARK(BM_Cycles)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+static void BM_StartSimulation(benchmark::State& state) {
+  TPlatine sheet;
+  BuildChains(sheet, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    sheet.StartSimulation();
+    state.PauseTiming();
+    sheet.StopSimulation();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartSimulation)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
