@@ -2,6 +2,8 @@
 
 #include "platform/Cp1252.h"
 
+#include <algorithm>
+
 namespace {
 
 int HexDigit(char c) {
@@ -22,6 +24,13 @@ int HexByteValue(std::string_view token) {
     if (++count == 2) break;
   }
   return value;
+}
+
+std::uint16_t HexToWord(std::string_view text) {
+  const std::size_t start = text.size() > 4 ? text.size() - 4 : 0;
+  unsigned value = 0;
+  for (char c : text.substr(start)) value = value * 16 + static_cast<unsigned>(std::max(HexDigit(c), 0));
+  return static_cast<std::uint16_t>(value);
 }
 
 int DecimalByteValue(std::string_view token) {

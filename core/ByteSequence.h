@@ -15,6 +15,9 @@ std::vector<std::uint8_t> ParseByteSequence(std::string_view text);
 int HexByteValue(std::string_view token);
 // The decimal digits of the token as one number; 0 without a digit or above 255.
 int DecimalByteValue(std::string_view token);
+// A 16-bit word from the last four characters of `text`, weighted 1, 16, 256 and 4096 from the
+// end; a character that is no hexadecimal digit counts 0 but keeps its place. Never fails.
+std::uint16_t HexToWord(std::string_view text);
 
 constexpr int HighNibble(std::uint8_t b) { return b >> 4; }
 constexpr int LowNibble(std::uint8_t b) { return b & 0x0F; }

@@ -97,6 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{"\"\xC3\xA4\xE2\x82\xAC\"", {0xE4, 0x80}}, BytesCase{"\"\xE2\x86\x92\"", {'?'}},
                       BytesCase{"\"\xFF\"", {'?'}}));
 
+TEST(ByteValues, HexToWordTakesTheLastFourCharacters) {
+  struct Case {
+    const char* text;
+    std::uint16_t word;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"ff", 255}, Case{"1G", 16}, Case{"ABCDE", 0xBCDE}, Case{"12345", 0x2345},
+                        Case{"FFFF", 0xFFFF}, Case{"x-1", 1}})
+    EXPECT_EQ(HexToWord(c.text), c.word) << c.text;
+}
+
 TEST(ByteValues, HexAndDecimal) {
   EXPECT_EQ(HexByteValue("x1y2z3"), 0x12);
   EXPECT_EQ(HexByteValue("f"), 15);
