@@ -1,0 +1,86 @@
+// Helpers for the digital component tests: components made through the class
+// registry, inputs driven by stand-alone source pins, and sheets wired pin to pin.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "RunFixtures.h"
+#include "components/digital/Digital.h"
+#include "core/Globals.h"
+#include "core/Registration.h"
+#include "platform/ClassRegistry.h"
+
+// A registry holding the digital family, as the program builds it.
+inline TClassRegistry& DigitalRegistry() {
+  static TClassRegistry* registry = [] {
+    auto* r = new TClassRegistry();
+    RegisterBaseClasses(*r);
+    RegisterDigitalClasses(*r);
+    return r;
+  }();
+  return *registry;
+}
+
+inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
+  std::unique_ptr<TBauteil> o = CreateObjectByName(className, DigitalRegistry());
+  auto* c = dynamic_cast<TIOBauteil*>(o.get());
+  if (!c) return nullptr;
+  o.release();
+  return std::unique_ptr<TIOBauteil>(c);
+}
+
+// Every input of a component reads its own source pin; an input can be opened.
+class TDrive {
+ public:
+  explicit TDrive(TIOBauteil& c) : c_(c), pins_(static_cast<std::size_t>(c.InputCount)) {
+    for (std::size_t i = 0; i < pins_.size(); ++i) c.Inputs[i]->Source = &pins_[i];
+  }
+  TDrive& Bit(int i, bool high) { return Value(i, high ? 5.0L : 0.0L); }
+  TDrive& Value(int i, Extended v) {
+    pins_[static_cast<std::size_t>(i)].Value = v;
+    return *this;
+  }
+  TDrive& Open(int i) {
+    c_.Inputs[static_cast<std::size_t>(i)]->Source = nullptr;
+    return *this;
+  }
+  // One cycle of the component.
+  TDrive& Step() {
+    c_.Calculate();
+    return *this;
+  }
+
+ private:
+  TIOBauteil& c_;
+  std::deque<TBauteilPin> pins_;
+};
+
+inline Extended Out(const TIOBauteil& c, int i) { return c.Outputs[static_cast<std::size_t>(i)]->Value; }
+
+// A straight segment between two pin ends: one net.
+inline void Wire(TPlatine& sheet, const TBauteilPin& a, const TBauteilPin& b) { sheet.AddSegment(End(a), End(b)); }
+
+// Puts a registered class on a sheet at (x, y).
+inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y) {
+  std::unique_ptr<TIOBauteil> c = Create(className);
+  c->X = x;
+  c->Y = y;
+  c->LayoutPins();
+  TIOBauteil* raw = sheet.Add(std::move(c));
+  sheet.SetAllSelected(false);
+  return raw;
+}
+
+// Keeps the language of a test from leaking into the next one.
+class TLanguageScope {
+ public:
+  explicit TLanguageScope(int language) : saved_(globals::LanguageIndex) { globals::LanguageIndex = language; }
+  ~TLanguageScope() { globals::LanguageIndex = saved_; }
+
+ private:
+  int saved_;
+};
