@@ -79,7 +79,7 @@ int TBTClock::EditSetting(const std::string& rowCaption, int& value, int lo, int
 
 // ---- TBTTaktgeber ----
 
-void TBTTaktgeber::NameOutputs() { Outputs[0]->Name.clear(); }
+void TBTTaktgeber::NameOutputs() { NamePins(Outputs, {""}); }
 
 void TBTTaktgeber::TimerTick() {
   if (++TickCount >= Interval) {
@@ -112,7 +112,7 @@ void TBTTaktgeber::ValidateRecord() {
 
 // ---- TBTHiTakt ----
 
-void TBTHiTakt::NameOutputs() { Outputs[0]->Name.clear(); }
+void TBTHiTakt::NameOutputs() { NamePins(Outputs, {""}); }
 
 void TBTHiTakt::SimStart() {
   BaseTime = QueryPerformanceCounter();
@@ -152,9 +152,9 @@ void TBTHiTakt::ValidateRecord() {
 
 // ---- TBTTaktgeber_ES ----
 
-void TBTTaktgeber_ES::NameInputs() { Inputs[0]->Name = "f"; }
+void TBTTaktgeber_ES::NameInputs() { NamePins(Inputs, {"f"}); }
 
-void TBTTaktgeber_ES::NameOutputs() { Outputs[0]->Name = "CLK"; }
+void TBTTaktgeber_ES::NameOutputs() { NamePins(Outputs, {"CLK"}); }
 
 // Toggles every interval + 1 ticks: the period is one tick longer than the input asks.
 void TBTTaktgeber_ES::TimerTick() {
@@ -179,9 +179,9 @@ void TBTTaktgeber_ES::SimStart() { TickCount = 0; }
 
 // ---- TBTVCO ----
 
-void TBTVCO::NameInputs() { Inputs[0]->Name = "f"; }
+void TBTVCO::NameInputs() { NamePins(Inputs, {"f"}); }
 
-void TBTVCO::NameOutputs() { Outputs[0]->Name = "CLK"; }
+void TBTVCO::NameOutputs() { NamePins(Outputs, {"CLK"}); }
 
 // The frequency in use stays from the last run.
 void TBTVCO::SimStart() {
@@ -216,7 +216,7 @@ void TBTVCO::Calculate() {
 
 // ---- TBTPowerOnReset ----
 
-void TBTPowerOnReset::NameOutputs() { Outputs[0]->Name.clear(); }
+void TBTPowerOnReset::NameOutputs() { NamePins(Outputs, {""}); }
 
 void TBTPowerOnReset::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);

@@ -12,7 +12,7 @@ constexpr int kClock = 0, kReset = 1, kDirection = 2, kEnableT = 3, kEnableP = 4
 
 constexpr int InputsOf(int bits, bool loadable) { return kFixedInputs + (loadable ? 1 + bits : 0); }
 
-const TCounterSpec kSpecs[] = {
+constexpr TCounterSpec kSpecs[] = {
     {4, 15, false, true, {"Z\u00e4hler (4)", "Counter (4)", "Compteur (4)"}},
     {8, 255, false, true, {"Z\u00e4hler (8)", "Counter (8)", "Compteur (8)"}},
     {16, 65535, false, true, {"Z\u00e4hler (16)", "Counter (16)", "Compteur (16)"}},
@@ -54,21 +54,18 @@ const TDigitalMember kMembers[] = {
 const TDigitalMember& CounterMember(CounterKind kind) { return kMembers[static_cast<int>(kind)]; }
 const TCounterSpec& CounterSpec(CounterKind kind) { return kSpecs[static_cast<int>(kind)]; }
 
-template <CounterKind K>
-void TBTCounter<K>::NameInputs() {
+void TBTCounterBase::NameInputs() {
   static constexpr const char* kNames[] = {"|CK", "/RST", "U/D", "/ENT", "/ENP", "/LD"};
   for (std::size_t i = 0; i < Inputs.size(); ++i)
     Inputs[i]->Name = i < std::size(kNames) ? kNames[i] : "D" + std::to_string(i - kData);
 }
 
-template <CounterKind K>
-void TBTCounter<K>::NameOutputs() {
+void TBTCounterBase::NameOutputs() {
   const int n = static_cast<int>(Outputs.size());
   for (int i = 0; i < n; ++i) Outputs[static_cast<std::size_t>(i)]->Name = i == 0 ? "/RCO" : "Q" + std::to_string(n - 1 - i);
 }
 
-template <CounterKind K>
-void TBTCounter<K>::Paint(TCanvas& canvas) {
+void TBTCounterBase::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   DrawClockMark(canvas, kClock);
   const int l = LanguageColumn();
@@ -76,15 +73,13 @@ void TBTCounter<K>::Paint(TCanvas& canvas) {
 }
 
 // Output 1 is the top bit, output n bit 0.
-template <CounterKind K>
-void TBTCounter<K>::WriteCount(std::int32_t value) {
+void TBTCounterBase::WriteCount(std::int32_t value) {
   const int n = Spec.Bits;
   const auto v = static_cast<std::uint32_t>(value);
   for (int i = 0; i < n; ++i) SetOutputBit(1 + i, ((v >> (n - 1 - i)) & 1u) != 0);
 }
 
-template <CounterKind K>
-void TBTCounter<K>::SimStart() {
+void TBTCounterBase::SimStart() {
   for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
   Count = 0;
   Carry = false;
@@ -92,23 +87,24 @@ void TBTCounter<K>::SimStart() {
 
 template <CounterKind K>
 void TBTCounter<K>::Calculate() {
+  static constexpr TCounterSpec S = kSpecs[static_cast<int>(K)];
   const bool clock = GetInputBit(kClock);
   const bool reset = GetInputBit(kReset);
   const bool up = GetInputBit(kDirection);
   const bool ent = GetInputBit(kEnableT);
   const bool enp = GetInputBit(kEnableP);
-  const bool load = Spec.Loadable ? GetInputBit(kLoad) : true;
+  const bool load = S.Loadable ? GetInputBit(kLoad) : true;
   std::int32_t next = 0;
   if (reset) {
     next = Count;
     if (!clock && PrevClock && enp && ent && load) {
       next = up ? Count + 1 : Count - 1;
-      if (next > Spec.Top) next = 0;
-      if (next < 0) next = Spec.Top;
+      if (next > S.Top) next = 0;
+      if (next < 0) next = S.Top;
     }
     if (!load) {
       next = 0;
-      for (int b = 0; b < Spec.Bits; ++b)
+      for (int b = 0; b < S.Bits; ++b)
         if (GetInputBit(kData + b)) next |= 1 << b;
     }
   }
@@ -118,17 +114,15 @@ void TBTCounter<K>::Calculate() {
   }
   // The carry of the last cycle: "/RCO" follows the terminal count one cycle late.
   SetOutputBit(0, Carry);
-  Carry = ent && (up ? next == Spec.Top : next == 0);
+  Carry = ent && (up ? next == S.Top : next == 0);
   PrevClock = clock;
 }
 
-template <CounterKind K>
-void TBTCounter<K>::SaveState(TIniFile& ini, const std::string& sheetName) {
+void TBTCounterBase::SaveState(TIniFile& ini, const std::string& sheetName) {
   if (Spec.KeepsCount) ini.WriteInteger(StateSection(sheetName), "Z", Count);
 }
 
-template <CounterKind K>
-void TBTCounter<K>::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+void TBTCounterBase::LoadState(TIniFile& ini, const std::string& sheetName, int) {
   if (!Spec.KeepsCount) return;
   // A count that does not fit the outputs comes from a damaged file; counting on
   // from it could step past the integer range.

@@ -20,25 +20,32 @@ struct TCounterSpec {
 const TDigitalMember& CounterMember(CounterKind kind);
 const TCounterSpec& CounterSpec(CounterKind kind);
 
-template <CounterKind K>
-class TBTCounter final : public TBTDigital {
+// What the members share; the class template only fixes the member.
+class TBTCounterBase : public TBTDigital {
  public:
-  TBTCounter() : TBTDigital(CounterMember(K)), Spec(CounterSpec(K)) {}
+  TBTCounterBase(const TDigitalMember& member, const TCounterSpec& spec) : TBTDigital(member), Spec(spec) {}
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
-  void Calculate() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
   const TCounterSpec& Spec;
+  // Not reset at start.
   bool PrevClock = false;
   bool Carry = false;
   std::int32_t Count = 0;
 
- private:
+ protected:
   void WriteCount(std::int32_t value);
+};
+
+template <CounterKind K>
+class TBTCounter final : public TBTCounterBase {
+ public:
+  TBTCounter() : TBTCounterBase(CounterMember(K), CounterSpec(K)) {}
+  void Calculate() override;
 };
 
 using TBTCNT4 = TBTCounter<CounterKind::CNT4>;

@@ -71,3 +71,11 @@ void TBTDigital::SignText(TCanvas& canvas, int x, int y, int height, const char*
   canvas.TextOut(x, y, text);
   canvas.Brush.Style = bsSolid;
 }
+
+void TBTDigital::NamePins(PinList& pins, std::initializer_list<const char*> names) {
+  std::size_t i = 0;
+  for (const char* name : names) {
+    if (i >= pins.size()) return;
+    pins[i++]->Name = name;
+  }
+}

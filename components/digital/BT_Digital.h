@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include "core/Bauteil.h"
@@ -64,4 +65,6 @@ class TBTDigital : public TGrundBT {
   void SignText(TCanvas& canvas, int x, int y, int height, const char* text) const;
   TColor SignColor() const { return Selected ? clr::Red : CaptionColor; }
   void PickPrefix();
+  // Names as many pins as there are: a record being read brings any count until it is checked.
+  static void NamePins(PinList& pins, std::initializer_list<const char*> names);
 };

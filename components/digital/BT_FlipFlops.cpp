@@ -42,14 +42,14 @@ void TBTFlipFlop<K>::NameInputs() {
   static constexpr const char* kNames[][5] = {
       {"S", "R"}, {"1S", "C1", "1R"}, {"/S", "1S", "|C1", "1R", "/R"}, {"/S", "1J", "|C1", "1K", "/R"},
       {"1D", "C1"}, {"/S", "1D", "|C1", "/R"}};
-  for (std::size_t i = 0; i < Inputs.size() && i < 5; ++i) Inputs[i]->Name = kNames[static_cast<int>(K)][i];
+  // A record being read may bring more pins than the class has names for, until it is checked.
+  const auto& names = kNames[static_cast<int>(K)];
+  for (std::size_t i = 0; i < Inputs.size() && i < std::size(names) && names[i]; ++i) Inputs[i]->Name = names[i];
 }
 
 template <FlipFlopKind K>
 void TBTFlipFlop<K>::NameOutputs() {
-  if (Outputs.size() < 2) return;
-  Outputs[0]->Name = "/Q";
-  Outputs[1]->Name = "Q";
+  NamePins(Outputs, {"/Q", "Q"});
 }
 
 template <FlipFlopKind K>

@@ -42,7 +42,7 @@ void TBTGate<K>::NameInputs() {
 
 template <GateKind K>
 void TBTGate<K>::NameOutputs() {
-  if (!Outputs.empty()) Outputs[0]->Name.clear();
+  NamePins(Outputs, {""});
 }
 
 template <GateKind K>
