@@ -61,8 +61,15 @@ class TDrive {
 
 inline Extended Out(const TIOBauteil& c, int i) { return c.Outputs[static_cast<std::size_t>(i)]->Value; }
 
-// A straight segment between two pin ends: one net.
-inline void Wire(TPlatine& sheet, const TBauteilPin& a, const TBauteilPin& b) { sheet.AddSegment(End(a), End(b)); }
+// Joins two pin ends into one net: orthogonal segments through the corner (a.X, b.Y).
+inline void Wire(TPlatine& sheet, const TBauteilPin& a, const TBauteilPin& b) {
+  if (a.X == b.X || a.Y == b.Y) {
+    sheet.AddSegment(End(a), End(b));
+    return;
+  }
+  sheet.AddSegment(End(a), {a.X, b.Y});
+  sheet.AddSegment({a.X, b.Y}, End(b));
+}
 
 // Puts a registered class on a sheet at (x, y).
 inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y) {
