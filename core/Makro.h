@@ -65,6 +65,8 @@ class TBTPin : public TGrundBT, public IMacroPin {
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
   void NameInputs() override;
+  // A macro pin computes nothing, so it has no state to show.
+  void PaintComponentStates(TCanvas&) override {}
   // MacroPinRecord: ComponentRecord and the name.
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;

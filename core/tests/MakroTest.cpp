@@ -287,6 +287,16 @@ TEST_F(MakroTest, StateTrianglesWhileRunning) {
   EXPECT_EQ(lines[1].Pen.Color, clr::Red);
 }
 
+TEST_F(MakroTest, MacroPinShowsNoStateArrows) {
+  auto p = MakeObject<TBTPin>();
+  p->ShowComponentStates = true;
+  globals::SimulationRunning = true;
+  TRecordingCanvas canvas(800, 800);
+  p->Paint(canvas);
+  p->PaintComponentStates(canvas);
+  EXPECT_TRUE(canvas.CallsNamed("Polygon").empty());
+}
+
 // ---- records and blocks ----
 
 // A macro with one input pin and an inner gate, on a sheet with a front panel.
