@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/PanelServices.h"
 #include "core/Services.h"
 
 bool IsMacroInstance(const TBauteil* o) { return dynamic_cast<const IMacroInstance*>(o) != nullptr; }
@@ -111,6 +112,8 @@ void TPlatine::RemoveObjectAt(std::size_t index, bool upkeep) {
 }
 
 void TPlatine::DeleteSelected() {
+  // The published panel must not be read while its elements go away.
+  if (panel::FrontPanel) panel::FrontPanel->DisconnectWebServer();
   if (!Destroying) DetachSelectedWires();
   const bool saved = Destroying;
   Destroying = true;
@@ -136,6 +139,7 @@ void TPlatine::DeleteSelected() {
   Destroying = saved;
   if (View) View->Repaint();
   if (OnChanged) OnChanged(this);
+  if (panel::FrontPanel) panel::FrontPanel->ConnectWebServer();
 }
 
 void TPlatine::RenumberClass(const std::type_info& cls) {
