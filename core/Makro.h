@@ -73,8 +73,9 @@ class TBTPin : public TGrundBT, public IMacroPin {
 };
 
 // Creates the inner sheet of a macro lying on (or being read onto) `parent`,
-// without any window: names it, links it to its macro and parent, and makes
-// it the macro's Sheet. The main window calls this when it builds its tab.
+// without any window: binds the macro's block events to `parent`, names the
+// sheet, links it to its macro and parent, and makes it the macro's Sheet.
+// The main window calls this when it builds its tab.
 TPlatine* CreateMacroSheet(TMakro& macro, TPlatine& parent);
 
 // After the inner sheet was read or edited: the pin count from its macro pins

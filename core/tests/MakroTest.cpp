@@ -357,6 +357,30 @@ TEST_F(MakroTest, WritingTheBlockDeselectsTheAreaAndRenumbersItsElements) {
   EXPECT_EQ(host.Log, (std::vector<std::string>{"DeselectElement", "RenumberElements"}));
 }
 
+// The macro palette clears the block events so that its temporary library
+// holds only the macros' own records, which its reader takes one after another.
+TEST_F(MakroTest, WithoutBlockEventsAMacroWritesOnlyItsOwnRecord) {
+  TPlatine sheet;
+  TMakro* m = PlaceMacro(sheet, 600, 300, "P");
+  Place<TTestAnd>(*m->Sheet, 600, 300);
+  m->OnReadBlock = nullptr;
+  m->OnWriteBlock = nullptr;
+  sheet.LibraryMode = true;
+  const TBytes bytes = WriteSheet(sheet);
+  ASSERT_GT(bytes.size(), 3u);
+  EXPECT_EQ(TBytes(bytes.end() - 3, bytes.end()), (TBytes{0x06, 0x01, 'P'}));
+
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  TReader r(stream);
+  ASSERT_EQ(r.ReadInteger(), 1);
+  std::unique_ptr<TBauteil> prototype = CreateObjectByName(r.ReadString());
+  prototype->ReadFromStream(stream, r, 44);
+  EXPECT_EQ(dynamic_cast<TMakro&>(*prototype).Name, "P");
+  EXPECT_EQ(r.BytesLeft(), 0);
+}
+
 // The header of a macro block in each of its forms, then an empty inner sheet.
 TBytes LegacyMacro(const TBytes& header, bool file) {
   TBytes inner = {0x02, 0x00};
