@@ -68,8 +68,7 @@ namespace panel {
 
 // Installed by the front-panel window when it is created; none while headless.
 inline IFrontPanel* FrontPanel = nullptr;
-// The panel background; a new project sets it to 14215660.
-inline TColor FrontPanelColor = 14215660;
+// The panel background is globals::FrontPanelColor, which the frame dialog reads.
 
 }  // namespace panel
 
