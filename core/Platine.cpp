@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/Makro.h"
+#include "core/PanelServices.h"
 #include "core/Services.h"
 
 bool IsMacroInstance(const TBauteil* o) { return dynamic_cast<const IMacroInstance*>(o) != nullptr; }
@@ -111,6 +113,8 @@ void TPlatine::RemoveObjectAt(std::size_t index, bool upkeep) {
 }
 
 void TPlatine::DeleteSelected() {
+  // The published panel must not be read while its elements go.
+  if (panel::FrontPanel) panel::FrontPanel->DisconnectWebServer();
   if (!Destroying) DetachSelectedWires();
   const bool saved = Destroying;
   Destroying = true;
@@ -136,6 +140,7 @@ void TPlatine::DeleteSelected() {
   Destroying = saved;
   if (View) View->Repaint();
   if (OnChanged) OnChanged(this);
+  if (panel::FrontPanel) panel::FrontPanel->ConnectWebServer();
 }
 
 void TPlatine::RenumberClass(const std::type_info& cls) {
@@ -145,6 +150,9 @@ void TPlatine::RenumberClass(const std::type_info& cls) {
     if (!c || typeid(*c) != cls) continue;
     c->SetNumber(++n);
     if (View) View->InvalidateObject(c);
+    if (auto* m = dynamic_cast<TMakro*>(c); m && m->PanelArea)
+      m->PanelArea->Designation = m->GetTypeName() + " " + std::to_string(n) + ": " + m->Name;
+    if (c->PanelElement) c->PanelElement->Designation = c->Prefix + std::to_string(n);
   }
 }
 
