@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/PanelServices.h"
 #include "core/Services.h"
@@ -13,7 +14,7 @@ bool IsMacroInstance(const TBauteil* o) { return dynamic_cast<const IMacroInstan
 
 bool IsMacroPin(const TBauteil* o) { return dynamic_cast<const IMacroPin*>(o) != nullptr; }
 
-TPlatine::TPlatine() = default;
+TPlatine::TPlatine() { globals::ProjectModified = true; }
 
 TPlatine::~TPlatine() {
   Destroying = true;

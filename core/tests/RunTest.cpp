@@ -15,6 +15,13 @@ TEST(Run, EmptySheetStartsAndCounts) {
   sheet.StopSimulation();
 }
 
+TEST(Sheet, ConstructionMarksTheProjectModified) {
+  globals::ProjectModified = false;
+  TPlatine sheet;
+  EXPECT_TRUE(globals::ProjectModified);
+  globals::ProjectModified = false;
+}
+
 TEST(Run, EveryCycleAdvancesTheSimulationClockOnce) {
   TVirtualClockScope clock(5'000'000);
   TPlatine top;
