@@ -3,7 +3,6 @@
 #include "core/Platine.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "core/Globals.h"
 #include "core/Makro.h"
@@ -121,18 +120,14 @@ void TPlatine::DeleteSelected() {
   Destroying = true;
   BeginUpdate();
   std::vector<TBauteil*> selected;
-  for (TBauteil* o : Objects)
+  for (TBauteil* o : Objects) {
+    // A pin segment goes only with its component: a pin without one could never be wired again.
+    if (auto* s = dynamic_cast<TSegment*>(o); s && s->IsPinSegment()) continue;
     if (o->GetSelected()) selected.push_back(o);
-  std::unordered_set<TBauteil*> pending(selected.begin(), selected.end());
+  }
   for (TBauteil* o : selected) {
-    if (!pending.count(o)) continue;
     std::size_t i = IndexOf(o);
     if (i == static_cast<std::size_t>(-1)) continue;
-    if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
-      for (auto* list : {&c->Inputs, &c->Outputs})
-        for (auto& pin : *list) pending.erase(pin->Segment);
-    }
-    pending.erase(o);
     DeletingMacroPin = IsMacroPin(o);
     RemoveObjectAt(i, true);
     DeletingMacroPin = false;

@@ -410,6 +410,24 @@ TEST(Designators, RenumberingRenamesPanelElementsAndMacroAreas) {
   b->SetPanelElement(nullptr);
 }
 
+TEST(Removal, DeletingKeepsThePinSegmentsOfAComponentThatStays) {
+  TPlatine sheet;
+  auto* gate = Place<TTestAnd>(sheet, 300, 300);
+  auto* other = Place<TTestAnd>(sheet, 300, 900);
+  // A pin-count change outside the selection leaves the new pin segments selected.
+  gate->SetInputCount(3);
+  ASSERT_FALSE(gate->Selected);
+  ASSERT_TRUE(gate->Inputs[2]->Segment->Selected);
+  sheet.SetObjectSelected(other, true);
+  sheet.DeleteSelected();
+  for (auto* list : {&gate->Inputs, &gate->Outputs})
+    for (auto& pin : *list) {
+      ASSERT_NE(pin->Segment, nullptr);
+      EXPECT_EQ(pin->Segment->Start(), End(*pin));
+    }
+  EXPECT_EQ(sheet.Objects.size(), 1u + 4u);
+}
+
 namespace {
 
 struct TLoggingFrontPanel : IFrontPanel {
