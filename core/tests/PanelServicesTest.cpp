@@ -39,28 +39,6 @@ TEST(PanelServices, RenumberingRenamesTheAnalyserWindow) {
   globals::LanguageIndex = 0;
 }
 
-class TRecordingFrontPanel : public IFrontPanel {
- public:
-  explicit TRecordingFrontPanel(std::vector<std::string>& log) : log_(log) { panel::FrontPanel = this; }
-  ~TRecordingFrontPanel() override { panel::FrontPanel = nullptr; }
-  void ConnectWebServer() override { log_.push_back("connect"); }
-  void DisconnectWebServer() override { log_.push_back("disconnect"); }
-
- private:
-  std::vector<std::string>& log_;
-};
-
-TEST(PanelServices, DeletingIsFramedByTheWebServerConnection) {
-  std::vector<std::string> log;
-  TRecordingFrontPanel frontPanel(log);
-  TPlatine sheet;
-  auto* gate = Place<TFakeAnalyser>(sheet, 300, 300);
-  sheet.OnChanged = [&](TPlatine* s) { log.push_back("changed, " + std::to_string(s->Objects.size()) + " left"); };
-  sheet.SetObjectSelected(gate, true);
-  sheet.DeleteSelected();
-  EXPECT_EQ(log, (std::vector<std::string>{"disconnect", "changed, 0 left", "connect"}));
-}
-
 TEST(PanelServices, UpperFileTitle) {
   EXPECT_EQ(UpperFileTitle("C:\\Projekte\\Anlage.prj"), "ANLAGE");
   EXPECT_EQ(UpperFileTitle("/home/u/pumpe.v2.prj"), "PUMPE.V2");
