@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,19 +57,97 @@ class IPanelDesign : public TFP_Element {
   virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) = 0;
 };
 
-// The front-panel window.
+// The front-panel window as the main window drives it: its root design and
+// the nested designs of macros, its block of project files, the run
+// appearance, the run-time state of the panel and the callbacks into the
+// main window.
 class IFrontPanel {
  public:
   virtual ~IFrontPanel() = default;
   // Failures are swallowed.
   virtual void ConnectWebServer() = 0;
   virtual void DisconnectWebServer() = 0;
+
+  virtual IPanelDesign* RootDesign() = 0;
+  // A new element of a registered class on `design` (the last of its list);
+  // raises EClassNotFound for a name the registry does not know. "TDesign"
+  // gives the nested design of a macro.
+  virtual TFP_Element* AddElement(IPanelDesign& design, const std::string& className) = 0;
+  // Nothing happens for an element that is not on the design.
+  virtual void DeleteElement(IPanelDesign& design, TFP_Element* element) = 0;
+  // Left, top and the element's record.
+  virtual void WriteElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TWriter& writer) = 0;
+  virtual void ReadElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TReader& reader,
+                           std::uint8_t version) = 0;
+  // A freshly read nested design takes the bounding rectangle of its elements + 12.
+  virtual void SizeToElements(IPanelDesign& design) = 0;
+  // Shown unless it holds nothing but nested designs (or nothing).
+  virtual void UpdateDesignVisibility(IPanelDesign& design) = 0;
+  virtual int TabCount() const = 0;
+  // Adds tabs until every element's panel number has one.
+  virtual void CheckPanelNumbers() = 0;
+
+  // FrontPanelWindowBlock.
+  virtual void WriteToStream(TStream& stream, TWriter& writer) = 0;
+  virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) = 0;
+  // Empties the root design and gives the window a new project's title, options and colours.
+  virtual void NewProject() = 0;
+
+  virtual void ShowDesign(IPanelDesign* design) = 0;
+  virtual IPanelDesign* ShownDesign() const = 0;
+  virtual void SetEditMode(bool editing, IPanelDesign* design) = 0;
+  virtual void SetRunning(bool running) = 0;
+  virtual void ShowWindow() = 0;
+  virtual void HideWindow() = 0;
+  virtual void BringToFront() = 0;
+  virtual std::string Caption() const = 0;
+  // The window keeps its bounds before the run.
+  virtual void RecordBounds() = 0;
+  // The window inside the screen: negative coordinates become 0, an edge beyond the screen moves it back.
+  virtual void ClampToScreen(int screenWidth, int screenHeight) = 0;
+  virtual void SetPublishMode(int mode) = 0;
+
+  // "Letzte Einstellung merken".
+  virtual bool RememberLastSetting() const = 0;
+  // Window settings and element states in the project's run-time state file.
+  virtual void SaveDefaultSettings(const std::string& projectName) = 0;
+  virtual void LoadDefaultSettings(const std::string& projectName) = 0;
+  // Every element of the root design to its default.
+  virtual void ResetToDefault() = 0;
+
+  // Grid of the design surface, from and to the main window's settings.
+  struct TGridSettings {
+    bool Visible = false;
+    TColor Color = 12632256;
+    int Size = 16;
+  };
+  virtual void SetGridSettings(const TGridSettings& grid) = 0;
+  virtual TGridSettings GridSettings() const = 0;
+  // Window bounds the main window writes at close.
+  struct TWindowBounds {
+    bool Maximized = false;
+    int X = 0, Y = 0, W = 0, H = 0;
+  };
+  virtual TWindowBounds WindowBounds() const = 0;
+
+  // Wired by the main window when it is shown.
+  std::function<void()> OnStopRequest;
+  std::function<void()> OnStartRequest;
+  std::function<void()> OnHardwareDialog;
+  std::function<void()> OnConfigDialog;
+  // Run-time mode only: closing the panel ends the program.
+  std::function<void()> OnCloseProgram;
 };
+
+// The front-panel subsystem installs a maker of its window; until then the
+// main window uses a stand-in for an empty panel.
+using TFrontPanelFactory = std::unique_ptr<IFrontPanel> (*)();
 
 namespace panel {
 
 // Installed by the front-panel window when it is created; none while headless.
 inline IFrontPanel* FrontPanel = nullptr;
+inline TFrontPanelFactory FrontPanelFactory = nullptr;
 // The panel background; a new project sets it to 14215660.
 inline TColor FrontPanelColor = 14215660;
 
