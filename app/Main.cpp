@@ -521,17 +521,20 @@ void TForm1::SetControlText(const std::string& control, TTextProp prop, const st
   }
   QAction* a = Action(control);
   if (!a) return;
-  if (prop == TTextProp::Caption)
+  if (prop == TTextProp::Caption) {
     a->setText(Q(text));
-  else
+  } else {
+    // Kept apart from the tool-tip, which falls back to the caption when empty.
+    a->setProperty("hint", Q(text));
     a->setToolTip(Q(text));
+  }
 }
 
 std::string TForm1::ControlText(const std::string& control, TTextProp prop) const {
   if (prop == TTextProp::FirstTab) return TabSet->tabText(0).toStdString();
   QAction* a = Action(control);
   if (!a) return {};
-  return (prop == TTextProp::Caption ? a->text() : a->toolTip()).toStdString();
+  return (prop == TTextProp::Caption ? a->text() : a->property("hint").toString()).toStdString();
 }
 
 void TForm1::ApplyLanguageTexts() {

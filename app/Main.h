@@ -81,7 +81,8 @@ class TForm1 final : public QMainWindow {
   void MakroSpeichern1Click();
   void Makroimportieren1Click();
   void ImportMacroFile(const std::string& fileName, bool throughCopyBuffer, TPlatine* target);
-  void LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version, TPlatine* target,
+  // Returns the macro (the new one when none was given).
+  TMakro* LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version, TPlatine* target,
                  TReader& reader);
   void ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TReader& reader, std::uint8_t version);
   void ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader, TStream& stream);

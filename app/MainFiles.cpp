@@ -326,9 +326,9 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
     TFileStream stream(files::ResolvePath(files::NativePath(fileName)), fmOpenRead);
     TReader reader(stream);
     ReadFileHeader(reader);
-    LoadMacro(nullptr, stream, fileName, FileVersion, target, reader);
+    TMakro* macro = LoadMacro(nullptr, stream, fileName, FileVersion, target, reader);
     target->SetAllSelected(false);
-    if (!target->Objects.empty()) target->SetObjectSelected(target->Objects.back(), true);
+    target->SetObjectSelected(macro, true);
     // Placing the macro with the mouse (cut, then paste to hang at the cursor) comes with the editing commands.
     (void)throughCopyBuffer;
   } catch (const std::exception& e) {
@@ -338,7 +338,7 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
   UpdateEditButtons();
 }
 
-void TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
+TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
                        TPlatine* target, TReader& reader) {
   StoreTabScroll(target);
   std::unique_ptr<TMakro> created;
@@ -388,6 +388,7 @@ void TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileNa
     target->AddObject(std::move(created));
   }
   if (design) FrontPanel->UpdateDesignVisibility(*design);
+  return macro;
 }
 
 void TForm1::ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TReader& reader, std::uint8_t version) {

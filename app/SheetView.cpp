@@ -96,8 +96,10 @@ void TSheetView::ApplyScroll(TPlatine* sheet) {
   TSheetViewState& st = State(sheet);
   if (sheet != shown_) return;
   UpdateRanges();
-  horizontalScrollBar()->setValue(st.ScrollX);
-  verticalScrollBar()->setValue(st.ScrollY);
+  // Moving one bar reports both positions back into the state.
+  const int x = st.ScrollX, y = st.ScrollY;
+  horizontalScrollBar()->setValue(x);
+  verticalScrollBar()->setValue(y);
   st.ScrollX = horizontalScrollBar()->value();
   st.ScrollY = verticalScrollBar()->value();
   viewport()->update();
