@@ -46,6 +46,19 @@ class TFlagScope {
 
 std::string FolderOf(const std::string& name) { return files::ExtractFileDir(name); }
 
+// A macro's design goes with every design and element nested in it: the
+// objects of its inner sheets must not reach them any more.
+void ForgetPanelParts(TPlatine& sheet) {
+  for (TBauteil* o : sheet.Objects) {
+    if (auto* m = dynamic_cast<TMakro*>(o)) {
+      m->PanelArea = m->ParentPanel = nullptr;
+      if (m->InnerSheet) ForgetPanelParts(*m->InnerSheet);
+    } else if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+      c->PanelElement = nullptr;
+    }
+  }
+}
+
 }  // namespace
 
 void TForm1::DateiNeuBtnClick() {
@@ -423,7 +436,10 @@ void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TS
 
 void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
   if (auto* m = dynamic_cast<TMakro*>(c)) {
-    if (m->InnerSheet) RemoveSheetTabs(m->InnerSheet.get());
+    if (m->InnerSheet) {
+      RemoveSheetTabs(m->InnerSheet.get());
+      ForgetPanelParts(*m->InnerSheet);
+    }
     if (m->PanelArea && m->ParentPanel) FrontPanel->DeleteElement(*m->ParentPanel, m->PanelArea);
     m->PanelArea = nullptr;
     return;
