@@ -28,6 +28,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/FlagScope.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/SheetView.h"
 #include "app/ToolbarBitmaps.h"
@@ -35,6 +36,7 @@
 #include "core/Makro.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
+#include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -106,9 +108,9 @@ TForm1::TForm1(TStartOptions options) : options_(std::move(options)) {
 
 TForm1::~TForm1() {
   if (!ShutDown) ShutDownNow();
-  // The vendor libraries bound at run time would be unloaded here, in their
-  // fixed order; none of them is bound by this program yet.
+  UnloadVendorLibraries();
   HardwareLinks.reset();
+  FreeTranslationTable();
   if (panel::FrontPanel == FrontPanel.get()) panel::FrontPanel = nullptr;
 }
 
@@ -629,9 +631,8 @@ void TForm1::FormShow() {
     const std::filesystem::path compMod = globals::ProgramDir / "comp.mod";
     bool opened = false;
     if (files::FileExists(compMod)) {
-      CompiledModule = true;
+      TFlagScope compiled(CompiledModule, true);
       opened = OpenProjectFile(compMod.string());
-      CompiledModule = false;
     }
     if (!opened) {
       close();
@@ -714,13 +715,11 @@ void TForm1::ShutDownNow() {
   LMDHiTimer1.SetEnabled(false);
   CloseTimer.SetEnabled(false);
   if (globals::RuntimeMode && FrontPanel->RememberLastSetting() && RootSheet) {
-    // The run-time mode flag is off only for this save; it comes back on every path.
-    globals::RuntimeMode = false;
-    CompiledModule = true;
-    const bool saved = WriteProjectBytes(globals::ProgramDir / "comp.mod", false);
-    CompiledModule = false;
-    globals::RuntimeMode = true;
-    (void)saved;
+    // The flags change only for this save and come back on every path; a
+    // failure is reported once and the program still ends.
+    TFlagScope runtime(globals::RuntimeMode, false);
+    TFlagScope compiled(CompiledModule, true);
+    WriteProjectBytes(globals::ProgramDir / "comp.mod", false, !Terminating);
   }
   CompiledModule = false;
   Timer10Sec.SetEnabled(false);

@@ -214,7 +214,8 @@ class TForm1 final : public QMainWindow {
   void ShowError(const std::string& text);
   // The project file's bytes: prefix, header, objects, design block, window block.
   std::string ProjectBytes(bool macroMode);
-  bool WriteProjectBytes(const std::filesystem::path& path, bool macroMode);
+  // A failure is kept in StatusMessage and, with showError, shown.
+  bool WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError);
   void ResetToEmptyProject();
   void ShutDownNow();
   void WriteSettings();

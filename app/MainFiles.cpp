@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "app/FlagScope.h"
 #include "app/Main.h"
 #include "app/SheetView.h"
 #include "core/Globals.h"
@@ -32,17 +33,6 @@ class TFileImage final : public TMemoryStream {
 };
 
 // Restores a flag on every path out of a scope.
-class TFlagScope {
- public:
-  TFlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~TFlagScope() { flag_ = saved_; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
 
 std::string FolderOf(const std::string& name) { return files::ExtractFileDir(name); }
 
@@ -69,7 +59,7 @@ bool TForm1::AskSaveChanges() {
   if (!RootSheet || RootSheet->Objects.empty() || globals::RuntimeMode) return true;
   if (Terminating) {
     // Nothing asked while the program is being ended: the circuit goes to the backup.
-    WriteProjectBytes(globals::ProgramDir / "Backup.prj", false);
+    WriteProjectBytes(globals::ProgramDir / "Backup.prj", false, false);
     return true;
   }
   const int answer = MessageBox(SaveQuestionText(globals::LanguageIndex), "Korvix",
@@ -187,13 +177,13 @@ std::string TForm1::ProjectBytes(bool macroMode) {
   return std::string(reinterpret_cast<const char*>(image.Memory()), static_cast<std::size_t>(image.Size()));
 }
 
-bool TForm1::WriteProjectBytes(const std::filesystem::path& path, bool macroMode) {
+bool TForm1::WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError) {
   try {
     files::AtomicWriteFile(path, ProjectBytes(macroMode));
     return true;
   } catch (const std::exception& e) {
     StatusMessage = e.what();
-    if (!Terminating) ShowError(path.string() + ":\r" + e.what());
+    if (showError) ShowError(path.string() + ":\r" + e.what());
     return false;
   }
 }
@@ -202,7 +192,7 @@ bool TForm1::SaveProjectFile(const std::string& fileName) {
   const bool macroMode = Upper(files::ExtractFileExt(fileName)) == ".MAK";
   const bool project = Upper(files::ExtractFileExt(fileName)) == ".PRJ";
   if (!macroMode) FrontPanel->ShowDesign(FrontPanel->RootDesign());
-  const bool ok = WriteProjectBytes(files::NativePath(fileName), macroMode);
+  const bool ok = WriteProjectBytes(files::NativePath(fileName), macroMode, true);
   FrontPanel->ShowDesign(CurrentDesign);
   if (!ok) return false;
   // Only a project file becomes the project's name; a macro file never takes its place.

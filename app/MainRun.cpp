@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "app/FlagScope.h"
 #include "app/Main.h"
 #include "app/SheetView.h"
 #include "core/Format.h"
@@ -15,22 +16,6 @@
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
-
-namespace {
-
-class TFlagScope {
- public:
-  TFlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~TFlagScope() { flag_ = saved_; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
-
-}  // namespace
 
 void TForm1::SB_StartClick() { StartRequest = true; }
 
@@ -41,10 +26,7 @@ void TForm1::StartSimulation() {
   if (!globals::RuntimeMode) {
     // The backup never takes the project's name, and its failure does not stop the start.
     const std::filesystem::path backup = globals::ProgramDir / "Backup.prj";
-    const bool wasTerminating = Terminating;
-    Terminating = true;  // report in the status line, not in a message box
-    const bool saved = WriteProjectBytes(backup, false);
-    Terminating = wasTerminating;
+    const bool saved = WriteProjectBytes(backup, false, false);
     if (saved)
       AddToHistory(backup.string());
     else

@@ -7,6 +7,7 @@
 
 #include "AppFixture.h"
 #include "app/FrontPanelStandIn.h"
+#include "core/Services.h"
 
 namespace {
 
@@ -172,6 +173,86 @@ TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
   EXPECT_TRUE(std::filesystem::exists(dir / "Backup.prj"));
   EXPECT_TRUE(std::filesystem::exists(dir / "Settings" / "TAVKOR.INI"));
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, DestroyingTheWindowUnloadsTheVendorLibrariesInOrder) {
+  std::vector<int> order;
+  for (int i = 0; i < static_cast<int>(TVendorUnload::Count); ++i)
+    SetVendorUnload(static_cast<TVendorUnload>(i), [&order, i] { order.push_back(i); });
+  Make();
+  Form.reset();
+  for (int i = 0; i < static_cast<int>(TVendorUnload::Count); ++i) SetVendorUnload(static_cast<TVendorUnload>(i), {});
+  ASSERT_EQ(order.size(), 14u);
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<int>(i));
+  EXPECT_EQ(static_cast<int>(TVendorUnload::GradientFill), 4);
+  EXPECT_EQ(static_cast<int>(TVendorUnload::Port), 12);
+}
+
+TEST_F(AppTest, FailedBackupIsReportedAndTheStartGoesOn) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto prj = Dir / "anlage.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  files::testing::SetAtomicSaveHook([](const std::filesystem::path&) { throw std::runtime_error("Datenträger voll"); });
+  form.StartSimulation();
+  files::testing::SetAtomicSaveHook({});
+  EXPECT_TRUE(globals::SimulationRunning);
+  EXPECT_EQ(Messages(), 0u);
+  EXPECT_NE(form.StatusMessage.find("Datenträger voll"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "Backup.prj"));
+  EXPECT_EQ(globals::ProjectFileName, prj.string());
+  form.SB_StopClick();
+}
+
+class Compiled : public AppTest {
+ protected:
+  // comp.mod as the compiler writes it: the 59 numbers, then the project.
+  void WriteCompMod() {
+    TForm1& editor = Make();
+    BuildCircuit(*editor.RootSheet);
+    editor.CompiledModule = true;
+    ASSERT_TRUE(editor.SaveProjectFile((Dir / "comp.mod").string()));
+    editor.CompiledModule = false;
+    editor.NewProject();
+    Form.reset();
+  }
+};
+
+TEST_F(Compiled, RunsHiddenFromCompModAndKeepsItsStatesBesideIt) {
+  SetSlow();
+  WriteCompMod();
+  TForm1& form = Make({}, "anlage");
+  ASSERT_TRUE(globals::RuntimeMode);
+  form.FormShow();
+  EXPECT_TRUE(form.Hidden);
+  EXPECT_TRUE(globals::SimulationRunning);
+  EXPECT_EQ(All<TTestCounter>().size(), 1u);
+  for (int i = 0; i < 4; ++i) form.SimTimerTimer();
+  form.SB_StopClick();
+  TIniFile ini(Dir / "COMP_Default.set");
+  EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", -1), 4);
+}
+
+TEST_F(Compiled, FailedCompModWriteAtCloseIsReportedOnceAndTheProgramEnds) {
+  SetSlow();
+  WriteCompMod();
+  TForm1& form = Make({}, "anlage");
+  form.FormShow();
+  form.SB_StopClick();
+  dynamic_cast<TFrontPanelStandIn&>(*form.FrontPanel).Remember = true;
+  files::testing::SetAtomicSaveHook([](const std::filesystem::path&) { throw std::runtime_error("schreibgeschützt"); });
+  const std::size_t before = Messages();
+  form.close();
+  files::testing::SetAtomicSaveHook({});
+  EXPECT_TRUE(form.ShutDown);
+  EXPECT_EQ(Messages(), before + 1);
+  EXPECT_TRUE(globals::RuntimeMode);
+  EXPECT_FALSE(form.CompiledModule);
 }
 
 }  // namespace
