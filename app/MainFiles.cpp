@@ -97,43 +97,42 @@ bool TForm1::Speichern1Click() {
 
 bool TForm1::Speichernals1Click() {
   const TFileDialogTexts texts = FileDialogTexts(globals::LanguageIndex);
-  TSaveDialog dlg;
-  dlg.Owner = this;
-  dlg.Filter = texts.SaveFilter;
-  dlg.Title = texts.SaveTitle;
-  dlg.OverwritePrompt = true;
-  dlg.PathMustExist = true;
-  dlg.DefaultExt = "prj";
-  dlg.FileName = "*.prj";
-  dlg.InitialDir = globals::ProjectDir.string();
-  if (!dlg.Execute()) return false;
-  if (!SaveProjectFile(dlg.FileName)) return false;
-  globals::ProjectDir = FolderOf(dlg.FileName);
-  if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(dlg.FileName);
-  SaveRuntimeStates(dlg.FileName);
+  const std::string name = AskFileName(true, texts.SaveFilter, texts.SaveTitle, "prj", globals::ProjectDir.string());
+  if (name.empty() || !SaveProjectFile(name)) return false;
+  globals::ProjectDir = FolderOf(name);
+  if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(name);
+  SaveRuntimeStates(name);
   return true;
 }
 
-void TForm1::ffnen2Click() {
-  const TFileDialogTexts texts = FileDialogTexts(globals::LanguageIndex);
-  TOpenDialog dlg;
+std::string TForm1::AskFileName(bool save, const std::string& filter, const std::string& title,
+                                const std::string& defaultExt, const std::string& initialDir) {
+  TSaveDialog saveDialog;
+  TOpenDialog openDialog;
+  TFileDialog& dlg = save ? static_cast<TFileDialog&>(saveDialog) : openDialog;
   dlg.Owner = this;
-  dlg.Filter = texts.OpenFilter;
-  dlg.DefaultExt = "prj";
-  dlg.FileName = "*.prj";
-  dlg.InitialDir = globals::ProjectDir.string();
-  if (dlg.Execute()) OpenProjectFile(dlg.FileName);
+  dlg.Filter = filter;
+  dlg.Title = title;
+  dlg.OverwritePrompt = save;
+  dlg.PathMustExist = save;
+  dlg.DefaultExt = defaultExt;
+  dlg.FileName = "*." + defaultExt;
+  dlg.InitialDir = initialDir;
+  const bool ok = save ? saveDialog.Execute() : openDialog.Execute();
+  return ok ? dlg.FileName : std::string();
+}
+
+void TForm1::ffnen2Click() {
+  const std::string name = AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "prj",
+                                       globals::ProjectDir.string());
+  if (!name.empty()) OpenProjectFile(name);
 }
 
 void TForm1::Beispiele1Click() {
-  const TFileDialogTexts texts = FileDialogTexts(globals::LanguageIndex);
-  TOpenDialog dlg;
-  dlg.Owner = this;
-  dlg.Filter = texts.OpenFilter;
-  dlg.DefaultExt = "prj";
-  dlg.FileName = "*.prj";
-  dlg.InitialDir = (globals::ProgramDir / ExamplesFolder(globals::LanguageIndex)).string();
-  if (dlg.Execute()) OpenProjectFile(dlg.FileName);
+  const std::string name =
+      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "prj",
+                  (globals::ProgramDir / ExamplesFolder(globals::LanguageIndex)).string());
+  if (!name.empty()) OpenProjectFile(name);
 }
 
 void TForm1::WriteFileHeader(TWriter& writer) {
@@ -301,26 +300,14 @@ void TForm1::MakroSpeichern1Click() {
     return;
   }
   const TFileDialogTexts texts = FileDialogTexts(lang);
-  TSaveDialog dlg;
-  dlg.Owner = this;
-  dlg.Filter = texts.MacroFilter;
-  dlg.Title = texts.MacroTitle;
-  dlg.OverwritePrompt = true;
-  dlg.DefaultExt = "mak";
-  dlg.FileName = "*.mak";
-  dlg.InitialDir = MacroFolder;
-  if (dlg.Execute()) SaveProjectFile(dlg.FileName);
+  const std::string name = AskFileName(true, texts.MacroFilter, texts.MacroTitle, "mak", MacroFolder);
+  if (!name.empty()) SaveProjectFile(name);
 }
 
 void TForm1::Makroimportieren1Click() {
-  const TFileDialogTexts texts = FileDialogTexts(globals::LanguageIndex);
-  TOpenDialog dlg;
-  dlg.Owner = this;
-  dlg.Filter = texts.OpenFilter;
-  dlg.DefaultExt = "mak";
-  dlg.FileName = "*.mak";
-  dlg.InitialDir = MacroFolder;
-  if (dlg.Execute()) ImportMacroFile(dlg.FileName, true, ShownSheet);
+  const std::string name =
+      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "mak", MacroFolder);
+  if (!name.empty()) ImportMacroFile(name, true, ShownSheet);
 }
 
 void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer, TPlatine* target) {

@@ -12,6 +12,7 @@
 
 #include "app/Main.h"
 #include "core/Bauteil.h"
+#include "core/tests/RunFixtures.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Platine.h"
@@ -50,38 +51,9 @@ class TTestCounter : public TGrundBT {
   int Starts = 0;
 };
 
-// A two-input gate for pictures and files.
-class TTestGate : public TGrundBT {
- public:
-  void Init() override {
-    TGrundBT::Init();
-    SetInputCount(2);
-    SetOutputCount(1);
-    Prefix = "AND";
-  }
-  std::string GetTypeName() const override { return "AND"; }
-  void NameInputs() override {
-    Inputs[0]->Name = "A";
-    Inputs[1]->Name = "/B";
-  }
-  void NameOutputs() override { Outputs[0]->Name = "Q"; }
-  void Calculate() override { SetOutputBit(0, GetInputBit(0) && GetInputBit(1)); }
-};
-
 inline void RegisterTestComponents() {
   ClassRegistry().RegisterClass<TTestCounter>("TTestCounter");
-  ClassRegistry().RegisterClass<TTestGate>("TTestGate");
-}
-
-template <class T>
-T* PlaceAt(TPlatine& sheet, int x, int y) {
-  auto c = MakeObject<T>();
-  c->X = x;
-  c->Y = y;
-  c->LayoutPins();
-  T* raw = sheet.Add(std::move(c));
-  sheet.SetAllSelected(false);
-  return raw;
+  ClassRegistry().RegisterClass<TTestAnd>("TTestAnd");
 }
 
 inline std::string FileBytes(const std::filesystem::path& p) {
@@ -148,8 +120,8 @@ class AppTest : public ::testing::Test {
 
   // A counter, a gate wired to it, a label and a macro with two macro pins.
   void BuildCircuit(TPlatine& sheet) {
-    auto* counter = PlaceAt<TTestCounter>(sheet, 400, 400);
-    auto* gate = PlaceAt<TTestGate>(sheet, 1200, 400);
+    auto* counter = Place<TTestCounter>(sheet, 400, 400);
+    auto* gate = Place<TTestAnd>(sheet, 1200, 400);
     sheet.AddWire({counter->Outputs[0]->X, counter->Outputs[0]->Y}, {gate->Inputs[0]->X, counter->Outputs[0]->Y});
     auto label = MakeObject<TText>();
     label->X = 400;
@@ -169,11 +141,11 @@ class AppTest : public ::testing::Test {
 inline std::filesystem::path MakeMacroFile(TForm1& form, TRecordingDialogs& dialogs, const std::filesystem::path& path) {
   form.NewProject();
   TPlatine& sheet = *form.RootSheet;
-  auto* in = PlaceAt<TBTPin>(sheet, 200, 300);
+  auto* in = Place<TBTPin>(sheet, 200, 300);
   in->Name = "IN";
-  auto* out = PlaceAt<TBTPin>(sheet, 200, 700);
+  auto* out = Place<TBTPin>(sheet, 200, 700);
   out->Name = "OUT";
-  PlaceAt<TTestGate>(sheet, 800, 400);
+  Place<TTestAnd>(sheet, 800, 400);
   dialogs.AnswerValue(path.string());
   form.MakroSpeichern1Click();
   form.NewProject();

@@ -87,8 +87,8 @@ TEST_F(AppTest, ProjectWithNestedMacrosReadsBackByteIdentical) {
   TForm1& form = Make();
   const auto inner = MakeMacroFile(form, Dialogs, Dir / "Inner.mak");
   // A macro holding a macro: pins and the inner macro, saved as a macro again.
-  PlaceAt<TBTPin>(*form.RootSheet, 200, 300)->Name = "X";
-  PlaceAt<TBTPin>(*form.RootSheet, 200, 700)->Name = "Y";
+  Place<TBTPin>(*form.RootSheet, 200, 300)->Name = "X";
+  Place<TBTPin>(*form.RootSheet, 200, 700)->Name = "Y";
   form.ImportMacroFile(inner.string(), false, form.RootSheet.get());
   Dialogs.AnswerValue((Dir / "Outer.mak").string());
   form.MakroSpeichern1Click();
@@ -182,7 +182,7 @@ TEST_F(AppTest, MacroSaveKeepsTheProjectNameAndCtrlSWritesTheProject) {
   BuildCircuit(*form.RootSheet);
   const auto prj = Dir / "anlage.prj";
   ASSERT_TRUE(form.SaveProjectFile(prj.string()));
-  PlaceAt<TBTPin>(*form.RootSheet, 200, 900);
+  Place<TBTPin>(*form.RootSheet, 200, 900);
   Dialogs.AnswerValue((Dir / "teil.mak").string());
   form.MakroSpeichern1Click();
   EXPECT_TRUE(std::filesystem::exists(Dir / "teil.mak"));
@@ -323,7 +323,7 @@ TEST_F(AppTest, HistoryTakesProjectsOnlyAndKeepsItsOrder) {
   EXPECT_EQ(before[2], (Dir / "a.prj").string());
   ASSERT_TRUE(form.OpenProjectFile((Dir / "a.prj").string()));
   EXPECT_TRUE(form.OpenProjectFile((Dir / "A.PRJ").string()));
-  PlaceAt<TBTPin>(*form.RootSheet, 100, 100);
+  Place<TBTPin>(*form.RootSheet, 100, 100);
   Dialogs.AnswerValue((Dir / "m.mak").string());
   form.MakroSpeichern1Click();
   EXPECT_EQ(form.History, before);
@@ -421,7 +421,7 @@ TEST_F(AppTest, ComponentMenuHidesHelpForTwoSelectedObjects) {
   form.PrepareComponentMenu();
   EXPECT_TRUE(form.Action("Hilfe2")->isVisible());
   EXPECT_EQ(form.ControlText("Hilfe2", TTextProp::Caption), "Hilfe zu ´Counter´");
-  form.RootSheet->SetObjectSelected(All<TTestGate>()[0], true);
+  form.RootSheet->SetObjectSelected(All<TTestAnd>()[0], true);
   form.PrepareComponentMenu();
   EXPECT_FALSE(form.Action("Hilfe2")->isVisible());
   EXPECT_FALSE(form.Action("HerstellerDatenblattVertrieb1")->isVisible());

@@ -129,7 +129,7 @@ TEST_F(AppTest, SecondStartAndCloseDuringAStartWaitForIt) {
   SetSlow();
   TForm1& form = Make();
   form.RootSheet->BeginUpdate();
-  for (int i = 0; i < 2000; ++i) PlaceAt<TTestCounter>(*form.RootSheet, 300 + (i % 50) * 300, 300 + (i / 50) * 300);
+  for (int i = 0; i < 2000; ++i) Place<TTestCounter>(*form.RootSheet, 300 + (i % 50) * 300, 300 + (i / 50) * 300);
   form.RootSheet->EndUpdate();
   form.show();
   PumpUntil([&] { return form.ShowDone; });
@@ -179,7 +179,7 @@ TEST_F(AppTest, SigtermStopsWritesStatesAndBacksUpWithoutAsking) {
   TForm1& again = Make();
   ASSERT_TRUE(again.OpenProjectFile((Dir / "Backup.prj").string()));
   EXPECT_EQ(All<TTestCounter>().size(), 1u);
-  EXPECT_EQ(All<TTestGate>().size(), 1u);
+  EXPECT_EQ(All<TTestAnd>().size(), 1u);
 }
 
 }  // namespace
