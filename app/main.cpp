@@ -1,15 +1,24 @@
 #include <QApplication>
 
-#include "app/MainWindow.h"
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
-  TMainWindowShell window;
-  window.show();
-  InstallTerminationHandler();
-  const int rc = QApplication::exec();
-  RemoveTerminationHandler();
+  TForm1::TStartOptions options;
+  for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
+  int rc = 0;
+  {
+    TForm1 form(std::move(options));
+    // SIGTERM and SIGINT end the program through the normal close, asking nothing.
+    InstallTerminationHandler([&form] { form.Terminate(); });
+    form.show();
+    rc = QApplication::exec();
+    RemoveTerminationHandler();
+  }
   return rc;
 }

@@ -256,6 +256,8 @@ void TBTPin::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t versi
 // ---- inner sheet ----
 
 TPlatine* CreateMacroSheet(TMakro& macro, TPlatine& parent) {
+  macro.OnReadBlock = [&parent](TMakro* m, TStream& s, TReader& r) { parent.ReadMacroBlock(m, s, r); };
+  macro.OnWriteBlock = [&parent](TMakro* m, TStream& s, TWriter& w) { parent.WriteMacroBlock(m, s, w); };
   macro.InnerSheet = std::make_unique<TPlatine>();
   TPlatine* inner = macro.InnerSheet.get();
   inner->ParentSheet = &parent;

@@ -65,14 +65,17 @@ class TBTPin : public TGrundBT, public IMacroPin {
   int EditProperties() override;
   void Paint(TCanvas& canvas) override;
   void NameInputs() override;
+  // A macro pin computes nothing, so it has no state to show.
+  void PaintComponentStates(TCanvas&) override {}
   // MacroPinRecord: ComponentRecord and the name.
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
 };
 
 // Creates the inner sheet of a macro lying on (or being read onto) `parent`,
-// without any window: names it, links it to its macro and parent, and makes
-// it the macro's Sheet. The main window calls this when it builds its tab.
+// without any window: binds the macro's block events to `parent`, names the
+// sheet, links it to its macro and parent, and makes it the macro's Sheet.
+// The main window calls this when it builds its tab.
 TPlatine* CreateMacroSheet(TMakro& macro, TPlatine& parent);
 
 // After the inner sheet was read or edited: the pin count from its macro pins

@@ -153,8 +153,14 @@ void TPlatine::MergeWires() {
     for (std::size_t i = 0; i < WorkList.size() && !again; ++i) {
       for (std::size_t j = i + 1; j < WorkList.size(); ++j) {
         if (!CanMerge(WorkList[i], WorkList[j])) continue;
+        // The absorbed piece's ends still count in this dot pass: the longer
+        // segment's end now lies where the piece ended, but still carries the
+        // dot flag of the junction it left; the piece's end beside it makes
+        // two ends there, which clears that flag.
+        const TSegment* gone = WorkList[j];
+        const TPoint goneStart = gone->Start(), goneEnd = gone->End();
         MergeSegments(WorkList[i], WorkList[j]);
-        UpdateJunctionDots();
+        UpdateJunctionDots(goneStart, goneEnd);
         again = true;
         break;
       }
@@ -184,15 +190,20 @@ void TPlatine::SplitWires() {
   }
 }
 
-void TPlatine::UpdateJunctionDots() {
+void TPlatine::UpdateJunctionDots(std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd) {
   auto rule = [](int count, bool& dot) {
     if (count > 2) dot = true;
     else if (count == 2) dot = false;
   };
+  // A removed segment's ends, counted like those of a segment still listed.
+  auto count = [&](TPoint p) {
+    const bool gone = (goneStart && *goneStart == p) || (goneEnd && *goneEnd == p);
+    return CountEndsAt(p) + (gone ? 1 : 0);
+  };
   for (TSegment* s : WorkList) {
     const bool startBefore = s->DotAtStart, endBefore = s->DotAtEnd;
-    rule(CountEndsAt(s->Start()), s->DotAtStart);
-    rule(CountEndsAt(s->End()), s->DotAtEnd);
+    rule(count(s->Start()), s->DotAtStart);
+    rule(count(s->End()), s->DotAtEnd);
     if (View && (startBefore != s->DotAtStart || endBefore != s->DotAtEnd)) View->InvalidateObject(s);
   }
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -55,21 +57,99 @@ class IPanelDesign : public TFP_Element {
   virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) = 0;
 };
 
-// The front-panel window.
+// The front-panel window as the main window drives it: its root design and
+// the nested designs of macros, its block of project files, the run
+// appearance, the run-time state of the panel and the callbacks into the
+// main window. What the sheet alone needs is pure; the rest does nothing
+// until a window implements it.
 class IFrontPanel {
  public:
   virtual ~IFrontPanel() = default;
   // Failures are swallowed.
   virtual void ConnectWebServer() = 0;
   virtual void DisconnectWebServer() = 0;
+
+  virtual IPanelDesign* RootDesign() { return nullptr; }
+  // A new element of a registered class on `design` (the last of its list);
+  // raises EClassNotFound for a name the registry does not know. "TDesign"
+  // gives the nested design of a macro.
+  virtual TFP_Element* AddElement(IPanelDesign& /*design*/, const std::string& /*className*/) { return nullptr; }
+  // Nothing happens for an element that is not on the design.
+  virtual void DeleteElement(IPanelDesign& /*design*/, TFP_Element* /*element*/) {}
+  // Left, top and the element's record.
+  virtual void WriteElement(IPanelDesign& /*design*/, TFP_Element* /*element*/, TStream& /*stream*/, TWriter& /*writer*/) {}
+  virtual void ReadElement(IPanelDesign& /*design*/, TFP_Element* /*element*/, TStream& /*stream*/, TReader& /*reader*/,
+                           std::uint8_t /*version*/) {}
+  // A freshly read nested design takes the bounding rectangle of its elements + 12.
+  virtual void SizeToElements(IPanelDesign& /*design*/) {}
+  // Shown unless it holds nothing but nested designs (or nothing).
+  virtual void UpdateDesignVisibility(IPanelDesign& /*design*/) {}
+  virtual int TabCount() const { return 0; }
+  // Adds tabs until every element's panel number has one.
+  virtual void CheckPanelNumbers() {}
+
+  // FrontPanelWindowBlock.
+  virtual void WriteToStream(TStream& /*stream*/, TWriter& /*writer*/) {}
+  virtual void ReadFromStream(TStream& /*stream*/, TReader& /*reader*/, std::uint8_t /*version*/) {}
+  // Empties the root design and gives the window a new project's title, options and colours.
+  virtual void NewProject() {}
+
+  virtual void ShowDesign(IPanelDesign* /*design*/) {}
+  virtual IPanelDesign* ShownDesign() const { return nullptr; }
+  virtual void SetEditMode(bool /*editing*/, IPanelDesign* /*design*/) {}
+  virtual void SetRunning(bool /*running*/) {}
+  virtual void ShowWindow() {}
+  virtual void HideWindow() {}
+  virtual void BringToFront() {}
+  virtual std::string Caption() const { return {}; }
+  // The window keeps its bounds before the run.
+  virtual void RecordBounds() {}
+  // The window inside the screen: negative coordinates become 0, an edge beyond the screen moves it back.
+  virtual void ClampToScreen(int /*screenWidth*/, int /*screenHeight*/) {}
+  virtual void SetPublishMode(int /*mode*/) {}
+
+  // "Letzte Einstellung merken".
+  virtual bool RememberLastSetting() const { return false; }
+  // Window settings and element states in the project's run-time state file.
+  virtual void SaveDefaultSettings(const std::string& /*projectName*/) {}
+  virtual void LoadDefaultSettings(const std::string& /*projectName*/) {}
+  // Every element of the root design to its default.
+  virtual void ResetToDefault() {}
+
+  // Grid of the design surface, from and to the main window's settings.
+  struct TGridSettings {
+    bool Visible = false;
+    TColor Color = 12632256;
+    int Size = 16;
+  };
+  virtual void SetGridSettings(const TGridSettings& /*grid*/) {}
+  virtual TGridSettings GridSettings() const { return {}; }
+  // Window bounds the main window writes at close.
+  struct TWindowBounds {
+    bool Maximized = false;
+    int X = 0, Y = 0, W = 0, H = 0;
+  };
+  virtual TWindowBounds WindowBounds() const { return {}; }
+
+  // Wired by the main window when it is shown.
+  std::function<void()> OnStopRequest;
+  std::function<void()> OnStartRequest;
+  std::function<void()> OnHardwareDialog;
+  std::function<void()> OnConfigDialog;
+  // Run-time mode only: closing the panel ends the program.
+  std::function<void()> OnCloseProgram;
 };
+
+// The front-panel subsystem installs a maker of its window; until then the
+// main window uses a stand-in for an empty panel.
+using TFrontPanelFactory = std::unique_ptr<IFrontPanel> (*)();
 
 namespace panel {
 
 // Installed by the front-panel window when it is created; none while headless.
 inline IFrontPanel* FrontPanel = nullptr;
-// The panel background; a new project sets it to 14215660.
-inline TColor FrontPanelColor = 14215660;
+inline TFrontPanelFactory FrontPanelFactory = nullptr;
+// The panel background is globals::FrontPanelColor, which the frame dialog reads.
 
 }  // namespace panel
 

@@ -3,15 +3,17 @@
 #include "core/Platine.h"
 
 #include <algorithm>
-#include <unordered_set>
 
+#include "core/Globals.h"
+#include "core/Makro.h"
+#include "core/PanelServices.h"
 #include "core/Services.h"
 
 bool IsMacroInstance(const TBauteil* o) { return dynamic_cast<const IMacroInstance*>(o) != nullptr; }
 
 bool IsMacroPin(const TBauteil* o) { return dynamic_cast<const IMacroPin*>(o) != nullptr; }
 
-TPlatine::TPlatine() = default;
+TPlatine::TPlatine() { globals::ProjectModified = true; }
 
 TPlatine::~TPlatine() {
   Destroying = true;
@@ -111,23 +113,21 @@ void TPlatine::RemoveObjectAt(std::size_t index, bool upkeep) {
 }
 
 void TPlatine::DeleteSelected() {
+  // The published panel must not be read while its elements go.
+  if (panel::FrontPanel) panel::FrontPanel->DisconnectWebServer();
   if (!Destroying) DetachSelectedWires();
   const bool saved = Destroying;
   Destroying = true;
   BeginUpdate();
   std::vector<TBauteil*> selected;
-  for (TBauteil* o : Objects)
+  for (TBauteil* o : Objects) {
+    // A pin segment goes only with its component: a pin without one could never be wired again.
+    if (auto* s = dynamic_cast<TSegment*>(o); s && s->IsPinSegment()) continue;
     if (o->GetSelected()) selected.push_back(o);
-  std::unordered_set<TBauteil*> pending(selected.begin(), selected.end());
+  }
   for (TBauteil* o : selected) {
-    if (!pending.count(o)) continue;
     std::size_t i = IndexOf(o);
     if (i == static_cast<std::size_t>(-1)) continue;
-    if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
-      for (auto* list : {&c->Inputs, &c->Outputs})
-        for (auto& pin : *list) pending.erase(pin->Segment);
-    }
-    pending.erase(o);
     DeletingMacroPin = IsMacroPin(o);
     RemoveObjectAt(i, true);
     DeletingMacroPin = false;
@@ -136,6 +136,7 @@ void TPlatine::DeleteSelected() {
   Destroying = saved;
   if (View) View->Repaint();
   if (OnChanged) OnChanged(this);
+  if (panel::FrontPanel) panel::FrontPanel->ConnectWebServer();
 }
 
 void TPlatine::RenumberClass(const std::type_info& cls) {
@@ -145,6 +146,9 @@ void TPlatine::RenumberClass(const std::type_info& cls) {
     if (!c || typeid(*c) != cls) continue;
     c->SetNumber(++n);
     if (View) View->InvalidateObject(c);
+    if (auto* m = dynamic_cast<TMakro*>(c); m && m->PanelArea)
+      m->PanelArea->Designation = m->GetTypeName() + " " + std::to_string(n) + ": " + m->Name;
+    if (c->PanelElement) c->PanelElement->Designation = c->Prefix + std::to_string(n);
   }
 }
 

@@ -256,7 +256,8 @@ class TPlatine {
   void SplitSegmentAt(TSegment* s, TPoint p);
   void MergeWires();
   void SplitWires();
-  void UpdateJunctionDots();
+  // The ends of a segment just merged away count as well.
+  void UpdateJunctionDots(std::optional<TPoint> goneStart = {}, std::optional<TPoint> goneEnd = {});
   void MarkPinsWired();
   void UnmarkPinsWired();
   void FinishWorkList() { WorkList.clear(); FWorkSet.clear(); }

@@ -108,8 +108,6 @@ void TPlatine::WriteObjects(TStream& stream, TWriter& writer, bool selectedOnly)
   writer.WriteInteger(static_cast<std::int32_t>(list.size()));
   for (TBauteil* o : list) {
     writer.WriteString(o->ClassName());
-    if (auto* m = dynamic_cast<TMakro*>(o); m && !m->OnWriteBlock)
-      m->OnWriteBlock = [this](TMakro* x, TStream& s, TWriter& w) { WriteMacroBlock(x, s, w); };
     o->WriteToStream(stream, writer);
     auto* c = dynamic_cast<TIOBauteil*>(o);
     if (LibraryMode || !c) continue;

@@ -34,3 +34,16 @@ IProgress& Progress() { return *gProgress; }
 void SetProgress(IProgress* progress) { gProgress = progress ? progress : &gNullProgress; }
 
 }  // namespace services
+
+namespace {
+std::function<void()> gVendorUnload[static_cast<int>(TVendorUnload::Count)];
+}  // namespace
+
+void SetVendorUnload(TVendorUnload which, std::function<void()> unload) {
+  gVendorUnload[static_cast<int>(which)] = std::move(unload);
+}
+
+void UnloadVendorLibraries() {
+  for (auto& unload : gVendorUnload)
+    if (unload) unload();
+}

@@ -132,3 +132,29 @@ inline void NotifySegmentChanged(TSegment* s) {
 }
 
 }  // namespace services
+
+// ---- Vendor libraries ----
+
+// The libraries bound at run time, in the order the main window frees them
+// when it is destroyed (the gradient fill's library after the fourth, the
+// port library before the last). Each binding installs its unloader.
+enum class TVendorUnload {
+  Cbw32,
+  ME4000,
+  ME630,
+  ME9x,
+  GradientFill,
+  IowKit,
+  ME1400,
+  ME8100,
+  USB8IO,
+  USB32IO,
+  Wasco,
+  ETDL,
+  Port,
+  FTD2XX,
+  Count
+};
+void SetVendorUnload(TVendorUnload which, std::function<void()> unload);
+// Calls every installed unloader in the order above.
+void UnloadVendorLibraries();

@@ -287,6 +287,16 @@ TEST_F(MakroTest, StateTrianglesWhileRunning) {
   EXPECT_EQ(lines[1].Pen.Color, clr::Red);
 }
 
+TEST_F(MakroTest, MacroPinShowsNoStateArrows) {
+  auto p = MakeObject<TBTPin>();
+  p->ShowComponentStates = true;
+  globals::SimulationRunning = true;
+  TRecordingCanvas canvas(800, 800);
+  p->Paint(canvas);
+  p->PaintComponentStates(canvas);
+  EXPECT_TRUE(canvas.CallsNamed("Polygon").empty());
+}
+
 // ---- records and blocks ----
 
 // A macro with one input pin and an inner gate, on a sheet with a front panel.
@@ -345,6 +355,30 @@ TEST_F(MakroTest, WritingTheBlockDeselectsTheAreaAndRenumbersItsElements) {
   host.Log.clear();
   WriteSheet(top);
   EXPECT_EQ(host.Log, (std::vector<std::string>{"DeselectElement", "RenumberElements"}));
+}
+
+// The macro palette clears the block events so that its temporary library
+// holds only the macros' own records, which its reader takes one after another.
+TEST_F(MakroTest, WithoutBlockEventsAMacroWritesOnlyItsOwnRecord) {
+  TPlatine sheet;
+  TMakro* m = PlaceMacro(sheet, 600, 300, "P");
+  Place<TTestAnd>(*m->Sheet, 600, 300);
+  m->OnReadBlock = nullptr;
+  m->OnWriteBlock = nullptr;
+  sheet.LibraryMode = true;
+  const TBytes bytes = WriteSheet(sheet);
+  ASSERT_GT(bytes.size(), 3u);
+  EXPECT_EQ(TBytes(bytes.end() - 3, bytes.end()), (TBytes{0x06, 0x01, 'P'}));
+
+  TMemoryStream stream;
+  stream.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  stream.SetPosition(0);
+  TReader r(stream);
+  ASSERT_EQ(r.ReadInteger(), 1);
+  std::unique_ptr<TBauteil> prototype = CreateObjectByName(r.ReadString());
+  prototype->ReadFromStream(stream, r, 44);
+  EXPECT_EQ(dynamic_cast<TMakro&>(*prototype).Name, "P");
+  EXPECT_EQ(r.BytesLeft(), 0);
 }
 
 // The header of a macro block in each of its forms, then an empty inner sheet.

@@ -153,3 +153,19 @@ TEST(NetUpkeep, RubberBandsWhereSelectedMeetsUnselected) {
   sheet.RubberBands[0]->MoveBy({20, 0});
   EXPECT_FALSE(sheet.RubberBands[0]->IsStraight());
 }
+
+TEST(NetUpkeep, DeletingTheStemOfATLeavesNoDotOnTheRejoinedWire) {
+  TPlatine sheet;
+  sheet.AddWire({100, -100}, {100, 100});
+  sheet.AddWire({0, 0}, {100, 0});
+  TSegment* branch = SegmentAt(sheet, {0, 0}, {100, 0});
+  ASSERT_NE(branch, nullptr);
+  sheet.SetObjectSelected(branch, true);
+  sheet.DeleteSelected();
+  auto wires = FreeSegments(sheet);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_EQ(wires[0]->Start(), TPoint(100, -100));
+  EXPECT_EQ(wires[0]->End(), TPoint(100, 100));
+  EXPECT_FALSE(wires[0]->DotAtStart);
+  EXPECT_FALSE(wires[0]->DotAtEnd) << "the dot of the junction must not move to the far end";
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "RunFixtures.h"
+#include "StreamFixtures.h"
 #include "core/Globals.h"
+#include "core/PanelServices.h"
 #include "platform/Clock.h"
 
 TEST(Run, EmptySheetStartsAndCounts) {
@@ -11,6 +13,13 @@ TEST(Run, EmptySheetStartsAndCounts) {
   sheet.SimulationStep();
   EXPECT_EQ(sheet.CycleCount, 2);
   sheet.StopSimulation();
+}
+
+TEST(Sheet, ConstructionMarksTheProjectModified) {
+  globals::ProjectModified = false;
+  TPlatine sheet;
+  EXPECT_TRUE(globals::ProjectModified);
+  globals::ProjectModified = false;
 }
 
 TEST(Run, EveryCycleAdvancesTheSimulationClockOnce) {
@@ -380,6 +389,68 @@ TEST(Designators, RenumberAfterDeletion) {
   EXPECT_EQ(b->Number, 1);
   EXPECT_EQ(c->Number, 2);
   EXPECT_EQ(sheet.Objects.size(), 2u * 4u + 2u) << "the deleted gate took its pin segments";
+}
+
+TEST(Designators, RenumberingRenamesPanelElementsAndMacroAreas) {
+  TPlatine sheet;
+  auto* a = Place<TTestAnd>(sheet, 300, 300);
+  auto* b = Place<TTestAnd>(sheet, 300, 700);
+  TFP_Element element;
+  b->SetPanelElement(&element);
+  auto* m1 = Place<TMakro>(sheet, 900, 300);
+  auto* m2 = Place<TMakro>(sheet, 900, 900);
+  TFakeDesign area;
+  m2->PanelArea = &area;
+  m2->Name = "Motor";
+  sheet.SetObjectSelected(a, true);
+  sheet.SetObjectSelected(m1, true);
+  sheet.DeleteSelected();
+  EXPECT_EQ(element.Designation, "AND1");
+  EXPECT_EQ(area.Designation, "Motor 1: Motor") << "the macro's type name is its name once it has one";
+  b->SetPanelElement(nullptr);
+}
+
+TEST(Removal, DeletingKeepsThePinSegmentsOfAComponentThatStays) {
+  TPlatine sheet;
+  auto* gate = Place<TTestAnd>(sheet, 300, 300);
+  auto* other = Place<TTestAnd>(sheet, 300, 900);
+  // A pin-count change outside the selection leaves the new pin segments selected.
+  gate->SetInputCount(3);
+  ASSERT_FALSE(gate->Selected);
+  ASSERT_TRUE(gate->Inputs[2]->Segment->Selected);
+  sheet.SetObjectSelected(other, true);
+  sheet.DeleteSelected();
+  for (auto* list : {&gate->Inputs, &gate->Outputs})
+    for (auto& pin : *list) {
+      ASSERT_NE(pin->Segment, nullptr);
+      EXPECT_EQ(pin->Segment->Start(), End(*pin));
+    }
+  EXPECT_EQ(sheet.Objects.size(), 1u + 4u);
+}
+
+namespace {
+
+struct TLoggingFrontPanel : IFrontPanel {
+  std::vector<std::string>* log;
+  explicit TLoggingFrontPanel(std::vector<std::string>* l) : log(l) {}
+  void ConnectWebServer() override { log->push_back("connect"); }
+  void DisconnectWebServer() override { log->push_back("disconnect"); }
+};
+
+}  // namespace
+
+TEST(Removal, DeletionPausesThePanelPublishing) {
+  std::vector<std::string> log;
+  TLoggingFrontPanel panelWindow(&log);
+  panel::FrontPanel = &panelWindow;
+  TPlatine sheet;
+  auto* a = Place<TTestAnd>(sheet, 300, 300);
+  sheet.OnChanged = [&log](TPlatine*) { log.push_back("changed"); };
+  sheet.OnObjectRemoved = [&log](TPlatine*, TIOBauteil*) { log.push_back("removed"); };
+  sheet.SetObjectSelected(a, true);
+  sheet.DeleteSelected();
+  panel::FrontPanel = nullptr;
+  EXPECT_EQ(log, (std::vector<std::string>{"disconnect", "removed", "changed", "connect"}));
 }
 
 TEST(Selection, Queries) {

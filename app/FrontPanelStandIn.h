@@ -1,0 +1,136 @@
+// The front panel as far as the main window needs one before the panel
+// subsystem exists: an empty root design, the nested designs of macros, and
+// the two panel blocks of project files in their exact layout. Every field
+// read is written back unchanged, so files written now stay readable later.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/PanelServices.h"
+#include "core/Text.h"
+
+class TDesignStandIn final : public IPanelDesign {
+ public:
+  explicit TDesignStandIn(bool root);
+
+  // PanelDesignBlock fields after the decorations.
+  int BorderWidth = 0;
+  int BevelWidth = 1;
+  int InnerBevel = 0;
+  int OuterBevel = 0;
+  std::int32_t HintergrundFarbe = 14215660;
+  std::int32_t ControlColor = 14215660;
+  bool AdaptColor = true;
+  bool AdaptBackground = true;
+  int SortIndex = 0;
+  bool Publish = true;
+  bool ShowTitle = true;
+  std::vector<std::string> HtmlHead;
+  std::vector<std::string> HtmlFoot;
+
+  bool Visible = true;
+  bool Editing = true;
+  std::vector<std::unique_ptr<TFP_Element>> Elements;
+
+  void SelectElement(int index) override;
+  int IndexOfElement(const TFP_Element* element) const override;
+  bool IsSelected(const TFP_Element* element) const override;
+  void Deselect(int index) override;
+  void DeselectElement(TFP_Element* element) override;
+  void RenumberElements() override;
+  void RestoreZOrder() override;
+  void RefreshTransparentElements() override {}
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+
+  // A new project's frame: no border, bevel width 1, no bevels, the panel colour.
+  void ResetFrame();
+  bool HasOnlyDesigns() const;
+
+ private:
+  std::vector<const TFP_Element*> selected_;
+};
+
+class TFrontPanelStandIn final : public IFrontPanel {
+ public:
+  TFrontPanelStandIn();
+
+  // FrontPanelWindowBlock, in file order.
+  std::int16_t WindowLeft = 100, WindowTop = 100, WindowWidth = 431, WindowHeight = 348;
+  TRawShortString<50> Title;
+  std::vector<std::string> Tabs;
+  int TabIndex = 0;
+  bool AllowPanelDialog = true, AllowLoad = true, AllowSave = true, AllowHelp = false, SmallTitleBar = false,
+       Resizable = false, Remember = false;
+  std::string HelpFile;
+  bool HintsOn = true;
+  bool AllowHintToggle = false, AllowPrint = true, AllowCopy = true;
+  std::string IconFile;
+  bool AllowHardwareDialog = false;
+  std::uint32_t PanelColor = 14215660;
+  bool AllowConfigDialog = false;
+  int PrintOffsetX = 0, PrintOffsetY = 0, PreviewOffsetX = 0, PreviewOffsetY = 0;
+  int Zoom = 100;
+  Extended PrintScale = 1.0L;
+  std::string Headline;
+  bool BlackAndWhite = false, Centred = true, Background = false;
+  int PrinterIndex = -1;
+  int Orientation = 0;
+  std::vector<std::string> Comments;
+  int ToolbarMode = 0;
+  // Kept and written back; never run from a project file.
+  std::string WebServerPath;
+  int PublishMode = 0;
+  int WebRefresh = 5;
+  int WindowState = 0;
+  bool FullScreen = false;
+
+  bool Running = false;
+  bool Shown = false;
+  TGridSettings Grid;
+
+  void ConnectWebServer() override {}
+  void DisconnectWebServer() override {}
+  IPanelDesign* RootDesign() override { return &root_; }
+  TFP_Element* AddElement(IPanelDesign& design, const std::string& className) override;
+  void DeleteElement(IPanelDesign& design, TFP_Element* element) override;
+  void WriteElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TWriter& writer) override;
+  void ReadElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TReader& reader,
+                   std::uint8_t version) override;
+  void SizeToElements(IPanelDesign& design) override;
+  void UpdateDesignVisibility(IPanelDesign& design) override;
+  int TabCount() const override { return static_cast<int>(Tabs.size()); }
+  void CheckPanelNumbers() override;
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  void NewProject() override;
+  void ShowDesign(IPanelDesign* design) override { shown_ = design ? design : &root_; }
+  IPanelDesign* ShownDesign() const override { return shown_; }
+  void SetEditMode(bool editing, IPanelDesign* design) override;
+  void SetRunning(bool running) override { Running = running; }
+  void ShowWindow() override { Shown = true; }
+  void HideWindow() override { Shown = false; }
+  void BringToFront() override {}
+  std::string Caption() const override { return Title.Text(); }
+  void RecordBounds() override {}
+  void ClampToScreen(int screenWidth, int screenHeight) override;
+  void SetPublishMode(int mode) override { PublishMode = mode; }
+  bool RememberLastSetting() const override { return Remember; }
+  void SaveDefaultSettings(const std::string&) override {}
+  void LoadDefaultSettings(const std::string&) override {}
+  void ResetToDefault() override {}
+  void SetGridSettings(const TGridSettings& grid) override { Grid = grid; }
+  TGridSettings GridSettings() const override { return Grid; }
+  TWindowBounds WindowBounds() const override {
+    return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
+  }
+
+  // "Frontplatte 1" and its English and French forms for the next tab.
+  std::string NewPanelName() const;
+
+ private:
+  TDesignStandIn root_{true};
+  IPanelDesign* shown_ = &root_;
+};

@@ -1,0 +1,1045 @@
+#include "app/Main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QBitmap>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "app/FlagScope.h"
+#include "app/FrontPanelStandIn.h"
+#include "app/SheetView.h"
+#include "app/ToolbarBitmaps.h"
+#include "core/Globals.h"
+#include "core/Makro.h"
+#include "core/Platine.h"
+#include "core/Registration.h"
+#include "core/Services.h"
+#include "core/Translate.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/GraphicsQt.h"
+#include "platform/IniFiles.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A folder as the settings keep it: with its trailing separator.
+std::string FolderText(const std::filesystem::path& p) {
+  std::string s = p.string();
+  if (!s.empty() && s.back() != '/') s += '/';
+  return s;
+}
+
+QIcon ToolbarIcon(const char* name) {
+  std::unique_ptr<TBitmap> bmp = DrawToolbarBitmap(name);
+  if (!bmp) return {};
+  TColor mask = clr::Silver;
+  for (const TToolbarBitmap& b : ToolbarBitmaps())
+    if (std::string_view(b.Name) == name) mask = b.Mask;
+  QPixmap pixmap = QPixmap::fromImage(BitmapImage(*bmp));
+  pixmap.setMask(pixmap.createMaskFromColor(ToQColor(mask)));
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+bool IsRuntimeProgramName(const std::string& programFileName) {
+  std::string name = Lower(files::ExtractFileName(programFileName));
+  if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
+  return name != "korvix40";
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& args, bool& run) {
+  std::string text;
+  for (const std::string& a : args) {
+    if (a.empty()) break;
+    if (!text.empty()) text += ' ';
+    text += a;
+  }
+  run = false;
+  if (const std::size_t at = Upper(text).find(" /RUN"); at != std::string::npos) {
+    run = true;
+    text.erase(at, 5);
+  }
+  return text;
+}
+
+// ---- construction ----
+
+TForm1::TForm1(TStartOptions options) : options_(std::move(options)) {
+  setObjectName(QStringLiteral("Form1"));
+  FormCreate();
+}
+
+TForm1::~TForm1() {
+  if (!ShutDown) ShutDownNow();
+  UnloadVendorLibraries();
+  HardwareLinks.reset();
+  FreeTranslationTable();
+  if (panel::FrontPanel == FrontPanel.get()) panel::FrontPanel = nullptr;
+}
+
+void TForm1::FormCreate() {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  globals::UseGradients = true;
+  globals::LanguageIndex = ReadLanguageIndex();
+
+  BuildMenus();
+  BuildToolBar();
+  BuildCentralArea();
+  ApplyLanguageTexts();
+
+  std::string program = options_.ProgramFileName;
+  if (program.empty()) program = QCoreApplication::applicationFilePath().toStdString();
+  globals::RuntimeMode = IsRuntimeProgramName(program);
+  globals::ProgramDir = files::ProgramDir();
+  globals::ColorFileDir = globals::ProgramDir;
+  globals::WebServerProgramPath = globals::ProgramDir / "KXWebServer" / "KXWebServer10.exe";
+  globals::WebRefreshSeconds = 5;
+  if (globals::RuntimeMode && files::FileExists("ICON.ICO"))
+    QApplication::setWindowIcon(QIcon(QStringLiteral("ICON.ICO")));
+
+  HardwareLinks = std::make_unique<TIniFile>(files::ProgramFile("Settings\\HardwareLinks.ini"));
+  Settings = std::make_unique<TIniFile>(files::ProgramFile("Settings\\TAVKOR.INI"));
+  FileHeader = {2, 0, 0, kProjectFileVersion, 0};
+
+  RegisterBaseClasses(ClassRegistry());
+  RegisterCircuitClasses(ClassRegistry());
+  RegisterComponentClasses(ClassRegistry());
+
+  FrontPanel = panel::FrontPanelFactory ? panel::FrontPanelFactory() : std::make_unique<TFrontPanelStandIn>();
+  panel::FrontPanel = FrontPanel.get();
+  CurrentDesign = FrontPanel->RootDesign();
+
+  RootSheet.reset(CreateSheet());
+  ShownSheet = RootSheet.get();
+  SheetList = {RootSheet.get()};
+  SheetView->Show(ShownSheet);
+  LibraryFolder = FolderText(globals::ProgramDir / "TAV_BIBO");
+
+  UpdateCaption("");
+  globals::SimulationRunning = false;
+  Loading = CompiledModule = false;
+  ReadHistory();
+  SpeedBtnClick(1);
+  globals::ProjectDir = globals::ProgramDir;
+  globals::LoadingLibrary = false;
+  StartRequest = false;
+  UpdateEditButtons();
+  globals::PerformanceFrequency = QueryPerformanceFrequency();
+
+  TIniFile speed(files::ProgramFile("Settings\\SPEED.INI"));
+  globals::FastMode = speed.ReadBool("Speed", "Fast", true);
+  cbSpeed->blockSignals(true);
+  cbSpeed->setCurrentIndex(globals::FastMode ? 0 : 1);
+  cbSpeed->blockSignals(false);
+
+  // Timers as the form has them: the two precise ones run only while a circuit does.
+  LMDHiTimer1.SetEnabled(false);
+  LMDHiTimer1.SetInterval(50);
+  LMDHiTimer1.OnTimer = [this] { LMDHiTimer1Timer(); };
+  SimTimer.SetEnabled(false);
+  SimTimer.SetInterval(1);
+  SimTimer.OnTimer = [this] { SimTimerTimer(); };
+  CloseTimer.SetEnabled(false);
+  CloseTimer.SetInterval(1000);
+  CloseTimer.OnTimer = [this] { CloseTimerTimer(); };
+  Timer10Sec.SetInterval(10000);
+  Timer10Sec.OnTimer = [this] { Timer10SecTimer(); };
+  Timer10Sec.SetEnabled(true);
+
+  resize(1280, 800);
+}
+
+QAction* TForm1::AddAction(QMenu* menu, const char* control, const char* shortcut) {
+  auto* a = new QAction(this);
+  a->setObjectName(control);
+  if (shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+  if (menu) menu->addAction(a);
+  actions_[control] = a;
+  return a;
+}
+
+QAction* TForm1::AddToolAction(QToolBar* bar, const char* control, const char* bitmap) {
+  QAction* a = AddAction(nullptr, control);
+  if (bitmap) a->setIcon(ToolbarIcon(bitmap));
+  bar->addAction(a);
+  return a;
+}
+
+QAction* TForm1::Action(const std::string& control) const {
+  auto it = actions_.find(control);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void TForm1::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  auto menuOf = [this, bar](const char* control) {
+    QMenu* m = bar->addMenu(QString());
+    QAction* a = m->menuAction();
+    a->setObjectName(control);
+    actions_[control] = a;
+    return m;
+  };
+  auto on = [](QAction* a, auto fn) { QObject::connect(a, &QAction::triggered, a, fn); };
+
+  QMenu* file = menuOf("Datei1");
+  connect(file, &QMenu::aboutToShow, this, [this] { Datei1Click(); });
+  on(AddAction(file, "DateiNeuBtn", "Ctrl+N"), [this] { DateiNeuBtnClick(); });
+  on(AddAction(file, "ffnen2", "Ctrl+L"), [this] { ffnen2Click(); });
+  on(AddAction(file, "Speichern1", "Ctrl+S"), [this] { Speichern1Click(); });
+  on(AddAction(file, "Speichernals1"), [this] { Speichernals1Click(); });
+  file->addSeparator();
+  on(AddAction(file, "Beispiele1", "Ctrl+B"), [this] { Beispiele1Click(); });
+  file->addSeparator();
+  on(AddAction(file, "Makroimportieren1", "Ctrl+J"), [this] { Makroimportieren1Click(); });
+  on(AddAction(file, "MakroSpeichern1", "Ctrl+M"), [this] { MakroSpeichern1Click(); });
+  file->addSeparator();
+  AddAction(file, "Drucken1", "Ctrl+P");
+  QAction* compileSep = file->addSeparator();
+  compileSep->setObjectName("CompileSeparator");
+  actions_["CompileSeparator"] = compileSep;
+  AddAction(file, "Compilieren")->setVisible(false);
+  compileSep->setVisible(false);
+  historySeparator_ = file->addSeparator();
+  for (int i = 1; i <= 4; ++i) {
+    QAction* h = AddAction(file, ("History" + std::to_string(i)).c_str());
+    on(h, [this, i] { HistoryClick(i); });
+    historyActions_.push_back(h);
+  }
+  file->addSeparator();
+  on(AddAction(file, "Beenden1"), [this] { close(); });
+
+  QMenu* edit = menuOf("Bearbeiten1");
+  connect(edit, &QMenu::aboutToShow, this, [this] { Bearbeiten1Click(); });
+  AddAction(edit, "Ausschneiden1", "Ctrl+X");
+  AddAction(edit, "Kopieren1", "Ctrl+C");
+  AddAction(edit, "Einfgen1", "Ctrl+V");
+  AddAction(edit, "Duplizieren1", "Ctrl+D");
+  AddAction(edit, "Lschen1", "Del");
+  edit->addSeparator();
+  AddAction(edit, "Allesauswhlen1", "Ctrl+A");
+  on(AddAction(edit, "Aufrumen1", "Ctrl+Del"), [this] { Aufrumen1Click(); });
+  edit->addSeparator();
+  AddAction(edit, "Nachvornesetzen1");
+  AddAction(edit, "Nachhintensetzen1");
+
+  QMenu* fp = menuOf("Frontplatte1");
+  AddAction(fp, "Eigenschaften1");
+  AddAction(fp, "NeueFrontplatteerzeugen1");
+  AddAction(fp, "Lschen3");
+  fp->addSeparator();
+  on(AddAction(fp, "FPAnzeigen", "F12"), [this] { FPAnzeigenClick(); });
+  AddAction(fp, "Drucken2");
+  AddAction(fp, "Zwischenablage1");
+
+  QMenu* config = menuOf("Konfiguration1");
+  on(AddAction(config, "Anwendung1"), [this] { PanelConfigDialog(); });
+  on(AddAction(config, "Hardware2"), [this] { PanelHardwareDialog(); });
+
+  QMenu* options = menuOf("Option");
+  connect(options, &QMenu::aboutToShow, this, [this] { OptionClick(); });
+  QAction* grid = AddAction(options, "Raster");
+  grid->setCheckable(true);
+  on(grid, [this] {
+    RootSheet->ShowGrid = !RootSheet->ShowGrid;
+    if (QAction* b = Action("SB_Raster")) b->setChecked(RootSheet->ShowGrid);
+    SheetView->viewport()->update();
+  });
+  QAction* hints = AddAction(options, "Hinweistexte");
+  hints->setCheckable(true);
+  on(hints, [this] { HinweistexteClick(); });
+  AddAction(options, "Stueckliste");
+
+  QMenu* window = menuOf("Fenster1");
+  connect(window, &QMenu::aboutToShow, this, [this] { Fenster1Click(); });
+  // Ctrl+Tab is taken for focus changes by the widgets: the window filters it (eventFilter).
+  on(AddAction(window, "naechstes1"), [this] { naechstes1Click(); });
+  Action("naechstes1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+  Action("naechstes1")->setShortcutContext(Qt::ApplicationShortcut);
+  on(AddAction(window, "Makrofensterschliessen1", "Ctrl+F4"), [this] { Makrofensterschliessen1Click(); });
+
+  QMenu* help = menuOf("Hilfe1");
+  help->menuAction()->setText(QStringLiteral("&?"));
+  AddAction(help, "Index", "Ctrl+F1");
+  AddAction(help, "UntersttzeHardware1");
+  AddAction(help, "InternetUpdate1");
+  AddAction(help, "InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
+  AddAction(help, "Info1")->setText(QStringLiteral("I&nfo..."));
+
+  // The palette menu (its groups come with the palette) and the component menu.
+  PopupBibo = new QMenu(this);
+  PopupBibo->setObjectName("PopupBibo");
+  const char* groups[][2] = {{"Frontplattenelemente2", "LED"}, {"Frontplattenelemente1", "GATTER"},
+                             {"Analoges1", "ANALOG"},           {"Diverses1", "DIVERSES"},
+                             {"Hardware1", "HARDWARE"},         {"Makros1", "MAKRO"}};
+  for (auto& g : groups) AddAction(PopupBibo, g[0])->setIcon(ToolbarIcon(g[1]));
+  PopupBibo->addSeparator();
+  AddAction(PopupBibo, "Del1");
+
+  ComponentMenu = new QMenu(this);
+  ComponentMenu->setObjectName("PopupMenu1");
+  connect(ComponentMenu, &QMenu::aboutToShow, this, [this] { PrepareComponentMenu(); });
+  for (const char* c : {"Eigenschaften", "Hilfe2", "HerstellerDatenblattVertrieb1"}) AddAction(ComponentMenu, c);
+  ComponentMenu->addSeparator();
+  for (const char* c : {"Ausschneiden2", "Kopieren", "Einfgen", "Duplizieren", "Lschen2"}) AddAction(ComponentMenu, c);
+  ComponentMenu->addSeparator();
+  for (const char* c : {"NachVorn", "NachHinten", "Tauschen", "Bearbeiten2"}) AddAction(ComponentMenu, c);
+}
+
+void TForm1::BuildToolBar() {
+  toolBar_ = addToolBar(QString());
+  toolBar_->setObjectName("ToolBar1");
+  toolBar_->setMovable(false);
+  toolBar_->setIconSize(QSize(20, 20));
+  toolBar_->installEventFilter(this);
+  QToolBar* t = toolBar_;
+  auto on = [](QAction* a, auto fn) { QObject::connect(a, &QAction::triggered, a, fn); };
+  on(AddToolAction(t, "ToolButton1", "NEU"), [this] { DateiNeuBtnClick(); });
+  on(AddToolAction(t, "ToolButton2", "OPEN"), [this] { ffnen2Click(); });
+  on(AddToolAction(t, "ToolButton3", "SAVE"), [this] { Speichern1Click(); });
+  AddToolAction(t, "ToolButton4", "PRINT");
+  t->addSeparator();
+  AddToolAction(t, "ToolButton6", "CUT");
+  AddToolAction(t, "ToolButton7", "COPY");
+  AddToolAction(t, "ToolButton8", "PASTE");
+  AddToolAction(t, "ToolButton12", "DUPLIZ");
+  AddToolAction(t, "ToolButton9", "DELETE");
+  t->addSeparator();
+  AddToolAction(t, "ToolButton15", "TEXT");
+  QAction* grid = AddToolAction(t, "SB_Raster", "RASTER");
+  grid->setCheckable(true);
+  on(grid, [this] { Action("Raster")->trigger(); });
+  AddToolAction(t, "ToolButton17", "SLIST");
+  t->addSeparator();
+  on(AddToolAction(t, "ZoomPlus", "ZOOMPLUS"), [this] { ZoomInCentre(); });
+  Action("ZoomPlus")->setToolTip(QStringLiteral("Zoom (plus)"));
+  on(AddToolAction(t, "ZoomMinus", "ZOOMMINUS"), [this] { ZoomOutCentre(); });
+  Action("ZoomMinus")->setToolTip(QStringLiteral("Zoom (minus)"));
+  AddToolAction(t, "tb_ZoomAll", "ZOOMALL");
+  on(AddToolAction(t, "tb_ZoomObjects", "ZOOMOBJECTS"), [this] { ZoomAllObjects(); });
+  on(AddToolAction(t, "tb_ZoomMarked", "ZOOMMARKED"), [this] { ZoomSelectedObjects(); });
+  t->addSeparator();
+  AddToolAction(t, "tb_Compile", "COMPILE")->setVisible(false);
+  on(AddToolAction(t, "tb_Config", "CONFIGURE"), [this] { PanelConfigDialog(); });
+  on(AddToolAction(t, "tb_ConfigHW", "CONFIGUREHW"), [this] { PanelHardwareDialog(); });
+  AddToolAction(t, "tb_Frontplatte", "FPL");
+  t->addSeparator();
+
+  auto* modes = new QActionGroup(this);
+  modes->setExclusive(true);
+  const std::pair<const char*, int> modeButtons[] = {{"StandardBtn", 1}, {"LineBtn", 3}, {"ZoomBtn", 2}};
+  for (auto [name, tag] : modeButtons) {
+    QAction* a = AddToolAction(t, name, nullptr);
+    a->setCheckable(true);
+    a->setActionGroup(modes);
+    a->setData(tag);
+    on(a, [this, tag] { SpeedBtnClick(tag); });
+  }
+  Action("StandardBtn")->setIconText(QStringLiteral("Std"));
+  Action("LineBtn")->setIconText(QStringLiteral("Ltg"));
+  Action("ZoomBtn")->setIconText(QStringLiteral("Zoom"));
+  t->addSeparator();
+
+  QAction* start = AddToolAction(t, "SB_Start", nullptr);
+  start->setIconText(QStringLiteral("\u25B6"));
+  start->setCheckable(true);
+  start->setShortcut(QKeySequence(Qt::Key_F9));
+  // The start runs after the click handler has returned.
+  on(start, [this] {
+    SB_StartClick();
+    QTimer::singleShot(0, this, [this] {
+      if (StartRequest) StartSimulation();
+    });
+  });
+  QAction* stop = AddToolAction(t, "SB_Stop", nullptr);
+  stop->setIconText(QStringLiteral("\u25A0"));
+  stop->setCheckable(true);
+  stop->setShortcut(QKeySequence(Qt::Key_Escape));
+  on(stop, [this] { SB_StopClick(); });
+  auto* runGroup = new QActionGroup(this);
+  start->setActionGroup(runGroup);
+  stop->setActionGroup(runGroup);
+  stop->setChecked(true);
+
+  cbSpeed = new QComboBox(t);
+  cbSpeed->setObjectName("cbSpeed");
+  cbSpeed->addItems({QStringLiteral("Fast"), QStringLiteral("Slow")});
+  cbSpeed->setToolTip(QStringLiteral("Speed"));
+  t->addWidget(cbSpeed);
+  connect(cbSpeed, &QComboBox::activated, this, [this](int i) { cbSpeedChange(i); });
+
+  QAction* hilo = AddToolAction(t, "SB_HILO", nullptr);
+  hilo->setIconText(QStringLiteral("H/L"));
+  hilo->setCheckable(true);
+  on(hilo, [this] { SB_Hilo1Click(); });
+  QAction* states = AddToolAction(t, "SB_Status", nullptr);
+  states->setIconText(QStringLiteral("0/1"));
+  states->setCheckable(true);
+  on(AddToolAction(t, "SB_Front", nullptr), [this] { FPAnzeigenClick(); });
+  Action("SB_Front")->setIconText(QStringLiteral("FP"));
+  QAction* hintBtn = AddToolAction(t, "HintBtn", nullptr);
+  hintBtn->setIconText(QStringLiteral("?"));
+  hintBtn->setCheckable(true);
+  hintBtn->setChecked(true);
+  on(hintBtn, [this] { ComponentHints = Action("HintBtn")->isChecked(); });
+  t->addSeparator();
+  Status = new QLabel(QStringLiteral("---"), t);
+  Status->setObjectName("Status");
+  Status->setMinimumWidth(90);
+  Status->setAlignment(Qt::AlignCenter);
+  Status->setFrameShape(QFrame::StyledPanel);
+  t->addWidget(Status);
+  t->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  for (QAction* a : t->actions())
+    if (a->icon().isNull() && !a->iconText().isEmpty())
+      if (auto* b = qobject_cast<QToolButton*>(t->widgetForAction(a))) b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+}
+
+void TForm1::BuildCentralArea() {
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("Splitter1");
+
+  // The palette area: its buttons, the macro folder and the quick find; the palette comes later.
+  P_Bibo = new QWidget(splitter);
+  P_Bibo->setObjectName("P_Bibo");
+  auto* pl = new QVBoxLayout(P_Bibo);
+  pl->setContentsMargins(2, 2, 2, 2);
+  auto* paletteBar = new QToolBar(P_Bibo);
+  paletteBar->setObjectName("BiboBar");
+  paletteBar->setIconSize(QSize(16, 16));
+  paletteBar->installEventFilter(this);
+  QAction* group = AddToolAction(paletteBar, "BiboGroup", "BIBO");
+  connect(group, &QAction::triggered, this, [this, paletteBar, group] {
+    PopupBibo->popup(paletteBar->mapToGlobal(paletteBar->actionGeometry(group).bottomLeft()));
+  });
+  for (auto [name, text] : {std::pair{"cb_NurText", "T"}, {"sb_BiboMinus", "<"}, {"sb_BiboPlus", ">"},
+                            {"SearchBtn", "?"}, {"CloseBibo", "x"}}) {
+    QAction* a = AddToolAction(paletteBar, name, nullptr);
+    a->setIconText(QString::fromLatin1(text));
+  }
+  Action("cb_NurText")->setCheckable(true);
+  pl->addWidget(paletteBar);
+  auto* search = new QLineEdit(P_Bibo);
+  search->setObjectName("SearchEdit");
+  pl->addWidget(search);
+  auto* results = new QListWidget(P_Bibo);
+  results->setObjectName("SearchList");
+  results->setSortingEnabled(true);
+  results->setMaximumHeight(90);
+  results->addAction(AddAction(nullptr, "SearchAdd"));
+  results->setContextMenuPolicy(Qt::ActionsContextMenu);
+  pl->addWidget(results);
+  auto* paletteArea = new QWidget(P_Bibo);
+  paletteArea->setObjectName("SB_Bibliothek");
+  paletteArea->setAutoFillBackground(true);
+  QPalette pal = paletteArea->palette();
+  pal.setColor(QPalette::Window, QColor(230, 240, 248));
+  paletteArea->setPalette(pal);
+  pl->addWidget(paletteArea, 1);
+  MacroFolderEdit = new QLineEdit(P_Bibo);
+  MacroFolderEdit->setObjectName("MakroDir");
+  pl->addWidget(MacroFolderEdit);
+
+  auto* sheetArea = new QWidget(splitter);
+  auto* sl = new QVBoxLayout(sheetArea);
+  sl->setContentsMargins(0, 0, 0, 0);
+  sl->setSpacing(0);
+  SheetView = new TSheetView(sheetArea);
+  sl->addWidget(SheetView, 1);
+  TabSet = new QTabBar(sheetArea);
+  TabSet->setObjectName("TabSet");
+  TabSet->setShape(QTabBar::RoundedSouth);
+  TabSet->setExpanding(false);
+  TabSet->setDrawBase(false);
+  TabSet->addTab(QString());
+  sl->addWidget(TabSet);
+  connect(TabSet, &QTabBar::currentChanged, this, [this](int i) {
+    if (i >= 0) TabSetChange(i);
+  });
+
+  splitter->addWidget(P_Bibo);
+  splitter->addWidget(sheetArea);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({200, 1080});
+  setCentralWidget(splitter);
+  statusBar()->setObjectName("StatusBar");
+  qApp->installEventFilter(this);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ToolTip && !HintsOn && watched != nullptr) return true;
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier) && isActiveWindow()) {
+      naechstes1Click();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- texts ----
+
+void TForm1::SetControlText(const std::string& control, TTextProp prop, const std::string& text) {
+  if (prop == TTextProp::FirstTab) {
+    TabSet->setTabText(0, Q(text));
+    return;
+  }
+  QAction* a = Action(control);
+  if (!a) return;
+  if (prop == TTextProp::Caption) {
+    a->setText(Q(text));
+  } else {
+    // Kept apart from the tool-tip, which falls back to the caption when empty.
+    a->setProperty("hint", Q(text));
+    a->setToolTip(Q(text));
+  }
+}
+
+std::string TForm1::ControlText(const std::string& control, TTextProp prop) const {
+  if (prop == TTextProp::FirstTab) return TabSet->tabText(0).toStdString();
+  QAction* a = Action(control);
+  if (!a) return {};
+  return (prop == TTextProp::Caption ? a->text() : a->property("hint").toString()).toStdString();
+}
+
+void TForm1::ApplyLanguageTexts() {
+  const TPhraseTexts phrases = PhraseTexts();
+  SetControlText("tb_Config", TTextProp::Hint, phrases.ConfigHint);
+  SetControlText("tb_ConfigHW", TTextProp::Hint, phrases.ConfigHWHint);
+  SetControlText("tb_Frontplatte", TTextProp::Hint, phrases.FrontplatteHint);
+  SetControlText("Hardware2", TTextProp::Caption, phrases.Hardware2);
+  SetControlText("Anwendung1", TTextProp::Caption, phrases.Anwendung1);
+  const int language = globals::LanguageIndex;
+  for (const TMainText& row : MainWindowTexts()) SetControlText(row.Control, row.Prop, MainTextFor(row, language));
+  cbSpeed->setItemText(0, Q(SpeedItem(0, language)));
+  cbSpeed->setItemText(1, Q(SpeedItem(1, language)));
+}
+
+// ---- caption and history ----
+
+void TForm1::UpdateCaption(const std::string& name) {
+  FileName = name;
+  globals::ProjectFileName = name;
+  std::string caption = "Korvix Tavren 4.0";
+  if (!name.empty()) caption += " - [" + Lower(name) + "]";
+  setWindowTitle(Q(caption));
+}
+
+void TForm1::ReadHistory() {
+  for (int i = 0; i < 4; ++i)
+    History[static_cast<std::size_t>(i)] = Settings->ReadString("History", "D" + std::to_string(i + 1), "");
+  UpdateHistoryMenu();
+}
+
+void TForm1::UpdateHistoryMenu() {
+  for (int i = 0; i < 4; ++i) {
+    const std::string& entry = History[static_cast<std::size_t>(i)];
+    historyActions_[static_cast<std::size_t>(i)]->setText(Q("&" + std::to_string(i + 1) + " " + Lower(entry)));
+  }
+  if (globals::RuntimeMode) return;
+  for (int i = 0; i < 4; ++i)
+    Settings->WriteString("History", "D" + std::to_string(i + 1), History[static_cast<std::size_t>(i)]);
+}
+
+void TForm1::AddToHistory(const std::string& fileName) {
+  if (globals::RuntimeMode || Lower(files::ExtractFileExt(fileName)) != ".prj") return;
+  for (const std::string& entry : History)
+    if (Lower(entry) == Lower(fileName)) return;
+  for (std::size_t i = 3; i > 0; --i) History[i] = History[i - 1];
+  History[0] = fileName;
+  UpdateHistoryMenu();
+}
+
+void TForm1::HistoryClick(int tag) {
+  if (tag >= 1 && tag <= 4) OpenProjectFile(History[static_cast<std::size_t>(tag - 1)]);
+}
+
+void TForm1::Datei1Click() {
+  Action("Drucken1")->setEnabled(ShownSheet && !ShownSheet->Objects.empty());
+  for (int i = 0; i < 4; ++i)
+    historyActions_[static_cast<std::size_t>(i)]->setVisible(History[static_cast<std::size_t>(i)].size() >= 2);
+  historySeparator_->setVisible(History[0].size() >= 2);
+  const bool rootTab = TabSet->currentIndex() == 0;
+  Action("Speichern1")->setEnabled(rootTab);
+  Action("Speichernals1")->setEnabled(rootTab);
+}
+
+// ---- show and close ----
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The show handler's work runs from the event loop, so a circuit started
+  // there can always end the program.
+  if (!ShowDone) QTimer::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TForm1::FormShow() {
+  if (ShowDone) return;
+  ShowDone = true;
+  FrontPanel->HideWindow();
+  FrontPanel->OnStopRequest = [this] { PanelStopRequest(); };
+  FrontPanel->OnStartRequest = [this] { PanelStartRequest(); };
+  FrontPanel->OnHardwareDialog = [this] { PanelHardwareDialog(); };
+  FrontPanel->OnConfigDialog = [this] { PanelConfigDialog(); };
+  CurrentDesign = FrontPanel->RootDesign();
+
+  const std::filesystem::path ttl = globals::ProgramDir / "MAKROS" / "TTL";
+  const std::string macroDefault =
+      files::DirectoryExists(ttl) ? FolderText(globals::ProgramDir / "Makros" / "TTL") : FolderText(globals::ProgramDir);
+  MacroFolder = Settings->ReadString("DIRECTORIES", "MACROS", macroDefault);
+  globals::ProjectDir = Settings->ReadString("DIRECTORIES", "PROJECTS", FolderText(globals::ProjectDir));
+  MacroFolderEdit->setText(Q(MacroFolder));
+
+  if (globals::RuntimeMode) {
+    const std::filesystem::path compMod = globals::ProgramDir / "comp.mod";
+    bool opened = false;
+    if (files::FileExists(compMod)) {
+      TFlagScope compiled(CompiledModule, true);
+      opened = OpenProjectFile(compMod.string());
+    }
+    if (!opened) {
+      close();
+      return;
+    }
+    FrontPanel->OnCloseProgram = [this] { close(); };
+    Hidden = true;
+    hide();
+    StartSimulation();
+    return;
+  }
+
+  Action("Compilieren")->setVisible(true);
+  Action("tb_Compile")->setVisible(true);
+  Action("CompileSeparator")->setVisible(true);
+
+  RootSheet->ShowGrid = Settings->ReadBool("OPTIONS", "RASTER", false);
+  Action("SB_Raster")->setChecked(RootSheet->ShowGrid);
+  IFrontPanel::TGridSettings grid;
+  grid.Visible = Settings->ReadBool("OPTIONS", "FPGridVisible", false);
+  grid.Color = static_cast<TColor>(Settings->ReadInteger("OPTIONS", "FPGridColor", 12632256));
+  grid.Size = Settings->ReadInteger("OPTIONS", "FPGrid", 16);
+  FrontPanel->SetGridSettings(grid);
+  UpdateCheck = Settings->ReadBool("OPTIONS", "UpdateInfo", false);
+  TextOnly = Settings->ReadBool("OPTIONS", "TextOnly", false);
+  Action("cb_NurText")->setChecked(TextOnly);
+  ComponentHints = Settings->ReadBool("OPTIONS", "COMPONENTHINT", true);
+  Action("HintBtn")->setChecked(ComponentHints);
+  HintsOn = Settings->ReadBool("OPTIONS", "HINT", true);
+  if (Settings->ReadBool("HAUPTFENSTER", "MAX", true)) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  } else {
+    setGeometry(Settings->ReadInteger("HAUPTFENSTER", "X", x()), Settings->ReadInteger("HAUPTFENSTER", "Y", y()),
+                Settings->ReadInteger("HAUPTFENSTER", "W", width()),
+                Settings->ReadInteger("HAUPTFENSTER", "H", height()));
+  }
+
+  if (!options_.Arguments.empty()) {
+    bool run = false;
+    const std::string name = JoinCommandLine(options_.Arguments, run);
+    StartWithRun = run;
+    if (!name.empty()) OpenProjectFile(name);
+  }
+  FrontPanel->ShowWindow();
+  if (StartWithRun) PanelStartRequest();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (ShutDown || FormCloseQuery()) {
+    event->accept();
+    QMainWindow::closeEvent(event);
+  } else {
+    event->ignore();
+  }
+}
+
+bool TForm1::FormCloseQuery() {
+  if (ShutDown) return true;
+  // A close during a start waits for it.
+  if (Starting) {
+    CloseDeferred = true;
+    return false;
+  }
+  FrontPanel->DisconnectWebServer();
+  if (!CloseTimer.Enabled() && !globals::SimulationRunning && !AskSaveChanges()) return false;
+  if (globals::SimulationRunning) {
+    SB_StopClick();
+    CloseTimer.SetInterval(1000);
+    CloseTimer.SetEnabled(true);
+    return false;
+  }
+  ShutDownNow();
+  return true;
+}
+
+void TForm1::ShutDownNow() {
+  ShutDown = true;
+  globals::SimulationRunning = false;
+  SimTimer.SetEnabled(false);
+  LMDHiTimer1.SetEnabled(false);
+  CloseTimer.SetEnabled(false);
+  if (globals::RuntimeMode && FrontPanel->RememberLastSetting() && RootSheet) {
+    // The flags change only for this save and come back on every path; a
+    // failure is reported once and the program still ends.
+    TFlagScope runtime(globals::RuntimeMode, false);
+    TFlagScope compiled(CompiledModule, true);
+    WriteProjectBytes(globals::ProgramDir / "comp.mod", false, !Terminating);
+  }
+  CompiledModule = false;
+  Timer10Sec.SetEnabled(false);
+  CurrentDesign = FrontPanel->RootDesign();
+  if (!globals::RuntimeMode && RootSheet) {
+    NewProject();
+    WriteSettings();
+  }
+  Settings.reset();
+  CopyBuffer.Clear();
+  ClearTabs();
+  if (RootSheet) {
+    SheetView->Detach(RootSheet.get());
+    SheetView->Show(nullptr);
+    RootSheet.reset();
+  }
+  ShownSheet = nullptr;
+  SheetList.clear();
+}
+
+void TForm1::WriteSettings() {
+  if (!Settings) return;
+  TIniFile& s = *Settings;
+  const IFrontPanel::TGridSettings grid = FrontPanel->GridSettings();
+  s.WriteInteger("OPTIONS", "FPGridColor", static_cast<int>(grid.Color));
+  s.WriteBool("OPTIONS", "FPGridVisible", grid.Visible);
+  s.WriteInteger("OPTIONS", "FPGrid", grid.Size);
+  s.WriteBool("OPTIONS", "UpdateInfo", UpdateCheck);
+  s.WriteBool("OPTIONS", "RASTER", RootSheet && RootSheet->ShowGrid);
+  s.WriteBool("OPTIONS", "TextOnly", TextOnly);
+  s.WriteBool("OPTIONS", "HINT", HintsOn);
+  s.WriteBool("OPTIONS", "COMPONENTHINT", ComponentHints);
+  const IFrontPanel::TWindowBounds fp = FrontPanel->WindowBounds();
+  s.WriteBool("OPTIONS", "FPMAX", fp.Maximized);
+  s.WriteInteger("OPTIONS", "FPX", fp.X);
+  s.WriteInteger("OPTIONS", "FPY", fp.Y);
+  s.WriteInteger("OPTIONS", "FPW", fp.W);
+  s.WriteInteger("OPTIONS", "FPH", fp.H);
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  s.WriteBool("HAUPTFENSTER", "MAX", isMaximized());
+  s.WriteInteger("HAUPTFENSTER", "X", g.x());
+  s.WriteInteger("HAUPTFENSTER", "Y", g.y());
+  s.WriteInteger("HAUPTFENSTER", "W", g.width());
+  s.WriteInteger("HAUPTFENSTER", "H", g.height());
+  s.WriteString("DIRECTORIES", "MACROS", MacroFolder);
+  s.WriteString("DIRECTORIES", "PROJECTS", FolderText(globals::ProjectDir));
+  files::ForceDirectories(globals::ProgramDir / "Settings");
+  try {
+    s.UpdateFile();
+  } catch (const std::exception& e) {
+    StatusMessage = e.what();
+  }
+}
+
+void TForm1::Terminate() {
+  Terminating = true;
+  if (Starting) {
+    CloseDeferred = true;
+    return;
+  }
+  close();
+}
+
+void TForm1::CloseTimerTimer() {
+  CloseTimer.SetEnabled(false);
+  close();
+}
+
+void TForm1::ShowError(const std::string& text) { MessageBox(text, "Korvix", MB_OK | MB_ICONERROR | MB_TASKMODAL); }
+
+// ---- sheets and tabs ----
+
+TPlatine* TForm1::CreateSheet() {
+  auto* sheet = new TPlatine();
+  SetupSheet(sheet);
+  return sheet;
+}
+
+void TForm1::SetupSheet(TPlatine* sheet) {
+  sheet->CopyBuffer = &CopyBuffer;
+  sheet->OnChanged = [this](TPlatine*) { UpdateEditButtons(); };
+  sheet->OnObjectRemoved = [this](TPlatine* s, TIOBauteil* c) { ObjectRemoved(s, c); };
+  sheet->OnReadPanelPart = [this](TPlatine* s, TIOBauteil* c, std::uint8_t v, TReader& r, TStream& st) {
+    ReadPanelElementPart(s, c, v, r, st);
+  };
+  sheet->OnWritePanelPart = [this](TPlatine* s, TIOBauteil* c, TWriter& w, TStream& st) {
+    WritePanelElementPart(s, c, w, st);
+  };
+  sheet->OnReadMacroSheet = [this](TMakro* m, TStream& st, TPlatine* s, TReader& r, std::uint8_t v) {
+    ReadMacroSheet(m, st, s, r, v);
+  };
+  sheet->EditMode = sheet->SavedEditMode = 1;
+  if (RootSheet) sheet->EditMode = sheet->SavedEditMode = RootSheet->EditMode;
+}
+
+IPanelDesign* TForm1::DesignOf(TPlatine* sheet) const {
+  if (sheet && sheet->OwnerMacro)
+    if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro); m && m->PanelArea) return m->PanelArea;
+  return FrontPanel->RootDesign();
+}
+
+TPlatine* TForm1::SheetOfTab(int index) const {
+  if (index < 0 || index >= static_cast<int>(SheetList.size())) return nullptr;
+  return SheetList[static_cast<std::size_t>(index)];
+}
+
+void TForm1::StoreTabScroll(TPlatine* sheet) {
+  if (!sheet) return;
+  TSheetViewState& st = SheetView->State(sheet);
+  st.TabScrollX = st.ScrollX;
+  st.TabScrollY = st.ScrollY;
+}
+
+void TForm1::UpdateEditButtons() {
+  TPlatine* s = ShownSheet;
+  const bool sel = s && s->HasSelection();
+  for (const char* c : {"ToolButton6", "ToolButton7", "ToolButton9", "ToolButton12", "tb_ZoomMarked"})
+    Action(c)->setEnabled(sel);
+  Action("ToolButton8")->setEnabled(s && s->HasCopyData());
+  Action("tb_ZoomObjects")->setEnabled(s && !s->Objects.empty());
+}
+
+void TForm1::SpeedBtnClick(int tag) {
+  const char* name = tag == 1 ? "StandardBtn" : tag == 2 ? "ZoomBtn" : tag == 3 ? "LineBtn" : nullptr;
+  if (!name) return;
+  Action(name)->setChecked(true);
+  const std::uint8_t mode = tag == 1 ? 1 : tag == 2 ? 0 : 2;
+  for (TPlatine* s : SheetList) {
+    s->EditMode = mode;
+    s->SavedEditMode = mode;
+  }
+  if (RootSheet && std::find(SheetList.begin(), SheetList.end(), RootSheet.get()) == SheetList.end()) {
+    RootSheet->EditMode = RootSheet->SavedEditMode = mode;
+  }
+  SheetView->CursorIndex = tag == 2 ? 1 : 0;
+  SheetView->viewport()->setCursor(tag == 2 ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void TForm1::SyncToolButtons() {
+  if (!ShownSheet) return;
+  switch (ShownSheet->EditMode) {
+    case 0: SpeedBtnClick(2); break;
+    case 1: SpeedBtnClick(1); break;
+    case 2: SpeedBtnClick(3); break;
+    default: break;
+  }
+}
+
+void TForm1::ShowMacroSheet(TMakro* macro) {
+  if (!macro || !macro->InnerSheet) return;
+  TPlatine* inner = macro->InnerSheet.get();
+  for (std::size_t i = 0; i < SheetList.size(); ++i)
+    if (SheetList[i] == inner) {
+      TabSet->setCurrentIndex(static_cast<int>(i));
+      return;
+    }
+  StoreTabScroll(ShownSheet);
+  SheetView->Attach(inner);
+  inner->SetAllSelected(false);
+  inner->EditMode = inner->SavedEditMode = RootSheet->EditMode;
+  SheetList.push_back(inner);
+  ShownSheet = inner;
+  SheetView->Show(inner);
+  SheetView->ZoomToObjects(inner, false);
+  StoreTabScroll(inner);
+  const QSignalBlocker block(TabSet);
+  TabSet->addTab(Q(" " + macro->Name + " "));
+  TabSet->setCurrentIndex(TabSet->count() - 1);
+  SwitchToSheet(TabSet->count() - 1);
+}
+
+void TForm1::TabSetChange(int index) {
+  globals::ProjectModified = true;
+  SwitchToSheet(index);
+}
+
+void TForm1::SwitchToSheet(int index) {
+  TPlatine* sheet = SheetOfTab(index);
+  if (!sheet) return;
+  if (ShownSheet && ShownSheet != sheet) StoreTabScroll(ShownSheet);
+  ShownSheet = sheet;
+  TSheetViewState& st = SheetView->State(sheet);
+  st.ScrollX = st.TabScrollX;
+  st.ScrollY = st.TabScrollY;
+  SheetView->Show(sheet);
+  CurrentDesign = DesignOf(sheet);
+  FrontPanel->ShowDesign(CurrentDesign);
+  if (globals::SimulationRunning) FrontPanel->SetEditMode(false, FrontPanel->RootDesign());
+  UpdateEditButtons();
+  Action("ToolButton3")->setEnabled(index == 0);
+  if (TabSet->currentIndex() != index) {
+    const QSignalBlocker block(TabSet);
+    TabSet->setCurrentIndex(index);
+  }
+}
+
+void TForm1::MacroRenamed(TMakro* macro) {
+  if (!macro) return;
+  if (ShownSheet && ShownSheet->View) ShownSheet->View->InvalidateObject(macro);
+  for (std::size_t i = 0; i < SheetList.size(); ++i)
+    if (SheetList[i] == macro->InnerSheet.get()) TabSet->setTabText(static_cast<int>(i), Q(" " + macro->Name + " "));
+  if (macro->PanelArea) macro->PanelArea->Designation = "Makro: " + macro->Name;
+}
+
+void TForm1::Makrofensterschliessen1Click() {
+  const int index = TabSet->currentIndex();
+  if (index <= 0) return;
+  const int last = TabSet->count() - 1;
+  TPlatine* closing = SheetOfTab(index);
+  SwitchToSheet(index == last ? index - 1 : index + 1);
+  {
+    const QSignalBlocker block(TabSet);
+    TabSet->removeTab(index);
+  }
+  SheetList.erase(SheetList.begin() + index);
+  (void)closing;
+  Action("ToolButton3")->setEnabled(TabSet->currentIndex() == 0);
+}
+
+void TForm1::naechstes1Click() {
+  if (TabSet->count() <= 1) return;
+  TabSet->setCurrentIndex((TabSet->currentIndex() + 1) % TabSet->count());
+}
+
+void TForm1::Fenster1Click() {
+  Action("Makrofensterschliessen1")->setEnabled(ShownSheet != RootSheet.get());
+  Action("naechstes1")->setEnabled(TabSet->count() > 1);
+}
+
+void TForm1::Bearbeiten1Click() {
+  TPlatine* s = ShownSheet;
+  const bool sel = s && s->HasSelection();
+  for (const char* c : {"Ausschneiden1", "Duplizieren1", "Kopieren1", "Lschen1", "Nachvornesetzen1", "Nachhintensetzen1"})
+    Action(c)->setEnabled(sel);
+  Action("Einfgen1")->setEnabled(s && s->HasCopyData());
+  Action("Allesauswhlen1")->setEnabled(s && !s->Objects.empty());
+  Action("Aufrumen1")->setEnabled(s && !s->Objects.empty());
+}
+
+void TForm1::OptionClick() {
+  Action("Raster")->setChecked(RootSheet && RootSheet->ShowGrid);
+  Action("Hinweistexte")->setChecked(HintsOn);
+}
+
+void TForm1::HinweistexteClick() { HintsOn = !HintsOn; }
+
+void TForm1::FPAnzeigenClick() { FrontPanel->ShowWindow(); }
+
+void TForm1::ZoomAllObjects() {
+  if (ShownSheet) SheetView->ZoomToObjects(ShownSheet, false);
+}
+
+void TForm1::ZoomSelectedObjects() {
+  if (ShownSheet) SheetView->ZoomToObjects(ShownSheet, true);
+}
+
+void TForm1::ZoomInCentre() {
+  if (ShownSheet) SheetView->SetZoom(ShownSheet, SheetView->State(ShownSheet).Zoom * 1.4);
+  SheetView->viewport()->update();
+}
+
+void TForm1::ZoomOutCentre() {
+  if (ShownSheet) SheetView->SetZoom(ShownSheet, SheetView->State(ShownSheet).Zoom / 1.4);
+  SheetView->viewport()->update();
+}
+
+void TForm1::Aufrumen1Click() {
+  if (!ShownSheet) return;
+  ShownSheet->SetAllSelected(false);
+  while (ShownSheet->SelectOpenWire()) {
+  }
+  SheetView->viewport()->update();
+}
+
+void TForm1::SetPrintScale(int position) { PrintScale = std::exp(std::log(10.0) * (200 - position) / 100) / 10; }
+
+void TForm1::PrepareComponentMenu() {
+  TPlatine* s = ShownSheet;
+  const bool sel = s && s->HasSelection();
+  for (const char* c : {"Ausschneiden2", "Duplizieren", "Kopieren", "Lschen2", "NachVorn", "NachHinten"})
+    Action(c)->setEnabled(sel);
+  Action("Einfgen")->setEnabled(s && s->HasCopyData());
+  Action("Tauschen")->setEnabled(s && s->IsSingleComponentSelected());
+  Action("Bearbeiten2")->setEnabled(s && s->IsSingleMacroSelected());
+  TIOBauteil* single = nullptr;
+  if (s && s->IsSingleComponentSelected()) single = dynamic_cast<TIOBauteil*>(s->GetSingleSelected());
+  QAction* help = Action("Hilfe2");
+  help->setVisible(single != nullptr);
+  Action("HerstellerDatenblattVertrieb1")->setVisible(false);
+  if (single) {
+    const char* head = globals::LanguageIndex == 1 ? "Help for ´" : globals::LanguageIndex == 2 ? "Aide pour ´" : "Hilfe zu ´";
+    std::string text = head + single->GetTypeName() + "´";
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    help->setText(Q(text));
+    Action("HerstellerDatenblattVertrieb1")->setVisible(std::string(single->ClassName()) == "TBTHardware");
+  }
+}
+
+void TForm1::RemoveSheetTabs(TPlatine* sheet) {
+  // The sheet and every sheet nested in it.
+  for (int i = static_cast<int>(SheetList.size()) - 1; i > 0; --i) {
+    TPlatine* s = SheetList[static_cast<std::size_t>(i)];
+    bool inside = false;
+    for (TPlatine* p = s; p; p = p->ParentSheet)
+      if (p == sheet) inside = true;
+    if (!inside) continue;
+    if (ShownSheet == s) SwitchToSheet(0);
+    {
+      const QSignalBlocker block(TabSet);
+      TabSet->removeTab(i);
+    }
+    SheetList.erase(SheetList.begin() + i);
+    SheetView->Detach(s);
+  }
+}
+
+void TForm1::ClearTabs() {
+  const QSignalBlocker block(TabSet);
+  while (TabSet->count() > 1) TabSet->removeTab(TabSet->count() - 1);
+  for (std::size_t i = 1; i < SheetList.size(); ++i) SheetView->Detach(SheetList[i]);
+  if (!SheetList.empty()) SheetList.resize(1);
+  TabSet->setCurrentIndex(0);
+}

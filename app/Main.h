@@ -1,0 +1,237 @@
+// The main window: menus, tool bar, sheet area with its tabs, the palette
+// area; the program's start-up, settings and shutdown; project and macro
+// files; the simulation run in "Fast" and "Slow" mode.
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainTexts.h"
+#include "core/PanelServices.h"
+#include "platform/Streams.h"
+#include "platform/Timer.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabBar;
+class QToolBar;
+class QWidget;
+class TIniFile;
+class TMakro;
+class TPlatine;
+class TIOBauteil;
+class TBauteilPin;
+class TReader;
+class TWriter;
+class TSheetView;
+
+constexpr std::uint8_t kProjectFileVersion = 44;
+
+class TForm1 final : public QMainWindow {
+ public:
+  struct TStartOptions {
+    // The program's own file name; empty: the running executable's.
+    std::string ProgramFileName;
+    // Command-line parameters after the program name.
+    std::vector<std::string> Arguments;
+  };
+
+  explicit TForm1(TStartOptions options = {});
+  ~TForm1() override;
+
+  // ---- start-up, settings, shutdown ----
+  void FormShow();
+  bool FormCloseQuery();
+  // SIGTERM / SIGINT: closes through the normal path without asking anything.
+  void Terminate();
+  void UpdateCaption(const std::string& name);
+  void ReadHistory();
+  void UpdateHistoryMenu();
+  void AddToHistory(const std::string& fileName);
+  void HistoryClick(int tag);
+  void Datei1Click();
+  void ApplyLanguageTexts();
+  // The caption, hint or tab text a named control shows now.
+  std::string ControlText(const std::string& control, TTextProp prop) const;
+  QAction* Action(const std::string& control) const;
+
+  // ---- project and macro files ----
+  void DateiNeuBtnClick();
+  bool AskSaveChanges();
+  void NewProject();
+  bool Speichern1Click();
+  bool Speichernals1Click();
+  void ffnen2Click();
+  void Beispiele1Click();
+  // False when the file could not be written (the message was shown, the old file kept).
+  bool SaveProjectFile(const std::string& fileName);
+  bool OpenProjectFile(const std::string& fileName);
+  void WriteFileHeader(TWriter& writer);
+  bool ReadFileHeader(TReader& reader);
+  void MakroSpeichern1Click();
+  void Makroimportieren1Click();
+  void ImportMacroFile(const std::string& fileName, bool throughCopyBuffer, TPlatine* target);
+  // Returns the macro (the new one when none was given).
+  TMakro* LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version, TPlatine* target,
+                 TReader& reader);
+  void ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TReader& reader, std::uint8_t version);
+  void ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader, TStream& stream);
+  void WritePanelElementPart(TPlatine* sheet, TIOBauteil* c, TWriter& writer, TStream& stream);
+  void ObjectRemoved(TPlatine* sheet, TIOBauteil* c);
+
+  // ---- simulation ----
+  void SB_StartClick();
+  void StartSimulation();
+  void RunFastLoop();
+  void SimTimerTimer();
+  void LMDHiTimer1Timer();
+  void SB_StopClick();
+  void cbSpeedChange(int index);
+  std::filesystem::path RuntimeStateFile(const std::string& projectName) const;
+  void SaveRuntimeStates(const std::string& projectName);
+  void LoadRuntimeStates(const std::string& projectName);
+  void PanelStopRequest();
+  void PanelStartRequest();
+  void PanelHardwareDialog();
+  void PanelConfigDialog();
+  void SB_Hilo1Click();
+  void SetEditingEnabled(bool enabled);
+  void Timer10SecTimer();
+  void CloseTimerTimer();
+
+  // ---- sheets, tabs, modes ----
+  TPlatine* CreateSheet();
+  void UpdateEditButtons();
+  void SpeedBtnClick(int tag);
+  void SyncToolButtons();
+  void ShowMacroSheet(TMakro* macro);
+  void TabSetChange(int index);
+  void SwitchToSheet(int index);
+  void MacroRenamed(TMakro* macro);
+  void Makrofensterschliessen1Click();
+  void naechstes1Click();
+  void Fenster1Click();
+  void Bearbeiten1Click();
+  void OptionClick();
+  void HinweistexteClick();
+  void FPAnzeigenClick();
+  void ZoomAllObjects();
+  void ZoomSelectedObjects();
+  void ZoomInCentre();
+  void ZoomOutCentre();
+  void Aufrumen1Click();
+  void SetPrintScale(int position);
+  // Before the component menu pops up.
+  void PrepareComponentMenu();
+
+  // ---- state (public for the tests, as the form's fields are) ----
+  std::unique_ptr<IFrontPanel> FrontPanel;
+  std::unique_ptr<TPlatine> RootSheet;
+  TPlatine* ShownSheet = nullptr;
+  std::vector<TPlatine*> SheetList;
+  IPanelDesign* CurrentDesign = nullptr;
+  TMemoryStream CopyBuffer;
+  std::string FileName;  // mirrors globals::ProjectFileName
+  std::array<std::uint8_t, 5> FileHeader{2, 0, 0, kProjectFileVersion, 0};
+  std::uint8_t FileVersion = kProjectFileVersion;
+  bool CompiledModule = false;
+  bool Loading = false;
+  bool StartRequest = false;
+  bool StartWithRun = false;
+  bool UpdateCheck = false;
+  bool HintsOn = true;
+  bool ComponentHints = true;
+  bool TextOnly = false;
+  std::string MacroFolder;
+  std::string LibraryFolder;
+  std::array<std::string, 4> History;
+  double PrintScale = 1.0;
+  // The probed wire and the hint box that shows it.
+  TBauteilPin* ProbedSignal = nullptr;
+  std::string HintBoxText;
+  bool HintBoxVisible = false;
+  // Set while a start is in progress; start requests are ignored, a close waits.
+  bool Starting = false;
+  bool CloseDeferred = false;
+  bool Terminating = false;
+  // The last message of a step that failed without stopping (the backup save).
+  std::string StatusMessage;
+  // The front panel's hardware and configuration dialogs (2.106, 2.108); tests put theirs in.
+  std::function<void()> HardwareDialogHook;
+  std::function<void()> ConfigDialogHook;
+  // The window is shown only by the first show event; run-time mode keeps it hidden.
+  bool Hidden = false;
+  bool ShowDone = false;
+  bool ShutDown = false;
+
+  TTimer LMDHiTimer1;
+  TTimer SimTimer;
+  TTimer CloseTimer;
+  TTimer Timer10Sec;
+  int TickCounter = 0;
+  bool SimReentry = false;
+
+  std::unique_ptr<TIniFile> Settings;
+  std::unique_ptr<TIniFile> HardwareLinks;
+
+  TSheetView* SheetView = nullptr;
+  QTabBar* TabSet = nullptr;
+  QComboBox* cbSpeed = nullptr;
+  QLabel* Status = nullptr;
+  QLineEdit* MacroFolderEdit = nullptr;
+  QWidget* P_Bibo = nullptr;
+  QMenu* ComponentMenu = nullptr;
+  QMenu* PopupBibo = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildCentralArea();
+  QAction* AddAction(QMenu* menu, const char* control, const char* shortcut = nullptr);
+  QAction* AddToolAction(QToolBar* bar, const char* control, const char* bitmap);
+  void SetControlText(const std::string& control, TTextProp prop, const std::string& text);
+  void SetupSheet(TPlatine* sheet);
+  void RemoveSheetTabs(TPlatine* sheet);
+  void StoreTabScroll(TPlatine* sheet);
+  TPlatine* SheetOfTab(int index) const;
+  IPanelDesign* DesignOf(TPlatine* sheet) const;
+  void ShowError(const std::string& text);
+  // The file dialog of the file commands; the chosen name, or empty when cancelled.
+  std::string AskFileName(bool save, const std::string& filter, const std::string& title,
+                          const std::string& defaultExt, const std::string& initialDir);
+  // The project file's bytes: prefix, header, objects, design block, window block.
+  std::string ProjectBytes(bool macroMode);
+  // A failure is kept in StatusMessage and, with showError, shown.
+  bool WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError);
+  void ResetToEmptyProject();
+  void ShutDownNow();
+  void WriteSettings();
+  void ClearTabs();
+
+  TStartOptions options_;
+  std::map<std::string, QAction*> actions_;
+  std::vector<QAction*> historyActions_;
+  QAction* historySeparator_ = nullptr;
+  QToolBar* toolBar_ = nullptr;
+};
+
+// The program file name decides run-time mode: anything but "korvix40" (without ".exe", any case).
+bool IsRuntimeProgramName(const std::string& programFileName);
+// Parameters joined with single blanks; " /RUN" (any case) removed and reported.
+std::string JoinCommandLine(const std::vector<std::string>& args, bool& run);

@@ -1,0 +1,439 @@
+// Project and macro files of the main window.
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include <random>
+
+#include "app/FlagScope.h"
+#include "app/Main.h"
+#include "app/SheetView.h"
+#include "core/Globals.h"
+#include "core/Makro.h"
+#include "core/Platine.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/ObjectStream.h"
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The bytes of a file kept in memory until they go to disk as a whole; the
+// records see a file stream (a file's trailers are written).
+class TFileImage final : public TMemoryStream {
+ public:
+  bool IsFileStream() const override { return true; }
+};
+
+// Restores a flag on every path out of a scope.
+
+std::string FolderOf(const std::string& name) { return files::ExtractFileDir(name); }
+
+// A macro's design goes with every design and element nested in it: the
+// objects of its inner sheets must not reach them any more.
+void ForgetPanelParts(TPlatine& sheet) {
+  for (TBauteil* o : sheet.Objects) {
+    if (auto* m = dynamic_cast<TMakro*>(o)) {
+      m->PanelArea = m->ParentPanel = nullptr;
+      if (m->InnerSheet) ForgetPanelParts(*m->InnerSheet);
+    } else if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+      c->PanelElement = nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+void TForm1::DateiNeuBtnClick() {
+  if (AskSaveChanges()) NewProject();
+}
+
+bool TForm1::AskSaveChanges() {
+  if (!RootSheet || RootSheet->Objects.empty() || globals::RuntimeMode) return true;
+  if (Terminating) {
+    // Nothing asked while the program is being ended: the circuit goes to the backup.
+    WriteProjectBytes(globals::ProgramDir / "Backup.prj", false, false);
+    return true;
+  }
+  const int answer = MessageBox(SaveQuestionText(globals::LanguageIndex), "Korvix",
+                                MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
+  if (answer == IDCANCEL) return false;
+  // Yes and then no save (cancelled or failed) keeps the circuit.
+  if (answer == IDYES) return Speichern1Click();
+  return true;
+}
+
+void TForm1::NewProject() {
+  CurrentDesign = FrontPanel->RootDesign();
+  ClearTabs();
+  ShownSheet = RootSheet.get();
+  SheetView->Show(ShownSheet);
+  RootSheet->Destroying = true;
+  RootSheet->BeginUpdate();
+  RootSheet->SetAllSelected(true);
+  RootSheet->DeleteSelected();
+  RootSheet->EndUpdate();
+  RootSheet->Destroying = false;
+  SheetView->viewport()->update();
+  FrontPanel->NewProject();
+  UpdateCaption("");
+  Action("ToolButton3")->setEnabled(TabSet->currentIndex() == 0);
+  FrontPanel->ShowDesign(FrontPanel->RootDesign());
+  FrontPanel->SetPublishMode(0);
+  UpdateEditButtons();
+}
+
+bool TForm1::Speichern1Click() {
+  if (!FileName.empty()) return SaveProjectFile(FileName);
+  return Speichernals1Click();
+}
+
+bool TForm1::Speichernals1Click() {
+  const TFileDialogTexts texts = FileDialogTexts(globals::LanguageIndex);
+  const std::string name = AskFileName(true, texts.SaveFilter, texts.SaveTitle, "prj", globals::ProjectDir.string());
+  if (name.empty() || !SaveProjectFile(name)) return false;
+  globals::ProjectDir = FolderOf(name);
+  if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(name);
+  SaveRuntimeStates(name);
+  return true;
+}
+
+std::string TForm1::AskFileName(bool save, const std::string& filter, const std::string& title,
+                                const std::string& defaultExt, const std::string& initialDir) {
+  TSaveDialog saveDialog;
+  TOpenDialog openDialog;
+  TFileDialog& dlg = save ? static_cast<TFileDialog&>(saveDialog) : openDialog;
+  dlg.Owner = this;
+  dlg.Filter = filter;
+  dlg.Title = title;
+  dlg.OverwritePrompt = save;
+  dlg.PathMustExist = save;
+  dlg.DefaultExt = defaultExt;
+  dlg.FileName = "*." + defaultExt;
+  dlg.InitialDir = initialDir;
+  const bool ok = save ? saveDialog.Execute() : openDialog.Execute();
+  return ok ? dlg.FileName : std::string();
+}
+
+void TForm1::ffnen2Click() {
+  const std::string name = AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "prj",
+                                       globals::ProjectDir.string());
+  if (!name.empty()) OpenProjectFile(name);
+}
+
+void TForm1::Beispiele1Click() {
+  const std::string name =
+      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "prj",
+                  (globals::ProgramDir / ExamplesFolder(globals::LanguageIndex)).string());
+  if (!name.empty()) OpenProjectFile(name);
+}
+
+void TForm1::WriteFileHeader(TWriter& writer) {
+  if (CompiledModule) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> value(0, 29999);
+    for (int i = 0; i < 59; ++i) writer.WriteInteger(value(random));
+  }
+  writer.Write(FileHeader.data(), FileHeader.size());
+}
+
+bool TForm1::ReadFileHeader(TReader& reader) {
+  if (CompiledModule)
+    for (int i = 0; i < 59; ++i) reader.ReadInteger();
+  std::array<std::uint8_t, 5> header{};
+  reader.Read(header.data(), header.size());
+  if (header[0] != 2 || header[3] > kProjectFileVersion)
+    throw EReadError("no project file of this program (format " + std::to_string(header[0]) + ", version " +
+                     std::to_string(header[3]) + ")");
+  FileVersion = header[3];
+  return true;
+}
+
+std::string TForm1::ProjectBytes(bool macroMode) {
+  TFileImage image;
+  {
+    TWriter writer(image);
+    WriteFileHeader(writer);
+    if (macroMode) {
+      ShownSheet->WriteObjects(image, writer, false);
+      CurrentDesign->WriteToStream(image, writer);
+    } else {
+      FrontPanel->RootDesign()->RenumberElements();
+      RootSheet->WriteObjects(image, writer, false);
+      FrontPanel->RootDesign()->WriteToStream(image, writer);
+    }
+    FrontPanel->WriteToStream(image, writer);
+    writer.FlushBuffer();
+  }
+  return std::string(reinterpret_cast<const char*>(image.Memory()), static_cast<std::size_t>(image.Size()));
+}
+
+bool TForm1::WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError) {
+  try {
+    files::AtomicWriteFile(path, ProjectBytes(macroMode));
+    return true;
+  } catch (const std::exception& e) {
+    StatusMessage = e.what();
+    if (showError) ShowError(path.string() + ":\r" + e.what());
+    return false;
+  }
+}
+
+bool TForm1::SaveProjectFile(const std::string& fileName) {
+  const bool macroMode = Upper(files::ExtractFileExt(fileName)) == ".MAK";
+  const bool project = Upper(files::ExtractFileExt(fileName)) == ".PRJ";
+  if (!macroMode) FrontPanel->ShowDesign(FrontPanel->RootDesign());
+  const bool ok = WriteProjectBytes(files::NativePath(fileName), macroMode, true);
+  FrontPanel->ShowDesign(CurrentDesign);
+  if (!ok) return false;
+  // Only a project file becomes the project's name; a macro file never takes its place.
+  if (project) UpdateCaption(fileName);
+  AddToHistory(fileName);
+  if (macroMode) {
+    MacroFolder = files::ExtractFilePath(fileName);
+    MacroFolderEdit->setText(QString::fromStdString(MacroFolder));
+  }
+  return true;
+}
+
+void TForm1::ResetToEmptyProject() {
+  try {
+    NewProject();
+  } catch (...) {
+  }
+  UpdateCaption("");
+}
+
+bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
+  if (!AskSaveChanges()) return false;
+  FrontPanel->HideWindow();
+  SheetView->setVisible(false);
+  const std::filesystem::path previousDir = std::filesystem::current_path();
+  std::string fileName = fileNameIn;
+  std::string folder = files::ExtractFileDir(fileName);
+  if (folder.empty()) {
+    folder = previousDir.string();
+    fileName = folder + "/" + fileName;
+  }
+  bool ok = false;
+  try {
+    std::error_code ec;
+    std::filesystem::current_path(files::NativePath(folder), ec);
+    NewProject();
+    TFlagScope loading(Loading, true);
+    if (!globals::LoadingLibrary) globals::ProjectDir = files::NativePath(folder);
+    TFileStream stream(files::ResolvePath(files::NativePath(fileName)), fmOpenRead);
+    TReader reader(stream);
+    ReadFileHeader(reader);
+    RootSheet->BeginUpdate();
+    struct TEnd {
+      TPlatine* sheet;
+      ~TEnd() { sheet->EndUpdate(); }
+    } end{RootSheet.get()};
+    RootSheet->ReadObjects(stream, reader, FileVersion);
+    if (!globals::LoadingLibrary) {
+      FrontPanel->RootDesign()->ReadFromStream(stream, reader, FileVersion);
+      FrontPanel->RootDesign()->RestoreZOrder();
+      FrontPanel->ReadFromStream(stream, reader, FileVersion);
+      if (QScreen* screen = QGuiApplication::primaryScreen())
+        FrontPanel->ClampToScreen(screen->geometry().width(), screen->geometry().height());
+      if (globals::RuntimeMode) QGuiApplication::setApplicationDisplayName(QString::fromStdString(FrontPanel->Caption()));
+    }
+    ok = true;
+  } catch (const std::exception& e) {
+    // Nothing half read stays: an empty, unnamed project and a usable window.
+    ResetToEmptyProject();
+    if (!globals::RuntimeMode) ShowError(fileName + ":\r" + e.what());
+  }
+  if (ok) {
+    RootSheet->NormalizeWires();
+    RootSheet->SetAllSelected(false);
+    SheetView->ZoomToObjects(RootSheet.get(), false);
+    // Only a project (or the compiled module) becomes the project's name.
+    if (Upper(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) UpdateCaption(fileName);
+    AddToHistory(fileName);
+  }
+  if (globals::LoadingLibrary) {
+    std::error_code ec;
+    std::filesystem::current_path(previousDir, ec);
+  } else if (!globals::RuntimeMode) {
+    FrontPanel->ShowWindow();
+  }
+  SheetView->setVisible(true);
+  UpdateEditButtons();
+  return ok;
+}
+
+void TForm1::MakroSpeichern1Click() {
+  const int lang = globals::LanguageIndex;
+  const std::string tab = TabSet->tabText(TabSet->currentIndex()).toStdString();
+  const std::string caption =
+      (lang == 1 ? "Save as macro (" : lang == 2 ? "Sauvegarder comme une macro (" : "Als Makro speichern (") + tab + ")";
+  if (!ShownSheet || ShownSheet->CountMacroPins() == 0) {
+    const char* text =
+        lang == 1 ? "Missing macro pins!\rActivate a macro circuit or add macro pins\rbefore saving as macro."
+        : lang == 2
+            ? "Aucune broche macro n´est présente !\rActivez un circuit macro ou ajoutez des broches macro\ravant de "
+              "sauvegarder comme une macro."
+            : "Diese Schaltung hat keine Pins für Makros definiert.\rWechseln Sie evt. in das Innenleben eines "
+              "Makros\rum dieses zu ändern und zu speichern.";
+    MessageBox(text, caption, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+    return;
+  }
+  if (FrontPanel->ShownDesign() == FrontPanel->RootDesign() && FrontPanel->TabCount() >= 2) {
+    const char* text =
+        lang == 1 ? "This circuit contains more than one front panel.\rMove all macro controls to a single front "
+                    "panel\rbefore saving as macro."
+        : lang == 2 ? "Ce circuit dispose de plusieurs panneaux de contrôle.\rDéplacez toutes les commandes de macro "
+                      "sur un seul panneau de contrôle\ravant de sauvegarder comme une macro."
+                    : "Diese Schaltung verwendet mehr als eine Frontplatte.\rDies ist für Makros nicht erlaubt. Setzen "
+                      "Sie alle Bedienungs-\relemente des Makros nur auf eine Frontplatte.";
+    MessageBox(text, caption, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+    return;
+  }
+  const TFileDialogTexts texts = FileDialogTexts(lang);
+  const std::string name = AskFileName(true, texts.MacroFilter, texts.MacroTitle, "mak", MacroFolder);
+  if (!name.empty()) SaveProjectFile(name);
+}
+
+void TForm1::Makroimportieren1Click() {
+  const std::string name =
+      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "mak", MacroFolder);
+  if (!name.empty()) ImportMacroFile(name, true, ShownSheet);
+}
+
+void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer, TPlatine* target) {
+  if (!target) return;
+  try {
+    TFileStream stream(files::ResolvePath(files::NativePath(fileName)), fmOpenRead);
+    TReader reader(stream);
+    ReadFileHeader(reader);
+    TMakro* macro = LoadMacro(nullptr, stream, fileName, FileVersion, target, reader);
+    target->SetAllSelected(false);
+    target->SetObjectSelected(macro, true);
+    // Placing the macro with the mouse (cut, then paste to hang at the cursor) comes with the editing commands.
+    (void)throughCopyBuffer;
+  } catch (const std::exception& e) {
+    ShowError(fileName + ":\r" + e.what());
+  }
+  SheetView->viewport()->update();
+  UpdateEditButtons();
+}
+
+TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
+                       TPlatine* target, TReader& reader) {
+  StoreTabScroll(target);
+  std::unique_ptr<TMakro> created;
+  if (!macro) {
+    created = MakeObject<TMakro>();
+    macro = created.get();
+    if (!fileName.empty()) {
+      macro->Name = files::ExtractFileTitle(fileName).substr(0, 10);
+    }
+  }
+  IPanelDesign* containing = CurrentDesign;
+  auto* design = dynamic_cast<IPanelDesign*>(FrontPanel->AddElement(*containing, "TDesign"));
+  macro->PanelArea = design;
+  macro->ParentPanel = containing;
+  if (design) {
+    design->ParentDesign = containing;
+    design->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
+  }
+  macro->OnNameChanged = [this](TMakro* m) { MacroRenamed(m); };
+  TPlatine* inner = CreateMacroSheet(*macro, *target);
+  SetupSheet(inner);
+  {
+    struct TDesignScope {
+      IPanelDesign*& current;
+      IPanelDesign* saved;
+      ~TDesignScope() { current = saved; }
+    } scope{CurrentDesign, CurrentDesign};
+    if (design) CurrentDesign = design;
+    inner->BeginUpdate();
+    struct TEnd {
+      TPlatine* sheet;
+      ~TEnd() { sheet->EndUpdate(); }
+    } end{inner};
+    inner->ReadObjects(stream, reader, version);
+    if (design) {
+      design->ReadFromStream(stream, reader, version);
+      FrontPanel->SizeToElements(*design);
+      design->RestoreZOrder();
+    }
+  }
+  inner->NormalizeWires();
+  UpdateMacroPins(*macro);
+  if (created) {
+    created->X = 300;
+    created->Y = 300;
+    created->LayoutPins();
+    target->AddObject(std::move(created));
+  }
+  if (design) FrontPanel->UpdateDesignVisibility(*design);
+  return macro;
+}
+
+void TForm1::ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TReader& reader, std::uint8_t version) {
+  LoadMacro(macro, stream, {}, stream.IsFileStream() ? version : kProjectFileVersion, sheet, reader);
+}
+
+void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,
+                                  TStream& stream) {
+  if (globals::LoadingLibrary) return;
+  if (!c->PanelElementClass.empty()) {
+    TFP_Element* element = FrontPanel->AddElement(*CurrentDesign, c->PanelElementClass);
+    element->Designation = c->Prefix + std::to_string(c->Number);
+    element->ParentDesign = CurrentDesign;
+    c->SetPanelElement(element);
+    element->Component = c;
+    if (reader.ReadBoolean()) {
+      CurrentDesign->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
+      FrontPanel->ReadElement(*CurrentDesign, element, stream, reader, version);
+    }
+    FrontPanel->CheckPanelNumbers();
+  } else {
+    reader.ReadBoolean();
+  }
+  if (IsMacroPin(c) && sheet->OwnerMacro)
+    if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro)) UpdateMacroPins(*m);
+}
+
+void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TStream& stream) {
+  TFP_Element* e = c->PanelElement;
+  if (e && e->ParentDesign) FrontPanel->WriteElement(*e->ParentDesign, e, stream, writer);
+}
+
+void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
+  if (auto* m = dynamic_cast<TMakro*>(c)) {
+    if (m->InnerSheet) {
+      RemoveSheetTabs(m->InnerSheet.get());
+      ForgetPanelParts(*m->InnerSheet);
+    }
+    if (m->PanelArea && m->ParentPanel) FrontPanel->DeleteElement(*m->ParentPanel, m->PanelArea);
+    m->PanelArea = nullptr;
+    return;
+  }
+  if (IsMacroPin(c) && sheet->DeletingMacroPin && sheet->OwnerMacro) {
+    if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro)) {
+      m->SetPinCount(sheet->CountMacroPins() - 1);
+      int n = 0;
+      for (TBauteil* o : sheet->Objects)
+        if (IsMacroPin(o) && o != c) {
+          auto* pin = static_cast<TBTPin*>(o);
+          m->SetPinName(++n, pin->Name);
+        }
+    }
+  }
+  if (c->PanelElement && c->PanelElement->ParentDesign) {
+    FrontPanel->DeleteElement(*c->PanelElement->ParentDesign, c->PanelElement);
+    c->PanelElement = nullptr;
+  }
+}

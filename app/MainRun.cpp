@@ -1,0 +1,261 @@
+// Simulation control of the main window: start and stop, the "Fast" loop,
+// the 1 ms and 50 ms timers and the run-time state files.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/FlagScope.h"
+#include "app/Main.h"
+#include "app/SheetView.h"
+#include "core/Format.h"
+#include "core/Globals.h"
+#include "core/Platine.h"
+#include "platform/Application.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+
+void TForm1::SB_StartClick() { StartRequest = true; }
+
+void TForm1::StartSimulation() {
+  // A start request while a start runs (its message pump) is ignored.
+  if (Starting || !RootSheet) return;
+  FrontPanel->RecordBounds();
+  if (!globals::RuntimeMode) {
+    // The backup never takes the project's name, and its failure does not stop the start.
+    const std::filesystem::path backup = globals::ProgramDir / "Backup.prj";
+    const bool saved = WriteProjectBytes(backup, false, false);
+    if (saved)
+      AddToHistory(backup.string());
+    else
+      statusBar()->showMessage(QString::fromStdString("Backup.prj: " + StatusMessage));
+  }
+  StartRequest = false;
+  if (globals::SimulationRunning) return;
+
+  {
+    TFlagScope starting(Starting, true);
+    Status->setText(QStringLiteral("Start..."));
+    Status->repaint();
+    RootSheet->StartSimulation();
+    globals::CyclesPerSecond = 0;
+    CurrentDesign->Deselect(-1);
+    CurrentDesign->RestoreZOrder();
+    FrontPanel->SetRunning(true);
+    SetEditingEnabled(false);
+    SheetView->CursorIndex = 1;
+    FrontPanel->ShowWindow();
+    RootSheet->CycleCount = 0;
+    TickCounter = 0;
+    LMDHiTimer1.SetEnabled(true);
+    globals::SimulationRunning = true;
+    SimTimer.SetEnabled(true);
+    RootSheet->RunDisplay = true;
+    SheetView->viewport()->update();
+    if (FrontPanel->RememberLastSetting())
+      FrontPanel->LoadDefaultSettings(FileName);
+    else
+      FrontPanel->ResetToDefault();
+    LoadRuntimeStates(FileName);
+    CurrentDesign->RefreshTransparentElements();
+    FrontPanel->ConnectWebServer();
+    if (QAction* start = Action("SB_Start")) start->setChecked(true);
+  }
+  if (CloseDeferred) {
+    // The close that came during the start runs now, from the event loop.
+    CloseDeferred = false;
+    PostToMainThread([this] { close(); });
+  }
+  if (cbSpeed->currentIndex() == 0) RunFastLoop();
+}
+
+void TForm1::RunFastLoop() {
+  while (globals::SimulationRunning && globals::FastMode && RootSheet) {
+    RootSheet->SimulationStep();
+    if (RootSheet->CycleCount % 17 == 0) ProcessEvents();
+  }
+}
+
+void TForm1::SimTimerTimer() {
+  if (SimReentry || !RootSheet || CloseTimer.Enabled()) return;
+  TFlagScope reentry(SimReentry, true);
+  SimTimer.SetEnabled(false);
+  for (int i = 0; i < 100; ++i) ProcessEvents();
+  if (globals::SimulationRunning && !globals::FastMode && RootSheet) {
+    RootSheet->SimulationStep();
+    for (int i = 0; i < 100; ++i) ProcessEvents();
+  }
+  if (globals::SimulationRunning) SimTimer.SetEnabled(true);
+}
+
+void TForm1::LMDHiTimer1Timer() {
+  if (!RootSheet || CloseTimer.Enabled() || !globals::SimulationRunning) return;
+  if (++TickCounter >= 20) {
+    globals::CyclesPerSecond = RootSheet->CycleCount;
+    Status->setText(QString::fromStdString(CycleRateText(globals::CyclesPerSecond)));
+    Status->repaint();
+    TickCounter = 0;
+    RootSheet->CycleCount = 0;
+  }
+  RootSheet->TimerService();
+  if (ProbedSignal) {
+    std::string text = ProbedSignal->Name + " = ";
+    if (text.size() > 13) text.resize(13);
+    text += ProbedSignal->IsTextPin() ? ProbedSignal->GetText() : ValueToStr(ProbedSignal->Value);
+    HintBoxText = text;
+    HintBoxVisible = true;
+  } else {
+    HintBoxVisible = false;
+  }
+}
+
+void TForm1::SB_StopClick() {
+  SimTimer.SetEnabled(false);
+  if (!globals::SimulationRunning || !RootSheet) return;
+  LMDHiTimer1.SetEnabled(false);
+  globals::SimulationRunning = false;
+  if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(FileName);
+  SaveRuntimeStates(FileName);
+  FrontPanel->SetRunning(false);
+  if (!globals::RuntimeMode) SetEditingEnabled(true);
+  SheetView->CursorIndex = 0;
+  Status->setText(QStringLiteral("---"));
+  SyncToolButtons();
+  if (RootSheet->LineStatesOn) RootSheet->ShowLineStates(false);
+  RootSheet->StopSimulation();
+  RootSheet->RunDisplay = false;
+  SheetView->viewport()->update();
+  FrontPanel->ShowDesign(CurrentDesign);
+  FrontPanel->SetPublishMode(0);
+  if (!FrontPanel->RememberLastSetting()) FrontPanel->ResetToDefault();
+  FrontPanel->BringToFront();
+  UpdateEditButtons();
+  if (QAction* stop = Action("SB_Stop")) stop->setChecked(true);
+}
+
+void TForm1::cbSpeedChange(int index) {
+  if (cbSpeed->currentIndex() != index) {
+    const QSignalBlocker block(cbSpeed);
+    cbSpeed->setCurrentIndex(index);
+  }
+  globals::FastMode = index == 0;
+  {
+    TIniFile speed(files::ProgramFile("Settings\\SPEED.INI"));
+    speed.WriteBool("Speed", "Fast", globals::FastMode);
+    try {
+      files::ForceDirectories(globals::ProgramDir / "Settings");
+      speed.UpdateFile();
+    } catch (const std::exception& e) {
+      statusBar()->showMessage(QString::fromStdString(e.what()));
+    }
+  }
+  if (globals::FastMode)
+    RunFastLoop();
+  else
+    SimTimer.SetEnabled(globals::SimulationRunning);
+}
+
+std::filesystem::path TForm1::RuntimeStateFile(const std::string& projectName) const {
+  if (projectName.empty()) return globals::ProgramDir / "UNSAVED_Default.set";
+  const std::filesystem::path name = files::NativePath(projectName);
+  return name.parent_path() / (UpperFileTitle(projectName) + "_Default.set");
+}
+
+void TForm1::SaveRuntimeStates(const std::string& projectName) {
+  if (!RootSheet) return;
+  try {
+    TIniFile ini(RuntimeStateFile(projectName));
+    RootSheet->SaveStates(ini);
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    statusBar()->showMessage(QString::fromStdString(e.what()));
+  }
+}
+
+void TForm1::LoadRuntimeStates(const std::string& projectName) {
+  if (!RootSheet) return;
+  TIniFile ini(RuntimeStateFile(projectName));
+  RootSheet->LoadStates(ini, 0);
+}
+
+void TForm1::PanelStopRequest() {
+  if (!globals::SimulationRunning) return;
+  SB_StopClick();
+}
+
+void TForm1::PanelStartRequest() {
+  if (globals::SimulationRunning) return;
+  if (QAction* start = Action("SB_Start")) start->setChecked(true);
+  StartSimulation();
+}
+
+namespace {
+
+// Around a dialog opened from the running front panel: the components stop
+// with their run links kept, both timers pause, and all start again after.
+template <class Fn>
+void WithComponentsPaused(TForm1& form, Fn&& dialog) {
+  const bool running = globals::SimulationRunning && form.RootSheet;
+  const bool fast = form.LMDHiTimer1.Enabled(), slow = form.SimTimer.Enabled();
+  if (running) {
+    form.LMDHiTimer1.SetEnabled(false);
+    form.SimTimer.SetEnabled(false);
+    form.RootSheet->StopSimulation(true);
+  }
+  struct TResume {
+    TForm1& form;
+    bool running, fast, slow;
+    ~TResume() {
+      if (!running || !form.RootSheet) return;
+      form.RootSheet->SimStartAll();
+      form.LMDHiTimer1.SetEnabled(fast && globals::SimulationRunning);
+      form.SimTimer.SetEnabled(slow && globals::SimulationRunning);
+    }
+  } resume{form, running, fast, slow};
+  dialog();
+}
+
+}  // namespace
+
+void TForm1::PanelHardwareDialog() {
+  WithComponentsPaused(*this, [this] {
+    if (HardwareDialogHook) HardwareDialogHook();
+  });
+}
+
+void TForm1::PanelConfigDialog() {
+  WithComponentsPaused(*this, [this] {
+    if (ConfigDialogHook) ConfigDialogHook();
+  });
+}
+
+void TForm1::SB_Hilo1Click() {
+  if (!RootSheet) return;
+  const bool on = Action("SB_HILO")->isChecked();
+  RootSheet->LineStatesOn = on;
+  if (globals::SimulationRunning) {
+    RootSheet->ShowLineStates(on);
+    FrontPanel->BringToFront();
+  }
+}
+
+void TForm1::SetEditingEnabled(bool enabled) {
+  for (QAction* a : toolBar_->actions()) {
+    const std::string name = a->objectName().toStdString();
+    // The run controls stay usable.
+    if (name == "SB_Start" || name == "SB_Stop" || name == "SB_HILO" || name == "SB_Status" || name == "SB_Front")
+      continue;
+    a->setEnabled(enabled);
+  }
+  cbSpeed->setEnabled(true);
+  for (QAction* a : menuBar()->actions()) a->setEnabled(enabled);
+  P_Bibo->setEnabled(enabled);
+  for (const char* c : {"StandardBtn", "LineBtn", "ZoomBtn"}) Action(c)->setEnabled(enabled);
+  if (enabled) UpdateEditButtons();
+}
+
+void TForm1::Timer10SecTimer() {
+  // Web publishing comes with the front panel; its reconnection has nothing to do before.
+}

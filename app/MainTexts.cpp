@@ -1,0 +1,73 @@
+#include "app/MainTexts.h"
+
+#include "core/Translate.h"
+#include "platform/Locale.h"
+
+namespace {
+
+constexpr TMainText kTexts[] = {
+#include "app/MainTexts.inc"
+};
+
+}  // namespace
+
+std::span<const TMainText> MainWindowTexts() { return kTexts; }
+
+std::string MainTextFor(const TMainText& row, int language) {
+  const char* text = language == 1 ? row.English : language == 2 ? row.French : row.German;
+  return text ? text : row.German;
+}
+
+TPhraseTexts PhraseTexts() {
+  const std::string config = Translate("Konfiguration") + ": ";
+  return {config + Translate("Anwendung") + "...", config + Translate("Hardware") + "...",
+          config + Translate("Frontplatte") + "...", "&" + Translate("Hardware") + "...",
+          "&" + Translate("Anwendung") + "..."};
+}
+
+std::string SpeedItem(int index, int language) {
+  if (language == 2) return index == 0 ? "Rapide" : "Lente";
+  return index == 0 ? "Fast" : "Slow";
+}
+
+TFileDialogTexts FileDialogTexts(int language) {
+  switch (language) {
+    case 1: return {"Project|*.prj|Macro|*.mak", "Project|*.prj", "Save project", "Macro|*.mak", "Save macro"};
+    case 2:
+      return {"Projet|*.prj|Macro|*.mak", "Projet|*.prj", "Sauvegarder projet", "Macro|*.mak", "Sauvegarder macro"};
+    default:
+      return {"Projektdatei|*.prj|Makro|*.mak", "Projektdatei|*.prj", "Projekt speichern", "Makro|*.mak",
+              "Makro speichern"};
+  }
+}
+
+std::string CycleRateText(int cps) {
+  if (cps < 10000) return std::to_string(cps) + " Hz";
+  // Tenths of kHz, rounded half up as the fixed-point format does.
+  const long long tenths = (static_cast<long long>(cps) + 50) / 100;
+  return std::to_string(tenths / 10) + userlocale::DecimalSeparator() + std::to_string(tenths % 10) + " kHz";
+}
+
+std::string SaveQuestionText(int language) {
+  switch (language) {
+    case 1: return "Save changes?";
+    case 2: return "Sauvegarder modifications ?";
+    default: return "Möchten Sie die aktuelle Schaltung speichern?";
+  }
+}
+
+std::string ExamplesFolder(int language) {
+  switch (language) {
+    case 1: return "Examples";
+    case 2: return "Exemples";
+    default: return "Beispiele";
+  }
+}
+
+std::string FrontPanelTitle(int language) {
+  switch (language) {
+    case 1: return "Front panel";
+    case 2: return "Panneau de contrôle";
+    default: return "Frontplatte";
+  }
+}

@@ -1,0 +1,153 @@
+// A main window in a program folder of its own, with components that count
+// their cycles and starts, and dialogs answered from a script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Main.h"
+#include "core/Bauteil.h"
+#include "core/tests/RunFixtures.h"
+#include "core/Globals.h"
+#include "core/Makro.h"
+#include "core/Platine.h"
+#include "core/Text.h"
+#include "platform/Application.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+#include "platform/TestDialogs.h"
+
+// Counts its cycles and keeps the count as its run-time state.
+class TTestCounter : public TGrundBT {
+ public:
+  void Init() override {
+    TGrundBT::Init();
+    SetInputCount(1);
+    SetOutputCount(1);
+    Prefix = "CNT";
+  }
+  std::string GetTypeName() const override { return "Counter"; }
+  void NameInputs() override { Inputs[0]->Name = "|C"; }
+  void NameOutputs() override { Outputs[0]->Name = "Q"; }
+  void Calculate() override {
+    ++Count;
+    SetOutputValue(0, Count);
+  }
+  void SimStart() override { ++Starts; }
+  void SimStop() override {}
+  void SaveState(TIniFile& ini, const std::string& sheet) override {
+    ini.WriteInteger(sheet + "." + Prefix + std::to_string(Number), "Count", Count);
+  }
+  void LoadState(TIniFile& ini, const std::string& sheet, int) override {
+    Count = ini.ReadInteger(sheet + "." + Prefix + std::to_string(Number), "Count", 0);
+  }
+  int Count = 0;
+  int Starts = 0;
+};
+
+inline void RegisterTestComponents() {
+  ClassRegistry().RegisterClass<TTestCounter>("TTestCounter");
+  ClassRegistry().RegisterClass<TTestAnd>("TTestAnd");
+}
+
+inline std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    Dir = std::filesystem::temp_directory_path() /
+          ("korvix-app-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir / "Settings");
+    files::SetProgramDirOverride(Dir);
+    globals::LanguageIndex = 0;
+    RegisterTestComponents();
+  }
+  void TearDown() override {
+    Form.reset();
+    globals::RuntimeMode = false;
+    globals::SimulationRunning = false;
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+    std::filesystem::remove_all(Dir, ec);
+  }
+
+  void SetSlow() {
+    TIniFile speed(Dir / "Settings" / "SPEED.INI");
+    speed.WriteBool("Speed", "Fast", false);
+  }
+
+  TForm1& Make(std::vector<std::string> args = {}, std::string program = "korvix40") {
+    TForm1::TStartOptions o;
+    o.ProgramFileName = (Dir / program).string();
+    o.Arguments = std::move(args);
+    Form = std::make_unique<TForm1>(o);
+    return *Form;
+  }
+
+  // Every component of the root sheet of a class.
+  template <class T>
+  std::vector<T*> All() {
+    std::vector<T*> out;
+    for (TBauteil* o : Form->RootSheet->Objects)
+      if (auto* c = dynamic_cast<T*>(o)) out.push_back(c);
+    return out;
+  }
+
+  // Messages (not file dialogs) shown so far.
+  std::size_t Messages() const {
+    std::size_t n = 0;
+    for (const TDialogRequest& r : Dialogs.Requests)
+      if (r.Kind == TDialogKind::MessageBox || r.Kind == TDialogKind::MessageDlg || r.Kind == TDialogKind::ShowMessage)
+        ++n;
+    return n;
+  }
+
+  // A counter, a gate wired to it, a label and a macro with two macro pins.
+  void BuildCircuit(TPlatine& sheet) {
+    auto* counter = Place<TTestCounter>(sheet, 400, 400);
+    auto* gate = Place<TTestAnd>(sheet, 1200, 400);
+    sheet.AddWire({counter->Outputs[0]->X, counter->Outputs[0]->Y}, {gate->Inputs[0]->X, counter->Outputs[0]->Y});
+    auto label = MakeObject<TText>();
+    label->X = 400;
+    label->Y = 100;
+    label->SetText("Zähler");
+    sheet.Add(std::move(label));
+    sheet.SetAllSelected(false);
+  }
+
+  std::filesystem::path Dir;
+  TRecordingDialogs Dialogs;
+  std::unique_ptr<TForm1> Form;
+};
+
+// A macro file with two macro pins around a gate, written by the window's
+// "save as macro", and the project emptied again.
+inline std::filesystem::path MakeMacroFile(TForm1& form, TRecordingDialogs& dialogs, const std::filesystem::path& path) {
+  form.NewProject();
+  TPlatine& sheet = *form.RootSheet;
+  auto* in = Place<TBTPin>(sheet, 200, 300);
+  in->Name = "IN";
+  auto* out = Place<TBTPin>(sheet, 200, 700);
+  out->Name = "OUT";
+  Place<TTestAnd>(sheet, 800, 400);
+  dialogs.AnswerValue(path.string());
+  form.MakroSpeichern1Click();
+  form.NewProject();
+  return path;
+}

@@ -1,0 +1,430 @@
+// Project and macro files: header, blocks, round trips, the save question,
+// damaged files and macros in tabs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QTabBar>
+
+#include <cctype>
+
+#include "AppFixture.h"
+#include "app/FrontPanelStandIn.h"
+#include "app/SheetView.h"
+#include "platform/ObjectStream.h"
+
+namespace {
+
+// The bytes of an empty panel after the objects: the design block and the
+// window block with a new project's values.
+std::string EmptyPanelBlocks() {
+  TMemoryStream s;
+  {
+    TWriter w(s);
+    // PanelDesignBlock: no decorations, frame, colours, web fields.
+    w.WriteInteger(0);
+    w.WriteInteger(0);
+    w.WriteInteger(1);
+    w.WriteInteger(0);
+    w.WriteInteger(0);
+    w.WriteInteger(14215660);
+    w.WriteInteger(14215660);
+    w.WriteBoolean(true);
+    w.WriteBoolean(true);
+    w.WriteInteger(0);
+    w.WriteBoolean(true);
+    w.WriteBoolean(true);
+    w.WriteInteger(0);
+    w.WriteInteger(0);
+    // FrontPanelWindowBlock.
+    for (std::int16_t v : {100, 100, 431, 348}) w.WriteRawInt16(v);
+    w.WriteShortString("Frontplatte", 50);
+    w.WriteInteger(1);
+    w.WriteString("Frontplatte 1");
+    w.WriteInteger(0);
+    for (bool b : {true, true, true, false, false, false, true}) w.WriteBoolean(b);
+    w.WriteString("");
+    w.WriteBoolean(true);
+    w.WriteBoolean(false);
+    w.WriteBoolean(true);
+    w.WriteBoolean(true);
+    w.WriteString("");
+    w.WriteBoolean(false);
+    w.WriteRawUInt32(14215660);
+    w.WriteBoolean(false);
+    for (int v : {0, 0, 0, 0, 100}) w.WriteInteger(v);
+    w.WriteFloat(1.0L);
+    w.WriteString("");
+    w.WriteBoolean(false);
+    w.WriteBoolean(true);
+    w.WriteBoolean(false);
+    w.WriteInteger(-1);
+    w.WriteInteger(0);
+    w.WriteInteger(0);
+    w.WriteInteger(0);
+    w.WriteString((globals::ProgramDir / "KXWebServer" / "KXWebServer10.exe").string());
+    w.WriteInteger(0);
+    w.WriteInteger(5);
+    w.WriteInteger(0);
+    w.WriteBoolean(false);
+  }
+  return std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size()));
+}
+
+TEST_F(AppTest, EmptyProjectHasHeaderObjectsAndBothPanelBlocks) {
+  TForm1& form = Make();
+  form.NewProject();
+  const auto file = Dir / "leer.prj";
+  ASSERT_TRUE(form.SaveProjectFile(file.string()));
+  const std::string bytes = FileBytes(file);
+  ASSERT_GE(bytes.size(), 5u);
+  EXPECT_EQ(bytes.substr(0, 5), std::string("\x02\x00\x00\x2C\x00", 5));
+  const std::string tail = EmptyPanelBlocks();
+  ASSERT_GT(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+}
+
+TEST_F(AppTest, ProjectWithNestedMacrosReadsBackByteIdentical) {
+  TForm1& form = Make();
+  const auto inner = MakeMacroFile(form, Dialogs, Dir / "Inner.mak");
+  // A macro holding a macro: pins and the inner macro, saved as a macro again.
+  Place<TBTPin>(*form.RootSheet, 200, 300)->Name = "X";
+  Place<TBTPin>(*form.RootSheet, 200, 700)->Name = "Y";
+  form.ImportMacroFile(inner.string(), false, form.RootSheet.get());
+  Dialogs.AnswerValue((Dir / "Outer.mak").string());
+  form.MakroSpeichern1Click();
+  form.NewProject();
+
+  BuildCircuit(*form.RootSheet);
+  form.ImportMacroFile((Dir / "Outer.mak").string(), false, form.RootSheet.get());
+  const auto a = Dir / "a.prj";
+  ASSERT_TRUE(form.SaveProjectFile(a.string()));
+  EXPECT_EQ(globals::ProjectFileName, a.string());
+
+  form.NewProject();
+  EXPECT_TRUE(form.RootSheet->Objects.empty());
+  ASSERT_TRUE(form.OpenProjectFile(a.string()));
+  ASSERT_EQ(All<TMakro>().size(), 1u);
+  TMakro* outer = All<TMakro>()[0];
+  EXPECT_EQ(outer->Name, "Outer");
+  EXPECT_EQ(outer->PinCount, 2);
+  ASSERT_NE(outer->InnerSheet, nullptr);
+  int nested = 0;
+  for (TBauteil* o : outer->InnerSheet->Objects)
+    if (auto* m = dynamic_cast<TMakro*>(o)) {
+      ++nested;
+      EXPECT_EQ(m->Name, "Inner");
+      EXPECT_NE(m->PanelArea, nullptr);
+    }
+  EXPECT_EQ(nested, 1);
+  EXPECT_EQ(All<TTestCounter>().size(), 1u);
+
+  const auto b = Dir / "b.prj";
+  ASSERT_TRUE(form.SaveProjectFile(b.string()));
+  EXPECT_EQ(FileBytes(a), FileBytes(b));
+  EXPECT_EQ(Messages(), 0u);
+}
+
+TEST_F(AppTest, PanelFieldsReadFromAFileAreWrittenBackUnchanged) {
+  TForm1& form = Make();
+  auto& panel = dynamic_cast<TFrontPanelStandIn&>(*form.FrontPanel);
+  panel.Tabs = {"Bedienung", "Service"};
+  panel.TabIndex = 1;
+  panel.HelpFile = "hilfe.pdf";
+  panel.WebServerPath = "C:\\Programme\\KXWebServer\\KXWebServer10.exe";
+  panel.PrintScale = 0.75L;
+  panel.Comments = {"eins", "zwei"};
+  panel.WindowState = 2;
+  auto& root = dynamic_cast<TDesignStandIn&>(*panel.RootDesign());
+  root.HtmlHead = {"<h1>Anlage</h1>"};
+  root.SortIndex = 7;
+  const auto a = Dir / "panel.prj";
+  ASSERT_TRUE(form.SaveProjectFile(a.string()));
+  // Stale bytes behind the title's length byte, as older programs leave them.
+  std::string bytes = FileBytes(a);
+  const std::string title("\x0B" "Frontplatte", 12);
+  const std::size_t at = bytes.rfind(title);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 12] = 'X';
+  WriteBytes(a, bytes);
+
+  form.NewProject();
+  ASSERT_TRUE(form.OpenProjectFile(a.string()));
+  EXPECT_EQ(panel.Tabs, (std::vector<std::string>{"Bedienung", "Service"}));
+  EXPECT_EQ(panel.WebServerPath, "C:\\Programme\\KXWebServer\\KXWebServer10.exe");
+  const auto b = Dir / "panel2.prj";
+  ASSERT_TRUE(form.SaveProjectFile(b.string()));
+  EXPECT_EQ(FileBytes(b), bytes);
+}
+
+TEST_F(AppTest, OlderWindowBlocksGetTheDefaultsOfTheirVersion) {
+  TForm1& form = Make();
+  auto& panel = dynamic_cast<TFrontPanelStandIn&>(*form.FrontPanel);
+  TMemoryStream s;
+  {
+    TWriter w(s);
+    for (std::int16_t v : {1, 2, 3, 4}) w.WriteRawInt16(v);
+    w.WriteShortString("Alt", 50);
+  }
+  s.SetPosition(0);
+  TReader r(s);
+  panel.AllowLoad = panel.AllowPrint = true;
+  panel.ReadFromStream(s, r, 2);
+  EXPECT_EQ(panel.Tabs, std::vector<std::string>{"Frontplatte 1"});
+  EXPECT_FALSE(panel.AllowLoad);
+  EXPECT_FALSE(panel.AllowPrint);
+  EXPECT_TRUE(panel.Resizable);
+  EXPECT_TRUE(panel.RememberLastSetting());
+  EXPECT_EQ(panel.Caption(), "Alt");
+}
+
+TEST_F(AppTest, MacroSaveKeepsTheProjectNameAndCtrlSWritesTheProject) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto prj = Dir / "anlage.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  Place<TBTPin>(*form.RootSheet, 200, 900);
+  Dialogs.AnswerValue((Dir / "teil.mak").string());
+  form.MakroSpeichern1Click();
+  EXPECT_TRUE(std::filesystem::exists(Dir / "teil.mak"));
+  EXPECT_EQ(globals::ProjectFileName, prj.string());
+  const std::string macroBytes = FileBytes(Dir / "teil.mak");
+  ASSERT_TRUE(form.Speichern1Click());
+  EXPECT_EQ(FileBytes(Dir / "teil.mak"), macroBytes);
+  EXPECT_EQ(form.History[0], prj.string());
+}
+
+TEST_F(AppTest, MacroSaveWithoutMacroPinsIsRefused) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  form.MakroSpeichern1Click();
+  ASSERT_EQ(Messages(), 1u);
+  EXPECT_EQ(Dialogs.Last().Caption, "Als Makro speichern ( Hauptschaltung )");
+  EXPECT_FALSE(std::filesystem::exists(Dir / "teil.mak"));
+}
+
+TEST_F(AppTest, ImportedMacroTakesTheFirstTenCharactersOfItsFileTitle) {
+  TForm1& form = Make();
+  const auto file = MakeMacroFile(form, Dialogs, Dir / "Lauflichtsteuerung.mak");
+  form.ImportMacroFile(file.string(), true, form.RootSheet.get());
+  ASSERT_EQ(All<TMakro>().size(), 1u);
+  EXPECT_EQ(All<TMakro>()[0]->Name, "Lauflichts");
+  EXPECT_TRUE(All<TMakro>()[0]->GetSelected());
+}
+
+struct TSaveQuestionCase {
+  const char* Name;
+  std::vector<int> Answers;  // the question, then the save dialog if any
+  bool SaveAsAnswered;
+  bool Discarded;
+  bool Saved;
+};
+
+class SaveQuestion : public AppTest, public ::testing::WithParamInterface<TSaveQuestionCase> {};
+
+TEST_P(SaveQuestion, NewAsksAndKeepsTheCircuitUnlessSavedOrDeclined) {
+  const TSaveQuestionCase& c = GetParam();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto target = Dir / "neu.prj";
+  Dialogs.Answer(c.Answers[0]);
+  if (c.SaveAsAnswered)
+    Dialogs.AnswerValue(target.string());
+  else if (c.Answers.size() > 1)
+    Dialogs.AnswerCancel();
+  form.DateiNeuBtnClick();
+  EXPECT_EQ(Dialogs.Requests[0].Text, "Möchten Sie die aktuelle Schaltung speichern?");
+  EXPECT_EQ(Dialogs.Requests[0].Caption, "Korvix");
+  EXPECT_EQ(form.RootSheet->Objects.empty(), c.Discarded) << c.Name;
+  EXPECT_EQ(std::filesystem::exists(target), c.Saved) << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SaveQuestion,
+    ::testing::Values(TSaveQuestionCase{"yes, saved", {mrYes, mrOk}, true, true, true},
+                      TSaveQuestionCase{"yes, save-as cancelled", {mrYes, mrCancel}, false, false, false},
+                      TSaveQuestionCase{"no", {mrNo}, false, true, false},
+                      TSaveQuestionCase{"cancel", {mrCancel}, false, false, false}),
+    [](const auto& info) {
+      std::string n = info.param.Name;
+      for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return n;
+    });
+
+TEST_F(AppTest, FailedSaveAfterYesKeepsTheCircuit) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  form.UpdateCaption((Dir / "fehlt" / "x.prj").string());
+  Dialogs.Answer(mrYes);
+  form.DateiNeuBtnClick();
+  EXPECT_FALSE(form.RootSheet->Objects.empty());
+}
+
+struct TBadFileCase {
+  const char* Name;
+  std::function<std::string(const std::string& good)> Make;
+};
+
+class DamagedProject : public AppTest, public ::testing::WithParamInterface<TBadFileCase> {};
+
+TEST_P(DamagedProject, ShowsTheErrorAndLeavesAnEmptyUnnamedProject) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto good = Dir / "gut.prj";
+  ASSERT_TRUE(form.SaveProjectFile(good.string()));
+  const auto bad = Dir / "bad.prj";
+  const std::string badBytes = GetParam().Make(FileBytes(good));
+  WriteBytes(bad, badBytes);
+  form.NewProject();
+  const std::size_t before = Messages();
+  EXPECT_FALSE(form.OpenProjectFile(bad.string()));
+  EXPECT_EQ(Messages(), before + 1);
+  EXPECT_TRUE(form.RootSheet->Objects.empty());
+  EXPECT_EQ(globals::ProjectFileName, "");
+  EXPECT_FALSE(form.Loading);
+  EXPECT_TRUE(form.SheetView->isVisibleTo(&form));
+  // Ctrl+S asks for a name; the damaged file stays as it was.
+  Dialogs.AnswerCancel();
+  EXPECT_FALSE(form.Speichern1Click());
+  EXPECT_EQ(Dialogs.Last().Kind, TDialogKind::SaveFile);
+  EXPECT_EQ(FileBytes(bad), badBytes);
+  // The window still works.
+  BuildCircuit(*form.RootSheet);
+  EXPECT_TRUE(form.SaveProjectFile((Dir / "danach.prj").string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedProject,
+    ::testing::Values(TBadFileCase{"Truncated", [](const std::string& g) { return g.substr(0, 40); }},
+                      TBadFileCase{"Empty", [](const std::string&) { return std::string(); }},
+                      TBadFileCase{"RandomBytes",
+                                   [](const std::string& g) {
+                                     std::string r(g.size(), '\0');
+                                     unsigned x = 12345;
+                                     for (char& ch : r) {
+                                       x = x * 1103515245u + 12345u;
+                                       ch = static_cast<char>(x >> 16);
+                                     }
+                                     return r;
+                                   }},
+                      TBadFileCase{"Version45",
+                                   [](const std::string& g) {
+                                     std::string r = g;
+                                     r[3] = 45;
+                                     return r;
+                                   }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AppTest, HistoryTakesProjectsOnlyAndKeepsItsOrder) {
+  TForm1& form = Make();
+  for (const char* n : {"a.prj", "b.prj", "c.prj"}) ASSERT_TRUE(form.SaveProjectFile((Dir / n).string()));
+  const auto before = form.History;
+  EXPECT_EQ(before[0], (Dir / "c.prj").string());
+  EXPECT_EQ(before[2], (Dir / "a.prj").string());
+  ASSERT_TRUE(form.OpenProjectFile((Dir / "a.prj").string()));
+  EXPECT_TRUE(form.OpenProjectFile((Dir / "A.PRJ").string()));
+  Place<TBTPin>(*form.RootSheet, 100, 100);
+  Dialogs.AnswerValue((Dir / "m.mak").string());
+  form.MakroSpeichern1Click();
+  EXPECT_EQ(form.History, before);
+  TIniFile ini(Dir / "Settings" / "TAVKOR.INI");
+  EXPECT_EQ(ini.ReadString("History", "D1", ""), (Dir / "c.prj").string());
+}
+
+// ---- tabs ----
+
+class Tabs : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    TForm1& form = Make();
+    const auto file = MakeMacroFile(form, Dialogs, Dir / "M.mak");
+    for (int i = 0; i < 2; ++i) form.ImportMacroFile(file.string(), false, form.RootSheet.get());
+    macros = All<TMakro>();
+    for (TMakro* m : macros) form.ShowMacroSheet(m);
+  }
+  std::vector<TMakro*> macros;
+};
+
+TEST_F(Tabs, MacroSheetsOpenInTabsOnce) {
+  TForm1& form = *Form;
+  ASSERT_EQ(form.TabSet->count(), 3);
+  EXPECT_EQ(form.TabSet->tabText(1).toStdString(), " M ");
+  EXPECT_EQ(form.ShownSheet, macros[1]->InnerSheet.get());
+  form.ShowMacroSheet(macros[0]);
+  EXPECT_EQ(form.TabSet->count(), 3);
+  EXPECT_EQ(form.TabSet->currentIndex(), 1);
+}
+
+TEST_F(Tabs, ClosingTheLastShowsTheSecondAndTabZeroStays) {
+  TForm1& form = *Form;
+  form.SwitchToSheet(2);
+  form.Makrofensterschliessen1Click();
+  EXPECT_EQ(form.TabSet->count(), 2);
+  EXPECT_EQ(form.TabSet->currentIndex(), 1);
+  EXPECT_EQ(form.ShownSheet, macros[0]->InnerSheet.get());
+  form.SwitchToSheet(0);
+  form.Makrofensterschliessen1Click();
+  EXPECT_EQ(form.TabSet->count(), 2);
+}
+
+TEST_F(Tabs, NextAfterTheLastIsTabZero) {
+  TForm1& form = *Form;
+  form.SwitchToSheet(2);
+  form.naechstes1Click();
+  EXPECT_EQ(form.TabSet->currentIndex(), 0);
+  EXPECT_EQ(form.ShownSheet, form.RootSheet.get());
+}
+
+TEST_F(Tabs, RenamingAMacroRenamesItsTab) {
+  TForm1& form = *Form;
+  macros[1]->Name = "NEW";
+  form.MacroRenamed(macros[1]);
+  EXPECT_EQ(form.TabSet->tabText(2).toStdString(), " NEW ");
+}
+
+TEST_F(Tabs, DeletingAMacroRemovesItsTab) {
+  TForm1& form = *Form;
+  form.SwitchToSheet(0);
+  form.RootSheet->SetAllSelected(false);
+  form.RootSheet->SetObjectSelected(macros[1], true);
+  form.RootSheet->DeleteSelected();
+  EXPECT_EQ(form.TabSet->count(), 2);
+  EXPECT_EQ(form.SheetList.size(), 2u);
+}
+
+TEST_F(Tabs, EachSheetKeepsItsScrollAndZoomWhileTheModeIsShared) {
+  TForm1& form = *Form;
+  form.SwitchToSheet(1);
+  form.SheetView->SetZoom(form.ShownSheet, 2.0);
+  form.SpeedBtnClick(2);
+  form.SwitchToSheet(0);
+  form.SheetView->SetZoom(form.ShownSheet, 7.0);
+  form.SwitchToSheet(1);
+  EXPECT_DOUBLE_EQ(form.SheetView->State(form.ShownSheet).Zoom, 2.0);
+  for (TPlatine* s : form.SheetList) EXPECT_EQ(s->EditMode, 0);
+}
+
+TEST_F(AppTest, PrintScaleFromThePreviewSlider) {
+  TForm1& form = Make();
+  form.SetPrintScale(150);
+  EXPECT_NEAR(form.PrintScale, 0.3162, 1e-4);
+  form.SetPrintScale(100);
+  EXPECT_NEAR(form.PrintScale, 1.0, 1e-12);
+}
+
+TEST_F(AppTest, ComponentMenuHidesHelpForTwoSelectedObjects) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  form.RootSheet->SetAllSelected(false);
+  form.RootSheet->SetObjectSelected(All<TTestCounter>()[0], true);
+  form.PrepareComponentMenu();
+  EXPECT_TRUE(form.Action("Hilfe2")->isVisible());
+  EXPECT_EQ(form.ControlText("Hilfe2", TTextProp::Caption), "Hilfe zu ´Counter´");
+  form.RootSheet->SetObjectSelected(All<TTestAnd>()[0], true);
+  form.PrepareComponentMenu();
+  EXPECT_FALSE(form.Action("Hilfe2")->isVisible());
+  EXPECT_FALSE(form.Action("HerstellerDatenblattVertrieb1")->isVisible());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// Simulation control: Slow and Fast runs, run-time state files, the start
+// that a second start and a close hit while it runs, and SIGTERM.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+
+#include <csignal>
+
+#include "AppFixture.h"
+
+namespace {
+
+// Runs the event loop until `done` or about three seconds passed.
+template <class Fn>
+bool PumpUntil(Fn done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 3000) ProcessEvents();
+  return done();
+}
+
+TEST_F(AppTest, SlowRunWritesItsStatesAtStopAndReadsThemAtTheNextStart) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto prj = Dir / "zaehler.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  TTestCounter* counter = All<TTestCounter>()[0];
+
+  form.StartSimulation();
+  ASSERT_TRUE(globals::SimulationRunning);
+  EXPECT_EQ(counter->Starts, 1);
+  for (int i = 0; i < 300; ++i) form.SimTimerTimer();
+  form.SB_StopClick();
+  EXPECT_FALSE(globals::SimulationRunning);
+  EXPECT_EQ(counter->Count, 300);
+
+  const auto states = Dir / "ZAEHLER_Default.set";
+  ASSERT_TRUE(std::filesystem::exists(states));
+  TIniFile ini(states);
+  EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", -1), 300);
+
+  counter->Count = 0;
+  form.StartSimulation();
+  EXPECT_EQ(counter->Count, 300);
+  for (int i = 0; i < 5; ++i) form.SimTimerTimer();
+  form.SB_StopClick();
+  EXPECT_EQ(counter->Count, 305);
+  // The backup was written at each start, under its own name only.
+  EXPECT_TRUE(std::filesystem::exists(Dir / "Backup.prj"));
+  EXPECT_EQ(globals::ProjectFileName, prj.string());
+}
+
+TEST_F(AppTest, UnsavedProjectKeepsItsStatesInTheProgramFolder) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  form.StartSimulation();
+  for (int i = 0; i < 3; ++i) form.SimTimerTimer();
+  form.SB_StopClick();
+  TIniFile ini(Dir / "UNSAVED_Default.set");
+  EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", -1), 3);
+  EXPECT_EQ(form.RuntimeStateFile("/x/y/Anlage.prj"), std::filesystem::path("/x/y/ANLAGE_Default.set"));
+}
+
+TEST_F(AppTest, FastRunComputesInsideTheStartUntilStopped) {
+  TForm1& form = Make();
+  ASSERT_TRUE(globals::FastMode);
+  BuildCircuit(*form.RootSheet);
+  TTestCounter* counter = All<TTestCounter>()[0];
+  QTimer::singleShot(50, &form, [&form] { form.SB_StopClick(); });
+  form.StartSimulation();
+  EXPECT_FALSE(globals::SimulationRunning);
+  EXPECT_GT(counter->Count, 17);
+  TIniFile ini(Dir / "UNSAVED_Default.set");
+  EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", -1), counter->Count);
+  EXPECT_EQ(form.Status->text().toStdString(), "---");
+}
+
+TEST_F(AppTest, CycleRateIsShownOncePerSecondOfTicks) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  form.StartSimulation();
+  form.RootSheet->CycleCount = 12345;
+  for (int i = 0; i < 20; ++i) form.LMDHiTimer1Timer();
+  EXPECT_EQ(globals::CyclesPerSecond, 12345);
+  EXPECT_EQ(form.RootSheet->CycleCount, 0);
+  EXPECT_NE(form.Status->text().toStdString().find(" kHz"), std::string::npos);
+  form.SB_StopClick();
+}
+
+TEST_F(AppTest, SwitchingToSlowEndsTheFastLoop) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  QTimer::singleShot(20, &form, [&form] { form.cbSpeedChange(1); });
+  form.StartSimulation();
+  EXPECT_TRUE(globals::SimulationRunning);
+  EXPECT_FALSE(globals::FastMode);
+  EXPECT_TRUE(form.SimTimer.Enabled());
+  TIniFile speed(Dir / "Settings" / "SPEED.INI");
+  EXPECT_FALSE(speed.ReadBool("Speed", "Fast", true));
+  form.SB_StopClick();
+}
+
+TEST_F(AppTest, PanelDialogsPauseTheTimersAndKeepTheRun) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  TTestCounter* counter = All<TTestCounter>()[0];
+  form.StartSimulation();
+  bool timersOff = false;
+  form.HardwareDialogHook = [&] { timersOff = !form.SimTimer.Enabled() && !form.LMDHiTimer1.Enabled(); };
+  form.PanelHardwareDialog();
+  EXPECT_TRUE(timersOff);
+  EXPECT_TRUE(form.SimTimer.Enabled());
+  EXPECT_EQ(counter->Starts, 2);
+  form.SimTimerTimer();
+  EXPECT_EQ(counter->Count, 1);
+  form.SB_StopClick();
+}
+
+// Many components, so the start lets the queue run many times.
+TEST_F(AppTest, SecondStartAndCloseDuringAStartWaitForIt) {
+  SetSlow();
+  TForm1& form = Make();
+  form.RootSheet->BeginUpdate();
+  for (int i = 0; i < 2000; ++i) Place<TTestCounter>(*form.RootSheet, 300 + (i % 50) * 300, 300 + (i / 50) * 300);
+  form.RootSheet->EndUpdate();
+  form.show();
+  PumpUntil([&] { return form.ShowDone; });
+  bool closedDuringStart = false;
+  bool startedDuringStart = false;
+  PostToMainThread([&form, &startedDuringStart] {
+    startedDuringStart = form.Starting;
+    form.PanelStartRequest();
+  });
+  PostToMainThread([&form] { form.StartSimulation(); });
+  PostToMainThread([&form, &closedDuringStart] {
+    form.close();
+    closedDuringStart = form.ShutDown;
+  });
+  form.StartSimulation();
+  EXPECT_TRUE(startedDuringStart);
+  EXPECT_FALSE(closedDuringStart);
+  EXPECT_FALSE(form.ShutDown);
+  for (TTestCounter* c : All<TTestCounter>()) ASSERT_EQ(c->Starts, 1);
+  // The deferred close stops the run, then closes a second later without asking.
+  Dialogs.Answer(mrNo);
+  ASSERT_TRUE(PumpUntil([&] { return form.ShutDown; }));
+  EXPECT_FALSE(globals::SimulationRunning);
+}
+
+TEST_F(AppTest, SigtermStopsWritesStatesAndBacksUpWithoutAsking) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  form.show();
+  PumpUntil([&] { return form.ShowDone; });
+  ASSERT_TRUE(InstallTerminationHandler([&form] { form.Terminate(); }));
+  form.StartSimulation();
+  for (int i = 0; i < 7; ++i) form.SimTimerTimer();
+  std::filesystem::remove(Dir / "Backup.prj");
+  const std::size_t before = Dialogs.Requests.size();
+  std::raise(SIGTERM);
+  const bool closed = PumpUntil([&] { return form.ShutDown; });
+  RemoveTerminationHandler();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(Dialogs.Requests.size(), before);
+  TIniFile ini(Dir / "UNSAVED_Default.set");
+  EXPECT_GE(ini.ReadInteger("MAIN.CNT1", "Count", -1), 7);
+  ASSERT_TRUE(std::filesystem::exists(Dir / "Backup.prj"));
+  // The backup holds the circuit.
+  Form.reset();
+  TForm1& again = Make();
+  ASSERT_TRUE(again.OpenProjectFile((Dir / "Backup.prj").string()));
+  EXPECT_EQ(All<TTestCounter>().size(), 1u);
+  EXPECT_EQ(All<TTestAnd>().size(), 1u);
+}
+
+}  // namespace

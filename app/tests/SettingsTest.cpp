@@ -1,0 +1,258 @@
+// Settings files, the command line and run-time mode.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QProcess>
+#include <QTabBar>
+
+#include "AppFixture.h"
+#include "app/FrontPanelStandIn.h"
+#include "core/Services.h"
+
+namespace {
+
+TEST_F(AppTest, SettingsRoundTrip) {
+  WriteBytes(Dir / "Settings" / "TAVKOR.INI",
+             "[OPTIONS]\nFPGrid=12\nRASTER=1\nHINT=0\n[HAUPTFENSTER]\nMAX=0\nX=10\nY=20\nW=900\nH=600\n"
+             "[DIRECTORIES]\nMACROS=/m/\n[History]\nD1=/p/b.prj\nD2=/p/a.prj\n");
+  TForm1& form = Make();
+  form.FormShow();
+  EXPECT_EQ(form.FrontPanel->GridSettings().Size, 12);
+  EXPECT_TRUE(form.RootSheet->ShowGrid);
+  EXPECT_FALSE(form.HintsOn);
+  EXPECT_EQ(form.MacroFolder, "/m/");
+  EXPECT_EQ(form.History[0], "/p/b.prj");
+  EXPECT_EQ(form.ControlText("History1", TTextProp::Caption), "&1 /p/b.prj");
+  form.close();
+  ASSERT_TRUE(form.ShutDown);
+  TIniFile ini(Dir / "Settings" / "TAVKOR.INI");
+  EXPECT_EQ(ini.ReadString("OPTIONS", "FPGrid", ""), "12");
+  EXPECT_EQ(ini.ReadString("OPTIONS", "RASTER", ""), "1");
+  EXPECT_EQ(ini.ReadString("OPTIONS", "HINT", ""), "0");
+  for (const char* key : {"MAX", "X", "Y", "W", "H"}) EXPECT_TRUE(ini.ValueExists("HAUPTFENSTER", key)) << key;
+  for (const char* key : {"FPMAX", "FPX", "FPY", "FPW", "FPH", "FPGridColor", "FPGridVisible", "UpdateInfo",
+                          "TextOnly", "COMPONENTHINT"})
+    EXPECT_TRUE(ini.ValueExists("OPTIONS", key)) << key;
+  EXPECT_EQ(ini.ReadString("DIRECTORIES", "MACROS", ""), "/m/");
+  EXPECT_EQ(ini.ReadString("History", "D2", ""), "/p/a.prj");
+}
+
+TEST_F(AppTest, SpeedSettingChoosesTheSpeedBoxItem) {
+  SetSlow();
+  TForm1& form = Make();
+  EXPECT_FALSE(globals::FastMode);
+  EXPECT_EQ(form.cbSpeed->currentIndex(), 1);
+}
+
+TEST_F(AppTest, CaptionNamesTheProjectInLowerCase) {
+  TForm1& form = Make();
+  EXPECT_EQ(form.windowTitle().toStdString(), "Korvix Tavren 4.0");
+  form.UpdateCaption("/P/Anlage.PRJ");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Korvix Tavren 4.0 - [/p/anlage.prj]");
+}
+
+struct TJoinCase {
+  std::vector<std::string> Args;
+  const char* Text;
+  bool Run;
+};
+
+class CommandLine : public ::testing::TestWithParam<TJoinCase> {};
+
+TEST_P(CommandLine, JoinsWithBlanksAndTakesOutRun) {
+  bool run = false;
+  EXPECT_EQ(JoinCommandLine(GetParam().Args, run), GetParam().Text);
+  EXPECT_EQ(run, GetParam().Run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLine,
+                         ::testing::Values(TJoinCase{{"a.prj", "/RUN"}, "a.prj", true},
+                                           TJoinCase{{"a.prj", "/run"}, "a.prj", true},
+                                           TJoinCase{{"/RUN", "a.prj"}, "/RUN a.prj", false},
+                                           TJoinCase{{"my", "project.prj"}, "my project.prj", false},
+                                           TJoinCase{{"x.prj", "", "y"}, "x.prj", false},
+                                           TJoinCase{{}, "", false}));
+
+TEST_F(AppTest, CommandLineOpensAndStarts) {
+  SetSlow();
+  {
+    TForm1& first = Make();
+    BuildCircuit(*first.RootSheet);
+    ASSERT_TRUE(first.SaveProjectFile((Dir / "a.prj").string()));
+    ASSERT_TRUE(first.SaveProjectFile((Dir / "my project.prj").string()));
+    first.NewProject();
+    Form.reset();
+  }
+  std::filesystem::current_path(Dir);
+  TForm1& form = Make({"a.prj", "/RUN"});
+  form.FormShow();
+  EXPECT_EQ(globals::ProjectFileName, (Dir / "a.prj").string());
+  EXPECT_TRUE(globals::SimulationRunning);
+  form.SB_StopClick();
+
+  Form.reset();
+  TForm1& second = Make({"my", "project.prj"});
+  second.FormShow();
+  EXPECT_EQ(globals::ProjectFileName, (Dir / "my project.prj").string());
+  EXPECT_FALSE(globals::SimulationRunning);
+
+  Form.reset();
+  TForm1& third = Make({"/RUN", "a.prj"});
+  const std::size_t before = Messages();
+  third.FormShow();
+  EXPECT_EQ(Messages(), before + 1);
+  EXPECT_EQ(globals::ProjectFileName, "");
+  EXPECT_FALSE(globals::SimulationRunning);
+}
+
+TEST(RuntimeMode, DecidedByTheProgramName) {
+  EXPECT_FALSE(IsRuntimeProgramName("/opt/korvix/korvix40"));
+  EXPECT_FALSE(IsRuntimeProgramName("KORVIX40.EXE"));
+  EXPECT_FALSE(IsRuntimeProgramName("Korvix40"));
+  EXPECT_TRUE(IsRuntimeProgramName("/tmp/rt/demo"));
+  EXPECT_TRUE(IsRuntimeProgramName("korvix40-copy"));
+}
+
+// ---- the program itself ----
+
+std::filesystem::path FreshFolder(const char* name) {
+  const auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+int RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir, const QStringList& args,
+               int terminateAfterMs, QByteArray* errors = nullptr) {
+  QProcess p;
+  p.setWorkingDirectory(QString::fromStdString(dir.string()));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(QString::fromStdString(exe.string()), args);
+  if (!p.waitForStarted(5000)) return -100;
+  if (terminateAfterMs > 0 && !p.waitForFinished(terminateAfterMs)) p.terminate();
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished();
+    return -101;
+  }
+  if (errors) *errors = p.readAllStandardError();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -102;
+}
+
+TEST(Program, CopyUnderAnotherNameWithoutCompModClosesQuietly) {
+  const auto dir = FreshFolder("korvix-rt");
+  std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "demo");
+  EXPECT_EQ(RunProgram(dir / "demo", dir, {}, 0), 0);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"demo"});
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
+  const auto dir = FreshFolder("korvix-term");
+  std::filesystem::create_directories(dir / "Settings");
+  std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "korvix40");
+  WriteBytes(dir / "Settings" / "SPEED.INI", "[Speed]\nFast=1\n");
+  // A project holding a label: written by a window in this process.
+  {
+    files::SetProgramDirOverride(dir);
+    TRecordingDialogs dialogs;
+    TForm1::TStartOptions o;
+    o.ProgramFileName = (dir / "korvix40").string();
+    TForm1 form(o);
+    auto label = MakeObject<TText>();
+    form.RootSheet->Add(std::move(label));
+    ASSERT_TRUE(form.SaveProjectFile((dir / "a.prj").string()));
+    form.NewProject();
+  }
+  std::filesystem::remove(dir / "Backup.prj");
+  EXPECT_EQ(RunProgram(dir / "korvix40", dir, {"a.prj", "/RUN"}, 1500), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Backup.prj"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Settings" / "TAVKOR.INI"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, DestroyingTheWindowUnloadsTheVendorLibrariesInOrder) {
+  std::vector<int> order;
+  for (int i = 0; i < static_cast<int>(TVendorUnload::Count); ++i)
+    SetVendorUnload(static_cast<TVendorUnload>(i), [&order, i] { order.push_back(i); });
+  Make();
+  Form.reset();
+  for (int i = 0; i < static_cast<int>(TVendorUnload::Count); ++i) SetVendorUnload(static_cast<TVendorUnload>(i), {});
+  ASSERT_EQ(order.size(), 14u);
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], static_cast<int>(i));
+  EXPECT_EQ(static_cast<int>(TVendorUnload::GradientFill), 4);
+  EXPECT_EQ(static_cast<int>(TVendorUnload::Port), 12);
+}
+
+TEST_F(AppTest, FailedBackupIsReportedAndTheStartGoesOn) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto prj = Dir / "anlage.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  files::testing::SetAtomicSaveHook([](const std::filesystem::path&) { throw std::runtime_error("Datenträger voll"); });
+  form.StartSimulation();
+  files::testing::SetAtomicSaveHook({});
+  EXPECT_TRUE(globals::SimulationRunning);
+  EXPECT_EQ(Messages(), 0u);
+  EXPECT_NE(form.StatusMessage.find("Datenträger voll"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "Backup.prj"));
+  EXPECT_EQ(globals::ProjectFileName, prj.string());
+  form.SB_StopClick();
+}
+
+class Compiled : public AppTest {
+ protected:
+  // comp.mod as the compiler writes it: the 59 numbers, then the project.
+  void WriteCompMod() {
+    TForm1& editor = Make();
+    BuildCircuit(*editor.RootSheet);
+    editor.CompiledModule = true;
+    ASSERT_TRUE(editor.SaveProjectFile((Dir / "comp.mod").string()));
+    editor.CompiledModule = false;
+    editor.NewProject();
+    Form.reset();
+  }
+};
+
+TEST_F(Compiled, RunsHiddenFromCompModAndKeepsItsStatesBesideIt) {
+  SetSlow();
+  WriteCompMod();
+  TForm1& form = Make({}, "anlage");
+  ASSERT_TRUE(globals::RuntimeMode);
+  form.FormShow();
+  EXPECT_TRUE(form.Hidden);
+  EXPECT_TRUE(globals::SimulationRunning);
+  EXPECT_EQ(All<TTestCounter>().size(), 1u);
+  for (int i = 0; i < 4; ++i) form.SimTimerTimer();
+  form.SB_StopClick();
+  TIniFile ini(Dir / "COMP_Default.set");
+  EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", -1), 4);
+}
+
+TEST_F(Compiled, FailedCompModWriteAtCloseIsReportedOnceAndTheProgramEnds) {
+  SetSlow();
+  WriteCompMod();
+  TForm1& form = Make({}, "anlage");
+  form.FormShow();
+  form.SB_StopClick();
+  dynamic_cast<TFrontPanelStandIn&>(*form.FrontPanel).Remember = true;
+  files::testing::SetAtomicSaveHook([](const std::filesystem::path&) { throw std::runtime_error("schreibgeschützt"); });
+  const std::size_t before = Messages();
+  form.close();
+  files::testing::SetAtomicSaveHook({});
+  EXPECT_TRUE(form.ShutDown);
+  EXPECT_EQ(Messages(), before + 1);
+  EXPECT_TRUE(globals::RuntimeMode);
+  EXPECT_FALSE(form.CompiledModule);
+}
+
+}  // namespace
