@@ -6,20 +6,11 @@
 
 #include <string>
 
+#include "DigitalRegistry.h"
 #include "LfsrCircuit.h"
 #include "platform/Clock.h"
 
 namespace {
-
-const TClassRegistry& Registry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterDigitalClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
 
 // Steps run before timing; run-peer compares the state after them with the Verilog peers.
 constexpr std::uint64_t kCheckSteps = 1000;
@@ -37,7 +28,7 @@ bool Check(benchmark::State& state, const TLfsrCircuit& c, std::uint64_t cycles)
 void BM_Lfsr(benchmark::State& state) {
   TVirtualClockScope clock(1'000'000);
   const int banks = static_cast<int>(state.range(0));
-  TLfsrCircuit c(banks, Registry());
+  TLfsrCircuit c(banks, DigitalRegistry());
   c.Sheet.StartSimulation();
   std::uint64_t cycles = 0;
   for (; cycles < kCheckSteps * TLfsrCircuit::kCyclesPerStep; ++cycles) c.Sheet.SimulationStep();

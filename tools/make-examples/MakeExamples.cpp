@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "RunFixtures.h"
 #include "app/Main.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/Digital.h"
@@ -42,18 +43,9 @@ TIOBauteil* Place(TPlatine& sheet, const char* cls, int x, int y) {
   return c;
 }
 
-TPoint End(const TBauteilPin& p) { return {p.X, p.Y}; }
-
 // A straight wire, or one that turns at the column x = via.
 void Route(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int via = 0) {
-  const TPoint a = End(from), b = End(to);
-  if (a.Y == b.Y) {
-    sheet.AddWire(a, b);
-    return;
-  }
-  sheet.AddWire(a, {via, a.Y});
-  sheet.AddWire({via, a.Y}, {via, b.Y});
-  sheet.AddWire({via, b.Y}, b);
+  Connect(sheet, End(from), End(to), via);
 }
 
 // A clock generator (0.5 s period) driving a 4-bit counter, with an AND on Q0 and

@@ -142,14 +142,21 @@ TEST(TaktgeberES, IntervalFromTheInput) {
   EXPECT_EQ(open.Interval, 1) << "an open input reads 0";
 }
 
+// A started VCO whose input reads x.
+struct TVcoRig {
+  explicit TVcoRig(Extended x, bool inverted = false) {
+    drive.Value(0, x);
+    v->Inputs[0]->Inverted = inverted;
+    v->SimStart();
+  }
+  std::unique_ptr<TBTVCO> v = MakeObject<TBTVCO>();
+  TDrive drive{*v};
+};
+
 TEST(VCO, RunsAtTheInputFrequencyLimitedToAKilohertz) {
   TVirtualClockScope clock(100'000);
-  TBTVCO v;
-  v.AfterConstruction();
-  TDrive drive(v);
-  drive.Value(0, 2000.0L);
-  v.SimStart();
-  const std::vector<int> at = ToggleCycles(*clock, v, 100);
+  TVcoRig rig(2000.0L);
+  const std::vector<int> at = ToggleCycles(*clock, *rig.v, 100);
   ASSERT_GE(at.size(), 19u);
   for (int gap : Gaps(at)) EXPECT_EQ(gap, 5);
 }
@@ -157,33 +164,20 @@ TEST(VCO, RunsAtTheInputFrequencyLimitedToAKilohertz) {
 TEST(VCO, BelowTheRangeAndNegativeInputsHoldTheLevel) {
   TVirtualClockScope clock(1'000'000);
   for (Extended x : {0.0005L, 0.0L, -5.0L}) {
-    TBTVCO v;
-    v.AfterConstruction();
-    TDrive drive(v);
-    drive.Value(0, x);
-    v.SimStart();
-    EXPECT_TRUE(ToggleCycles(*clock, v, 3000).empty()) << static_cast<double>(x);
+    TVcoRig rig(x);
+    EXPECT_TRUE(ToggleCycles(*clock, *rig.v, 3000).empty()) << static_cast<double>(x);
   }
-  TBTVCO inverted;
-  inverted.AfterConstruction();
-  TDrive drive(inverted);
-  drive.Value(0, 10.0L);
-  inverted.Inputs[0]->Inverted = true;
-  inverted.SimStart();
-  EXPECT_TRUE(ToggleCycles(*clock, inverted, 300).empty());
+  TVcoRig inverted(10.0L, true);
+  EXPECT_TRUE(ToggleCycles(*clock, *inverted.v, 300).empty());
 }
 
 TEST(VCO, JumpFromTheLowestFrequencyFindsTheNextEdgeAtOnce) {
   TVirtualClockScope clock(100'000);
-  TBTVCO v;
-  v.AfterConstruction();
-  TDrive drive(v);
-  drive.Value(0, 0.001L);
-  v.SimStart();
-  ToggleCycles(*clock, v, 10);
+  TVcoRig rig(0.001L);
+  ToggleCycles(*clock, *rig.v, 10);
   clock->Advance(400'000'000'000);  // 400 s at 0.001 Hz
-  drive.Value(0, 1000.0L);
-  const std::vector<int> at = ToggleCycles(*clock, v, 40);
+  rig.drive.Value(0, 1000.0L);
+  const std::vector<int> at = ToggleCycles(*clock, *rig.v, 40);
   ASSERT_FALSE(at.empty());
   EXPECT_LE(at.front(), 5) << "within one new half period";
   for (int gap : Gaps(at)) EXPECT_EQ(gap, 5);
@@ -191,16 +185,12 @@ TEST(VCO, JumpFromTheLowestFrequencyFindsTheNextEdgeAtOnce) {
 
 TEST(VCO, KeepsTheFrequencyInUseAcrossRuns) {
   TVirtualClockScope clock(1'000'000);
-  TBTVCO v;
-  v.AfterConstruction();
-  EXPECT_EQ(v.Frequency, 1000.0L);
-  TDrive drive(v);
-  drive.Value(0, 20.0L);
-  v.SimStart();
-  ToggleCycles(*clock, v, 3);
-  v.SimStop();
-  EXPECT_EQ(v.Frequency, 20.0L);
-  EXPECT_EQ(Out(v, 0), 0.0L);
+  EXPECT_EQ(MakeObject<TBTVCO>()->Frequency, 1000.0L);
+  TVcoRig rig(20.0L);
+  ToggleCycles(*clock, *rig.v, 3);
+  rig.v->SimStop();
+  EXPECT_EQ(rig.v->Frequency, 20.0L);
+  EXPECT_EQ(Out(*rig.v, 0), 0.0L);
 }
 
 TEST(PowerOnReset, LowPulseBetweenTenAndHundredMillisecondsAfterTheFirstCycle) {

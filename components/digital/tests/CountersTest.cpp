@@ -205,15 +205,7 @@ TEST(Counters, SixteenBitCounterCountsHalfTheCyclesInEitherOrder) {
   }
 }
 
-class CounterStates : public ::testing::Test {
- protected:
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() / ("korvix-cnt-" + std::to_string(::getpid()));
-  std::filesystem::path File() {
-    std::filesystem::create_directories(dir_);
-    return dir_ / "Project_Default.set";
-  }
-};
+using CounterStates = TStateFileTest;
 
 TEST_F(CounterStates, RestartContinuesFromTheSavedCountExceptTheLoadableFourBit) {
   const char* classes[] = {"TBTCNT4", "TBTCNT8", "TBTCNT16", "TBTCNT4D", "TBTCNTLD", "TBTCNTL", "TBTCNTL8", "TBTCNTL16"};

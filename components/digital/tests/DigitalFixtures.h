@@ -5,25 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
+#include "DigitalRegistry.h"
 #include "RunFixtures.h"
 #include "components/digital/Digital.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
-
-// A registry holding the digital family, as the program builds it.
-inline TClassRegistry& DigitalRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterDigitalClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
   std::unique_ptr<TBauteil> o = CreateObjectByName(className, DigitalRegistry());
@@ -81,6 +74,20 @@ inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int
   sheet.SetAllSelected(false);
   return raw;
 }
+
+// A run-time state file in a folder of its own, removed after the test.
+class TStateFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path File() {
+    std::filesystem::create_directories(dir_);
+    return dir_ / "Project_Default.set";
+  }
+
+ private:
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("korvix-digital-" + std::to_string(::getpid()));
+};
 
 // Keeps the language of a test from leaking into the next one.
 class TLanguageScope {

@@ -156,15 +156,7 @@ TEST(FlipFlops, MasterSlaveOutputsAreWrittenOnlyOnChange) {
   EXPECT_EQ(Q(*d), 3.0L);
 }
 
-class FlipFlopStates : public ::testing::Test {
- protected:
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() / ("korvix-ff-" + std::to_string(::getpid()));
-  std::filesystem::path File() {
-    std::filesystem::create_directories(dir_);
-    return dir_ / "Project_Default.set";
-  }
-};
+using FlipFlopStates = TStateFileTest;
 
 TEST_F(FlipFlopStates, StopAndStartRestoreTheLevelsFromTheSectionOfTheDesignator) {
   TPlatine sheet;
