@@ -39,21 +39,33 @@ struct TLfsrCircuit {
     };
     // Wires are laid after every component is in place, orthogonally through the
     // corner (a.X, b.Y); they join only where they end.
-    std::vector<std::pair<TPoint, TPoint>> wires;
+    std::vector<std::pair<TPoint, TPoint>> wires, straight;
     auto wire = [&](const TBauteilPin& a, const TBauteilPin& b) { wires.emplace_back(TPoint(a.X, a.Y), TPoint(b.X, b.Y)); };
     Sheet.BeginUpdate();
     TIOBauteil* inverter = place("TBTInverter", 300, 300);
     wire(*inverter->Outputs[0], *inverter->Inputs[0]);
     TIOBauteil* divider = place("TBTJKFF", 700, 300);
     wire(*inverter->Outputs[0], *divider->Inputs[2]);
+    // The clock runs down a bus from the divider's Q and along each bank from pin to
+    // pin, so no point of the net gathers more than a few wire ends.
     const TBauteilPin& clock = *divider->Outputs[1];
+    TPoint bus(clock.X + 120, clock.Y);  // clear of the divider's /Q below
+    straight.emplace_back(TPoint(clock.X, clock.Y), bus);
     for (int b = 0; b < banks; ++b) {
       std::array<TIOBauteil*, kBits> ffs{};
       const int y = 800 + b * 300;
+      TPoint along = bus;
       for (int i = 0; i < kBits; ++i) {
         TIOBauteil* ff = place("TBTDFFF", 1200 + i * 300, y);
         ff->Inputs[2]->Inverted = true;
-        wire(clock, *ff->Inputs[2]);
+        const TPoint pin(ff->Inputs[2]->X, ff->Inputs[2]->Y);
+        if (i == 0) {
+          along = {bus.X, pin.Y};
+          straight.emplace_back(bus, along);
+          bus = along;
+        }
+        straight.emplace_back(along, pin);
+        along = pin;
         if (i > 0) wire(*ffs[static_cast<std::size_t>(i - 1)]->Outputs[1], *ff->Inputs[1]);
         ffs[static_cast<std::size_t>(i)] = ff;
       }
@@ -64,6 +76,7 @@ struct TLfsrCircuit {
       Banks.push_back(ffs);
     }
     Sheet.EndUpdate();
+    for (const auto& [a, b] : straight) Sheet.AddSegment(a, b);
     for (const auto& [a, b] : wires) {
       if (a.X == b.X || a.Y == b.Y) {
         Sheet.AddSegment(a, b);
