@@ -163,7 +163,7 @@ TEST(VCO, RunsAtTheInputFrequencyLimitedToAKilohertz) {
 
 TEST(VCO, BelowTheRangeAndNegativeInputsHoldTheLevel) {
   TVirtualClockScope clock(1'000'000);
-  for (Extended x : {0.0005L, 0.0L, -5.0L}) {
+  for (Extended x : {0.0005L, 0.0L, -5.0L, std::numeric_limits<Extended>::quiet_NaN()}) {
     TVcoRig rig(x);
     EXPECT_TRUE(ToggleCycles(*clock, *rig.v, 3000).empty()) << static_cast<double>(x);
   }
