@@ -215,6 +215,8 @@ class TPlatine {
   TRect GetObjectsBounds(bool selectedOnly) const;
 
   // ---- editing (PlatineEdit.cpp) ----
+  // Every object in list order whose bounds meet the canvas's clip rectangle, with the sheet's Monochrome.
+  void PaintObjects(TCanvas& canvas);
   // Each coordinate to the nearest grid point, halves to the even one.
   TPoint SnapToGrid(TPoint p) const;
   // The end of a horizontal or vertical wire from start towards p: the larger distance wins, a tie goes vertical.

@@ -10,6 +10,7 @@
 #include "core/Text.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
+#include "platform/Graphics.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
@@ -24,6 +25,18 @@ int RoundTo(int v, int step) {
 bool IsWire(const TBauteil* o) { return dynamic_cast<const TSegment*>(o) != nullptr; }
 
 }  // namespace
+
+void TPlatine::PaintObjects(TCanvas& canvas) {
+  TRect clip = canvas.ClipRect();
+  clip = {clip.Left - 1, clip.Top - 1, clip.Right + 1, clip.Bottom + 1};
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    TBauteil* o = Objects[i];
+    o->Monochrome = Monochrome;
+    const TRect b = o->GetBounds();
+    if (b.Left <= clip.Right && clip.Left <= b.Right && b.Top <= clip.Bottom && clip.Top <= b.Bottom) o->Paint(canvas);
+    o->Monochrome = false;
+  }
+}
 
 TPoint TPlatine::SnapToGrid(TPoint p) const { return {RoundTo(p.X, Grid), RoundTo(p.Y, Grid)}; }
 
