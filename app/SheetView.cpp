@@ -622,7 +622,10 @@ void TSheetView::MouseMove(Qt::KeyboardModifiers shift, QPoint p) {
       }
     }
   }
-  if (sheet->EditMode == 1) ShowHintAt(p);
+  if (sheet->EditMode == 1)
+    ShowHintAt(p);
+  else if (OnHint)
+    OnHint({});
   if (sheet->EditMode == 2) MoveCrossHair(p);
   UpdateAutoScroll(p);
 }
