@@ -15,6 +15,7 @@
 #include "AppFixture.h"
 #include "app/SheetView.h"
 #include "platform/ObjectStream.h"
+#include "platform/TestModal.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ class SheetEditingTest : public AppTest {
   void Click(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModifiers m = {}) {
     QTest::mouseMove(Port(), p);
     QTest::mouseClick(Port(), b, m, p);
+  }
+  // A mouse move without buttons, straight to the sheet area.
+  void Move(QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, p, Port()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Port(), &move);
   }
   void Key(int key, Qt::KeyboardModifiers m = {}, bool autoRepeat = false, QWidget* to = nullptr) {
     QWidget* target = to ? to : Port();
@@ -296,11 +302,97 @@ TEST_F(SheetEditingTest, ComponentHintFollowsTheMouseWhileTheButtonIsDown) {
   QTest::mouseMove(Port(), At({gate->Body.Left + 20, gate->Body.Top + 20}));
   EXPECT_TRUE(form.HintBox->isVisible());
   EXPECT_EQ(form.HintBox->text().toStdString(), gate->GetHint());
-  View().MouseMove({}, {900, 600});
+  Move({900, 600});
   EXPECT_FALSE(form.HintBox->isVisible()) << form.HintBox->text().toStdString();
   form.ComponentHints = false;
   QTest::mouseMove(Port(), At({gate->Body.Left + 20, gate->Body.Top + 20}));
   EXPECT_FALSE(form.HintBox->isVisible());
+}
+
+TEST_F(SheetEditingTest, PinStubClickInvertsThePinAndShowsItsCursorFirst) {
+  TForm1& form = Shown();
+  auto* gate = Place<TTestAnd>(*form.RootSheet, 300, 300);
+  const QPoint stub = At({gate->Body.Left, gate->Inputs[1]->Y});
+  QTest::mouseMove(Port(), stub);
+  EXPECT_EQ(View().CursorIndex, 16);
+  QTest::mouseMove(Port(), At(End(*gate->Outputs[0])));
+  EXPECT_EQ(View().CursorIndex, 14);
+  Click(stub);
+  EXPECT_TRUE(gate->Inputs[1]->Inverted);
+  EXPECT_EQ(form.RootSheet->EditMode, 1);
+}
+
+TEST_F(SheetEditingTest, DoubleClickOpensTheDialogOfTheSelection) {
+  TForm1& form = Shown();
+  auto label = MakeObject<TText>();
+  label->X = 200;
+  label->Y = 200;
+  label->SetText("Label");
+  form.RootSheet->Add(std::move(label));
+  form.grab();
+  int shown = 0;
+  TModalScript modal;
+  modal.Then([&](QDialog&) {
+    ++shown;
+    return 2;
+  });
+  // As the system delivers it: press, release, double click, release.
+  QTest::mouseClick(Port(), Qt::LeftButton, {}, {220, 210});
+  QTest::mouseDClick(Port(), Qt::LeftButton, {}, {220, 210});
+  QTest::mouseRelease(Port(), Qt::LeftButton, {}, {220, 210});
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(View().SkipNextMouseDown);
+  EXPECT_FALSE(form.RootSheet->Dragging);
+}
+
+TEST_F(SheetEditingTest, AutoScrollNearTheEdgesWhileTheMouseIsHeld) {
+  TForm1& form = Shown(5.0);
+  View().State(form.ShownSheet).ScrollX = View().State(form.ShownSheet).ScrollY = 500;
+  View().ApplyScroll(form.ShownSheet);
+  View().ClipCursorToView();
+  const QRect r = Port()->rect();
+  struct Case {
+    QPoint at;
+    int direction, dx, dy;
+  } cases[] = {{{r.width() - 5, 100}, 4, 10, 0}, {{5, 100}, 3, -10, 0}, {{100, r.height() - 5}, 2, 0, 10},
+               {{100, 5}, 1, 0, -10},          {{100, 100}, 0, 0, 0}};
+  for (const Case& c : cases) {
+    const TSheetViewState before = View().State(form.ShownSheet);
+    View().UpdateAutoScroll(c.at);
+    EXPECT_EQ(View().ScrollDirection, c.direction);
+    View().AutoScrollTick();
+    EXPECT_EQ(View().State(form.ShownSheet).ScrollX - before.ScrollX, c.dx) << c.direction;
+    EXPECT_EQ(View().State(form.ShownSheet).ScrollY - before.ScrollY, c.dy) << c.direction;
+  }
+  View().ReleaseCursor();
+  View().UpdateAutoScroll({r.width() - 5, 100});
+  const int x = View().State(form.ShownSheet).ScrollX;
+  View().AutoScrollTick();
+  EXPECT_EQ(View().State(form.ShownSheet).ScrollX, x);
+}
+
+TEST_F(SheetEditingTest, WhileRunningTheMouseProbesWiresAndEscStops) {
+  SetSlow();
+  TForm1& form = Shown();
+  BuildCircuit(*form.RootSheet);
+  form.StartSimulation();
+  ASSERT_TRUE(globals::SimulationRunning);
+  EXPECT_FALSE(View().SheetEnabled);
+  TSegment* wire = FreeWires(*form.RootSheet).front();
+  ASSERT_NE(wire->Signal, nullptr);
+  Move(At({(wire->X1 + wire->X2) / 2, wire->Y1}));
+  EXPECT_EQ(form.ProbedSignal, wire->Signal);
+  form.LMDHiTimer1Timer();
+  EXPECT_TRUE(form.HintBox->isVisible());
+  Move({5, 5});
+  EXPECT_EQ(form.ProbedSignal, nullptr);
+  // The right button zooms out around the mouse.
+  const double zoom = View().State(form.ShownSheet).Zoom;
+  View().ScrollBoxMouseDown(Qt::RightButton, {200, 200});
+  EXPECT_DOUBLE_EQ(View().State(form.ShownSheet).Zoom, zoom / 1.4);
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(globals::SimulationRunning);
+  EXPECT_TRUE(View().SheetEnabled);
 }
 
 // ---- printing ----
