@@ -741,7 +741,13 @@ void TSheetView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TSheetView::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint p = event->position().toPoint();
+  QPoint p = event->position().toPoint();
+  // The pointer stays inside the visible area while a drag or a wire confines it (X11 only).
+  if (shown_ && shown_->CursorClipped && QGuiApplication::platformName() == QLatin1String("xcb") &&
+      !viewport()->rect().contains(p)) {
+    p = {std::clamp(p.x(), 0, viewport()->width() - 1), std::clamp(p.y(), 0, viewport()->height() - 1)};
+    QCursor::setPos(viewport()->mapToGlobal(p));
+  }
   lastMouse_ = p;
   const bool captured = shown_ && (shown_->EditMode == 3 || (shown_->EditMode == 2 && shown_->Dragging));
   const bool sheet = pressTarget_ == 1 || (pressTarget_ == 0 && SheetEnabled && (captured || OnSheet(p)));

@@ -395,6 +395,31 @@ TEST_F(SheetEditingTest, WhileRunningTheMouseProbesWiresAndEscStops) {
   EXPECT_TRUE(View().SheetEnabled);
 }
 
+TEST_F(SheetEditingTest, F1OpensTheTopicOfOneComponentElseTheContents) {
+  TForm1& form = Shown();
+  TRecordingShell shell;
+  WriteBytes(Dir / "Korvix40.CHM", "help");
+  std::filesystem::create_directories(Dir / "help");
+  auto* a = Place<TTestAnd>(*form.RootSheet, 300, 300);
+  WriteBytes(Dir / "help" / (std::to_string(a->HelpContext) + ".html"), "topic");
+  auto* b = Place<TTestAnd>(*form.RootSheet, 900, 300);
+  form.RootSheet->AddWire({100, 900}, {400, 900});
+  TSegment* wire = FreeWires(*form.RootSheet).front();
+  struct Case {
+    std::vector<TBauteil*> selected;
+    bool topic;
+  } cases[] = {{{a}, true}, {{a, b}, false}, {{wire}, false}, {{a, wire}, true}};
+  for (const Case& c : cases) {
+    form.RootSheet->SetAllSelected(false);
+    for (TBauteil* o : c.selected) form.RootSheet->SetObjectSelected(o, true);
+    shell.Calls.clear();
+    Key(Qt::Key_F1);
+    Release(Qt::Key_F1);
+    ASSERT_EQ(shell.Calls.size(), 1u) << c.selected.size();
+    EXPECT_EQ(shell.Calls[0].Target.ends_with(".html"), c.topic) << shell.Calls[0].Target;
+  }
+}
+
 // ---- printing ----
 
 // The width of what was drawn (not white) on a page.
