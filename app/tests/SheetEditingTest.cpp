@@ -22,13 +22,6 @@ namespace {
 // One pixel per sheet unit: round(15.875 x 16) = 254.
 constexpr double kUnitZoom = 15.875;
 
-std::vector<TSegment*> FreeWires(const TPlatine& sheet) {
-  std::vector<TSegment*> out;
-  for (TBauteil* o : sheet.Objects)
-    if (auto* s = dynamic_cast<TSegment*>(o); s && !s->IsPinSegment()) out.push_back(s);
-  return out;
-}
-
 class SheetEditingTest : public AppTest {
  protected:
   TForm1& Shown(double zoom = kUnitZoom) {
@@ -84,7 +77,7 @@ TEST_F(SheetEditingTest, WireModeTurnsAClickIntoOneStraightSegment) {
   EXPECT_TRUE(View().Templine->Shown);
   EXPECT_EQ(View().Templine->EndPoint, TPoint(240, 100));
   Click({250, 130});
-  auto wires = FreeWires(*form.RootSheet);
+  auto wires = FreeSegments(*form.RootSheet);
   ASSERT_EQ(wires.size(), 1u);
   EXPECT_EQ(wires[0]->Start(), TPoint(100, 100));
   EXPECT_EQ(wires[0]->End(), TPoint(240, 100));
@@ -95,7 +88,7 @@ TEST_F(SheetEditingTest, WireModeTurnsAClickIntoOneStraightSegment) {
   Click({300, 300}, Qt::RightButton);
   EXPECT_EQ(form.RootSheet->EditMode, 1);
   EXPECT_TRUE(form.Action("StandardBtn")->isChecked());
-  EXPECT_EQ(FreeWires(*form.RootSheet).size(), 1u);
+  EXPECT_EQ(FreeSegments(*form.RootSheet).size(), 1u);
 }
 
 TEST_F(SheetEditingTest, PressOnAPinEndStartsAWireThere) {
@@ -106,7 +99,7 @@ TEST_F(SheetEditingTest, PressOnAPinEndStartsAWireThere) {
   EXPECT_EQ(form.RootSheet->EditMode, 2);
   EXPECT_TRUE(form.Action("LineBtn")->isChecked());
   Click(At({out.X + 200, out.Y + 10}));
-  auto wires = FreeWires(*form.RootSheet);
+  auto wires = FreeSegments(*form.RootSheet);
   ASSERT_EQ(wires.size(), 1u);
   EXPECT_EQ(wires[0]->Start(), out);
   EXPECT_TRUE(gate->Outputs[0]->Wired);
@@ -378,7 +371,7 @@ TEST_F(SheetEditingTest, WhileRunningTheMouseProbesWiresAndEscStops) {
   form.StartSimulation();
   ASSERT_TRUE(globals::SimulationRunning);
   EXPECT_FALSE(View().SheetEnabled);
-  TSegment* wire = FreeWires(*form.RootSheet).front();
+  TSegment* wire = FreeSegments(*form.RootSheet).front();
   ASSERT_NE(wire->Signal, nullptr);
   Move(At({(wire->X1 + wire->X2) / 2, wire->Y1}));
   EXPECT_EQ(form.ProbedSignal, wire->Signal);
@@ -404,7 +397,7 @@ TEST_F(SheetEditingTest, F1OpensTheTopicOfOneComponentElseTheContents) {
   WriteBytes(Dir / "help" / (std::to_string(a->HelpContext) + ".html"), "topic");
   auto* b = Place<TTestAnd>(*form.RootSheet, 900, 300);
   form.RootSheet->AddWire({100, 900}, {400, 900});
-  TSegment* wire = FreeWires(*form.RootSheet).front();
+  TSegment* wire = FreeSegments(*form.RootSheet).front();
   struct Case {
     std::vector<TBauteil*> selected;
     bool topic;
@@ -501,7 +494,7 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
   EXPECT_TRUE(gates[0]->Outputs[0]->Wired);
   EXPECT_TRUE(gates[1]->Inputs[0]->Wired);
   std::vector<std::pair<TPoint, TPoint>> drawn;
-  for (TSegment* s : FreeWires(*form.RootSheet)) drawn.push_back({s->Start(), s->End()});
+  for (TSegment* s : FreeSegments(*form.RootSheet)) drawn.push_back({s->Start(), s->End()});
   ASSERT_EQ(drawn.size(), 3u);
 
   form.ZoomAllObjects();
@@ -514,7 +507,7 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
   form.NewProject();
   ASSERT_TRUE(form.OpenProjectFile((Dir / "drawn.prj").string()));
   std::vector<std::pair<TPoint, TPoint>> read;
-  for (TSegment* s : FreeWires(*form.RootSheet)) read.push_back({s->Start(), s->End()});
+  for (TSegment* s : FreeSegments(*form.RootSheet)) read.push_back({s->Start(), s->End()});
   EXPECT_EQ(read, drawn);
   EXPECT_EQ(All<TTestAnd>().size(), 2u);
 }

@@ -11,13 +11,6 @@
 
 namespace {
 
-std::vector<TSegment*> FreeWires(const TPlatine& sheet) {
-  std::vector<TSegment*> out;
-  for (TBauteil* o : sheet.Objects)
-    if (auto* s = dynamic_cast<TSegment*>(o); s && !s->IsPinSegment()) out.push_back(s);
-  return out;
-}
-
 // A gate whose dialog answers OK and whose record carries a caption.
 class TEditableGate : public TTestAnd {
  public:
@@ -97,7 +90,7 @@ TEST(SheetEdit, StraightRubberBandsBecomeWiresAtTheEndOfTheDrag) {
     sheet.SetAllSelected(false);
     // Only the last horizontal piece goes with b; its left end is a rubber band.
     sheet.SetObjectSelected(b, true);
-    for (TSegment* s : FreeWires(sheet))
+    for (TSegment* s : FreeSegments(sheet))
       if (s->Start() == TPoint(800, in.Y)) s->SetSelected(true);
     sheet.CollectRubberBands();
     sheet.RubberBandsActive = !sheet.RubberBands.empty();
@@ -105,7 +98,7 @@ TEST(SheetEdit, StraightRubberBandsBecomeWiresAtTheEndOfTheDrag) {
     ASSERT_TRUE(sheet.DragSelectionBy(c.move));
     sheet.EndDrag(true);
     int lowest = -1;
-    for (TSegment* s : FreeWires(sheet))
+    for (TSegment* s : FreeSegments(sheet))
       if (s->IsVertical() && s->X1 == 800) lowest = std::max(lowest, s->Y2);
     EXPECT_EQ(lowest, in.Y + c.verticalEnd) << c.move.X;
     EXPECT_FALSE(sheet.Dragging);
@@ -186,7 +179,7 @@ TEST(SheetEdit, WhichSelectionsCanBeEdited) {
   auto* e2 = Place<TEditableGate>(sheet, 1000, 400);
   auto* plain = Place<TTestAnd>(sheet, 1600, 400);
   sheet.AddWire({100, 100}, {300, 100});
-  TSegment* wire = FreeWires(sheet).front();
+  TSegment* wire = FreeSegments(sheet).front();
   struct Case {
     std::vector<TBauteil*> selected;
     bool editable;
