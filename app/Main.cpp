@@ -114,6 +114,7 @@ TForm1::~TForm1() {
   HardwareLinks.reset();
   FreeTranslationTable();
   if (panel::FrontPanel == FrontPanel.get()) panel::FrontPanel = nullptr;
+  globals::UndoSnapshotHook = nullptr;
 }
 
 void TForm1::FormCreate() {
@@ -148,6 +149,7 @@ void TForm1::FormCreate() {
   panel::FrontPanel = FrontPanel.get();
   CurrentDesign = FrontPanel->RootDesign();
 
+  globals::UndoSnapshotHook = [this] { PushUndoSnapshot(); };
   RootSheet.reset(CreateSheet());
   ShownSheet = RootSheet.get();
   SheetList = {RootSheet.get()};

@@ -552,7 +552,10 @@ void TSheetView::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
       Selector.reset();
     }
     if (sheet->EditMode == 1) SelectAt(p, shift, button);
-    if (sheet->EditMode == 4) sheet->EditMode = 1;
+    if (sheet->EditMode == 4) {
+      sheet->EditMode = 1;
+      SetCursorIndex(0);
+    }
   }
   const TPoint at = ScreenToSheet(p);
   if (button == Qt::LeftButton) {
