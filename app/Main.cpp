@@ -572,7 +572,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (IsFormKey(key, watched) && isActiveWindow()) {
+    // An open menu keeps its keys (Esc closes it).
+    if (IsFormKey(key, watched) && isActiveWindow() && !QApplication::activePopupWidget()) {
       // Taken from the shortcuts (and from the widgets, Ctrl+Tab included) before they see it.
       if (type == QEvent::KeyPress) FormKeyDown(key->key(), key->modifiers());
       event->accept();

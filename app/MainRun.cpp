@@ -117,6 +117,10 @@ void TForm1::SB_StopClick() {
   if (!globals::SimulationRunning || !RootSheet) return;
   LMDHiTimer1.SetEnabled(false);
   globals::SimulationRunning = false;
+  // The probed pin may be deleted before the next run reads it.
+  ProbedSignal = nullptr;
+  HintBoxVisible = false;
+  UpdateHintBox();
   if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(FileName);
   SaveRuntimeStates(FileName);
   FrontPanel->SetRunning(false);

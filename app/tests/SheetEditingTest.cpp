@@ -383,8 +383,12 @@ TEST_F(SheetEditingTest, WhileRunningTheMouseProbesWiresAndEscStops) {
   const double zoom = View().State(form.ShownSheet).Zoom;
   View().ScrollBoxMouseDown(Qt::RightButton, {200, 200});
   EXPECT_DOUBLE_EQ(View().State(form.ShownSheet).Zoom, zoom / 1.4);
+  Move(At({(wire->X1 + wire->X2) / 2, wire->Y1}));
+  ASSERT_EQ(form.ProbedSignal, wire->Signal);
   Key(Qt::Key_Escape);
   EXPECT_FALSE(globals::SimulationRunning);
+  // The stop forgets the probed pin, which a deletion could free before the next run.
+  EXPECT_EQ(form.ProbedSignal, nullptr);
   EXPECT_TRUE(View().SheetEnabled);
 }
 
