@@ -1,0 +1,164 @@
+#include "components/digital/BT_FlipFlops.h"
+
+#include "platform/IniFiles.h"
+
+namespace {
+
+const TDigitalMember kMembers[] = {
+    FixedMember({"RS", "RS", "RS"}, {"RS-FlipFlop", "RS-FF", "RS-FF"}, 2, 2, 18300),
+    FixedMember({"RSZ", "RSC", "RSC"}, {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"}, 3, 2,
+                18305),
+    FixedMember({"RSF", "RS-MS", "RS-MS"},
+                {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\u00eetre-esclave)"}, 5, 2, 18310),
+    FixedMember({"JK", "JK", "JK"},
+                {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\u00eetre-esclave)"}, 5, 2,
+                18315),
+    FixedMember({"DZ", "DL", "LT"}, {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
+                2, 2, 18320),
+    FixedMember({"DF", "D-MS", "D-MS"},
+                {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\u00eetre-esclave)"}, 4, 2, 18325),
+};
+
+// Start levels; a missing run-time state key reads the same value.
+struct TStart {
+  bool Q;
+  bool Master;
+};
+constexpr TStart StartOf(FlipFlopKind k) {
+  switch (k) {
+    case FlipFlopKind::RSFF: return {false, false};
+    case FlipFlopKind::RSFFF: return {true, true};
+    case FlipFlopKind::DFFF: return {false, false};
+    default: return {true, false};  // RSFFZ, JKFF (J and K masters low), DFFZ
+  }
+}
+
+}  // namespace
+
+const TDigitalMember& FlipFlopMember(FlipFlopKind kind) { return kMembers[static_cast<int>(kind)]; }
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::NameInputs() {
+  static constexpr const char* kNames[][5] = {
+      {"S", "R"}, {"1S", "C1", "1R"}, {"/S", "1S", "|C1", "1R", "/R"}, {"/S", "1J", "|C1", "1K", "/R"},
+      {"1D", "C1"}, {"/S", "1D", "|C1", "/R"}};
+  // A record being read may bring more pins than the class has names for, until it is checked.
+  const auto& names = kNames[static_cast<int>(K)];
+  for (std::size_t i = 0; i < Inputs.size() && i < std::size(names) && names[i]; ++i) Inputs[i]->Name = names[i];
+}
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::NameOutputs() {
+  NamePins(Outputs, {"/Q", "Q"});
+}
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  if constexpr (MasterSlave) DrawClockMark(canvas, 2);
+}
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::SimStart() {
+  constexpr TStart s = StartOf(K);
+  Q = s.Q;
+  Master = s.Master;
+  KMaster = false;
+  WriteQ(Q);
+}
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::Calculate() {
+  if constexpr (K == FlipFlopKind::RSFF) {
+    if (GetInputBit(0)) Q = true;
+    if (GetInputBit(1)) Q = false;
+    WriteQ(Q);
+  } else if constexpr (K == FlipFlopKind::RSFFZ) {
+    if (GetInputBit(1)) {
+      const bool s = GetInputBit(0), r = GetInputBit(2);
+      if (s && !r) Q = true;
+      if (r && !s) Q = false;
+    }
+    WriteQ(Q);
+  } else if constexpr (K == FlipFlopKind::DFFZ) {
+    const bool d = GetInputBit(0);
+    if (GetInputBit(1)) Q = d;
+    WriteQ(Q);
+  } else {
+    // All inputs first, in pin order.
+    const bool set = GetInputBit(0);
+    const bool in1 = GetInputBit(1);
+    const bool clock = GetInputBit(2);
+    bool in3 = false, reset;
+    if constexpr (K == FlipFlopKind::DFFF) {
+      reset = GetInputBit(3);
+    } else {
+      in3 = GetInputBit(3);
+      reset = GetInputBit(4);
+    }
+    bool a = Q;
+    if (!set) {
+      a = true;
+      if constexpr (K == FlipFlopKind::RSFFF) Master = true;
+    }
+    if (!reset) {
+      a = false;
+      if constexpr (K == FlipFlopKind::RSFFF) Master = false;
+    }
+    if (set && reset) {
+      if (!clock && PrevClock) {
+        if constexpr (K == FlipFlopKind::JKFF) {
+          if (Master && !KMaster) a = true;
+          else if (!Master && KMaster) a = false;
+          else if (Master && KMaster) a = !Q;
+        } else {
+          a = Master;
+        }
+      } else if (clock && !PrevClock) {
+        if constexpr (K == FlipFlopKind::RSFFF) {
+          if (in1) Master = true;
+          if (in3) Master = false;
+        } else if constexpr (K == FlipFlopKind::JKFF) {
+          Master = in1;
+          KMaster = in3;
+        } else {
+          Master = in1;
+        }
+      }
+    }
+    if (a != Q) WriteQ(a);
+    Q = a;
+    PrevClock = clock;
+  }
+}
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::SaveState(TIniFile& ini, const std::string& sheetName) {
+  const std::string section = StateSection(sheetName);
+  ini.WriteBool(section, "Q", Q);
+  if constexpr (K == FlipFlopKind::RSFFF || K == FlipFlopKind::DFFF) ini.WriteBool(section, "Qinternal", Master);
+  if constexpr (K == FlipFlopKind::JKFF) {
+    ini.WriteBool(section, "J1internal", Master);
+    ini.WriteBool(section, "K1internal", KMaster);
+  }
+}
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  constexpr TStart s = StartOf(K);
+  const std::string section = StateSection(sheetName);
+  Q = ini.ReadBool(section, "Q", s.Q);
+  if constexpr (K == FlipFlopKind::RSFFF || K == FlipFlopKind::DFFF) Master = ini.ReadBool(section, "Qinternal", s.Master);
+  if constexpr (K == FlipFlopKind::JKFF) {
+    Master = ini.ReadBool(section, "J1internal", false);
+    KMaster = ini.ReadBool(section, "K1internal", false);
+  }
+  if constexpr (MasterSlave) WriteQ(Q);
+}
+
+template class TBTFlipFlop<FlipFlopKind::RSFF>;
+template class TBTFlipFlop<FlipFlopKind::RSFFZ>;
+template class TBTFlipFlop<FlipFlopKind::RSFFF>;
+template class TBTFlipFlop<FlipFlopKind::JKFF>;
+template class TBTFlipFlop<FlipFlopKind::DFFZ>;
+template class TBTFlipFlop<FlipFlopKind::DFFF>;

@@ -1,0 +1,109 @@
+// Writes the example projects into the folder given as the only argument. The
+// circuits are built through the class registry and saved by the main window's
+// project writer, so they are exactly what the program itself would save.
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "RunFixtures.h"
+#include "app/Main.h"
+#include "components/digital/BT_Clocks.h"
+#include "components/digital/Digital.h"
+#include "core/Globals.h"
+#include "core/Platine.h"
+#include "core/Registration.h"
+#include "core/Text.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+
+namespace {
+
+// Nobody answers at build time: every message is printed and cancelled.
+class TPrintedDialogs : public IDialogService {
+ public:
+  TDialogAnswer Show(const TDialogRequest& request) override {
+    std::fprintf(stderr, "make-examples: %s\n", request.Text.c_str());
+    ++Shown;
+    return {};
+  }
+  int Shown = 0;
+};
+
+TIOBauteil* Place(TPlatine& sheet, const char* cls, int x, int y) {
+  std::unique_ptr<TBauteil> o = CreateObjectByName(cls);
+  auto* c = static_cast<TIOBauteil*>(o.get());
+  c->X = x;
+  c->Y = y;
+  c->LayoutPins();
+  o.release();
+  sheet.AddObject(std::unique_ptr<TBauteil>(c));
+  return c;
+}
+
+// A straight wire, or one that turns at the column x = via.
+void Route(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int via = 0) {
+  Connect(sheet, End(from), End(to), via);
+}
+
+// A clock generator (0.5 s period) driving a 4-bit counter, with an AND on Q0 and
+// Q1, an EXOR on Q2 and Q3 and an inverter on the carry.
+void BuildCounter(TPlatine& sheet) {
+  auto* clock = static_cast<TBTTaktgeber*>(Place(sheet, "TBTTaktgeber", 400, 300));
+  clock->Interval = 5;
+  TIOBauteil* counter = Place(sheet, "TBTCNT4", 1000, 300);
+  TIOBauteil* gate = Place(sheet, "TBTAnd", 1500, 260);
+  TIOBauteil* parity = Place(sheet, "TBTExor", 1800, 380);
+  TIOBauteil* carry = Place(sheet, "TBTInverter", 1500, 520);
+  Route(sheet, *clock->Outputs[0], *counter->Inputs[0]);
+  // Outputs: 0 "/RCO", 1 "Q3" ... 4 "Q0".
+  Route(sheet, *counter->Outputs[4], *gate->Inputs[0], 1400);
+  Route(sheet, *counter->Outputs[3], *gate->Inputs[1], 1420);
+  Route(sheet, *counter->Outputs[2], *parity->Inputs[0]);
+  Route(sheet, *counter->Outputs[1], *parity->Inputs[1]);
+  Route(sheet, *counter->Outputs[0], *carry->Inputs[0], 1300);
+  auto label = MakeObject<TText>();
+  label->X = 400;
+  label->Y = 120;
+  label->SetText("Z\u00e4hler mit Taktgenerator");
+  sheet.Add(std::move(label));
+  sheet.SetAllSelected(false);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_examples FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path out = std::filesystem::absolute(argv[1]);
+  QApplication app(argc, argv);
+  // The window keeps its settings in a program folder of its own, not in the build's.
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("korvix-make-examples-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(home / "Settings");
+  files::SetProgramDirOverride(home);
+  TPrintedDialogs dialogs;
+  TDialogServiceScope scope(&dialogs);
+  InstallDigitalClasses();
+  bool ok = false;
+  {
+    TForm1::TStartOptions options;
+    options.ProgramFileName = (home / "korvix40").string();
+    TForm1 form(options);
+    BuildCounter(*form.RootSheet);
+    ok = form.SaveProjectFile((out / "Counter.prj").string());
+    form.RootSheet->SetAllSelected(false);
+    globals::ProjectModified = false;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
+  if (!ok || dialogs.Shown) {
+    std::fprintf(stderr, "make-examples: Counter.prj was not written\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,44 @@
+// The staged example opens in the main window and its counter counts.
+#include "AppFixture.h"
+#include "components/digital/BT_Clocks.h"
+#include "components/digital/BT_Counters.h"
+#include "components/digital/BT_Gates.h"
+#include "components/digital/Digital.h"
+#include "platform/Clock.h"
+
+namespace {
+
+class CounterExample : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    InstallDigitalClasses();
+    std::filesystem::copy_file(std::filesystem::path(KORVIX_EXAMPLES_DIR) / "Counter.prj", Dir / "Counter.prj");
+  }
+};
+
+TEST_F(CounterExample, OpensWithItsCircuitAndCountsOnTheClock) {
+  TForm1& form = Make();
+  ASSERT_TRUE(form.OpenProjectFile((Dir / "Counter.prj").string()));
+  EXPECT_EQ(Messages(), 0u);
+  const auto clocks = All<TBTTaktgeber>();
+  const auto counters = All<TBTCounterBase>();
+  ASSERT_EQ(clocks.size(), 1u);
+  ASSERT_EQ(counters.size(), 1u);
+  EXPECT_EQ(clocks[0]->Interval, 5);
+  EXPECT_EQ(counters[0]->Prefix, "ZBIN");
+  EXPECT_EQ(All<TBTAnd>().size() + All<TBTExor>().size() + All<TBTInverter>().size(), 3u);
+
+  // Ten 50 ms ticks: the clock toggles every fifth, one falling edge.
+  TVirtualClockScope clock(1'000'000);
+  TPlatine& sheet = *form.RootSheet;
+  sheet.StartSimulation();
+  for (int tick = 0; tick < 20; ++tick) {
+    sheet.TimerService();
+    sheet.SimulationStep();
+  }
+  EXPECT_EQ(counters[0]->Count, 2);
+  sheet.StopSimulation();
+}
+
+}  // namespace
