@@ -14,6 +14,8 @@
 
 #include "AppFixture.h"
 #include "app/SheetView.h"
+#include "components/digital/BT_Gates.h"
+#include "components/digital/Digital.h"
 #include "platform/ObjectStream.h"
 #include "platform/TestModal.h"
 
@@ -461,33 +463,34 @@ TEST_F(SheetEditingTest, PrintCommandWritesAPdf) {
 // ---- a circuit drawn with the mouse ----
 
 TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
+  RegisterDigitalClasses(ClassRegistry());
   TForm1& form = Shown(5.0);
   form.RootSheet->ShowGrid = true;
   // The palette's way of placing a component: its prototype as a one-object stream, pasted.
-  TMemoryStream prototype;
-  {
-    TPlatine scratch;
-    scratch.CopyBuffer = &prototype;
-    scratch.Add(MakeObject<TTestAnd>())->SetSelected(true);
-    scratch.CopySelection();
-  }
-  auto place = [&](QPoint at) {
-    prototype.SetPosition(0);
+  auto place = [&](std::unique_ptr<TBauteil> prototype, QPoint at) {
+    TMemoryStream stream;
+    {
+      TPlatine scratch;
+      scratch.CopyBuffer = &stream;
+      scratch.AddObject(std::move(prototype))->SetSelected(true);
+      scratch.CopySelection();
+    }
     form.RootSheet->FromPalette = true;
-    form.RootSheet->PasteFromStream(prototype, kProjectFileVersion);
+    form.RootSheet->PasteFromStream(stream, kProjectFileVersion);
     QTest::mouseMove(Port(), at - QPoint(3, 3));
     QTest::mouseMove(Port(), at);
     Click(at);
   };
-  place({150, 180});
-  place({420, 300});
-  auto gates = All<TTestAnd>();
-  ASSERT_EQ(gates.size(), 2u);
+  place(MakeObject<TBTAnd>(), {150, 180});
+  place(MakeObject<TBTOr>(), {420, 300});
+  auto* andGate = All<TBTAnd>().empty() ? nullptr : All<TBTAnd>().front();
+  auto* orGate = All<TBTOr>().empty() ? nullptr : All<TBTOr>().front();
+  ASSERT_TRUE(andGate && orGate);
   EXPECT_EQ(form.RootSheet->EditMode, 1);
   form.RootSheet->SetAllSelected(false);
 
-  // From the first gate's output over to the second gate's first input.
-  const TPoint out = End(*gates[0]->Outputs[0]), in = End(*gates[1]->Inputs[0]);
+  // From the AND gate's output over to the OR gate's first input.
+  const TPoint out = End(*andGate->Outputs[0]), in = End(*orGate->Inputs[0]);
   const int midX = (out.X + in.X) / 2 / 20 * 20;
   Click(At(out));
   Click(At({midX, out.Y}));
@@ -495,8 +498,8 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
   Click(At(in));
   Click(At(in), Qt::RightButton);
   Click(At(in), Qt::RightButton);
-  EXPECT_TRUE(gates[0]->Outputs[0]->Wired);
-  EXPECT_TRUE(gates[1]->Inputs[0]->Wired);
+  EXPECT_TRUE(andGate->Outputs[0]->Wired);
+  EXPECT_TRUE(orGate->Inputs[0]->Wired);
   std::vector<std::pair<TPoint, TPoint>> drawn;
   for (TSegment* s : FreeSegments(*form.RootSheet)) drawn.push_back({s->Start(), s->End()});
   ASSERT_EQ(drawn.size(), 3u);
@@ -513,7 +516,8 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
   std::vector<std::pair<TPoint, TPoint>> read;
   for (TSegment* s : FreeSegments(*form.RootSheet)) read.push_back({s->Start(), s->End()});
   EXPECT_EQ(read, drawn);
-  EXPECT_EQ(All<TTestAnd>().size(), 2u);
+  EXPECT_EQ(All<TBTAnd>().size(), 1u);
+  EXPECT_EQ(All<TBTOr>().size(), 1u);
 }
 
 }  // namespace
