@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "AppFixture.h"
+#include "app/Cursors.h"
 #include "app/SheetView.h"
 #include "components/digital/BT_Gates.h"
 #include "components/digital/Digital.h"
@@ -417,6 +418,31 @@ TEST_F(SheetEditingTest, F1OpensTheTopicOfOneComponentElseTheContents) {
     ASSERT_EQ(shell.Calls.size(), 1u) << c.selected.size();
     EXPECT_EQ(shell.Calls[0].Target.ends_with(".html"), c.topic) << shell.Calls[0].Target;
   }
+}
+
+TEST_F(SheetEditingTest, TheSheetsOwnPointersAreDrawn) {
+  for (int index : {1, 4, 14, 15, 16}) {
+    const QImage picture = SheetCursorPicture(index).toImage();
+    ASSERT_EQ(picture.size(), QSize(32, 32)) << index;
+    int ink = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) ink += qAlpha(picture.pixel(x, y)) > 0;
+    EXPECT_GT(ink, 20) << index;
+  }
+  EXPECT_TRUE(SheetCursorPicture(0).isNull());
+  EXPECT_EQ(SheetCursor(0).shape(), Qt::ArrowCursor);
+}
+
+TEST_F(SheetEditingTest, EditMacroOpensTheFirstSelectedMacroInItsTab) {
+  TForm1& form = Shown();
+  const auto macroFile = MakeMacroFile(form, Dialogs, Dir / "M.mak");
+  form.Bearbeiten2Click();
+  EXPECT_EQ(form.TabSet->count(), 1);
+  form.ImportMacroFile(macroFile.string(), false, form.RootSheet.get());
+  form.RootSheet->SetAllSelected(true);
+  form.Bearbeiten2Click();
+  ASSERT_EQ(form.TabSet->count(), 2);
+  EXPECT_EQ(form.ShownSheet, All<TMakro>().front()->InnerSheet.get());
 }
 
 // ---- printing ----
