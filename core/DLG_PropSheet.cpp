@@ -746,10 +746,11 @@ TRangePropEditor* TPropScrollbox::AddRange(std::string caption, std::string& low
 
 TDayTimePropEditor* TPropScrollbox::AddDayTime(std::string caption, TDateTime& time) {
   auto editor = std::make_unique<TDayTimePropEditor>(content_);
-  // The time of day only; before 1899-12-30 it counts the same way.
+  // The time of day only; before 1899-12-30 it counts the same way. Rounded to the
+  // millisecond, then the part of a second dropped: 10:20:30.7 shows 30 seconds.
   const double frac = std::fabs(time - std::trunc(time));
-  const long long total = std::llround(frac * 86400.0);
-  const int seconds = static_cast<int>(std::min<long long>(total, 86399));
+  const long long ms = std::llround(frac * 86400000.0);
+  const int seconds = static_cast<int>(std::min<long long>(ms / 1000, 86399));
   editor->Hours->setValue(seconds / 3600);
   editor->Minutes->setValue(seconds / 60 % 60);
   editor->Seconds->setValue(seconds % 60);

@@ -438,13 +438,29 @@ TEST_F(PropSheetTest, ComboWithoutSelectionWritesMinusOne) {
   }
 }
 
-TEST_F(PropSheetTest, TimeRowDropsTheDate) {
-  TDefault_Dlg dlg;
-  TDateTime when = 45000.0 + (13 * 3600 + 14 * 60 + 15) / 86400.0;  // a date at 13:14:15
-  dlg.PropScrollbox->AddDayTime("Zeit", when);
-  modal.Answer(mrOk);
-  dlg.ShowModal();
-  EXPECT_NEAR(when, (13 * 3600 + 14 * 60 + 15) / 86400.0, 1e-12);
+TEST_F(PropSheetTest, TimeRowShowsTheTimesSecondsAndDropsTheDate) {
+  constexpr double kSecond = 1.0 / 86400;
+  const struct {
+    TDateTime stored;
+    int h, m, s;
+  } cases[] = {
+      {45000.0 + (13 * 3600 + 14 * 60 + 15) * kSecond, 13, 14, 15},  // a date at 13:14:15
+      {0.5 + 0.7 * kSecond, 12, 0, 0},                                // a part of a second is dropped
+      {(10 * 3600 + 20 * 60 + 30.9996) * kSecond, 10, 20, 31},        // ... after rounding to the ms
+      {-1.25, 6, 0, 0},                                               // before 1899-12-30
+      {1.0 - 0.0001 * kSecond, 23, 59, 59},
+  };
+  for (const auto& c : cases) {
+    TDefault_Dlg dlg;
+    TDateTime when = c.stored;
+    auto* e = dlg.PropScrollbox->AddDayTime("Zeit", when);
+    EXPECT_EQ(e->Hours->value(), c.h) << c.stored;
+    EXPECT_EQ(e->Minutes->value(), c.m) << c.stored;
+    EXPECT_EQ(e->Seconds->value(), c.s) << c.stored;
+    modal.Answer(mrOk);
+    dlg.ShowModal();
+    EXPECT_NEAR(when, (c.h * 3600 + c.m * 60 + c.s) * kSecond, 1e-12) << c.stored;
+  }
 }
 
 TEST_F(PropSheetTest, HotkeyWithoutActionListWritesNoActionAndKeinNoKey) {
