@@ -275,7 +275,7 @@ TComboPropEditor::TComboPropEditor(QWidget* parent, bool editable) : TPropEditor
   Combo = new QComboBox(PropPanel);
   Combo->setEditable(editable);
   Combo->setMaxVisibleItems(20);
-  Combo->setGeometry(4, 1, kInitialEditorWidth, kEditHeight + 1);
+  Combo->setGeometry(4, 1, kInitialEditorWidth, kEditHeight);
   QObject::connect(Combo, &QComboBox::currentIndexChanged, Panel, [this] { Changed(); });
   if (editable) QObject::connect(Combo, &QComboBox::editTextChanged, Panel, [this] { Changed(); });
 }
@@ -304,7 +304,7 @@ TCaptionPropEditor::TCaptionPropEditor(QWidget* parent) : TPropEditor(parent) {
   PropPanel->setCursor(Qt::PointingHandCursor);
 }
 
-int TCaptionPropEditor::EditorRight() const { return TextWidth(HeaderLabel, HeaderLabel->text()) + 4; }
+int TCaptionPropEditor::EditorRight() const { return TextWidth(HeaderLabel, HeaderLabel->text()); }
 
 void TCaptionPropEditor::LayoutParts() {
   TPropEditor::LayoutParts();
@@ -314,7 +314,7 @@ void TCaptionPropEditor::LayoutParts() {
 TEditPropEditor::TEditPropEditor(QWidget* parent) : TPropEditor(parent) {
   Edit = new QLineEdit(PropPanel);
   Edit->setFont(ArialFont(Edit->font()));
-  Edit->setGeometry(4, 1, kInitialEditorWidth, kEditHeight + 1);
+  Edit->setGeometry(4, 1, kInitialEditorWidth, kEditHeight);
   // The link button sits in the name column.
   ChangeBtn->setParent(NamePanel);
   ChangeBtn->setText(QStringLiteral("@"));
@@ -378,8 +378,8 @@ void TFilePropEditor::SetText(std::string_view text) { Edit->setText(Q(text)); }
 
 void TFilePropEditor::SetEditorWidth(int width) {
   // One control of the given width: the edit and its browse button.
-  Edit->setGeometry(4, 1, std::max(20, width - 21), kEditHeight + 1);
-  BrowseBtn->setGeometry(Edit->geometry().right() + 2, 1, 20, kEditHeight + 1);
+  Edit->setGeometry(4, 1, std::max(20, width - 21), kEditHeight);
+  BrowseBtn->setGeometry(Edit->geometry().right() + 2, 1, 20, kEditHeight);
 }
 
 void TFilePropEditor::Browse() {
@@ -396,7 +396,7 @@ void TFilePropEditor::Browse() {
 
 TSpinPropEditor::TSpinPropEditor(QWidget* parent) : TPropEditor(parent) {
   Spin = new QSpinBox(PropPanel);
-  Spin->setGeometry(4, 1, kInitialEditorWidth, kEditHeight + 1);
+  Spin->setGeometry(4, 1, kInitialEditorWidth, kEditHeight);
   QObject::connect(Spin, &QSpinBox::valueChanged, Panel, [this] { Changed(); });
 }
 
@@ -405,16 +405,16 @@ void TSpinPropEditor::SetValue(int value) { Spin->setValue(value); }
 
 TRangePropEditor::TRangePropEditor(QWidget* parent) : TPropEditor(parent) {
   LowEdit = new QLineEdit(PropPanel);
-  LowEdit->setGeometry(4, 1, 64, kEditHeight + 1);
+  LowEdit->setGeometry(4, 1, 64, kEditHeight);
   HighEdit = new QLineEdit(PropPanel);
-  HighEdit->setGeometry(80, 1, 64, kEditHeight + 1);
+  HighEdit->setGeometry(80, 1, 64, kEditHeight);
   for (QLineEdit* e : {LowEdit, HighEdit}) QObject::connect(e, &QLineEdit::textChanged, Panel, [this] { Changed(); });
 }
 
 TDayTimePropEditor::TDayTimePropEditor(QWidget* parent) : TPropEditor(parent) {
   auto spin = [this](int x, int max, const char* hint) {
     auto* s = new QSpinBox(PropPanel);
-    s->setGeometry(x, 1, 40, kEditHeight + 1);
+    s->setGeometry(x, 1, 40, kEditHeight);
     s->setRange(0, max);
     s->setToolTip(QString::fromLatin1(hint));
     QObject::connect(s, &QSpinBox::valueChanged, Panel, [this] { Changed(); });
@@ -746,10 +746,11 @@ TRangePropEditor* TPropScrollbox::AddRange(std::string caption, std::string& low
 
 TDayTimePropEditor* TPropScrollbox::AddDayTime(std::string caption, TDateTime& time) {
   auto editor = std::make_unique<TDayTimePropEditor>(content_);
-  // The time of day only; before 1899-12-30 it counts the same way.
+  // The time of day only; before 1899-12-30 it counts the same way. Rounded to the
+  // millisecond, then the part of a second dropped: 10:20:30.7 shows 30 seconds.
   const double frac = std::fabs(time - std::trunc(time));
-  const long long total = std::llround(frac * 86400.0);
-  const int seconds = static_cast<int>(std::min<long long>(total, 86399));
+  const long long ms = std::llround(frac * 86400000.0);
+  const int seconds = static_cast<int>(std::min<long long>(ms / 1000, 86399));
   editor->Hours->setValue(seconds / 3600);
   editor->Minutes->setValue(seconds / 60 % 60);
   editor->Seconds->setValue(seconds % 60);
@@ -816,8 +817,8 @@ void TPropScrollbox::ArrangeRows() {
 
 void TPropScrollbox::SizeNameColumn() {
   int w = 0;
+  // Headers count too: their caption stands in their (hidden) name label as well.
   for (const auto& row : rows_) {
-    if (row->IsHeader()) continue;
     const TPropEditor* e = row->Editor.get();
     int needed = TextWidth(e->NameLabel, e->NameLabel->text()) + 10;
     // The link button of edit rows shares the name column with the caption.

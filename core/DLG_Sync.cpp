@@ -17,9 +17,9 @@
 namespace {
 QString Q(const char* s) { return QString::fromUtf8(s); }
 
-std::string CutPreview(std::string line) {
-  if (line.size() > static_cast<std::size_t>(kPreviewMaxLength)) line.resize(kPreviewMaxLength);
-  return line;
+// Characters, not bytes: " <Donnée>" holds one that takes two.
+std::string CutPreview(const std::string& line) {
+  return QString::fromStdString(line).left(kPreviewMaxLength).toStdString();
 }
 
 std::string HexBytes(std::string_view text) {

@@ -438,13 +438,29 @@ TEST_F(PropSheetTest, ComboWithoutSelectionWritesMinusOne) {
   }
 }
 
-TEST_F(PropSheetTest, TimeRowDropsTheDate) {
-  TDefault_Dlg dlg;
-  TDateTime when = 45000.0 + (13 * 3600 + 14 * 60 + 15) / 86400.0;  // a date at 13:14:15
-  dlg.PropScrollbox->AddDayTime("Zeit", when);
-  modal.Answer(mrOk);
-  dlg.ShowModal();
-  EXPECT_NEAR(when, (13 * 3600 + 14 * 60 + 15) / 86400.0, 1e-12);
+TEST_F(PropSheetTest, TimeRowShowsTheTimesSecondsAndDropsTheDate) {
+  constexpr double kSecond = 1.0 / 86400;
+  const struct {
+    TDateTime stored;
+    int h, m, s;
+  } cases[] = {
+      {45000.0 + (13 * 3600 + 14 * 60 + 15) * kSecond, 13, 14, 15},  // a date at 13:14:15
+      {0.5 + 0.7 * kSecond, 12, 0, 0},                                // a part of a second is dropped
+      {(10 * 3600 + 20 * 60 + 30.9996) * kSecond, 10, 20, 31},        // ... after rounding to the ms
+      {-1.25, 6, 0, 0},                                               // before 1899-12-30
+      {1.0 - 0.0001 * kSecond, 23, 59, 59},
+  };
+  for (const auto& c : cases) {
+    TDefault_Dlg dlg;
+    TDateTime when = c.stored;
+    auto* e = dlg.PropScrollbox->AddDayTime("Zeit", when);
+    EXPECT_EQ(e->Hours->value(), c.h) << c.stored;
+    EXPECT_EQ(e->Minutes->value(), c.m) << c.stored;
+    EXPECT_EQ(e->Seconds->value(), c.s) << c.stored;
+    modal.Answer(mrOk);
+    dlg.ShowModal();
+    EXPECT_NEAR(when, (c.h * 3600 + c.m * 60 + c.s) * kSecond, 1e-12) << c.stored;
+  }
 }
 
 TEST_F(PropSheetTest, HotkeyWithoutActionListWritesNoActionAndKeinNoKey) {
@@ -606,6 +622,73 @@ TEST_F(PropSheetTest, ColumnsLineUpAndCaptionsFit) {
   EXPECT_EQ(nameWidths.size(), 1u);
   EXPECT_EQ(rowWidths.size(), 1u);
   EXPECT_EQ(labelRights.size(), 1u);  // right-aligned captions
+}
+
+TEST_F(PropSheetTest, EditorGeometryAndRowHeightOfEachKind) {
+  TDefault_Dlg dlg;
+  Vars v;
+  TImageList pictures(25, 25);
+  pictures.AddNew();
+  TPropScrollbox& s = *dlg.PropScrollbox;
+  auto* file = s.AddFile("Datei", v.file, 0, 150, "Text|*.TXT", "txt");
+  auto* range = s.AddRange("Bereich", v.low, v.high, 0);
+  auto* time = s.AddDayTime("Zeit", v.time);
+  auto* style = s.AddFontStyle("Stil", v.font);
+  s.AddCaption("Kopf");
+  const struct {
+    const char* name;
+    QWidget* control;
+    QRect geometry;  // width 0: not checked
+  } cases[] = {
+      {"edit", s.AddEdit("Name", v.edit, 0, 100)->Edit, {4, 1, 100, 20}},
+      {"spin", s.AddSpin("Zahl", v.spin, 0, 9, 70)->Spin, {4, 1, 70, 20}},
+      {"combo", s.AddCombo("Auswahl", v.combo, {"a", "b"}, 80)->Combo, {4, 1, 80, 20}},
+      {"edit combo", s.AddEditCombo("Text", v.editCombo, {"a"}, 90)->Combo, {4, 1, 90, 20}},
+      {"file", file->Edit, {4, 1, file->Edit->width(), 20}},
+      {"range low", range->LowEdit, {4, 1, 64, 20}},
+      {"range high", range->HighEdit, {80, 1, 64, 20}},
+      {"hours", time->Hours, {4, 1, 40, 20}},
+      {"minutes", time->Minutes, {44, 1, 40, 20}},
+      {"seconds", time->Seconds, {84, 1, 40, 20}},
+      {"bold", style->BoldBtn, {4, 2, 47, 20}},
+      {"under", style->UnderBtn, {148, 2, 47, 20}},
+      {"colour", s.AddColor("Farbe", v.color)->Swatch, {4, 3, 16, 16}},
+      {"memo", s.AddMemo("Zeilen", v.memo, 120, 60)->Memo, {4, 1, 120, 60}},
+      {"picture combo", s.AddImageCombo("Bild", v.imageCombo, {"x"}, 60, pictures)->Combo, {4, 1, 0, 0}},
+  };
+  auto text = [](QRect r) { return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " +
+                                   std::to_string(r.width()) + "x" + std::to_string(r.height()); };
+  for (const auto& c : cases) {
+    QRect actual = c.control->geometry();
+    if (c.geometry.width() == 0) actual.setSize({0, 0});
+    EXPECT_EQ(text(actual), text(c.geometry)) << c.name;
+  }
+  // Row heights, in the order the rows were added.
+  const int heights[] = {25, 25, 25, 25, 16, 25, 25, 25, 25, 25, 65, 33};
+  ASSERT_EQ(s.RowCount(), static_cast<int>(std::size(heights)));
+  for (int i = 0; i < s.RowCount(); ++i) EXPECT_EQ(s.Row(i)->Editor->Height(), heights[i]) << i;
+  EXPECT_EQ(file->BrowseBtn->geometry().right() + 1, 4 + 150);  // edit and button take the width
+  EXPECT_EQ(s.RunningHeight, 9 * 25 + 65 + 33 + 16);
+}
+
+TEST_F(PropSheetTest, ColumnWidthsCountHeaderCaptions) {
+  TDefault_Dlg dlg;
+  int n = 0;
+  bool f = false;
+  TPropScrollbox& s = *dlg.PropScrollbox;
+  auto* header = s.AddCaption("Eine sehr lange Überschrift über allem");
+  s.AddSpin("Kurz", n, 0, 1, 64);
+  s.AddCheck("Aus", f);
+  dlg.FitToRows();
+  const int headerCaption = s.Row(0)->Editor->NameLabel->fontMetrics().horizontalAdvance(
+      QString::fromUtf8("Eine sehr lange Überschrift über allem"));
+  const int headerText = header->HeaderLabel->fontMetrics().horizontalAdvance(header->HeaderLabel->text());
+  ASSERT_GT(headerCaption + 10, 100);
+  ASSERT_GT(headerText + 4, 100);
+  for (int i = 0; i < s.RowCount(); ++i) {
+    EXPECT_EQ(s.Row(i)->Editor->NamePanel->width(), headerCaption + 10) << i;
+    EXPECT_EQ(s.Row(i)->Editor->Panel->width(), headerCaption + 10 + headerText + 4) << i;
+  }
 }
 
 TEST_F(PropSheetTest, ShowingFocusesFirstEditorAndMendsCaption) {

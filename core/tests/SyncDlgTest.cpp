@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QString>
 
 #include "core/DLG_Sync.h"
 #include "core/Globals.h"
@@ -26,6 +27,18 @@ TEST(ByteSequencePreview, FrameByLanguage) {
        {std::tuple{0, " 02 <Wert> 03 0D"}, std::tuple{1, " 02 <Data> 03 0D"}, std::tuple{2, " 02 <Donnée> 03 0D"}}) {
     globals::LanguageIndex = lang;
     EXPECT_EQ(FramePreview("$02", "$03 13"), expected);
+  }
+  globals::LanguageIndex = 0;
+}
+
+TEST(ByteSequencePreview, FrameLineIsCutToCharactersNotBytes) {
+  // 80 prefix bytes (240 characters), the word of the value, then the suffix bytes.
+  const std::string prefix = "\"" + std::string(80, 'A') + "\"";
+  for (const auto& [lang, word] : {std::tuple{0, " <Wert>"}, std::tuple{2, " <Donnée>"}}) {
+    globals::LanguageIndex = lang;
+    const QString line = QString::fromStdString(FramePreview(prefix, "$01 $02 $03 $04"));
+    EXPECT_EQ(line.size(), 255) << lang;
+    EXPECT_TRUE(line.startsWith(QString::fromStdString(HexPreview(prefix)) + QString::fromUtf8(word))) << lang;
   }
   globals::LanguageIndex = 0;
 }
