@@ -714,6 +714,7 @@ void TForm1::FormShow() {
       TFlagScope compiled(CompiledModule, true);
       opened = OpenProjectFile(compMod.string());
     }
+    CompModLoaded = opened;
     if (!opened) {
       close();
       return;
@@ -794,7 +795,8 @@ void TForm1::ShutDownNow() {
   SimTimer.SetEnabled(false);
   LMDHiTimer1.SetEnabled(false);
   CloseTimer.SetEnabled(false);
-  if (globals::RuntimeMode && FrontPanel->RememberLastSetting() && RootSheet) {
+  // A comp.mod that could not be read is left as it is, never replaced by the empty project.
+  if (globals::RuntimeMode && CompModLoaded && FrontPanel->RememberLastSetting() && RootSheet) {
     // The flags change only for this save and come back on every path; a
     // failure is reported once and the program still ends.
     TFlagScope runtime(globals::RuntimeMode, false);

@@ -229,6 +229,8 @@ class TForm1 final : public QMainWindow {
   bool Hidden = false;
   bool ShowDone = false;
   bool ShutDown = false;
+  // Run-time mode: comp.mod was read at start; only then does the close write it back.
+  bool CompModLoaded = false;
 
   TTimer LMDHiTimer1;
   TTimer SimTimer;
