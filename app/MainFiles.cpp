@@ -329,7 +329,7 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
 }
 
 TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
-                       TPlatine* target, TReader& reader) {
+                          TPlatine* target, TReader& reader) {
   StoreTabScroll(target);
   std::unique_ptr<TMakro> created;
   if (!macro) {
@@ -348,36 +348,46 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
     design->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
   }
   macro->OnNameChanged = [this](TMakro* m) { MacroRenamed(m); };
-  TPlatine* inner = CreateMacroSheet(*macro, *target);
-  SetupSheet(inner);
-  {
-    struct TDesignScope {
-      IPanelDesign*& current;
-      IPanelDesign* saved;
-      ~TDesignScope() { current = saved; }
-    } scope{CurrentDesign, CurrentDesign};
-    if (design) CurrentDesign = design;
-    inner->BeginUpdate();
-    struct TEnd {
-      TPlatine* sheet;
-      ~TEnd() { sheet->EndUpdate(); }
-    } end{inner};
-    inner->ReadObjects(stream, reader, version);
-    if (design) {
-      design->ReadFromStream(stream, reader, version);
-      FrontPanel->SizeToElements(*design);
-      design->RestoreZOrder();
+  try {
+    TPlatine* inner = CreateMacroSheet(*macro, *target);
+    SetupSheet(inner);
+    {
+      struct TDesignScope {
+        IPanelDesign*& current;
+        IPanelDesign* saved;
+        ~TDesignScope() { current = saved; }
+      } scope{CurrentDesign, CurrentDesign};
+      if (design) CurrentDesign = design;
+      inner->BeginUpdate();
+      struct TEnd {
+        TPlatine* sheet;
+        ~TEnd() { sheet->EndUpdate(); }
+      } end{inner};
+      inner->ReadObjects(stream, reader, version);
+      if (design) {
+        design->ReadFromStream(stream, reader, version);
+        FrontPanel->SizeToElements(*design);
+        design->RestoreZOrder();
+      }
     }
+    inner->NormalizeWires();
+    UpdateMacroPins(*macro);
+    if (created) {
+      created->X = 300;
+      created->Y = 300;
+      created->LayoutPins();
+      target->AddObject(std::move(created));
+    }
+    if (design) FrontPanel->UpdateDesignVisibility(*design);
+  } catch (...) {
+    // A macro that could not be read leaves no empty panel area behind; the
+    // macro and its sheet go first, as their objects point into that area.
+    if (created) {
+      created.reset();
+      if (design) FrontPanel->DeleteElement(*containing, design);
+    }
+    throw;
   }
-  inner->NormalizeWires();
-  UpdateMacroPins(*macro);
-  if (created) {
-    created->X = 300;
-    created->Y = 300;
-    created->LayoutPins();
-    target->AddObject(std::move(created));
-  }
-  if (design) FrontPanel->UpdateDesignVisibility(*design);
   return macro;
 }
 

@@ -428,3 +428,21 @@ TEST_F(AppTest, ComponentMenuHidesHelpForTwoSelectedObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AppTest, DamagedMacroImportLeavesNoPanelAreaBehind) {
+  TForm1& form = Make();
+  const auto file = MakeMacroFile(form, Dialogs, Dir / "teil.mak");
+  const std::string whole = FileBytes(file);
+  WriteBytes(file, whole.substr(0, 60));  // inside the objects
+  auto& root = dynamic_cast<TDesignStandIn&>(*form.FrontPanel->RootDesign());
+  ASSERT_TRUE(root.Elements.empty());
+  const std::size_t before = Messages();
+  form.ImportMacroFile(file.string(), true, form.RootSheet.get());
+  EXPECT_EQ(Messages(), before + 1);
+  EXPECT_TRUE(form.RootSheet->Objects.empty());
+  EXPECT_TRUE(root.Elements.empty());
+}
+
+}  // namespace
