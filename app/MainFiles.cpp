@@ -319,8 +319,12 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
     TMakro* macro = LoadMacro(nullptr, stream, fileName, FileVersion, target, reader);
     target->SetAllSelected(false);
     target->SetObjectSelected(macro, true);
-    // Placing the macro with the mouse (cut, then paste to hang at the cursor) comes with the editing commands.
-    (void)throughCopyBuffer;
+    if (throughCopyBuffer && target == ShownSheet) {
+      // Cut and pasted again, the new macro hangs at the mouse to be placed.
+      Ausschneiden1Click();
+      FileVersion = kProjectFileVersion;
+      Einfgen1Click();
+    }
   } catch (const std::exception& e) {
     ShowError(fileName + ":\r" + e.what());
   }

@@ -209,6 +209,14 @@ TEST_F(AppTest, ImportedMacroTakesTheFirstTenCharactersOfItsFileTitle) {
   ASSERT_EQ(All<TMakro>().size(), 1u);
   EXPECT_EQ(All<TMakro>()[0]->Name, "Lauflichts");
   EXPECT_TRUE(All<TMakro>()[0]->GetSelected());
+  // It hangs at the mouse to be placed.
+  EXPECT_EQ(form.RootSheet->EditMode, 3);
+  EXPECT_TRUE(form.RootSheet->Dragging);
+  EXPECT_EQ(form.RootSheet->SavedEditMode, 1);
+  // Cut and pasted: one macro with its inner circuit and one panel area.
+  ASSERT_TRUE(All<TMakro>()[0]->InnerSheet);
+  EXPECT_EQ(All<TMakro>()[0]->InnerSheet->CountMacroPins(), 2);
+  EXPECT_EQ(dynamic_cast<TDesignStandIn&>(*form.FrontPanel->RootDesign()).Elements.size(), 1u);
 }
 
 struct TSaveQuestionCase {
