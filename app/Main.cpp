@@ -1084,6 +1084,7 @@ void TForm1::PrepareComponentMenu() {
   for (const char* c : {"Ausschneiden2", "Duplizieren", "Kopieren", "Lschen2", "NachVorn", "NachHinten"})
     Action(c)->setEnabled(sel);
   Action("Einfgen")->setEnabled(s && s->HasCopyData());
+  Action("Eigenschaften")->setEnabled(s && s->CanEditSelected());
   Action("Tauschen")->setEnabled(s && s->IsSingleComponentSelected());
   Action("Bearbeiten2")->setEnabled(s && s->IsSingleMacroSelected());
   TIOBauteil* single = nullptr;

@@ -435,6 +435,22 @@ TEST_F(AppTest, ComponentMenuHidesHelpForTwoSelectedObjects) {
   EXPECT_FALSE(form.Action("HerstellerDatenblattVertrieb1")->isVisible());
 }
 
+TEST_F(AppTest, ComponentMenuOffersPropertiesOnlyForAnEditableSelection) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  TTestCounter* counter = All<TTestCounter>()[0];
+  form.RootSheet->SetAllSelected(false);
+  form.PrepareComponentMenu();
+  EXPECT_FALSE(form.Action("Eigenschaften")->isEnabled());
+  counter->HasProperties = false;
+  form.RootSheet->SetObjectSelected(counter, true);
+  form.PrepareComponentMenu();
+  EXPECT_FALSE(form.Action("Eigenschaften")->isEnabled());
+  counter->HasProperties = true;
+  form.PrepareComponentMenu();
+  EXPECT_TRUE(form.Action("Eigenschaften")->isEnabled());
+}
+
 }  // namespace
 
 namespace {
