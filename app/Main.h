@@ -272,7 +272,7 @@ class TForm1 final : public QMainWindow {
   void ShowError(const std::string& text);
   // The file dialog of the file commands; the chosen name, or empty when cancelled.
   std::string AskFileName(bool save, const std::string& filter, const std::string& title,
-                          const std::string& defaultExt, const std::string& initialDir);
+                          const std::string& defaultExt, const std::string& initialDir, int filterIndex = 1);
   // The project file's bytes: prefix, header, objects, design block, window block.
   std::string ProjectBytes(bool macroMode);
   // A failure is kept in StatusMessage and, with showError, shown.

@@ -106,12 +106,13 @@ bool TForm1::Speichernals1Click() {
 }
 
 std::string TForm1::AskFileName(bool save, const std::string& filter, const std::string& title,
-                                const std::string& defaultExt, const std::string& initialDir) {
+                                const std::string& defaultExt, const std::string& initialDir, int filterIndex) {
   TSaveDialog saveDialog;
   TOpenDialog openDialog;
   TFileDialog& dlg = save ? static_cast<TFileDialog&>(saveDialog) : openDialog;
   dlg.Owner = this;
   dlg.Filter = filter;
+  dlg.FilterIndex = filterIndex;
   dlg.Title = title;
   dlg.OverwritePrompt = save;
   dlg.PathMustExist = save;
@@ -306,7 +307,7 @@ void TForm1::MakroSpeichern1Click() {
 
 void TForm1::Makroimportieren1Click() {
   const std::string name =
-      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "mak", MacroFolder);
+      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "mak", MacroFolder, 2);
   if (!name.empty()) ImportMacroFile(name, true, ShownSheet);
 }
 

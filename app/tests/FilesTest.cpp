@@ -470,3 +470,55 @@ TEST_F(AppTest, DamagedMacroImportLeavesNoPanelAreaBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TFileDialogCase {
+  const char* Command;
+  void (*Run)(TForm1&);
+  TDialogKind Kind;
+  const char* Filter;
+  int FilterIndex;
+  const char* Title;
+  const char* DefaultExt;
+  const char* Folder;  // below the program folder; nullptr: the macro folder
+};
+
+class FileDialogs : public AppTest, public ::testing::WithParamInterface<TFileDialogCase> {};
+
+TEST_P(FileDialogs, EachCommandOpensItsDialog) {
+  const TFileDialogCase& c = GetParam();
+  std::filesystem::create_directories(Dir / "Makros" / "TTL");
+  TForm1& form = Make();
+  form.FormShow();
+  Place<TBTPin>(*form.RootSheet, 200, 300);
+  const std::size_t before = Dialogs.Requests.size();
+  c.Run(form);
+  ASSERT_EQ(Dialogs.Requests.size(), before + 1);
+  const TDialogRequest& r = Dialogs.Last();
+  EXPECT_EQ(r.Kind, c.Kind);
+  EXPECT_EQ(r.Filter, c.Filter);
+  EXPECT_EQ(r.FilterIndex, c.FilterIndex);
+  EXPECT_EQ(r.Caption, c.Title);
+  EXPECT_EQ(r.DefaultExt, c.DefaultExt);
+  EXPECT_EQ(r.Value, std::string("*.") + c.DefaultExt);
+  const std::string folder = c.Folder ? (Dir / c.Folder).string() : form.MacroFolder;
+  EXPECT_EQ(std::filesystem::path(r.InitialDir).lexically_normal(), std::filesystem::path(folder).lexically_normal());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FileDialogs,
+    ::testing::Values(
+        TFileDialogCase{"Open", [](TForm1& f) { f.ffnen2Click(); }, TDialogKind::OpenFile,
+                        "Projektdatei|*.prj|Makro|*.mak", 1, "", "prj", ""},
+        TFileDialogCase{"Examples", [](TForm1& f) { f.Beispiele1Click(); }, TDialogKind::OpenFile,
+                        "Projektdatei|*.prj|Makro|*.mak", 1, "", "prj", "Beispiele"},
+        TFileDialogCase{"SaveAs", [](TForm1& f) { f.Speichernals1Click(); }, TDialogKind::SaveFile,
+                        "Projektdatei|*.prj", 1, "Projekt speichern", "prj", ""},
+        TFileDialogCase{"ImportMacro", [](TForm1& f) { f.Makroimportieren1Click(); }, TDialogKind::OpenFile,
+                        "Projektdatei|*.prj|Makro|*.mak", 2, "", "mak", nullptr},
+        TFileDialogCase{"SaveMacro", [](TForm1& f) { f.MakroSpeichern1Click(); }, TDialogKind::SaveFile,
+                        "Makro|*.mak", 1, "Makro speichern", "mak", nullptr}),
+    [](const auto& info) { return std::string(info.param.Command); });
+
+}  // namespace
