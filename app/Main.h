@@ -281,6 +281,8 @@ class TForm1 final : public QMainWindow {
   void ShutDownNow();
   void WriteSettings();
   void ClearTabs();
+  // Save, Save as and the save button: only while the main circuit's tab is selected.
+  void EnableSaveCommands();
 
   TStartOptions options_;
   std::map<std::string, QAction*> actions_;

@@ -84,7 +84,7 @@ void TForm1::NewProject() {
   SheetView->viewport()->update();
   FrontPanel->NewProject();
   UpdateCaption("");
-  Action("ToolButton3")->setEnabled(TabSet->currentIndex() == 0);
+  EnableSaveCommands();
   FrontPanel->ShowDesign(FrontPanel->RootDesign());
   FrontPanel->SetPublishMode(0);
   UpdateEditButtons();

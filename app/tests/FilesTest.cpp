@@ -522,3 +522,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Command); });
 
 }  // namespace
+
+namespace {
+
+// The save commands follow the tab at once, so their keys work as the menu shows them.
+TEST_F(Tabs, SaveCommandsFollowTheSelectedTab) {
+  TForm1& form = *Form;
+  auto saveEnabled = [&form] {
+    return std::vector<bool>{form.Action("Speichern1")->isEnabled(), form.Action("Speichernals1")->isEnabled(),
+                             form.Action("ToolButton3")->isEnabled()};
+  };
+  form.SwitchToSheet(1);
+  form.Datei1Click();
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, false));
+  form.naechstes1Click();
+  form.naechstes1Click();
+  ASSERT_EQ(form.TabSet->currentIndex(), 0);
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, true));
+  form.SwitchToSheet(2);
+  form.Makrofensterschliessen1Click();
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, false));
+  form.NewProject();
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, true));
+}
+
+}  // namespace
