@@ -117,6 +117,7 @@ class TFrontPanelStandIn final : public IFrontPanel {
   void RecordBounds() override {}
   void ClampToScreen(int screenWidth, int screenHeight) override;
   void SetPublishMode(int mode) override { PublishMode = mode; }
+  int GetPublishMode() const override { return PublishMode; }
   bool RememberLastSetting() const override { return Remember; }
   void SaveDefaultSettings(const std::string&) override {}
   void LoadDefaultSettings(const std::string&) override {}

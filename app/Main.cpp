@@ -676,9 +676,13 @@ void TForm1::Datei1Click() {
   for (int i = 0; i < 4; ++i)
     historyActions_[static_cast<std::size_t>(i)]->setVisible(History[static_cast<std::size_t>(i)].size() >= 2);
   historySeparator_->setVisible(History[0].size() >= 2);
+  EnableSaveCommands();
+}
+
+void TForm1::EnableSaveCommands() {
+  // Kept up to date with the tab, not only when the menu opens: Ctrl+S acts on this state.
   const bool rootTab = TabSet->currentIndex() == 0;
-  Action("Speichern1")->setEnabled(rootTab);
-  Action("Speichernals1")->setEnabled(rootTab);
+  for (const char* c : {"Speichern1", "Speichernals1", "ToolButton3"}) Action(c)->setEnabled(rootTab);
 }
 
 // ---- show and close ----
@@ -714,6 +718,7 @@ void TForm1::FormShow() {
       TFlagScope compiled(CompiledModule, true);
       opened = OpenProjectFile(compMod.string());
     }
+    CompModLoaded = opened;
     if (!opened) {
       close();
       return;
@@ -794,7 +799,8 @@ void TForm1::ShutDownNow() {
   SimTimer.SetEnabled(false);
   LMDHiTimer1.SetEnabled(false);
   CloseTimer.SetEnabled(false);
-  if (globals::RuntimeMode && FrontPanel->RememberLastSetting() && RootSheet) {
+  // A comp.mod that could not be read is left as it is, never replaced by the empty project.
+  if (globals::RuntimeMode && CompModLoaded && FrontPanel->RememberLastSetting() && RootSheet) {
     // The flags change only for this save and come back on every path; a
     // failure is reported once and the program still ends.
     TFlagScope runtime(globals::RuntimeMode, false);
@@ -992,11 +998,11 @@ void TForm1::SwitchToSheet(int index) {
   FrontPanel->ShowDesign(CurrentDesign);
   if (globals::SimulationRunning) FrontPanel->SetEditMode(false, FrontPanel->RootDesign());
   UpdateEditButtons();
-  Action("ToolButton3")->setEnabled(index == 0);
   if (TabSet->currentIndex() != index) {
     const QSignalBlocker block(TabSet);
     TabSet->setCurrentIndex(index);
   }
+  EnableSaveCommands();
 }
 
 void TForm1::MacroRenamed(TMakro* macro) {
@@ -1019,7 +1025,7 @@ void TForm1::Makrofensterschliessen1Click() {
   }
   SheetList.erase(SheetList.begin() + index);
   (void)closing;
-  Action("ToolButton3")->setEnabled(TabSet->currentIndex() == 0);
+  EnableSaveCommands();
 }
 
 void TForm1::naechstes1Click() {
@@ -1082,6 +1088,7 @@ void TForm1::PrepareComponentMenu() {
   for (const char* c : {"Ausschneiden2", "Duplizieren", "Kopieren", "Lschen2", "NachVorn", "NachHinten"})
     Action(c)->setEnabled(sel);
   Action("Einfgen")->setEnabled(s && s->HasCopyData());
+  Action("Eigenschaften")->setEnabled(s && s->CanEditSelected());
   Action("Tauschen")->setEnabled(s && s->IsSingleComponentSelected());
   Action("Bearbeiten2")->setEnabled(s && s->IsSingleMacroSelected());
   TIOBauteil* single = nullptr;

@@ -229,6 +229,8 @@ class TForm1 final : public QMainWindow {
   bool Hidden = false;
   bool ShowDone = false;
   bool ShutDown = false;
+  // Run-time mode: comp.mod was read at start; only then does the close write it back.
+  bool CompModLoaded = false;
 
   TTimer LMDHiTimer1;
   TTimer SimTimer;
@@ -270,7 +272,7 @@ class TForm1 final : public QMainWindow {
   void ShowError(const std::string& text);
   // The file dialog of the file commands; the chosen name, or empty when cancelled.
   std::string AskFileName(bool save, const std::string& filter, const std::string& title,
-                          const std::string& defaultExt, const std::string& initialDir);
+                          const std::string& defaultExt, const std::string& initialDir, int filterIndex = 1);
   // The project file's bytes: prefix, header, objects, design block, window block.
   std::string ProjectBytes(bool macroMode);
   // A failure is kept in StatusMessage and, with showError, shown.
@@ -279,6 +281,8 @@ class TForm1 final : public QMainWindow {
   void ShutDownNow();
   void WriteSettings();
   void ClearTabs();
+  // Save, Save as and the save button: only while the main circuit's tab is selected.
+  void EnableSaveCommands();
 
   TStartOptions options_;
   std::map<std::string, QAction*> actions_;

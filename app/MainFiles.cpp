@@ -84,7 +84,7 @@ void TForm1::NewProject() {
   SheetView->viewport()->update();
   FrontPanel->NewProject();
   UpdateCaption("");
-  Action("ToolButton3")->setEnabled(TabSet->currentIndex() == 0);
+  EnableSaveCommands();
   FrontPanel->ShowDesign(FrontPanel->RootDesign());
   FrontPanel->SetPublishMode(0);
   UpdateEditButtons();
@@ -106,12 +106,13 @@ bool TForm1::Speichernals1Click() {
 }
 
 std::string TForm1::AskFileName(bool save, const std::string& filter, const std::string& title,
-                                const std::string& defaultExt, const std::string& initialDir) {
+                                const std::string& defaultExt, const std::string& initialDir, int filterIndex) {
   TSaveDialog saveDialog;
   TOpenDialog openDialog;
   TFileDialog& dlg = save ? static_cast<TFileDialog&>(saveDialog) : openDialog;
   dlg.Owner = this;
   dlg.Filter = filter;
+  dlg.FilterIndex = filterIndex;
   dlg.Title = title;
   dlg.OverwritePrompt = save;
   dlg.PathMustExist = save;
@@ -306,7 +307,7 @@ void TForm1::MakroSpeichern1Click() {
 
 void TForm1::Makroimportieren1Click() {
   const std::string name =
-      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "mak", MacroFolder);
+      AskFileName(false, FileDialogTexts(globals::LanguageIndex).OpenFilter, {}, "mak", MacroFolder, 2);
   if (!name.empty()) ImportMacroFile(name, true, ShownSheet);
 }
 
@@ -319,8 +320,12 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
     TMakro* macro = LoadMacro(nullptr, stream, fileName, FileVersion, target, reader);
     target->SetAllSelected(false);
     target->SetObjectSelected(macro, true);
-    // Placing the macro with the mouse (cut, then paste to hang at the cursor) comes with the editing commands.
-    (void)throughCopyBuffer;
+    if (throughCopyBuffer && target == ShownSheet) {
+      // Cut and pasted again, the new macro hangs at the mouse to be placed.
+      Ausschneiden1Click();
+      FileVersion = kProjectFileVersion;
+      Einfgen1Click();
+    }
   } catch (const std::exception& e) {
     ShowError(fileName + ":\r" + e.what());
   }
@@ -329,7 +334,7 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
 }
 
 TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
-                       TPlatine* target, TReader& reader) {
+                          TPlatine* target, TReader& reader) {
   StoreTabScroll(target);
   std::unique_ptr<TMakro> created;
   if (!macro) {
@@ -348,36 +353,46 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
     design->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
   }
   macro->OnNameChanged = [this](TMakro* m) { MacroRenamed(m); };
-  TPlatine* inner = CreateMacroSheet(*macro, *target);
-  SetupSheet(inner);
-  {
-    struct TDesignScope {
-      IPanelDesign*& current;
-      IPanelDesign* saved;
-      ~TDesignScope() { current = saved; }
-    } scope{CurrentDesign, CurrentDesign};
-    if (design) CurrentDesign = design;
-    inner->BeginUpdate();
-    struct TEnd {
-      TPlatine* sheet;
-      ~TEnd() { sheet->EndUpdate(); }
-    } end{inner};
-    inner->ReadObjects(stream, reader, version);
-    if (design) {
-      design->ReadFromStream(stream, reader, version);
-      FrontPanel->SizeToElements(*design);
-      design->RestoreZOrder();
+  try {
+    TPlatine* inner = CreateMacroSheet(*macro, *target);
+    SetupSheet(inner);
+    {
+      struct TDesignScope {
+        IPanelDesign*& current;
+        IPanelDesign* saved;
+        ~TDesignScope() { current = saved; }
+      } scope{CurrentDesign, CurrentDesign};
+      if (design) CurrentDesign = design;
+      inner->BeginUpdate();
+      struct TEnd {
+        TPlatine* sheet;
+        ~TEnd() { sheet->EndUpdate(); }
+      } end{inner};
+      inner->ReadObjects(stream, reader, version);
+      if (design) {
+        design->ReadFromStream(stream, reader, version);
+        FrontPanel->SizeToElements(*design);
+        design->RestoreZOrder();
+      }
     }
+    inner->NormalizeWires();
+    UpdateMacroPins(*macro);
+    if (created) {
+      created->X = 300;
+      created->Y = 300;
+      created->LayoutPins();
+      target->AddObject(std::move(created));
+    }
+    if (design) FrontPanel->UpdateDesignVisibility(*design);
+  } catch (...) {
+    // A macro that could not be read leaves no empty panel area behind; the
+    // macro and its sheet go first, as their objects point into that area.
+    if (created) {
+      created.reset();
+      if (design) FrontPanel->DeleteElement(*containing, design);
+    }
+    throw;
   }
-  inner->NormalizeWires();
-  UpdateMacroPins(*macro);
-  if (created) {
-    created->X = 300;
-    created->Y = 300;
-    created->LayoutPins();
-    target->AddObject(std::move(created));
-  }
-  if (design) FrontPanel->UpdateDesignVisibility(*design);
   return macro;
 }
 

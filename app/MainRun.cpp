@@ -133,7 +133,8 @@ void TForm1::SB_StopClick() {
   RootSheet->RunDisplay = false;
   SheetView->viewport()->update();
   FrontPanel->ShowDesign(CurrentDesign);
-  FrontPanel->SetPublishMode(0);
+  // The window's own mode again: "only at run time" disconnects now; the project keeps its choice.
+  FrontPanel->SetPublishMode(FrontPanel->GetPublishMode());
   if (!FrontPanel->RememberLastSetting()) FrontPanel->ResetToDefault();
   FrontPanel->BringToFront();
   UpdateEditButtons();

@@ -120,6 +120,8 @@ class IFrontPanel {
   // The window inside the screen: negative coordinates become 0, an edge beyond the screen moves it back.
   virtual void ClampToScreen(int /*screenWidth*/, int /*screenHeight*/) {}
   virtual void SetPublishMode(int /*mode*/) {}
+  // The window's own web publishing mode (0 never, 1 only at run time, ...).
+  virtual int GetPublishMode() const { return 0; }
 
   // "Letzte Einstellung merken".
   virtual bool RememberLastSetting() const { return false; }

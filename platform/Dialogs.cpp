@@ -85,7 +85,10 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
   if (save && !r.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
   QStringList filters;
   for (const auto& f : QtNameFilters(r.Filter)) filters << Q(f);
-  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    if (r.FilterIndex >= 1 && r.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[r.FilterIndex - 1]);
+  }
   if (!r.DefaultExt.empty()) dialog.setDefaultSuffix(Q(r.DefaultExt));
   if (!r.Value.empty()) dialog.selectFile(Q(r.Value));
   TDialogAnswer answer;
@@ -290,6 +293,7 @@ bool TFileDialog::Run(TDialogKind kind) {
   r.Kind = kind;
   r.Caption = Title;
   r.Filter = Filter;
+  r.FilterIndex = FilterIndex;
   r.InitialDir = InitialDir;
   r.DefaultExt = DefaultExt;
   r.Value = FileName;

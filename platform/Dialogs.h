@@ -77,6 +77,7 @@ struct TDialogRequest {
   QWidget* Owner = nullptr;
   std::string Value;  // InputQuery: the value shown; file dialogs: the file name; folder: the start folder
   std::string Filter;  // "Text (*.txt)|*.TXT|Alle|*.*"
+  int FilterIndex = 1;  // the filter shown first, counted from 1
   std::string InitialDir;
   std::string DefaultExt;  // without dot
   bool OverwritePrompt = false;
@@ -134,6 +135,7 @@ bool SelectDirectory(const std::string& caption, std::string& dir, QWidget* owne
 struct TFileDialog {
   std::string Title;
   std::string Filter;
+  int FilterIndex = 1;  // counted from 1
   std::string InitialDir;
   std::string DefaultExt;
   std::string FileName;  // in: proposed; out: chosen

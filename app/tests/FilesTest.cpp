@@ -209,6 +209,14 @@ TEST_F(AppTest, ImportedMacroTakesTheFirstTenCharactersOfItsFileTitle) {
   ASSERT_EQ(All<TMakro>().size(), 1u);
   EXPECT_EQ(All<TMakro>()[0]->Name, "Lauflichts");
   EXPECT_TRUE(All<TMakro>()[0]->GetSelected());
+  // It hangs at the mouse to be placed.
+  EXPECT_EQ(form.RootSheet->EditMode, 3);
+  EXPECT_TRUE(form.RootSheet->Dragging);
+  EXPECT_EQ(form.RootSheet->SavedEditMode, 1);
+  // Cut and pasted: one macro with its inner circuit and one panel area.
+  ASSERT_TRUE(All<TMakro>()[0]->InnerSheet);
+  EXPECT_EQ(All<TMakro>()[0]->InnerSheet->CountMacroPins(), 2);
+  EXPECT_EQ(dynamic_cast<TDesignStandIn&>(*form.FrontPanel->RootDesign()).Elements.size(), 1u);
 }
 
 struct TSaveQuestionCase {
@@ -425,6 +433,117 @@ TEST_F(AppTest, ComponentMenuHidesHelpForTwoSelectedObjects) {
   form.PrepareComponentMenu();
   EXPECT_FALSE(form.Action("Hilfe2")->isVisible());
   EXPECT_FALSE(form.Action("HerstellerDatenblattVertrieb1")->isVisible());
+}
+
+TEST_F(AppTest, ComponentMenuOffersPropertiesOnlyForAnEditableSelection) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  TTestCounter* counter = All<TTestCounter>()[0];
+  form.RootSheet->SetAllSelected(false);
+  form.PrepareComponentMenu();
+  EXPECT_FALSE(form.Action("Eigenschaften")->isEnabled());
+  counter->HasProperties = false;
+  form.RootSheet->SetObjectSelected(counter, true);
+  form.PrepareComponentMenu();
+  EXPECT_FALSE(form.Action("Eigenschaften")->isEnabled());
+  counter->HasProperties = true;
+  form.PrepareComponentMenu();
+  EXPECT_TRUE(form.Action("Eigenschaften")->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, DamagedMacroImportLeavesNoPanelAreaBehind) {
+  TForm1& form = Make();
+  const auto file = MakeMacroFile(form, Dialogs, Dir / "teil.mak");
+  const std::string whole = FileBytes(file);
+  WriteBytes(file, whole.substr(0, 60));  // inside the objects
+  auto& root = dynamic_cast<TDesignStandIn&>(*form.FrontPanel->RootDesign());
+  ASSERT_TRUE(root.Elements.empty());
+  const std::size_t before = Messages();
+  form.ImportMacroFile(file.string(), true, form.RootSheet.get());
+  EXPECT_EQ(Messages(), before + 1);
+  EXPECT_TRUE(form.RootSheet->Objects.empty());
+  EXPECT_TRUE(root.Elements.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct TFileDialogCase {
+  const char* Command;
+  void (*Run)(TForm1&);
+  TDialogKind Kind;
+  const char* Filter;
+  int FilterIndex;
+  const char* Title;
+  const char* DefaultExt;
+  const char* Folder;  // below the program folder; nullptr: the macro folder
+};
+
+class FileDialogs : public AppTest, public ::testing::WithParamInterface<TFileDialogCase> {};
+
+TEST_P(FileDialogs, EachCommandOpensItsDialog) {
+  const TFileDialogCase& c = GetParam();
+  std::filesystem::create_directories(Dir / "Makros" / "TTL");
+  TForm1& form = Make();
+  form.FormShow();
+  Place<TBTPin>(*form.RootSheet, 200, 300);
+  const std::size_t before = Dialogs.Requests.size();
+  c.Run(form);
+  ASSERT_EQ(Dialogs.Requests.size(), before + 1);
+  const TDialogRequest& r = Dialogs.Last();
+  EXPECT_EQ(r.Kind, c.Kind);
+  EXPECT_EQ(r.Filter, c.Filter);
+  EXPECT_EQ(r.FilterIndex, c.FilterIndex);
+  EXPECT_EQ(r.Caption, c.Title);
+  EXPECT_EQ(r.DefaultExt, c.DefaultExt);
+  EXPECT_EQ(r.Value, std::string("*.") + c.DefaultExt);
+  const std::string folder = c.Folder ? (Dir / c.Folder).string() : form.MacroFolder;
+  EXPECT_EQ(std::filesystem::path(r.InitialDir).lexically_normal(), std::filesystem::path(folder).lexically_normal());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FileDialogs,
+    ::testing::Values(
+        TFileDialogCase{"Open", [](TForm1& f) { f.ffnen2Click(); }, TDialogKind::OpenFile,
+                        "Projektdatei|*.prj|Makro|*.mak", 1, "", "prj", ""},
+        TFileDialogCase{"Examples", [](TForm1& f) { f.Beispiele1Click(); }, TDialogKind::OpenFile,
+                        "Projektdatei|*.prj|Makro|*.mak", 1, "", "prj", "Beispiele"},
+        TFileDialogCase{"SaveAs", [](TForm1& f) { f.Speichernals1Click(); }, TDialogKind::SaveFile,
+                        "Projektdatei|*.prj", 1, "Projekt speichern", "prj", ""},
+        TFileDialogCase{"ImportMacro", [](TForm1& f) { f.Makroimportieren1Click(); }, TDialogKind::OpenFile,
+                        "Projektdatei|*.prj|Makro|*.mak", 2, "", "mak", nullptr},
+        TFileDialogCase{"SaveMacro", [](TForm1& f) { f.MakroSpeichern1Click(); }, TDialogKind::SaveFile,
+                        "Makro|*.mak", 1, "Makro speichern", "mak", nullptr}),
+    [](const auto& info) { return std::string(info.param.Command); });
+
+}  // namespace
+
+namespace {
+
+// The save commands follow the tab at once, so their keys work as the menu shows them.
+TEST_F(Tabs, SaveCommandsFollowTheSelectedTab) {
+  TForm1& form = *Form;
+  auto saveEnabled = [&form] {
+    return std::vector<bool>{form.Action("Speichern1")->isEnabled(), form.Action("Speichernals1")->isEnabled(),
+                             form.Action("ToolButton3")->isEnabled()};
+  };
+  form.SwitchToSheet(1);
+  form.Datei1Click();
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, false));
+  form.naechstes1Click();
+  form.naechstes1Click();
+  ASSERT_EQ(form.TabSet->currentIndex(), 0);
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, true));
+  form.SwitchToSheet(2);
+  form.Makrofensterschliessen1Click();
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, false));
+  form.NewProject();
+  EXPECT_EQ(saveEnabled(), std::vector<bool>(3, true));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "AppFixture.h"
+#include "app/FrontPanelStandIn.h"
 
 namespace {
 
@@ -180,6 +181,29 @@ TEST_F(AppTest, SigtermStopsWritesStatesAndBacksUpWithoutAsking) {
   ASSERT_TRUE(again.OpenProjectFile((Dir / "Backup.prj").string()));
   EXPECT_EQ(All<TTestCounter>().size(), 1u);
   EXPECT_EQ(All<TTestAnd>().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A run changes nothing the project file holds: saved again after a stop, the file is the same.
+TEST_F(AppTest, ARunLeavesTheProjectFileAsItWas) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  auto& panel = dynamic_cast<TFrontPanelStandIn&>(*form.FrontPanel);
+  panel.PublishMode = 1;
+  panel.WebRefresh = 9;
+  const auto prj = Dir / "web.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  const std::string before = FileBytes(prj);
+  form.StartSimulation();
+  for (int i = 0; i < 3; ++i) form.SimTimerTimer();
+  form.SB_StopClick();
+  EXPECT_EQ(panel.PublishMode, 1);
+  ASSERT_TRUE(form.Speichern1Click());
+  EXPECT_TRUE(FileBytes(prj) == before);
 }
 
 }  // namespace

@@ -256,3 +256,21 @@ TEST_F(Compiled, FailedCompModWriteAtCloseIsReportedOnceAndTheProgramEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Compiled, UnreadableCompModClosesAndStaysAsItWas) {
+  WriteCompMod();
+  const std::string whole = FileBytes(Dir / "comp.mod");
+  const std::string damaged = whole.substr(0, whole.size() / 2);
+  WriteBytes(Dir / "comp.mod", damaged);
+  TForm1& form = Make({}, "anlage");
+  const std::size_t before = Messages();
+  form.FormShow();
+  EXPECT_TRUE(form.ShutDown);
+  EXPECT_FALSE(globals::SimulationRunning);
+  EXPECT_EQ(Messages(), before);
+  EXPECT_TRUE(FileBytes(Dir / "comp.mod") == damaged);
+}
+
+}  // namespace
