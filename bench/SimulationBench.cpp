@@ -27,4 +27,18 @@ static void BM_StartSimulation(benchmark::State& state) {
 }
 BENCHMARK(BM_StartSimulation)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Many wire ends at one point: the start must not grow with the square of the fan-out.
+static void BM_StartStar(benchmark::State& state) {
+  TPlatine sheet;
+  BuildStar(sheet, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    sheet.StartSimulation();
+    state.PauseTiming();
+    sheet.StopSimulation();
+    state.ResumeTiming();
+  }
+  state.counters["wires"] = static_cast<double>(2 * state.range(0));
+}
+BENCHMARK(BM_StartStar)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

@@ -180,7 +180,10 @@ class TNetBuilder {
   }
 
   // A work list instead of recursion: a net may run through any number of
-  // segments and sheets.
+  // segments and sheets. A point's ends are visited once per start: after the
+  // first visit every segment ending there carries the net's number, so the
+  // point leaves the index. Otherwise each of n wires meeting at one point
+  // would walk all n ends again.
   void Flood(TSegment* start, int k) {
     start->NetNumber = k;
     FWork.assign(1, start);
@@ -197,6 +200,7 @@ class TNetBuilder {
           t->NetNumber = k;
           FWork.push_back(t);
         }
+        index.erase(it);
       }
       if (TSegment* t = AcrossBoundary(s); t && t->NetNumber == 0) {
         t->NetNumber = k;

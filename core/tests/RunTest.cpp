@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChainCircuit.h"
 #include "RunFixtures.h"
 #include "StreamFixtures.h"
 #include "core/Globals.h"
@@ -172,6 +173,29 @@ TEST(Run, LongNetFloodsWithoutRecursion) {
   src->Value = 1;
   sheet.SimulationStep();
   EXPECT_EQ(pr->Value, 1);
+}
+
+// Each point's ends are visited once per start; every end at the hub must
+// still join, in every start.
+TEST(Run, WiresMeetingAtOnePointFormOneNet) {
+  TPlatine sheet;
+  BuildStar(sheet, 40);
+  auto* src = static_cast<TIOBauteil*>(sheet.Objects[0]);
+  for (int run = 0; run < 2; ++run) {
+    sheet.StartSimulation();
+    const int net = src->Outputs[0]->Segment->NetNumber;
+    std::set<int> outputNets;
+    for (TBauteil* o : sheet.Objects) {
+      auto* inc = dynamic_cast<TTestIncrement*>(o);
+      if (!inc) continue;
+      EXPECT_EQ(inc->Inputs[0]->Source, src->Outputs[0].get());
+      EXPECT_EQ(inc->Inputs[0]->Segment->NetNumber, net);
+      outputNets.insert(inc->Outputs[0]->Segment->NetNumber);
+    }
+    EXPECT_EQ(outputNets.size(), 40u) << "each open output is a net of its own";
+    EXPECT_FALSE(outputNets.count(net));
+    sheet.StopSimulation();
+  }
 }
 
 TEST(Run, StateRefreshEveryNthCycleAboveSixtyPerSecond) {
