@@ -198,6 +198,26 @@ TEST(Run, WiresMeetingAtOnePointFormOneNet) {
   }
 }
 
+// The run takes each source's text mark when it links and again when the
+// components restart after a dialog.
+TEST(Run, LinkedInputsFollowTheSourcesTextMark) {
+  TPlatine sheet;
+  auto* src = Place<TTestSource>(sheet, 300, 300);
+  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
+  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  src->Outputs[0]->Name = "$T";
+  src->WriteAs = TTestSource::Kind::Text;
+  src->Text = "true";
+  sheet.StartSimulation();
+  src->Outputs[0]->Value = 1;  // a numeric write into a text pin is not what its readers read
+  EXPECT_EQ(probe->GetInputValue(0), 5.0L);
+  sheet.StopSimulation(true);
+  src->Outputs[0]->Name = "T";
+  sheet.SimStartAll();
+  src->Outputs[0]->Value = 1;
+  EXPECT_EQ(probe->GetInputValue(0), 1.0L);
+}
+
 TEST(Run, StateRefreshEveryNthCycleAboveSixtyPerSecond) {
   TPlatine sheet;
   TFakeView view;
