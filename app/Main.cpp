@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -112,6 +114,7 @@ TForm1::~TForm1() {
   HardwareLinks.reset();
   FreeTranslationTable();
   if (panel::FrontPanel == FrontPanel.get()) panel::FrontPanel = nullptr;
+  globals::UndoSnapshotHook = nullptr;
 }
 
 void TForm1::FormCreate() {
@@ -146,6 +149,7 @@ void TForm1::FormCreate() {
   panel::FrontPanel = FrontPanel.get();
   CurrentDesign = FrontPanel->RootDesign();
 
+  globals::UndoSnapshotHook = [this] { PushUndoSnapshot(); };
   RootSheet.reset(CreateSheet());
   ShownSheet = RootSheet.get();
   SheetList = {RootSheet.get()};
@@ -230,7 +234,7 @@ void TForm1::BuildMenus() {
   on(AddAction(file, "Makroimportieren1", "Ctrl+J"), [this] { Makroimportieren1Click(); });
   on(AddAction(file, "MakroSpeichern1", "Ctrl+M"), [this] { MakroSpeichern1Click(); });
   file->addSeparator();
-  AddAction(file, "Drucken1", "Ctrl+P");
+  on(AddAction(file, "Drucken1", "Ctrl+P"), [this] { Drucken1Click(); });
   QAction* compileSep = file->addSeparator();
   compileSep->setObjectName("CompileSeparator");
   actions_["CompileSeparator"] = compileSep;
@@ -247,26 +251,27 @@ void TForm1::BuildMenus() {
 
   QMenu* edit = menuOf("Bearbeiten1");
   connect(edit, &QMenu::aboutToShow, this, [this] { Bearbeiten1Click(); });
-  AddAction(edit, "Ausschneiden1", "Ctrl+X");
-  AddAction(edit, "Kopieren1", "Ctrl+C");
-  AddAction(edit, "Einfgen1", "Ctrl+V");
-  AddAction(edit, "Duplizieren1", "Ctrl+D");
-  AddAction(edit, "Lschen1", "Del");
+  on(AddAction(edit, "Ausschneiden1", "Ctrl+X"), [this] { Ausschneiden1Click(); });
+  on(AddAction(edit, "Kopieren1", "Ctrl+C"), [this] { Kopieren1Click(); });
+  on(AddAction(edit, "Einfgen1", "Ctrl+V"), [this] { Einfgen1Click(); });
+  on(AddAction(edit, "Duplizieren1", "Ctrl+D"), [this] { Duplizieren1Click(); });
+  on(AddAction(edit, "Lschen1", "Del"), [this] { Lschen1Click(); });
   edit->addSeparator();
-  AddAction(edit, "Allesauswhlen1", "Ctrl+A");
+  on(AddAction(edit, "Allesauswhlen1", "Ctrl+A"), [this] { Allesauswhlen1Click(); });
   on(AddAction(edit, "Aufrumen1", "Ctrl+Del"), [this] { Aufrumen1Click(); });
   edit->addSeparator();
-  AddAction(edit, "Nachvornesetzen1");
-  AddAction(edit, "Nachhintensetzen1");
+  on(AddAction(edit, "Nachvornesetzen1", "Shift+PgUp"), [this] { NachVornClick(); });
+  on(AddAction(edit, "Nachhintensetzen1", "Shift+PgDown"), [this] { NachHintenClick(); });
 
   QMenu* fp = menuOf("Frontplatte1");
-  AddAction(fp, "Eigenschaften1");
-  AddAction(fp, "NeueFrontplatteerzeugen1");
-  AddAction(fp, "Lschen3");
+  connect(fp, &QMenu::aboutToShow, this, [this] { Frontplatte1Click(); });
+  on(AddAction(fp, "Eigenschaften1", "Ctrl+F"), [this] { Eigenschaften1Click(); });
+  on(AddAction(fp, "NeueFrontplatteerzeugen1", "Ctrl+O"), [this] { NeueFrontplatteerzeugen1Click(); });
+  on(AddAction(fp, "Lschen3"), [this] { Lschen3Click(); });
   fp->addSeparator();
   on(AddAction(fp, "FPAnzeigen", "F12"), [this] { FPAnzeigenClick(); });
-  AddAction(fp, "Drucken2");
-  AddAction(fp, "Zwischenablage1");
+  on(AddAction(fp, "Drucken2"), [this] { FrontPanel->PrintBtnClick(); });
+  on(AddAction(fp, "Zwischenablage1"), [this] { FrontPanel->CopyBtnClick(); });
 
   QMenu* config = menuOf("Konfiguration1");
   on(AddAction(config, "Anwendung1"), [this] { PanelConfigDialog(); });
@@ -276,11 +281,8 @@ void TForm1::BuildMenus() {
   connect(options, &QMenu::aboutToShow, this, [this] { OptionClick(); });
   QAction* grid = AddAction(options, "Raster");
   grid->setCheckable(true);
-  on(grid, [this] {
-    RootSheet->ShowGrid = !RootSheet->ShowGrid;
-    if (QAction* b = Action("SB_Raster")) b->setChecked(RootSheet->ShowGrid);
-    SheetView->viewport()->update();
-  });
+  grid->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+  on(grid, [this] { SB_RasterClick(); });
   QAction* hints = AddAction(options, "Hinweistexte");
   hints->setCheckable(true);
   on(hints, [this] { HinweistexteClick(); });
@@ -296,10 +298,11 @@ void TForm1::BuildMenus() {
 
   QMenu* help = menuOf("Hilfe1");
   help->menuAction()->setText(QStringLiteral("&?"));
-  AddAction(help, "Index", "Ctrl+F1");
-  AddAction(help, "UntersttzeHardware1");
+  on(AddAction(help, "Index", "Ctrl+F1"), [this] { IndexClick(); });
+  on(AddAction(help, "UntersttzeHardware1"), [this] { UntersttzeHardware1Click(); });
   AddAction(help, "InternetUpdate1");
-  AddAction(help, "InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
+  on(AddAction(help, "InternetForum1"), [this] { InternetForum1Click(); });
+  Action("InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
   AddAction(help, "Info1")->setText(QStringLiteral("I&nfo..."));
 
   // The palette menu (its groups come with the palette) and the component menu.
@@ -315,11 +318,20 @@ void TForm1::BuildMenus() {
   ComponentMenu = new QMenu(this);
   ComponentMenu->setObjectName("PopupMenu1");
   connect(ComponentMenu, &QMenu::aboutToShow, this, [this] { PrepareComponentMenu(); });
-  for (const char* c : {"Eigenschaften", "Hilfe2", "HerstellerDatenblattVertrieb1"}) AddAction(ComponentMenu, c);
+  on(AddAction(ComponentMenu, "Eigenschaften"), [this] { EigenschaftenClick(); });
+  on(AddAction(ComponentMenu, "Hilfe2"), [this] { Hilfe2Click(); });
+  AddAction(ComponentMenu, "HerstellerDatenblattVertrieb1");
   ComponentMenu->addSeparator();
-  for (const char* c : {"Ausschneiden2", "Kopieren", "Einfgen", "Duplizieren", "Lschen2"}) AddAction(ComponentMenu, c);
+  on(AddAction(ComponentMenu, "Ausschneiden2"), [this] { Ausschneiden1Click(); });
+  on(AddAction(ComponentMenu, "Kopieren"), [this] { Kopieren1Click(); });
+  on(AddAction(ComponentMenu, "Einfgen"), [this] { Einfgen1Click(); });
+  on(AddAction(ComponentMenu, "Duplizieren"), [this] { Duplizieren1Click(); });
+  on(AddAction(ComponentMenu, "Lschen2"), [this] { Lschen1Click(); });
   ComponentMenu->addSeparator();
-  for (const char* c : {"NachVorn", "NachHinten", "Tauschen", "Bearbeiten2"}) AddAction(ComponentMenu, c);
+  on(AddAction(ComponentMenu, "NachVorn"), [this] { NachVornClick(); });
+  on(AddAction(ComponentMenu, "NachHinten"), [this] { NachHintenClick(); });
+  on(AddAction(ComponentMenu, "Tauschen"), [this] { TauschenClick(); });
+  on(AddAction(ComponentMenu, "Bearbeiten2"), [this] { Bearbeiten2Click(); });
 }
 
 void TForm1::BuildToolBar() {
@@ -333,32 +345,32 @@ void TForm1::BuildToolBar() {
   on(AddToolAction(t, "ToolButton1", "NEU"), [this] { DateiNeuBtnClick(); });
   on(AddToolAction(t, "ToolButton2", "OPEN"), [this] { ffnen2Click(); });
   on(AddToolAction(t, "ToolButton3", "SAVE"), [this] { Speichern1Click(); });
-  AddToolAction(t, "ToolButton4", "PRINT");
+  on(AddToolAction(t, "ToolButton4", "PRINT"), [this] { Drucken1Click(); });
   t->addSeparator();
-  AddToolAction(t, "ToolButton6", "CUT");
-  AddToolAction(t, "ToolButton7", "COPY");
-  AddToolAction(t, "ToolButton8", "PASTE");
-  AddToolAction(t, "ToolButton12", "DUPLIZ");
-  AddToolAction(t, "ToolButton9", "DELETE");
+  on(AddToolAction(t, "ToolButton6", "CUT"), [this] { Ausschneiden1Click(); });
+  on(AddToolAction(t, "ToolButton7", "COPY"), [this] { Kopieren1Click(); });
+  on(AddToolAction(t, "ToolButton8", "PASTE"), [this] { Einfgen1Click(); });
+  on(AddToolAction(t, "ToolButton12", "DUPLIZ"), [this] { Duplizieren1Click(); });
+  on(AddToolAction(t, "ToolButton9", "DELETE"), [this] { Lschen1Click(); });
   t->addSeparator();
-  AddToolAction(t, "ToolButton15", "TEXT");
+  on(AddToolAction(t, "ToolButton15", "TEXT"), [this] { SB_TextClick(); });
   QAction* grid = AddToolAction(t, "SB_Raster", "RASTER");
   grid->setCheckable(true);
-  on(grid, [this] { Action("Raster")->trigger(); });
+  on(grid, [this] { SB_RasterClick(); });
   AddToolAction(t, "ToolButton17", "SLIST");
   t->addSeparator();
   on(AddToolAction(t, "ZoomPlus", "ZOOMPLUS"), [this] { ZoomInCentre(); });
   Action("ZoomPlus")->setToolTip(QStringLiteral("Zoom (plus)"));
   on(AddToolAction(t, "ZoomMinus", "ZOOMMINUS"), [this] { ZoomOutCentre(); });
   Action("ZoomMinus")->setToolTip(QStringLiteral("Zoom (minus)"));
-  AddToolAction(t, "tb_ZoomAll", "ZOOMALL");
+  on(AddToolAction(t, "tb_ZoomAll", "ZOOMALL"), [this] { tb_ZoomAllClick(); });
   on(AddToolAction(t, "tb_ZoomObjects", "ZOOMOBJECTS"), [this] { ZoomAllObjects(); });
   on(AddToolAction(t, "tb_ZoomMarked", "ZOOMMARKED"), [this] { ZoomSelectedObjects(); });
   t->addSeparator();
   AddToolAction(t, "tb_Compile", "COMPILE")->setVisible(false);
   on(AddToolAction(t, "tb_Config", "CONFIGURE"), [this] { PanelConfigDialog(); });
   on(AddToolAction(t, "tb_ConfigHW", "CONFIGUREHW"), [this] { PanelHardwareDialog(); });
-  AddToolAction(t, "tb_Frontplatte", "FPL");
+  on(AddToolAction(t, "tb_Frontplatte", "FPL"), [this] { Eigenschaften1Click(); });
   t->addSeparator();
 
   auto* modes = new QActionGroup(this);
@@ -411,13 +423,14 @@ void TForm1::BuildToolBar() {
   QAction* states = AddToolAction(t, "SB_Status", nullptr);
   states->setIconText(QStringLiteral("0/1"));
   states->setCheckable(true);
+  on(states, [this] { SB_StatusClick(); });
   on(AddToolAction(t, "SB_Front", nullptr), [this] { FPAnzeigenClick(); });
   Action("SB_Front")->setIconText(QStringLiteral("FP"));
   QAction* hintBtn = AddToolAction(t, "HintBtn", nullptr);
   hintBtn->setIconText(QStringLiteral("?"));
   hintBtn->setCheckable(true);
   hintBtn->setChecked(true);
-  on(hintBtn, [this] { ComponentHints = Action("HintBtn")->isChecked(); });
+  on(hintBtn, [this] { HintBtnClick(); });
   t->addSeparator();
   Status = new QLabel(QStringLiteral("---"), t);
   Status->setObjectName("Status");
@@ -499,15 +512,82 @@ void TForm1::BuildCentralArea() {
   splitter->setSizes({200, 1080});
   setCentralWidget(splitter);
   statusBar()->setObjectName("StatusBar");
+
+  SheetView->OnContextMenu = [this](TPlatine*, QPoint global) { ShowComponentMenu(global); };
+  SheetView->OnHint = [this](const std::string& text) { ShowComponentHint(text); };
+  SheetView->ComponentHintsEnabled = [this] { return ComponentHints; };
+  SheetView->OnProbe = [this](TBauteilPin* pin, QPoint at) {
+    ProbedSignal = pin;
+    if (!pin) return;
+    const QPoint p = SheetView->viewport()->mapTo(this, at);
+    HintBox->move(p.x() + 22, p.y() - 6);
+  };
+  HintBox = new QLabel(this);
+  HintBox->setObjectName("HintBox");
+  HintBox->setAutoFillBackground(true);
+  HintBox->setFrameShape(QFrame::Box);
+  HintBox->setMargin(2);
+  QPalette hintPalette = HintBox->palette();
+  hintPalette.setColor(QPalette::Window, QColor(255, 255, 225));
+  HintBox->setPalette(hintPalette);
+  HintBox->hide();
   qApp->installEventFilter(this);
 }
 
+namespace {
+
+// The keys the main window handles before its controls: Esc, Del, F1, F9 and
+// F12 with any modifier, and the Ctrl commands. Ctrl+Del and Ctrl+F1 belong
+// to their menu items. Text fields keep their editing keys.
+bool IsFormKey(const QKeyEvent* key, QObject* receiver) {
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  const int k = key->key();
+  const bool editKey = k == Qt::Key_Delete || (ctrl && (k == Qt::Key_A || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_X));
+  if (editKey && qobject_cast<QLineEdit*>(receiver)) return false;
+  switch (k) {
+    case Qt::Key_Escape:
+    case Qt::Key_F9:
+    case Qt::Key_F12:
+      return true;
+    case Qt::Key_Delete:
+    case Qt::Key_F1:
+      return !ctrl;
+    case Qt::Key_Tab:
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_D:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_F4:
+      return ctrl;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !HintsOn && watched != nullptr) return true;
-  if (event->type() == QEvent::KeyPress) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ControlModifier) && isActiveWindow()) {
-      naechstes1Click();
+    // An open menu keeps its keys (Esc closes it).
+    if (IsFormKey(key, watched) && isActiveWindow() && !QApplication::activePopupWidget()) {
+      // Taken from the shortcuts (and from the widgets, Ctrl+Tab included) before they see it.
+      if (type == QEvent::KeyPress) FormKeyDown(key->key(), key->modifiers());
+      event->accept();
+      return true;
+    }
+  } else if (type == QEvent::KeyRelease) {
+    // Auto-repeat sends releases between its presses; only a real release re-arms.
+    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) FormKeyUp();
+  } else if (type == QEvent::Wheel) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w != SheetView->viewport() && SheetView->isAncestorOf(w)) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      SheetView->WheelOverSheet(wheel->angleDelta().y(),
+                                SheetView->viewport()->mapFromGlobal(wheel->globalPosition().toPoint()));
       return true;
     }
   }
@@ -801,6 +881,9 @@ TPlatine* TForm1::CreateSheet() {
 void TForm1::SetupSheet(TPlatine* sheet) {
   sheet->CopyBuffer = &CopyBuffer;
   sheet->OnChanged = [this](TPlatine*) { UpdateEditButtons(); };
+  sheet->OnEditModeChanged = [this](TPlatine* s) {
+    if (s == ShownSheet) SyncToolButtons();
+  };
   sheet->OnObjectRemoved = [this](TPlatine* s, TIOBauteil* c) { ObjectRemoved(s, c); };
   sheet->OnReadPanelPart = [this](TPlatine* s, TIOBauteil* c, std::uint8_t v, TReader& r, TStream& st) {
     ReadPanelElementPart(s, c, v, r, st);
@@ -854,8 +937,8 @@ void TForm1::SpeedBtnClick(int tag) {
   if (RootSheet && std::find(SheetList.begin(), SheetList.end(), RootSheet.get()) == SheetList.end()) {
     RootSheet->EditMode = RootSheet->SavedEditMode = mode;
   }
-  SheetView->CursorIndex = tag == 2 ? 1 : 0;
-  SheetView->viewport()->setCursor(tag == 2 ? Qt::CrossCursor : Qt::ArrowCursor);
+  // The wire mode shows the cross-hair instead of a pointer.
+  SheetView->SetCursorIndex(tag == 2 ? 1 : tag == 3 ? -1 : 0);
 }
 
 void TForm1::SyncToolButtons() {
@@ -976,15 +1059,9 @@ void TForm1::ZoomSelectedObjects() {
   if (ShownSheet) SheetView->ZoomToObjects(ShownSheet, true);
 }
 
-void TForm1::ZoomInCentre() {
-  if (ShownSheet) SheetView->SetZoom(ShownSheet, SheetView->State(ShownSheet).Zoom * 1.4);
-  SheetView->viewport()->update();
-}
+void TForm1::ZoomInCentre() { SheetView->ZoomInAt(SheetView->viewport()->rect().center()); }
 
-void TForm1::ZoomOutCentre() {
-  if (ShownSheet) SheetView->SetZoom(ShownSheet, SheetView->State(ShownSheet).Zoom / 1.4);
-  SheetView->viewport()->update();
-}
+void TForm1::ZoomOutCentre() { SheetView->ZoomOutAt(SheetView->viewport()->rect().center()); }
 
 void TForm1::Aufrumen1Click() {
   if (!ShownSheet) return;
@@ -994,7 +1071,10 @@ void TForm1::Aufrumen1Click() {
   SheetView->viewport()->update();
 }
 
-void TForm1::SetPrintScale(int position) { PrintScale = std::exp(std::log(10.0) * (200 - position) / 100) / 10; }
+void TForm1::SetPrintScale(int position) {
+  PrintScale = std::exp(std::log(10.0) * (200 - position) / 100) / 10;
+  if (ShownSheet) ShownSheet->PrintSettings.Scale = static_cast<Extended>(PrintScale);
+}
 
 void TForm1::PrepareComponentMenu() {
   TPlatine* s = ShownSheet;

@@ -30,7 +30,9 @@ class TIniFile;
 class TMakro;
 class TPlatine;
 class TIOBauteil;
+class TBauteil;
 class TBauteilPin;
+class QPaintDevice;
 class TReader;
 class TWriter;
 class TSheetView;
@@ -133,6 +135,50 @@ class TForm1 final : public QMainWindow {
   void SetPrintScale(int position);
   // Before the component menu pops up.
   void PrepareComponentMenu();
+  void ShowComponentMenu(QPoint globalPos);
+
+  // ---- editing commands (MainEdit.cpp) ----
+  void Lschen1Click();
+  void Ausschneiden1Click();
+  void Kopieren1Click();
+  void Einfgen1Click();
+  void Duplizieren1Click();
+  void Allesauswhlen1Click();
+  void EigenschaftenClick();
+  void TauschenClick();
+  void NachVornClick();
+  void NachHintenClick();
+  void Bearbeiten2Click();
+  void SB_TextClick();
+  void SB_RasterClick();
+  void SB_StatusClick();
+  void HintBtnClick();
+  void tb_ZoomAllClick();
+  void Drucken1Click();
+  void Frontplatte1Click();
+  void Eigenschaften1Click();
+  void NeueFrontplatteerzeugen1Click();
+  void Lschen3Click();
+  void Hilfe2Click();
+  void IndexClick();
+  void UntersttzeHardware1Click();
+  void InternetForum1Click();
+  void PushUndoSnapshot();
+  void ConnectWebServer();
+  void DisconnectWebServer();
+  void UpdateMacroPanelAreas(TPlatine* sheet);
+  // Empty text: hides the hint box.
+  void ShowComponentHint(const std::string& text);
+  void BuildQuickFindIndex();
+  // The index rule for the prototypes of one library file.
+  void AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes);
+  // The keys the window handles before its controls; true when the key was taken.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+  void FormKeyUp();
+  // Draws the sheet as the print command does, on a page of that device.
+  void PrintSheetOn(TPlatine& sheet, QPaintDevice& page, bool blackAndWhite);
+  // The probed wire's hint box follows HintBoxText and HintBoxVisible.
+  void UpdateHintBox();
 
   // ---- state (public for the tests, as the form's fields are) ----
   std::unique_ptr<IFrontPanel> FrontPanel;
@@ -156,6 +202,16 @@ class TForm1 final : public QMainWindow {
   std::string LibraryFolder;
   std::array<std::string, 4> History;
   double PrintScale = 1.0;
+  // Set by a Ctrl command, cleared by the next key release: one command per press.
+  bool KeyGuard = false;
+  // The quick find's component type names and their class names.
+  std::vector<std::string> QuickFindNames;
+  std::vector<std::string> QuickFindClasses;
+  // The palette's prototypes of each library file by group entry; none until the palette exists.
+  std::function<std::vector<TBauteil*>(int entry)> PaletteGroupPrototypes;
+  // Printing goes into this PDF file when set (tests; no printer needed).
+  std::string PrintFileName;
+  QLabel* HintBox = nullptr;
   // The probed wire and the hint box that shows it.
   TBauteilPin* ProbedSignal = nullptr;
   std::string HintBoxText;

@@ -45,7 +45,7 @@ void TForm1::StartSimulation() {
     CurrentDesign->RestoreZOrder();
     FrontPanel->SetRunning(true);
     SetEditingEnabled(false);
-    SheetView->CursorIndex = 1;
+    SheetView->SetCursorIndex(1);
     FrontPanel->ShowWindow();
     RootSheet->CycleCount = 0;
     TickCounter = 0;
@@ -109,6 +109,7 @@ void TForm1::LMDHiTimer1Timer() {
   } else {
     HintBoxVisible = false;
   }
+  UpdateHintBox();
 }
 
 void TForm1::SB_StopClick() {
@@ -116,11 +117,15 @@ void TForm1::SB_StopClick() {
   if (!globals::SimulationRunning || !RootSheet) return;
   LMDHiTimer1.SetEnabled(false);
   globals::SimulationRunning = false;
+  // The probed pin may be deleted before the next run reads it.
+  ProbedSignal = nullptr;
+  HintBoxVisible = false;
+  UpdateHintBox();
   if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(FileName);
   SaveRuntimeStates(FileName);
   FrontPanel->SetRunning(false);
   if (!globals::RuntimeMode) SetEditingEnabled(true);
-  SheetView->CursorIndex = 0;
+  SheetView->SetCursorIndex(0);
   Status->setText(QStringLiteral("---"));
   SyncToolButtons();
   if (RootSheet->LineStatesOn) RootSheet->ShowLineStates(false);
@@ -252,6 +257,7 @@ void TForm1::SetEditingEnabled(bool enabled) {
   cbSpeed->setEnabled(true);
   for (QAction* a : menuBar()->actions()) a->setEnabled(enabled);
   P_Bibo->setEnabled(enabled);
+  SheetView->SheetEnabled = enabled;
   for (const char* c : {"StandardBtn", "LineBtn", "ZoomBtn"}) Action(c)->setEnabled(enabled);
   if (enabled) UpdateEditButtons();
 }

@@ -1,16 +1,25 @@
 // The sheet area of the main window: a scroll area whose viewport paints the
-// shown sheet with the canvas in sheet units. Each sheet keeps its own zoom
-// and scroll position while another is shown.
+// shown sheet with the canvas in sheet units and turns the mouse into
+// editing: selecting, dragging, wiring, pasting, placing labels, zooming.
+// Each sheet keeps its own zoom and scroll position while another is shown.
+//
+// Points: "viewport" pixels are those of the visible area; "control" pixels
+// are those of the whole sheet at its zoom (viewport + scroll position).
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/Platine.h"
+#include "core/XorFigures.h"
 
-class TSheetView;
+class TCanvas;
 
 // What the view keeps of every sheet it has shown.
 struct TSheetViewState {
@@ -33,29 +42,113 @@ class TSheetView final : public QAbstractScrollArea {
   TPlatine* Shown() const { return shown_; }
   TSheetViewState& State(TPlatine* sheet) { return states_[sheet]; }
 
-  // Zoom limits 0.5 .. 20; the sheet's pixel size follows.
-  void SetZoom(TPlatine* sheet, double zoom);
-  // Fits every (or every selected) object into the visible area; nothing for an empty choice.
-  void ZoomToObjects(TPlatine* sheet, bool selectedOnly);
+  // ---- mapping ----
   // Pixels per 254 sheet units.
   static int PixelsPer254(double zoom);
   // The sheet's pixel size at its zoom.
   QSize SheetPixels(TPlatine* sheet);
+  // The shown sheet's mapping on a canvas whose device pixels are those of the viewport.
+  void SetCanvasMapping(TCanvas& canvas);
+  TPoint ScreenToSheet(QPoint viewportPixel);
+  QPoint SheetToScreen(TPoint p);
+  // Sheet units to control pixels (no scroll).
+  TPoint SheetToControl(TPoint p);
+  TPoint ControlToSheet(TPoint control);
+
+  // ---- zoom ----
+  // Limits 0.5 .. 20; the sheet's pixel size follows.
+  void SetZoom(TPlatine* sheet, double zoom);
+  // Scrolls so the sheet point comes to the centre of the visible area; OnScrolled.
+  void CentreOn(TPlatine* sheet, TPoint sheetPoint);
+  void ZoomInAt(QPoint viewportPixel);
+  void ZoomOutAt(QPoint viewportPixel);
+  void ZoomWheel(bool in, QPoint viewportPixel);
+  void ZoomToSheet(TPlatine* sheet);
+  // Fits every (or every selected) object into the visible area; nothing for an empty choice.
+  void ZoomToObjects(TPlatine* sheet, bool selectedOnly);
+  // Ends a zoom rubber band at a viewport point.
+  void ZoomToRubberBand(QPoint viewportPixel);
   // Scroll bars to the state's scroll position, then the state takes what the bars allowed.
   void ApplyScroll(TPlatine* sheet);
+  // The step of the grid lines in sheet units: 20 x 2^k, the smallest at least 10 pixels apart.
+  static int GridStep(double zoom);
 
-  // The cursor of the sheet area, kept as the sheet control's index (0 default, 1 "LUPE").
+  // ---- mouse (viewport pixels) ----
+  void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint p);
+  void MouseMove(Qt::KeyboardModifiers shift, QPoint p);
+  void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint p);
+  void DblClick();
+  void SelectAt(QPoint p, Qt::KeyboardModifiers shift, Qt::MouseButton button);
+  void WireClick(QPoint p, Qt::MouseButton button);
+  void DragTo(QPoint p);
+  void UpdateCursor(QPoint p);
+  void MoveCrossHair(QPoint p);
+  void ShowHintAt(QPoint p);
+  void UpdateAutoScroll(QPoint p);
+  void AutoScrollTick();
+  void ClipCursorToView();
+  void ReleaseCursor();
+  // The scroll box around the sheet (and the whole area while the sheet is
+  // not enabled, as during a run): zoom bands, zoom out, the wire probe.
+  void ScrollBoxMouseDown(Qt::MouseButton button, QPoint p);
+  void ScrollBoxMouseMove(Qt::KeyboardModifiers shift, QPoint p);
+  void ScrollBoxMouseUp(Qt::MouseButton button, QPoint p);
+  void WheelOverSheet(int delta, QPoint p);
+
+  // The cursor of the sheet area by the sheet control's index (0 default, 1 "LUPE", ...).
+  void SetCursorIndex(int index);
   int CursorIndex = 0;
+  // False while the circuit runs: the mouse then reaches only the scroll box.
+  bool SheetEnabled = true;
+  bool SkipNextMouseDown = false;
+  // 0 none, 1 up, 2 down, 3 left, 4 right.
+  int ScrollDirection = 0;
+  // Hints of the object under the mouse go to the main window while this says so.
+  std::function<bool()> ComponentHintsEnabled;
+
+  // The sheet's events.
+  std::function<void(TPlatine*)> OnScrolled;
+  std::function<void(TPlatine*, QPoint globalPos)> OnContextMenu;
+  // Empty text: no hint.
+  std::function<void(const std::string&)> OnHint;
+  // The scroll box's wire probe: the driver of the wire under the mouse, or none.
+  std::function<void(TBauteilPin*, QPoint viewportPixel)> OnProbe;
+
+  // The transient figures of the shown sheet.
+  TXorOverlay Overlay;
+  std::unique_ptr<TSelector> Selector;
+  std::unique_ptr<TTempline> Templine;
+  std::unique_ptr<TFadenKreuz> CrossHair;
+  QTimer AutoScrollTimer;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   class TLink;
   void UpdateRanges();
+  bool OnSheet(QPoint p);
+  void FireScrolled();
+  void DrawGrid(TCanvas& canvas, TPlatine* sheet);
+  void DrawRubberBands(TCanvas& canvas);
+  std::unique_ptr<TSelector> NewSelector(TPoint at);
+  void FinishSelectionBand(Qt::KeyboardModifiers shift);
+  void SetScroll(int x, int y);
   TPlatine* shown_ = nullptr;
   std::map<TPlatine*, TSheetViewState> states_;
   std::map<TPlatine*, std::unique_ptr<TLink>> links_;
+  // 0 none, 1 the sheet, 2 the scroll box: who gets the moves and the release.
+  int pressTarget_ = 0;
+  QPoint lastMouse_;
+  // The cursor before a paste.
+  int savedCursor_ = 0;
+  // Conversions without painting.
+  std::unique_ptr<TCanvas> map_;
 };

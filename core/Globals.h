@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,7 @@ inline std::filesystem::path WebServerProgramPath;
 inline int WebRefreshSeconds = 0;
 // Client conversations opened at a start; freed at the stop.
 inline std::vector<TDdeClientConversation*> DdeConversations;
+// The panel designer calls it before each change; the main window installs it.
+inline std::function<void()> UndoSnapshotHook;
 
 }  // namespace globals

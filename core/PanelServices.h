@@ -85,6 +85,19 @@ class IFrontPanel {
   // Shown unless it holds nothing but nested designs (or nothing).
   virtual void UpdateDesignVisibility(IPanelDesign& /*design*/) {}
   virtual int TabCount() const { return 0; }
+  // The main window's front-panel menu.
+  virtual void SetupBtnClick() {}
+  virtual void PrintBtnClick() {}
+  virtual void CopyBtnClick() {}
+  // Deletes the panel tab shown.
+  virtual void Lschen1Click() {}
+  virtual std::string NewPanelName() const { return {}; }
+  // A new last tab; the selected elements of the root design move onto the panel `tab`; that tab is shown.
+  virtual void AddPanelTab(const std::string& /*name*/) {}
+  virtual void MoveSelectionToPanel(int /*tab*/) {}
+  virtual void ShowPanelTab(int /*tab*/) {}
+  // The selected elements of a design on top of the others.
+  virtual void BringSelectionToFront(IPanelDesign* /*design*/) {}
   // Adds tabs until every element's panel number has one.
   virtual void CheckPanelNumbers() {}
 

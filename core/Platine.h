@@ -87,6 +87,15 @@ class ISheetView {
   virtual void BeginPasteDrag(bool autoScroll) { (void)autoScroll; }
 };
 
+// A node of the object tree of the configuration window: a component with
+// properties, a panel element, or a macro with the nodes of its sheet.
+struct TObjectTreeNode {
+  std::string Text;
+  TBauteil* Object = nullptr;
+  TFP_Element* Element = nullptr;
+  std::vector<TObjectTreeNode> Children;
+};
+
 class TPlatine {
  public:
   TPlatine();
@@ -147,7 +156,12 @@ class TPlatine {
   bool FromPalette = false;
   bool Dragging = false;
   bool CursorClipped = false;
+  // Pixels of the sheet control while objects are dragged; sheet units while a wire is drawn.
   TPoint DragStart;
+  bool DragMoved = false;
+  // The first move of a drag detaches the selected wires.
+  bool UndoPending = true;
+  std::function<void(TPlatine*)> OnEditModeChanged;
 
   void WriteObjects(TStream& stream, TWriter& writer, bool selectedOnly);
   // Appends the stream's objects and selects them. Raises EReadError or
@@ -199,6 +213,36 @@ class TPlatine {
   bool IsSingleComponentSelected() const;
   bool IsSingleMacroSelected() const;
   TRect GetObjectsBounds(bool selectedOnly) const;
+
+  // ---- editing (PlatineEdit.cpp) ----
+  // Every object in list order whose bounds meet the canvas's clip rectangle, with the sheet's Monochrome.
+  void PaintObjects(TCanvas& canvas);
+  // Each coordinate to the nearest grid point, halves to the even one.
+  TPoint SnapToGrid(TPoint p) const;
+  // The end of a horizontal or vertical wire from start towards p: the larger distance wins, a tie goes vertical.
+  static TPoint OrthogonalEnd(TPoint start, TPoint p);
+  // Moves the selection by d rounded to the grid. Returns the offset applied;
+  // none when the selection would leave the sheet (nothing moves then).
+  std::optional<TPoint> DragSelectionBy(TPoint d);
+  // Ends a drag or a paste: rubber bands become wires, the moved objects join
+  // the wires they touch (left) or are deleted (right), paste mode ends.
+  void EndDrag(bool left);
+  // Inverts the pin whose stub lies under p; false when there is none.
+  bool InvertPinAt(TPoint p);
+  // A new text label at p (on the grid), selected, its dialog opened; back to mode 1.
+  TText* PlaceText(TPoint p);
+  void BringSelectedToFront();
+  void SendSelectedToBack();
+  // Mirrors the first selected component.
+  void SwapSelectedSides();
+  bool CanEditSelected() const;
+  // The dialog of the first selected object with properties; with more
+  // selected, on request its record goes into the others of its kind.
+  void EditSelected();
+  std::string GetMacroPinName(int n) const;
+  // Adds the nodes of this sheet's objects of a class (ofClass) under parent,
+  // sorted by their texts; macros get a node with their sheet's nodes.
+  void FillObjectTree(TObjectTreeNode& parent, const std::function<bool(const TBauteil*)>& ofClass) const;
 
   // ---- wire network upkeep ----
   void AddPinSegments(TIOBauteil* c);

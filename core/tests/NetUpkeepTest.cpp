@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "RunFixtures.h"
 #include "TestComponents.h"
 
 namespace {
-
-std::vector<TSegment*> FreeSegments(const TPlatine& sheet) {
-  std::vector<TSegment*> out;
-  for (TBauteil* o : sheet.Objects)
-    if (auto* s = dynamic_cast<TSegment*>(o); s && !s->IsPinSegment()) out.push_back(s);
-  return out;
-}
 
 TSegment* SegmentAt(const TPlatine& sheet, TPoint a, TPoint b) {
   for (TSegment* s : FreeSegments(sheet))

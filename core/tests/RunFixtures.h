@@ -20,6 +20,14 @@ T* Place(TPlatine& sheet, int x, int y) {
 
 inline TPoint End(const TBauteilPin& p) { return {p.X, p.Y}; }
 
+// The free wires of a sheet (no pin segments), in object order.
+inline std::vector<TSegment*> FreeSegments(const TPlatine& sheet) {
+  std::vector<TSegment*> out;
+  for (TBauteil* o : sheet.Objects)
+    if (auto* s = dynamic_cast<TSegment*>(o); s && !s->IsPinSegment()) out.push_back(s);
+  return out;
+}
+
 // An orthogonal wire from a to b through the vertical at x = via.
 inline void Connect(TPlatine& sheet, TPoint a, TPoint b, int via) {
   if (a.Y == b.Y) {

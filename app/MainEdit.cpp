@@ -1,0 +1,342 @@
+// The main window's editing commands on the shown sheet, its keys, the
+// component hint, printing the sheet and the quick-find index.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Main.h"
+#include "app/SheetView.h"
+#include "core/Format.h"
+#include "core/Globals.h"
+#include "core/Makro.h"
+#include "core/Platine.h"
+#include "platform/DynLib.h"
+#include "platform/Files.h"
+#include "platform/Graphics.h"
+#include "platform/Numeric.h"
+#include "platform/Shell.h"
+
+namespace {
+
+constexpr const char* kForumAddress = "https://forum.korvix.de/";
+
+int Round(double v) { return static_cast<int>(DelphiRound(static_cast<Extended>(v))); }
+
+}  // namespace
+
+// ---- commands ----
+
+void TForm1::Lschen1Click() {
+  if (!ShownSheet || !isActiveWindow()) return;
+  ShownSheet->SaveUndoStep();
+  ShownSheet->DeleteSelected();
+  globals::ProjectModified = true;
+}
+
+void TForm1::Ausschneiden1Click() {
+  if (!ShownSheet) return;
+  ShownSheet->CopySelection();
+  ShownSheet->SaveUndoStep();
+  ShownSheet->DeleteSelected();
+  globals::ProjectModified = true;
+}
+
+void TForm1::Kopieren1Click() {
+  if (ShownSheet) ShownSheet->CopySelection();
+}
+
+void TForm1::Einfgen1Click() {
+  if (!ShownSheet) return;
+  CopyBuffer.SetPosition(0);
+  try {
+    ShownSheet->PasteFromStream(CopyBuffer, kProjectFileVersion);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+  FrontPanel->BringSelectionToFront(CurrentDesign);
+}
+
+void TForm1::Duplizieren1Click() {
+  Kopieren1Click();
+  Einfgen1Click();
+  if (ShownSheet) ShownSheet->ShowComponentStates(Action("SB_Status")->isChecked());
+}
+
+void TForm1::Allesauswhlen1Click() {
+  if (ShownSheet) ShownSheet->SetAllSelected(true);
+}
+
+void TForm1::EigenschaftenClick() {
+  if (ShownSheet) ShownSheet->EditSelected();
+  SheetView->viewport()->update();
+}
+
+void TForm1::TauschenClick() {
+  if (ShownSheet) ShownSheet->SwapSelectedSides();
+}
+
+void TForm1::NachVornClick() {
+  if (ShownSheet) ShownSheet->BringSelectedToFront();
+}
+
+void TForm1::NachHintenClick() {
+  if (ShownSheet) ShownSheet->SendSelectedToBack();
+}
+
+void TForm1::Bearbeiten2Click() {
+  if (!ShownSheet) return;
+  for (TBauteil* o : ShownSheet->Objects)
+    if (auto* m = dynamic_cast<TMakro*>(o); m && m->GetSelected()) {
+      ShowMacroSheet(m);
+      return;
+    }
+}
+
+void TForm1::SB_TextClick() {
+  if (!ShownSheet) return;
+  ShownSheet->EditMode = 4;
+  SheetView->SetCursorIndex(15);
+}
+
+void TForm1::SB_RasterClick() {
+  RootSheet->ShowGrid = !RootSheet->ShowGrid;
+  Action("SB_Raster")->setChecked(RootSheet->ShowGrid);
+  Action("Raster")->setChecked(RootSheet->ShowGrid);
+  SheetView->viewport()->update();
+}
+
+void TForm1::SB_StatusClick() {
+  const bool on = Action("SB_Status")->isChecked();
+  RootSheet->ComponentStatesOn = on;
+  RootSheet->ShowComponentStates(on);
+  FrontPanel->BringToFront();
+}
+
+void TForm1::HintBtnClick() { ComponentHints = Action("HintBtn")->isChecked(); }
+
+void TForm1::tb_ZoomAllClick() {
+  if (ShownSheet) SheetView->ZoomToSheet(ShownSheet);
+}
+
+void TForm1::Frontplatte1Click() {
+  const bool root = FrontPanel->ShownDesign() == FrontPanel->RootDesign();
+  Action("NeueFrontplatteerzeugen1")->setEnabled(root);
+  Action("Eigenschaften1")->setEnabled(root);
+  Action("Lschen3")->setEnabled(FrontPanel->TabCount() > 1);
+}
+
+void TForm1::Eigenschaften1Click() { FrontPanel->SetupBtnClick(); }
+
+void TForm1::NeueFrontplatteerzeugen1Click() {
+  FrontPanel->AddPanelTab(FrontPanel->NewPanelName());
+  const int last = FrontPanel->TabCount() - 1;
+  FrontPanel->MoveSelectionToPanel(last);
+  FrontPanel->ShowPanelTab(last);
+  FPAnzeigenClick();
+}
+
+void TForm1::Lschen3Click() {
+  if (FrontPanel->TabCount() > 1) FrontPanel->Lschen1Click();
+}
+
+namespace {
+
+// The topic of the single selected component, else the help file's contents.
+void ShowHelpFor(TPlatine* sheet) {
+  TBauteil* single = sheet ? sheet->GetSingleSelected() : nullptr;
+  if (auto* c = dynamic_cast<TIOBauteil*>(single)) {
+    ShowHelpContext(c->HelpContext);
+    return;
+  }
+  const std::filesystem::path help = files::ResolvePath(globals::ProgramDir / "Korvix40.CHM");
+  if (files::FileExists(help)) OpenDocument(help.string());
+}
+
+}  // namespace
+
+void TForm1::Hilfe2Click() {
+  if (ShownSheet && ShownSheet->IsSingleComponentSelected())
+    if (auto* c = dynamic_cast<TIOBauteil*>(ShownSheet->GetSingleSelected())) ShowHelpContext(c->HelpContext);
+}
+
+void TForm1::IndexClick() { ShowHelpFor(ShownSheet); }
+
+void TForm1::UntersttzeHardware1Click() {
+  // A maker's library outside this system: without it or its entry point the command does nothing.
+  HMODULE lib = LoadLibrary("DLL_Vosker.DLL");
+  if (!lib) return;
+  using TShowVosker = void (*)(bool, bool, bool, int);
+  if (auto fn = reinterpret_cast<TShowVosker>(GetProcAddress(lib, "ShowVosker"))) fn(true, false, false, 0);
+  FreeLibrary(lib);
+}
+
+void TForm1::InternetForum1Click() { OpenDocument(kForumAddress); }
+
+void TForm1::PushUndoSnapshot() {
+  if (ShownSheet) ShownSheet->SaveUndoStep();
+}
+
+void TForm1::ConnectWebServer() { FrontPanel->ConnectWebServer(); }
+
+void TForm1::DisconnectWebServer() { FrontPanel->DisconnectWebServer(); }
+
+void TForm1::UpdateMacroPanelAreas(TPlatine* sheet) {
+  for (TPlatine* s = sheet; s && s->OwnerMacro; s = s->ParentSheet)
+    if (auto* m = dynamic_cast<TMakro*>(s->OwnerMacro); m && m->PanelArea) FrontPanel->UpdateDesignVisibility(*m->PanelArea);
+}
+
+void TForm1::ShowComponentMenu(QPoint globalPos) {
+  PrepareComponentMenu();
+  ComponentMenu->popup(globalPos);
+}
+
+// ---- hints ----
+
+void TForm1::ShowComponentHint(const std::string& text) {
+  if (text.empty()) {
+    HintBox->hide();
+    return;
+  }
+  QPoint p = mapFromGlobal(QCursor::pos());
+  if (HintBox->text().toStdString() != text) {
+    HintBox->hide();
+    HintBox->setText(QString::fromStdString(text));
+    HintBox->adjustSize();
+  }
+  if (p.x() + HintBox->width() > width() - 10) p.setX(width() - 10 - HintBox->width());
+  HintBox->move(p.x(), p.y() - HintBox->height() - 5);
+  HintBox->show();
+  HintBox->raise();
+}
+
+void TForm1::UpdateHintBox() {
+  if (!HintBoxVisible) {
+    HintBox->hide();
+    return;
+  }
+  HintBox->setText(QString::fromStdString(HintBoxText));
+  HintBox->adjustSize();
+  HintBox->show();
+  HintBox->raise();
+}
+
+// ---- keys ----
+
+bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (!isActiveWindow() || KeyGuard) return false;
+  const bool ctrl = modifiers & Qt::ControlModifier;
+  if (ctrl) KeyGuard = true;
+  switch (key) {
+    case Qt::Key_Escape:
+      if (globals::SimulationRunning) SB_StopClick();
+      break;
+    case Qt::Key_Delete:
+      if (ShownSheet) {
+        ShownSheet->SaveUndoStep();
+        ShownSheet->DeleteSelected();
+      }
+      break;
+    case Qt::Key_F1: ShowHelpFor(ShownSheet); break;
+    case Qt::Key_F9: Action("SB_Start")->trigger(); break;
+    case Qt::Key_F12: FPAnzeigenClick(); break;
+    default: break;
+  }
+  bool ctrlKey = false;
+  if (ctrl) {
+    ctrlKey = true;
+    switch (key) {
+      case Qt::Key_Tab: naechstes1Click(); break;
+      case Qt::Key_A: Allesauswhlen1Click(); break;
+      case Qt::Key_C: Kopieren1Click(); break;
+      case Qt::Key_D: Duplizieren1Click(); break;
+      case Qt::Key_V: Einfgen1Click(); break;
+      case Qt::Key_X: Ausschneiden1Click(); break;
+      case Qt::Key_F4: Makrofensterschliessen1Click(); break;
+      default: ctrlKey = false; break;
+    }
+    if (!ctrlKey) KeyGuard = false;
+  }
+  return true;
+}
+
+void TForm1::FormKeyUp() { KeyGuard = false; }
+
+// ---- printing ----
+
+void TForm1::PrintSheetOn(TPlatine& sheet, QPaintDevice& page, bool blackAndWhite) {
+  const TRect r = sheet.GetObjectsBounds(false);
+  const QSize control = SheetView->SheetPixels(&sheet);
+  const double k = std::min(static_cast<double>(page.width()) / std::max(1, control.width()),
+                            static_cast<double>(page.height()) / std::max(1, control.height()));
+  const double scale = k * static_cast<double>(sheet.PrintSettings.Scale);
+  TSheetPrintSettings& ps = sheet.PrintSettings;
+  if (ps.Centre) {
+    // As the preview centres: the objects' middle on the middle of the page.
+    ps.OriginX = Round(page.width() / 2.0 / scale - r.Left - (r.Right - r.Left) / 2.0);
+    ps.OriginY = Round(page.height() / 2.0 / scale - r.Top - (r.Bottom - r.Top) / 2.0);
+  }
+  QPainter painter(&page);
+  TCanvas canvas(&painter);
+  canvas.SetMapMode(mmAnisotropic);
+  canvas.SetWindowExt(1000, 1000);
+  canvas.SetViewportExt(Round(scale * 1000), Round(scale * 1000));
+  canvas.SetWindowOrg(0, 0);
+  canvas.SetViewportOrg(Round(ps.OriginX * scale), Round(ps.OriginY * scale));
+  sheet.Monochrome = blackAndWhite;
+  globals::UseGradients = !blackAndWhite;
+  sheet.PaintObjects(canvas);
+  sheet.Monochrome = false;
+  globals::UseGradients = true;
+}
+
+void TForm1::Drucken1Click() {
+  TPlatine* sheet = ShownSheet;
+  if (!sheet) return;
+  sheet->SetAllSelected(false);
+  TSheetPrintSettings& ps = sheet->PrintSettings;
+  QPrinter printer(QPrinter::HighResolution);
+  if (!PrintFileName.empty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(PrintFileName));
+  } else {
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (ps.PrinterIndex >= 0 && ps.PrinterIndex < printers.size())
+      printer.setPrinterName(printers[ps.PrinterIndex].printerName());
+  }
+  printer.setPageOrientation(ps.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setDocName(QStringLiteral("Korvix"));
+  // Without the preview the scale comes from the stored print size at once.
+  SetPrintScale(ps.Zoom);
+  PrintSheetOn(*sheet, printer, ps.BlackAndWhite);
+  SheetView->viewport()->update();
+}
+
+// ---- quick find ----
+
+void TForm1::AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes) {
+  for (TBauteil* o : prototypes) {
+    auto* c = dynamic_cast<TIOBauteil*>(o);
+    if (!c) continue;
+    std::string name = c->GetTypeName();
+    if (const std::size_t cr = name.find('\r'); cr != std::string::npos) name[cr] = ' ';
+    if (std::find(QuickFindNames.begin(), QuickFindNames.end(), name) != QuickFindNames.end()) continue;
+    QuickFindNames.push_back(name);
+    QuickFindClasses.push_back(c->ClassName());
+  }
+}
+
+void TForm1::BuildQuickFindIndex() {
+  QuickFindNames.clear();
+  QuickFindClasses.clear();
+  if (!PaletteGroupPrototypes) return;
+  for (int entry = 0; entry < 60; ++entry) AddToQuickFindIndex(PaletteGroupPrototypes(entry));
+}
