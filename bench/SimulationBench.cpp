@@ -15,9 +15,8 @@ static void BM_Cycles(benchmark::State& state) {
 }
 BENCHMARK(BM_Cycles)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-static void BM_StartSimulation(benchmark::State& state) {
-  TPlatine sheet;
-  BuildChains(sheet, static_cast<int>(state.range(0)));
+// Only the starts are timed.
+static void TimeStarts(benchmark::State& state, TPlatine& sheet) {
   for (auto _ : state) {
     sheet.StartSimulation();
     state.PauseTiming();
@@ -25,6 +24,21 @@ static void BM_StartSimulation(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+static void BM_StartSimulation(benchmark::State& state) {
+  TPlatine sheet;
+  BuildChains(sheet, static_cast<int>(state.range(0)));
+  TimeStarts(state, sheet);
+}
 BENCHMARK(BM_StartSimulation)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Many wire ends at one point: the start must not grow with the square of the fan-out.
+static void BM_StartStar(benchmark::State& state) {
+  TPlatine sheet;
+  BuildStar(sheet, static_cast<int>(state.range(0)));
+  TimeStarts(state, sheet);
+  state.counters["wires"] = static_cast<double>(2 * state.range(0));
+}
+BENCHMARK(BM_StartStar)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

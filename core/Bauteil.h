@@ -84,38 +84,67 @@ std::unique_ptr<T> MakeObject(Args&&... args) {
   return p;
 }
 
-// One pin of a component.
-class TBauteilPin {
+// One pin of a component. The fields a cycle touches come first and share
+// one cache line (the pin is aligned to it): reading an input touches the
+// input's Source, its link and Inverted, then the source's Value; writing an
+// output touches its Inverted, Value and Drivers. The rest is for drawing,
+// text pins and the network upkeep.
+class alignas(64) TBauteilPin {
  public:
   const std::string& GetText() const { return FText; }
   // Also sets Value to the text's logic value, as inputs fed by a "$" pin read it.
   void SetText(const std::string& text);
 
+  Extended Value = 0;
+  // Inputs: the output this input reads; none when open.
+  TBauteilPin* Source = nullptr;
+
+ private:
+  const TBauteilPin* FLinked = nullptr;
+
+ public:
+  // Outputs: every output of the pin's net, itself included; set at start.
+  std::vector<TBauteilPin*> Drivers;
+  bool Inverted = false;
+  bool Wired = false;
+
+ private:
+  bool FLinkedText = false;
+  Extended FTextValue = 0;
+
+ public:
+  // "/" overbar, "|" edge arrow, "$" text output.
+  std::string Name;
+  // Outputs: this pin's own contribution to a net with several drivers.
+  Extended DriverValue = 0;
+  // Hidden zero-length segment at the pin end.
+  TSegment* Segment = nullptr;
   // Pin end, where wires attach, outside the body.
   int X = 0;
   int Y = 0;
-  // "/" overbar, "|" edge arrow, "$" text output.
-  std::string Name;
-  bool Wired = false;
-  // Hidden zero-length segment at the pin end.
-  TSegment* Segment = nullptr;
-  // Outputs: every output of the pin's net, itself included; set at start.
-  std::vector<TBauteilPin*> Drivers;
-  // Outputs: this pin's own contribution to a net with several drivers.
-  Extended DriverValue = 0;
-  // Inputs: the output this input reads; none when open.
-  TBauteilPin* Source = nullptr;
-  bool Inverted = false;
-  Extended Value = 0;
   int StubLength = 40;
 
   bool IsTextPin() const { return !Name.empty() && Name[0] == '$'; }
   // The value numeric getters read from this pin when it is a Source.
   Extended SourceValue() const { return IsTextPin() ? FTextValue : Value; }
 
+  // Inputs: sets Source and takes its text mark now, so that a read in the
+  // cycle need not look at the source's name. The run links through here and
+  // takes the marks again at every SimStartAll; a Source set directly is
+  // read by its name.
+  void LinkSource(TBauteilPin* source) {
+    Source = source;
+    FLinked = source;
+    FLinkedText = source && source->IsTextPin();
+  }
+  // Inputs with a Source: what the numeric getters read.
+  Extended ReadSource() const {
+    if (Source == FLinked) return FLinkedText ? Source->FTextValue : Source->Value;
+    return Source->SourceValue();
+  }
+
  private:
   std::string FText;
-  Extended FTextValue = 0;
 };
 
 // A component: owns input and output pins, lays them out, and gives its
@@ -187,11 +216,11 @@ class TIOBauteil : public TBauteil {
   bool GetInputBit(int i) const {
     const TBauteilPin& p = In(i);
     if (!p.Source) return !p.Inverted;
-    return (p.Source->SourceValue() >= 2.5L) != p.Inverted;
+    return (p.ReadSource() >= 2.5L) != p.Inverted;
   }
   Extended GetInputValue(int i) const {
     const TBauteilPin& p = In(i);
-    Extended v = p.Source ? p.Source->SourceValue() : 0.0L;
+    Extended v = p.Source ? p.ReadSource() : 0.0L;
     return p.Inverted ? -v : v;
   }
   std::uint16_t GetInputWord(int i) const {
@@ -203,7 +232,7 @@ class TIOBauteil : public TBauteil {
   Extended GetInputLogicValue(int i) const {
     const TBauteilPin& p = In(i);
     if (!p.Source) return p.Inverted ? 0.0L : 5.0L;
-    Extended v = p.Source->SourceValue();
+    Extended v = p.ReadSource();
     if (!p.Inverted) return v;
     return v > 2.5L ? 0.0L : 5.0L;
   }

@@ -97,7 +97,7 @@ class TNetBuilder {
         // The pin's line state shows the net it joins.
         c->OuterSignal = c->Inputs.empty() ? nullptr : DriverOf(NetOf(*c->Inputs[0]));
       } else {
-        for (auto& in : c->Inputs) in->Source = DriverOf(NetOf(*in));
+        for (auto& in : c->Inputs) in->LinkSource(DriverOf(NetOf(*in)));
       }
     }
     const std::size_t n = sheet->RunWires.size();
@@ -180,7 +180,10 @@ class TNetBuilder {
   }
 
   // A work list instead of recursion: a net may run through any number of
-  // segments and sheets.
+  // segments and sheets. A point's ends are visited once per start: after the
+  // first visit every segment ending there carries the net's number, so the
+  // point leaves the index. Otherwise each of n wires meeting at one point
+  // would walk all n ends again.
   void Flood(TSegment* start, int k) {
     start->NetNumber = k;
     FWork.assign(1, start);
@@ -197,6 +200,7 @@ class TNetBuilder {
           t->NetNumber = k;
           FWork.push_back(t);
         }
+        index.erase(it);
       }
       if (TSegment* t = AcrossBoundary(s); t && t->NetNumber == 0) {
         t->NetNumber = k;
@@ -306,6 +310,11 @@ void TPlatine::BuildRunLists() {
 }
 
 void TPlatine::SimStartAll() {
+  // A class may have renamed its outputs while stopped for a dialog.
+  for (TBauteil* o : Objects)
+    if (auto* c = dynamic_cast<TIOBauteil*>(o))
+      for (auto& in : c->Inputs)
+        if (in->Source) in->LinkSource(in->Source);
   for (std::size_t i = 0; i < Objects.size(); ++i)
     if (auto* c = dynamic_cast<TIOBauteil*>(Objects[i])) c->SimStart();
   for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->SimStartAll();
@@ -483,7 +492,7 @@ void TPlatine::ReleaseRunLinks() {
       }
       auto* c = dynamic_cast<TIOBauteil*>(o);
       if (!c) continue;
-      for (auto& in : c->Inputs) in->Source = nullptr;
+      for (auto& in : c->Inputs) in->LinkSource(nullptr);
       for (auto& out : c->Outputs) out->Drivers.clear();
       c->OuterSignal = nullptr;
       if (auto* m = dynamic_cast<IMacroInstance*>(c)) {
@@ -533,7 +542,7 @@ struct TForgetSet {
         auto* c = dynamic_cast<TIOBauteil*>(o);
         if (!c) continue;
         for (auto& in : c->Inputs)
-          if (pinGone(in->Source)) in->Source = nullptr;
+          if (pinGone(in->Source)) in->LinkSource(nullptr);
         for (auto& out : c->Outputs) std::erase_if(out->Drivers, pinGone);
         if (pinGone(c->OuterSignal)) c->OuterSignal = nullptr;
         if (auto* m = dynamic_cast<IMacroInstance*>(c)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChainCircuit.h"
 #include "RunFixtures.h"
 #include "StreamFixtures.h"
 #include "core/Globals.h"
@@ -172,6 +173,49 @@ TEST(Run, LongNetFloodsWithoutRecursion) {
   src->Value = 1;
   sheet.SimulationStep();
   EXPECT_EQ(pr->Value, 1);
+}
+
+// Each point's ends are visited once per start; every end at the hub must
+// still join, in every start.
+TEST(Run, WiresMeetingAtOnePointFormOneNet) {
+  TPlatine sheet;
+  BuildStar(sheet, 40);
+  auto* src = static_cast<TIOBauteil*>(sheet.Objects[0]);
+  for (int run = 0; run < 2; ++run) {
+    sheet.StartSimulation();
+    const int net = src->Outputs[0]->Segment->NetNumber;
+    std::set<int> outputNets;
+    for (TBauteil* o : sheet.Objects) {
+      auto* inc = dynamic_cast<TTestIncrement*>(o);
+      if (!inc) continue;
+      EXPECT_EQ(inc->Inputs[0]->Source, src->Outputs[0].get());
+      EXPECT_EQ(inc->Inputs[0]->Segment->NetNumber, net);
+      outputNets.insert(inc->Outputs[0]->Segment->NetNumber);
+    }
+    EXPECT_EQ(outputNets.size(), 40u) << "each open output is a net of its own";
+    EXPECT_FALSE(outputNets.count(net));
+    sheet.StopSimulation();
+  }
+}
+
+// The run takes each source's text mark when it links and again when the
+// components restart after a dialog.
+TEST(Run, LinkedInputsFollowTheSourcesTextMark) {
+  TPlatine sheet;
+  auto* src = Place<TTestSource>(sheet, 300, 300);
+  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
+  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  src->Outputs[0]->Name = "$T";
+  src->WriteAs = TTestSource::Kind::Text;
+  src->Text = "true";
+  sheet.StartSimulation();
+  src->Outputs[0]->Value = 1;  // a numeric write into a text pin is not what its readers read
+  EXPECT_EQ(probe->GetInputValue(0), 5.0L);
+  sheet.StopSimulation(true);
+  src->Outputs[0]->Name = "T";
+  sheet.SimStartAll();
+  src->Outputs[0]->Value = 1;
+  EXPECT_EQ(probe->GetInputValue(0), 1.0L);
 }
 
 TEST(Run, StateRefreshEveryNthCycleAboveSixtyPerSecond) {
