@@ -71,7 +71,8 @@ int TBTClock::EditSetting(const std::string& rowCaption, int& value, int lo, int
   const int result = dlg.ShowModal();
   if (result == mrOk) {
     value = std::clamp(edited, lo, hi);
-    SetCaption(caption);
+    // The row is bound to the caption itself: a two-line type name left as it was stays as it was.
+    Caption = caption;
     RuntimeEditable = runtimeEditable;
   }
   return result;

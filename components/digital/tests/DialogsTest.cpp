@@ -154,3 +154,22 @@ TEST_F(DigitalDialogs, ClassesWithoutADialogShowNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The name row is bound to the caption itself: OK without an edit leaves a
+// two-line type name as it is, so the hint gains no caption line.
+TEST_F(DigitalDialogs, OkWithoutEditingTheNameKeepsTheCaption) {
+  for (bool running : {false, true}) {
+    globals::SimulationRunning = running;
+    for (const char* cls : {"TBTTaktgeber", "TBTHiTakt"}) {
+      auto clock = Create(cls);
+      modal.Then([&](QDialog&) { return mrOk; });
+      EXPECT_EQ(clock->EditProperties(), mrOk);
+      EXPECT_EQ(clock->Caption, clock->GetTypeName()) << cls << running;
+      EXPECT_EQ(clock->GetHint().find(clock->GetTypeName()), 4u) << "no caption line: " << cls << running;
+    }
+  }
+}
+
+}  // namespace
