@@ -216,8 +216,9 @@ class TForm1 final : public QMainWindow {
   TBauteilPin* ProbedSignal = nullptr;
   std::string HintBoxText;
   bool HintBoxVisible = false;
-  // Set while a start is in progress; start requests are ignored, a close waits.
+  // Set while a start is in progress; start requests are ignored, a stop or close waits.
   bool Starting = false;
+  bool StopDeferred = false;
   bool CloseDeferred = false;
   bool Terminating = false;
   // The last message of a step that failed without stopping (the backup save).

@@ -63,6 +63,10 @@ void TForm1::StartSimulation() {
     FrontPanel->ConnectWebServer();
     if (QAction* start = Action("SB_Start")) start->setChecked(true);
   }
+  if (StopDeferred) {
+    StopDeferred = false;
+    SB_StopClick();
+  }
   if (CloseDeferred) {
     // The close that came during the start runs now, from the event loop.
     CloseDeferred = false;
@@ -113,6 +117,12 @@ void TForm1::LMDHiTimer1Timer() {
 }
 
 void TForm1::SB_StopClick() {
+  // A stop that arrives while the start pumps events would find nothing running yet and be
+  // lost, leaving the circuit running: it is carried out as soon as the start is done.
+  if (Starting) {
+    StopDeferred = true;
+    return;
+  }
   SimTimer.SetEnabled(false);
   if (!globals::SimulationRunning || !RootSheet) return;
   LMDHiTimer1.SetEnabled(false);

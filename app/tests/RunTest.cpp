@@ -73,10 +73,17 @@ TEST_F(AppTest, FastRunComputesInsideTheStartUntilStopped) {
   ASSERT_TRUE(globals::FastMode);
   BuildCircuit(*form.RootSheet);
   TTestCounter* counter = All<TTestCounter>()[0];
-  QTimer::singleShot(50, &form, [&form] { form.SB_StopClick(); });
+  // Events are taken every 17th cycle: stop once the loop has come round a few times.
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, &form, [&form, counter] {
+    if (counter->Count > 17 * 3) form.SB_StopClick();
+  });
+  poll.start();
   form.StartSimulation();
+  poll.stop();
   EXPECT_FALSE(globals::SimulationRunning);
-  EXPECT_GT(counter->Count, 17);
+  EXPECT_GT(counter->Count, 17 * 3);
   TIniFile ini(Dir / "UNSAVED_Default.set");
   EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", -1), counter->Count);
   EXPECT_EQ(form.Status->text().toStdString(), "---");
@@ -154,6 +161,22 @@ TEST_F(AppTest, SecondStartAndCloseDuringAStartWaitForIt) {
   Dialogs.Answer(mrNo);
   ASSERT_TRUE(PumpUntil([&] { return form.ShutDown; }));
   EXPECT_FALSE(globals::SimulationRunning);
+}
+
+TEST_F(AppTest, StopDuringTheStartEndsTheRunOnceTheStartIsDone) {
+  TForm1& form = Make();
+  ASSERT_TRUE(globals::FastMode);
+  BuildCircuit(*form.RootSheet);
+  bool stoppedDuringStart = false;
+  // Runs inside the start's own event pump, before anything is running.
+  PostToMainThread([&form, &stoppedDuringStart] {
+    stoppedDuringStart = form.Starting;
+    form.SB_StopClick();
+  });
+  form.StartSimulation();  // would never return if the stop were lost
+  EXPECT_TRUE(stoppedDuringStart);
+  EXPECT_FALSE(globals::SimulationRunning);
+  EXPECT_EQ(form.Status->text().toStdString(), "---");
 }
 
 TEST_F(AppTest, SigtermStopsWritesStatesAndBacksUpWithoutAsking) {
