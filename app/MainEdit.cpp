@@ -239,12 +239,8 @@ bool TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Escape:
       if (globals::SimulationRunning) SB_StopClick();
       break;
-    case Qt::Key_Delete:
-      if (ShownSheet) {
-        ShownSheet->SaveUndoStep();
-        ShownSheet->DeleteSelected();
-      }
-      break;
+    // The key is the delete command's shortcut: it marks the project changed like the menu.
+    case Qt::Key_Delete: Lschen1Click(); break;
     case Qt::Key_F1: ShowHelpFor(ShownSheet); break;
     case Qt::Key_F9: Action("SB_Start")->trigger(); break;
     case Qt::Key_F12: FPAnzeigenClick(); break;

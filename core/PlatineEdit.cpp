@@ -202,8 +202,9 @@ void TPlatine::EditSelected() {
       writer.FlushBuffer();
     }
     std::vector<TBauteil*> targets;
-    for (auto it = first + 1; it != Objects.end(); ++it) {
-      TBauteil* o = *it;
+    // The dialog may have changed the source's pins and with them the object list.
+    for (std::size_t i = IndexOf(source) + 1; i < Objects.size(); ++i) {
+      TBauteil* o = Objects[i];
       // Only objects of the source's own class can read its record; a macro
       // would need its inner sheet rebuilt, so macros keep their contents.
       if (!o->GetSelected() || IsWire(o) || IsMacroInstance(o) || typeid(*o) != typeid(*source)) continue;

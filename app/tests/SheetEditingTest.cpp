@@ -115,8 +115,11 @@ TEST_F(SheetEditingTest, DelRenumbersTheGatesThatStay) {
   TTestAnd* first = All<TTestAnd>()[0];
   Click(At({first->Body.Left + 20, first->Body.Top + 20}));
   ASSERT_TRUE(first->Selected);
+  globals::ProjectModified = false;
   Key(Qt::Key_Delete);
   EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
+  // Otherwise closing would not offer to save the deletion.
+  EXPECT_TRUE(globals::ProjectModified);
 }
 
 TEST_F(SheetEditingTest, DelWithAnotherWindowActiveDeletesNothing) {

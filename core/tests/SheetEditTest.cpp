@@ -25,6 +25,16 @@ class TEditableGate : public TTestAnd {
   int Edits = 0;
 };
 
+// A gate whose dialog adds an input, as a user changing the input count does.
+class TGrowingGate : public TEditableGate {
+ public:
+  int EditProperties() override {
+    TEditableGate::EditProperties();
+    SetInputCount(InputCount + 1);
+    return 1;
+  }
+};
+
 // Every pixel of a canvas, to compare pictures.
 std::vector<TColor> Pixels(TRecordingCanvas& canvas, int w, int h) {
   canvas.Bitmap();
@@ -215,6 +225,28 @@ TEST(SheetEdit, EditingSeveralCopiesTheRecordOnRequestKeepingPositions) {
     EXPECT_EQ(e2->Inputs[0]->Inverted, answer == IDYES);
     EXPECT_EQ(TPoint(e2->X, e2->Y), TPoint(1000, 600));
     EXPECT_EQ(e2->Inputs[0]->Segment->Start(), TPoint(e2->Inputs[0]->X, e2->Inputs[0]->Y));
+  }
+}
+
+TEST(SheetEdit, EditingSeveralCopiesTheRecordWhenTheDialogChangedThePins) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TRecordingDialogs dialogs;
+  dialogs.Answer(IDYES);
+  TPlatine sheet;
+  auto* e1 = Place<TGrowingGate>(sheet, 400, 400);
+  auto* e2 = Place<TGrowingGate>(sheet, 1000, 600);
+  sheet.SetObjectSelected(e1, true);
+  sheet.SetObjectSelected(e2, true);
+  // No spare room: the new pin segments move the list elsewhere.
+  sheet.Objects.shrink_to_fit();
+  sheet.EditSelected();
+  EXPECT_EQ(e1->Edits, 1);
+  EXPECT_EQ(e2->Edits, 0);
+  EXPECT_EQ(e2->InputCount, e1->InputCount);
+  EXPECT_EQ(TPoint(e2->X, e2->Y), TPoint(1000, 600));
+  for (auto& pin : e2->Inputs) {
+    ASSERT_TRUE(pin->Segment);
+    EXPECT_EQ(pin->Segment->Start(), TPoint(pin->X, pin->Y));
   }
 }
 
