@@ -175,7 +175,9 @@ void TPlatine::SplitWires() {
       for (std::size_t j = i + 1; j < WorkList.size(); ++j) {
         TSegment* r = WorkList[i];
         TSegment* s = WorkList[j];
-        if (r->Selected && s->Selected) continue;
+        // Pieces moved together are already split against each other, but a
+        // moved wire may have absorbed a staying one that a moved pin ends on.
+        if (r->Selected && s->Selected && !r->IsPinSegment() && !s->IsPinSegment()) continue;
         bool split = false;
         if (r->ContainsInnerPoint(s->Start())) { SplitSegmentAt(r, s->Start()); split = true; }
         if (r->ContainsInnerPoint(s->End())) { SplitSegmentAt(r, s->End()); split = true; }

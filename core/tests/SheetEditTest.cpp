@@ -360,3 +360,25 @@ TEST(XorFigures, OverlayKeepsWhatWouldBeVisible) {
   EXPECT_TRUE(overlay.Shapes().empty());
   EXPECT_EQ(changes, 2 + 3 + 1);
 }
+
+TEST(SheetEdit, DraggingAlongItsWiresKeepsEveryPinOnItsNet) {
+  // Moved along its wires, the gate's bands lie on the wires; each pin must
+  // still be an end of a wire piece, or its net would fall apart.
+  for (int dx : {40, -40}) {
+    TPlatine sheet;
+    auto* g = Place<TTestAnd>(sheet, 600, 600);
+    const TPoint in = End(*g->Inputs[0]), out = End(*g->Outputs[0]);
+    sheet.AddWire({in.X - 200, in.Y}, in);
+    sheet.AddWire(out, {out.X + 200, out.Y});
+    sheet.SetAllSelected(false);
+    sheet.SetObjectSelected(g, true);
+    sheet.CollectRubberBands();
+    sheet.RubberBandsActive = !sheet.RubberBands.empty();
+    ASSERT_TRUE(sheet.DragSelectionBy({dx, 0}));
+    sheet.EndDrag(true);
+    for (TBauteilPin* pin : {g->Inputs[0].get(), g->Outputs[0].get()}) {
+      EXPECT_TRUE(pin->Wired) << dx;
+      for (TSegment* s : FreeSegments(sheet)) EXPECT_FALSE(s->ContainsInnerPoint(End(*pin))) << dx;
+    }
+  }
+}
