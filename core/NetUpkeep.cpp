@@ -175,9 +175,8 @@ void TPlatine::SplitWires() {
       for (std::size_t j = i + 1; j < WorkList.size(); ++j) {
         TSegment* r = WorkList[i];
         TSegment* s = WorkList[j];
-        // Pieces moved together are already split against each other, but a
-        // moved wire may have absorbed a staying one that a moved pin ends on.
-        if (r->Selected && s->Selected && !r->IsPinSegment() && !s->IsPinSegment()) continue;
+        // Two selected pieces are checked too: a rubber band that absorbed a
+        // staying wire is selected, and a moved wire or pin may end inside it.
         bool split = false;
         if (r->ContainsInnerPoint(s->Start())) { SplitSegmentAt(r, s->Start()); split = true; }
         if (r->ContainsInnerPoint(s->End())) { SplitSegmentAt(r, s->End()); split = true; }

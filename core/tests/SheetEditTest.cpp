@@ -382,3 +382,26 @@ TEST(SheetEdit, DraggingAlongItsWiresKeepsEveryPinOnItsNet) {
     }
   }
 }
+
+TEST(SheetEdit, AWireDraggedSidewaysStaysJoinedToItsNeighbours) {
+  // The middle piece of a Z moves sideways: its bands run along the staying pieces.
+  for (int dx : {40, -40}) {
+    TPlatine sheet;
+    sheet.AddWire({900, 1000}, {1000, 1000});
+    sheet.AddWire({1000, 1000}, {1000, 1100});
+    sheet.AddWire({1000, 1100}, {1100, 1100});
+    sheet.SetAllSelected(false);
+    TSegment* middle = nullptr;
+    for (TSegment* s : FreeSegments(sheet))
+      if (s->IsVertical()) middle = s;
+    ASSERT_NE(middle, nullptr);
+    sheet.SetObjectSelected(middle, true);
+    sheet.CollectRubberBands();
+    sheet.RubberBandsActive = !sheet.RubberBands.empty();
+    ASSERT_TRUE(sheet.DragSelectionBy({dx, 0}));
+    sheet.EndDrag(true);
+    for (TPoint p : {TPoint(1000 + dx, 1000), TPoint(1000 + dx, 1100)}) {
+      for (TSegment* s : FreeSegments(sheet)) EXPECT_FALSE(s->ContainsInnerPoint(p)) << dx;
+    }
+  }
+}
