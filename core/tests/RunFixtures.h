@@ -39,6 +39,16 @@ inline void Connect(TPlatine& sheet, TPoint a, TPoint b, int via) {
   sheet.AddWire({via, b.Y}, b);
 }
 
+// A source at (300,300) wired to a probe at (1000,300): the smallest running circuit.
+struct TSourceToProbe {
+  TTestSource* src;
+  TTestProbe* probe;
+  explicit TSourceToProbe(TPlatine& sheet)
+      : src(Place<TTestSource>(sheet, 300, 300)), probe(Place<TTestProbe>(sheet, 1000, 300)) {
+    Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  }
+};
+
 // A macro on `top` with `ins` inputs and `outs` outputs and as many macro
 // pins inside, built as the main window builds one.
 struct TMacroSetup {

@@ -122,9 +122,7 @@ TEST(Run, DriverValuesStartFresh) {
 
 TEST(Run, StopReleasesEveryRunLink) {
   TPlatine sheet;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [src, probe] = TSourceToProbe(sheet);
   sheet.StartSimulation();
   ASSERT_NE(probe->Inputs[0]->Source, nullptr);
   sheet.StopSimulation();
@@ -141,9 +139,7 @@ TEST(Run, StopReleasesEveryRunLink) {
 
 TEST(Run, PauseKeepsTheRunLinks) {
   TPlatine sheet;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [src, probe] = TSourceToProbe(sheet);
   sheet.StartSimulation();
   sheet.StopSimulation(true);
   sheet.SimStartAll();
@@ -202,9 +198,7 @@ TEST(Run, WiresMeetingAtOnePointFormOneNet) {
 // components restart after a dialog.
 TEST(Run, LinkedInputsFollowTheSourcesTextMark) {
   TPlatine sheet;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [src, probe] = TSourceToProbe(sheet);
   src->Outputs[0]->Name = "$T";
   src->WriteAs = TTestSource::Kind::Text;
   src->Text = "true";
@@ -222,9 +216,7 @@ TEST(Run, StateRefreshEveryNthCycleAboveSixtyPerSecond) {
   TPlatine sheet;
   TFakeView view;
   sheet.View = &view;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  TSourceToProbe circuit(sheet);
   TMacroSetup m(sheet, 300, 1000, 1, 0);
   TFakeView innerView;
   m.inner->View = &innerView;
@@ -247,9 +239,7 @@ TEST(Run, LineStateRefreshMarksPinsOfChangedWires) {
   TPlatine sheet;
   TFakeView view;
   sheet.View = &view;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [src, probe] = TSourceToProbe(sheet);
   sheet.LineStatesOn = true;
   sheet.StartSimulation();
   EXPECT_TRUE(probe->ShowLineStates);
@@ -392,9 +382,7 @@ TEST(Removal, DeletingAMacroWhileRunningForgetsItsInnerDrivers) {
 
 TEST(Removal, PinCountChangeWhileRunningDropsLinksToTheOldPins) {
   TPlatine sheet;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [src, probe] = TSourceToProbe(sheet);
   sheet.StartSimulation();
   src->SetOutputCount(2);
   EXPECT_EQ(probe->Inputs[0]->Source, nullptr);
@@ -404,9 +392,7 @@ TEST(Removal, PinCountChangeWhileRunningDropsLinksToTheOldPins) {
 
 TEST(Removal, EditsBetweenRunsLeaveNothingDangling) {
   TPlatine sheet;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 300);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [src, probe] = TSourceToProbe(sheet);
   sheet.StartSimulation();
   sheet.StopSimulation();
   sheet.SetObjectSelected(src, true);
