@@ -1,0 +1,209 @@
+// The program itself, started as a user, a terminal or a service manager starts
+// it: project names relative to the current folder, and SIGTERM while a dialog
+// waits for an answer. The dialog cases run the program on an X server of their
+// own (Xvfb) and find its windows and press keys with xdotool.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <chrono>
+#include <csignal>
+
+#include "AppFixture.h"
+#include "components/digital/BT_Gates.h"
+#include "components/digital/Digital.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Polls until done() holds; false when the cap passed first.
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds cap = 10s) {
+  QDeadlineTimer deadline(cap);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// The program folder is the fixture's folder: the program, its settings, the example.
+class ProgramTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    std::filesystem::copy_file(KORVIX_PROGRAM_FILE, Dir / "korvix40");
+    std::filesystem::create_directories(Dir / "Beispiele");
+    std::filesystem::copy_file(KORVIX_BUILD_DIR "/program/Beispiele/Counter.prj", Dir / "Beispiele" / "Counter.prj");
+  }
+
+  void TearDown() override {
+    for (QProcess* p : {&Program, &XServer}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->kill();
+      p->waitForFinished();
+    }
+    AppTest::TearDown();
+  }
+
+  // A project of one AND gate, saved as the editor saves it.
+  std::filesystem::path WriteGateProject(const char* name) {
+    RegisterDigitalClasses(ClassRegistry());
+    TForm1& form = Make();
+    Place<TBTAnd>(*form.RootSheet, 400, 400);
+    const std::filesystem::path path = Dir / name;
+    EXPECT_TRUE(form.SaveProjectFile(path.string()));
+    form.NewProject();
+    Form.reset();
+    return path;
+  }
+
+  // An X server of the test's own on a display number it picks itself; false when
+  // this machine lacks Xvfb or xdotool (scripts/bootstrap installs both).
+  bool StartXServer() {
+    for (const char* tool : {"Xvfb", "xdotool"})
+      if (QStandardPaths::findExecutable(tool).isEmpty()) return false;
+    XServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    EXPECT_TRUE(WaitFor([&] {
+      XServer.waitForReadyRead(20);
+      Display += QString::fromLatin1(XServer.readAllStandardOutput());
+      return Display.endsWith('\n') || XServer.state() == QProcess::NotRunning;
+    }));
+    Display = ":" + Display.trimmed();
+    EXPECT_NE(Display, ":");
+    // The main window where the double click expects it, not maximised.
+    TIniFile ini(Dir / "Settings" / "TAVKOR.INI");
+    ini.WriteBool("HAUPTFENSTER", "MAX", false);
+    for (auto [key, value] : {std::pair{"X", 0}, {"Y", 0}, {"W", 1000}, {"H", 700}})
+      ini.WriteInteger("HAUPTFENSTER", key, value);
+    ini.UpdateFile();
+    return Display != ":";
+  }
+
+  // The program from the current folder `cwd`, on the X server when one runs.
+  void Start(const std::filesystem::path& cwd, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (Display.isEmpty()) {
+      env.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+      env.insert("QT_QPA_PLATFORM", "xcb");
+      env.insert("DISPLAY", Display);
+    }
+    Program.setProcessEnvironment(env);
+    Program.setWorkingDirectory(Q(cwd));
+    Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Program.start(Q(Dir / "korvix40"), args);
+    ASSERT_TRUE(Program.waitForStarted(5000));
+  }
+
+  // SIGTERM, as a service manager stops the program: its exit code, or -1 when it
+  // did not end by itself within the cap.
+  int Terminate() {
+    ::kill(static_cast<pid_t>(Program.processId()), SIGTERM);
+    if (!Program.waitForFinished(10000) || Program.exitStatus() != QProcess::NormalExit) return -1;
+    return Program.exitCode();
+  }
+
+  QString Xdo(const QStringList& args) {
+    QProcess xdo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", Display);
+    xdo.setProcessEnvironment(env);
+    xdo.start("xdotool", args);
+    xdo.waitForFinished(5000);
+    return QString::fromLatin1(xdo.readAllStandardOutput()).trimmed();
+  }
+
+  // The first shown window whose title matches the pattern, once there is one.
+  QString WaitForWindow(const QString& titlePattern) {
+    QString id;
+    WaitFor([&] {
+      id = Xdo({"search", "--onlyvisible", "--name", titlePattern}).section('\n', 0, 0);
+      return !id.isEmpty() || Program.state() == QProcess::NotRunning;
+    });
+    return id;
+  }
+
+  // Once the project is open and shown: the main window, titled with the project's name.
+  QString WaitForMainWindow(const std::filesystem::path& project) {
+    return WaitForWindow("^Korvix Tavren 4\\.0 - .*" + Q(project.filename()));
+  }
+
+  QProcess Program;
+  QProcess XServer;
+  QString Display;
+};
+
+#define START_X_SERVER_OR_SKIP()                                                     \
+  if (!StartXServer()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)"
+
+TEST_F(ProgramTest, ProjectNamedRelativeToTheProgramFolderOpensAndRuns) {
+  Start(Dir, {"Beispiele/Counter.prj", "/RUN"});
+  // The start writes the backup first.
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Dir / "Backup.prj"); }));
+  EXPECT_EQ(Terminate(), 0);
+  EXPECT_TRUE(std::filesystem::exists(Dir / "Beispiele" / "COUNTER_Default.set"));
+}
+
+TEST_F(ProgramTest, SigtermEndsTheErrorMessageOfADamagedProject) {
+  START_X_SERVER_OR_SKIP();
+  const std::string whole = FileBytes(Dir / "Beispiele" / "Counter.prj");
+  const std::string damaged = whole.substr(0, whole.size() / 3);
+  WriteBytes(Dir / "Beispiele" / "Counter.prj", damaged);
+  Start(Dir, {"./Beispiele/Counter.prj", "/RUN"});
+  ASSERT_FALSE(WaitForWindow("^Korvix$").isEmpty());
+  EXPECT_EQ(Terminate(), 0);
+  EXPECT_TRUE(FileBytes(Dir / "Beispiele" / "Counter.prj") == damaged);
+  // Nothing was read, so nothing started and nothing needed a backup.
+  EXPECT_FALSE(std::filesystem::exists(Dir / "Backup.prj"));
+  EXPECT_FALSE(std::filesystem::exists(Dir / "Beispiele" / "COUNTER_Default.set"));
+  EXPECT_TRUE(std::filesystem::exists(Dir / "Settings" / "TAVKOR.INI"));
+}
+
+TEST_F(ProgramTest, SigtermCancelsAPropertyDialogAndBacksUpTheCircuitAsItWas) {
+  const auto project = WriteGateProject("gatter.prj");
+  const std::string saved = FileBytes(project);
+  START_X_SERVER_OR_SKIP();
+  Start(Dir, {"gatter.prj"});
+  const QString window = WaitForMainWindow(project);
+  ASSERT_FALSE(window.isEmpty());
+  // The project is zoomed to its one component: the middle of the sheet area hits it.
+  const QStringList geometry = Xdo({"getwindowgeometry", "--shell", window}).split('\n');
+  auto value = [&](const char* key) {
+    for (const QString& line : geometry)
+      if (line.startsWith(QString(key) + "=")) return line.section('=', 1).toInt();
+    return 0;
+  };
+  const int x = value("X") + 200 + (value("WIDTH") - 200) / 2, y = value("Y") + value("HEIGHT") / 2;
+  Xdo({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "--repeat", "2", "1"});
+  const QString dialog = WaitForWindow("^AND$");
+  ASSERT_FALSE(dialog.isEmpty());
+  // A changed input count, not confirmed, must not reach the backup.
+  Xdo({"windowfocus", "--sync", dialog, "key", "Down"});
+  EXPECT_EQ(Terminate(), 0);
+  EXPECT_TRUE(FileBytes(project) == saved);
+  EXPECT_TRUE(FileBytes(Dir / "Backup.prj") == saved);
+}
+
+TEST_F(ProgramTest, SigtermAnswersTheSaveQuestionAndBacksUpTheCircuit) {
+  const auto project = WriteGateProject("gatter.prj");
+  const std::string saved = FileBytes(project);
+  START_X_SERVER_OR_SKIP();
+  Start(Dir, {"gatter.prj"});
+  const QString window = WaitForMainWindow(project);
+  ASSERT_FALSE(window.isEmpty());
+  // "New" asks whether to save the circuit first.
+  Xdo({"windowfocus", "--sync", window, "key", "ctrl+n"});
+  ASSERT_FALSE(WaitForWindow("^Korvix$").isEmpty());
+  EXPECT_EQ(Terminate(), 0);
+  EXPECT_TRUE(FileBytes(project) == saved);
+  EXPECT_TRUE(FileBytes(Dir / "Backup.prj") == saved);
+}
+
+}  // namespace
