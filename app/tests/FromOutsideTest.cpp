@@ -1,7 +1,8 @@
-// The program itself, started as a user, a terminal or a service manager starts
-// it: project names relative to the current folder, and SIGTERM while a dialog
-// waits for an answer. The dialog cases run the program on an X server of their
-// own (Xvfb) and find its windows and press keys with xdotool.
+// What reaches the program from outside: project names relative to the current
+// folder (command line, file dialogs, history), and SIGTERM while a dialog waits
+// for an answer. The program itself is started as a user, a terminal or a service
+// manager starts it; the dialog cases run it on an X server of their own (Xvfb)
+// and find its windows and press keys with xdotool.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -19,6 +20,68 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// ---- names relative to the current folder ----
+
+struct TOutsideName {
+  const char* Source;
+  // Opens `name` as that source hands it over; empty: the name is the command line.
+  std::function<void(TForm1& form, TRecordingDialogs& dialogs, const std::string& name)> Open;
+  friend void PrintTo(const TOutsideName& c, std::ostream* os) { *os << c.Source; }
+};
+
+class RelativeNames : public AppTest, public ::testing::WithParamInterface<TOutsideName> {};
+
+TEST_P(RelativeNames, OpenAgainstTheFolderCurrentWhenGiven) {
+  const auto project = Dir / "Projekte" / "a.prj";
+  std::filesystem::create_directories(project.parent_path());
+  Make();
+  BuildCircuit(*Form->RootSheet);
+  ASSERT_TRUE(Form->SaveProjectFile(project.string()));
+  for (const char* name : {"Projekte/a.prj", "./Projekte/a.prj", "Projekte/../Projekte/a.prj", "Projekte\\a.prj"}) {
+    Form.reset();
+    std::filesystem::current_path(Dir);
+    if (GetParam().Open) {
+      GetParam().Open(Make(), Dialogs, name);
+    } else {
+      Make({name}).FormShow();
+    }
+    EXPECT_EQ(globals::ProjectFileName, project.string()) << name;
+    EXPECT_EQ(All<TTestCounter>().size(), 1u) << name;
+    EXPECT_EQ(Messages(), 0u) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, RelativeNames,
+    ::testing::Values(TOutsideName{"CommandLine", {}},
+                      TOutsideName{"OpenDialog",
+                                   [](TForm1& form, TRecordingDialogs& dialogs, const std::string& name) {
+                                     dialogs.AnswerValue(name);
+                                     form.ffnen2Click();
+                                   }},
+                      TOutsideName{"History",
+                                   [](TForm1& form, TRecordingDialogs&, const std::string& name) {
+                                     form.History[0] = name;
+                                     form.HistoryClick(1);
+                                     // The stored entry stays as it was written.
+                                     EXPECT_NE(std::find(form.History.begin(), form.History.end(), name),
+                                               form.History.end());
+                                   }}),
+    [](const auto& info) { return std::string(info.param.Source); });
+
+TEST_F(AppTest, SaveAsTakesARelativeNameAgainstTheCurrentFolder) {
+  std::filesystem::create_directories(Dir / "Projekte");
+  std::filesystem::current_path(Dir);
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  Dialogs.AnswerValue("Projekte/b.prj");
+  ASSERT_TRUE(form.Speichernals1Click());
+  EXPECT_EQ(form.FileName, (Dir / "Projekte" / "b.prj").string());
+  EXPECT_TRUE(std::filesystem::exists(Dir / "Projekte" / "b.prj"));
+}
+
+// ---- the program itself ----
 
 // Polls until done() holds; false when the cap passed first.
 template <class F>
