@@ -10,8 +10,10 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 
 #include "AppFixture.h"
 #include "components/digital/BT_Gates.h"
@@ -103,28 +105,41 @@ class ProgramTest : public AppTest {
     AppTest::SetUp();
     std::filesystem::copy_file(KORVIX_PROGRAM_FILE, Dir / "korvix40");
     std::filesystem::create_directories(Dir / "Beispiele");
-    std::filesystem::copy_file(KORVIX_BUILD_DIR "/program/Beispiele/Counter.prj", Dir / "Beispiele" / "Counter.prj");
+    std::filesystem::copy_file(std::filesystem::path(KORVIX_PROGRAM_FILE).parent_path() / "Beispiele" / "Counter.prj",
+                               Dir / "Beispiele" / "Counter.prj");
   }
 
   void TearDown() override {
+    // The X server ends by SIGTERM, so it removes its socket and lock file.
     for (QProcess* p : {&Program, &XServer}) {
       if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (p->waitForFinished(5000)) continue;
       p->kill();
       p->waitForFinished();
     }
     AppTest::TearDown();
   }
 
-  // A project of one AND gate, saved as the editor saves it.
-  std::filesystem::path WriteGateProject(const char* name) {
+  // The program editing a project of one AND gate, saved as the editor saves it:
+  // its main window, once the project is open and shown.
+  QString EditGateProject() {
     RegisterDigitalClasses(ClassRegistry());
+    GateProject = Dir / "gatter.prj";
     TForm1& form = Make();
     Place<TBTAnd>(*form.RootSheet, 400, 400);
-    const std::filesystem::path path = Dir / name;
-    EXPECT_TRUE(form.SaveProjectFile(path.string()));
+    EXPECT_TRUE(form.SaveProjectFile(GateProject.string()));
     form.NewProject();
     Form.reset();
-    return path;
+    SavedGateProject = FileBytes(GateProject);
+    Start(Dir, {"gatter.prj"});
+    return WaitForMainWindow(GateProject);
+  }
+
+  // After a SIGTERM: the project file as it was saved, and the same circuit in the backup.
+  void ExpectGateProjectBackedUpAsSaved() {
+    EXPECT_TRUE(FileBytes(GateProject) == SavedGateProject);
+    EXPECT_TRUE(FileBytes(Dir / "Backup.prj") == SavedGateProject);
   }
 
   // An X server of the test's own on a display number it picks itself; false when
@@ -140,12 +155,6 @@ class ProgramTest : public AppTest {
     }));
     Display = ":" + Display.trimmed();
     EXPECT_NE(Display, ":");
-    // The main window where the double click expects it, not maximised.
-    TIniFile ini(Dir / "Settings" / "TAVKOR.INI");
-    ini.WriteBool("HAUPTFENSTER", "MAX", false);
-    for (auto [key, value] : {std::pair{"X", 0}, {"Y", 0}, {"W", 1000}, {"H", 700}})
-      ini.WriteInteger("HAUPTFENSTER", key, value);
-    ini.UpdateFile();
     return Display != ":";
   }
 
@@ -157,6 +166,12 @@ class ProgramTest : public AppTest {
     } else {
       env.insert("QT_QPA_PLATFORM", "xcb");
       env.insert("DISPLAY", Display);
+      // The main window where a click expects it, not maximised.
+      TIniFile ini(Dir / "Settings" / "TAVKOR.INI");
+      ini.WriteBool("HAUPTFENSTER", "MAX", false);
+      for (auto [key, value] : {std::pair{"X", 0}, {"Y", 0}, {"W", 1000}, {"H", 700}})
+        ini.WriteInteger("HAUPTFENSTER", key, value);
+      ini.UpdateFile();
     }
     Program.setProcessEnvironment(env);
     Program.setWorkingDirectory(Q(cwd));
@@ -168,6 +183,7 @@ class ProgramTest : public AppTest {
   // SIGTERM, as a service manager stops the program: its exit code, or -1 when it
   // did not end by itself within the cap.
   int Terminate() {
+    if (Program.state() != QProcess::Running) return -1;
     ::kill(static_cast<pid_t>(Program.processId()), SIGTERM);
     if (!Program.waitForFinished(10000) || Program.exitStatus() != QProcess::NormalExit) return -1;
     return Program.exitCode();
@@ -201,10 +217,15 @@ class ProgramTest : public AppTest {
   QProcess Program;
   QProcess XServer;
   QString Display;
+  std::filesystem::path GateProject;
+  std::string SavedGateProject;
 };
 
-#define START_X_SERVER_OR_SKIP()                                                     \
-  if (!StartXServer()) GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)"
+#define START_X_SERVER_OR_SKIP()                                                          \
+  do {                                                                                    \
+    if (!StartXServer())                                                                  \
+      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)"; \
+  } while (false)
 
 TEST_F(ProgramTest, ProjectNamedRelativeToTheProgramFolderOpensAndRuns) {
   Start(Dir, {"Beispiele/Counter.prj", "/RUN"});
@@ -230,11 +251,8 @@ TEST_F(ProgramTest, SigtermEndsTheErrorMessageOfADamagedProject) {
 }
 
 TEST_F(ProgramTest, SigtermCancelsAPropertyDialogAndBacksUpTheCircuitAsItWas) {
-  const auto project = WriteGateProject("gatter.prj");
-  const std::string saved = FileBytes(project);
   START_X_SERVER_OR_SKIP();
-  Start(Dir, {"gatter.prj"});
-  const QString window = WaitForMainWindow(project);
+  const QString window = EditGateProject();
   ASSERT_FALSE(window.isEmpty());
   // The project is zoomed to its one component: the middle of the sheet area hits it.
   const QStringList geometry = Xdo({"getwindowgeometry", "--shell", window}).split('\n');
@@ -250,23 +268,18 @@ TEST_F(ProgramTest, SigtermCancelsAPropertyDialogAndBacksUpTheCircuitAsItWas) {
   // A changed input count, not confirmed, must not reach the backup.
   Xdo({"windowfocus", "--sync", dialog, "key", "Down"});
   EXPECT_EQ(Terminate(), 0);
-  EXPECT_TRUE(FileBytes(project) == saved);
-  EXPECT_TRUE(FileBytes(Dir / "Backup.prj") == saved);
+  ExpectGateProjectBackedUpAsSaved();
 }
 
 TEST_F(ProgramTest, SigtermAnswersTheSaveQuestionAndBacksUpTheCircuit) {
-  const auto project = WriteGateProject("gatter.prj");
-  const std::string saved = FileBytes(project);
   START_X_SERVER_OR_SKIP();
-  Start(Dir, {"gatter.prj"});
-  const QString window = WaitForMainWindow(project);
+  const QString window = EditGateProject();
   ASSERT_FALSE(window.isEmpty());
   // "New" asks whether to save the circuit first.
   Xdo({"windowfocus", "--sync", window, "key", "ctrl+n"});
   ASSERT_FALSE(WaitForWindow("^Korvix$").isEmpty());
   EXPECT_EQ(Terminate(), 0);
-  EXPECT_TRUE(FileBytes(project) == saved);
-  EXPECT_TRUE(FileBytes(Dir / "Backup.prj") == saved);
+  ExpectGateProjectBackedUpAsSaved();
 }
 
 }  // namespace
