@@ -20,7 +20,7 @@ std::function<void()> afterLastLoop;
 // Queued, not called: the code that opened the last dialog is still on the stack
 // and must finish before anything it uses may go away.
 void RunAfterLastLoop() {
-  if (loopDepth > 0 || !afterLastLoop) return;
+  if (loopDepth > 0 || !afterLastLoop || !QCoreApplication::instance()) return;
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::exchange(afterLastLoop, nullptr),
                             Qt::QueuedConnection);
 }
