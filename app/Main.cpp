@@ -40,6 +40,7 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Translate.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -762,7 +763,8 @@ void TForm1::FormShow() {
     if (!name.empty()) OpenProjectFile(name);
   }
   FrontPanel->ShowWindow();
-  if (StartWithRun) PanelStartRequest();
+  // Nothing starts once the program is being ended (a SIGTERM ended the error message).
+  if (StartWithRun && !TerminationRequested()) PanelStartRequest();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

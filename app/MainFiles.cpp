@@ -36,6 +36,17 @@ class TFileImage final : public TMemoryStream {
 
 std::string FolderOf(const std::string& name) { return files::ExtractFileDir(name); }
 
+// A name from outside (command line, file dialog, history) taken against the current
+// folder now, as the user meant it: opening a project changes the current folder.
+// Absolute names, stored ones too ("C:\Projekte\a.prj"), stay as they are.
+std::string AbsoluteName(const std::string& name) {
+  const std::filesystem::path native = files::NativePath(name);
+  if (name.empty() || native.is_absolute()) return name;
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? name : (here / native).lexically_normal().string();
+}
+
 // A macro's design goes with every design and element nested in it: the
 // objects of its inner sheets must not reach them any more.
 void ForgetPanelParts(TPlatine& sheet) {
@@ -120,7 +131,7 @@ std::string TForm1::AskFileName(bool save, const std::string& filter, const std:
   dlg.FileName = "*." + defaultExt;
   dlg.InitialDir = initialDir;
   const bool ok = save ? saveDialog.Execute() : openDialog.Execute();
-  return ok ? dlg.FileName : std::string();
+  return ok ? AbsoluteName(dlg.FileName) : std::string();
 }
 
 void TForm1::ffnen2Click() {
@@ -217,13 +228,10 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   if (!AskSaveChanges()) return false;
   FrontPanel->HideWindow();
   SheetView->setVisible(false);
-  const std::filesystem::path previousDir = std::filesystem::current_path();
-  std::string fileName = fileNameIn;
-  std::string folder = files::ExtractFileDir(fileName);
-  if (folder.empty()) {
-    folder = previousDir.string();
-    fileName = folder + "/" + fileName;
-  }
+  std::error_code cwdError;
+  const std::filesystem::path previousDir = std::filesystem::current_path(cwdError);
+  const std::string fileName = AbsoluteName(fileNameIn);
+  const std::string folder = files::ExtractFileDir(fileName);
   bool ok = false;
   try {
     std::error_code ec;

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/Modal.h"
+
 namespace {
 
 int signalPipe[2] = {-1, -1};
@@ -18,6 +20,7 @@ struct sigaction previousInt {};
 // Owned by the application object, so it never outlives the event dispatcher.
 QPointer<QSocketNotifier> notifier;
 std::function<void()> terminateAction;
+bool terminationRequested = false;
 
 extern "C" void OnTerminationSignal(int) {
   const int saved = errno;
@@ -30,10 +33,15 @@ void ReadSignalPipe() {
   char buffer[16];
   while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
   }
-  if (terminateAction)
-    terminateAction();
-  else
-    CloseApplication();
+  terminationRequested = true;
+  // A dialog's own event loop would keep the program waiting for a user, and the
+  // code that opened it must not find its window gone: dialogs end first.
+  EndModalDialogs([] {
+    if (terminateAction)
+      terminateAction();
+    else
+      CloseApplication();
+  });
 }
 
 }  // namespace
@@ -63,6 +71,8 @@ bool InstallTerminationHandler(std::function<void()> onTerminate) {
     return false;
   }
   terminateAction = std::move(onTerminate);
+  terminationRequested = false;
+  AllowModalDialogs();
   notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [] { ReadSignalPipe(); });
 
@@ -84,4 +94,8 @@ void RemoveTerminationHandler() {
   close(signalPipe[1]);
   signalPipe[0] = signalPipe[1] = -1;
   terminateAction = nullptr;
+  terminationRequested = false;
+  AllowModalDialogs();
 }
+
+bool TerminationRequested() { return terminationRequested; }

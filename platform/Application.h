@@ -15,8 +15,12 @@ void PostToMainThread(std::function<void()> fn);
 // (a window may still ask and refuse), and quit once none is left open.
 void CloseApplication();
 
-// SIGTERM and SIGINT only write a byte into a pipe; the main thread reads it and
-// runs onTerminate (CloseApplication when empty). Needs a running QCoreApplication.
+// SIGTERM and SIGINT only write a byte into a pipe; the main thread reads it, ends
+// every open modal dialog as cancelled (platform/Modal.h), and once the last one has
+// returned runs onTerminate (CloseApplication when empty) from the event loop.
+// Needs a running QCoreApplication.
 bool InstallTerminationHandler(std::function<void()> onTerminate = {});
-// Puts back the signal actions that were there before.
+// Puts back the signal actions that were there before, and lets dialogs open again.
 void RemoveTerminationHandler();
+// True once SIGTERM or SIGINT arrived (until the handler is installed again or removed).
+bool TerminationRequested();

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <map>
 
+#include "platform/Modal.h"
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -99,9 +101,31 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
   return answer;
 }
 
+// How a dialog ends when it is closed from outside: a message as by its Cancel button,
+// or the button that stands for it (a Yes/No question: No; a notice: OK).
+TDialogAnswer CancelAnswer(const TDialogRequest& r) {
+  TDialogAnswer answer;
+  if (r.Kind == TDialogKind::MessageDlg || r.Kind == TDialogKind::ShowMessage || r.Kind == TDialogKind::MessageBox) {
+    for (TMsgDlgBtn b : {mbCancel, mbNo, mbAbort, mbClose, mbOK})
+      if (r.Buttons.Contains(b)) {
+        answer.Result = ModalResultOf(b);
+        break;
+      }
+  }
+  return answer;
+}
+
 class TQtDialogService final : public IDialogService {
  public:
   TDialogAnswer Show(const TDialogRequest& r) override {
+    TModalLoopScope loop;
+    TDialogAnswer answer = ShowDialog(r);
+    // Whatever the dialog held when it was ended from outside is not taken.
+    return ModalDialogsEnded() ? CancelAnswer(r) : answer;
+  }
+
+ private:
+  static TDialogAnswer ShowDialog(const TDialogRequest& r) {
     TDialogAnswer answer;
     switch (r.Kind) {
       case TDialogKind::MessageDlg:
@@ -153,7 +177,10 @@ TQtDialogService& QtDialogs() {
 
 std::atomic<IDialogService*> current{nullptr};
 
-TDialogAnswer Ask(const TDialogRequest& r) { return DialogService().Show(r); }
+TDialogAnswer Ask(const TDialogRequest& r) {
+  if (ModalDialogsEnded()) return CancelAnswer(r);
+  return DialogService().Show(r);
+}
 
 // For the dialogs that return a text or a path: value changes only when confirmed.
 bool AskValue(const TDialogRequest& r, std::string& value, bool emptyIsAnswer) {

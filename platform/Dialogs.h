@@ -1,6 +1,8 @@
 // Message boxes, input and choice dialogs. Every one of them goes through one
 // replaceable handler: the program shows Qt dialogs, a test answers from a
-// script (platform/TestDialogs.h) and nothing ever waits for a user.
+// script (platform/TestDialogs.h) and nothing ever waits for a user. Once modal
+// dialogs are ended (platform/Modal.h) none opens: each answers at once as if
+// cancelled (Cancel, else No, else Abort, else OK).
 #pragma once
 
 #include <cstdint>

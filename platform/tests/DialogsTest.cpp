@@ -193,3 +193,54 @@ TEST(QtDialogs, MessageBoxReturnsTheButtonPressed) {
   timer.start(5);
   EXPECT_EQ(MessageBox("Save changes?", "Korvix", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2), IDNO);
 }
+
+#include <QDialog>
+#include <functional>
+
+#include "platform/Modal.h"
+
+// While the program is being ended from outside, every dialog answers at once as
+// its Cancel (or what stands for it) and none is shown or handed to a handler.
+struct EndedCase {
+  const char* name;
+  std::function<int()> ask;
+  int expected;
+  friend void PrintTo(const EndedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EndedDialogs : public ::testing::TestWithParam<EndedCase> {};
+
+TEST_P(EndedDialogs, AnswerAsCancelledWithoutShowing) {
+  TRecordingDialogs dialogs;
+  dialogs.Answer(mrYes).AnswerValue("/p/x.prj");
+  EndModalDialogs({});
+  const int answer = GetParam().ask();
+  AllowModalDialogs();
+  EXPECT_EQ(answer, GetParam().expected);
+  EXPECT_TRUE(dialogs.Requests.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndedDialogs,
+    ::testing::Values(
+        EndedCase{"question", [] { return MessageBox("?", "Korvix", MB_YESNOCANCEL | MB_DEFBUTTON1); }, IDCANCEL},
+        EndedCase{"yes or no", [] { return MessageDlg("?", mtConfirmation, mbYesNo, 0); }, mrNo},
+        EndedCase{"abort, retry or ignore", [] { return MessageBox("!", "Korvix", MB_ABORTRETRYIGNORE); }, IDABORT},
+        EndedCase{"notice", [] { return MessageBox("!", "Korvix", MB_OK | MB_ICONERROR); }, IDOK},
+        EndedCase{"input",
+                  [] {
+                    std::string value = "alt";
+                    return InputQuery("c", "p", value) || value != "alt";
+                  },
+                  0},
+        EndedCase{"file", [] {
+                    TOpenDialog dialog;
+                    dialog.FileName = "*.prj";
+                    return dialog.Execute() || dialog.FileName != "*.prj";
+                  },
+                  0},
+        EndedCase{"modal window", [] {
+                    QDialog window;
+                    return ExecModal(window) == mrCancel && !window.isVisible() ? 0 : 1;
+                  },
+                  0}));
