@@ -40,6 +40,7 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Translate.h"
+#include "core/ui/SheetDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -150,6 +151,7 @@ void TForm1::FormCreate() {
   CurrentDesign = FrontPanel->RootDesign();
 
   globals::UndoSnapshotHook = [this] { PushUndoSnapshot(); };
+  InstallSheetDialogs();
   RootSheet.reset(CreateSheet());
   ShownSheet = RootSheet.get();
   SheetList = {RootSheet.get()};

@@ -1,9 +1,8 @@
 #include "platform/Application.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -33,7 +32,7 @@ void ReadSignalPipe() {
   if (terminateAction)
     terminateAction();
   else
-    CloseApplication();
+    QCoreApplication::quit();
 }
 
 }  // namespace
@@ -44,15 +43,6 @@ void ProcessEvents(bool excludeUserInput) {
 
 void PostToMainThread(std::function<void()> fn) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
-
-void CloseApplication() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QApplication::closeAllWindows();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) return;  // a window refused to close (it asked, and the user said no)
-  }
-  QCoreApplication::quit();
 }
 
 bool InstallTerminationHandler(std::function<void()> onTerminate) {

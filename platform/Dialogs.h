@@ -1,6 +1,7 @@
 // Message boxes, input and choice dialogs. Every one of them goes through one
-// replaceable handler: the program shows Qt dialogs, a test answers from a
-// script (platform/TestDialogs.h) and nothing ever waits for a user.
+// replaceable handler: the program shows Qt dialogs (platform/ui/QtDialogs.h),
+// a test answers from a script (platform/TestDialogs.h) and nothing ever waits
+// for a user.
 #pragma once
 
 #include <cstdint>
@@ -101,7 +102,8 @@ class IDialogService {
   virtual TDialogAnswer Show(const TDialogRequest& request) = 0;
 };
 
-// Installs a handler (nullptr: the Qt dialogs) and returns the one it replaces.
+// Installs a handler and returns the one it replaces. With none (nullptr) a
+// message goes to standard error and every dialog is cancelled.
 IDialogService* SetDialogService(IDialogService* service);
 IDialogService& DialogService();
 
