@@ -7,15 +7,6 @@
 
 namespace {
 
-TBytes Record(TText& t) {
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    t.WriteToStream(m, w);
-  }
-  return BytesOf(m);
-}
-
 std::unique_ptr<TText> Read(const TBytes& bytes) {
   TMemoryStream m;
   m.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -56,7 +47,7 @@ TEST(TextLabel, DefaultLabelRecord) {
   for (std::uint8_t b : {0xE5, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFB, 0xFF, 0x30, 0x75, 0x04, 0x54, 0x65, 0x78, 0x74})
     expected.push_back(b);
   expected.resize(expected.size() + 46, 0);
-  const TBytes bytes = Record(t);
+  const TBytes bytes = RecordOf(t);
   ASSERT_EQ(bytes.size(), 2u + 94u);
   EXPECT_EQ(bytes, expected);
 
@@ -66,7 +57,7 @@ TEST(TextLabel, DefaultLabelRecord) {
   EXPECT_EQ(read->Font.Height, -27);
   EXPECT_EQ(read->Font.Name, "Arial");
   EXPECT_EQ(read->Text(), "Text");
-  EXPECT_EQ(Record(*read), bytes);
+  EXPECT_EQ(RecordOf(*read), bytes);
 }
 
 TEST(TextLabel, FieldsReadAsStored) {
@@ -89,7 +80,7 @@ TEST(TextLabel, OverlongLengthBytesAreClampedToTheFields) {
   EXPECT_EQ(t->Text(), fifty);
   EXPECT_EQ(t->Font.Name, font);
   // Written back with lengths that fit.
-  const TBytes again = Record(*t);
+  const TBytes again = RecordOf(*t);
   EXPECT_EQ(again[2], 31);
   EXPECT_EQ(again[2 + 32 + 11], 50);
 }
@@ -100,18 +91,18 @@ TEST(TextLabel, StaleBytesBehindTheTextSurviveUntilItIsEdited) {
   const TBytes bytes = LabelRecord("Arial", -27, 0, 0, 0, 0, 2, stale);
   auto t = Read(bytes);
   EXPECT_EQ(t->Text(), "Hi");
-  EXPECT_EQ(Record(*t), bytes);
+  EXPECT_EQ(RecordOf(*t), bytes);
   t->SetText("Hi");
-  EXPECT_EQ(Record(*t), bytes) << "the same text keeps its bytes";
+  EXPECT_EQ(RecordOf(*t), bytes) << "the same text keeps its bytes";
   t->SetText("Ho");
-  EXPECT_EQ(Record(*t), LabelRecord("Arial", -27, 0, 0, 0, 0, 2, "Ho"));
+  EXPECT_EQ(RecordOf(*t), LabelRecord("Arial", -27, 0, 0, 0, 0, 2, "Ho"));
 }
 
 TEST(TextLabel, CharactersWithoutAWindowsByteBecomeQuestionMarks) {
   TText t;
   t.SetText("\u03A9 = 5 \u00B0C");
   EXPECT_EQ(t.Text(), "? = 5 \u00B0C");
-  const TBytes bytes = Record(t);
+  const TBytes bytes = RecordOf(t);
   const std::size_t text = 2 + 32 + 11;
   EXPECT_EQ(bytes[text], 8);
   EXPECT_EQ(bytes[text + 1], '?');

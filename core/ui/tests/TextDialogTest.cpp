@@ -23,15 +23,6 @@
 
 namespace {
 
-TBytes Record(TText& t) {
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    t.WriteToStream(m, w);
-  }
-  return BytesOf(m);
-}
-
 class TextDialog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -141,7 +132,7 @@ TEST_F(TextDialog, OkWritesEveryRowBack) {
   EXPECT_EQ(t.Font.Style, unsigned{fsBold | fsItalic});
   EXPECT_EQ(t.Font.Color, clr::Blue);
   EXPECT_EQ(repaints, 1);
-  const TBytes bytes = Record(t);
+  const TBytes bytes = RecordOf(t);
   EXPECT_EQ(bytes[2], 11);
   EXPECT_EQ(bytes[2 + 32], 12);
   EXPECT_EQ(bytes[2 + 34], fsBold | fsItalic);
