@@ -114,7 +114,9 @@ class TForm1 final : public QMainWindow {
   // ---- sheets, tabs, modes ----
   TPlatine* CreateSheet();
   void UpdateEditButtons();
-  void SpeedBtnClick(int tag);
+  // The mode buttons of the tool bar, by their tags.
+  enum class TSpeedButton { Standard = 1, Zoom = 2, Line = 3 };
+  void SpeedBtnClick(TSpeedButton tag);
   void SyncToolButtons();
   void ShowMacroSheet(TMakro* macro);
   void TabSetChange(int index);

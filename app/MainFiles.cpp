@@ -344,6 +344,7 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
 TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
                           TPlatine* target, TReader& reader) {
   StoreTabScroll(target);
+  IPanelDesignEditing& designs = *FrontPanel;
   std::unique_ptr<TMakro> created;
   if (!macro) {
     created = MakeObject<TMakro>();
@@ -353,12 +354,12 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
     }
   }
   IPanelDesign* containing = CurrentDesign;
-  auto* design = dynamic_cast<IPanelDesign*>(FrontPanel->AddElement(*containing, "TDesign"));
+  auto* design = dynamic_cast<IPanelDesign*>(designs.AddElement(*containing, "TDesign"));
   macro->PanelArea = design;
   macro->ParentPanel = containing;
   if (design) {
     design->ParentDesign = containing;
-    design->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
+    design->FrontplattenNR = designs.RootDesign()->FrontplattenNR;
   }
   macro->OnNameChanged = [this](TMakro* m) { MacroRenamed(m); };
   try {
@@ -379,7 +380,7 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
       inner->ReadObjects(stream, reader, version);
       if (design) {
         design->ReadFromStream(stream, reader, version);
-        FrontPanel->SizeToElements(*design);
+        designs.SizeToElements(*design);
         design->RestoreZOrder();
       }
     }
@@ -391,13 +392,13 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
       created->LayoutPins();
       target->AddObject(std::move(created));
     }
-    if (design) FrontPanel->UpdateDesignVisibility(*design);
+    if (design) designs.UpdateDesignVisibility(*design);
   } catch (...) {
     // A macro that could not be read leaves no empty panel area behind; the
     // macro and its sheet go first, as their objects point into that area.
     if (created) {
       created.reset();
-      if (design) FrontPanel->DeleteElement(*containing, design);
+      if (design) designs.DeleteElement(*containing, design);
     }
     throw;
   }
@@ -411,17 +412,18 @@ void TForm1::ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TRe
 void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,
                                   TStream& stream) {
   if (globals::LoadingLibrary) return;
+  IPanelDesignEditing& designs = *FrontPanel;
   if (!c->PanelElementClass.empty()) {
-    TFP_Element* element = FrontPanel->AddElement(*CurrentDesign, c->PanelElementClass);
+    TFP_Element* element = designs.AddElement(*CurrentDesign, c->PanelElementClass);
     element->Designation = c->Prefix + std::to_string(c->Number);
     element->ParentDesign = CurrentDesign;
     c->SetPanelElement(element);
     element->Component = c;
     if (reader.ReadBoolean()) {
-      CurrentDesign->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
-      FrontPanel->ReadElement(*CurrentDesign, element, stream, reader, version);
+      CurrentDesign->FrontplattenNR = designs.RootDesign()->FrontplattenNR;
+      designs.ReadElement(*CurrentDesign, element, stream, reader, version);
     }
-    FrontPanel->CheckPanelNumbers();
+    designs.CheckPanelNumbers();
   } else {
     reader.ReadBoolean();
   }
@@ -435,12 +437,13 @@ void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TS
 }
 
 void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
+  IPanelDesignEditing& designs = *FrontPanel;
   if (auto* m = dynamic_cast<TMakro*>(c)) {
     if (m->InnerSheet) {
       RemoveSheetTabs(m->InnerSheet.get());
       ForgetPanelParts(*m->InnerSheet);
     }
-    if (m->PanelArea && m->ParentPanel) FrontPanel->DeleteElement(*m->ParentPanel, m->PanelArea);
+    if (m->PanelArea && m->ParentPanel) designs.DeleteElement(*m->ParentPanel, m->PanelArea);
     m->PanelArea = nullptr;
     return;
   }
@@ -456,7 +459,7 @@ void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
     }
   }
   if (c->PanelElement && c->PanelElement->ParentDesign) {
-    FrontPanel->DeleteElement(*c->PanelElement->ParentDesign, c->PanelElement);
+    designs.DeleteElement(*c->PanelElement->ParentDesign, c->PanelElement);
     c->PanelElement = nullptr;
   }
 }

@@ -6,10 +6,12 @@
 #include "app/Main.h"
 #include "components/digital/Digital.h"
 #include "platform/Application.h"
+#include "platform/ui/QtDialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
+  SetDialogService(&QtDialogService());
   InstallDigitalClasses();
   TForm1::TStartOptions options;
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);

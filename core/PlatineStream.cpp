@@ -318,11 +318,11 @@ void TPlatine::CopySelection() {
 bool TPlatine::HasCopyData() const { return CopyBuffer && CopyBuffer->Size() > 0; }
 
 void TPlatine::PasteFromStream(TStream& stream, std::uint8_t version) {
-  if (EditMode == 3 || stream.Size() < 3) return;
+  if (EditMode == TEditMode::Paste || stream.Size() < 3) return;
   globals::ProjectModified = true;
   SaveUndoStep();
   SavedEditMode = EditMode;
-  EditMode = 3;
+  EditMode = TEditMode::Paste;
   SetAllSelected(false);
   try {
     TReader reader(stream);

@@ -1,16 +1,15 @@
 #include "platform/Application.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/Modal.h"
+#include "platform/ModalState.h"
 
 namespace {
 
@@ -40,7 +39,7 @@ void ReadSignalPipe() {
     if (terminateAction)
       terminateAction();
     else
-      CloseApplication();
+      QCoreApplication::quit();
   });
 }
 
@@ -52,15 +51,6 @@ void ProcessEvents(bool excludeUserInput) {
 
 void PostToMainThread(std::function<void()> fn) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
-
-void CloseApplication() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QApplication::closeAllWindows();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) return;  // a window refused to close (it asked, and the user said no)
-  }
-  QCoreApplication::quit();
 }
 
 bool InstallTerminationHandler(std::function<void()> onTerminate) {

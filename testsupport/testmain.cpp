@@ -3,7 +3,6 @@
 // tests in parallel.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,12 +10,12 @@
 
 #include "platform/Files.h"
 #include "platform/TestDialogs.h"
-#include "platform/TestModal.h"
+#include "TestApplication.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  const auto app = MakeTestApplication(argc, argv);
 
   std::string tmpl = (std::filesystem::temp_directory_path() / "korvix-test-XXXXXX").string();
   const char* dir = mkdtemp(tmpl.data());
@@ -26,7 +25,6 @@ int main(int argc, char** argv) {
   // nor opens anything on the desktop.
   TRecordingDialogs dialogs;
   TRecordingShell shell;
-  TModalScript modals;
 
   int rc = RUN_ALL_TESTS();
 

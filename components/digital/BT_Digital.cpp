@@ -1,6 +1,6 @@
 #include "components/digital/BT_Digital.h"
 
-#include "core/DLG_PropSheet.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/Validation.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Graphics.h"
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -10,8 +9,6 @@
 #include <thread>
 
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/Modal.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -43,46 +40,6 @@ TEST_P(TerminationSignal, ClosesThroughTheCloseActionOnTheMainThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::Values(SIGTERM, SIGINT));
-
-// The real dialogs with their own event loops: a window, a question opened from it,
-// and the signal while the question waits. Both end as cancelled, the code that
-// opened them goes on, and only then does the close action run.
-TEST_P(TerminationSignal, EndsNestedDialogsAsCancelledBeforeTheCloseAction) {
-  TDialogServiceScope qtDialogs(nullptr);
-  TModalHandler script = SetModalHandler({});
-  std::vector<std::string> events;
-  ASSERT_TRUE(InstallTerminationHandler([&] { events.push_back("close"); }));
-  // Should a dialog stay open, the test ends it rather than hang.
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
-  });
-  watchdog.start(5000);
-
-  QDialog window;
-  int question = -1, later = -1;
-  QTimer::singleShot(0, &window, [&] {
-    QTimer::singleShot(0, [&] { raise(GetParam()); });
-    question = MessageBox("Speichern?", "Korvix", MB_YESNOCANCEL | MB_ICONQUESTION);
-    events.push_back("question returned");
-    later = MessageBox("Noch eine Frage?", "Korvix", MB_YESNO);
-  });
-  const int windowResult = ExecModal(window);
-  events.push_back("window returned");
-  EXPECT_TRUE(ProcessUntil([&] { return events.back() == "close"; }));
-  const bool watchdogFired = !watchdog.isActive();
-  RemoveTerminationHandler();
-  SetModalHandler(std::move(script));
-
-  EXPECT_FALSE(watchdogFired);
-  EXPECT_EQ(question, IDCANCEL);
-  EXPECT_EQ(later, IDNO);
-  EXPECT_EQ(windowResult, mrCancel);
-  EXPECT_EQ(events, (std::vector<std::string>{"question returned", "window returned", "close"}));
-  EXPECT_FALSE(ModalDialogsEnded());
-}
 
 TEST(Application, RemovingTheHandlerRestoresThePreviousSignalAction) {
   auto* before = signal(SIGTERM, SIG_IGN);

@@ -136,6 +136,18 @@ TEST(Dialogs, HandlersNestAndTheOuterOneIsBackAfterwards) {
   EXPECT_EQ(outer.Requests[0].Text, "outer");
 }
 
+// A process that installed no dialogs (a tool, a headless run) keeps the text
+// and cancels every choice instead of guessing an answer.
+TEST(Dialogs, WithoutAHandlerMessagesGoToStandardErrorAndChoicesAreCancelled) {
+  TDialogServiceScope none(nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageDlg("Overwrite?", mtConfirmation, mbYesNo, 0), mrCancel);
+  std::string value = "unchanged";
+  EXPECT_FALSE(InputQuery("Name", "Neuer Name:", value));
+  EXPECT_EQ(value, "unchanged");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Overwrite?\nNeuer Name:\n");
+}
+
 struct FilterCase {
   std::string filter;
   std::vector<std::string> expected;
@@ -166,81 +178,3 @@ TEST(Shell, DocumentsAndProgramsAreRecorded) {
   EXPECT_EQ(shell.Calls[1].Args, (std::vector<std::string>{"-a", "b c"}));
   EXPECT_EQ(shell.Calls[1].WorkingDir, "/tmp");
 }
-
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-
-// The Qt dialogs themselves: a timer presses the button once the box is up,
-// and closes whatever is open should it never appear, so the test cannot hang.
-TEST(QtDialogs, MessageBoxReturnsTheButtonPressed) {
-  TDialogServiceScope qt(nullptr);
-  int attempts = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      EXPECT_EQ(box->windowTitle(), "Korvix");
-      EXPECT_EQ(box->text(), "Save changes?");
-      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-      box->button(QMessageBox::No)->click();
-      timer.stop();
-    } else if (++attempts > 200) {
-      QApplication::closeAllWindows();
-      timer.stop();
-    }
-  });
-  timer.start(5);
-  EXPECT_EQ(MessageBox("Save changes?", "Korvix", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2), IDNO);
-}
-
-#include <QDialog>
-#include <functional>
-
-#include "platform/Modal.h"
-
-// While the program is being ended from outside, every dialog answers at once as
-// its Cancel (or what stands for it) and none is shown or handed to a handler.
-struct EndedCase {
-  const char* name;
-  std::function<int()> ask;
-  int expected;
-  friend void PrintTo(const EndedCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class EndedDialogs : public ::testing::TestWithParam<EndedCase> {};
-
-TEST_P(EndedDialogs, AnswerAsCancelledWithoutShowing) {
-  TRecordingDialogs dialogs;
-  dialogs.Answer(mrYes).AnswerValue("/p/x.prj");
-  EndModalDialogs({});
-  const int answer = GetParam().ask();
-  AllowModalDialogs();
-  EXPECT_EQ(answer, GetParam().expected);
-  EXPECT_TRUE(dialogs.Requests.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, EndedDialogs,
-    ::testing::Values(
-        EndedCase{"question", [] { return MessageBox("?", "Korvix", MB_YESNOCANCEL | MB_DEFBUTTON1); }, IDCANCEL},
-        EndedCase{"yes or no", [] { return MessageDlg("?", mtConfirmation, mbYesNo, 0); }, mrNo},
-        EndedCase{"abort, retry or ignore", [] { return MessageBox("!", "Korvix", MB_ABORTRETRYIGNORE); }, IDABORT},
-        EndedCase{"notice", [] { return MessageBox("!", "Korvix", MB_OK | MB_ICONERROR); }, IDOK},
-        EndedCase{"input",
-                  [] {
-                    std::string value = "alt";
-                    return InputQuery("c", "p", value) || value != "alt";
-                  },
-                  0},
-        EndedCase{"file", [] {
-                    TOpenDialog dialog;
-                    dialog.FileName = "*.prj";
-                    return dialog.Execute() || dialog.FileName != "*.prj";
-                  },
-                  0},
-        EndedCase{"modal window", [] {
-                    QDialog window;
-                    return ExecModal(window) == mrCancel && !window.isVisible() ? 0 : 1;
-                  },
-                  0}));

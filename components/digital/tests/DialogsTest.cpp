@@ -8,8 +8,8 @@
 
 #include "DigitalFixtures.h"
 #include "components/digital/BT_Clocks.h"
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/TestModal.h"

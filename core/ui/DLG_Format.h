@@ -2,7 +2,7 @@
 // prefix and suffix, with the texts of the smallest and largest value the format shows.
 #pragma once
 
-#include "core/DLG_Form.h"
+#include "core/ui/DLG_Form.h"
 
 #include <cstdint>
 #include <string>

@@ -9,9 +9,9 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
-#include "core/DLG_ScrollBoxEx.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "core/ui/DLG_ScrollBoxEx.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"
 #include "platform/Graphics.h"

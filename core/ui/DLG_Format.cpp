@@ -1,4 +1,4 @@
-#include "core/DLG_Format.h"
+#include "core/ui/DLG_Format.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

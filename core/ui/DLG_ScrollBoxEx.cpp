@@ -1,4 +1,4 @@
-#include "core/DLG_ScrollBoxEx.h"
+#include "core/ui/DLG_ScrollBoxEx.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "core/DLG_Form.h"
+#include "core/ui/DLG_Form.h"
 #include "platform/Types.h"
 
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "core/DLG_PropSheet.h"
+#include "core/ui/DLG_PropSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,17 +17,17 @@
 #include <climits>
 #include <cmath>
 
-#include "core/DLG_Colors.h"
-#include "core/DLG_Format.h"
-#include "core/DLG_ScrollBoxEx.h"
-#include "core/DLG_Sync.h"
+#include "core/ui/DLG_Colors.h"
+#include "core/ui/DLG_Format.h"
+#include "core/ui/DLG_ScrollBoxEx.h"
+#include "core/ui/DLG_Sync.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/ImageList.h"
-#include "platform/Modal.h"
+#include "platform/ui/Modal.h"
 #include "platform/Shell.h"
 #include "platform/StringList.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/DLG_Form.h"
+#include "core/ui/DLG_Form.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "core/DLG_Panel.h"
+#include "core/ui/DLG_Panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "core/DLG_Colors.h"
+#include "core/ui/DLG_Colors.h"
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"

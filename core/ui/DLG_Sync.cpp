@@ -1,4 +1,4 @@
-#include "core/DLG_Sync.h"
+#include "core/ui/DLG_Sync.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "core/DLG_Default.h"
+#include "core/ui/DLG_Default.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -7,14 +7,14 @@
 
 #include <algorithm>
 
-#include "core/DLG_Form.h"
-#include "core/DLG_Pictures.h"
-#include "core/DLG_PropSheet.h"
-#include "core/DLG_ScrollBoxEx.h"
+#include "core/ui/DLG_Form.h"
+#include "core/ui/DLG_Pictures.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "core/ui/DLG_ScrollBoxEx.h"
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
-#include "platform/Modal.h"
+#include "platform/ui/Modal.h"
 
 namespace {
 constexpr int kPanelHeight = 47;

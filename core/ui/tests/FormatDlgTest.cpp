@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "core/DLG_Format.h"
+#include "core/ui/DLG_Format.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 

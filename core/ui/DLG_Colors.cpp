@@ -1,4 +1,4 @@
-#include "core/DLG_Colors.h"
+#include "core/ui/DLG_Colors.h"
 
 #include <charconv>
 #include <cstdio>

@@ -20,12 +20,12 @@
 #include <set>
 #include <fstream>
 
-#include "core/DLG_Default.h"
-#include "core/DLG_Form.h"
-#include "core/DLG_Format.h"
-#include "core/DLG_PropSheet.h"
-#include "core/DLG_ScrollBoxEx.h"
-#include "core/DLG_Sync.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_Form.h"
+#include "core/ui/DLG_Format.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "core/ui/DLG_ScrollBoxEx.h"
+#include "core/ui/DLG_Sync.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"

@@ -1,4 +1,4 @@
-#include "core/DLG_Pictures.h"
+#include "core/ui/DLG_Pictures.h"
 
 #include <cmath>
 

@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "core/DLG_Panel.h"
+#include "core/ui/DLG_Panel.h"
 #include "core/Globals.h"
 #include "platform/TestDialogs.h"
 

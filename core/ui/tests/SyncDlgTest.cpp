@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "core/DLG_Sync.h"
+#include "core/ui/DLG_Sync.h"
 #include "core/Globals.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/DLG_Colors.h"
+#include "core/ui/DLG_Colors.h"
 #include "core/Globals.h"
 #include "platform/Files.h"
 #include "platform/TestDialogs.h"

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "platform/ModalState.h"
+
 class QDialog;
 
 // Whatever runs a modal dialog: gets the dialog, shown, and returns its modal result.
@@ -20,21 +22,6 @@ TModalHandler SetModalHandler(TModalHandler handler);
 // Once EndModalDialogs was called: mrCancel, and the dialog is not shown.
 int ExecModal(QDialog& dialog);
 
-// Held around every modal event loop the program runs (ExecModal, the Qt dialogs of
-// platform/Dialogs), so that EndModalDialogs knows when the last one has returned.
-class TModalLoopScope {
- public:
-  TModalLoopScope();
-  ~TModalLoopScope();
-  TModalLoopScope(const TModalLoopScope&) = delete;
-  TModalLoopScope& operator=(const TModalLoopScope&) = delete;
-};
-
-// Ends every open modal dialog, nested ones too, as cancelled, and from now on refuses
-// new ones (they answer Cancel without being shown). `then` runs from the event loop
-// once the outermost modal loop has returned to its caller; at once queued when none runs.
-void EndModalDialogs(std::function<void()> then);
-// True from EndModalDialogs until AllowModalDialogs.
-bool ModalDialogsEnded();
-// Dialogs open normally again (a new termination handler, tests).
-void AllowModalDialogs();
+// Lets EndModalDialogs close the dialog windows that are open; done by every modal
+// loop this side runs, so it is in place before any loop can be waiting.
+void InstallModalWindowCloser();

@@ -1,4 +1,4 @@
-#include "core/DLG_Form.h"
+#include "core/ui/DLG_Form.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
