@@ -122,7 +122,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   if (!TranslationTableExists()) BuildTranslationTable();
   globals::UseGradients = true;
-  globals::LanguageIndex = ReadLanguageIndex();
+  globals::LanguageIndex = LanguageFromIndex(ReadLanguageIndex());
 
   BuildMenus();
   BuildToolBar();
@@ -1115,8 +1115,7 @@ void TForm1::PrepareComponentMenu() {
   help->setVisible(single != nullptr);
   Action("HerstellerDatenblattVertrieb1")->setVisible(false);
   if (single) {
-    const char* head = globals::LanguageIndex == 1 ? "Help for ´" : globals::LanguageIndex == 2 ? "Aide pour ´" : "Hilfe zu ´";
-    std::string text = head + single->GetTypeName() + "´";
+    std::string text = ByLanguage("Hilfe zu ´", "Help for ´", "Aide pour ´") + single->GetTypeName() + "´";
     std::replace(text.begin(), text.end(), '\r', ' ');
     help->setText(Q(text));
     Action("HerstellerDatenblattVertrieb1")->setVisible(std::string(single->ClassName()) == "TBTHardware");

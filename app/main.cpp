@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "components/digital/Digital.h"
+#include "components/Families.h"
 #include "platform/Application.h"
 #include "platform/ui/QtDialogs.h"
 
@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
   SetDialogService(&QtDialogService());
-  InstallDigitalClasses();
+  InstallComponentFamilies();
   TForm1::TStartOptions options;
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
   int rc = 0;

@@ -17,13 +17,10 @@
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
+#include "testsupport/classes/EveryClass.h"
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
-  std::unique_ptr<TBauteil> o = CreateObjectByName(className, DigitalRegistry());
-  auto* c = dynamic_cast<TIOBauteil*>(o.get());
-  if (!c) return nullptr;
-  o.release();
-  return std::unique_ptr<TIOBauteil>(c);
+  return CreateComponent(className, DigitalRegistry());
 }
 
 // Every input of a component reads its own source pin; an input can be opened.
@@ -66,13 +63,7 @@ inline void Wire(TPlatine& sheet, const TBauteilPin& a, const TBauteilPin& b) {
 
 // Puts a registered class on a sheet at (x, y).
 inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y) {
-  std::unique_ptr<TIOBauteil> c = Create(className);
-  c->X = x;
-  c->Y = y;
-  c->LayoutPins();
-  TIOBauteil* raw = sheet.Add(std::move(c));
-  sheet.SetAllSelected(false);
-  return raw;
+  return PlaceComponent(sheet, className, x, y, DigitalRegistry());
 }
 
 // A run-time state file in a folder of its own, removed after the test.
