@@ -211,7 +211,7 @@ void TBTAdressdekoder::ReadFields(TReader& reader, std::uint8_t) {
 void TBTAdressdekoder::ValidateRecord() {
   if (WidthIndexOf(InputCount, 0) < 0) SetWidth(kDefaultWidthIndex);
   ForceOutputCount(*this, 1);
-  // Compared unsigned, an address above the largest one selects as the largest one would.
+  // The range the dialog can set: a larger address comes from a damaged file.
   Low = std::min(Low, kMaxAddress);
   High = std::min(High, kMaxAddress);
 }

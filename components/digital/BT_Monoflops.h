@@ -36,7 +36,7 @@ class TBTMonoFlopBase : public TBTOptionsDigital {
   bool Retrigger = true;
 
  protected:
-  // Index of "|E"; "/RST" is the last input.
+  // "/RST", the last input ("|E" is input 0).
   virtual int ResetInput() const = 0;
   // Reads what the duration depends on; called first in every cycle.
   virtual void TakeDuration() {}
@@ -74,7 +74,7 @@ class TBTMonoFlopDyn final : public TBTMonoFlopBase {
   void NameInputs() override;
   int EditProperties() override;
 
-  // Milliseconds.
+  // Milliseconds, taken from "T" in every cycle.
   std::int32_t Duration = 1;
 
  protected:
