@@ -2,8 +2,11 @@
 
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Counters.h"
+#include "components/digital/BT_Decoders.h"
 #include "components/digital/BT_FlipFlops.h"
 #include "components/digital/BT_Gates.h"
+#include "components/digital/BT_Monoflops.h"
+#include "components/digital/BT_Multiplexers.h"
 #include "core/Registration.h"
 
 void RegisterDigitalClasses(TClassRegistry& r) {
@@ -17,6 +20,12 @@ void RegisterDigitalClasses(TClassRegistry& r) {
   r.RegisterClass<TBTHiTakt>("TBTHiTakt");
   r.RegisterClass<TBTTaktgeber_ES>("TBTTaktgeber_ES");
   r.RegisterClass<TBTVCO>("TBTVCO");
+
+  r.RegisterClass<TBTMonoFlop>("TBTMonoFlop");
+  r.RegisterClass<TBTMonoFlopDyn>("TBTMonoFlopDyn");
+  r.RegisterClass<TBTOnOffDelay>("TBTOnOffDelay");
+  r.RegisterClass<TBTVerzoegerung>("TBTVerzoegerung");
+
   r.RegisterClass<TBTRSFF>("TBTRSFF");
   r.RegisterClass<TBTRSFFZ>("TBTRSFFZ");
   r.RegisterClass<TBTRSFFF>("TBTRSFFF");
@@ -34,6 +43,25 @@ void RegisterDigitalClasses(TClassRegistry& r) {
   r.RegisterClass<TBTCNTL8>("TBTCNTL8");
   r.RegisterClass<TBTCNTL16>("TBTCNTL16");
   r.RegisterClass<TBTCNTLD>("TBTCNTLD");
+
+  r.RegisterClass<TBTMUX2>("TBTMUX2");
+  r.RegisterClass<TBTMUX4>("TBTMUX4");
+  r.RegisterClass<TBTMUX8>("TBTMUX8");
+  r.RegisterClass<TBTMUX16>("TBTMUX16");
+  r.RegisterClass<TBTDMUX2>("TBTDMUX2");
+  r.RegisterClass<TBTDMUX4>("TBTDMUX4");
+  r.RegisterClass<TBTDMUX8>("TBTDMUX8");
+  r.RegisterClass<TBTDMUX16>("TBTDMUX16");
+  r.RegisterClass<TBTBCDDekoder>("TBTBCDDekoder");
+  r.RegisterClass<TBTSeg7Decoder>("TBTSeg7Decoder");
+  r.RegisterClass<TBTBustreiber>("TBTBustreiber");
+  r.RegisterClass<TBTAdressdekoder>("TBTAdressdekoder");
+
+  r.RegisterClass<TBTADD2>("TBTADD2");
+  r.RegisterClass<TBTADD4>("TBTADD4");
+  r.RegisterClass<TBTADD8>("TBTADD8");
+  r.RegisterClass<TBTVGL4>("TBTVGL4");
+  r.RegisterClass<TBTVGL8>("TBTVGL8");
 }
 
 void InstallDigitalClasses() { SetGroupRegistration(TClassGroup::Digital, &RegisterDigitalClasses); }

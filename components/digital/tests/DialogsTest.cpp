@@ -8,6 +8,8 @@
 
 #include "DigitalFixtures.h"
 #include "components/digital/BT_Clocks.h"
+#include "components/digital/BT_Decoders.h"
+#include "components/digital/BT_Monoflops.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
@@ -149,7 +151,8 @@ TEST_F(DigitalDialogs, ClassesWithoutADialogShowNone) {
     }
     EXPECT_EQ(c->EditProperties(), 0) << cls;
   }
-  EXPECT_EQ(withDialog, 7) << "five gates and the two clocks with a fixed setting";
+  EXPECT_EQ(withDialog, 13) << "five gates, the two clocks with a fixed setting, both monoflops, both delays, "
+                               "the bus driver and the address decoder";
   EXPECT_TRUE(modal.Shown.empty());
 }
 
@@ -170,6 +173,156 @@ TEST_F(DigitalDialogs, OkWithoutEditingTheNameKeepsTheCaption) {
       EXPECT_EQ(clock->GetHint().find(clock->GetTypeName()), 4u) << "no caption line: " << cls << running;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> WithOptions(std::vector<std::string> rows) {
+  for (const char* word : {"Optionen", "Name", "Zur Laufzeit einstellbar"}) rows.push_back(Translate(word));
+  return rows;
+}
+
+TEST_F(DigitalDialogs, MonoflopDurationFromTheEditedTextOnOk) {
+  TBTMonoFlop mf;
+  mf.AfterConstruction();
+  mf.SetCaption("Puls");
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Puls");
+    EXPECT_EQ(Default_Dlg().HelpContext, 18280);
+    EXPECT_EQ(Captions(), WithOptions({"Dauer [s]", "Retrigger"}));
+    auto* edit = Row<TEditPropEditor>(0);
+    EXPECT_EQ(edit->Text(), "1");
+    EXPECT_EQ(edit->Edit->width(), 64);
+    edit->SetText("True");
+    EXPECT_TRUE(Row<TCheckPropEditor>(1)->Checked());
+    Row<TCheckPropEditor>(1)->SetChecked(false);
+    return mrOk;
+  });
+  EXPECT_EQ(mf.EditProperties(), mrOk);
+  EXPECT_EQ(mf.Duration, 5.0L) << "a logic text counts as its level";
+  EXPECT_FALSE(mf.Retrigger);
+  modal.Then([&](QDialog&) {
+    Row<TEditPropEditor>(0)->SetText("0,5");
+    Row<TCheckPropEditor>(1)->SetChecked(true);
+    return mrCancel;
+  });
+  EXPECT_EQ(mf.EditProperties(), mrCancel);
+  EXPECT_EQ(mf.Duration, 5.0L);
+  EXPECT_FALSE(mf.Retrigger);
+  modal.Then([&](QDialog&) {
+    Row<TEditPropEditor>(0)->SetText("-3");
+    return mrOk;
+  });
+  mf.EditProperties();
+  EXPECT_EQ(mf.Duration, 0.0L);
+}
+
+TEST_F(DigitalDialogs, DelaySettingsAndTheRetriggerFlag) {
+  globals::LanguageIndex = 1;
+  TBTOnOffDelay delay;
+  delay.AfterConstruction();
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Switch delay");
+    EXPECT_EQ(Captions(), WithOptions({"On delay [x 50ms]", "Off delay [x 50ms]"}));
+    for (int row : {0, 1}) {
+      EXPECT_EQ(Row<TSpinPropEditor>(row)->Spin->minimum(), 0);
+      EXPECT_EQ(Row<TSpinPropEditor>(row)->Spin->maximum(), 9999);
+      EXPECT_EQ(Row<TSpinPropEditor>(row)->Spin->width(), 64);
+    }
+    Row<TSpinPropEditor>(0)->SetValue(10);
+    Row<TSpinPropEditor>(1)->SetValue(3);
+    return mrOk;
+  });
+  EXPECT_EQ(delay.EditProperties(), mrOk);
+  EXPECT_EQ(delay.OnDelay, 10);
+  EXPECT_EQ(delay.OffDelay, 3);
+
+  TBTVerzoegerung line;
+  line.AfterConstruction();
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), WithOptions({"System clocks"}));
+    EXPECT_EQ(Row<TSpinPropEditor>(0)->Spin->minimum(), 1);
+    EXPECT_EQ(Row<TSpinPropEditor>(0)->Spin->maximum(), 100);
+    Row<TSpinPropEditor>(0)->SetValue(50);
+    Row<TEditPropEditor>(2)->SetText("Line");
+    return mrOk;
+  });
+  line.EditProperties();
+  EXPECT_EQ(line.N, 50);
+  EXPECT_EQ(line.Caption, "Line");
+
+  TBTMonoFlopDyn dyn;
+  dyn.AfterConstruction();
+  globals::SimulationRunning = true;
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Retrigger"}) << "no options block while running";
+    Row<TCheckPropEditor>(0)->SetChecked(false);
+    return mrOk;
+  });
+  dyn.EditProperties();
+  EXPECT_FALSE(dyn.Retrigger);
+}
+
+TEST_F(DigitalDialogs, BusDriverWidthFromTheComboAfterAnyClose) {
+  auto bus = Create("TBTBustreiber");
+  bus->SetCaption("Bus A");
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Bustreiber digital") << "the type name is the title";
+    EXPECT_EQ(Default_Dlg().HelpContext, 18360);
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Kan\u00e4le"}) << "no options block";
+    auto* combo = Row<TComboPropEditor>(0);
+    EXPECT_EQ(combo->ItemCount(), 4);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->Combo->width(), 64);
+    combo->Combo->setCurrentIndex(3);
+    return mrOk;
+  });
+  bus->EditProperties();
+  EXPECT_EQ(bus->InputCount, 17);
+  EXPECT_EQ(bus->OutputCount, 16);
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), 3);
+    Row<TComboPropEditor>(0)->Combo->setCurrentIndex(0);
+    return mrCancel;
+  });
+  EXPECT_EQ(bus->EditProperties(), mrCancel);
+  EXPECT_EQ(bus->InputCount, 17);
+}
+
+TEST_F(DigitalDialogs, AddressDecoderRangeInHexAndTheWidthOnlyWhileStopped) {
+  TBTAdressdekoder dec;
+  dec.AfterConstruction();
+  dec.SetCaption("Port");
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Port");
+    EXPECT_EQ(Captions(), WithOptions({"Eing\u00e4nge", "Adressbereich [hex]"}));
+    Row<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
+    auto* range = Row<TRangePropEditor>(1);
+    EXPECT_EQ(range->LowEdit->text().toStdString(), "0000");
+    EXPECT_EQ(range->HighEdit->text().toStdString(), "0000");
+    range->LowEdit->setText("1FF");
+    range->HighEdit->setText("12345");
+    return mrOk;
+  });
+  EXPECT_EQ(dec.EditProperties(), mrOk);
+  EXPECT_EQ(dec.InputCount, 16);
+  EXPECT_EQ(dec.Low, 0x01FFu);
+  EXPECT_EQ(dec.High, 0x2345u) << "the last four digits count";
+
+  globals::SimulationRunning = true;
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Adressbereich [hex]"});
+    auto* range = Row<TRangePropEditor>(0);
+    EXPECT_EQ(range->LowEdit->text().toStdString(), "01FF");
+    EXPECT_EQ(range->HighEdit->text().toStdString(), "2345");
+    range->HighEdit->setText("x0ff");
+    return mrOk;
+  });
+  dec.EditProperties();
+  EXPECT_EQ(dec.InputCount, 16);
+  EXPECT_EQ(dec.High, 0x00FFu) << "a character that is no digit counts 0";
 }
 
 }  // namespace
