@@ -4,6 +4,10 @@
 #include "components/digital/BT_Counters.h"
 #include "components/digital/BT_FlipFlops.h"
 #include "components/digital/BT_Gates.h"
+#include "components/digital/BT_I2C.h"
+#include "components/digital/BT_Memory.h"
+#include "components/digital/BT_Registers.h"
+#include "components/digital/BT_ShiftRegisters.h"
 #include "core/Registration.h"
 
 void RegisterDigitalClasses(TClassRegistry& r) {
@@ -26,6 +30,8 @@ void RegisterDigitalClasses(TClassRegistry& r) {
   r.RegisterClass<TBTMasse>("TBTMasse");
   r.RegisterClass<TBTVcc>("TBTVcc");
   r.RegisterClass<TBTPowerOnReset>("TBTPowerOnReset");
+  // The I2C master.
+  r.RegisterClass<TBT_I2C_Master>("TBT_I2C_Master");
   r.RegisterClass<TBTCNT4>("TBTCNT4");
   r.RegisterClass<TBTCNT8>("TBTCNT8");
   r.RegisterClass<TBTCNT16>("TBTCNT16");
@@ -34,6 +40,24 @@ void RegisterDigitalClasses(TClassRegistry& r) {
   r.RegisterClass<TBTCNTL8>("TBTCNTL8");
   r.RegisterClass<TBTCNTL16>("TBTCNTL16");
   r.RegisterClass<TBTCNTLD>("TBTCNTLD");
+  // Shift registers, registers and latches.
+  r.RegisterClass<TBTSREG>("TBTSREG");
+  r.RegisterClass<TBTSREG8>("TBTSREG8");
+  r.RegisterClass<TBTSREG16>("TBTSREG16");
+  r.RegisterClass<TBTSREGL>("TBTSREGL");
+  r.RegisterClass<TBTSREGL8>("TBTSREGL8");
+  r.RegisterClass<TBTSREGL16>("TBTSREGL16");
+  r.RegisterClass<TBTREG2>("TBTREG2");
+  r.RegisterClass<TBTREG4>("TBTREG4");
+  r.RegisterClass<TBTREG8>("TBTREG8");
+  r.RegisterClass<TBTREG16>("TBTREG16");
+  r.RegisterClass<TBTREG2_T>("TBTREG2_T");
+  r.RegisterClass<TBTREG4_T>("TBTREG4_T");
+  r.RegisterClass<TBTREG8_T>("TBTREG8_T");
+  r.RegisterClass<TBTREG16_T>("TBTREG16_T");
+  // The memories.
+  r.RegisterClass<TBTRAM>("TBTRAM");
+  r.RegisterClass<TBTROM>("TBTROM");
 }
 
 void InstallDigitalClasses() { SetGroupRegistration(TClassGroup::Digital, &RegisterDigitalClasses); }

@@ -149,7 +149,7 @@ TEST_F(DigitalDialogs, ClassesWithoutADialogShowNone) {
     }
     EXPECT_EQ(c->EditProperties(), 0) << cls;
   }
-  EXPECT_EQ(withDialog, 7) << "five gates and the two clocks with a fixed setting";
+  EXPECT_EQ(withDialog, 10) << "five gates, the two clocks with a fixed setting, the two memories and the I2C master";
   EXPECT_TRUE(modal.Shown.empty());
 }
 
