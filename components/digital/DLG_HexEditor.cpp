@@ -318,6 +318,8 @@ void THexEditor::ScrollToTop() {
   const int rows = RowCount() - 1;
   if (rows <= 0) return;
   const int row = std::clamp(DisplayFormat == hexview::Binary ? TopAddress : TopAddress / kColumns, 0, rows - 1);
+  // The rows of a model just reset are laid out later; the scroll range must know them now.
+  HexGrid->doItemsLayout();
   HexGrid->scrollTo(model_->index(row, 0), QAbstractItemView::PositionAtTop);
 }
 
