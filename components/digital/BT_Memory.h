@@ -5,6 +5,7 @@
 // written here, the memory editor that shows them is DLG_HexEditor.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,7 +53,8 @@ class TBTMemory : public TBTDigital {
 
   // 8 .. 16; the inputs that carry the address.
   virtual int AddressBits() const = 0;
-  int Size() const { return 1 << AddressBits(); }
+  // Never beyond the buffer, whatever count the inputs were given.
+  int Size() const { return 1 << std::clamp(AddressBits(), kMinAddressBits, kMaxAddressBits); }
   std::uint16_t MaxAddress() const { return static_cast<std::uint16_t>(Size() - 1); }
   // The input count for `bits` address inputs.
   virtual int InputsFor(int bits) const = 0;

@@ -2,6 +2,7 @@
 // for the whole transaction, by sigrok's I2C decoder from a VCD dump), the shared
 // busy flag, the acknowledge time-out, its record and its program editor.
 #include <QCheckBox>
+#include <QDir>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QToolButton>
@@ -393,6 +394,21 @@ TEST(I2CProgramEditing, DialogEditsTheProgramOnOkOnly) {
   });
   EXPECT_EQ(c->EditProperties(), mrCancel);
   EXPECT_EQ(m.Program.size(), 4u);
+}
+
+TEST(I2CProgramEditing, ScreenshotOfTheExampleProgram) {
+  auto c = Create("TBT_I2C_Master");
+  dynamic_cast<TBT_I2C_Master&>(*c).Program = {Start,       SendWriteAddress, WaitAcknowledge, LoopStart,
+                                               SendDataByte, WaitAcknowledge,  LoopEnd,         Stop};
+  TModalScript modal;
+  modal.Then([&](QDialog& d) {
+    static_cast<TI2C_Dlg&>(d).lbProgramm->setCurrentRow(4);
+    QCoreApplication::processEvents();
+    QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+    EXPECT_TRUE(d.grab().save(KORVIX_BUILD_DIR "/screenshots/i2c-program-editor.png"));
+    return mrCancel;
+  });
+  c->EditProperties();
 }
 
 // ---- the waveform against an independent decoder ----
