@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -67,4 +68,8 @@ class TBTDigital : public TGrundBT {
   void PickPrefix();
   // Names as many pins as there are: a record being read brings any count until it is checked.
   static void NamePins(PinList& pins, std::initializer_list<const char*> names);
+  // `bits` bits of `value` onto the outputs from `first` on, the top bit first.
+  void WriteWord(int first, int bits, std::uint32_t value) {
+    for (int i = 0; i < bits; ++i) SetOutputBit(first + i, ((value >> (bits - 1 - i)) & 1u) != 0);
+  }
 };

@@ -111,7 +111,7 @@ int TBTMemory::Address() const {
 
 // Output 0 is bit 7, output 7 bit 0.
 void TBTMemory::WriteByte(int value) {
-  for (int i = 0; i < kDataInputs; ++i) SetOutputBit(i, ((value >> (kDataInputs - 1 - i)) & 1) != 0);
+  WriteWord(0, kDataInputs, static_cast<std::uint32_t>(value));
   LastOutput = value;
 }
 

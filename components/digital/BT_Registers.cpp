@@ -65,12 +65,6 @@ std::int32_t TBTRegisterBase::DataValue() const {
   return v;
 }
 
-void TBTRegisterBase::WriteQ(std::int32_t value) {
-  const int n = Spec.Bits;
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < n; ++i) SetOutputBit(i, ((v >> (n - 1 - i)) & 1u) != 0);
-}
-
 void TBTRegisterBase::SimStart() {
   for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
   State = 0;

@@ -44,7 +44,7 @@ class TBTRegisterBase : public TBTDigital {
   // The data inputs "D0" (weight 1) upwards as a number.
   std::int32_t DataValue() const;
   // Output 0 is the top bit, the last output bit 0.
-  void WriteQ(std::int32_t value);
+  void WriteQ(std::int32_t value) { WriteWord(0, Spec.Bits, static_cast<std::uint32_t>(value)); }
 };
 
 template <RegisterKind K>

@@ -59,12 +59,6 @@ void TBTShiftRegisterBase::Paint(TCanvas& canvas) {
   DrawVerticalCaption(canvas, Spec.Symbol, clr::Black);
 }
 
-void TBTShiftRegisterBase::WriteQ(std::int32_t value) {
-  const int n = Spec.Bits;
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < n; ++i) SetOutputBit(i, ((v >> (n - 1 - i)) & 1u) != 0);
-}
-
 void TBTShiftRegisterBase::SimStart() {
   for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
   State = 0;

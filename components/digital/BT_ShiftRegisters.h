@@ -39,7 +39,8 @@ class TBTShiftRegisterBase : public TBTDigital {
   std::int32_t SampledParallel = 0;
 
  protected:
-  void WriteQ(std::int32_t value);
+  // Output 0 is the top bit, the last output bit 0.
+  void WriteQ(std::int32_t value) { WriteWord(0, Spec.Bits, static_cast<std::uint32_t>(value)); }
 };
 
 template <ShiftRegisterKind K>

@@ -50,7 +50,14 @@ std::string Hex4(int address) {
   return buf;
 }
 
-std::string FileFilter() { return Pick("Alle Dateien|*.*", "All files|*.*", "Tous fichiers|*.*"); }
+// The editor's file dialogs: every file, no default extension.
+template <class Dialog>
+Dialog FileDialog(QWidget* owner) {
+  Dialog dialog;
+  dialog.Filter = Pick("Alle Dateien|*.*", "All files|*.*", "Tous fichiers|*.*");
+  dialog.Owner = owner;
+  return dialog;
+}
 
 }  // namespace
 
@@ -234,10 +241,8 @@ THexEditor::THexEditor(QWidget* parent)
   connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
   connect(HelpBtn, &QToolButton::clicked, this, [this] { ShowHelp(); });
   connect(BrowseBtn, &QToolButton::clicked, this, [this] {
-    TOpenDialog dialog;
-    dialog.Filter = FileFilter();
+    auto dialog = FileDialog<TOpenDialog>(this);
     dialog.FileName = E_Datei->text().toStdString();
-    dialog.Owner = this;
     if (dialog.Execute()) E_Datei->setText(Q(dialog.FileName));
   });
 
@@ -391,10 +396,8 @@ void THexEditor::Button5Click() {
 }
 
 void THexEditor::Button3Click() {
-  TOpenDialog dialog;
-  dialog.Filter = FileFilter();
+  auto dialog = FileDialog<TOpenDialog>(this);
   dialog.FileMustExist = true;
-  dialog.Owner = this;
   if (!dialog.Execute()) return;
   const int n = LoadFromFile(dialog.FileName);
   TopAddress = 0;
@@ -411,10 +414,8 @@ void THexEditor::Button4Click() { SaveToFile(); }
 int THexEditor::LoadFromFile(const std::string& name) { return LoadDataFile(name, Image.data(), Size); }
 
 void THexEditor::SaveToFile() {
-  TSaveDialog dialog;
-  dialog.Filter = FileFilter();
+  auto dialog = FileDialog<TSaveDialog>(this);
   dialog.OverwritePrompt = true;
-  dialog.Owner = this;
   if (!dialog.Execute()) return;
   try {
     files::AtomicWriteFile(files::ResolvePath(files::NativePath(dialog.FileName)), DataFileText(Image.data(), Size));
