@@ -42,7 +42,9 @@ const TRegisterSpec& RegisterSpec(RegisterKind kind) { return kSpecs[static_cast
 
 void TBTRegisterBase::NameInputs() {
   for (std::size_t i = 0; i < Inputs.size(); ++i)
-    Inputs[i]->Name = i == kReset ? "/RST" : i == kClock ? (Spec.Latch ? "CK" : "|CK") : "D" + std::to_string(i - kData);
+    Inputs[i]->Name = i == kReset   ? "/RST"
+                      : i == kClock ? (Spec.Latch ? "CK" : "|CK")
+                                    : "D" + std::to_string(i - kData);
 }
 
 void TBTRegisterBase::NameOutputs() {

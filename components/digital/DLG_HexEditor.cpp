@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "components/digital/BT_Memory.h"
@@ -127,7 +128,9 @@ class THexGridModel final : public QAbstractTableModel {
     refused_ = QPersistentModelIndex(index(row, col));
     refusedText_ = Q(text);
   }
-  void Accept() { refused_ = QPersistentModelIndex(); }
+  void Accept(int row, int col) {
+    if (refused_ == index(row, col)) refused_ = QPersistentModelIndex();
+  }
 
  private:
   THexEditor& editor_;
@@ -369,7 +372,7 @@ bool THexEditor::HexGridSelectCell(int row, int col, const std::string& text) {
     const int value = DisplayFormat == hexview::Decimal ? std::stoi(*valid) : std::stoi(*valid, nullptr, 16);
     Image[static_cast<std::size_t>((row - 1) * kColumns + col - 1)] = static_cast<std::uint8_t>(value);
   }
-  model_->Accept();
+  model_->Accept(row - 1, col - 1);
   model_->RowChanged(row - 1);
   return true;
 }
@@ -440,8 +443,7 @@ void THexEditor::done(int result) {
 
 int TBTMemory::EditProperties() {
   THexEditor editor;
-  const int bits = AddressBits();
-  editor.cb_Groesse->setCurrentIndex(bits - kMinAddressBits);
+  editor.cb_Groesse->setCurrentIndex(std::countr_zero(static_cast<unsigned>(Size())) - kMinAddressBits);
   editor.Size = Size();
   editor.CB_AutoLoad->setChecked(AutoLoad);
   editor.E_Datei->setText(QString::fromStdString(DataFile));

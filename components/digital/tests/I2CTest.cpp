@@ -484,7 +484,8 @@ TEST_F(I2C, TheExampleTransactionDecodesAsStartAddressDataAndStop) {
   Connect(sheet, End(*master.Outputs[kSdaOut]), End(*slave->Inputs[1]), 2900);
   // The data line back to the master's "SDA", around underneath both.
   const TPoint from = End(*slave->Outputs[0]), to = End(*master.Inputs[kSda]);
-  const TPoint path[] = {from, {from.X + 200, from.Y}, {from.X + 200, 4000}, {to.X - 300, 4000}, {to.X - 300, to.Y}, to};
+  const TPoint path[] = {from,          {from.X + 200, from.Y}, {from.X + 200, 4000},
+                         {to.X - 300, 4000}, {to.X - 300, to.Y},    to};
   for (std::size_t i = 1; i < std::size(path); ++i) sheet.AddWire(path[i - 1], path[i]);
 
   std::ostringstream vcd;

@@ -86,7 +86,8 @@ TEST(DataFile, SavedTextLoadsBackAndIsWhatAHexDumpToolReadsAndWrites) {
   EXPECT_EQ(back, image);
 
   // An independent reader and writer of the same format: xxd's plain hex dump.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korvix-xxd-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvix-xxd-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   files::AtomicWriteFile(dir / "saved.txt", text);
   files::AtomicWriteFile(dir / "image.bin", std::string(image.begin(), image.end()));

@@ -267,7 +267,7 @@ TEST_F(RegisterStates, RestartRestoresTheShownAndTheTakenValue) {
     sheet.StartSimulation();
     for (std::size_t i = 0; i < r.clock.size(); ++i) {
       if (i + 1 == r.clock.size())
-        for (int b = 0; b < static_cast<int>(data.size()); ++b) data[static_cast<std::size_t>(b)]->Bit = (r.lastData >> b) & 1;
+        for (std::size_t b = 0; b < data.size(); ++b) data[b]->Bit = (r.lastData >> b) & 1;
       clock->Bit = r.clock[i];
       sheet.SimulationStep();
     }
