@@ -151,8 +151,8 @@ TEST_F(DigitalDialogs, ClassesWithoutADialogShowNone) {
     }
     EXPECT_EQ(c->EditProperties(), 0) << cls;
   }
-  EXPECT_EQ(withDialog, 13) << "five gates, the two clocks with a fixed setting, both monoflops, both delays, "
-                               "the bus driver and the address decoder";
+  EXPECT_EQ(withDialog, 16) << "five gates, the two clocks with a fixed setting, both monoflops, both delays, "
+                               "the bus driver, the address decoder, the two memories and the I2C master";
   EXPECT_TRUE(modal.Shown.empty());
 }
 
