@@ -1097,8 +1097,7 @@ void TForm1::PrepareComponentMenu() {
   help->setVisible(single != nullptr);
   Action("HerstellerDatenblattVertrieb1")->setVisible(false);
   if (single) {
-    const char* head = globals::LanguageIndex == 1 ? "Help for ´" : globals::LanguageIndex == 2 ? "Aide pour ´" : "Hilfe zu ´";
-    std::string text = head + single->GetTypeName() + "´";
+    std::string text = ByLanguage("Hilfe zu ´", "Help for ´", "Aide pour ´") + single->GetTypeName() + "´";
     std::replace(text.begin(), text.end(), '\r', ' ');
     help->setText(Q(text));
     Action("HerstellerDatenblattVertrieb1")->setVisible(std::string(single->ClassName()) == "TBTHardware");

@@ -11,7 +11,7 @@
 #include "core/DLG_Pictures.h"
 #include "core/DLG_PropSheet.h"
 #include "core/DLG_ScrollBoxEx.h"
-#include "core/Globals.h"
+#include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Modal.h"
@@ -61,7 +61,7 @@ TDefault_Dlg::TDefault_Dlg()
   PinBtn = new QToolButton(Panel1);
   PinBtn->setGeometry(5, 19, 24, 24);
   PinBtn->setText(QStringLiteral("\u2301"));
-  PinBtn->setToolTip(QString::fromUtf8("Anschlüsse..."));
+  PinBtn->setToolTip(QString::fromUtf8(ByLanguage("Anschlüsse...", "Pins connections...", "Raccordements...")));
   PinBtn->hide();
   HelpBtn = new QToolButton(Panel1);
   HelpBtn->setText(QStringLiteral("?"));
@@ -69,7 +69,7 @@ TDefault_Dlg::TDefault_Dlg()
   HelpBtn->hide();
   OKBtn = new QPushButton(QStringLiteral("&OK"), Panel1);
   OKBtn->setDefault(true);
-  CancelBtn = new QPushButton(QString::fromUtf8("&Abbrechen"), Panel1);
+  CancelBtn = new QPushButton(QString::fromUtf8(ByLanguage("&Abbrechen", "&Cancel", "&Annuler")), Panel1);
   form_->BindModalResult(OKBtn, mrOk);
   form_->BindModalResult(CancelBtn, mrCancel);
   QObject::connect(HelpBtn, &QToolButton::clicked, form_, [this] { form_->ShowHelp(); });
@@ -77,13 +77,6 @@ TDefault_Dlg::TDefault_Dlg()
     if (PinPortDialog) PinPortDialog(Caption());
   });
 
-  if (globals::LanguageIndex == 1) {
-    CancelBtn->setText(QStringLiteral("&Cancel"));
-    PinBtn->setToolTip(QStringLiteral("Pins connections..."));
-  } else if (globals::LanguageIndex == 2) {
-    CancelBtn->setText(QStringLiteral("&Annuler"));
-    PinBtn->setToolTip(QStringLiteral("Raccordements..."));
-  }
   form_->resize(kMinClientWidth, 231);
 }
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
-#include "core/Globals.h"
+#include "core/Translate.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -73,7 +73,7 @@ void AddButtons(TForm* form, QVBoxLayout* layout, QPushButton*& ok, QPushButton*
   layout->addLayout(row);
 }
 
-const char* const kSyncText[3] = {
+const TLanguageTexts kSyncText = {
     "Sobald die Synchronzeichenkette empfangen wird,\n"
     "werden die zuvor empfangenen Zeichen interpretiert.\n\n"
     "Für die Definition der Synchronzeichenkette \n"
@@ -99,7 +99,7 @@ const char* const kSyncText[3] = {
     "- Valeur au format héxadécimal: $0D $10\n\n"
     "Séparez les valeur avec un ESPACE."};
 
-const char* const kFrameText[3] = {
+const TLanguageTexts kFrameText = {
     "Für Pre-/Suffix können Sie verwenden:\n\n"
     "  - Textkonstanten in Anführungszeichen z.B.\"HALLO\"\n"
     "  - Bytewerte als Zahl z.B. 127\n"
@@ -115,30 +115,22 @@ const char* const kFrameText[3] = {
     "- Valeur décimale: 127\n"
     "- Valeur héxadécimale: $0D $10\n\n"
     "Séparez les valeurs avec un ESPACE."};
-
-// Language 0 for anything but English and French: the dialogs keep their German texts.
-int Lang() { return globals::LanguageIndex == 1 || globals::LanguageIndex == 2 ? globals::LanguageIndex : 0; }
-
-const char* Pick(const char* de, const char* en, const char* fr) {
-  const int lang = Lang();
-  return lang == 1 ? en : lang == 2 ? fr : de;
-}
 }  // namespace
 
 std::string HexPreview(std::string_view text) { return CutPreview(HexBytes(text)); }
 
 std::string FramePreview(std::string_view prefix, std::string_view suffix) {
-  return CutPreview(HexBytes(prefix) + Pick(" <Wert>", " <Data>", " <Donnée>") + HexBytes(suffix));
+  return CutPreview(HexBytes(prefix) + ByLanguage(" <Wert>", " <Data>", " <Donnée>") + HexBytes(suffix));
 }
 
 TSync_Dlg::TSync_Dlg(QWidget* parent) : TForm(parent) {
-  setWindowTitle(Q(Pick("Synchronzeichen definieren", "Define sync. bytes", "Definir octets sync.")));
+  setWindowTitle(Q(ByLanguage("Synchronzeichen definieren", "Define sync. bytes", "Definir octets sync.")));
   auto* layout = new QVBoxLayout(this);
-  Memo1 = ExplanationMemo(this, kSyncText[Lang()]);
-  Label1 = new QLabel(Q(Pick("Definition der Synchronzeichenkette::", "Sync. bytes definition:",
+  Memo1 = ExplanationMemo(this, ByLanguage(kSyncText, kSyncText[0]));
+  Label1 = new QLabel(Q(ByLanguage("Definition der Synchronzeichenkette::", "Sync. bytes definition:",
                              "Définition octets sync.:")), this);
   SynchronEdit = SequenceEdit(this);
-  Monitor = new QLabel(Q(Pick("Synchronzeichen (HEX):", "Preview sync. bytes [HEX]",
+  Monitor = new QLabel(Q(ByLanguage("Synchronzeichen (HEX):", "Preview sync. bytes [HEX]",
                               "Vue-préliminaire octets sync. [HEX]")), this);
   MonitorMemo = PreviewMemo(this);
   layout->addWidget(Memo1);
@@ -147,7 +139,7 @@ TSync_Dlg::TSync_Dlg(QWidget* parent) : TForm(parent) {
   layout->addWidget(Monitor);
   layout->addWidget(MonitorMemo);
   AddButtons(this, layout, Button2, Button1);
-  Button1->setText(Q(Pick("&Abbrechen", "&Cancel", "&Annuler")));
+  Button1->setText(Q(ByLanguage("&Abbrechen", "&Cancel", "&Annuler")));
   connect(SynchronEdit, &QLineEdit::textChanged, this, [this] { SynchronEditChange(); });
   resize(420, sizeHint().height());
 }
@@ -162,16 +154,16 @@ void TSync_Dlg::showEvent(QShowEvent* event) {
 }
 
 TFrame_Dlg::TFrame_Dlg(QWidget* parent) : TForm(parent) {
-  setWindowTitle(Q(Pick("Übertragung einrahmen", "Frame parameters", "Paramètres trame")));
+  setWindowTitle(Q(ByLanguage("Übertragung einrahmen", "Frame parameters", "Paramètres trame")));
   auto* layout = new QVBoxLayout(this);
-  Memo1 = ExplanationMemo(this, kFrameText[Lang()]);
-  Label1 = new QLabel(Q(Pick("Präfix (wird vor dem Wert gesendet)", "Prefix (send before data)",
+  Memo1 = ExplanationMemo(this, ByLanguage(kFrameText, kFrameText[0]));
+  Label1 = new QLabel(Q(ByLanguage("Präfix (wird vor dem Wert gesendet)", "Prefix (send before data)",
                              "Préfixe (envoyé avant la donnée)")), this);
   PrefixEdit = SequenceEdit(this);
-  Label2 = new QLabel(Q(Pick("Suffix (wird nach dem Wert gesendet)", "Suffix (send after data)",
+  Label2 = new QLabel(Q(ByLanguage("Suffix (wird nach dem Wert gesendet)", "Suffix (send after data)",
                              "Suffixe (envoyé après la donnée)")), this);
   SuffixEdit = SequenceEdit(this);
-  Monitor = new QLabel(Q(Pick("Übertragungsvorschau (HEX):", "Preview [HEX]", "Vue-péliminaire [HEX]")), this);
+  Monitor = new QLabel(Q(ByLanguage("Übertragungsvorschau (HEX):", "Preview [HEX]", "Vue-péliminaire [HEX]")), this);
   MonitorMemo = PreviewMemo(this);
   layout->addWidget(Memo1);
   layout->addWidget(Label1);
@@ -181,7 +173,7 @@ TFrame_Dlg::TFrame_Dlg(QWidget* parent) : TForm(parent) {
   layout->addWidget(Monitor);
   layout->addWidget(MonitorMemo);
   AddButtons(this, layout, Button2, Button1);
-  Button1->setText(Q(Pick("&Abbrechen", "&Cancel", "&Annuler")));
+  Button1->setText(Q(ByLanguage("&Abbrechen", "&Cancel", "&Annuler")));
   for (QLineEdit* e : {PrefixEdit, SuffixEdit})
     connect(e, &QLineEdit::textChanged, this, [this] { PrefixEditChange(); });
   resize(420, sizeHint().height());

@@ -209,13 +209,7 @@ void TBTPin::NameInputs() {
   if (!Inputs.empty()) Inputs[0]->Name.clear();
 }
 
-std::string TBTPin::GetTypeName() const {
-  switch (globals::LanguageIndex) {
-    case 1: return "Macro pin";
-    case 2: return "Broche macro";
-    default: return "Pin (Makros)";
-  }
-}
+std::string TBTPin::GetTypeName() const { return ByLanguage("Pin (Makros)", "Macro pin", "Broche macro"); }
 
 std::string TBTPin::GetHint() const {
   std::string hint = TIOBauteil::GetHint();

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "core/Services.h"
+#include "core/Translate.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 
@@ -20,13 +21,7 @@ std::uint64_t Key(TPoint p) {
          static_cast<std::uint32_t>(p.Y);
 }
 
-const char* PreparingText() {
-  switch (globals::LanguageIndex) {
-    case 1: return "Preparing... ";
-    case 2: return "Pr\xc3\xa9paration... ";
-    default: return "Schaltung vorbereiten... ";
-  }
-}
+const char* PreparingText() { return ByLanguage("Schaltung vorbereiten... ", "Preparing... ", "Pr\xc3\xa9paration... "); }
 
 template <class Fn>
 void ForEachSheet(TPlatine* s, Fn&& fn);

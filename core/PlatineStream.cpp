@@ -11,6 +11,7 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Text.h"
+#include "core/Translate.h"
 #include "platform/Clipboard.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
@@ -36,13 +37,7 @@ class TDepthGuard {
   TDepthGuard& operator=(const TDepthGuard&) = delete;
 };
 
-std::string ReadingText() {
-  switch (globals::LanguageIndex) {
-    case 1: return "Reading... ";
-    case 2: return "Lecture... ";
-    default: return "Öffnen... ";
-  }
-}
+std::string ReadingText() { return ByLanguage("Öffnen... ", "Reading... ", "Lecture... "); }
 
 bool IsPinSegment(const TBauteil* o) {
   auto* s = dynamic_cast<const TSegment*>(o);

@@ -33,6 +33,7 @@ void TClassRegistry::RegisterClass(const std::string& name, std::type_index type
   }
   it = byName_.emplace(name, Entry{name, type, std::move(factory)}).first;
   byType_.emplace(type, &it->second.name);
+  order_.push_back(&it->second.name);
 }
 
 const TClassRegistry::Entry& TClassRegistry::Find(std::string_view name) const {
@@ -62,6 +63,14 @@ std::vector<std::string> TClassRegistry::Names() const {
   std::vector<std::string> names;
   names.reserve(byName_.size());
   for (const auto& [name, entry] : byName_) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> TClassRegistry::RegistrationOrder() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  names.reserve(order_.size());
+  for (const std::string* name : order_) names.push_back(*name);
   return names;
 }
 

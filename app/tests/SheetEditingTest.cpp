@@ -15,8 +15,8 @@
 #include "AppFixture.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"
+#include "components/Families.h"
 #include "components/digital/BT_Gates.h"
-#include "components/digital/Digital.h"
 #include "platform/ObjectStream.h"
 #include "platform/TestModal.h"
 
@@ -492,7 +492,7 @@ TEST_F(SheetEditingTest, PrintCommandWritesAPdf) {
 // ---- a circuit drawn with the mouse ----
 
 TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
-  RegisterDigitalClasses(ClassRegistry());
+  InstallComponentFamilies();
   TForm1& form = Shown(5.0);
   form.RootSheet->ShowGrid = true;
   // The palette's way of placing a component: its prototype as a one-object stream, pasted.

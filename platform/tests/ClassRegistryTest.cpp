@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/ClassRegistry.h"
 #include "platform/ObjectStream.h"
@@ -50,6 +51,13 @@ TEST_F(ClassRegistryTest, RegisteringTwiceIsSilent) {
   EXPECT_NO_THROW(registry.RegisterClass<TGate>("tbtand"));
   EXPECT_THROW(registry.RegisterClass<TOther>("TBTAND"), std::logic_error);
   EXPECT_NE(dynamic_cast<TGate*>(registry.CreateObject("TBTAnd").get()), nullptr);
+}
+
+TEST_F(ClassRegistryTest, NamesAreListedAlphabeticallyAndInTheOrderOfRegistration) {
+  registry.RegisterClass<TOther>("TAnother");
+  registry.RegisterClass<TPart>("TPart");
+  EXPECT_EQ(registry.Names(), (std::vector<std::string>{"TAnother", "TBTAnd", "TPart"}));
+  EXPECT_EQ(registry.RegistrationOrder(), (std::vector<std::string>{"TPart", "TBTAnd", "TAnother"}));
 }
 
 TEST_F(ClassRegistryTest, UnknownClassGivesTheSystemText) {

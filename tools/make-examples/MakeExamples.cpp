@@ -10,8 +10,8 @@
 
 #include "RunFixtures.h"
 #include "app/Main.h"
+#include "components/Families.h"
 #include "components/digital/BT_Clocks.h"
-#include "components/digital/Digital.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   files::SetProgramDirOverride(home);
   TPrintedDialogs dialogs;
   TDialogServiceScope scope(&dialogs);
-  InstallDigitalClasses();
+  InstallComponentFamilies();
   bool ok = false;
   {
     TForm1::TStartOptions options;

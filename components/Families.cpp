@@ -1,0 +1,6 @@
+#include "components/Families.h"
+
+#include "components/digital/Digital.h"
+
+// A new family adds its installer here and its library to korvix_families.
+void InstallComponentFamilies() { InstallDigitalClasses(); }

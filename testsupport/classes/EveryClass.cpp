@@ -1,0 +1,157 @@
+#include "testsupport/classes/EveryClass.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "RunFixtures.h"
+#include "components/Families.h"
+#include "core/FamilyMember.h"
+#include "core/Registration.h"
+#include "platform/Clock.h"
+#include "platform/Graphics.h"
+#include "platform/IniFiles.h"
+#include "testsupport/classes/Records.h"
+
+namespace {
+
+// A sheet of its own for one record: a toggling source on input 0, a probe on output 0.
+struct TRecordRig {
+  TPlatine Sheet;
+  TTestSource* Source = Place<TTestSource>(Sheet, 200, 300);
+  TTestProbe* Probe = Place<TTestProbe>(Sheet, 2400, 300);
+  TIOBauteil* Component = nullptr;
+
+  explicit TRecordRig(std::unique_ptr<TIOBauteil> c) {
+    Source->WriteAs = TTestSource::Kind::Bit;
+    c->LayoutPins();
+    Component = Sheet.Add(std::move(c));
+    if (Component->InputCount > 0) Connect(Sheet, End(*Source->Outputs[0]), End(*Component->Inputs[0]), 700);
+    if (Component->OutputCount > 0) Connect(Sheet, End(*Component->Outputs[0]), End(*Probe->Inputs[0]), 1900);
+    Sheet.SetAllSelected(false);
+  }
+
+  void Run(const std::filesystem::path& stateFile) {
+    Sheet.StartSimulation();
+    for (int cycle = 0; cycle < 10; ++cycle) {
+      Source->Bit = cycle % 2 == 1;
+      Sheet.SimulationStep();
+      Sheet.TimerService();
+    }
+    {
+      TIniFile ini(stateFile);
+      Sheet.SaveStates(ini);
+      Sheet.LoadStates(ini, 0);
+    }
+    TRecordingCanvas canvas(400, 400);
+    Component->Paint(canvas);
+    if (auto* g = dynamic_cast<TGrundBT*>(Component)) {
+      g->PaintLineStates(canvas);
+      g->PaintComponentStates(canvas);
+    }
+    Component->GetHint();
+    Sheet.StopSimulation();
+    Component->Paint(canvas);
+  }
+};
+
+void ExpectWithinThePins(const TIOBauteil& c) {
+  EXPECT_EQ(c.Inputs.size(), static_cast<std::size_t>(c.InputCount));
+  EXPECT_EQ(c.Outputs.size(), static_cast<std::size_t>(c.OutputCount));
+  if (const auto* member = dynamic_cast<const TBTFamily*>(&c)) {
+    EXPECT_GE(c.InputCount, member->Member.MinInputs);
+    EXPECT_LE(c.InputCount, member->Member.MaxInputs);
+    EXPECT_EQ(c.OutputCount, member->Member.Outputs);
+  }
+}
+
+class TStateFolder {
+ public:
+  TStateFolder() { std::filesystem::create_directories(dir_); }
+  ~TStateFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::filesystem::path File() const { return dir_ / "Project_Default.set"; }
+
+ private:
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("korvix-every-class-" + std::to_string(::getpid()));
+};
+
+}  // namespace
+
+std::vector<std::string> EveryComponentClass() {
+  InstallComponentFamilies();
+  TClassRegistry& program = ClassRegistry();
+  RegisterBaseClasses(program);
+  RegisterComponentClasses(program);
+  TClassRegistry sheetClasses;
+  RegisterBaseClasses(sheetClasses);
+  RegisterCircuitClasses(sheetClasses);
+  std::vector<std::string> names;
+  for (const std::string& name : program.RegistrationOrder())
+    if (!sheetClasses.GetClass(name) && CreateComponent(name)) names.push_back(name);
+  return names;
+}
+
+std::string ClassTestName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+std::unique_ptr<TIOBauteil> CreateComponent(const std::string& name, const TClassRegistry& registry) {
+  std::unique_ptr<TBauteil> o = CreateObjectByName(name, registry);
+  auto* c = dynamic_cast<TIOBauteil*>(o.get());
+  if (!c) return nullptr;
+  o.release();
+  return std::unique_ptr<TIOBauteil>(c);
+}
+
+TIOBauteil* PlaceComponent(TPlatine& sheet, const std::string& name, int x, int y, const TClassRegistry& registry) {
+  std::unique_ptr<TIOBauteil> c = CreateComponent(name, registry);
+  c->X = x;
+  c->Y = y;
+  c->LayoutPins();
+  TIOBauteil* placed = sheet.Add(std::move(c));
+  sheet.SetAllSelected(false);
+  return placed;
+}
+
+void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& registry) {
+  const TBytes stored = RecordOf(*CreateComponent(name, registry));
+  std::unique_ptr<TIOBauteil> back = CreateComponent(name, registry);
+  ReadInto(*back, stored);
+  EXPECT_EQ(RecordOf(*back), stored) << name;
+}
+
+void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClassRegistry& registry) {
+  TVirtualClockScope clock(1'000'000);
+  TStateFolder folder;
+  std::unique_ptr<TIOBauteil> sample = CreateComponent(name, registry);
+  const TBytes own = OwnFieldsOf(*sample);
+  const std::pair<int, int> ownPins{sample->InputCount, sample->OutputCount};
+
+  struct TCase {
+    std::string What;
+    std::pair<int, int> Pins;
+    const TBytes* Tail;
+  };
+  std::vector<TCase> cases{{"own fields", ownPins, &own}};
+  for (int inputs : {0, 1, 40})
+    for (int outputs : {0, 1, 40}) cases.push_back({"own fields", {inputs, outputs}, &own});
+  const std::vector<THostileTail> hostile = HostileTails(own);
+  for (const THostileTail& tail : hostile)
+    for (std::pair<int, int> pins : {ownPins, std::pair{0, 0}, std::pair{40, 40}})
+      cases.push_back({tail.What, pins, &tail.Bytes});
+
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(name + ", " + c.What + ", pins " + std::to_string(c.Pins.first) + "/" + std::to_string(c.Pins.second));
+    std::unique_ptr<TIOBauteil> component = CreateComponent(name, registry);
+    try {
+      ReadInto(*component, ComponentRecord(c.Pins.first, c.Pins.second, *c.Tail));
+    } catch (const EStreamError& e) {
+      if (c.Tail == &own && c.Pins == ownPins) ADD_FAILURE() << "its own record is rejected: " << e.what();
+      continue;
+    }
+    ExpectWithinThePins(*component);
+    TRecordRig rig(std::move(component));
+    rig.Run(folder.File());
+  }
+}
