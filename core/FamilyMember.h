@@ -23,6 +23,13 @@ struct TFamilyMember {
   int HelpContext;
   bool Dialog;
   bool Timer;
+  // A class whose dialog or setting chooses its output count: the range. Both 0 for a
+  // fixed count, which is Outputs.
+  int MinOutputs = 0;
+  int MaxOutputs = 0;
+
+  int LowestOutputs() const { return MaxOutputs > 0 ? MinOutputs : Outputs; }
+  int HighestOutputs() const { return MaxOutputs > 0 ? MaxOutputs : Outputs; }
 };
 
 // A member with a fixed number of inputs.
