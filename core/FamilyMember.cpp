@@ -1,5 +1,8 @@
 #include "core/FamilyMember.h"
 
+#include <vector>
+
+#include "core/DLG_Default.h"
 #include "core/DLG_PropSheet.h"
 #include "core/Globals.h"
 #include "core/Validation.h"
@@ -48,6 +51,19 @@ void TBTFamily::AddOptionRows(TPropScrollbox& sheet, std::string& caption, bool&
   sheet.AddCaption(Translate("Optionen"));
   sheet.AddEdit(Translate("Name"), caption, 0, 120);
   sheet.AddCheck(Translate("Zur Laufzeit einstellbar"), runtimeEditable);
+}
+
+int TBTFamily::EditInputCountCombo(int lo, int hi) {
+  std::vector<std::string> items;
+  for (int n = lo; n <= hi; ++n) items.push_back(std::to_string(n));
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(GetTypeName());
+  dlg.HelpContext = HelpContext;
+  int index = InputCount - lo;
+  dlg.PropScrollbox->AddCombo(Translate("Eing\u00e4nge"), index, items, 64);
+  const int result = dlg.ShowModal();
+  if (index >= 0 && index <= hi - lo) SetInputCount(index + lo);
+  return result;
 }
 
 void TBTFamily::SignText(TCanvas& canvas, int x, int y, int height, const char* text) const {

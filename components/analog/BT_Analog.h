@@ -1,6 +1,6 @@
 // What the analog components share on top of the family base: a caption that shows a
-// two-line type name on one line, the body centre their signs are placed by, a sign
-// centred on a text's width, and the dialog row that picks an input count from a list.
+// two-line type name on one line, the body centre their signs are placed by, and a sign
+// centred on a text's width.
 #pragma once
 
 #include <string>
@@ -21,7 +21,4 @@ class TBTAnalog : public TBTFamily {
   void CenteredSign(TCanvas& canvas, int top, int height, const std::string& text) {
     CenteredSign(canvas, top, height, text, text);
   }
-  // The dialog of a class whose only setting is its input count, offered as the texts
-  // lo .. hi in a combo; the count is set from the item index whatever the result.
-  int EditInputCountCombo(int lo, int hi);
 };

@@ -13,13 +13,10 @@
 #include "components/digital/Digital.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
+#include "testsupport/classes/EveryClass.h"
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
-  std::unique_ptr<TBauteil> o = CreateObjectByName(className, DigitalRegistry());
-  auto* c = dynamic_cast<TIOBauteil*>(o.get());
-  if (!c) return nullptr;
-  o.release();
-  return std::unique_ptr<TIOBauteil>(c);
+  return CreateComponent(className, DigitalRegistry());
 }
 
 // Joins two pin ends into one net: orthogonal segments through the corner (a.X, b.Y).
@@ -34,11 +31,5 @@ inline void Wire(TPlatine& sheet, const TBauteilPin& a, const TBauteilPin& b) {
 
 // Puts a registered class on a sheet at (x, y).
 inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y) {
-  std::unique_ptr<TIOBauteil> c = Create(className);
-  c->X = x;
-  c->Y = y;
-  c->LayoutPins();
-  TIOBauteil* raw = sheet.Add(std::move(c));
-  sheet.SetAllSelected(false);
-  return raw;
+  return PlaceComponent(sheet, className, x, y, DigitalRegistry());
 }
