@@ -21,8 +21,7 @@ bool FitsDouble(Extended v) { return std::isfinite(v) && std::fabs(v) < kDoubleO
 // the decimal magnitude `magnitude` (the value is about 0.d * 10^magnitude).
 Extended DecimalToExtended(std::string_view digits, long magnitude) {
   Extended v = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-  (void)end;
+  const std::errc ec = std::from_chars(digits.data(), digits.data() + digits.size(), v).ec;
   if (ec == std::errc::result_out_of_range) return magnitude > 0 ? HUGE_VALL : 0.0L;
   return v;
 }
@@ -80,16 +79,18 @@ Extended ReadNumber(std::string_view t, std::string& scratch) {
   return DecimalToExtended(scratch, 1);
 }
 
-void Replace2(std::string& s, std::string_view pattern, char replacement) {
+// Each pair becomes one character, the leftmost first, until none is left ("+++" is "+").
+void FoldPairs(std::string& s, std::string_view pattern, char replacement) {
   std::size_t from = 0;
   for (std::size_t p; (p = s.find(pattern, from)) != std::string::npos; from = p > 0 ? p - 1 : 0) {
     s.replace(p, 2, 1, replacement);
   }
 }
 
-void ReplacePairs(std::string& s, char first, char from, char to) {
+// "E" followed by `from` becomes "E" followed by `to`, everywhere.
+void ReplaceAfterE(std::string& s, char from, char to) {
   for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] == first && s[i + 1] == from) s[i + 1] = to;
+    if (s[i] == 'E' && s[i + 1] == from) s[i + 1] = to;
   }
 }
 
@@ -296,21 +297,21 @@ bool ReplaceFirstText(std::string& text, std::string_view oldText, std::string_v
 }
 
 void ProtectExponentSigns(std::string& text) {
-  ReplacePairs(text, 'E', '+', 'P');
-  ReplacePairs(text, 'E', '-', 'M');
+  ReplaceAfterE(text, '+', 'P');
+  ReplaceAfterE(text, '-', 'M');
 }
 
 void RestoreExponentSigns(std::string& text) {
-  ReplacePairs(text, 'E', 'P', '+');
-  ReplacePairs(text, 'E', 'M', '-');
+  ReplaceAfterE(text, 'P', '+');
+  ReplaceAfterE(text, 'M', '-');
 }
 
 void NormalizeFormulaSigns(std::string& text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-  Replace2(text, "++", '+');
-  Replace2(text, "+-", '-');
-  Replace2(text, "-+", '-');
-  Replace2(text, "--", '+');
+  FoldPairs(text, "++", '+');
+  FoldPairs(text, "+-", '-');
+  FoldPairs(text, "-+", '-');
+  FoldPairs(text, "--", '+');
   if (!text.empty() && text[0] == '+') text.erase(0, 1);
 }
 
