@@ -120,7 +120,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   if (!TranslationTableExists()) BuildTranslationTable();
   globals::UseGradients = true;
-  globals::LanguageIndex = ReadLanguageIndex();
+  globals::LanguageIndex = LanguageFromIndex(ReadLanguageIndex());
 
   BuildMenus();
   BuildToolBar();

@@ -128,10 +128,10 @@ TSync_Dlg::TSync_Dlg(QWidget* parent) : TForm(parent) {
   auto* layout = new QVBoxLayout(this);
   Memo1 = ExplanationMemo(this, ByLanguage(kSyncText, kSyncText[0]));
   Label1 = new QLabel(Q(ByLanguage("Definition der Synchronzeichenkette::", "Sync. bytes definition:",
-                             "Définition octets sync.:")), this);
+                                   "Définition octets sync.:")), this);
   SynchronEdit = SequenceEdit(this);
   Monitor = new QLabel(Q(ByLanguage("Synchronzeichen (HEX):", "Preview sync. bytes [HEX]",
-                              "Vue-préliminaire octets sync. [HEX]")), this);
+                                    "Vue-préliminaire octets sync. [HEX]")), this);
   MonitorMemo = PreviewMemo(this);
   layout->addWidget(Memo1);
   layout->addWidget(Label1);
@@ -158,10 +158,10 @@ TFrame_Dlg::TFrame_Dlg(QWidget* parent) : TForm(parent) {
   auto* layout = new QVBoxLayout(this);
   Memo1 = ExplanationMemo(this, ByLanguage(kFrameText, kFrameText[0]));
   Label1 = new QLabel(Q(ByLanguage("Präfix (wird vor dem Wert gesendet)", "Prefix (send before data)",
-                             "Préfixe (envoyé avant la donnée)")), this);
+                                   "Préfixe (envoyé avant la donnée)")), this);
   PrefixEdit = SequenceEdit(this);
   Label2 = new QLabel(Q(ByLanguage("Suffix (wird nach dem Wert gesendet)", "Suffix (send after data)",
-                             "Suffixe (envoyé après la donnée)")), this);
+                                   "Suffixe (envoyé après la donnée)")), this);
   SuffixEdit = SequenceEdit(this);
   Monitor = new QLabel(Q(ByLanguage("Übertragungsvorschau (HEX):", "Preview [HEX]", "Vue-péliminaire [HEX]")), this);
   MonitorMemo = PreviewMemo(this);

@@ -21,7 +21,9 @@ std::uint64_t Key(TPoint p) {
          static_cast<std::uint32_t>(p.Y);
 }
 
-const char* PreparingText() { return ByLanguage("Schaltung vorbereiten... ", "Preparing... ", "Pr\xc3\xa9paration... "); }
+const char* PreparingText() {
+  return ByLanguage("Schaltung vorbereiten... ", "Preparing... ", "Pr\xc3\xa9paration... ");
+}
 
 template <class Fn>
 void ForEachSheet(TPlatine* s, Fn&& fn);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "RunFixtures.h"
 #include "components/Families.h"
 #include "core/FamilyMember.h"
 #include "core/Registration.h"
@@ -14,46 +13,6 @@
 
 namespace {
 
-// A sheet of its own for one record: a toggling source on input 0, a probe on output 0.
-struct TRecordRig {
-  TPlatine Sheet;
-  TTestSource* Source = Place<TTestSource>(Sheet, 200, 300);
-  TTestProbe* Probe = Place<TTestProbe>(Sheet, 2400, 300);
-  TIOBauteil* Component = nullptr;
-
-  explicit TRecordRig(std::unique_ptr<TIOBauteil> c) {
-    Source->WriteAs = TTestSource::Kind::Bit;
-    c->LayoutPins();
-    Component = Sheet.Add(std::move(c));
-    if (Component->InputCount > 0) Connect(Sheet, End(*Source->Outputs[0]), End(*Component->Inputs[0]), 700);
-    if (Component->OutputCount > 0) Connect(Sheet, End(*Component->Outputs[0]), End(*Probe->Inputs[0]), 1900);
-    Sheet.SetAllSelected(false);
-  }
-
-  void Run(const std::filesystem::path& stateFile) {
-    Sheet.StartSimulation();
-    for (int cycle = 0; cycle < 10; ++cycle) {
-      Source->Bit = cycle % 2 == 1;
-      Sheet.SimulationStep();
-      Sheet.TimerService();
-    }
-    {
-      TIniFile ini(stateFile);
-      Sheet.SaveStates(ini);
-      Sheet.LoadStates(ini, 0);
-    }
-    TRecordingCanvas canvas(400, 400);
-    Component->Paint(canvas);
-    if (auto* g = dynamic_cast<TGrundBT*>(Component)) {
-      g->PaintLineStates(canvas);
-      g->PaintComponentStates(canvas);
-    }
-    Component->GetHint();
-    Sheet.StopSimulation();
-    Component->Paint(canvas);
-  }
-};
-
 void ExpectWithinThePins(const TIOBauteil& c) {
   EXPECT_EQ(c.Inputs.size(), static_cast<std::size_t>(c.InputCount));
   EXPECT_EQ(c.Outputs.size(), static_cast<std::size_t>(c.OutputCount));
@@ -63,6 +22,30 @@ void ExpectWithinThePins(const TIOBauteil& c) {
     EXPECT_GE(c.OutputCount, member->Member.LowestOutputs());
     EXPECT_LE(c.OutputCount, member->Member.HighestOutputs());
   }
+}
+
+// Ten cycles with timer ticks, the run-time state saved and loaded, painted
+// running and stopped.
+void RunSaveAndPaint(TClassRig& rig, const std::filesystem::path& stateFile) {
+  rig.Sheet.StartSimulation();
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    rig.Step(cycle);
+    rig.Sheet.TimerService();
+  }
+  {
+    TIniFile ini(stateFile);
+    rig.Sheet.SaveStates(ini);
+    rig.Sheet.LoadStates(ini, 0);
+  }
+  TRecordingCanvas canvas(400, 400);
+  rig.Component->Paint(canvas);
+  if (auto* g = dynamic_cast<TGrundBT*>(rig.Component)) {
+    g->PaintLineStates(canvas);
+    g->PaintComponentStates(canvas);
+  }
+  rig.Component->GetHint();
+  rig.Sheet.StopSimulation();
+  rig.Component->Paint(canvas);
 }
 
 class TStateFolder {
@@ -80,6 +63,22 @@ class TStateFolder {
 };
 
 }  // namespace
+
+TClassRig::TClassRig(std::unique_ptr<TIOBauteil> c) {
+  Source->WriteAs = TTestSource::Kind::Bit;
+  c->X = 1200;
+  c->Y = 500;
+  c->LayoutPins();
+  Component = Sheet.Add(std::move(c));
+  if (Component->InputCount > 0) Connect(Sheet, End(*Source->Outputs[0]), End(*Component->Inputs[0]), 700);
+  if (Component->OutputCount > 0) Connect(Sheet, End(*Component->Outputs[0]), End(*Probe->Inputs[0]), 1900);
+  Sheet.SetAllSelected(false);
+}
+
+void TClassRig::Step(int cycle) {
+  Source->Bit = cycle % 2 == 1;
+  Sheet.SimulationStep();
+}
 
 std::vector<std::string> EveryComponentClass() {
   InstallComponentFamilies();
@@ -152,7 +151,7 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
       continue;
     }
     ExpectWithinThePins(*component);
-    TRecordRig rig(std::move(component));
-    rig.Run(folder.File());
+    TClassRig rig(std::move(component));
+    RunSaveAndPaint(rig, folder.File());
   }
 }

@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "RunFixtures.h"
 #include "platform/ClassRegistry.h"
-
-class TIOBauteil;
-class TPlatine;
 
 // Installs the families, registers the program's classes in ClassRegistry() and
 // returns every sheet component among them but the base and circuit classes, in
@@ -28,6 +26,19 @@ std::unique_ptr<TIOBauteil> CreateComponent(const std::string& name, const TClas
 // Placed at (x, y) with its pins laid out, nothing selected.
 TIOBauteil* PlaceComponent(TPlatine& sheet, const std::string& name, int x, int y,
                            const TClassRegistry& registry = ClassRegistry());
+
+// A component on a sheet of its own at (1200, 500): a source that toggles every
+// cycle on input 0, a probe on output 0.
+struct TClassRig {
+  explicit TClassRig(std::unique_ptr<TIOBauteil> component);
+  // One cycle, input 0 high on odd cycles.
+  void Step(int cycle);
+
+  TPlatine Sheet;
+  TTestSource* Source = Place<TTestSource>(Sheet, 200, 300);
+  TTestProbe* Probe = Place<TTestProbe>(Sheet, 2400, 300);
+  TIOBauteil* Component = nullptr;
+};
 
 // A fresh component reads its own record and writes the same bytes again.
 void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& registry = ClassRegistry());
