@@ -23,6 +23,13 @@ struct TFamilyMember {
   int HelpContext;
   bool Dialog;
   bool Timer;
+  // A class whose dialog or setting chooses its output count: the range. Both 0 for a
+  // fixed count, which is Outputs.
+  int MinOutputs = 0;
+  int MaxOutputs = 0;
+
+  int LowestOutputs() const { return MaxOutputs > 0 ? MinOutputs : Outputs; }
+  int HighestOutputs() const { return MaxOutputs > 0 ? MaxOutputs : Outputs; }
 };
 
 // A member with a fixed number of inputs.
@@ -57,6 +64,10 @@ class TBTFamily : public TGrundBT {
   // circuit is stopped and outside run-time mode.
   static bool OptionsAllowed();
   void AddOptionRows(TPropScrollbox& sheet, std::string& caption, bool& runtimeEditable) const;
+  // The dialog of a class whose only setting is its input count, offered as the texts
+  // lo .. hi in a combo under the type name; the count follows the item index whatever the
+  // result (after Cancel it is unchanged).
+  int EditInputCountCombo(int lo, int hi);
   // Paint helper: text in "ARIAL" at a height, transparent brush, brush solid again after.
   void SignText(TCanvas& canvas, int x, int y, int height, const char* text) const;
   TColor SignColor() const { return Selected ? clr::Red : CaptionColor; }

@@ -377,6 +377,10 @@ Extended StrToLogicValue(std::string_view text) { return StrToValue(text); }
 
 std::string ValueToStr(Extended value) { return LocalizeDecimalSeparator(GeneralText(value, 8, 4)); }
 
+std::string GeneralValueText(Extended value, int precision) {
+  return LocalizeDecimalSeparator(GeneralText(value, precision, 0));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Times, dates and durations
 

@@ -1,11 +1,6 @@
 // Property dialogs, run offscreen through the dialog seam: what the user edits
 // is written back on OK and left alone on Cancel.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QLineEdit>
-#include <QSpinBox>
-
+#include "core/ui/tests/DialogFixtures.h"
 #include "DigitalFixtures.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Decoders.h"
@@ -18,27 +13,7 @@
 
 namespace {
 
-class DigitalDialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TranslationTableExists()) BuildTranslationTable();
-  }
-  void TearDown() override {
-    globals::LanguageIndex = 0;
-    globals::SimulationRunning = false;
-  }
-  template <class Editor>
-  static Editor* Row(int index) {
-    return static_cast<Editor*>(Default_Dlg().PropScrollbox->Row(index)->Editor.get());
-  }
-  static std::vector<std::string> Captions() {
-    std::vector<std::string> out;
-    TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
-    for (int i = 0; i < sheet.RowCount(); ++i) out.push_back(sheet.Row(i)->Caption);
-    return out;
-  }
-  TModalScript modal;
-};
+using DigitalDialogs = TPropertyDialogTest;
 
 TEST_F(DigitalDialogs, GateInputCountFromTheComboOnOkAndUnchangedOnCancel) {
   for (const char* cls : {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor"}) {
@@ -178,11 +153,6 @@ TEST_F(DigitalDialogs, OkWithoutEditingTheNameKeepsTheCaption) {
 }  // namespace
 
 namespace {
-
-std::vector<std::string> WithOptions(std::vector<std::string> rows) {
-  for (const char* word : {"Optionen", "Name", "Zur Laufzeit einstellbar"}) rows.push_back(Translate(word));
-  return rows;
-}
 
 TEST_F(DigitalDialogs, MonoflopDurationFromTheEditedTextOnOk) {
   TBTMonoFlop mf;
