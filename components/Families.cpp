@@ -1,6 +1,10 @@
 #include "components/Families.h"
 
 #include "components/digital/Digital.h"
+#include "components/system/System.h"
 
 // A new family adds its installer here and its library to korvix_families.
-void InstallComponentFamilies() { InstallDigitalClasses(); }
+void InstallComponentFamilies() {
+  InstallDigitalClasses();
+  InstallSystemClasses();
+}

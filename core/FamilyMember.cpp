@@ -34,7 +34,7 @@ void TBTFamily::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t ve
 
 void TBTFamily::ValidateRecord() {
   ClampInputCount(*this, Member.MinInputs, Member.MaxInputs);
-  ForceOutputCount(*this, Member.Outputs);
+  ClampOutputCount(*this, Member.LowestOutputs(), Member.HighestOutputs());
 }
 
 std::string TBTFamily::StateSection(const std::string& sheetName) const {

@@ -23,6 +23,12 @@ struct TFamilyMember {
   int HelpContext;
   bool Dialog;
   bool Timer;
+  // The range of a variable output count; both 0 when Outputs is fixed.
+  int MinOutputs = 0;
+  int MaxOutputs = 0;
+
+  constexpr int LowestOutputs() const { return MaxOutputs ? MinOutputs : Outputs; }
+  constexpr int HighestOutputs() const { return MaxOutputs ? MaxOutputs : Outputs; }
 };
 
 // A member with a fixed number of inputs.

@@ -53,7 +53,7 @@ TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
   }
   ASSERT_GT(failures.size(), 0);
   for (int i = 0; i < failures.size(); ++i)
-    EXPECT_THAT(failures.GetTestPartResult(i).message(), HasSubstr("Member.Outputs")) << i;
+    EXPECT_THAT(failures.GetTestPartResult(i).message(), HasSubstr("Outputs()")) << i;
 }
 
 TEST(RecordFields, ShapesFollowTheWriter) {

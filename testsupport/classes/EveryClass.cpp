@@ -19,7 +19,8 @@ void ExpectWithinThePins(const TIOBauteil& c) {
   if (const auto* member = dynamic_cast<const TBTFamily*>(&c)) {
     EXPECT_GE(c.InputCount, member->Member.MinInputs);
     EXPECT_LE(c.InputCount, member->Member.MaxInputs);
-    EXPECT_EQ(c.OutputCount, member->Member.Outputs);
+    EXPECT_GE(c.OutputCount, member->Member.LowestOutputs());
+    EXPECT_LE(c.OutputCount, member->Member.HighestOutputs());
   }
 }
 
