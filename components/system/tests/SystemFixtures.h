@@ -57,11 +57,11 @@ inline TIn Open() { return {}; }
 inline TIn High() { return N(5); }
 inline TIn Low() { return N(0); }
 
-// Every input of a component reads a pin of its own.
+// Every input of a component can read a pin of its own; inputs start open.
 class TFeed {
  public:
   explicit TFeed(TIOBauteil& c) : c_(c), pins_(c.Inputs.size()) {
-    for (std::size_t i = 0; i < pins_.size(); ++i) c.Inputs[i]->Source = &pins_[i];
+    for (auto& pin : c.Inputs) pin->Source = nullptr;
   }
   TFeed& Set(int i, const TIn& in) {
     TBauteilPin& pin = pins_[static_cast<std::size_t>(i)];
