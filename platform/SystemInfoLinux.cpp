@@ -221,9 +221,13 @@ std::string TLinuxSystemInfo::ItemText(int item) {
       const passwd* pw = ::getpwuid(::geteuid());
       return pw && pw->pw_name ? pw->pw_name : "";
     }
-    case 5:
-      return (locale.nativeLanguageName() + QStringLiteral(" (") + locale.nativeTerritoryName() + QStringLiteral(")"))
-          .toStdString();
+    case 5: {
+      // "Deutsch (Deutschland)"; the C locale has neither.
+      QString name = locale.nativeLanguageName();
+      if (const QString territory = locale.nativeTerritoryName(); !territory.isEmpty())
+        name += QStringLiteral(" (") + territory + QLatin1Char(')');
+      return name.toStdString();
+    }
     case 6: return Bool(true);
     // The Windows defaults: the desktop's key repeat cannot be read portably.
     case 7: return "1";
