@@ -1,5 +1,7 @@
 #include "components/system/BT_Strings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "core/DLG_PropSheet.h"
@@ -323,8 +325,10 @@ void TBTStrMux::NameInputs() {
 }
 
 void TBTStrMux::ValidateRecord() {
-  TBTString::ValidateRecord();
-  if (GetChannelCode() == kDefaultMuxCode) ForceInputCount(*this, kMuxInputs[kDefaultMuxCode]);
+  // Any count but the four of the codes is damaged, 40 as well as 5.
+  const bool known = std::find(std::begin(kMuxInputs), std::end(kMuxInputs), InputCount) != std::end(kMuxInputs);
+  ForceInputCount(*this, known ? InputCount : kMuxInputs[kDefaultMuxCode]);
+  ForceOutputCount(*this, 1);
 }
 
 int TBTStrMux::EditProperties() {
