@@ -3,7 +3,6 @@
 // of the user's locale and Qt answer the rest. Windows-only settings get the
 // fixed values a default Windows desktop would show.
 #include <langinfo.h>
-#include <locale.h>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -78,25 +77,13 @@ utsname Uname() {
   return u;
 }
 
-// The user's locale as the environment names it, independent of the process's own.
-locale_t UserLocale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_ALL_MASK, "", locale_t(0));
-    if (!l) l = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return l;
-  }();
-  return loc;
-}
+std::string LangInfo(nl_item item) { return userlocale::LocaleData(item); }
 
-std::string LangInfo(nl_item item) {
-  const char* v = UserLocale() ? nl_langinfo_l(item, UserLocale()) : nullptr;
-  return v ? std::string(v) : std::string();
-}
-
-// A one-byte numeric field of the locale (CHAR_MAX when the locale leaves it open).
+// A one-byte numeric field of the locale (CHAR_MAX when the locale leaves it open);
+// a field of 0 reads as an empty text.
 int LangInfoNumber(nl_item item) {
-  const char* v = UserLocale() ? nl_langinfo_l(item, UserLocale()) : nullptr;
-  return v ? static_cast<signed char>(*v) : -1;
+  const std::string v = userlocale::LocaleData(item);
+  return v.empty() ? 0 : static_cast<signed char>(v[0]);
 }
 
 QScreen* PrimaryScreen() {

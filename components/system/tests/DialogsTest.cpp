@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include "DialogRows.h"
 #include "SystemFixtures.h"
 #include "components/system/BT_StringInfo.h"
 #include "components/system/BT_StringParts.h"
@@ -25,16 +26,6 @@ class TextDialogs : public ::testing::Test {
     globals::SimulationRunning = false;
     globals::RuntimeMode = false;
   }
-  template <class Editor>
-  static Editor* Row(int index) {
-    return static_cast<Editor*>(Default_Dlg().PropScrollbox->Row(index)->Editor.get());
-  }
-  static std::vector<std::string> Captions() {
-    std::vector<std::string> out;
-    TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
-    for (int i = 0; i < sheet.RowCount(); ++i) out.push_back(sheet.Row(i)->Caption);
-    return out;
-  }
   static std::vector<std::string> WithOptions(std::vector<std::string> rows) {
     for (const char* row : {"Optionen", "Name", "Zur Laufzeit einstellbar"}) rows.push_back(Translate(row));
     return rows;
@@ -48,11 +39,11 @@ TEST_F(TextDialogs, ConstantTextAndOptions) {
   modal.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "Gruss");
     EXPECT_EQ(Default_Dlg().HelpContext, 35010);
-    EXPECT_EQ(Captions(), WithOptions({"String"}));
-    EXPECT_EQ(Row<TEditPropEditor>(0)->Edit->width(), 200);
-    Row<TEditPropEditor>(0)->SetText("Gr\u00fc\u00df Gott");
-    Row<TEditPropEditor>(2)->SetText("Begr\u00fc\u00dfung");
-    Row<TCheckPropEditor>(3)->SetChecked(true);
+    EXPECT_EQ(DialogRowCaptions(), WithOptions({"String"}));
+    EXPECT_EQ(DialogRow<TEditPropEditor>(0)->Edit->width(), 200);
+    DialogRow<TEditPropEditor>(0)->SetText("Gr\u00fc\u00df Gott");
+    DialogRow<TEditPropEditor>(2)->SetText("Begr\u00fc\u00dfung");
+    DialogRow<TCheckPropEditor>(3)->SetChecked(true);
     return mrOk;
   });
   EXPECT_EQ(c->EditProperties(), mrOk);
@@ -60,7 +51,7 @@ TEST_F(TextDialogs, ConstantTextAndOptions) {
   EXPECT_EQ(c->Caption, "Begr\u00fc\u00dfung");
   EXPECT_TRUE(c->RuntimeEditable);
   modal.Then([&](QDialog&) {
-    Row<TEditPropEditor>(0)->SetText("anders");
+    DialogRow<TEditPropEditor>(0)->SetText("anders");
     return mrCancel;
   });
   EXPECT_EQ(c->EditProperties(), mrCancel);
@@ -86,8 +77,8 @@ TEST_F(TextDialogs, InputCountOfTheConcatenation) {
   auto plus = Create("TBTStrPlus");
   modal.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "$Add");
-    EXPECT_EQ(Captions(), std::vector<std::string>{"Eing\u00e4nge"});
-    auto* combo = Row<TComboPropEditor>(0);
+    EXPECT_EQ(DialogRowCaptions(), std::vector<std::string>{"Eing\u00e4nge"});
+    auto* combo = DialogRow<TComboPropEditor>(0);
     EXPECT_EQ(combo->ItemCount(), 15);
     EXPECT_EQ(combo->ItemIndex(), 0);
     EXPECT_EQ(combo->Combo->itemText(14).toStdString(), "16");
@@ -99,7 +90,7 @@ TEST_F(TextDialogs, InputCountOfTheConcatenation) {
   EXPECT_EQ(plus->InputCount, 16);
   EXPECT_EQ(plus->Inputs[15]->Name, "$16");
   modal.Then([&](QDialog&) {
-    Row<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
+    DialogRow<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
     return mrCancel;
   });
   EXPECT_EQ(plus->EditProperties(), mrCancel);
@@ -110,8 +101,8 @@ TEST_F(TextDialogs, ChannelsOfTheMultiplexer) {
   auto mux = CreateAs<TBTStrMux>("TBTStrMux");
   modal.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "$MUX");
-    EXPECT_EQ(Captions(), std::vector<std::string>{"Kan\u00e4le"});
-    auto* combo = Row<TComboPropEditor>(0);
+    EXPECT_EQ(DialogRowCaptions(), std::vector<std::string>{"Kan\u00e4le"});
+    auto* combo = DialogRow<TComboPropEditor>(0);
     EXPECT_EQ(combo->ItemCount(), 4);
     EXPECT_EQ(combo->ItemIndex(), 2);
     combo->Combo->setCurrentIndex(3);
@@ -121,7 +112,7 @@ TEST_F(TextDialogs, ChannelsOfTheMultiplexer) {
   EXPECT_EQ(mux->GetChannelCode(), 3);
   EXPECT_EQ(mux->InputCount, 21);
   modal.Then([&](QDialog&) {
-    Row<TComboPropEditor>(0)->Combo->setCurrentIndex(0);
+    DialogRow<TComboPropEditor>(0)->Combo->setCurrentIndex(0);
     return mrCancel;
   });
   mux->EditProperties();
@@ -133,8 +124,8 @@ TEST_F(TextDialogs, InformationItem) {
   globals::LanguageIndex = 1;
   modal.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "$Info");
-    EXPECT_EQ(Captions(), WithOptions({"Info"})) << "the row caption is not translated";
-    auto* combo = Row<TComboPropEditor>(0);
+    EXPECT_EQ(DialogRowCaptions(), WithOptions({"Info"})) << "the row caption is not translated";
+    auto* combo = DialogRow<TComboPropEditor>(0);
     EXPECT_EQ(combo->ItemCount(), 80);
     EXPECT_EQ(combo->Combo->itemText(69).toStdString(), "KX - ActiveFrontPanel");
     EXPECT_EQ(combo->Combo->width(), 200);
@@ -150,7 +141,7 @@ TEST_F(TextDialogs, NumberFormat) {
   auto format = CreateAs<TBTStrFormat>("TBTStrFormat");
   modal.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "$Format");
-    EXPECT_EQ(Captions(), WithOptions({"Format"}));
+    EXPECT_EQ(DialogRowCaptions(), WithOptions({"Format"}));
     return mrOk;
   });
   EXPECT_EQ(format->EditProperties(), mrOk);
@@ -159,14 +150,14 @@ TEST_F(TextDialogs, NumberFormat) {
 TEST_F(TextDialogs, SeparatorAndOutputsOfTheParts) {
   auto parts = CreateAs<TBTStrParts>("TBTStrParts");
   modal.Then([&](QDialog&) {
-    EXPECT_EQ(Captions(), WithOptions({"Trennzeichen", "Ausg\u00e4nge"}));
-    auto* separators = Row<TComboPropEditor>(0);
+    EXPECT_EQ(DialogRowCaptions(), WithOptions({"Trennzeichen", "Ausg\u00e4nge"}));
+    auto* separators = DialogRow<TComboPropEditor>(0);
     EXPECT_EQ(separators->ItemCount(), 256);
     EXPECT_EQ(separators->ItemIndex(), 59);
     EXPECT_EQ(separators->Combo->itemText(59).toStdString(), "$3B - ;");
     EXPECT_EQ(separators->Combo->itemText(0x80).toStdString(), "$80 - \u20ac");
     EXPECT_EQ(separators->Combo->itemText(0xE4).toStdString(), "$E4 - \u00e4");
-    auto* outputs = Row<TComboPropEditor>(1);
+    auto* outputs = DialogRow<TComboPropEditor>(1);
     EXPECT_EQ(outputs->ItemCount(), 15);
     EXPECT_EQ(outputs->ItemIndex(), 2);
     separators->Combo->setCurrentIndex(',');
@@ -177,29 +168,13 @@ TEST_F(TextDialogs, SeparatorAndOutputsOfTheParts) {
   EXPECT_EQ(parts->Separator, ',');
   EXPECT_EQ(parts->OutputCount, 2);
   modal.Then([&](QDialog&) {
-    Row<TComboPropEditor>(0)->Combo->setCurrentIndex(0);
-    Row<TComboPropEditor>(1)->Combo->setCurrentIndex(14);
+    DialogRow<TComboPropEditor>(0)->Combo->setCurrentIndex(0);
+    DialogRow<TComboPropEditor>(1)->Combo->setCurrentIndex(14);
     return mrCancel;
   });
   EXPECT_EQ(parts->EditProperties(), mrCancel);
   EXPECT_EQ(parts->Separator, ',');
   EXPECT_EQ(parts->OutputCount, 2);
-}
-
-TEST_F(TextDialogs, ClassesWithoutADialogShowNone) {
-  TClassRegistry r;
-  RegisterSystemClasses(r);
-  int withDialog = 0;
-  for (const std::string& cls : r.Names()) {
-    auto c = Create(cls);
-    if (c->HasProperties) {
-      ++withDialog;
-      continue;
-    }
-    EXPECT_EQ(c->EditProperties(), 0) << cls;
-  }
-  EXPECT_EQ(withDialog, 6);
-  EXPECT_TRUE(modal.Shown.empty());
 }
 
 }  // namespace

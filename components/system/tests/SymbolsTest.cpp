@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TBodyCase{"TBTStrParts", "PART"}, TBodyCase{"TBTStrCRC", "CRC"}),
     [](const auto& info) { return std::string(info.param.Cls); });
 
-// Prefix, type name, pins and help of every class, as the family's table gives them.
+// Prefix, type name, pins, help and dialog of every class, as the family's table gives them.
 TEST(TextClasses, PrefixesTypeNamesAndPins) {
   struct TRow {
     const char* Cls;
@@ -107,6 +107,9 @@ TEST(TextClasses, PrefixesTypeNamesAndPins) {
     EXPECT_EQ(inputs, r.Inputs);
     EXPECT_EQ(outputs, r.Outputs);
     EXPECT_EQ(c->HasProperties, r.Dialog);
+    if (!r.Dialog) {
+      EXPECT_EQ(c->EditProperties(), 0) << "no dialog";
+    }
     EXPECT_EQ(c->HelpContext, std::string(r.Cls) == "TBTStrCRC" ? 35012 : 35010);
     EXPECT_TRUE(c->PanelElementClass.empty());
   }

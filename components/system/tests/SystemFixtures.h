@@ -17,6 +17,7 @@
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
+#include "testsupport/classes/EveryClass.h"
 
 inline TClassRegistry& SystemRegistry() {
   static TClassRegistry* registry = [] {
@@ -29,11 +30,7 @@ inline TClassRegistry& SystemRegistry() {
 }
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
-  std::unique_ptr<TBauteil> o = CreateObjectByName(className, SystemRegistry());
-  auto* c = dynamic_cast<TIOBauteil*>(o.get());
-  if (!c) return nullptr;
-  o.release();
-  return std::unique_ptr<TIOBauteil>(c);
+  return CreateComponent(className, SystemRegistry());
 }
 
 template <class T>
@@ -84,15 +81,8 @@ class TFeed {
 inline const std::string& OutText(const TIOBauteil& c, int i) { return c.Outputs[static_cast<std::size_t>(i)]->GetText(); }
 inline Extended OutValue(const TIOBauteil& c, int i) { return c.Outputs[static_cast<std::size_t>(i)]->Value; }
 
-// Puts a registered class on a sheet at (x, y).
 inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y) {
-  std::unique_ptr<TIOBauteil> c = Create(className);
-  c->X = x;
-  c->Y = y;
-  c->LayoutPins();
-  TIOBauteil* raw = sheet.Add(std::move(c));
-  sheet.SetAllSelected(false);
-  return raw;
+  return PlaceComponent(sheet, className, x, y, SystemRegistry());
 }
 
 // A folder of its own, removed after the test.
