@@ -141,7 +141,8 @@ bool TLinuxSystemInfo::LockLed(std::string_view suffix) const {
   for (const auto& entry : std::filesystem::directory_iterator(root_ / "sys/class/leds", ec)) {
     const std::string name = entry.path().filename().string();
     if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) continue;
-    const std::string_view brightness = TrimView(ReadText(entry.path() / "brightness"));
+    const std::string text = ReadText(entry.path() / "brightness");
+    const std::string_view brightness = TrimView(text);
     if (!brightness.empty() && brightness != "0") return true;
   }
   return false;
