@@ -123,6 +123,7 @@ class TFrontPanelStandIn final : public IFrontPanel {
   void HideWindow() override { Shown = false; }
   void BringToFront() override {}
   std::string Caption() const override { return Title.Text(); }
+  int ActivePanel() const override { return TabIndex; }
   void RecordBounds() override {}
   void ClampToScreen(int screenWidth, int screenHeight) override;
   TWindowBounds WindowBounds() const override {

@@ -23,13 +23,12 @@ struct TFamilyMember {
   int HelpContext;
   bool Dialog;
   bool Timer;
-  // A class whose dialog or setting chooses its output count: the range. Both 0 for a
-  // fixed count, which is Outputs.
+  // The range of a variable output count; both 0 when Outputs is fixed.
   int MinOutputs = 0;
   int MaxOutputs = 0;
 
-  int LowestOutputs() const { return MaxOutputs > 0 ? MinOutputs : Outputs; }
-  int HighestOutputs() const { return MaxOutputs > 0 ? MaxOutputs : Outputs; }
+  constexpr int LowestOutputs() const { return MaxOutputs ? MinOutputs : Outputs; }
+  constexpr int HighestOutputs() const { return MaxOutputs ? MaxOutputs : Outputs; }
 };
 
 // A member with a fixed number of inputs.

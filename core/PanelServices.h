@@ -139,6 +139,8 @@ class IPanelWindow {
   virtual void HideWindow() {}
   virtual void BringToFront() {}
   virtual std::string Caption() const { return {}; }
+  // The panel (tab) shown, 0 for the first.
+  virtual int ActivePanel() const { return 0; }
   // The window keeps its bounds before the run.
   virtual void RecordBounds() {}
   // The window inside the screen: negative coordinates become 0, an edge beyond the screen moves it back.

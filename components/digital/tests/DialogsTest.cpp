@@ -21,8 +21,8 @@ TEST_F(DigitalDialogs, GateInputCountFromTheComboOnOkAndUnchangedOnCancel) {
     modal.Then([&](QDialog& d) {
       EXPECT_EQ(d.windowTitle().toStdString(), gate->GetTypeName());
       EXPECT_EQ(Default_Dlg().HelpContext, gate->HelpContext);
-      EXPECT_EQ(Captions(), std::vector<std::string>{"Eing\u00e4nge"});
-      auto* combo = Row<TComboPropEditor>(0);
+      EXPECT_EQ(DialogRowCaptions(), std::vector<std::string>{"Eing\u00e4nge"});
+      auto* combo = DialogRow<TComboPropEditor>(0);
       EXPECT_EQ(combo->ItemCount(), 15);
       EXPECT_EQ(combo->ItemIndex(), 0);
       EXPECT_EQ(combo->Combo->width(), 64);
@@ -33,8 +33,8 @@ TEST_F(DigitalDialogs, GateInputCountFromTheComboOnOkAndUnchangedOnCancel) {
     EXPECT_EQ(gate->InputCount, 16) << cls;
     EXPECT_EQ(gate->GetBodyWidth(), 160);
     modal.Then([&](QDialog&) {
-      EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), 14) << "reopened";
-      Row<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
+      EXPECT_EQ(DialogRow<TComboPropEditor>(0)->ItemIndex(), 14) << "reopened";
+      DialogRow<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
       return mrCancel;
     });
     EXPECT_EQ(gate->EditProperties(), mrCancel);
@@ -68,17 +68,17 @@ TEST_P(ClockDialog, SettingNameAndRunTimeFlagWrittenBackOnOk) {
   modal.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "Takt A") << "the caption is the title";
     EXPECT_EQ(Default_Dlg().HelpContext, clock->HelpContext);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{c.settingRow, Translate("Optionen"), Translate("Name"),
+    EXPECT_EQ(DialogRowCaptions(), (std::vector<std::string>{c.settingRow, Translate("Optionen"), Translate("Name"),
                                                     Translate("Zur Laufzeit einstellbar")}));
-    auto* spin = Row<TSpinPropEditor>(0);
+    auto* spin = DialogRow<TSpinPropEditor>(0);
     EXPECT_EQ(spin->Value(), c.start);
     EXPECT_EQ(spin->Spin->minimum(), c.lo);
     EXPECT_EQ(spin->Spin->maximum(), c.hi);
     spin->SetValue(25);
-    EXPECT_EQ(Row<TEditPropEditor>(2)->Text(), "Takt A");
-    EXPECT_EQ(Row<TEditPropEditor>(2)->Edit->width(), 120);
-    Row<TEditPropEditor>(2)->SetText("Takt B");
-    Row<TCheckPropEditor>(3)->SetChecked(true);
+    EXPECT_EQ(DialogRow<TEditPropEditor>(2)->Text(), "Takt A");
+    EXPECT_EQ(DialogRow<TEditPropEditor>(2)->Edit->width(), 120);
+    DialogRow<TEditPropEditor>(2)->SetText("Takt B");
+    DialogRow<TCheckPropEditor>(3)->SetChecked(true);
     return mrOk;
   });
   EXPECT_EQ(clock->EditProperties(), mrOk);
@@ -87,8 +87,8 @@ TEST_P(ClockDialog, SettingNameAndRunTimeFlagWrittenBackOnOk) {
   EXPECT_TRUE(clock->RuntimeEditable);
 
   modal.Then([&](QDialog&) {
-    Row<TSpinPropEditor>(0)->SetValue(3);
-    Row<TEditPropEditor>(2)->SetText("Takt C");
+    DialogRow<TSpinPropEditor>(0)->SetValue(3);
+    DialogRow<TEditPropEditor>(2)->SetText("Takt C");
     return mrCancel;
   });
   EXPECT_EQ(clock->EditProperties(), mrCancel);
@@ -107,7 +107,7 @@ TEST_F(DigitalDialogs, WhileRunningTheOptionsBlockIsLeftOut) {
   auto clock = Create("TBTHiTakt");
   modal.Then([&](QDialog&) {
     EXPECT_EQ(Default_Dlg().PropScrollbox->RowCount(), 1);
-    Row<TSpinPropEditor>(0)->SetValue(7);
+    DialogRow<TSpinPropEditor>(0)->SetValue(7);
     return mrOk;
   });
   clock->EditProperties();

@@ -19,6 +19,20 @@
 #include "core/Translate.h"
 #include "platform/TestModal.h"
 
+// The editor of one row of the shared property dialog and the captions of all, as a
+// scripted step sees them.
+template <class Editor>
+Editor* DialogRow(int index) {
+  return static_cast<Editor*>(Default_Dlg().PropScrollbox->Row(index)->Editor.get());
+}
+
+inline std::vector<std::string> DialogRowCaptions() {
+  std::vector<std::string> out;
+  TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
+  for (int i = 0; i < sheet.RowCount(); ++i) out.push_back(sheet.Row(i)->Caption);
+  return out;
+}
+
 class TPropertyDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,14 +45,9 @@ class TPropertyDialogTest : public ::testing::Test {
   }
   template <class Editor>
   static Editor* Row(int index) {
-    return static_cast<Editor*>(Default_Dlg().PropScrollbox->Row(index)->Editor.get());
+    return DialogRow<Editor>(index);
   }
-  static std::vector<std::string> Captions() {
-    std::vector<std::string> out;
-    TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
-    for (int i = 0; i < sheet.RowCount(); ++i) out.push_back(sheet.Row(i)->Caption);
-    return out;
-  }
+  static std::vector<std::string> Captions() { return DialogRowCaptions(); }
   // `rows` followed by the options block.
   static std::vector<std::string> WithOptions(std::vector<std::string> rows) {
     for (const char* o : {"Optionen", "Name", "Zur Laufzeit einstellbar"}) rows.push_back(Translate(o));
