@@ -36,6 +36,7 @@ class QPaintDevice;
 class TReader;
 class TWriter;
 class TSheetView;
+class TStatusProgress;
 
 constexpr std::uint8_t kProjectFileVersion = 44;
 
@@ -223,6 +224,8 @@ class TForm1 final : public QMainWindow {
   bool Terminating = false;
   // The last message of a step that failed without stopping (the backup save).
   std::string StatusMessage;
+  // Opening and starting report their progress in the status line.
+  std::unique_ptr<TStatusProgress> Progress;
   // The front panel's hardware and configuration dialogs (2.106, 2.108); tests put theirs in.
   std::function<void()> HardwareDialogHook;
   std::function<void()> ConfigDialogHook;

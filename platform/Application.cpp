@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +41,12 @@ void ReadSignalPipe() {
 
 void ProcessEvents(bool excludeUserInput) {
   QCoreApplication::processEvents(excludeUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
+
+std::uint64_t InterfaceMilliseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 void PostToMainThread(std::function<void()> fn) {
