@@ -170,6 +170,10 @@ class alignas(64) TBauteilPin {
   Extended DriverValue = 0;
   // Hidden zero-length segment at the pin end.
   TSegment* Segment = nullptr;
+  // The levels the line-state and component-state displays last drew at this
+  // pin: -1 none, 0 low, 1 high.
+  std::int8_t LineShown = -1;
+  std::int8_t ArrowShown = -1;
   // Pin end, where wires attach, outside the body.
   int X = 0;
   int Y = 0;
@@ -353,6 +357,9 @@ class TGrundBT : public TIOBauteil {
 
   void DrawClockMark(TCanvas& canvas, int input);
   void PaintLineStates(TCanvas& canvas);
+  // Set while the sheet's state displays refresh a picture they keep: the pin
+  // lines and arrows that already show their pin's level are left as they are.
+  static inline bool RefreshingStates = false;
   // "/" draws an overbar, "|" an edge arrow; the mark itself is not drawn.
   void DrawPinName(TCanvas& canvas, int x, const std::string& name, int y);
 

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -41,6 +42,17 @@ void ReadSignalPipe() {
 
 void ProcessEvents(bool excludeUserInput) {
   QCoreApplication::processEvents(excludeUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
+
+void ProcessEventsRounds(int rounds) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  for (int i = 0; i < rounds; ++i) {
+    if (!dispatcher) {
+      QCoreApplication::processEvents();
+      continue;
+    }
+    if (!dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  }
 }
 
 std::uint64_t InterfaceMilliseconds() {

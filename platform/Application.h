@@ -8,6 +8,9 @@
 
 // Runs pending events once; with excludeUserInput, mouse and keyboard input waits.
 void ProcessEvents(bool excludeUserInput = false);
+// Runs pending events up to `rounds` times, ending early at the first round
+// that finds nothing to do (each round on an empty queue costs a system call).
+void ProcessEventsRounds(int rounds);
 
 // Milliseconds of real time from an arbitrary start, for the user interface
 // only (how long an operation has been running); simulation time is Clock().
