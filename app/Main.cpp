@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
@@ -30,8 +31,10 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/Bibo.h"
 #include "app/FlagScope.h"
 #include "app/FrontPanelStandIn.h"
+#include "app/LibraryFile.h"
 #include "app/SheetView.h"
 #include "app/ToolbarBitmaps.h"
 #include "core/Globals.h"
@@ -69,6 +72,8 @@ std::string FolderText(const std::filesystem::path& p) {
   return s;
 }
 
+}  // namespace
+
 QIcon ToolbarIcon(const char* name) {
   std::unique_ptr<TBitmap> bmp = DrawToolbarBitmap(name);
   if (!bmp) return {};
@@ -79,8 +84,6 @@ QIcon ToolbarIcon(const char* name) {
   pixmap.setMask(pixmap.createMaskFromColor(ToQColor(mask)));
   return QIcon(pixmap);
 }
-
-}  // namespace
 
 bool IsRuntimeProgramName(const std::string& programFileName) {
   std::string name = Lower(files::ExtractFileName(programFileName));
@@ -308,15 +311,27 @@ void TForm1::BuildMenus() {
   Action("InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
   AddAction(help, "Info1")->setText(QStringLiteral("I&nfo..."));
 
-  // The palette menu (its groups come with the palette) and the component menu.
+  // The palette menu: one sub-menu per group kind (filled by BuildPaletteGroups), the
+  // macro palette, and the component menu.
   PopupBibo = new QMenu(this);
   PopupBibo->setObjectName("PopupBibo");
+  connect(PopupBibo, &QMenu::aboutToShow, this, [this] { PopupBiboPopup(); });
   const char* groups[][2] = {{"Frontplattenelemente2", "LED"}, {"Frontplattenelemente1", "GATTER"},
                              {"Analoges1", "ANALOG"},           {"Diverses1", "DIVERSES"},
-                             {"Hardware1", "HARDWARE"},         {"Makros1", "MAKRO"}};
-  for (auto& g : groups) AddAction(PopupBibo, g[0])->setIcon(ToolbarIcon(g[1]));
+                             {"Hardware1", "HARDWARE"}};
+  for (std::size_t i = 0; i < PaletteMenus.size(); ++i) {
+    QMenu* sub = PopupBibo->addMenu(ToolbarIcon(groups[i][1]), QString());
+    sub->menuAction()->setObjectName(groups[i][0]);
+    actions_[groups[i][0]] = sub->menuAction();
+    PaletteMenus[i] = sub;
+  }
   PopupBibo->addSeparator();
-  AddAction(PopupBibo, "Del1");
+  QAction* macros = AddAction(PopupBibo, "Makros1");
+  macros->setIcon(ToolbarIcon("MAKRO"));
+  macros->setData(1000);
+  on(macros, [this] { MakroClick(); });
+  PopupBibo->addSeparator();
+  on(AddAction(PopupBibo, "Del1"), [this] { Del1Click(); });
 
   ComponentMenu = new QMenu(this);
   ComponentMenu->setObjectName("PopupMenu1");
@@ -452,7 +467,7 @@ void TForm1::BuildCentralArea() {
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName("Splitter1");
 
-  // The palette area: its buttons, the macro folder and the quick find; the palette comes later.
+  // The palette area: its buttons, the quick find, the palette and the macro folder.
   P_Bibo = new QWidget(splitter);
   P_Bibo->setObjectName("P_Bibo");
   auto* pl = new QVBoxLayout(P_Bibo);
@@ -465,33 +480,83 @@ void TForm1::BuildCentralArea() {
   connect(group, &QAction::triggered, this, [this, paletteBar, group] {
     PopupBibo->popup(paletteBar->mapToGlobal(paletteBar->actionGeometry(group).bottomLeft()));
   });
+  if (auto* b = qobject_cast<QToolButton*>(paletteBar->widgetForAction(group)))
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   for (auto [name, text] : {std::pair{"cb_NurText", "T"}, {"sb_BiboMinus", "<"}, {"sb_BiboPlus", ">"},
-                            {"SearchBtn", "?"}, {"CloseBibo", "x"}}) {
+                            {"SearchBtn", "?"}}) {
     QAction* a = AddToolAction(paletteBar, name, nullptr);
     a->setIconText(QString::fromLatin1(text));
   }
   Action("cb_NurText")->setCheckable(true);
+  auto on = [this](const char* control, auto fn) { connect(Action(control), &QAction::triggered, this, fn); };
+  on("cb_NurText", [this] { CB_NurTextClick(); });
+  on("sb_BiboMinus", [this] { SB_BiboMinusClick(); });
+  on("sb_BiboPlus", [this] { SB_BiboPlusClick(); });
+  on("SearchBtn", [this] { SearchBtnClick(); });
   pl->addWidget(paletteBar);
-  auto* search = new QLineEdit(P_Bibo);
-  search->setObjectName("SearchEdit");
-  pl->addWidget(search);
-  auto* results = new QListWidget(P_Bibo);
-  results->setObjectName("SearchList");
-  results->setSortingEnabled(true);
-  results->setMaximumHeight(90);
-  results->addAction(AddAction(nullptr, "SearchAdd"));
-  results->setContextMenuPolicy(Qt::ActionsContextMenu);
-  pl->addWidget(results);
-  auto* paletteArea = new QWidget(P_Bibo);
-  paletteArea->setObjectName("SB_Bibliothek");
-  paletteArea->setAutoFillBackground(true);
-  QPalette pal = paletteArea->palette();
-  pal.setColor(QPalette::Window, QColor(230, 240, 248));
-  paletteArea->setPalette(pal);
-  pl->addWidget(paletteArea, 1);
+  SearchPanel = new QWidget(P_Bibo);
+  SearchPanel->setObjectName("SearchPanel");
+  auto* sp = new QVBoxLayout(SearchPanel);
+  sp->setContentsMargins(0, 0, 0, 0);
+  SearchEdit = new QLineEdit(SearchPanel);
+  SearchEdit->setObjectName("SearchEdit");
+  sp->addWidget(SearchEdit);
+  SearchList = new QListWidget(SearchPanel);
+  SearchList->setObjectName("SearchList");
+  SearchList->setSortingEnabled(true);
+  SearchList->setMaximumHeight(90);
+  SearchList->addAction(AddAction(nullptr, "SearchAdd"));
+  SearchList->setContextMenuPolicy(Qt::ActionsContextMenu);
+  SearchList->viewport()->installEventFilter(this);
+  sp->addWidget(SearchList);
+  SearchPanel->hide();
+  pl->addWidget(SearchPanel);
+  connect(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChange(); });
+  connect(SearchList, &QListWidget::itemDoubleClicked, this, [this] { SearchResultListboxDblClick(); });
+  connect(SearchList, &QListWidget::currentRowChanged, this, [this] { SearchPopupPopup(); });
+  on("SearchAdd", [this] { SearchAddClick(); });
   MacroFolderEdit = new QLineEdit(P_Bibo);
   MacroFolderEdit->setObjectName("MakroDir");
+  MacroFolderEdit->hide();
   pl->addWidget(MacroFolderEdit);
+  connect(MacroFolderEdit, &QLineEdit::textChanged, this, [this] { MakroPathEditChange(); });
+  SB_Bibliothek = new QScrollArea(P_Bibo);
+  SB_Bibliothek->setObjectName("SB_Bibliothek");
+  SB_Bibliothek->setWidgetResizable(true);
+  SB_Bibliothek->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SB_Bibliothek->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(SB_Bibliothek, &QWidget::customContextMenuRequested, this,
+          [this](QPoint at) { PopupBibo->popup(SB_Bibliothek->mapToGlobal(at)); });
+  Bibo = new TBibo(SB_Bibliothek);
+  Bibo->OnDrop = [this](TBibo* palette) { PaletteDrop(palette); };
+  Bibo->OnInsertMacro = [this](TBibo* palette) { PaletteInsertMacro(palette); };
+  Bibo->OnReadHeader = [](TReader& reader) { return ReadLibraryHeader(reader); };
+  SB_Bibliothek->setWidget(Bibo);
+  pl->addWidget(SB_Bibliothek, 1);
+  PaletteGroupPrototypes = [this](int entry) {
+    std::vector<TBauteil*> prototypes;
+    const std::string file = LibraryFolder + PaletteGroupTable()[static_cast<std::size_t>(entry)].FileName;
+    if (!files::FileExists(files::NativePath(file))) return prototypes;
+    Bibo->LoadFile(file);
+    for (auto& p : Bibo->Prototypes) prototypes.push_back(p.get());
+    return prototypes;
+  };
+
+  // The tool column beside the palette: the button that hides and shows it.
+  auto* column = new QToolBar(this);
+  column->setObjectName("ToolColumn");
+  column->setMovable(false);
+  addToolBar(Qt::LeftToolBarArea, column);
+  AddToolAction(column, "CloseBibo", nullptr)->setIconText(QStringLiteral("<<<"));
+  on("CloseBibo", [this] { CloseBiboClick(); });
+  // The hidden maintenance commands.
+  CreateCombo = new QComboBox(P_Bibo);
+  CreateCombo->setObjectName("CreateCombo");
+  CreateCombo->hide();
+  for (const char* c : {"Button1", "SaveBibo1", "LoadBibo1"}) AddAction(nullptr, c)->setVisible(false);
+  on("Button1", [this] { Button1Click(); });
+  on("SaveBibo1", [this] { SaveBibo1Click(); });
+  on("LoadBibo1", [this] { LoadBibo1Click(); });
 
   auto* sheetArea = new QWidget(splitter);
   auto* sl = new QVBoxLayout(sheetArea);
@@ -594,6 +659,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                                 SheetView->viewport()->mapFromGlobal(wheel->globalPosition().toPoint()));
       return true;
     }
+    if (w && (w == P_Bibo || P_Bibo->isAncestorOf(w))) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      PaletteWheel(wheel->angleDelta().y(), wheel->buttons() & Qt::MiddleButton);
+      return true;
+    }
+  } else if (type == QEvent::MouseButtonRelease && SearchList && watched == SearchList->viewport()) {
+    SearchResultListboxMouseUp();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -748,6 +820,8 @@ void TForm1::FormShow() {
   UpdateCheck = Settings->ReadBool("OPTIONS", "UpdateInfo", false);
   TextOnly = Settings->ReadBool("OPTIONS", "TextOnly", false);
   Action("cb_NurText")->setChecked(TextOnly);
+  Bibo->TextOnly = TextOnly;
+  PreparePalette();
   ComponentHints = Settings->ReadBool("OPTIONS", "COMPONENTHINT", true);
   Action("HintBtn")->setChecked(ComponentHints);
   HintsOn = Settings->ReadBool("OPTIONS", "HINT", true);
