@@ -296,8 +296,9 @@ void TForm1::MakroClick() {
   for (const std::string& name : names) {
     const std::size_t before = scratch.Objects.size();
     ImportMacroFile(MacroFolder + name, false, &scratch);
-    if (scratch.Objects.size() == before) continue;
-    auto* macro = dynamic_cast<TMakro*>(scratch.Objects.back());
+    TMakro* macro = nullptr;
+    for (std::size_t i = before; i < scratch.Objects.size() && !macro; ++i)
+      macro = dynamic_cast<TMakro*>(scratch.Objects[i]);
     if (!macro) continue;
     macro->OnReadBlock = nullptr;
     macro->OnWriteBlock = nullptr;
