@@ -258,6 +258,8 @@ TEST_F(PaletteTest, MacroPaletteShowsTheReadableMacrosAndDeletesOne) {
 
 TEST_F(PaletteTest, ScreenshotWithThePaletteOnTheGates) {
   TForm1& form = Shown();
+  form.showNormal();
+  form.resize(1280, 800);
   form.ShowPaletteGroup(GroupItem(kGates));
   ProcessEvents();
   const QPixmap picture = form.grab();
