@@ -68,8 +68,8 @@ TPoint TBibo::ToUnits(QPoint pixel) const {
 
 void TBibo::UpdateHeight() {
   if (Busy) return;
+  // The scroll box makes it at least as high as the box itself.
   setMinimumHeight(ToPixels(YCursor));
-  resize(width(), std::max(height(), ToPixels(YCursor)));
   update();
 }
 
@@ -149,10 +149,6 @@ void TBibo::PlacePrototype(TBauteil* prototype) {
 
 void TBibo::paintEvent(QPaintEvent*) {
   if (Busy) return;
-  if (parentWidget() && height() < parentWidget()->height()) {
-    setMinimumHeight(parentWidget()->height() + 10);
-    resize(width(), parentWidget()->height() + 10);
-  }
   QPainter painter(this);
   TCanvas canvas(&painter);
   const TRect client{0, 0, width(), height()};

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QScrollArea>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
@@ -34,7 +33,6 @@
 #include "app/Bibo.h"
 #include "app/FlagScope.h"
 #include "app/FrontPanelStandIn.h"
-#include "app/LibraryFile.h"
 #include "app/SheetView.h"
 #include "app/ToolbarBitmaps.h"
 #include "core/Globals.h"
@@ -467,96 +465,7 @@ void TForm1::BuildCentralArea() {
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName("Splitter1");
 
-  // The palette area: its buttons, the quick find, the palette and the macro folder.
-  P_Bibo = new QWidget(splitter);
-  P_Bibo->setObjectName("P_Bibo");
-  auto* pl = new QVBoxLayout(P_Bibo);
-  pl->setContentsMargins(2, 2, 2, 2);
-  auto* paletteBar = new QToolBar(P_Bibo);
-  paletteBar->setObjectName("BiboBar");
-  paletteBar->setIconSize(QSize(16, 16));
-  paletteBar->installEventFilter(this);
-  QAction* group = AddToolAction(paletteBar, "BiboGroup", "BIBO");
-  connect(group, &QAction::triggered, this, [this, paletteBar, group] {
-    PopupBibo->popup(paletteBar->mapToGlobal(paletteBar->actionGeometry(group).bottomLeft()));
-  });
-  if (auto* b = qobject_cast<QToolButton*>(paletteBar->widgetForAction(group)))
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  for (auto [name, text] : {std::pair{"cb_NurText", "T"}, {"sb_BiboMinus", "<"}, {"sb_BiboPlus", ">"},
-                            {"SearchBtn", "?"}}) {
-    QAction* a = AddToolAction(paletteBar, name, nullptr);
-    a->setIconText(QString::fromLatin1(text));
-  }
-  Action("cb_NurText")->setCheckable(true);
-  auto on = [this](const char* control, auto fn) { connect(Action(control), &QAction::triggered, this, fn); };
-  on("cb_NurText", [this] { CB_NurTextClick(); });
-  on("sb_BiboMinus", [this] { SB_BiboMinusClick(); });
-  on("sb_BiboPlus", [this] { SB_BiboPlusClick(); });
-  on("SearchBtn", [this] { SearchBtnClick(); });
-  pl->addWidget(paletteBar);
-  SearchPanel = new QWidget(P_Bibo);
-  SearchPanel->setObjectName("SearchPanel");
-  auto* sp = new QVBoxLayout(SearchPanel);
-  sp->setContentsMargins(0, 0, 0, 0);
-  SearchEdit = new QLineEdit(SearchPanel);
-  SearchEdit->setObjectName("SearchEdit");
-  sp->addWidget(SearchEdit);
-  SearchList = new QListWidget(SearchPanel);
-  SearchList->setObjectName("SearchList");
-  SearchList->setSortingEnabled(true);
-  SearchList->setMaximumHeight(90);
-  SearchList->addAction(AddAction(nullptr, "SearchAdd"));
-  SearchList->setContextMenuPolicy(Qt::ActionsContextMenu);
-  SearchList->viewport()->installEventFilter(this);
-  sp->addWidget(SearchList);
-  SearchPanel->hide();
-  pl->addWidget(SearchPanel);
-  connect(SearchEdit, &QLineEdit::textChanged, this, [this] { SearchEditChange(); });
-  connect(SearchList, &QListWidget::itemDoubleClicked, this, [this] { SearchResultListboxDblClick(); });
-  connect(SearchList, &QListWidget::currentRowChanged, this, [this] { SearchPopupPopup(); });
-  on("SearchAdd", [this] { SearchAddClick(); });
-  MacroFolderEdit = new QLineEdit(P_Bibo);
-  MacroFolderEdit->setObjectName("MakroDir");
-  MacroFolderEdit->hide();
-  pl->addWidget(MacroFolderEdit);
-  connect(MacroFolderEdit, &QLineEdit::textChanged, this, [this] { MakroPathEditChange(); });
-  SB_Bibliothek = new QScrollArea(P_Bibo);
-  SB_Bibliothek->setObjectName("SB_Bibliothek");
-  SB_Bibliothek->setWidgetResizable(true);
-  SB_Bibliothek->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  SB_Bibliothek->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(SB_Bibliothek, &QWidget::customContextMenuRequested, this,
-          [this](QPoint at) { PopupBibo->popup(SB_Bibliothek->mapToGlobal(at)); });
-  Bibo = new TBibo(SB_Bibliothek);
-  Bibo->OnDrop = [this](TBibo* palette) { PaletteDrop(palette); };
-  Bibo->OnInsertMacro = [this](TBibo* palette) { PaletteInsertMacro(palette); };
-  Bibo->OnReadHeader = [](TReader& reader) { return ReadLibraryHeader(reader); };
-  SB_Bibliothek->setWidget(Bibo);
-  pl->addWidget(SB_Bibliothek, 1);
-  PaletteGroupPrototypes = [this](int entry) {
-    std::vector<TBauteil*> prototypes;
-    const std::string file = LibraryFolder + PaletteGroupTable()[static_cast<std::size_t>(entry)].FileName;
-    if (!files::FileExists(files::NativePath(file))) return prototypes;
-    Bibo->LoadFile(file);
-    for (auto& p : Bibo->Prototypes) prototypes.push_back(p.get());
-    return prototypes;
-  };
-
-  // The tool column beside the palette: the button that hides and shows it.
-  auto* column = new QToolBar(this);
-  column->setObjectName("ToolColumn");
-  column->setMovable(false);
-  addToolBar(Qt::LeftToolBarArea, column);
-  AddToolAction(column, "CloseBibo", nullptr)->setIconText(QStringLiteral("<<<"));
-  on("CloseBibo", [this] { CloseBiboClick(); });
-  // The hidden maintenance commands.
-  CreateCombo = new QComboBox(P_Bibo);
-  CreateCombo->setObjectName("CreateCombo");
-  CreateCombo->hide();
-  for (const char* c : {"Button1", "SaveBibo1", "LoadBibo1"}) AddAction(nullptr, c)->setVisible(false);
-  on("Button1", [this] { Button1Click(); });
-  on("SaveBibo1", [this] { SaveBibo1Click(); });
-  on("LoadBibo1", [this] { LoadBibo1Click(); });
+  BuildPaletteArea(splitter);
 
   auto* sheetArea = new QWidget(splitter);
   auto* sl = new QVBoxLayout(sheetArea);

@@ -318,6 +318,8 @@ class TForm1 final : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildCentralArea();
+  // Its buttons, the quick find, the macro folder, the palette, and the hidden maintenance commands.
+  void BuildPaletteArea(QWidget* parent);
   QAction* AddAction(QMenu* menu, const char* control, const char* shortcut = nullptr);
   QAction* AddToolAction(QToolBar* bar, const char* control, const char* bitmap);
   void SetControlText(const std::string& control, TTextProp prop, const std::string& text);
