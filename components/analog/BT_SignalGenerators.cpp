@@ -129,9 +129,10 @@ void TBTFktGenerator::Calculate() {
   const Extended a = GetInputValue(1);
   const double period = 1.0 / f;
   // The remainder, not one period off: cycles longer than a period (a frequency above the
-  // cycle rate, a pause) would otherwise let the phase grow past every wave's range. An
-  // infinite frequency has no period left to be in.
-  if (PhaseTime > period) PhaseTime = period > 0 ? std::fmod(PhaseTime, period) : 0;
+  // cycle rate, a pause) would otherwise let the phase grow past every wave's range. A phase
+  // of a whole period starts the next one: at phi = 1 the sine's rounding can leave it just
+  // above 0 and the triangle would jump to 3 A. An infinite frequency has no period to be in.
+  if (PhaseTime >= period) PhaseTime = period > 0 ? std::fmod(PhaseTime, period) : 0;
   const Extended phi = period > 0 ? PhaseTime / period : 0;
   const Extended r = a * phi;
   const Extended s = std::sin(2 * kPi * phi) * a;
