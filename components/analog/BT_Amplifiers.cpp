@@ -31,6 +31,17 @@ const TFamilyMember kRandomMember{{"RND", "RND", "RND"},
                                   1,
                                   TBTRandom::kMaxBits};
 
+// A triangle with its tip towards the outputs, from `top` to `bottom` around cx, in the
+// sign colour and 2 units wide.
+void AmplifierTriangle(TCanvas& canvas, TColor color, bool mirrored, int cx, int halfWidth, int top, int bottom) {
+  const int back = mirrored ? cx + halfWidth : cx - halfWidth;
+  const int tip = mirrored ? cx - halfWidth : cx + halfWidth;
+  canvas.Pen.Color = color;
+  canvas.Pen.Width = 2;
+  canvas.Polyline({{back, top}, {tip, (top + bottom) / 2}, {back, bottom}, {back, top}});
+  canvas.Pen.Width = 1;
+}
+
 constexpr Extended kSignalLimit = 1E20L;
 constexpr Extended kFactorLimit = 1E12L;
 
@@ -52,15 +63,7 @@ void TBTVerstaerker::NameOutputs() { NamePins(Outputs, {"Out"}); }
 
 void TBTVerstaerker::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  const int cx = CenterX();
-  const int cy = CenterY();
-  // The tip points to the output side.
-  const int back = Mirrored ? cx + 30 : cx - 30;
-  const int tip = Mirrored ? cx - 30 : cx + 30;
-  canvas.Pen.Color = SignColor();
-  canvas.Pen.Width = 2;
-  canvas.Polyline({{back, cy - 44}, {tip, cy - 14}, {back, cy + 16}, {back, cy - 44}});
-  canvas.Pen.Width = 1;
+  AmplifierTriangle(canvas, SignColor(), Mirrored, CenterX(), 30, CenterY() - 44, CenterY() + 16);
 }
 
 void TBTVerstaerker::SimStart() { SetOutputValue(0, 0); }
@@ -77,15 +80,9 @@ void TBTVerstaerker::Calculate() {
 void TBTScaling::SimStart() { SetOutputValue(0, 0); }
 
 int TBTScaling::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
-  std::string text = ValueToStr(Value());
-  sheet.AddEdit(RowCaption(), text, 0, 64);
-  AddOptionRows(sheet, Caption, RuntimeEditable);
-  const int result = dlg.ShowModal();
-  SetValue(StrToLogicValue(text));
+  Extended value = Value();
+  const int result = EditValueRow(RowCaption(), value);
+  SetValue(value);
   return result;
 }
 
@@ -107,14 +104,7 @@ void TBTGain::NameOutputs() { NamePins(Outputs, {""}); }
 
 void TBTGain::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  const int cx = CenterX();
-  const int cy = CenterY();
-  const int back = Mirrored ? cx + 12 : cx - 12;
-  const int tip = Mirrored ? cx - 12 : cx + 12;
-  canvas.Pen.Color = SignColor();
-  canvas.Pen.Width = 2;
-  canvas.Polyline({{back, cy - 14}, {tip, cy - 2}, {back, cy + 10}, {back, cy - 14}});
-  canvas.Pen.Width = 1;
+  AmplifierTriangle(canvas, SignColor(), Mirrored, CenterX(), 12, CenterY() - 14, CenterY() + 10);
   CenteredSign(canvas, Body.Top + 1, 25, GeneralValueText(GainValue, 3));
 }
 

@@ -58,18 +58,6 @@ int SelectedChannel(const TIOBauteil& c, int first, int count) {
   return k;
 }
 
-// The channel-count dialog of both selectors, under the designator prefix; the type
-// follows the chosen item whatever the result.
-int EditChannelType(TIOBauteil& c, int& type) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(c.Prefix);
-  dlg.HelpContext = c.HelpContext;
-  dlg.PropScrollbox->AddCombo(Translate("Kan\u00e4le"), type, {"2", "4", "8", "16"}, 64);
-  const int result = dlg.ShowModal();
-  type = ClampToRange(type, 0, kChannelTypes - 1);
-  return result;
-}
-
 }  // namespace
 
 // ---- TBTAnalogVgl ----
@@ -213,18 +201,7 @@ void TBTTrigger::SimStart() { SetOutputBit(0, false); }
 
 void TBTTrigger::Calculate() { SetOutputBit(0, GetInputValue(0) > Threshold); }
 
-int TBTTrigger::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
-  std::string text = ValueToStr(Threshold);
-  sheet.AddEdit(Translate("Schwelle"), text, 0, 64);
-  AddOptionRows(sheet, Caption, RuntimeEditable);
-  const int result = dlg.ShowModal();
-  Threshold = StrToLogicValue(text);
-  return result;
-}
+int TBTTrigger::EditProperties() { return EditValueRow(Translate("Schwelle"), Threshold); }
 
 std::string TBTTrigger::GetHint() const { return TBTAnalog::GetHint() + "\r= " + ValueToStr(Threshold); }
 
@@ -281,32 +258,49 @@ void TBTRangeCheck::Calculate() {
   SetOutputBit(0, x < xl);
 }
 
-// ---- TBTAnalogMux ----
+// ---- TBTChannelSelector ----
 
-TBTAnalogMux::TBTAnalogMux() : TBTAnalog(kMuxMember) {}
-
-void TBTAnalogMux::Init() {
+void TBTChannelSelector::Init() {
   TBTAnalog::Init();
   SetType(2);
 }
+
+void TBTChannelSelector::SetType(int type) {
+  type = ClampToRange(type, 0, kChannelTypes - 1);
+  ForceInputCount(*this, InputsOf(type));
+  ForceOutputCount(*this, OutputsOf(type));
+  NameInputs();
+  NameOutputs();
+}
+
+// The pins follow the type the inputs give, whatever counts the record brought.
+void TBTChannelSelector::ValidateRecord() {
+  TBTAnalog::ValidateRecord();
+  SetType(GetType());
+}
+
+// Under the designator prefix; the type follows the chosen item whatever the result.
+int TBTChannelSelector::EditProperties() {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(Prefix);
+  dlg.HelpContext = HelpContext;
+  int type = GetType();
+  dlg.PropScrollbox->AddCombo(Translate("Kan\u00e4le"), type, {"2", "4", "8", "16"}, 64);
+  const int result = dlg.ShowModal();
+  SetType(type);
+  return result;
+}
+
+// ---- TBTAnalogMux ----
+
+TBTAnalogMux::TBTAnalogMux() : TBTChannelSelector(kMuxMember) {}
+
+int TBTAnalogMux::InputsOf(int type) const { return MuxInputs(type); }
 
 int TBTAnalogMux::GetType() const {
   int type = 0;
   while (type + 1 < kChannelTypes && MuxInputs(type + 1) <= InputCount) ++type;
   return type;
-}
-
-void TBTAnalogMux::SetType(int type) {
-  type = ClampToRange(type, 0, kChannelTypes - 1);
-  ForceOutputCount(*this, 1);
-  ForceInputCount(*this, MuxInputs(type));
-  NameInputs();
-  NameOutputs();
-}
-
-void TBTAnalogMux::ValidateRecord() {
-  TBTAnalog::ValidateRecord();
-  SetType(GetType());
 }
 
 void TBTAnalogMux::NameInputs() {
@@ -338,37 +332,13 @@ void TBTAnalogMux::Calculate() {
   SetOutputValue(0, GetInputValue(type + 2 + SelectedChannel(*this, 1, type + 1)));
 }
 
-int TBTAnalogMux::EditProperties() {
-  int type = GetType();
-  const int result = EditChannelType(*this, type);
-  SetType(type);
-  return result;
-}
-
 // ---- TBTAnalogDemux ----
 
-TBTAnalogDemux::TBTAnalogDemux() : TBTAnalog(kDemuxMember) {}
+TBTAnalogDemux::TBTAnalogDemux() : TBTChannelSelector(kDemuxMember) {}
 
-void TBTAnalogDemux::Init() {
-  TBTAnalog::Init();
-  SetType(2);
-}
+int TBTAnalogDemux::InputsOf(int type) const { return DemuxInputs(type); }
 
 int TBTAnalogDemux::GetType() const { return ClampToRange(InputCount - DemuxInputs(0), 0, kChannelTypes - 1); }
-
-void TBTAnalogDemux::SetType(int type) {
-  type = ClampToRange(type, 0, kChannelTypes - 1);
-  ForceInputCount(*this, DemuxInputs(type));
-  ForceOutputCount(*this, ChannelCount(type));
-  NameInputs();
-  NameOutputs();
-}
-
-// The outputs follow the type the inputs give, whatever count the record brought.
-void TBTAnalogDemux::ValidateRecord() {
-  TBTAnalog::ValidateRecord();
-  SetType(GetType());
-}
 
 void TBTAnalogDemux::NameInputs() {
   NamePins(Inputs, {"EN", "IN"});
@@ -405,11 +375,4 @@ void TBTAnalogDemux::Calculate() {
     LastValue = v;
     SetOutputValue(channels - 1 - selection, v);
   }
-}
-
-int TBTAnalogDemux::EditProperties() {
-  int type = GetType();
-  const int result = EditChannelType(*this, type);
-  SetType(type);
-  return result;
 }

@@ -88,43 +88,57 @@ class TBTRangeCheck final : public TBTAnalog {
 constexpr int kChannelTypes = 4;
 constexpr int ChannelCount(int type) { return 2 << type; }
 
-class TBTAnalogMux final : public TBTAnalog {
+// What the multiplexer and the demultiplexer share: 8 channels when placed, the channel
+// count as their only setting, and pins that always match the type their inputs give.
+class TBTChannelSelector : public TBTAnalog {
  public:
-  TBTAnalogMux();
+  using TBTAnalog::TBTAnalog;
   void Init() override;
-  void NameInputs() override;
-  void NameOutputs() override;
-  void Paint(TCanvas& canvas) override;
-  void SimStart() override;
-  void Calculate() override;
   int EditProperties() override;
 
-  // Any input count gives the largest type whose pins it holds (at least type 0).
-  int GetType() const;
+  virtual int GetType() const = 0;
+  // The pins of `type` (brought into 0 .. 3), named.
   void SetType(int type);
 
  protected:
   void ValidateRecord() override;
+  virtual int InputsOf(int type) const = 0;
+  virtual int OutputsOf(int type) const = 0;
 };
 
-class TBTAnalogDemux final : public TBTAnalog {
+class TBTAnalogMux final : public TBTChannelSelector {
  public:
-  TBTAnalogDemux();
-  void Init() override;
+  TBTAnalogMux();
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  int EditProperties() override;
 
-  int GetType() const;
-  void SetType(int type);
+  // Any input count gives the largest type whose pins it holds (at least type 0).
+  int GetType() const override;
+
+ protected:
+  int InputsOf(int type) const override;
+  int OutputsOf(int) const override { return 1; }
+};
+
+class TBTAnalogDemux final : public TBTChannelSelector {
+ public:
+  TBTAnalogDemux();
+  void NameInputs() override;
+  void NameOutputs() override;
+  void Paint(TCanvas& canvas) override;
+  void SimStart() override;
+  void Calculate() override;
+
+  int GetType() const override;
 
   // -1 while disabled; outputs are written only when the selection or the value changes.
   int LastSelection = -1;
   Extended LastValue = 0;
 
  protected:
-  void ValidateRecord() override;
+  int InputsOf(int type) const override;
+  int OutputsOf(int type) const override { return ChannelCount(type); }
 };

@@ -41,6 +41,23 @@ TEST(Amplifier, SignalTimesFactorPlusOffsetWithinItsLimits) {
   EXPECT_EQ(Out(*a, 0), 0);
 }
 
+TEST(Amplifier, TriangleTipPointsToTheOutputs) {
+  for (bool mirrored : {false, true}) {
+    auto a = Create("TBTVerstaerker");
+    a->SetMirrored(mirrored);
+    TRecordingCanvas canvas(400, 400);
+    a->Paint(canvas);
+    const int cx = a->Body.Left + (a->Body.Right - a->Body.Left) / 2;
+    const int cy = a->Body.Top + (a->Body.Bottom - a->Body.Top) / 2;
+    const int back = mirrored ? cx + 30 : cx - 30;
+    const int tip = mirrored ? cx - 30 : cx + 30;
+    const auto lines = canvas.CallsNamed("Polyline");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Args, (std::vector<int>{back, cy - 44, tip, cy - 14, back, cy + 16, back, cy - 44}));
+    EXPECT_EQ(lines[0].Pen.Width, 2);
+  }
+}
+
 TEST(GainAndOffset, ScaleAndShiftByTheirStoredValue) {
   auto g = CreateAs<TBTGain>("TBTGain");
   EXPECT_EQ(PinNames(g->Inputs), std::vector<std::string>{""});
