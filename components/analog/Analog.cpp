@@ -16,7 +16,6 @@ void RegisterAnalogClasses(TClassRegistry& r) {
   r.RegisterClass<TBTRandom>("TBTRandom");
   r.RegisterClass<TBTRangeCheck>("TBTRangeCheck");
   r.RegisterClass<TBTFest>("TBTFest");
-  // Comparators, switches, selectors, scaling and generators.
   r.RegisterClass<TBTVerstaerker>("TBTVerstaerker");
   r.RegisterClass<TBTGain>("TBTGain");
   r.RegisterClass<TBTOffset>("TBTOffset");
