@@ -30,6 +30,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/Bibo.h"
 #include "app/FlagScope.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/SheetView.h"
@@ -70,6 +71,8 @@ std::string FolderText(const std::filesystem::path& p) {
   return s;
 }
 
+}  // namespace
+
 QIcon ToolbarIcon(const char* name) {
   std::unique_ptr<TBitmap> bmp = DrawToolbarBitmap(name);
   if (!bmp) return {};
@@ -80,8 +83,6 @@ QIcon ToolbarIcon(const char* name) {
   pixmap.setMask(pixmap.createMaskFromColor(ToQColor(mask)));
   return QIcon(pixmap);
 }
-
-}  // namespace
 
 bool IsRuntimeProgramName(const std::string& programFileName) {
   std::string name = Lower(files::ExtractFileName(programFileName));
@@ -312,15 +313,27 @@ void TForm1::BuildMenus() {
   Action("InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
   AddAction(help, "Info1")->setText(QStringLiteral("I&nfo..."));
 
-  // The palette menu (its groups come with the palette) and the component menu.
+  // The palette menu: one sub-menu per group kind (filled by BuildPaletteGroups), the
+  // macro palette, and the component menu.
   PopupBibo = new QMenu(this);
   PopupBibo->setObjectName("PopupBibo");
+  connect(PopupBibo, &QMenu::aboutToShow, this, [this] { PopupBiboPopup(); });
   const char* groups[][2] = {{"Frontplattenelemente2", "LED"}, {"Frontplattenelemente1", "GATTER"},
                              {"Analoges1", "ANALOG"},           {"Diverses1", "DIVERSES"},
-                             {"Hardware1", "HARDWARE"},         {"Makros1", "MAKRO"}};
-  for (auto& g : groups) AddAction(PopupBibo, g[0])->setIcon(ToolbarIcon(g[1]));
+                             {"Hardware1", "HARDWARE"}};
+  for (std::size_t i = 0; i < PaletteMenus.size(); ++i) {
+    QMenu* sub = PopupBibo->addMenu(ToolbarIcon(groups[i][1]), QString());
+    sub->menuAction()->setObjectName(groups[i][0]);
+    actions_[groups[i][0]] = sub->menuAction();
+    PaletteMenus[i] = sub;
+  }
   PopupBibo->addSeparator();
-  AddAction(PopupBibo, "Del1");
+  QAction* macros = AddAction(PopupBibo, "Makros1");
+  macros->setIcon(ToolbarIcon("MAKRO"));
+  macros->setData(1000);
+  on(macros, [this] { MakroClick(); });
+  PopupBibo->addSeparator();
+  on(AddAction(PopupBibo, "Del1"), [this] { Del1Click(); });
 
   ComponentMenu = new QMenu(this);
   ComponentMenu->setObjectName("PopupMenu1");
@@ -456,46 +469,7 @@ void TForm1::BuildCentralArea() {
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName("Splitter1");
 
-  // The palette area: its buttons, the macro folder and the quick find; the palette comes later.
-  P_Bibo = new QWidget(splitter);
-  P_Bibo->setObjectName("P_Bibo");
-  auto* pl = new QVBoxLayout(P_Bibo);
-  pl->setContentsMargins(2, 2, 2, 2);
-  auto* paletteBar = new QToolBar(P_Bibo);
-  paletteBar->setObjectName("BiboBar");
-  paletteBar->setIconSize(QSize(16, 16));
-  paletteBar->installEventFilter(this);
-  QAction* group = AddToolAction(paletteBar, "BiboGroup", "BIBO");
-  connect(group, &QAction::triggered, this, [this, paletteBar, group] {
-    PopupBibo->popup(paletteBar->mapToGlobal(paletteBar->actionGeometry(group).bottomLeft()));
-  });
-  for (auto [name, text] : {std::pair{"cb_NurText", "T"}, {"sb_BiboMinus", "<"}, {"sb_BiboPlus", ">"},
-                            {"SearchBtn", "?"}, {"CloseBibo", "x"}}) {
-    QAction* a = AddToolAction(paletteBar, name, nullptr);
-    a->setIconText(QString::fromLatin1(text));
-  }
-  Action("cb_NurText")->setCheckable(true);
-  pl->addWidget(paletteBar);
-  auto* search = new QLineEdit(P_Bibo);
-  search->setObjectName("SearchEdit");
-  pl->addWidget(search);
-  auto* results = new QListWidget(P_Bibo);
-  results->setObjectName("SearchList");
-  results->setSortingEnabled(true);
-  results->setMaximumHeight(90);
-  results->addAction(AddAction(nullptr, "SearchAdd"));
-  results->setContextMenuPolicy(Qt::ActionsContextMenu);
-  pl->addWidget(results);
-  auto* paletteArea = new QWidget(P_Bibo);
-  paletteArea->setObjectName("SB_Bibliothek");
-  paletteArea->setAutoFillBackground(true);
-  QPalette pal = paletteArea->palette();
-  pal.setColor(QPalette::Window, QColor(230, 240, 248));
-  paletteArea->setPalette(pal);
-  pl->addWidget(paletteArea, 1);
-  MacroFolderEdit = new QLineEdit(P_Bibo);
-  MacroFolderEdit->setObjectName("MakroDir");
-  pl->addWidget(MacroFolderEdit);
+  BuildPaletteArea(splitter);
 
   auto* sheetArea = new QWidget(splitter);
   auto* sl = new QVBoxLayout(sheetArea);
@@ -598,6 +572,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                                 SheetView->viewport()->mapFromGlobal(wheel->globalPosition().toPoint()));
       return true;
     }
+    if (w && (w == P_Bibo || P_Bibo->isAncestorOf(w))) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      PaletteWheel(wheel->angleDelta().y(), wheel->buttons() & Qt::MiddleButton);
+      return true;
+    }
+  } else if (type == QEvent::MouseButtonRelease && SearchList && watched == SearchList->viewport()) {
+    SearchResultListboxMouseUp();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -752,6 +733,8 @@ void TForm1::FormShow() {
   UpdateCheck = Settings->ReadBool("OPTIONS", "UpdateInfo", false);
   TextOnly = Settings->ReadBool("OPTIONS", "TextOnly", false);
   Action("cb_NurText")->setChecked(TextOnly);
+  Bibo->TextOnly = TextOnly;
+  PreparePalette();
   ComponentHints = Settings->ReadBool("OPTIONS", "COMPONENTHINT", true);
   Action("HintBtn")->setChecked(ComponentHints);
   HintsOn = Settings->ReadBool("OPTIONS", "HINT", true);

@@ -20,6 +20,10 @@
 
 class QAction;
 class QComboBox;
+class QIcon;
+class QListWidget;
+class QScrollArea;
+class TBibo;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -183,6 +187,37 @@ class TForm1 final : public QMainWindow {
   // The probed wire's hint box follows HintBoxText and HintBoxVisible.
   void UpdateHintBox();
 
+  // ---- library palette (MainPalette.cpp) ----
+  void BuildPaletteGroups();
+  // At the first show: the quick-find index, its names listed, the default group shown.
+  void PreparePalette();
+  // None: the default group.
+  void ShowPaletteGroup(QAction* item);
+  void SB_BiboPlusClick();
+  void SB_BiboMinusClick();
+  void MakroClick();
+  void MakroPathEditChange();
+  void PopupBiboPopup();
+  void Del1Click();
+  void CloseBiboClick();
+  void CB_NurTextClick();
+  void PaletteDrop(TBibo* palette);
+  void PaletteInsertMacro(TBibo* palette);
+  void SearchBtnClick();
+  void SearchEditChange();
+  void SearchResultListboxDblClick();
+  void SearchResultListboxMouseUp();
+  void SearchAddClick();
+  void SearchPopupPopup();
+  // Hidden maintenance commands: a class created by name, library files saved and loaded.
+  void Button1Click();
+  void SaveBibo1Click();
+  void LoadBibo1Click();
+  // The palette group items under a top-level item of the palette menu, in menu order.
+  std::vector<QAction*> PaletteGroupItems(int topLevel) const;
+  // The palette wheel: with the middle button pages, without it scrolls.
+  void PaletteWheel(int delta, bool middleButton);
+
   // ---- state (public for the tests, as the form's fields are) ----
   std::unique_ptr<IFrontPanel> FrontPanel;
   std::unique_ptr<TPlatine> RootSheet;
@@ -258,6 +293,23 @@ class TForm1 final : public QMainWindow {
   QWidget* P_Bibo = nullptr;
   QMenu* ComponentMenu = nullptr;
   QMenu* PopupBibo = nullptr;
+  QScrollArea* SB_Bibliothek = nullptr;
+  TBibo* Bibo = nullptr;
+  // The shown palette group; -1 for the macro palette.
+  int PaletteGroupShown = 16;
+  // The five top-level items of the palette menu that hold groups.
+  std::array<QMenu*, 5> PaletteMenus{};
+  // Per macro prototype of the macro palette, its file.
+  std::vector<std::string> MacroFiles;
+  // Set when the palette menu opens on a right-clicked macro.
+  std::string MacroToDeleteName;
+  std::string MacroToDeleteFile;
+  // A double click in the result list places on the button's release.
+  bool SearchWait = false;
+  QWidget* SearchPanel = nullptr;
+  QLineEdit* SearchEdit = nullptr;
+  QListWidget* SearchList = nullptr;
+  QComboBox* CreateCombo = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -269,6 +321,8 @@ class TForm1 final : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildCentralArea();
+  // Its buttons, the quick find, the macro folder, the palette, and the hidden maintenance commands.
+  void BuildPaletteArea(QWidget* parent);
   QAction* AddAction(QMenu* menu, const char* control, const char* shortcut = nullptr);
   QAction* AddToolAction(QToolBar* bar, const char* control, const char* bitmap);
   void SetControlText(const std::string& control, TTextProp prop, const std::string& text);
@@ -298,6 +352,9 @@ class TForm1 final : public QMainWindow {
   QAction* historySeparator_ = nullptr;
   QToolBar* toolBar_ = nullptr;
 };
+
+// A named bitmap of the tool bar or palette menu, transparent in its mask colour.
+QIcon ToolbarIcon(const char* name);
 
 // The program file name decides run-time mode: anything but "korvix40" (without ".exe", any case).
 bool IsRuntimeProgramName(const std::string& programFileName);

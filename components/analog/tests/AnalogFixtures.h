@@ -43,4 +43,18 @@ inline std::vector<std::string> PinNames(const TIOBauteil::PinList& pins) {
   return names;
 }
 
+// Every output's value, output 0 first.
+inline std::vector<Extended> OutputValues(const TIOBauteil& c) {
+  std::vector<Extended> values;
+  for (int i = 0; i < c.OutputCount; ++i) values.push_back(Out(c, i));
+  return values;
+}
+
+// Every output's logic level (1 from 2.5 on), output 0 first.
+inline std::vector<int> OutputLevels(const TIOBauteil& c) {
+  std::vector<int> levels;
+  for (int i = 0; i < c.OutputCount; ++i) levels.push_back(Out(c, i) >= 2.5L ? 1 : 0);
+  return levels;
+}
+
 using AnalogDialogs = TPropertyDialogTest;
