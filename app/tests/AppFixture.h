@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,12 @@ inline void RegisterTestComponents() {
   ClassRegistry().RegisterClass<TTestAnd>("TTestAnd");
 }
 
+// Empty for a file that is missing. In one go: a program file has tens of megabytes.
 inline std::string FileBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {

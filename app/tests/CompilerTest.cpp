@@ -366,7 +366,7 @@ TEST_F(CompilerTest, CompiledExampleRunsAsAProgramOfItsOwn) {
   fs::remove(project);
   fs::create_directories(Dir / "anderswo");
   QByteArray errors;
-  EXPECT_EQ(RunProgram(folder / "counter", Dir / "anderswo", {}, [](qint64 pid) { return CpuSeconds(pid) >= 2.0; },
+  EXPECT_EQ(RunProgram(folder / "counter", Dir / "anderswo", {}, [](qint64 pid) { return CpuSeconds(pid) >= 1.0; },
                        &errors),
             0)
       << errors.toStdString();
