@@ -380,3 +380,50 @@ TEST_F(CompilerTest, CompiledExampleRunsAsAProgramOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CompilerTest, FailedCompModWriteLeavesNoModeBehind) {
+  Make();
+  BuildCircuit(*Form->RootSheet);
+  Form->UpdateCaption((Dir / "anlage.prj").string());
+  files::testing::SetAtomicSaveHook([](const fs::path& temp) {
+    if (temp.filename().string().find("comp.mod") != std::string::npos) throw std::runtime_error("Datenträger voll");
+  });
+  const std::vector<std::string> lines = Compile();
+  files::testing::SetAtomicSaveHook({});
+  EXPECT_EQ(lines.back(), "Fertig.");
+  EXPECT_EQ(Messages(), 1u);
+  EXPECT_NE(Dialogs.Last().Text.find("Datenträger voll"), std::string::npos);
+  EXPECT_FALSE(Form->CompiledModule);
+  EXPECT_EQ(Form->FileName, (Dir / "anlage.prj").string());
+  // The next save is a project file again.
+  ASSERT_TRUE(Form->SaveProjectFile((Dir / "anlage.prj").string()));
+  EXPECT_EQ(FileBytes(Dir / "anlage.prj").substr(0, 5), std::string("\x02\x00\x00\x2c\x00", 5));
+}
+
+// A compiled program reads its hardware settings before the start and writes them at the end.
+TEST_F(HardwareSettings, CompiledProgramReadsThemAtTheStartAndWritesThemAtTheEnd) {
+  SetSlow();
+  Make();
+  Place<TFakeHardware>(*Form->RootSheet, 300, 300);
+  Form->CompiledModule = true;
+  ASSERT_TRUE(Form->SaveProjectFile((Dir / "comp.mod").string()));
+  Form->CompiledModule = false;
+  Form.reset();
+  WriteBytes(Dir / "Settings" / "HARDWARE.INI", "[1.HW1]\nCOM=COM4\n");
+
+  TForm1& form = Make({}, "anlage");
+  form.FormShow();
+  ASSERT_TRUE(globals::SimulationRunning);
+  auto* hardware = All<TFakeHardware>().at(0);
+  EXPECT_EQ(hardware->Port, "COM4");
+  hardware->Port = "COM9";
+  form.SB_StopClick();
+  form.close();
+  EXPECT_TRUE(form.ShutDown);
+  TIniFile ini(Dir / "Settings" / "HARDWARE.INI");
+  EXPECT_EQ(ini.ReadString("1.HW1", "COM", ""), "COM9");
+}
+
+}  // namespace
