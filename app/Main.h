@@ -127,7 +127,8 @@ class TForm1 final : public QMainWindow {
   void WriteHardwareSettings(TPlatine& sheet, TIniFile& ini, int& sheetNumber);
   void ReadHardwareSettings(TPlatine& sheet, TIniFile& ini, int& sheetNumber);
   // The file written fresh from the drivers; none (and an old one deleted) without hardware.
-  void SaveHardwareSettingsFile(const std::filesystem::path& file);
+  // False when it could not be written (the reason in StatusMessage).
+  bool SaveHardwareSettingsFile(const std::filesystem::path& file);
   void Hardwareverbindungen1Click();
   TCompiler& CompilerDialog();
 

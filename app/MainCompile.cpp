@@ -277,39 +277,29 @@ void TForm1::ReadHardwareSettings(TPlatine& sheet, TIniFile& ini, int& sheetNumb
                   [&ini](IHardwareComponent& hardware, const std::string& section) { hardware.ReadSettings(ini, section); });
 }
 
-void TForm1::SaveHardwareSettingsFile(const fs::path& file) {
+bool TForm1::SaveHardwareSettingsFile(const fs::path& file) {
   files::DeleteFile(file);
-  if (!RootSheet) return;
+  if (!RootSheet) return false;
   // Nothing written, nothing saved: a project without hardware leaves no file.
   TIniFile ini(file);
   int sheetNumber = 1;
   WriteHardwareSettings(*RootSheet, ini, sheetNumber);
   try {
     ini.UpdateFile();
+    return true;
   } catch (const std::exception& e) {
     StatusMessage = e.what();
+    return false;
   }
 }
 
 void TForm1::Hardwareverbindungen1Click() {
-  if (!RootSheet) return;
   // A file of its own, so two programs never edit each other's settings; removed in every case.
   QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/korvix-hardware-XXXXXX.ini"));
   if (!temp.open()) return;
   temp.close();
   const fs::path file = temp.fileName().toStdString();
-  {
-    TIniFile ini(file);
-    int sheetNumber = 1;
-    WriteHardwareSettings(*RootSheet, ini, sheetNumber);
-    try {
-      ini.UpdateFile();
-    } catch (const std::exception& e) {
-      StatusMessage = e.what();
-      return;
-    }
-  }
-  if (!HardwareDialogHook || !HardwareDialogHook(file)) return;
+  if (!SaveHardwareSettingsFile(file) || !HardwareDialogHook || !HardwareDialogHook(file)) return;
   TIniFile ini(file);
   int sheetNumber = 1;
   ReadHardwareSettings(*RootSheet, ini, sheetNumber);
