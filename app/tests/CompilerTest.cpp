@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/inotify.h>
+
 #include "AppFixture.h"
 #include "app/DLG_Compiler.h"
 #include "app/FrontPanelStandIn.h"
@@ -365,11 +367,21 @@ TEST_F(CompilerTest, CompiledExampleRunsAsAProgramOfItsOwn) {
   Form.reset();
   fs::remove(project);
   fs::create_directories(Dir / "anderswo");
+  // The program reads comp.mod and then starts the circuit at once; from then on its fast
+  // loop keeps a processor busy, so a second of its processor time is a second of running.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, (folder / "comp.mod").c_str(), IN_CLOSE_NOWRITE), 0);
+  double startedAt = -1;
+  const auto ranASecond = [&](qint64 pid) {
+    if (startedAt >= 0) return CpuSeconds(pid) >= startedAt + 1.0;
+    char events[4096];
+    if (::read(watch, events, sizeof events) > 0) startedAt = CpuSeconds(pid);
+    return false;
+  };
   QByteArray errors;
-  EXPECT_EQ(RunProgram(folder / "counter", Dir / "anderswo", {}, [](qint64 pid) { return CpuSeconds(pid) >= 1.0; },
-                       &errors),
-            0)
-      << errors.toStdString();
+  EXPECT_EQ(RunProgram(folder / "counter", Dir / "anderswo", {}, ranASecond, &errors), 0) << errors.toStdString();
+  ::close(watch);
+  EXPECT_GE(startedAt, 0);
   TIniFile states(folder / "COMP_Default.set");
   TStringList sections;
   states.ReadSections(sections);
