@@ -134,9 +134,7 @@ void TForm1::FormCreate() {
   Progress = std::make_unique<TStatusProgress>(statusBar());
   services::SetProgress(Progress.get());
 
-  std::string program = options_.ProgramFileName;
-  if (program.empty()) program = QCoreApplication::applicationFilePath().toStdString();
-  globals::RuntimeMode = IsRuntimeProgramName(program);
+  globals::RuntimeMode = IsRuntimeProgramName(OwnProgramFile());
   globals::ProgramDir = files::ProgramDir();
   globals::ColorFileDir = globals::ProgramDir;
   globals::WebServerProgramPath = globals::ProgramDir / "KXWebServer" / "KXWebServer10.exe";
@@ -246,7 +244,9 @@ void TForm1::BuildMenus() {
   QAction* compileSep = file->addSeparator();
   compileSep->setObjectName("CompileSeparator");
   actions_["CompileSeparator"] = compileSep;
-  AddAction(file, "Compilieren")->setVisible(false);
+  QAction* compile = AddAction(file, "Compilieren");
+  on(compile, [this] { CompilierenClick(); });
+  compile->setVisible(false);
   compileSep->setVisible(false);
   historySeparator_ = file->addSeparator();
   for (int i = 1; i <= 4; ++i) {
@@ -387,7 +387,9 @@ void TForm1::BuildToolBar() {
   on(AddToolAction(t, "tb_ZoomObjects", "ZOOMOBJECTS"), [this] { ZoomAllObjects(); });
   on(AddToolAction(t, "tb_ZoomMarked", "ZOOMMARKED"), [this] { ZoomSelectedObjects(); });
   t->addSeparator();
-  AddToolAction(t, "tb_Compile", "COMPILE")->setVisible(false);
+  QAction* compileTool = AddToolAction(t, "tb_Compile", "COMPILE");
+  on(compileTool, [this] { CompilierenClick(); });
+  compileTool->setVisible(false);
   on(AddToolAction(t, "tb_Config", "CONFIGURE"), [this] { PanelConfigDialog(); });
   on(AddToolAction(t, "tb_ConfigHW", "CONFIGUREHW"), [this] { PanelHardwareDialog(); });
   on(AddToolAction(t, "tb_Frontplatte", "FPL"), [this] { Eigenschaften1Click(); });
@@ -761,6 +763,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (ShutDown || FormCloseQuery()) {
     event->accept();
     QMainWindow::closeEvent(event);
+    // A compiled program's window is never shown, so closing it closes no last window:
+    // the program ends here (nothing happens while no event loop runs).
+    if (Hidden) QCoreApplication::quit();
   } else {
     event->ignore();
   }
@@ -799,6 +804,8 @@ void TForm1::ShutDownNow() {
     TFlagScope compiled(CompiledModule, true);
     WriteProjectBytes(globals::ProgramDir / "comp.mod", false, !Terminating);
   }
+  if (globals::RuntimeMode && CompModLoaded && RootSheet)
+    SaveHardwareSettingsFile(files::ProgramFile("Settings\\HARDWARE.INI"));
   CompiledModule = false;
   Timer10Sec.SetEnabled(false);
   CurrentDesign = FrontPanel->RootDesign();

@@ -41,6 +41,7 @@ class TReader;
 class TWriter;
 class TSheetView;
 class TStatusProgress;
+class TCompiler;
 
 constexpr std::uint8_t kProjectFileVersion = 44;
 
@@ -115,6 +116,26 @@ class TForm1 final : public QMainWindow {
   void SetEditingEnabled(bool enabled);
   void Timer10SecTimer();
   void CloseTimerTimer();
+
+  // ---- program compiler and hardware settings (MainCompile.cpp) ----
+  void CompilierenClick();
+  // Sender: the dialog's start button also starts the result.
+  void CompileButtonClick(QObject* sender);
+  void CompileAndStartClick(QObject* sender);
+  bool PrepareTargetFolder(const std::string& path);
+  void CompileProgram(const std::string& targetExe);
+  // mode: the copy's permission bits, -1 for the source's.
+  bool CopyFileReported(const std::string& source, const std::string& dest, int mode = -1);
+  void CopyComponentFiles(TPlatine& sheet, const std::filesystem::path& folder);
+  void CopyPanelFiles(IPanelDesign* design, const std::filesystem::path& folder);
+  // Section "<sheet number>.<prefix><number>" per hardware component; macros numbered depth first.
+  void WriteHardwareSettings(TPlatine& sheet, TIniFile& ini, int& sheetNumber);
+  void ReadHardwareSettings(TPlatine& sheet, TIniFile& ini, int& sheetNumber);
+  // The file written fresh from the drivers; none (and an old one deleted) without hardware.
+  // False when it could not be written (the reason in StatusMessage).
+  bool SaveHardwareSettingsFile(const std::filesystem::path& file);
+  void Hardwareverbindungen1Click();
+  TCompiler& CompilerDialog();
 
   // ---- sheets, tabs, modes ----
   TPlatine* CreateSheet();
@@ -266,7 +287,9 @@ class TForm1 final : public QMainWindow {
   // The project's hardware dialog and the configuration tree, opened from the menu, the tool
   // bar and the front panel with the components paused; their windows are not built yet, so
   // only tests put theirs in.
-  std::function<void()> HardwareDialogHook;
+  // The hardware dialog edits the INI file it is given; true when the user confirmed
+  // and the file holds the new settings.
+  std::function<bool(const std::filesystem::path& iniFile)> HardwareDialogHook;
   std::function<void()> ConfigDialogHook;
   // The window is shown only by the first show event; run-time mode keeps it hidden.
   bool Hidden = false;
@@ -274,6 +297,8 @@ class TForm1 final : public QMainWindow {
   bool ShutDown = false;
   // Run-time mode: comp.mod was read at start; only then does the close write it back.
   bool CompModLoaded = false;
+  // Created at the first compile command.
+  TCompiler* Compiler = nullptr;
 
   TTimer LMDHiTimer1;
   TTimer SimTimer;
@@ -345,6 +370,14 @@ class TForm1 final : public QMainWindow {
   void ClearTabs();
   // Save, Save as and the save button: only while the main circuit's tab is selected.
   void EnableSaveCommands();
+
+  // The running program's file, as the start options give it.
+  std::string OwnProgramFile() const;
+  // A file of the program folder that the copy list names for every system ("gwiopm.sys",
+  // vendor libraries under their Linux names), copied when present, else reported as skipped.
+  void CopyProgramFolderFile(const std::string& name, const std::filesystem::path& folder, bool withNeeded);
+  // A file a component or element names, found as it finds it, copied under its own name.
+  void CopyNamedFile(const std::string& storedName, const std::filesystem::path& folder, bool withNeeded);
 
   TStartOptions options_;
   std::map<std::string, QAction*> actions_;

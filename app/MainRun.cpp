@@ -39,6 +39,12 @@ void TForm1::StartSimulation() {
     TFlagScope starting(Starting, true);
     Status->setText(QStringLiteral("Start..."));
     Status->repaint();
+    if (globals::RuntimeMode) {
+      // A compiled program's drivers connect as its hardware settings say.
+      TIniFile hardware(files::ProgramFile("Settings\\HARDWARE.INI"));
+      int sheetNumber = 1;
+      ReadHardwareSettings(*RootSheet, hardware, sheetNumber);
+    }
     RootSheet->StartSimulation();
     globals::CyclesPerSecond = 0;
     CurrentDesign->Deselect(-1);
@@ -237,7 +243,7 @@ void WithComponentsPaused(TForm1& form, Fn&& dialog) {
 
 void TForm1::PanelHardwareDialog() {
   WithComponentsPaused(*this, [this] {
-    if (HardwareDialogHook) HardwareDialogHook();
+    Hardwareverbindungen1Click();
   });
 }
 

@@ -257,6 +257,16 @@ class TIOBauteil : public TBauteil {
   virtual std::string GetCaption() const { return Caption; }
   virtual void SetCaption(const std::string& text);
   virtual void SetPanelElement(TFP_Element* element) { PanelElement = element; }
+  // A file the component names that a compiled program needs beside it.
+  struct TNamedFile {
+    // As stored; the compiler finds it as the component itself does (ResolveDataFile).
+    std::string Name;
+    // A shared library: the libraries it needs from its own folder go with it.
+    bool Library = false;
+  };
+  // In the order they are copied; a name that is empty is still listed when the
+  // component always needs a file, so that the compile reports it missing.
+  virtual std::vector<TNamedFile> NamedFiles() const { return {}; }
 
   void LayoutPins();
   void SetMirrored(bool value);

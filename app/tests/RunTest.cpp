@@ -145,7 +145,10 @@ TEST_F(AppTest, PanelDialogsPauseTheTimersAndKeepTheRun) {
   TTestCounter* counter = All<TTestCounter>()[0];
   form.StartSimulation();
   bool timersOff = false;
-  form.HardwareDialogHook = [&] { timersOff = !form.SimTimer.Enabled() && !form.LMDHiTimer1.Enabled(); };
+  form.HardwareDialogHook = [&](const std::filesystem::path&) {
+    timersOff = !form.SimTimer.Enabled() && !form.LMDHiTimer1.Enabled();
+    return false;
+  };
   form.PanelHardwareDialog();
   EXPECT_TRUE(timersOff);
   EXPECT_TRUE(form.SimTimer.Enabled());

@@ -115,36 +115,10 @@ TEST(RuntimeMode, DecidedByTheProgramName) {
 
 // ---- the program itself ----
 
-std::filesystem::path FreshFolder(const char* name) {
-  const auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-int RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir, const QStringList& args,
-               int terminateAfterMs, QByteArray* errors = nullptr) {
-  QProcess p;
-  p.setWorkingDirectory(QString::fromStdString(dir.string()));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(QString::fromStdString(exe.string()), args);
-  if (!p.waitForStarted(5000)) return -100;
-  if (terminateAfterMs > 0 && !p.waitForFinished(terminateAfterMs)) p.terminate();
-  if (!p.waitForFinished(10000)) {
-    p.kill();
-    p.waitForFinished();
-    return -101;
-  }
-  if (errors) *errors = p.readAllStandardError();
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -102;
-}
-
 TEST(Program, CopyUnderAnotherNameWithoutCompModClosesQuietly) {
   const auto dir = FreshFolder("korvix-rt");
   std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "demo");
-  EXPECT_EQ(RunProgram(dir / "demo", dir, {}, 0), 0);
+  EXPECT_EQ(RunProgram(dir / "demo", dir, {}), 0);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"demo"});
@@ -169,7 +143,10 @@ TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
     form.NewProject();
   }
   std::filesystem::remove(dir / "Backup.prj");
-  EXPECT_EQ(RunProgram(dir / "korvix40", dir, {"a.prj", "/RUN"}, 1500), 0);
+  // The start writes the backup first; the end comes while the circuit runs.
+  EXPECT_EQ(RunProgram(dir / "korvix40", dir, {"a.prj", "/RUN"},
+                       [&](qint64) { return std::filesystem::exists(dir / "Backup.prj"); }),
+            0);
   EXPECT_TRUE(std::filesystem::exists(dir / "Backup.prj"));
   EXPECT_TRUE(std::filesystem::exists(dir / "Settings" / "TAVKOR.INI"));
   std::filesystem::remove_all(dir);
