@@ -7,21 +7,11 @@
 #include <cmath>
 #include <string>
 
+#include "AnalogRegistry.h"
 #include "PidLoop.h"
-#include "components/analog/Analog.h"
 #include "platform/Clock.h"
 
 namespace {
-
-const TClassRegistry& AnalogClasses() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterAnalogClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
 
 // The plant's output after 1 s and 10 s of the loop, from its recurrence.
 constexpr double kAt1s = 1.046989951176;
@@ -41,7 +31,7 @@ bool Check(benchmark::State& state, const TPidLoops& loops, double expected, int
 
 void BM_PidLoop(benchmark::State& state) {
   TVirtualClockScope clock(1'000'000);
-  TPidLoops loops(static_cast<int>(state.range(0)), AnalogClasses());
+  TPidLoops loops(static_cast<int>(state.range(0)), AnalogRegistry());
   loops.Start();
   double at1s = 0;
   int cycle = 0;

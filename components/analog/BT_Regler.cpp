@@ -39,9 +39,33 @@ void TBT_P_Regler::Paint(TCanvas& canvas) {
 
 void TBT_P_Regler::Calculate() { SetOutputValue(0, (GetInputValue(0) - GetInputValue(1)) * GetInputValue(2)); }
 
+// ---- TBTIntegratingController ----
+
+void TBTIntegratingController::WriteFields(TWriter& writer) {
+  TBTSampled::WriteFields(writer);
+  writer.WriteFloat(Minimum);
+  writer.WriteFloat(Maximum);
+  writer.WriteFloat(Init);
+}
+
+void TBTIntegratingController::ReadFields(TReader& reader, std::uint8_t version) {
+  TBTSampled::ReadFields(reader, version);
+  Minimum = reader.ReadFloat();
+  Maximum = reader.ReadFloat();
+  Init = reader.ReadFloat();
+}
+
+void TBTIntegratingController::SaveState(TIniFile& ini, const std::string& sheetName) {
+  ini.WriteFloat(StateSection(sheetName), "Value", Integral);
+}
+
+void TBTIntegratingController::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  Integral = ini.ReadFloat(StateSection(sheetName), "Value", 0);
+}
+
 // ---- TBT_PI_Regler ----
 
-TBT_PI_Regler::TBT_PI_Regler() : TBTLimitedController(kPiMember) {}
+TBT_PI_Regler::TBT_PI_Regler() : TBTIntegratingController(kPiMember) {}
 
 void TBT_PI_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KI", "/RST"}); }
 
@@ -78,31 +102,9 @@ void TBT_PI_Regler::Calculate() {
 
 int TBT_PI_Regler::EditProperties() { return EditSampled(nullptr, &Minimum, &Maximum, &Init); }
 
-void TBT_PI_Regler::WriteFields(TWriter& writer) {
-  TBTSampled::WriteFields(writer);
-  writer.WriteFloat(Minimum);
-  writer.WriteFloat(Maximum);
-  writer.WriteFloat(Init);
-}
-
-void TBT_PI_Regler::ReadFields(TReader& reader, std::uint8_t version) {
-  TBTSampled::ReadFields(reader, version);
-  Minimum = reader.ReadFloat();
-  Maximum = reader.ReadFloat();
-  Init = reader.ReadFloat();
-}
-
-void TBT_PI_Regler::SaveState(TIniFile& ini, const std::string& sheetName) {
-  ini.WriteFloat(StateSection(sheetName), "Value", Integral);
-}
-
-void TBT_PI_Regler::LoadState(TIniFile& ini, const std::string& sheetName, int) {
-  Integral = ini.ReadFloat(StateSection(sheetName), "Value", 0);
-}
-
 // ---- TBT_PID_Regler ----
 
-TBT_PID_Regler::TBT_PID_Regler() : TBTLimitedController(kPidMember) {}
+TBT_PID_Regler::TBT_PID_Regler() : TBTIntegratingController(kPidMember) {}
 
 void TBT_PID_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KI", "KD", "/RST"}); }
 
@@ -143,27 +145,13 @@ void TBT_PID_Regler::Calculate() {
 int TBT_PID_Regler::EditProperties() { return EditSampled(&Filter, &Minimum, &Maximum, &Init); }
 
 void TBT_PID_Regler::WriteFields(TWriter& writer) {
-  TBTSampled::WriteFields(writer);
-  writer.WriteFloat(Minimum);
-  writer.WriteFloat(Maximum);
-  writer.WriteFloat(Init);
+  TBTIntegratingController::WriteFields(writer);
   Filter.WriteToStream(writer);
 }
 
 void TBT_PID_Regler::ReadFields(TReader& reader, std::uint8_t version) {
-  TBTSampled::ReadFields(reader, version);
-  Minimum = reader.ReadFloat();
-  Maximum = reader.ReadFloat();
-  Init = reader.ReadFloat();
+  TBTIntegratingController::ReadFields(reader, version);
   Filter.ReadFromStream(reader);
-}
-
-void TBT_PID_Regler::SaveState(TIniFile& ini, const std::string& sheetName) {
-  ini.WriteFloat(StateSection(sheetName), "Value", Integral);
-}
-
-void TBT_PID_Regler::LoadState(TIniFile& ini, const std::string& sheetName, int) {
-  Integral = ini.ReadFloat(StateSection(sheetName), "Value", 0);
 }
 
 // ---- TBT_PD_Regler ----

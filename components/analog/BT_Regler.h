@@ -33,16 +33,13 @@ class TBTLimitedController : public TBTSampled {
   }
 };
 
-class TBT_PI_Regler final : public TBTLimitedController {
+// PI and PID: an integral with its start value, kept in the run-time state ("Value").
+class TBTIntegratingController : public TBTLimitedController {
  public:
-  TBT_PI_Regler();
-  void NameInputs() override;
-  void NameOutputs() override;
-  void Paint(TCanvas& canvas) override;
-  void SimStart() override;
-  void Calculate() override;
-  int EditProperties() override;
+  using TBTLimitedController::TBTLimitedController;
+
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
+  // The output is not touched: the next update shows the integral.
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
   Extended Integral = 0;
@@ -53,7 +50,18 @@ class TBT_PI_Regler final : public TBTLimitedController {
   void ReadFields(TReader& reader, std::uint8_t version) override;
 };
 
-class TBT_PID_Regler final : public TBTLimitedController {
+class TBT_PI_Regler final : public TBTIntegratingController {
+ public:
+  TBT_PI_Regler();
+  void NameInputs() override;
+  void NameOutputs() override;
+  void Paint(TCanvas& canvas) override;
+  void SimStart() override;
+  void Calculate() override;
+  int EditProperties() override;
+};
+
+class TBT_PID_Regler final : public TBTIntegratingController {
  public:
   TBT_PID_Regler();
   void NameInputs() override;
@@ -62,12 +70,8 @@ class TBT_PID_Regler final : public TBTLimitedController {
   void SimStart() override;
   void Calculate() override;
   int EditProperties() override;
-  void SaveState(TIniFile& ini, const std::string& sheetName) override;
-  void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
-  Extended Integral = 0;
   Extended PreviousError = 0;
-  Extended Init = 0;
   TFilter Filter;
 
  protected:
