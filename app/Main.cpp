@@ -33,6 +33,7 @@
 #include "app/FlagScope.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/SheetView.h"
+#include "app/StatusProgress.h"
 #include "app/ToolbarBitmaps.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
@@ -112,6 +113,7 @@ TForm1::TForm1(TStartOptions options) : options_(std::move(options)) {
 
 TForm1::~TForm1() {
   if (!ShutDown) ShutDownNow();
+  if (&services::Progress() == Progress.get()) services::SetProgress(nullptr);
   UnloadVendorLibraries();
   HardwareLinks.reset();
   FreeTranslationTable();
@@ -128,6 +130,8 @@ void TForm1::FormCreate() {
   BuildToolBar();
   BuildCentralArea();
   ApplyLanguageTexts();
+  Progress = std::make_unique<TStatusProgress>(statusBar());
+  services::SetProgress(Progress.get());
 
   std::string program = options_.ProgramFileName;
   if (program.empty()) program = QCoreApplication::applicationFilePath().toStdString();

@@ -36,6 +36,7 @@ class QPaintDevice;
 class TReader;
 class TWriter;
 class TSheetView;
+class TStatusProgress;
 
 constexpr std::uint8_t kProjectFileVersion = 44;
 
@@ -225,6 +226,8 @@ class TForm1 final : public QMainWindow {
   bool Terminating = false;
   // The last message of a step that failed without stopping (the backup save).
   std::string StatusMessage;
+  // Opening and starting report their progress in the status line.
+  std::unique_ptr<TStatusProgress> Progress;
   // The project's hardware dialog and the configuration tree, opened from the menu, the tool
   // bar and the front panel with the components paused; their windows are not built yet, so
   // only tests put theirs in.

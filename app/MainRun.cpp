@@ -86,10 +86,10 @@ void TForm1::SimTimerTimer() {
   if (SimReentry || !RootSheet || CloseTimer.Enabled()) return;
   TFlagScope reentry(SimReentry, true);
   SimTimer.SetEnabled(false);
-  for (int i = 0; i < 100; ++i) ProcessEvents();
+  ProcessEventsRounds(100);
   if (globals::SimulationRunning && !globals::FastMode && RootSheet) {
     RootSheet->SimulationStep();
-    for (int i = 0; i < 100; ++i) ProcessEvents();
+    ProcessEventsRounds(100);
   }
   if (globals::SimulationRunning) SimTimer.SetEnabled(true);
 }

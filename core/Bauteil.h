@@ -2,9 +2,11 @@
 // pins with the signal rules, components with pins, and the standard symbol.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 
 class TPlatine;
 class TSegment;
+class TBauteilPin;
 class TCanvas;
 class TIniFile;
 class TFP_Element;
@@ -84,6 +87,54 @@ std::unique_ptr<T> MakeObject(Args&&... args) {
   return p;
 }
 
+// The outputs of one net, shared by every one of them: a net of k outputs
+// keeps one list, not k copies of it. Reads as a list of pins; its size is
+// kept beside the reference, where a cycle reads it.
+class TDriverList {
+ public:
+  using value_type = TBauteilPin*;
+  using const_iterator = std::vector<TBauteilPin*>::const_iterator;
+  using iterator = const_iterator;
+
+  TDriverList() = default;
+  TDriverList(std::initializer_list<TBauteilPin*> pins) { *this = std::vector<TBauteilPin*>(pins); }
+  TDriverList& operator=(std::vector<TBauteilPin*> pins) {
+    FPins = std::make_shared<std::vector<TBauteilPin*>>(std::move(pins));
+    FSize = FPins->size();
+    return *this;
+  }
+  TDriverList& operator=(std::initializer_list<TBauteilPin*> pins) { return *this = std::vector<TBauteilPin*>(pins); }
+  std::size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  const_iterator begin() const { return FPins ? FPins->cbegin() : Empty().cbegin(); }
+  const_iterator end() const { return FPins ? FPins->cend() : Empty().cend(); }
+  TBauteilPin* operator[](std::size_t i) const { return (*FPins)[i]; }
+  // This pin leaves the list; the others keep it.
+  void clear() {
+    FPins.reset();
+    FSize = 0;
+  }
+  // Removes pins from the list that every pin of the net shares; each pin of
+  // the net is asked in turn, and each takes the new size.
+  template <class Pred>
+  void EraseIf(Pred pred) {
+    if (!FPins) return;
+    std::erase_if(*FPins, pred);
+    FSize = FPins->size();
+  }
+  friend bool operator==(const TDriverList& a, const std::vector<TBauteilPin*>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static const std::vector<TBauteilPin*>& Empty() {
+    static const std::vector<TBauteilPin*> empty;
+    return empty;
+  }
+  std::shared_ptr<std::vector<TBauteilPin*>> FPins;
+  std::size_t FSize = 0;
+};
+
 // One pin of a component. The fields a cycle touches come first and share
 // one cache line (the pin is aligned to it): reading an input touches the
 // input's Source, its link and Inverted, then the source's Value; writing an
@@ -104,7 +155,7 @@ class alignas(64) TBauteilPin {
 
  public:
   // Outputs: every output of the pin's net, itself included; set at start.
-  std::vector<TBauteilPin*> Drivers;
+  TDriverList Drivers;
   bool Inverted = false;
   bool Wired = false;
 
@@ -119,6 +170,10 @@ class alignas(64) TBauteilPin {
   Extended DriverValue = 0;
   // Hidden zero-length segment at the pin end.
   TSegment* Segment = nullptr;
+  // The levels the line-state and component-state displays last drew at this
+  // pin: -1 none, 0 low, 1 high.
+  std::int8_t LineShown = -1;
+  std::int8_t ArrowShown = -1;
   // Pin end, where wires attach, outside the body.
   int X = 0;
   int Y = 0;
@@ -302,6 +357,9 @@ class TGrundBT : public TIOBauteil {
 
   void DrawClockMark(TCanvas& canvas, int input);
   void PaintLineStates(TCanvas& canvas);
+  // Set while the sheet's state displays refresh a picture they keep: the pin
+  // lines and arrows that already show their pin's level are left as they are.
+  static inline bool RefreshingStates = false;
   // "/" draws an overbar, "|" an edge arrow; the mark itself is not drawn.
   void DrawPinName(TCanvas& canvas, int x, const std::string& name, int y);
 

@@ -16,6 +16,10 @@ namespace {
 
 int NetOf(const TBauteilPin& pin) { return pin.Segment ? pin.Segment->NetNumber : 0; }
 
+// A start lets the message queue run every so many objects (and at the first):
+// often enough for the user, rarely enough not to cost more than the start.
+constexpr std::size_t kEventStride = 256;
+
 std::uint64_t Key(TPoint p) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) |
          static_cast<std::uint32_t>(p.Y);
@@ -98,10 +102,12 @@ class TNetBuilder {
       }
     }
     const std::size_t n = sheet->RunWires.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      ProcessEvents(true);
-      if (i >= sheet->RunWires.size()) break;
-      progress.SetPosition(static_cast<int>(DelphiRound(static_cast<long double>(i) / n * 100)));
+    for (std::size_t i = 0; i < sheet->RunWires.size(); ++i) {
+      if (i % kEventStride == 0) {
+        ProcessEvents(true);
+        if (i >= sheet->RunWires.size()) break;
+        progress.SetPosition(static_cast<int>(DelphiRound(static_cast<long double>(i) / n * 100)));
+      }
       TSegment* s = sheet->RunWires[i];
       s->Signal = DriverOf(s->NetNumber);
     }
@@ -126,8 +132,14 @@ class TNetBuilder {
     for (TIOBauteil* c : FComponents)
       for (auto& out : c->Outputs)
         if (int k = NetOf(*out); k > 0) byNet[static_cast<std::size_t>(k)].push_back(out.get());
-    for (const auto& group : byNet)
-      for (TBauteilPin* q : group) q->Drivers = group;
+    // One list per net, shared by its outputs: k outputs on a net make k
+    // references, not k copies of k pins.
+    for (auto& group : byNet) {
+      if (group.empty()) continue;
+      TBauteilPin* first = group.front();
+      first->Drivers = std::move(group);
+      for (TBauteilPin* q : first->Drivers) q->Drivers = first->Drivers;
+    }
   }
 
  private:
@@ -278,8 +290,10 @@ void TPlatine::BuildRunLists() {
   RunWires.clear();
   TPlatine* top = Top();
   for (std::size_t i = 0; i < Objects.size(); ++i) {
-    ProcessEvents(true);
-    if (i >= Objects.size()) break;
+    if (i % kEventStride == 0) {
+      ProcessEvents(true);
+      if (i >= Objects.size()) break;
+    }
     TBauteil* o = Objects[i];
     if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->SetDriverWait([top] { top->SimulationStep(); });
     if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
@@ -540,7 +554,7 @@ struct TForgetSet {
         if (!c) continue;
         for (auto& in : c->Inputs)
           if (pinGone(in->Source)) in->LinkSource(nullptr);
-        for (auto& out : c->Outputs) std::erase_if(out->Drivers, pinGone);
+        for (auto& out : c->Outputs) out->Drivers.EraseIf(pinGone);
         if (pinGone(c->OuterSignal)) c->OuterSignal = nullptr;
         if (auto* m = dynamic_cast<IMacroInstance*>(c)) {
           for (auto* list : {&m->InputSignals, &m->OutputSignals})
