@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "AnalogRegistry.h"
 #include "ComponentFixtures.h"
 #include "core/ui/tests/DialogFixtures.h"
 #include "components/analog/Analog.h"
 #include "core/Registration.h"
 #include "testsupport/classes/EveryClass.h"
 
-inline TClassRegistry& AnalogRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterAnalogClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
   return CreateComponent(className, AnalogRegistry());
