@@ -3,6 +3,7 @@
 // (ISheetView) is told what to repaint when one is attached.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -330,6 +331,8 @@ class TPlatine {
   void StepSheet();
   void RefreshAfterStep();
   void CollectRunSheets(std::vector<TPlatine*>& out);
+  void BuildPinCells();
+  void ReleasePinCells();
 
   // The wire upkeep's work list: each segment's place in WorkList (segments
   // taken off stay there, marked gone, until the list is finished) and where
@@ -360,6 +363,13 @@ class TPlatine {
   // and every sheet of the circuit for the state refresh.
   std::vector<TIOBauteil*> FRunCalc;
   std::vector<TPlatine*> FRunSheets;
+  // Top sheet only: the cells a cycle reads and writes, of every component of
+  // FRunCalc in its order, each component's inputs before its outputs, so a
+  // cycle walks one block forward instead of one heap object per pin.
+  struct TCellsFree {
+    void operator()(std::byte* p) const;
+  };
+  std::unique_ptr<std::byte[], TCellsFree> FPinCells;
   // The format version of the stream being read, for the macro blocks inside it.
   std::uint8_t FReadVersion = 0;
 };

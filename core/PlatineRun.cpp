@@ -2,6 +2,7 @@
 // boundaries, linking every input to the output that drives its net, the
 // cycle, the timer tick, the state display and the stop.
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -323,7 +324,62 @@ void TPlatine::BuildRunLists() {
   for (TIOBauteil* m : MacroList) m->Sheet->BuildRunLists();
 }
 
+// ---- the run's pin cells ----
+
+namespace {
+constexpr std::align_val_t kCellAlignment{64};
+}  // namespace
+
+void TPlatine::TCellsFree::operator()(std::byte* p) const { ::operator delete(p, kCellAlignment); }
+
+void TPlatine::BuildPinCells() {
+  ReleasePinCells();
+  std::size_t bytes = 0;
+  for (const TIOBauteil* c : FRunCalc)
+    bytes += c->Inputs.size() * sizeof(TInputCell) + c->Outputs.size() * sizeof(TOutputCell);
+  if (bytes == 0) return;
+  FPinCells.reset(static_cast<std::byte*>(::operator new(bytes, kCellAlignment)));
+  std::byte* at = FPinCells.get();
+  // The outputs move their values in first, so that every input finds its source's cell.
+  for (TIOBauteil* c : FRunCalc) {
+    c->FRunIn = reinterpret_cast<TInputCell*>(at);
+    for (std::size_t i = 0; i < c->Inputs.size(); ++i) new (c->FRunIn + i) TInputCell();
+    at += c->Inputs.size() * sizeof(TInputCell);
+    c->FRunOut = reinterpret_cast<TOutputCell*>(at);
+    for (std::size_t i = 0; i < c->Outputs.size(); ++i) {
+      TBauteilPin& pin = *c->Outputs[i];
+      TOutputCell* cell = new (c->FRunOut + i) TOutputCell();
+      cell->Inverted = pin.Inverted;
+      cell->Shared = pin.Drivers.size() > 1;
+      pin.Value.MoveTo(&cell->Value);
+    }
+    at += c->Outputs.size() * sizeof(TOutputCell);
+  }
+  for (TIOBauteil* c : FRunCalc) {
+    for (std::size_t i = 0; i < c->Inputs.size(); ++i) {
+      TBauteilPin& pin = *c->Inputs[i];
+      TInputCell& cell = c->FRunIn[i];
+      cell.Inverted = pin.Inverted;
+      pin.FCell = &cell;
+      cell.From = pin.LinkedAddress();
+    }
+  }
+}
+
+void TPlatine::ReleasePinCells() {
+  if (!FPinCells) return;
+  for (TIOBauteil* c : FRunCalc) {
+    for (auto& pin : c->Inputs) pin->FCell = nullptr;
+    for (auto& pin : c->Outputs) pin->Value.Release();
+    c->FRunIn = nullptr;
+    c->FRunOut = nullptr;
+  }
+  FPinCells.reset();
+}
+
 void TPlatine::SimStartAll() {
+  // The cells take the pins as they are now (a dialog may have inverted one).
+  if (IsTop() && FRunLinked) BuildPinCells();
   // A class may have renamed its outputs while stopped for a dialog.
   for (TBauteil* o : Objects)
     if (auto* c = dynamic_cast<TIOBauteil*>(o))
@@ -494,6 +550,7 @@ void TPlatine::FreeDdeConversations() {
 // ---- run links ----
 
 void TPlatine::ReleaseRunLinks() {
+  ReleasePinCells();
   ForEachSheet(this, [](TPlatine* s) {
     s->TimerList.clear();
     s->CalcList.clear();
