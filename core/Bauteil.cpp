@@ -75,8 +75,7 @@ bool TIOBauteil::ReplacePins(PinList& list, int& count, int n, const char* stem,
   if (OnPinsFreeing && !list.empty()) OnPinsFreeing(this, inputs);
   // The run's cells were laid out for the old pins: until the next start
   // links it again, the component reads and writes through its pins.
-  FRunIn = nullptr;
-  FRunOut = nullptr;
+  FRunCells = nullptr;
   list.clear();
   list.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {

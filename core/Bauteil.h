@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -165,11 +166,19 @@ class TPinValue {
   Extended* FAt = &FOwn;
 };
 
-// What a cycle reads of an input, in the run's block of pin cells.
-struct alignas(16) TInputCell {
-  // The value the input reads (its source's value or text value); none when open.
-  const Extended* From = nullptr;
-  bool Inverted = false;
+// What a cycle reads of an input, in the run's block of pin cells: where its
+// value is (its source's value or text value; none when open) and whether the
+// input is inverted, in one word (a value's address is even).
+class TInputCell {
+ public:
+  const Extended* From() const { return reinterpret_cast<const Extended*>(FWord & ~std::uintptr_t{1}); }
+  bool Inverted() const { return FWord & 1; }
+  void Set(const Extended* from, bool inverted) {
+    FWord = reinterpret_cast<std::uintptr_t>(from) | (inverted ? 1 : 0);
+  }
+
+ private:
+  std::uintptr_t FWord = 0;
 };
 
 // What a cycle writes of an output.
@@ -239,7 +248,7 @@ class alignas(64) TBauteilPin {
     Source = source;
     FLinked = source;
     FLinkedText = source && source->IsTextPin();
-    if (FCell) FCell->From = LinkedAddress();
+    if (FCell) FCell->Set(LinkedAddress(), FCell->Inverted());
   }
   // Where a linked input's reads find its value; none when open.
   const Extended* LinkedAddress() const {
@@ -267,6 +276,14 @@ class TIOBauteil : public TBauteil {
   ~TIOBauteil() override;
   void Init() override;
 
+ private:
+  friend class TPlatine;
+  // While a run links the component: where its cells in the run's block meet,
+  // input i's cell the (i+1)th before, output i's cell the ith after. First of
+  // the members, in the cache line the call of Calculate reads.
+  std::byte* FRunCells = nullptr;
+
+ public:
   TFP_Element* PanelElement = nullptr;
   std::string Caption;
   int InputCount = 0;
@@ -324,20 +341,20 @@ class TIOBauteil : public TBauteil {
   // Signal rules. Pin indexes are the caller's responsibility. While a run
   // links the component, they read and write its cells in the run's block.
   bool GetInputBit(int i) const {
-    if (FRunIn) {
+    if (FRunCells) {
       const TInputCell& c = InCell(i);
-      if (!c.From) return !c.Inverted;
-      return (*c.From >= 2.5L) != c.Inverted;
+      if (!c.From()) return !c.Inverted();
+      return (*c.From() >= 2.5L) != c.Inverted();
     }
     const TBauteilPin& p = In(i);
     if (!p.Source) return !p.Inverted;
     return (p.ReadSource() >= 2.5L) != p.Inverted;
   }
   Extended GetInputValue(int i) const {
-    if (FRunIn) {
+    if (FRunCells) {
       const TInputCell& c = InCell(i);
-      const Extended v = c.From ? *c.From : 0.0L;
-      return c.Inverted ? -v : v;
+      const Extended v = c.From() ? *c.From() : 0.0L;
+      return c.Inverted() ? -v : v;
     }
     const TBauteilPin& p = In(i);
     Extended v = p.Source ? p.ReadSource() : 0.0L;
@@ -350,18 +367,18 @@ class TIOBauteil : public TBauteil {
     return static_cast<std::uint16_t>(DelphiRound(v));
   }
   Extended GetInputLogicValue(int i) const {
-    const TInputCell* c = FRunIn ? &InCell(i) : nullptr;
+    const TInputCell* c = FRunCells ? &InCell(i) : nullptr;
     const TBauteilPin* p = c ? nullptr : &In(i);
-    const bool inverted = c ? c->Inverted : p->Inverted;
-    if (c ? !c->From : !p->Source) return inverted ? 0.0L : 5.0L;
-    const Extended v = c ? *c->From : p->ReadSource();
+    const bool inverted = c ? c->Inverted() : p->Inverted;
+    if (c ? !c->From() : !p->Source) return inverted ? 0.0L : 5.0L;
+    const Extended v = c ? *c->From() : p->ReadSource();
     if (!inverted) return v;
     return v > 2.5L ? 0.0L : 5.0L;
   }
   std::string GetInputString(int i) const;
 
   void SetOutputBit(int i, bool bit) {
-    if (FRunOut) {
+    if (FRunCells) {
       TOutputCell& c = OutCell(i);
       if (!c.Shared) {
         c.Value = (bit != c.Inverted) ? 5.0L : 0.0L;
@@ -381,7 +398,7 @@ class TIOBauteil : public TBauteil {
     for (TBauteilPin* d : p.Drivers) d->Value = net;
   }
   void SetOutputValue(int i, Extended v) {
-    if (FRunOut) {
+    if (FRunCells) {
       TOutputCell& c = OutCell(i);
       if (!c.Shared) {
         c.Value = c.Inverted ? -v : v;
@@ -392,7 +409,7 @@ class TIOBauteil : public TBauteil {
     WriteSum(p, p.Inverted ? -v : v);
   }
   void SetOutputLogicValue(int i, Extended v) {
-    if (FRunOut) {
+    if (FRunCells) {
       TOutputCell& c = OutCell(i);
       if (!c.Shared) {
         if (c.Inverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
@@ -420,11 +437,11 @@ class TIOBauteil : public TBauteil {
   friend class TPlatine;
   const TInputCell& InCell(int i) const {
     assert(i >= 0 && i < static_cast<int>(Inputs.size()) && "input index out of range");
-    return FRunIn[i];
+    return reinterpret_cast<const TInputCell*>(FRunCells)[-1 - i];
   }
   TOutputCell& OutCell(int i) {
     assert(i >= 0 && i < static_cast<int>(Outputs.size()) && "output index out of range");
-    return FRunOut[i];
+    return reinterpret_cast<TOutputCell*>(FRunCells)[i];
   }
   static void WriteSum(TBauteilPin& p, Extended v) {
     if (p.Drivers.size() <= 1) {
@@ -437,9 +454,6 @@ class TIOBauteil : public TBauteil {
     for (TBauteilPin* d : p.Drivers) d->Value = sum;
   }
   bool ReplacePins(PinList& list, int& count, int n, const char* stem, bool inputs);
-  // While a run links the component: its input and output cells in the run's block.
-  TInputCell* FRunIn = nullptr;
-  TOutputCell* FRunOut = nullptr;
 };
 
 // Every simulation component except the macro instance: draws the standard symbol.
