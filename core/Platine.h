@@ -300,11 +300,14 @@ class TPlatine {
   void AddToWorkList(TSegment* s);
   void AddTouchingToWorkList(TSegment* s);
   void AddTouchingToWorkList(const std::vector<TSegment*>& selected);
-  bool InWorkList(const TSegment* s) const;
   int CountEndsAt(TPoint p) const;
   bool CanMerge(const TSegment* a, const TSegment* b) const;
   void MergeSegments(TSegment* a, TSegment* b);
   void SplitSegmentAt(TSegment* s, TPoint p);
+  // Again and again: the first work-list segment with a partner and its first
+  // partner are treated; `treat` names the segments that may have one now.
+  void TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
+                       const std::function<void(TSegment*, TSegment*, std::vector<TSegment*>&)>& treat);
   void MergeWires();
   void SplitWires();
   // The ends of a segment just merged away count as well.
