@@ -59,34 +59,8 @@ class TSheetView::TLink final : public ISheetView {
     view_.ForgetPicture();
     view_.viewport()->update();
   }
-  void PaintLineStates(TIOBauteil* c) override {
-    auto* m = dynamic_cast<TMakro*>(c);
-    auto* g = dynamic_cast<TGrundBT*>(c);
-    if ((m || g) && view_.PaintIntoPicture(sheet_, c->GetBounds(), [m, g](TCanvas& canvas) {
-          if (m) {
-            m->PaintLineStates(canvas);
-            return;
-          }
-          TFlagScope refreshing(TGrundBT::RefreshingStates, true);
-          g->PaintLineStates(canvas);
-        }))
-      return;
-    Repaint();
-  }
-  void PaintComponentStates(TIOBauteil* c) override {
-    auto* m = dynamic_cast<TMakro*>(c);
-    auto* g = dynamic_cast<TGrundBT*>(c);
-    if ((m || g) && view_.PaintIntoPicture(sheet_, c->GetBounds(), [m, g](TCanvas& canvas) {
-          if (m) {
-            m->PaintComponentStates(canvas);
-            return;
-          }
-          TFlagScope refreshing(TGrundBT::RefreshingStates, true);
-          g->PaintComponentStates(canvas);
-        }))
-      return;
-    Repaint();
-  }
+  void PaintLineStates(TIOBauteil* c) override { PaintStates(c, false); }
+  void PaintComponentStates(TIOBauteil* c) override { PaintStates(c, true); }
   TPoint SheetToControl(TPoint p) const override {
     return view_.shown_ == sheet_ ? view_.SheetToControl(p) : p;
   }
@@ -101,6 +75,29 @@ class TSheetView::TLink final : public ISheetView {
   }
 
  private:
+  // A component's line or component states, over the picture of the running
+  // sheet; a standard component draws only the pins whose level changed.
+  void PaintStates(TIOBauteil* c, bool componentStates) {
+    auto* m = dynamic_cast<TMakro*>(c);
+    auto* g = dynamic_cast<TGrundBT*>(c);
+    auto paint = [m, g, componentStates](TCanvas& canvas) {
+      if (m) {
+        if (componentStates)
+          m->PaintComponentStates(canvas);
+        else
+          m->PaintLineStates(canvas);
+        return;
+      }
+      TFlagScope refreshing(TGrundBT::RefreshingStates, true);
+      if (componentStates)
+        g->PaintComponentStates(canvas);
+      else
+        g->PaintLineStates(canvas);
+    };
+    if ((m || g) && view_.PaintIntoPicture(sheet_, c->GetBounds(), paint)) return;
+    Repaint();
+  }
+
   TSheetView& view_;
   TPlatine* sheet_;
 };
@@ -400,7 +397,7 @@ void TSheetView::paintEvent(QPaintEvent* event) {
       pictureValid_ = true;
     }
   }
-  dirtyTiles_.assign(dirtyTiles_.size(), 0);
+  dirtyTiles_.clear();
   QPainter painter(viewport());
   if (running)
     painter.drawImage(event->rect(), picture_, event->rect());
@@ -466,7 +463,8 @@ void TSheetView::UpdateTiles(const QRect& rect) {
   if (r.isEmpty()) return;
   const int columns = (viewport()->width() + kTile - 1) / kTile;
   const int rows = (viewport()->height() + kTile - 1) / kTile;
-  dirtyTiles_.resize(static_cast<std::size_t>(columns * rows), 0);
+  if (dirtyTiles_.size() != static_cast<std::size_t>(columns * rows))
+    dirtyTiles_.assign(static_cast<std::size_t>(columns * rows), 0);
   for (int y = r.top() / kTile; y <= r.bottom() / kTile && y < rows; ++y)
     for (int x = r.left() / kTile; x <= r.right() / kTile && x < columns; ++x) {
       char& dirty = dirtyTiles_[static_cast<std::size_t>(y * columns + x)];

@@ -76,6 +76,9 @@ bool TIOBauteil::ReplacePins(PinList& list, int& count, int n, const char* stem,
   if (n < 0) n = 0;
   if (n == count) return false;
   if (OnPinsFreeing && !list.empty()) OnPinsFreeing(this, inputs);
+  // The run's cells were laid out for the old pins: until the next start
+  // links it again, the component reads and writes through its pins.
+  FRunCells = nullptr;
   list.clear();
   list.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {

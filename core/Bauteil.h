@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -135,6 +136,59 @@ class TDriverList {
   std::size_t FSize = 0;
 };
 
+// The value of a pin. The pin keeps it, except while a run links the pin:
+// then it lives in the run's block of pin cells, where the cycle reads and
+// writes it, and the pin reaches it there. Reads and writes as a number.
+class TPinValue {
+ public:
+  TPinValue() = default;
+  // A copy keeps its value in itself.
+  TPinValue(const TPinValue& other) : FOwn(static_cast<Extended>(other)) {}
+  TPinValue& operator=(const TPinValue& other) { return *this = static_cast<Extended>(other); }
+  TPinValue& operator=(Extended v) {
+    *FAt = v;
+    return *this;
+  }
+  operator Extended() const { return *FAt; }
+  const Extended* Address() const { return FAt; }
+  // The value moves into a run's cell, and back into the pin.
+  void MoveTo(Extended* cell) {
+    *cell = *FAt;
+    FAt = cell;
+  }
+  void Release() {
+    FOwn = *FAt;
+    FAt = &FOwn;
+  }
+
+ private:
+  Extended FOwn = 0;
+  Extended* FAt = &FOwn;
+};
+
+// What a cycle reads of an input, in the run's block of pin cells: where its
+// value is (its source's value or text value; none when open) and whether the
+// input is inverted, in one word (a value's address is even).
+class TInputCell {
+ public:
+  const Extended* From() const { return reinterpret_cast<const Extended*>(FWord & ~std::uintptr_t{1}); }
+  bool Inverted() const { return FWord & 1; }
+  void Set(const Extended* from, bool inverted) {
+    FWord = reinterpret_cast<std::uintptr_t>(from) | (inverted ? 1 : 0);
+  }
+
+ private:
+  std::uintptr_t FWord = 0;
+};
+
+// What a cycle writes of an output.
+struct TOutputCell {
+  Extended Value = 0;
+  bool Inverted = false;
+  // The output's net has other outputs: a write combines them through the pins.
+  bool Shared = false;
+};
+
 // One pin of a component. The fields a cycle touches come first and share
 // one cache line (the pin is aligned to it): reading an input touches the
 // input's Source, its link and Inverted, then the source's Value; writing an
@@ -146,12 +200,15 @@ class alignas(64) TBauteilPin {
   // Also sets Value to the text's logic value, as inputs fed by a "$" pin read it.
   void SetText(const std::string& text);
 
-  Extended Value = 0;
+  TPinValue Value;
   // Inputs: the output this input reads; none when open.
   TBauteilPin* Source = nullptr;
 
  private:
+  friend class TPlatine;
   const TBauteilPin* FLinked = nullptr;
+  // Inputs of a component in a run's block: the cell the cycle reads.
+  TInputCell* FCell = nullptr;
 
  public:
   // Outputs: every output of the pin's net, itself included; set at start.
@@ -191,6 +248,12 @@ class alignas(64) TBauteilPin {
     Source = source;
     FLinked = source;
     FLinkedText = source && source->IsTextPin();
+    if (FCell) FCell->Set(LinkedAddress(), FCell->Inverted());
+  }
+  // Where a linked input's reads find its value; none when open.
+  const Extended* LinkedAddress() const {
+    if (!FLinked) return nullptr;
+    return FLinkedText ? &FLinked->FTextValue : FLinked->Value.Address();
   }
   // Inputs with a Source: what the numeric getters read.
   Extended ReadSource() const {
@@ -213,6 +276,14 @@ class TIOBauteil : public TBauteil {
   ~TIOBauteil() override;
   void Init() override;
 
+ private:
+  friend class TPlatine;
+  // While a run links the component: where its cells in the run's block meet,
+  // input i's cell the (i+1)th before, output i's cell the ith after. First of
+  // the members, in the cache line the call of Calculate reads.
+  std::byte* FRunCells = nullptr;
+
+ public:
   TFP_Element* PanelElement = nullptr;
   std::string Caption;
   int InputCount = 0;
@@ -277,13 +348,24 @@ class TIOBauteil : public TBauteil {
   // Prefix and number (at most 20 characters) centred in the body, top 30 above its bottom.
   void DrawDesignator(TCanvas& canvas, TColor color);
 
-  // Signal rules. Pin indexes are the caller's responsibility.
+  // Signal rules. Pin indexes are the caller's responsibility. While a run
+  // links the component, they read and write its cells in the run's block.
   bool GetInputBit(int i) const {
+    if (FRunCells) {
+      const TInputCell& c = InCell(i);
+      if (!c.From()) return !c.Inverted();
+      return (*c.From() >= 2.5L) != c.Inverted();
+    }
     const TBauteilPin& p = In(i);
     if (!p.Source) return !p.Inverted;
     return (p.ReadSource() >= 2.5L) != p.Inverted;
   }
   Extended GetInputValue(int i) const {
+    if (FRunCells) {
+      const TInputCell& c = InCell(i);
+      const Extended v = c.From() ? *c.From() : 0.0L;
+      return c.Inverted() ? -v : v;
+    }
     const TBauteilPin& p = In(i);
     Extended v = p.Source ? p.ReadSource() : 0.0L;
     return p.Inverted ? -v : v;
@@ -295,15 +377,24 @@ class TIOBauteil : public TBauteil {
     return static_cast<std::uint16_t>(DelphiRound(v));
   }
   Extended GetInputLogicValue(int i) const {
-    const TBauteilPin& p = In(i);
-    if (!p.Source) return p.Inverted ? 0.0L : 5.0L;
-    Extended v = p.ReadSource();
-    if (!p.Inverted) return v;
+    const TInputCell* c = FRunCells ? &InCell(i) : nullptr;
+    const TBauteilPin* p = c ? nullptr : &In(i);
+    const bool inverted = c ? c->Inverted() : p->Inverted;
+    if (c ? !c->From() : !p->Source) return inverted ? 0.0L : 5.0L;
+    const Extended v = c ? *c->From() : p->ReadSource();
+    if (!inverted) return v;
     return v > 2.5L ? 0.0L : 5.0L;
   }
   std::string GetInputString(int i) const;
 
   void SetOutputBit(int i, bool bit) {
+    if (FRunCells) {
+      TOutputCell& c = OutCell(i);
+      if (!c.Shared) {
+        c.Value = (bit != c.Inverted) ? 5.0L : 0.0L;
+        return;
+      }
+    }
     TBauteilPin& p = Out(i);
     Extended level = (bit != p.Inverted) ? 5.0L : 0.0L;
     if (p.Drivers.size() <= 1) {
@@ -317,10 +408,25 @@ class TIOBauteil : public TBauteil {
     for (TBauteilPin* d : p.Drivers) d->Value = net;
   }
   void SetOutputValue(int i, Extended v) {
+    if (FRunCells) {
+      TOutputCell& c = OutCell(i);
+      if (!c.Shared) {
+        c.Value = c.Inverted ? -v : v;
+        return;
+      }
+    }
     TBauteilPin& p = Out(i);
     WriteSum(p, p.Inverted ? -v : v);
   }
   void SetOutputLogicValue(int i, Extended v) {
+    if (FRunCells) {
+      TOutputCell& c = OutCell(i);
+      if (!c.Shared) {
+        if (c.Inverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
+        c.Value = v;
+        return;
+      }
+    }
     TBauteilPin& p = Out(i);
     if (p.Inverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
     WriteSum(p, v);
@@ -338,6 +444,15 @@ class TIOBauteil : public TBauteil {
   }
 
  private:
+  friend class TPlatine;
+  const TInputCell& InCell(int i) const {
+    assert(i >= 0 && i < static_cast<int>(Inputs.size()) && "input index out of range");
+    return reinterpret_cast<const TInputCell*>(FRunCells)[-1 - i];
+  }
+  TOutputCell& OutCell(int i) {
+    assert(i >= 0 && i < static_cast<int>(Outputs.size()) && "output index out of range");
+    return reinterpret_cast<TOutputCell*>(FRunCells)[i];
+  }
   static void WriteSum(TBauteilPin& p, Extended v) {
     if (p.Drivers.size() <= 1) {
       p.Value = v;

@@ -3,6 +3,7 @@
 // where more than two ends meet, and each pin's Wired mark.
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -146,8 +147,6 @@ void TPlatine::AddToWorkList(TSegment* s) {
   FWork.Index.Insert(s);
 }
 
-bool TPlatine::InWorkList(const TSegment* s) const { return FWork.Rank.count(s) != 0; }
-
 void TPlatine::ForgetWorkSegment(TSegment* s) {
   auto it = FWork.Rank.find(s);
   if (it == FWork.Rank.end()) return;
@@ -246,13 +245,13 @@ void TPlatine::SplitSegmentAt(TSegment* s, TPoint p) {
   AddToWorkList(AddSegment(p, oldEnd));
 }
 
-void TPlatine::MergeWires() {
+void TPlatine::TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
+                               const std::function<void(TSegment*, TSegment*, std::vector<TSegment*>&)>& treat) {
   auto rank = [this](const TSegment* s) { return FWork.Rank.at(s); };
   TRankQueue queue(WorkList.size());
   for (std::uint32_t r = 0; r < WorkList.size(); ++r)
     if (FWork.Live[r]) queue.Push(r);
-  std::vector<TSegment*> near;
-  std::optional<TPoint> lastGoneStart, lastGoneEnd;
+  std::vector<TSegment*> near, again;
   for (std::uint32_t r; queue.Pop(r);) {
     if (!FWork.Live[r]) continue;
     TSegment* a = WorkList[r];
@@ -260,9 +259,19 @@ void TPlatine::MergeWires() {
     FWork.Index.AppendNear(*a, near);
     TSegment* b = nullptr;
     for (TSegment* t : near)
-      if (t != a && CanMerge(a, t) && (!b || rank(t) < rank(b))) b = t;
+      if (t != a && partners(a, t) && (!b || rank(t) < rank(b))) b = t;
     if (!b) continue;
     assert(rank(b) > r && "no segment before a has a partner");
+    again.clear();
+    treat(a, b, again);
+    for (TSegment* t : again) queue.Push(rank(t));
+  }
+}
+
+void TPlatine::MergeWires() {
+  std::optional<TPoint> lastGoneStart, lastGoneEnd;
+  TreatFirstPairs([this](const TSegment* a, const TSegment* b) { return CanMerge(a, b); },
+                  [&](TSegment* a, TSegment* b, std::vector<TSegment*>& again) {
     // The absorbed piece's ends still count in this dot pass: the longer
     // segment's end now lies where the piece ended, but still carries the
     // dot flag of the junction it left; the piece's end beside it makes
@@ -284,33 +293,17 @@ void TPlatine::MergeWires() {
     lastGoneEnd = goneEnd;
     // Who may have a partner now: a and its neighbours, and every segment
     // meeting a point whose count changed.
-    near.clear();
-    near.push_back(a);
-    FWork.Index.AppendNear(*a, near);
+    again.push_back(a);
+    FWork.Index.AppendNear(*a, again);
     for (TPoint p : changed) {
-      FWork.Index.AppendEndsAt(p, near);
-      FWork.Index.AppendContaining(p, near);
+      FWork.Index.AppendEndsAt(p, again);
+      FWork.Index.AppendContaining(p, again);
     }
-    for (TSegment* t : near) queue.Push(rank(t));
-  }
+  });
 }
 
 void TPlatine::SplitWires() {
-  auto rank = [this](const TSegment* s) { return FWork.Rank.at(s); };
-  TRankQueue queue(WorkList.size());
-  for (std::uint32_t r = 0; r < WorkList.size(); ++r)
-    if (FWork.Live[r]) queue.Push(r);
-  std::vector<TSegment*> near;
-  for (std::uint32_t i; queue.Pop(i);) {
-    if (!FWork.Live[i]) continue;
-    TSegment* r = WorkList[i];
-    near.clear();
-    FWork.Index.AppendNear(*r, near);
-    TSegment* s = nullptr;
-    for (TSegment* t : near)
-      if (t != r && Splits(r, t) && (!s || rank(t) < rank(s))) s = t;
-    if (!s) continue;
-    assert(rank(s) > i && "no segment before r has a partner");
+  TreatFirstPairs(Splits, [this](TSegment* r, TSegment* s, std::vector<TSegment*>& again) {
     const std::size_t before = WorkList.size();
     // Two selected pieces are checked too: a rubber band that absorbed a
     // staying wire is selected, and a moved wire or pin may end inside it.
@@ -322,12 +315,10 @@ void TPlatine::SplitWires() {
     std::vector<TSegment*> changed = {r, s};
     changed.insert(changed.end(), WorkList.begin() + static_cast<std::ptrdiff_t>(before), WorkList.end());
     for (TSegment* c : changed) {
-      near.clear();
-      near.push_back(c);
-      FWork.Index.AppendNear(*c, near);
-      for (TSegment* t : near) queue.Push(rank(t));
+      again.push_back(c);
+      FWork.Index.AppendNear(*c, again);
     }
-  }
+  });
 }
 
 void TPlatine::ApplyDotRule(TSegment* s, std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd) {

@@ -3,6 +3,7 @@
 // (ISheetView) is told what to repaint when one is attached.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -302,11 +303,14 @@ class TPlatine {
   void AddToWorkList(TSegment* s);
   void AddTouchingToWorkList(TSegment* s);
   void AddTouchingToWorkList(const std::vector<TSegment*>& selected);
-  bool InWorkList(const TSegment* s) const;
   int CountEndsAt(TPoint p) const;
   bool CanMerge(const TSegment* a, const TSegment* b) const;
   void MergeSegments(TSegment* a, TSegment* b);
   void SplitSegmentAt(TSegment* s, TPoint p);
+  // Again and again: the first work-list segment with a partner and its first
+  // partner are treated; `treat` names the segments that may have one now.
+  void TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
+                       const std::function<void(TSegment*, TSegment*, std::vector<TSegment*>&)>& treat);
   void MergeWires();
   void SplitWires();
   // The ends of a segment just merged away count as well.
@@ -333,6 +337,8 @@ class TPlatine {
   void StepSheet();
   void RefreshAfterStep();
   void CollectRunSheets(std::vector<TPlatine*>& out);
+  void BuildPinCells();
+  void ReleasePinCells();
 
   // The wire upkeep's work list: each segment's place in WorkList (segments
   // taken off stay there, marked gone, until the list is finished) and where
@@ -363,6 +369,13 @@ class TPlatine {
   // and every sheet of the circuit for the state refresh.
   std::vector<TIOBauteil*> FRunCalc;
   std::vector<TPlatine*> FRunSheets;
+  // Top sheet only: the cells a cycle reads and writes, of every component of
+  // FRunCalc in its order, each component's inputs before its outputs, so a
+  // cycle walks one block forward instead of one heap object per pin.
+  struct TCellsFree {
+    void operator()(std::byte* p) const;
+  };
+  std::unique_ptr<std::byte[], TCellsFree> FPinCells;
   // The format version of the stream being read, for the macro blocks inside it.
   std::uint8_t FReadVersion = 0;
 };
