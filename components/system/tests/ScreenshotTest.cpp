@@ -36,6 +36,7 @@ TEST(Screenshots, SheetWithEveryTextComponent) {
   std::vector<TIOBauteil*> placed;
   int y = 100, rowHeight = 0;
   for (const std::string& cls : registry.RegistrationOrder()) {
+    if (!cls.starts_with("TBTStr") && !cls.starts_with("TBT_Str")) continue;
     const int column = static_cast<int>(placed.size()) % kColumns;
     if (column == 0 && !placed.empty()) {
       y += rowHeight + kGap;
