@@ -7,6 +7,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -17,6 +19,8 @@
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
 #include "testsupport/classes/EveryClass.h"
 
 inline TClassRegistry& SystemRegistry() {
@@ -99,3 +103,42 @@ class TTempFolderTest : public ::testing::Test {
                                ("korvix-system-" + std::to_string(::getpid()) + "-" +
                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
+
+// A program folder of its own for one test, with its data files written as given;
+// the folder in use before comes back afterwards.
+class TProgramFolderTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    previous_ = files::ProgramDir();
+    previousGlobal_ = globals::ProgramDir;
+    globals::ProgramDir.clear();
+    files::SetProgramDirOverride(Folder());
+  }
+  void TearDown() override {
+    files::SetProgramDirOverride(previous_);
+    globals::ProgramDir = previousGlobal_;
+    TTempFolderTest::TearDown();
+  }
+  std::filesystem::path Put(const std::string& relative, const std::string& bytes) {
+    const std::filesystem::path path = Folder() / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path previousGlobal_;
+};
+
+// Steps a component with the virtual clock: one cycle, then the clock moves on.
+inline void Cycle(TIOBauteil& c, TVirtualClock& clock) {
+  c.Calculate();
+  clock.AdvanceCycle();
+}
+
+inline bool OutHigh(const TIOBauteil& c, int i) { return OutValue(c, i) > 2.5L; }
