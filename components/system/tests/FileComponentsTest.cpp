@@ -104,6 +104,7 @@ TEST_F(FileComponents, AfterAReadTheStoredNameIsTheResolvedPathAndTheProjectSave
   auto copy = CreateAs<TBTFileRead>("TBTFileRead");
   ReadInto(*copy, RecordOf(*reader));
   EXPECT_EQ(copy->FileName, file.string());
+  EXPECT_EQ(reader->NamedFiles().front().Name, file.string()) << "what a compiled program takes along";
 }
 
 // The writer appends on rising edges; D = 0x41 is "A".
