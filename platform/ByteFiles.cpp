@@ -10,14 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace files {
 
 namespace {
 
+// Non-blocking, so that a name that turns out to be a pipe or a device never holds
+// the cycle; regular files behave as ever.
 int OpenRetrying(const char* path, int flags, mode_t mode = 0644) {
   int fd;
-  do fd = ::open(path, flags | O_CLOEXEC, mode);
+  do fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
   while (fd < 0 && errno == EINTR);
   return fd;
 }
