@@ -1,6 +1,6 @@
 // Message boxes, input and choice dialogs. Every one of them goes through one
 // replaceable handler: the program shows Qt dialogs, a test answers from a
-// script (platform/TestDialogs.h) and nothing ever waits for a user.
+// script (testsupport/platform/TestDialogs.h) and nothing ever waits for a user.
 #pragma once
 
 #include <cstdint>

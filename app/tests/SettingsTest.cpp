@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTabBar>
+
+#include <algorithm>
+#include <functional>
 
 #include "AppFixture.h"
 #include "app/FrontPanelStandIn.h"
@@ -83,7 +87,7 @@ TEST_F(AppTest, CommandLineOpensAndStarts) {
     first.NewProject();
     Form.reset();
   }
-  std::filesystem::current_path(Dir);
+  std::filesystem::current_path(Dir.Path());
   TForm1& form = Make({"a.prj", "/RUN"});
   form.FormShow();
   EXPECT_EQ(globals::ProjectFileName, (Dir / "a.prj").string());
@@ -115,15 +119,11 @@ TEST(RuntimeMode, DecidedByTheProgramName) {
 
 // ---- the program itself ----
 
-std::filesystem::path FreshFolder(const char* name) {
-  const auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
+// Runs the program in `dir` until it ends. With `terminateWhen`, that is polled
+// while the program runs and once it holds the program gets SIGTERM. The exit
+// code, or a negative number when the program did not end normally in time.
 int RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir, const QStringList& args,
-               int terminateAfterMs, QByteArray* errors = nullptr) {
+               const std::function<bool()>& terminateWhen = {}) {
   QProcess p;
   p.setWorkingDirectory(QString::fromStdString(dir.string()));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -131,34 +131,36 @@ int RunProgram(const std::filesystem::path& exe, const std::filesystem::path& di
   p.setProcessEnvironment(env);
   p.start(QString::fromStdString(exe.string()), args);
   if (!p.waitForStarted(5000)) return -100;
-  if (terminateAfterMs > 0 && !p.waitForFinished(terminateAfterMs)) p.terminate();
-  if (!p.waitForFinished(10000)) {
+  QElapsedTimer waited;
+  waited.start();
+  if (terminateWhen) {
+    while (!terminateWhen() && !p.waitForFinished(10))
+      if (waited.elapsed() > 10000) break;
+    p.terminate();
+  }
+  if (!p.waitForFinished(static_cast<int>(std::max<qint64>(0, 10000 - waited.elapsed())))) {
     p.kill();
     p.waitForFinished();
     return -101;
   }
-  if (errors) *errors = p.readAllStandardError();
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -102;
 }
 
 TEST(Program, CopyUnderAnotherNameWithoutCompModClosesQuietly) {
-  const auto dir = FreshFolder("korvix-rt");
+  const TTempDir dir;
   std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "demo");
-  EXPECT_EQ(RunProgram(dir / "demo", dir, {}, 0), 0);
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"demo"});
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(RunProgram(dir / "demo", dir.Path(), {}), 0);
+  EXPECT_EQ(dir.Listing(), std::vector<std::string>{"demo"});
 }
 
 TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
-  const auto dir = FreshFolder("korvix-term");
+  const TTempDir dir;
   std::filesystem::create_directories(dir / "Settings");
   std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "korvix40");
   WriteBytes(dir / "Settings" / "SPEED.INI", "[Speed]\nFast=1\n");
   // A project holding a label: written by a window in this process.
   {
-    files::SetProgramDirOverride(dir);
+    files::SetProgramDirOverride(dir.Path());
     TRecordingDialogs dialogs;
     TForm1::TStartOptions o;
     o.ProgramFileName = (dir / "korvix40").string();
@@ -169,10 +171,13 @@ TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
     form.NewProject();
   }
   std::filesystem::remove(dir / "Backup.prj");
-  EXPECT_EQ(RunProgram(dir / "korvix40", dir, {"a.prj", "/RUN"}, 1500), 0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "Backup.prj"));
+  // The start writes the backup, then runs: terminated from then on.
+  const auto backup = dir / "Backup.prj";
+  EXPECT_EQ(RunProgram(dir / "korvix40", dir.Path(), {"a.prj", "/RUN"},
+                       [&backup] { return std::filesystem::exists(backup); }),
+            0);
+  EXPECT_TRUE(std::filesystem::exists(backup));
   EXPECT_TRUE(std::filesystem::exists(dir / "Settings" / "TAVKOR.INI"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "components/digital/BT_Gates.h"
 #include "components/digital/Digital.h"
 #include "platform/ObjectStream.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

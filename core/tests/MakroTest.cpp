@@ -10,7 +10,7 @@
 #include "core/DLG_Default.h"
 #include "core/DLG_PropSheet.h"
 #include "core/Translate.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"

@@ -1,6 +1,7 @@
 // The class registration against the list of classes the program registers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -10,7 +11,7 @@
 namespace {
 
 std::vector<std::string> ExpectedClasses() {
-  std::ifstream in(std::string(KORVIX_TEST_DATA_DIR) + "/component_classes.txt");
+  std::ifstream in(std::filesystem::path(KORVIX_TEST_DATA_DIR) / "component_classes.txt");
   std::vector<std::string> names;
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line[0] != '#') names.push_back(line);

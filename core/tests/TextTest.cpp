@@ -16,8 +16,9 @@
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
-#include "platform/TestDialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -139,12 +140,7 @@ class TextDialog : public ::testing::Test {
   void SetUp() override {
     if (!TranslationTableExists()) BuildTranslationTable();
     // The colour row's dialog keeps its custom colours here.
-    globals::ColorFileDir = files::ProgramDir() / "text-dialog-test";
-    std::filesystem::create_directories(globals::ColorFileDir);
-  }
-  void TearDown() override {
-    globals::LanguageIndex = 0;
-    globals::ColorFileDir.clear();
+    globals::ColorFileDir = colors_.Path();
   }
   template <class Editor>
   static Editor* Row(int index) {
@@ -162,6 +158,7 @@ class TextDialog : public ::testing::Test {
     dialogs.AnswerColor(clr::Blue);
     Row<TColorPropEditor>(4)->Swatch->click();
   }
+  TTempDir colors_;
   TRecordingDialogs dialogs;
   TModalScript modal;
 };

@@ -73,7 +73,7 @@ TEST_F(AtomicSaveTest, FailureLeavesOldFileAndNoTemporaryFile) {
     if (c.failViaHook) {
       EXPECT_TRUE(hookSawTemp);
     }
-    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(FileBytes(file), old);
     EXPECT_EQ(Listing(), std::vector<std::string>{"State.ini"});
   }
 }

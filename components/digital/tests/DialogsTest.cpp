@@ -12,7 +12,7 @@
 #include "core/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
