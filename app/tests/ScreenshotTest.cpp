@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPixmap>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 
 namespace {

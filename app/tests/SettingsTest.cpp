@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 #include "app/FrontPanelStandIn.h"
 #include "core/Services.h"

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"

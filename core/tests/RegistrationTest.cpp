@@ -6,6 +6,7 @@
 #include <iostream>
 #include <set>
 
+#include "TestPaths.h"
 #include "StreamFixtures.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "TestPaths.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Files.h"

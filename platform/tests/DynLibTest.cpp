@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "TestPaths.h"
 #include "platform/DynLib.h"
 
 using Names = std::vector<std::string>;
