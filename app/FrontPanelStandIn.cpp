@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "core/Translate.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ObjectStream.h"
 
@@ -138,10 +139,7 @@ TFrontPanelStandIn::TFrontPanelStandIn() {
 }
 
 std::string TFrontPanelStandIn::NewPanelName() const {
-  const char* head = globals::LanguageIndex == 1   ? "Front panel "
-                     : globals::LanguageIndex == 2 ? "Panneau de contrôle "
-                                                   : "Frontplatte ";
-  return head + std::to_string(Tabs.size() + 1);
+  return ByLanguage("Frontplatte ", "Front panel ", "Panneau de contrôle ") + std::to_string(Tabs.size() + 1);
 }
 
 TFP_Element* TFrontPanelStandIn::AddElement(IPanelDesign& design, const std::string& className) {

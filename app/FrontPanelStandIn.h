@@ -91,8 +91,7 @@ class TFrontPanelStandIn final : public IFrontPanel {
   bool Shown = false;
   TGridSettings Grid;
 
-  void ConnectWebServer() override {}
-  void DisconnectWebServer() override {}
+  // Design editing.
   IPanelDesign* RootDesign() override { return &root_; }
   TFP_Element* AddElement(IPanelDesign& design, const std::string& className) override;
   void DeleteElement(IPanelDesign& design, TFP_Element* element) override;
@@ -101,35 +100,45 @@ class TFrontPanelStandIn final : public IFrontPanel {
                    std::uint8_t version) override;
   void SizeToElements(IPanelDesign& design) override;
   void UpdateDesignVisibility(IPanelDesign& design) override;
-  int TabCount() const override { return static_cast<int>(Tabs.size()); }
   void CheckPanelNumbers() override;
+
+  // Pages.
+  int TabCount() const override { return static_cast<int>(Tabs.size()); }
+  // "Frontplatte 1" and its English and French forms for the next tab.
+  std::string NewPanelName() const override;
+  void ShowDesign(IPanelDesign* design) override { shown_ = design ? design : &root_; }
+  IPanelDesign* ShownDesign() const override { return shown_; }
+
+  // Persistence.
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   void NewProject() override;
-  void ShowDesign(IPanelDesign* design) override { shown_ = design ? design : &root_; }
-  IPanelDesign* ShownDesign() const override { return shown_; }
-  void SetEditMode(bool editing, IPanelDesign* design) override;
-  void SetRunning(bool running) override { Running = running; }
-  void ShowWindow() override { Shown = true; }
-  void HideWindow() override { Shown = false; }
-  void BringToFront() override {}
-  std::string Caption() const override { return Title.Text(); }
-  void RecordBounds() override {}
-  void ClampToScreen(int screenWidth, int screenHeight) override;
-  void SetPublishMode(int mode) override { PublishMode = mode; }
-  int GetPublishMode() const override { return PublishMode; }
   bool RememberLastSetting() const override { return Remember; }
   void SaveDefaultSettings(const std::string&) override {}
   void LoadDefaultSettings(const std::string&) override {}
   void ResetToDefault() override {}
-  void SetGridSettings(const TGridSettings& grid) override { Grid = grid; }
-  TGridSettings GridSettings() const override { return Grid; }
+
+  // Window.
+  void ShowWindow() override { Shown = true; }
+  void HideWindow() override { Shown = false; }
+  void BringToFront() override {}
+  std::string Caption() const override { return Title.Text(); }
+  int ActivePanel() const override { return TabIndex; }
+  void RecordBounds() override {}
+  void ClampToScreen(int screenWidth, int screenHeight) override;
   TWindowBounds WindowBounds() const override {
     return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
   }
+  void SetGridSettings(const TGridSettings& grid) override { Grid = grid; }
+  TGridSettings GridSettings() const override { return Grid; }
 
-  // "Frontplatte 1" and its English and French forms for the next tab.
-  std::string NewPanelName() const;
+  // Run state.
+  void ConnectWebServer() override {}
+  void DisconnectWebServer() override {}
+  void SetEditMode(bool editing, IPanelDesign* design) override;
+  void SetRunning(bool running) override { Running = running; }
+  void SetPublishMode(int mode) override { PublishMode = mode; }
+  int GetPublishMode() const override { return PublishMode; }
 
  private:
   TDesignStandIn root_{true};

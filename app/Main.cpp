@@ -40,6 +40,8 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Translate.h"
+#include "core/ui/SheetDialogs.h"
+#include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -120,7 +122,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
   if (!TranslationTableExists()) BuildTranslationTable();
   globals::UseGradients = true;
-  globals::LanguageIndex = ReadLanguageIndex();
+  globals::LanguageIndex = LanguageFromIndex(ReadLanguageIndex());
 
   BuildMenus();
   BuildToolBar();
@@ -150,6 +152,7 @@ void TForm1::FormCreate() {
   CurrentDesign = FrontPanel->RootDesign();
 
   globals::UndoSnapshotHook = [this] { PushUndoSnapshot(); };
+  InstallSheetDialogs();
   RootSheet.reset(CreateSheet());
   ShownSheet = RootSheet.get();
   SheetList = {RootSheet.get()};
@@ -160,7 +163,7 @@ void TForm1::FormCreate() {
   globals::SimulationRunning = false;
   Loading = CompiledModule = false;
   ReadHistory();
-  SpeedBtnClick(1);
+  SpeedBtnClick(TSpeedButton::Standard);
   globals::ProjectDir = globals::ProgramDir;
   globals::LoadingLibrary = false;
   StartRequest = false;
@@ -375,12 +378,13 @@ void TForm1::BuildToolBar() {
 
   auto* modes = new QActionGroup(this);
   modes->setExclusive(true);
-  const std::pair<const char*, int> modeButtons[] = {{"StandardBtn", 1}, {"LineBtn", 3}, {"ZoomBtn", 2}};
+  const std::pair<const char*, TSpeedButton> modeButtons[] = {
+      {"StandardBtn", TSpeedButton::Standard}, {"LineBtn", TSpeedButton::Line}, {"ZoomBtn", TSpeedButton::Zoom}};
   for (auto [name, tag] : modeButtons) {
     QAction* a = AddToolAction(t, name, nullptr);
     a->setCheckable(true);
     a->setActionGroup(modes);
-    a->setData(tag);
+    a->setData(static_cast<int>(tag));
     on(a, [this, tag] { SpeedBtnClick(tag); });
   }
   Action("StandardBtn")->setIconText(QStringLiteral("Std"));
@@ -762,7 +766,8 @@ void TForm1::FormShow() {
     if (!name.empty()) OpenProjectFile(name);
   }
   FrontPanel->ShowWindow();
-  if (StartWithRun) PanelStartRequest();
+  // Nothing starts once the program is being ended (a SIGTERM ended the error message).
+  if (StartWithRun && !TerminationRequested()) PanelStartRequest();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -900,7 +905,7 @@ void TForm1::SetupSheet(TPlatine* sheet) {
   sheet->OnReadMacroSheet = [this](TMakro* m, TStream& st, TPlatine* s, TReader& r, std::uint8_t v) {
     ReadMacroSheet(m, st, s, r, v);
   };
-  sheet->EditMode = sheet->SavedEditMode = 1;
+  sheet->EditMode = sheet->SavedEditMode = TEditMode::Standard;
   if (RootSheet) sheet->EditMode = sheet->SavedEditMode = RootSheet->EditMode;
 }
 
@@ -931,11 +936,25 @@ void TForm1::UpdateEditButtons() {
   Action("tb_ZoomObjects")->setEnabled(s && !s->Objects.empty());
 }
 
-void TForm1::SpeedBtnClick(int tag) {
-  const char* name = tag == 1 ? "StandardBtn" : tag == 2 ? "ZoomBtn" : tag == 3 ? "LineBtn" : nullptr;
-  if (!name) return;
+void TForm1::SpeedBtnClick(TSpeedButton tag) {
+  const char* name = "StandardBtn";
+  TEditMode mode = TEditMode::Standard;
+  // The zoom mode shows the magnifier, the wire mode the cross-hair instead of a pointer.
+  int cursor = 0;
+  switch (tag) {
+    case TSpeedButton::Standard: break;
+    case TSpeedButton::Zoom:
+      name = "ZoomBtn";
+      mode = TEditMode::Zoom;
+      cursor = 1;
+      break;
+    case TSpeedButton::Line:
+      name = "LineBtn";
+      mode = TEditMode::Wire;
+      cursor = -1;
+      break;
+  }
   Action(name)->setChecked(true);
-  const std::uint8_t mode = tag == 1 ? 1 : tag == 2 ? 0 : 2;
   for (TPlatine* s : SheetList) {
     s->EditMode = mode;
     s->SavedEditMode = mode;
@@ -943,16 +962,15 @@ void TForm1::SpeedBtnClick(int tag) {
   if (RootSheet && std::find(SheetList.begin(), SheetList.end(), RootSheet.get()) == SheetList.end()) {
     RootSheet->EditMode = RootSheet->SavedEditMode = mode;
   }
-  // The wire mode shows the cross-hair instead of a pointer.
-  SheetView->SetCursorIndex(tag == 2 ? 1 : tag == 3 ? -1 : 0);
+  SheetView->SetCursorIndex(cursor);
 }
 
 void TForm1::SyncToolButtons() {
   if (!ShownSheet) return;
   switch (ShownSheet->EditMode) {
-    case 0: SpeedBtnClick(2); break;
-    case 1: SpeedBtnClick(1); break;
-    case 2: SpeedBtnClick(3); break;
+    case TEditMode::Zoom: SpeedBtnClick(TSpeedButton::Zoom); break;
+    case TEditMode::Standard: SpeedBtnClick(TSpeedButton::Standard); break;
+    case TEditMode::Wire: SpeedBtnClick(TSpeedButton::Line); break;
     default: break;
   }
 }
@@ -1097,8 +1115,7 @@ void TForm1::PrepareComponentMenu() {
   help->setVisible(single != nullptr);
   Action("HerstellerDatenblattVertrieb1")->setVisible(false);
   if (single) {
-    const char* head = globals::LanguageIndex == 1 ? "Help for ´" : globals::LanguageIndex == 2 ? "Aide pour ´" : "Hilfe zu ´";
-    std::string text = head + single->GetTypeName() + "´";
+    std::string text = ByLanguage("Hilfe zu ´", "Help for ´", "Aide pour ´") + single->GetTypeName() + "´";
     std::replace(text.begin(), text.end(), '\r', ' ');
     help->setText(Q(text));
     Action("HerstellerDatenblattVertrieb1")->setVisible(std::string(single->ClassName()) == "TBTHardware");

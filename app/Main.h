@@ -118,7 +118,9 @@ class TForm1 final : public QMainWindow {
   // ---- sheets, tabs, modes ----
   TPlatine* CreateSheet();
   void UpdateEditButtons();
-  void SpeedBtnClick(int tag);
+  // The mode buttons of the tool bar, by their tags.
+  enum class TSpeedButton { Standard = 1, Zoom = 2, Line = 3 };
+  void SpeedBtnClick(TSpeedButton tag);
   void SyncToolButtons();
   void ShowMacroSheet(TMakro* macro);
   void TabSetChange(int index);
@@ -227,7 +229,9 @@ class TForm1 final : public QMainWindow {
   bool Terminating = false;
   // The last message of a step that failed without stopping (the backup save).
   std::string StatusMessage;
-  // The front panel's hardware and configuration dialogs (2.106, 2.108); tests put theirs in.
+  // The project's hardware dialog and the configuration tree, opened from the menu, the tool
+  // bar and the front panel with the components paused; their windows are not built yet, so
+  // only tests put theirs in.
   std::function<void()> HardwareDialogHook;
   std::function<void()> ConfigDialogHook;
   // The window is shown only by the first show event; run-time mode keeps it hidden.

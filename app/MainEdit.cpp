@@ -103,7 +103,7 @@ void TForm1::Bearbeiten2Click() {
 
 void TForm1::SB_TextClick() {
   if (!ShownSheet) return;
-  ShownSheet->EditMode = 4;
+  ShownSheet->EditMode = TEditMode::Text;
   SheetView->SetCursorIndex(15);
 }
 

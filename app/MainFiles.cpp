@@ -36,6 +36,17 @@ class TFileImage final : public TMemoryStream {
 
 std::string FolderOf(const std::string& name) { return files::ExtractFileDir(name); }
 
+// A name from outside (command line, file dialog, history) taken against the current
+// folder now, as the user meant it: opening a project changes the current folder.
+// Absolute names, stored ones too ("C:\Projekte\a.prj"), stay as they are.
+std::string AbsoluteName(const std::string& name) {
+  const std::filesystem::path native = files::NativePath(name);
+  if (name.empty() || native.is_absolute()) return name;
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? name : (here / native).lexically_normal().string();
+}
+
 // A macro's design goes with every design and element nested in it: the
 // objects of its inner sheets must not reach them any more.
 void ForgetPanelParts(TPlatine& sheet) {
@@ -120,7 +131,7 @@ std::string TForm1::AskFileName(bool save, const std::string& filter, const std:
   dlg.FileName = "*." + defaultExt;
   dlg.InitialDir = initialDir;
   const bool ok = save ? saveDialog.Execute() : openDialog.Execute();
-  return ok ? dlg.FileName : std::string();
+  return ok ? AbsoluteName(dlg.FileName) : std::string();
 }
 
 void TForm1::ffnen2Click() {
@@ -217,13 +228,10 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   if (!AskSaveChanges()) return false;
   FrontPanel->HideWindow();
   SheetView->setVisible(false);
-  const std::filesystem::path previousDir = std::filesystem::current_path();
-  std::string fileName = fileNameIn;
-  std::string folder = files::ExtractFileDir(fileName);
-  if (folder.empty()) {
-    folder = previousDir.string();
-    fileName = folder + "/" + fileName;
-  }
+  std::error_code cwdError;
+  const std::filesystem::path previousDir = std::filesystem::current_path(cwdError);
+  const std::string fileName = AbsoluteName(fileNameIn);
+  const std::string folder = files::ExtractFileDir(fileName);
   bool ok = false;
   try {
     std::error_code ec;
@@ -336,6 +344,7 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
 TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
                           TPlatine* target, TReader& reader) {
   StoreTabScroll(target);
+  IPanelDesignEditing& designs = *FrontPanel;
   std::unique_ptr<TMakro> created;
   if (!macro) {
     created = MakeObject<TMakro>();
@@ -345,12 +354,12 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
     }
   }
   IPanelDesign* containing = CurrentDesign;
-  auto* design = dynamic_cast<IPanelDesign*>(FrontPanel->AddElement(*containing, "TDesign"));
+  auto* design = dynamic_cast<IPanelDesign*>(designs.AddElement(*containing, "TDesign"));
   macro->PanelArea = design;
   macro->ParentPanel = containing;
   if (design) {
     design->ParentDesign = containing;
-    design->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
+    design->FrontplattenNR = designs.RootDesign()->FrontplattenNR;
   }
   macro->OnNameChanged = [this](TMakro* m) { MacroRenamed(m); };
   try {
@@ -371,7 +380,7 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
       inner->ReadObjects(stream, reader, version);
       if (design) {
         design->ReadFromStream(stream, reader, version);
-        FrontPanel->SizeToElements(*design);
+        designs.SizeToElements(*design);
         design->RestoreZOrder();
       }
     }
@@ -383,13 +392,13 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
       created->LayoutPins();
       target->AddObject(std::move(created));
     }
-    if (design) FrontPanel->UpdateDesignVisibility(*design);
+    if (design) designs.UpdateDesignVisibility(*design);
   } catch (...) {
     // A macro that could not be read leaves no empty panel area behind; the
     // macro and its sheet go first, as their objects point into that area.
     if (created) {
       created.reset();
-      if (design) FrontPanel->DeleteElement(*containing, design);
+      if (design) designs.DeleteElement(*containing, design);
     }
     throw;
   }
@@ -403,17 +412,18 @@ void TForm1::ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TRe
 void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,
                                   TStream& stream) {
   if (globals::LoadingLibrary) return;
+  IPanelDesignEditing& designs = *FrontPanel;
   if (!c->PanelElementClass.empty()) {
-    TFP_Element* element = FrontPanel->AddElement(*CurrentDesign, c->PanelElementClass);
+    TFP_Element* element = designs.AddElement(*CurrentDesign, c->PanelElementClass);
     element->Designation = c->Prefix + std::to_string(c->Number);
     element->ParentDesign = CurrentDesign;
     c->SetPanelElement(element);
     element->Component = c;
     if (reader.ReadBoolean()) {
-      CurrentDesign->FrontplattenNR = FrontPanel->RootDesign()->FrontplattenNR;
-      FrontPanel->ReadElement(*CurrentDesign, element, stream, reader, version);
+      CurrentDesign->FrontplattenNR = designs.RootDesign()->FrontplattenNR;
+      designs.ReadElement(*CurrentDesign, element, stream, reader, version);
     }
-    FrontPanel->CheckPanelNumbers();
+    designs.CheckPanelNumbers();
   } else {
     reader.ReadBoolean();
   }
@@ -427,12 +437,13 @@ void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TS
 }
 
 void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
+  IPanelDesignEditing& designs = *FrontPanel;
   if (auto* m = dynamic_cast<TMakro*>(c)) {
     if (m->InnerSheet) {
       RemoveSheetTabs(m->InnerSheet.get());
       ForgetPanelParts(*m->InnerSheet);
     }
-    if (m->PanelArea && m->ParentPanel) FrontPanel->DeleteElement(*m->ParentPanel, m->PanelArea);
+    if (m->PanelArea && m->ParentPanel) designs.DeleteElement(*m->ParentPanel, m->PanelArea);
     m->PanelArea = nullptr;
     return;
   }
@@ -448,7 +459,7 @@ void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
     }
   }
   if (c->PanelElement && c->PanelElement->ParentDesign) {
-    FrontPanel->DeleteElement(*c->PanelElement->ParentDesign, c->PanelElement);
+    designs.DeleteElement(*c->PanelElement->ParentDesign, c->PanelElement);
     c->PanelElement = nullptr;
   }
 }

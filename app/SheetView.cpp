@@ -368,32 +368,32 @@ void TSheetView::ClipCursorToView() {
 void TSheetView::ReleaseCursor() {
   if (shown_) shown_->CursorClipped = false;
   AutoScrollTimer.stop();
-  ScrollDirection = 0;
+  ScrollDirection = TScrollDirection::None;
 }
 
 void TSheetView::UpdateAutoScroll(QPoint p) {
-  ScrollDirection = 0;
+  ScrollDirection = TScrollDirection::None;
   const QRect r = viewport()->rect();
-  if (p.x() > r.width() - 20) ScrollDirection = 4;
-  if (p.x() < 20) ScrollDirection = 3;
-  if (p.y() > r.height() - 20) ScrollDirection = 2;
-  if (p.y() < 20) ScrollDirection = 1;
-  if (ScrollDirection) {
+  if (p.x() > r.width() - 20) ScrollDirection = TScrollDirection::Right;
+  if (p.x() < 20) ScrollDirection = TScrollDirection::Left;
+  if (p.y() > r.height() - 20) ScrollDirection = TScrollDirection::Down;
+  if (p.y() < 20) ScrollDirection = TScrollDirection::Up;
+  if (ScrollDirection != TScrollDirection::None) {
     if (CrossHair) CrossHair->Hide();
     if (Templine) Templine->Hide();
   }
 }
 
 void TSheetView::AutoScrollTick() {
-  if (!shown_ || !shown_->CursorClipped || !ScrollDirection) return;
+  if (!shown_ || !shown_->CursorClipped || ScrollDirection == TScrollDirection::None) return;
   const int step = static_cast<int>(DelphiRound(static_cast<Extended>(State(shown_).Zoom) * 2));
   TSheetViewState& st = State(shown_);
   switch (ScrollDirection) {
-    case 1: SetScroll(st.ScrollX, st.ScrollY - step); break;
-    case 2: SetScroll(st.ScrollX, st.ScrollY + step); break;
-    case 3: SetScroll(st.ScrollX - step, st.ScrollY); break;
-    case 4: SetScroll(st.ScrollX + step, st.ScrollY); break;
-    default: break;
+    case TScrollDirection::Up: SetScroll(st.ScrollX, st.ScrollY - step); break;
+    case TScrollDirection::Down: SetScroll(st.ScrollX, st.ScrollY + step); break;
+    case TScrollDirection::Left: SetScroll(st.ScrollX - step, st.ScrollY); break;
+    case TScrollDirection::Right: SetScroll(st.ScrollX + step, st.ScrollY); break;
+    case TScrollDirection::None: break;
   }
   if (Templine) Templine->Hide();
   FireScrolled();
@@ -401,13 +401,13 @@ void TSheetView::AutoScrollTick() {
 
 void TSheetView::UpdateCursor(QPoint p) {
   if (!shown_) return;
-  if (shown_->EditMode == 1) {
+  if (shown_->EditMode == TEditMode::Standard) {
     const TPoint at = ScreenToSheet(p);
     int index = 0;
     if (shown_->PinEndAt(at)) index = 14;
     if (shown_->PinStubAt(at)) index = 16;
     if (index != CursorIndex) SetCursorIndex(index);
-  } else if (shown_->EditMode == 2 && CursorIndex != -1) {
+  } else if (shown_->EditMode == TEditMode::Wire && CursorIndex != -1) {
     SetCursorIndex(-1);
   }
 }
@@ -513,7 +513,7 @@ void TSheetView::WireClick(QPoint p, Qt::MouseButton button) {
   }
   if (button == Qt::RightButton) {
     if (CrossHair) CrossHair->Hide();
-    sheet->EditMode = 1;
+    sheet->EditMode = TEditMode::Standard;
     globals::ProjectModified = true;
     if (sheet->OnEditModeChanged) sheet->OnEditModeChanged(sheet);
     return;
@@ -551,28 +551,28 @@ void TSheetView::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
       Selector->Finish();
       Selector.reset();
     }
-    if (sheet->EditMode == 1) SelectAt(p, shift, button);
-    if (sheet->EditMode == 4) {
-      sheet->EditMode = 1;
+    if (sheet->EditMode == TEditMode::Standard) SelectAt(p, shift, button);
+    if (sheet->EditMode == TEditMode::Text) {
+      sheet->EditMode = TEditMode::Standard;
       SetCursorIndex(0);
     }
   }
   const TPoint at = ScreenToSheet(p);
   if (button == Qt::LeftButton) {
-    if (sheet->EditMode == 1 && sheet->PinEndAt(at)) {
-      sheet->EditMode = 2;
+    if (sheet->EditMode == TEditMode::Standard && sheet->PinEndAt(at)) {
+      sheet->EditMode = TEditMode::Wire;
       if (sheet->OnEditModeChanged) sheet->OnEditModeChanged(sheet);
-    } else if (sheet->EditMode == 1 && sheet->InvertPinAt(at)) {
+    } else if (sheet->EditMode == TEditMode::Standard && sheet->InvertPinAt(at)) {
       viewport()->update();
     }
     switch (sheet->EditMode) {
-      case 0: Selector = NewSelector(at); break;
-      case 1: SelectAt(p, shift, button); break;
-      case 2:
+      case TEditMode::Zoom: Selector = NewSelector(at); break;
+      case TEditMode::Standard: SelectAt(p, shift, button); break;
+      case TEditMode::Wire:
         sheet->SaveUndoStep();
         WireClick(p, button);
         break;
-      case 4: {
+      case TEditMode::Text: {
         TText* label = sheet->PlaceText(at);
         (void)label;
         SetCursorIndex(0);
@@ -582,16 +582,16 @@ void TSheetView::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
     }
   } else if (button == Qt::RightButton) {
     switch (sheet->EditMode) {
-      case 0:
+      case TEditMode::Zoom:
         SetZoom(sheet, State(sheet).Zoom / 1.4);
         CentreOn(sheet, at);
         viewport()->update();
         break;
-      case 1:
+      case TEditMode::Standard:
         if (OnContextMenu) OnContextMenu(sheet, viewport()->mapToGlobal(p));
         break;
-      case 2: WireClick(p, button); break;
-      case 3:
+      case TEditMode::Wire: WireClick(p, button); break;
+      case TEditMode::Paste:
         sheet->EndDrag(false);
         SetCursorIndex(savedCursor_);
         ReleaseCursor();
@@ -612,9 +612,9 @@ void TSheetView::MouseMove(Qt::KeyboardModifiers shift, QPoint p) {
     Selector->MoveTo(at);
   }
   if (sheet->Dragging) {
-    if (sheet->EditMode == 1 || sheet->EditMode == 3) {
+    if (sheet->EditMode == TEditMode::Standard || sheet->EditMode == TEditMode::Paste) {
       DragTo(p);
-    } else if (sheet->EditMode == 2 && Templine) {
+    } else if (sheet->EditMode == TEditMode::Wire && Templine) {
       const TPoint end = sheet->SnapToGrid(TPlatine::OrthogonalEnd(sheet->DragStart, at));
       if (!PointsEqual(end, Templine->EndPoint) || !PointsEqual(sheet->DragStart, Templine->StartPoint) ||
           !Templine->Shown) {
@@ -625,11 +625,11 @@ void TSheetView::MouseMove(Qt::KeyboardModifiers shift, QPoint p) {
       }
     }
   }
-  if (sheet->EditMode == 1)
+  if (sheet->EditMode == TEditMode::Standard)
     ShowHintAt(p);
   else if (OnHint)
     OnHint({});
-  if (sheet->EditMode == 2) MoveCrossHair(p);
+  if (sheet->EditMode == TEditMode::Wire) MoveCrossHair(p);
   UpdateAutoScroll(p);
 }
 
@@ -650,12 +650,12 @@ void TSheetView::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QP
   TPlatine* sheet = shown_;
   if (!sheet) return;
   if (button == Qt::LeftButton) {
-    if (sheet->EditMode == 0) {
+    if (sheet->EditMode == TEditMode::Zoom) {
       ZoomToRubberBand(p);
-    } else if (sheet->EditMode == 1 || sheet->EditMode == 3) {
+    } else if (sheet->EditMode == TEditMode::Standard || sheet->EditMode == TEditMode::Paste) {
       if (Selector) FinishSelectionBand(shift);
       if (sheet->Dragging) {
-        const bool pasting = sheet->EditMode == 3;
+        const bool pasting = sheet->EditMode == TEditMode::Paste;
         sheet->EndDrag(true);
         ReleaseCursor();
         if (pasting) SetCursorIndex(savedCursor_);
@@ -668,7 +668,7 @@ void TSheetView::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QP
 
 void TSheetView::DblClick() {
   TPlatine* sheet = shown_;
-  if (!sheet || sheet->EditMode != 1 || !sheet->CanEditSelected()) return;
+  if (!sheet || sheet->EditMode != TEditMode::Standard || !sheet->CanEditSelected()) return;
   SkipNextMouseDown = true;
   // The press that began the double click started a drag; it ends unmoved.
   if (sheet->Dragging) {
@@ -717,7 +717,7 @@ void TSheetView::ScrollBoxMouseUp(Qt::MouseButton button, QPoint p) {
 }
 
 void TSheetView::WheelOverSheet(int delta, QPoint p) {
-  if (!shown_ || shown_->EditMode > 1 || delta == 0) return;
+  if (!shown_ || shown_->EditMode > TEditMode::Standard || delta == 0) return;
   ZoomWheel(delta > 0, p);
 }
 
@@ -733,7 +733,8 @@ bool TSheetView::OnSheet(QPoint p) {
 void TSheetView::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   lastMouse_ = p;
-  const bool captured = shown_ && (shown_->EditMode == 3 || (shown_->EditMode == 2 && shown_->Dragging));
+  const bool captured =
+      shown_ && (shown_->EditMode == TEditMode::Paste || (shown_->EditMode == TEditMode::Wire && shown_->Dragging));
   if (SheetEnabled && (captured || OnSheet(p))) {
     pressTarget_ = 1;
     MouseDown(event->button(), event->modifiers(), p);
@@ -752,7 +753,8 @@ void TSheetView::mouseMoveEvent(QMouseEvent* event) {
     QCursor::setPos(viewport()->mapToGlobal(p));
   }
   lastMouse_ = p;
-  const bool captured = shown_ && (shown_->EditMode == 3 || (shown_->EditMode == 2 && shown_->Dragging));
+  const bool captured =
+      shown_ && (shown_->EditMode == TEditMode::Paste || (shown_->EditMode == TEditMode::Wire && shown_->Dragging));
   const bool sheet = pressTarget_ == 1 || (pressTarget_ == 0 && SheetEnabled && (captured || OnSheet(p)));
   if (sheet)
     MouseMove(event->modifiers(), p);

@@ -101,8 +101,8 @@ class TSheetView final : public QAbstractScrollArea {
   // False while the circuit runs: the mouse then reaches only the scroll box.
   bool SheetEnabled = true;
   bool SkipNextMouseDown = false;
-  // 0 none, 1 up, 2 down, 3 left, 4 right.
-  int ScrollDirection = 0;
+  enum class TScrollDirection { None, Up, Down, Left, Right };
+  TScrollDirection ScrollDirection = TScrollDirection::None;
   // Hints of the object under the mouse go to the main window while this says so.
   std::function<bool()> ComponentHintsEnabled;
 

@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "components/digital/Digital.h"
+#include "components/Families.h"
 #include "platform/Application.h"
+#include "platform/ui/QtDialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
-  InstallDigitalClasses();
+  SetDialogService(&QtDialogService());
+  InstallComponentFamilies();
   TForm1::TStartOptions options;
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
   int rc = 0;

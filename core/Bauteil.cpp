@@ -34,8 +34,11 @@ void TBauteil::LoadState(TIniFile&, const std::string&, int) {}
 // ---- TBauteilPin ----
 
 void TBauteilPin::SetText(const std::string& text) {
-  FText = text;
-  FTextValue = StrToLogicValue(text);
+  // A text set again every cycle is neither copied nor read as a number again.
+  if (text != FText) {
+    FText = text;
+    FTextValue = StrToLogicValue(text);
+  }
   Value = FTextValue;
 }
 

@@ -39,7 +39,11 @@ Decimal ToDecimal(long double v) {
   auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 17);
   std::string_view s(buf, static_cast<size_t>(r.ptr - buf));
   size_t e = s.find('e');
-  for (size_t i = 0; i < e; ++i)
+  // Only up to the last significant digit: short digit strings need no heap block,
+  // so formatting a value such as 5 in every cycle allocates nothing.
+  size_t last = e;
+  while (last > 0 && (s[last - 1] == '0' || s[last - 1] == '.')) --last;
+  for (size_t i = 0; i < last; ++i)
     if (s[i] != '.') d.digits.push_back(s[i]);
   int e10 = 0;
   std::string_view es = s.substr(e + 1);
@@ -376,6 +380,10 @@ Extended StrToValue(std::string_view text) {
 Extended StrToLogicValue(std::string_view text) { return StrToValue(text); }
 
 std::string ValueToStr(Extended value) { return LocalizeDecimalSeparator(GeneralText(value, 8, 4)); }
+
+std::string GeneralValueText(Extended value, int precision) {
+  return LocalizeDecimalSeparator(GeneralText(value, precision, 0));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Times, dates and durations

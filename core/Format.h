@@ -65,6 +65,9 @@ Extended StrToLogicValue(std::string_view text);
 // 8 significant digits; outside 1E-4 .. 99999999.5 scientific with a four-digit exponent
 // ("1,5E-0005"). Not-a-number gives "NAN", infinities "INF" and "-INF".
 std::string ValueToStr(Extended value);
+// `precision` significant digits, fixed or scientific with the shortest exponent ("1.23E5"),
+// with the user's decimal separator.
+std::string GeneralValueText(Extended value, int precision);
 
 // The moment `seconds` after `baseDate` in the long time format, with "," and milliseconds
 // when there are any (trailing zeros removed when `trimZeros`); empty for negative seconds.

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
 #include "core/Globals.h"
+#include "core/SheetDialogs.h"
 #include "core/Text.h"
 #include "core/Translate.h"
+#include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 
@@ -14,17 +14,8 @@ namespace {
 
 constexpr TColor kDarkRed = 0x000080;
 
-// The one name row of macros and macro pins; rows write back only on OK, so
-// after Cancel the name is what it was.
 int EditNameRow(const std::string& caption, int helpContext, std::string& name, int maxLength) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(caption);
-  dlg.HelpContext = helpContext;
-  std::string edited = name;
-  dlg.PropScrollbox->AddEdit(Translate("Bezeichnung"), edited, maxLength, 64);
-  const int result = dlg.ShowModal();
-  name = ShortStringValue(edited, maxLength);
-  return result;
+  return dialogs::EditName ? dialogs::EditName(caption, helpContext, name, maxLength) : mrCancel;
 }
 
 }  // namespace
@@ -209,13 +200,7 @@ void TBTPin::NameInputs() {
   if (!Inputs.empty()) Inputs[0]->Name.clear();
 }
 
-std::string TBTPin::GetTypeName() const {
-  switch (globals::LanguageIndex) {
-    case 1: return "Macro pin";
-    case 2: return "Broche macro";
-    default: return "Pin (Makros)";
-  }
-}
+std::string TBTPin::GetTypeName() const { return ByLanguage("Pin (Makros)", "Macro pin", "Broche macro"); }
 
 std::string TBTPin::GetHint() const {
   std::string hint = TIOBauteil::GetHint();

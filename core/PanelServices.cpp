@@ -1,6 +1,6 @@
 #include "core/PanelServices.h"
 
-#include "core/Globals.h"
+#include "core/Translate.h"
 
 std::string UpperFileTitle(std::string_view fileName) {
   const std::size_t slash = fileName.find_last_of("\\/");
@@ -13,8 +13,5 @@ std::string UpperFileTitle(std::string_view fileName) {
 }
 
 std::string AnalyserWindowCaption(int number) {
-  const char* head = globals::LanguageIndex == 1   ? "Logic analyser ["
-                     : globals::LanguageIndex == 2 ? "Analyseur logique ["
-                                                   : "8-Kanal-Analyser [";
-  return head + std::to_string(number) + "]";
+  return ByLanguage("8-Kanal-Analyser [", "Logic analyser [", "Analyseur logique [") + std::to_string(number) + "]";
 }

@@ -57,18 +57,16 @@ class IPanelDesign : public TFP_Element {
   virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) = 0;
 };
 
-// The front-panel window as the main window drives it: its root design and
-// the nested designs of macros, its block of project files, the run
-// appearance, the run-time state of the panel and the callbacks into the
-// main window. What the sheet alone needs is pure; the rest does nothing
-// until a window implements it.
-class IFrontPanel {
- public:
-  virtual ~IFrontPanel() = default;
-  // Failures are swallowed.
-  virtual void ConnectWebServer() = 0;
-  virtual void DisconnectWebServer() = 0;
+// The front-panel window as the main window drives it, cut into roles: its
+// designs and elements, its pages, its menu, its blocks of project files and
+// run-time state, the window itself, and the run state. A caller takes the
+// role it needs; the window implements them all (IFrontPanel). What the sheet
+// alone needs is pure; the rest does nothing until a window implements it.
 
+// Design editing: the root design, the nested designs of macros, their elements.
+class IPanelDesignEditing {
+ public:
+  virtual ~IPanelDesignEditing() = default;
   virtual IPanelDesign* RootDesign() { return nullptr; }
   // A new element of a registered class on `design` (the last of its list);
   // raises EClassNotFound for a name the registry does not know. "TDesign"
@@ -84,45 +82,46 @@ class IFrontPanel {
   virtual void SizeToElements(IPanelDesign& /*design*/) {}
   // Shown unless it holds nothing but nested designs (or nothing).
   virtual void UpdateDesignVisibility(IPanelDesign& /*design*/) {}
+  // The selected elements of a design on top of the others.
+  virtual void BringSelectionToFront(IPanelDesign* /*design*/) {}
+  // Adds tabs until every element's panel number has one.
+  virtual void CheckPanelNumbers() {}
+};
+
+// The panel's pages (tabs) and the design shown.
+class IPanelPages {
+ public:
+  virtual ~IPanelPages() = default;
   virtual int TabCount() const { return 0; }
-  // The main window's front-panel menu.
-  virtual void SetupBtnClick() {}
-  virtual void PrintBtnClick() {}
-  virtual void CopyBtnClick() {}
-  // Deletes the panel tab shown.
-  virtual void Lschen1Click() {}
   virtual std::string NewPanelName() const { return {}; }
   // A new last tab; the selected elements of the root design move onto the panel `tab`; that tab is shown.
   virtual void AddPanelTab(const std::string& /*name*/) {}
   virtual void MoveSelectionToPanel(int /*tab*/) {}
   virtual void ShowPanelTab(int /*tab*/) {}
-  // The selected elements of a design on top of the others.
-  virtual void BringSelectionToFront(IPanelDesign* /*design*/) {}
-  // Adds tabs until every element's panel number has one.
-  virtual void CheckPanelNumbers() {}
+  virtual void ShowDesign(IPanelDesign* /*design*/) {}
+  virtual IPanelDesign* ShownDesign() const { return nullptr; }
+};
 
+// The main window's front-panel menu.
+class IPanelMenu {
+ public:
+  virtual ~IPanelMenu() = default;
+  virtual void SetupBtnClick() {}
+  virtual void PrintBtnClick() {}
+  virtual void CopyBtnClick() {}
+  // Deletes the panel tab shown.
+  virtual void Lschen1Click() {}
+};
+
+// The panel's part of project files and of the project's run-time state file.
+class IPanelPersistence {
+ public:
+  virtual ~IPanelPersistence() = default;
   // FrontPanelWindowBlock.
   virtual void WriteToStream(TStream& /*stream*/, TWriter& /*writer*/) {}
   virtual void ReadFromStream(TStream& /*stream*/, TReader& /*reader*/, std::uint8_t /*version*/) {}
   // Empties the root design and gives the window a new project's title, options and colours.
   virtual void NewProject() {}
-
-  virtual void ShowDesign(IPanelDesign* /*design*/) {}
-  virtual IPanelDesign* ShownDesign() const { return nullptr; }
-  virtual void SetEditMode(bool /*editing*/, IPanelDesign* /*design*/) {}
-  virtual void SetRunning(bool /*running*/) {}
-  virtual void ShowWindow() {}
-  virtual void HideWindow() {}
-  virtual void BringToFront() {}
-  virtual std::string Caption() const { return {}; }
-  // The window keeps its bounds before the run.
-  virtual void RecordBounds() {}
-  // The window inside the screen: negative coordinates become 0, an edge beyond the screen moves it back.
-  virtual void ClampToScreen(int /*screenWidth*/, int /*screenHeight*/) {}
-  virtual void SetPublishMode(int /*mode*/) {}
-  // The window's own web publishing mode (0 never, 1 only at run time, ...).
-  virtual int GetPublishMode() const { return 0; }
-
   // "Letzte Einstellung merken".
   virtual bool RememberLastSetting() const { return false; }
   // Window settings and element states in the project's run-time state file.
@@ -130,7 +129,28 @@ class IFrontPanel {
   virtual void LoadDefaultSettings(const std::string& /*projectName*/) {}
   // Every element of the root design to its default.
   virtual void ResetToDefault() {}
+};
 
+// The window: shown or hidden, where it is, its caption and its grid.
+class IPanelWindow {
+ public:
+  virtual ~IPanelWindow() = default;
+  virtual void ShowWindow() {}
+  virtual void HideWindow() {}
+  virtual void BringToFront() {}
+  virtual std::string Caption() const { return {}; }
+  // The panel (tab) shown, 0 for the first.
+  virtual int ActivePanel() const { return 0; }
+  // The window keeps its bounds before the run.
+  virtual void RecordBounds() {}
+  // The window inside the screen: negative coordinates become 0, an edge beyond the screen moves it back.
+  virtual void ClampToScreen(int /*screenWidth*/, int /*screenHeight*/) {}
+  // Window bounds the main window writes at close.
+  struct TWindowBounds {
+    bool Maximized = false;
+    int X = 0, Y = 0, W = 0, H = 0;
+  };
+  virtual TWindowBounds WindowBounds() const { return {}; }
   // Grid of the design surface, from and to the main window's settings.
   struct TGridSettings {
     bool Visible = false;
@@ -139,13 +159,29 @@ class IFrontPanel {
   };
   virtual void SetGridSettings(const TGridSettings& /*grid*/) {}
   virtual TGridSettings GridSettings() const { return {}; }
-  // Window bounds the main window writes at close.
-  struct TWindowBounds {
-    bool Maximized = false;
-    int X = 0, Y = 0, W = 0, H = 0;
-  };
-  virtual TWindowBounds WindowBounds() const { return {}; }
+};
 
+// Editing or running, and the web publishing of the panel.
+class IPanelRunState {
+ public:
+  virtual ~IPanelRunState() = default;
+  // Failures are swallowed.
+  virtual void ConnectWebServer() = 0;
+  virtual void DisconnectWebServer() = 0;
+  virtual void SetEditMode(bool /*editing*/, IPanelDesign* /*design*/) {}
+  virtual void SetRunning(bool /*running*/) {}
+  virtual void SetPublishMode(int /*mode*/) {}
+  // The window's own web publishing mode (0 never, 1 only at run time, ...).
+  virtual int GetPublishMode() const { return 0; }
+};
+
+class IFrontPanel : public IPanelDesignEditing,
+                    public IPanelPages,
+                    public IPanelMenu,
+                    public IPanelPersistence,
+                    public IPanelWindow,
+                    public IPanelRunState {
+ public:
   // Wired by the main window when it is shown.
   std::function<void()> OnStopRequest;
   std::function<void()> OnStartRequest;

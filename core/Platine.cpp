@@ -114,7 +114,7 @@ void TPlatine::RemoveObjectAt(std::size_t index, bool upkeep) {
 
 void TPlatine::DeleteSelected() {
   // The published panel must not be read while its elements go.
-  if (panel::FrontPanel) panel::FrontPanel->DisconnectWebServer();
+  if (IPanelRunState* publishing = panel::FrontPanel) publishing->DisconnectWebServer();
   if (!Destroying) DetachSelectedWires();
   const bool saved = Destroying;
   Destroying = true;
@@ -136,7 +136,7 @@ void TPlatine::DeleteSelected() {
   Destroying = saved;
   if (View) View->Repaint();
   if (OnChanged) OnChanged(this);
-  if (panel::FrontPanel) panel::FrontPanel->ConnectWebServer();
+  if (IPanelRunState* publishing = panel::FrontPanel) publishing->ConnectWebServer();
 }
 
 void TPlatine::RenumberClass(const std::type_info& cls) {

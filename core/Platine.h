@@ -87,6 +87,10 @@ class ISheetView {
   virtual void BeginPasteDrag(bool autoScroll) { (void)autoScroll; }
 };
 
+// What a mouse press on the sheet does: zoom, select and move (standard), draw
+// a wire, place what was pasted, place a text label.
+enum class TEditMode : std::uint8_t { Zoom = 0, Standard = 1, Wire = 2, Paste = 3, Text = 4 };
+
 // A node of the object tree of the configuration window: a component with
 // properties, a panel element, or a macro with the nodes of its sheet.
 struct TObjectTreeNode {
@@ -150,9 +154,8 @@ class TPlatine {
   bool LibraryMode = false;
   // Shared by every sheet; owned by the main window.
   TMemoryStream* CopyBuffer = nullptr;
-  // 0 zoom, 1 standard, 2 wire, 3 paste, 4 text.
-  std::uint8_t EditMode = 1;
-  std::uint8_t SavedEditMode = 1;
+  TEditMode EditMode = TEditMode::Standard;
+  TEditMode SavedEditMode = TEditMode::Standard;
   bool FromPalette = false;
   bool Dragging = false;
   bool CursorClipped = false;

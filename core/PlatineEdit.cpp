@@ -89,7 +89,7 @@ void TPlatine::EndDrag(bool left) {
     DeleteSelected();
   if (DragMoved) globals::ProjectModified = true;
   DragMoved = false;
-  if (EditMode == 3) {
+  if (EditMode == TEditMode::Paste) {
     EditMode = SavedEditMode;
     if (View) View->Update();
     if (FromPalette && left && !Objects.empty() && std::string(Objects.back()->ClassName()) == "TBTHardware")
@@ -128,7 +128,7 @@ TText* TPlatine::PlaceText(TPoint p) {
   SetAllSelected(false);
   SetObjectSelected(t, true);
   t->EditProperties();
-  EditMode = 1;
+  EditMode = TEditMode::Standard;
   globals::ProjectModified = true;
   if (OnEditModeChanged) OnEditModeChanged(this);
   return t;

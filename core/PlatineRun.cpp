@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "core/Services.h"
+#include "core/Translate.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 
@@ -21,11 +22,7 @@ std::uint64_t Key(TPoint p) {
 }
 
 const char* PreparingText() {
-  switch (globals::LanguageIndex) {
-    case 1: return "Preparing... ";
-    case 2: return "Pr\xc3\xa9paration... ";
-    default: return "Schaltung vorbereiten... ";
-  }
+  return ByLanguage("Schaltung vorbereiten... ", "Preparing... ", "Pr\xc3\xa9paration... ");
 }
 
 template <class Fn>

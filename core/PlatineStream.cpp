@@ -11,6 +11,7 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Text.h"
+#include "core/Translate.h"
 #include "platform/Clipboard.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
@@ -36,13 +37,7 @@ class TDepthGuard {
   TDepthGuard& operator=(const TDepthGuard&) = delete;
 };
 
-std::string ReadingText() {
-  switch (globals::LanguageIndex) {
-    case 1: return "Reading... ";
-    case 2: return "Lecture... ";
-    default: return "Öffnen... ";
-  }
-}
+std::string ReadingText() { return ByLanguage("Öffnen... ", "Reading... ", "Lecture... "); }
 
 bool IsPinSegment(const TBauteil* o) {
   auto* s = dynamic_cast<const TSegment*>(o);
@@ -318,11 +313,11 @@ void TPlatine::CopySelection() {
 bool TPlatine::HasCopyData() const { return CopyBuffer && CopyBuffer->Size() > 0; }
 
 void TPlatine::PasteFromStream(TStream& stream, std::uint8_t version) {
-  if (EditMode == 3 || stream.Size() < 3) return;
+  if (EditMode == TEditMode::Paste || stream.Size() < 3) return;
   globals::ProjectModified = true;
   SaveUndoStep();
   SavedEditMode = EditMode;
-  EditMode = 3;
+  EditMode = TEditMode::Paste;
   SetAllSelected(false);
   try {
     TReader reader(stream);

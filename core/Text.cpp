@@ -1,12 +1,10 @@
 #include "core/Text.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
-#include "core/Translate.h"
+#include "core/SheetDialogs.h"
 #include "platform/Cp1252.h"
+#include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
 
 std::string ShortStringValue(std::string_view text, int n) {
@@ -118,26 +116,7 @@ void TText::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t versio
   Y = y;
 }
 
-int TText::EditProperties() {
-  // The size row shows the height in sheet units.
-  Font.SetSize(std::abs(Font.Height));
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(Translate("Text"));
-  dlg.HelpContext = 0;
-  std::string text = Text();
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
-  sheet.AddEdit(Translate("Text"), text, 50, 190);
-  sheet.AddCaption(Translate("Schriftart"));
-  sheet.AddFontName(Translate("Name"), Font);
-  sheet.AddFontStyle(Translate("Stil"), Font);
-  sheet.AddColor(Translate("Farbe"), Font.Color);
-  const int result = dlg.ShowModal();
-  // Even after Cancel the height becomes the positive cell height the size row showed.
-  Font.Height = Font.Size();
-  SetText(text);
-  if (OnNeuZeichnen) OnNeuZeichnen(this);
-  return result;
-}
+int TText::EditProperties() { return dialogs::EditText ? dialogs::EditText(*this) : mrCancel; }
 
 std::string TText::GetHint() const {
   if (Text().empty()) return "Text";

@@ -44,16 +44,19 @@ void FreeTranslationTable() {
   g_built = false;
 }
 
+int LanguageColumn() {
+  const int l = globals::LanguageIndex;
+  return l >= 0 && l <= 2 ? l : -1;
+}
+
+const char* ByLanguage(const TLanguageTexts& texts, const char* other) {
+  const int l = LanguageColumn();
+  return l < 0 ? other : texts[static_cast<std::size_t>(l)];
+}
+
 std::string Translate(std::string_view german) {
-  for (const TTranslation& t : Table()) {
-    if (t.German != german) continue;
-    switch (globals::LanguageIndex) {
-      case 0: return t.German;
-      case 1: return t.English;
-      case 2: return t.French;
-      default: return "???";
-    }
-  }
+  for (const TTranslation& t : Table())
+    if (t.German == german) return ByLanguage({t.German.c_str(), t.English.c_str(), t.French.c_str()}, "???");
   return "???";
 }
 

@@ -2,6 +2,7 @@
 // language the program runs in.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,19 @@ void FreeTranslationTable();
 // The text of `german` in globals::LanguageIndex: the first row with exactly this key;
 // "???" when no row has it or the language index is not 0, 1 or 2.
 std::string Translate(std::string_view german);
+
+// One text in German, English and French, in this order.
+using TLanguageTexts = std::array<const char*, 3>;
+
+// The column of the language in use in a TLanguageTexts; -1 for any other language index.
+int LanguageColumn();
+// The text of the language in use; `other` for any other language index (phrases give
+// "???" there, type names nothing).
+const char* ByLanguage(const TLanguageTexts& texts, const char* other);
+// Windows and messages keep their designed German texts for any other language index.
+inline const char* ByLanguage(const char* german, const char* english, const char* french) {
+  return ByLanguage({german, english, french}, german);
+}
 
 // [Sprache] Sprache of "SPRACHE.INI" in the program folder (any letter case); 0 when the
 // file, the section or the key is missing or the value is no integer.

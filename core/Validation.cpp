@@ -34,3 +34,5 @@ void ForceOutputCount(TIOBauteil& c, int n) {
 }
 
 void ClampInputCount(TIOBauteil& c, int lo, int hi) { ForceInputCount(c, std::clamp(c.InputCount, lo, hi)); }
+
+void ClampOutputCount(TIOBauteil& c, int lo, int hi) { ForceOutputCount(c, std::clamp(c.OutputCount, lo, hi)); }

@@ -13,6 +13,7 @@ void ForceInputCount(TIOBauteil& c, int n);
 void ForceOutputCount(TIOBauteil& c, int n);
 // A variable count is brought into the range its dialog offers.
 void ClampInputCount(TIOBauteil& c, int lo, int hi);
+void ClampOutputCount(TIOBauteil& c, int lo, int hi);
 
 template <class T>
 T ClampToRange(T value, T lo, T hi) {

@@ -1,14 +1,15 @@
 #include "platform/Application.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/ModalState.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct sigaction previousInt {};
 // Owned by the application object, so it never outlives the event dispatcher.
 QPointer<QSocketNotifier> notifier;
 std::function<void()> terminateAction;
+bool terminationRequested = false;
 
 extern "C" void OnTerminationSignal(int) {
   const int saved = errno;
@@ -30,10 +32,15 @@ void ReadSignalPipe() {
   char buffer[16];
   while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
   }
-  if (terminateAction)
-    terminateAction();
-  else
-    CloseApplication();
+  terminationRequested = true;
+  // A dialog's own event loop would keep the program waiting for a user, and the
+  // code that opened it must not find its window gone: dialogs end first.
+  EndModalDialogs([] {
+    if (terminateAction)
+      terminateAction();
+    else
+      QCoreApplication::quit();
+  });
 }
 
 }  // namespace
@@ -46,15 +53,6 @@ void PostToMainThread(std::function<void()> fn) {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
-void CloseApplication() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    QApplication::closeAllWindows();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible()) return;  // a window refused to close (it asked, and the user said no)
-  }
-  QCoreApplication::quit();
-}
-
 bool InstallTerminationHandler(std::function<void()> onTerminate) {
   RemoveTerminationHandler();
   if (!QCoreApplication::instance()) return false;
@@ -63,6 +61,8 @@ bool InstallTerminationHandler(std::function<void()> onTerminate) {
     return false;
   }
   terminateAction = std::move(onTerminate);
+  terminationRequested = false;
+  AllowModalDialogs();
   notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [] { ReadSignalPipe(); });
 
@@ -84,4 +84,8 @@ void RemoveTerminationHandler() {
   close(signalPipe[1]);
   signalPipe[0] = signalPipe[1] = -1;
   terminateAction = nullptr;
+  terminationRequested = false;
+  AllowModalDialogs();
 }
+
+bool TerminationRequested() { return terminationRequested; }

@@ -11,12 +11,13 @@ void ProcessEvents(bool excludeUserInput = false);
 // Runs fn on the main thread after the events already queued; callable from any thread.
 void PostToMainThread(std::function<void()> fn);
 
-// The default close action: close every top-level window as the user would
-// (a window may still ask and refuse), and quit once none is left open.
-void CloseApplication();
-
-// SIGTERM and SIGINT only write a byte into a pipe; the main thread reads it and
-// runs onTerminate (CloseApplication when empty). Needs a running QCoreApplication.
-bool InstallTerminationHandler(std::function<void()> onTerminate = {});
-// Puts back the signal actions that were there before.
+// SIGTERM and SIGINT only write a byte into a pipe; the main thread reads it, ends
+// every open modal dialog as cancelled (platform/ModalState.h), and once the last one
+// has returned runs onTerminate from the event loop (the program closes its windows
+// through their normal close path; when empty, the application quits). Needs a
+// running QCoreApplication.
+bool InstallTerminationHandler(std::function<void()> onTerminate);
+// Puts back the signal actions that were there before, and lets dialogs open again.
 void RemoveTerminationHandler();
+// True once SIGTERM or SIGINT arrived (until the handler is installed again or removed).
+bool TerminationRequested();

@@ -41,6 +41,8 @@ void TClassRegistry::CopyFrom(const TClassRegistry& other) {
   byName_ = other.byName_;
   byType_.clear();
   for (const auto& [type, name] : other.byType_) byType_.emplace(type, &byName_.find(*name)->second.name);
+  order_.clear();
+  for (const std::string* name : other.order_) order_.push_back(&byName_.find(*name)->second.name);
 }
 
 void TClassRegistry::RegisterClass(const std::string& name, std::type_index type, Factory factory) {
@@ -52,6 +54,7 @@ void TClassRegistry::RegisterClass(const std::string& name, std::type_index type
   }
   it = byName_.emplace(name, Entry{name, type, std::move(factory)}).first;
   byType_.emplace(type, &it->second.name);
+  order_.push_back(&it->second.name);
 }
 
 const TClassRegistry::Entry& TClassRegistry::Find(std::string_view name) const {
@@ -81,6 +84,14 @@ std::vector<std::string> TClassRegistry::Names() const {
   std::vector<std::string> names;
   names.reserve(byName_.size());
   for (const auto& [name, entry] : byName_) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> TClassRegistry::RegistrationOrder() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  names.reserve(order_.size());
+  for (const std::string* name : order_) names.push_back(*name);
   return names;
 }
 

@@ -67,6 +67,8 @@ class TClassRegistry {
   const std::string* NameOf(std::type_index type) const;
   // Every registered name as registered, in ASCII case-insensitive order.
   std::vector<std::string> Names() const;
+  // Every registered name in the order the classes were first registered.
+  std::vector<std::string> RegistrationOrder() const;
 
   // The one way objects are created by name: constructs, then calls AfterConstruction.
   std::unique_ptr<TObject> CreateObject(std::string_view name) const;
@@ -87,6 +89,7 @@ class TClassRegistry {
   mutable std::mutex mutex_;
   std::map<std::string, Entry, CaseLess> byName_;
   std::map<std::type_index, const std::string*> byType_;
+  std::vector<const std::string*> order_;
 };
 
 // The program's registry.

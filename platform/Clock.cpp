@@ -28,6 +28,10 @@ std::uint32_t TRealClock::TickCount() const { return static_cast<std::uint32_t>(
 std::uint64_t TRealClock::TimerTicks() const {
   return static_cast<std::uint64_t>(SteadyNs() / (std::int64_t{TimerTickMs} * 1'000'000));
 }
+std::int64_t TRealClock::WallClockMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 void TRealClock::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 TVirtualClock::TVirtualClock(std::int64_t nsPerCycle, TVirtualClockStart start) : nsPerCycle_(nsPerCycle), start_(start) {}
@@ -41,6 +45,7 @@ std::uint32_t TVirtualClock::TickCount() const {
 std::uint64_t TVirtualClock::TimerTicks() const {
   return start_.TimerTicks + static_cast<std::uint64_t>(elapsedNs_ / (std::int64_t{TimerTickMs} * 1'000'000));
 }
+std::int64_t TVirtualClock::WallClockMs() const { return start_.WallClockMs + elapsedNs_ / 1'000'000; }
 void TVirtualClock::Sleep(std::uint32_t ms) { sleptMs_ += ms; }
 void TVirtualClock::AdvanceCycle() {
   elapsedNs_ += nsPerCycle_;
@@ -67,3 +72,13 @@ std::int64_t QueryPerformanceCounter() { return Clock().PerformanceCounter(); }
 std::int64_t QueryPerformanceFrequency() { return Clock().PerformanceFrequency(); }
 std::uint32_t GetTickCount() { return Clock().TickCount(); }
 void Sleep(std::uint32_t ms) { Clock().Sleep(ms); }
+
+std::tm LocalTimeOf(std::int64_t wallClockMs) {
+  // Floor division: a moment before 1970 still falls into its own second.
+  std::int64_t seconds = wallClockMs / 1000;
+  if (wallClockMs % 1000 < 0) --seconds;
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 class IClock {
  public:
@@ -15,6 +16,8 @@ class IClock {
   virtual std::uint32_t TickCount() const = 0;
   // Number of 50 ms timer periods elapsed.
   virtual std::uint64_t TimerTicks() const = 0;
+  // Wall clock: milliseconds since 1970-01-01 00:00 UTC.
+  virtual std::int64_t WallClockMs() const = 0;
   virtual void Sleep(std::uint32_t ms) = 0;
   // The sheet calls this once per cycle; the real clock ignores it.
   virtual void AdvanceCycle() {}
@@ -29,6 +32,7 @@ class TRealClock final : public IClock {
   std::int64_t PerformanceFrequency() const override;
   std::uint32_t TickCount() const override;
   std::uint64_t TimerTicks() const override;
+  std::int64_t WallClockMs() const override;
   void Sleep(std::uint32_t ms) override;
 };
 
@@ -39,6 +43,7 @@ struct TVirtualClockStart {
   std::int64_t Counter = 0;
   std::uint32_t Tick = 0;
   std::uint64_t TimerTicks = 0;
+  std::int64_t WallClockMs = 0;
 };
 
 class TVirtualClock final : public IClock {
@@ -49,6 +54,7 @@ class TVirtualClock final : public IClock {
   std::int64_t PerformanceFrequency() const override;
   std::uint32_t TickCount() const override;
   std::uint64_t TimerTicks() const override;
+  std::int64_t WallClockMs() const override;
   // Returns at once: tests never wait. What was asked for is summed for inspection.
   void Sleep(std::uint32_t ms) override;
   void AdvanceCycle() override;
@@ -93,3 +99,5 @@ std::int64_t QueryPerformanceCounter();
 std::int64_t QueryPerformanceFrequency();
 std::uint32_t GetTickCount();
 void Sleep(std::uint32_t ms);
+// The local calendar time of a wall-clock reading (tm_gmtoff: seconds east of UTC).
+std::tm LocalTimeOf(std::int64_t wallClockMs);

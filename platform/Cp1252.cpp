@@ -1,5 +1,9 @@
 #include "platform/Cp1252.h"
 
+#include <QChar>
+
+#include <cstdint>
+
 namespace {
 
 // 0x80..0x9F; the rest of the code page equals Latin-1.
@@ -95,12 +99,17 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 std::string Utf8ToCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
+  Utf8ToCp1252(utf8, out);
+  return out;
+}
+
+void Utf8ToCp1252(std::string_view utf8, std::string& out) {
+  out.clear();
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     const char32_t cp = NextUtf8CodePoint(utf8, pos);
     out += static_cast<char>(CodePointToCp1252(cp));
   }
-  return out;
 }
 
 bool IsAscii(std::string_view text) {
@@ -121,4 +130,56 @@ std::string ValidUtf8(std::string_view utf8) {
       out.append(utf8, start, pos - start);
   }
   return out;
+}
+
+std::size_t Utf8Length(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < utf8.size(); ++n) NextUtf8CodePoint(utf8, pos);
+  return n;
+}
+
+std::size_t Utf8Advance(std::string_view utf8, std::size_t pos, std::size_t count) {
+  for (; count > 0 && pos < utf8.size(); --count) NextUtf8CodePoint(utf8, pos);
+  return pos < utf8.size() ? pos : utf8.size();
+}
+
+namespace {
+
+bool InCodePage(char32_t cp) { return cp == '?' || CodePointToCp1252(cp) != '?'; }
+
+// Codes first, then the characters without a byte, then malformed bytes by their value.
+std::uint32_t OrderKey(std::string_view s, std::size_t& pos) {
+  const std::size_t start = pos;
+  const char32_t cp = NextUtf8CodePoint(s, pos);
+  if (cp == kMalformedUtf8) return 0x100 + 0x110000 + static_cast<unsigned char>(s[start]);
+  if (InCodePage(cp)) return CodePointToCp1252(cp);
+  return 0x100 + cp;
+}
+
+}  // namespace
+
+char32_t Cp1252UpperCase(char32_t cp) {
+  if (cp >= 'a' && cp <= 'z') return cp - 0x20;
+  if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
+  switch (cp) {
+    case 0x0161: return 0x0160;  // š
+    case 0x0153: return 0x0152;  // œ
+    case 0x017E: return 0x017D;  // ž
+    case 0x00FF: return 0x0178;  // ÿ
+    default: break;
+  }
+  if (cp > 0x10FFFF || InCodePage(cp)) return cp;
+  return QChar::toUpper(static_cast<char32_t>(cp));
+}
+
+int Cp1252Compare(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const std::uint32_t ka = OrderKey(a, i);
+    const std::uint32_t kb = OrderKey(b, j);
+    if (ka != kb) return ka < kb ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
 }

@@ -1,159 +1,28 @@
 #include "platform/Dialogs.h"
 
-#include <QColorDialog>
-#include <QCoreApplication>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPushButton>
-
 #include <atomic>
-#include <map>
+#include <cstdio>
+
+#include "platform/ModalState.h"
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
-
-QMessageBox::Icon IconFor(TMsgDlgType type) {
-  switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
-  }
-  return QMessageBox::NoIcon;
-}
-
-QString CaptionFor(const TDialogRequest& r) {
-  if (!r.Caption.empty()) return Q(r.Caption);
-  switch (r.Type) {
-    case mtWarning: return QCoreApplication::translate("MessageDlg", "Warning");
-    case mtError: return QCoreApplication::translate("MessageDlg", "Error");
-    case mtInformation: return QCoreApplication::translate("MessageDlg", "Information");
-    case mtConfirmation: return QCoreApplication::translate("MessageDlg", "Confirm");
-    case mtCustom: break;
-  }
-  return QCoreApplication::applicationName();
-}
-
-// Qt supplies the button texts in the user's language.
-TDialogAnswer ShowMessageBox(const TDialogRequest& r) {
-  QMessageBox box(IconFor(r.Type), CaptionFor(r), Q(r.Text), QMessageBox::NoButton, r.Owner);
-  std::map<QAbstractButton*, TMsgDlgBtn> buttons;
-  for (TMsgDlgBtn b : r.Buttons.List()) {
-    QAbstractButton* button = nullptr;
-    switch (b) {
-      case mbYes: button = box.addButton(QMessageBox::Yes); break;
-      case mbNo: button = box.addButton(QMessageBox::No); break;
-      case mbOK: button = box.addButton(QMessageBox::Ok); break;
-      case mbCancel: button = box.addButton(QMessageBox::Cancel); break;
-      case mbAbort: button = box.addButton(QMessageBox::Abort); break;
-      case mbRetry: button = box.addButton(QMessageBox::Retry); break;
-      case mbIgnore: button = box.addButton(QMessageBox::Ignore); break;
-      case mbAll:
-        button = box.addButton(QCoreApplication::translate("MessageDlg", "&All"), QMessageBox::AcceptRole);
-        break;
-      case mbNoToAll: button = box.addButton(QMessageBox::NoToAll); break;
-      case mbYesToAll: button = box.addButton(QMessageBox::YesToAll); break;
-      case mbHelp: button = box.addButton(QMessageBox::Help); break;
-      case mbClose: button = box.addButton(QMessageBox::Close); break;
-    }
-    buttons[button] = b;
-    if (b == r.DefaultButton) box.setDefaultButton(qobject_cast<QPushButton*>(button));
-  }
-  if (buttons.empty()) buttons[box.addButton(QMessageBox::Ok)] = mbOK;
-  if (r.Buttons.Contains(mbCancel)) {
-    for (auto& [button, b] : buttons)
-      if (b == mbCancel) box.setEscapeButton(button);
-  }
-  box.exec();
-  TDialogAnswer answer;
-  auto it = buttons.find(box.clickedButton());
-  answer.Result = it != buttons.end() ? ModalResultOf(it->second) : mrCancel;
-  return answer;
-}
-
-TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
-  const bool save = r.Kind == TDialogKind::SaveFile;
-  QFileDialog dialog(r.Owner, Q(r.Caption), Q(r.InitialDir));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(save || !r.FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  if (save && !r.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  QStringList filters;
-  for (const auto& f : QtNameFilters(r.Filter)) filters << Q(f);
-  if (!filters.isEmpty()) {
-    dialog.setNameFilters(filters);
-    if (r.FilterIndex >= 1 && r.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[r.FilterIndex - 1]);
-  }
-  if (!r.DefaultExt.empty()) dialog.setDefaultSuffix(Q(r.DefaultExt));
-  if (!r.Value.empty()) dialog.selectFile(Q(r.Value));
-  TDialogAnswer answer;
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    answer.Value = dialog.selectedFiles().front().toStdString();
-    answer.Result = mrOk;
-  }
-  return answer;
-}
-
-class TQtDialogService final : public IDialogService {
+// Without an installed handler nobody can answer: the text is not lost, and
+// nothing is overwritten or deleted on a guess.
+class THeadlessDialogs final : public IDialogService {
  public:
   TDialogAnswer Show(const TDialogRequest& r) override {
-    TDialogAnswer answer;
-    switch (r.Kind) {
-      case TDialogKind::MessageDlg:
-      case TDialogKind::ShowMessage:
-      case TDialogKind::MessageBox:
-        return ShowMessageBox(r);
-      case TDialogKind::InputQuery: {
-        bool ok = false;
-        const QString text = QInputDialog::getText(r.Owner, Q(r.Caption), Q(r.Text), QLineEdit::Normal, Q(r.Value), &ok);
-        if (ok) {
-          answer.Result = mrOk;
-          answer.Value = text.toStdString();
-        }
-        return answer;
-      }
-      case TDialogKind::OpenFile:
-      case TDialogKind::SaveFile:
-        return ShowFileDialog(r);
-      case TDialogKind::SelectFolder: {
-        const QString dir = QFileDialog::getExistingDirectory(r.Owner, Q(r.Caption), Q(r.Value));
-        if (!dir.isEmpty()) {
-          answer.Result = mrOk;
-          answer.Value = dir.toStdString();
-        }
-        return answer;
-      }
-      case TDialogKind::ChooseColor: {
-        for (int i = 0; i < static_cast<int>(r.CustomColors.size()) && i < QColorDialog::customCount(); ++i)
-          QColorDialog::setCustomColor(i, ToQColor(r.CustomColors[i]));
-        const QColor c = QColorDialog::getColor(ToQColor(r.Color), r.Owner, Q(r.Caption));
-        answer.CustomColors.clear();
-        for (int i = 0; i < QColorDialog::customCount(); ++i)
-          answer.CustomColors.push_back(FromQColor(QColorDialog::customColor(i)));
-        if (c.isValid()) {
-          answer.Result = mrOk;
-          answer.Color = FromQColor(c);
-        }
-        return answer;
-      }
-    }
-    return answer;
+    if (!r.Text.empty()) std::fprintf(stderr, "%s\n", r.Text.c_str());
+    return {};
   }
 };
 
-TQtDialogService& QtDialogs() {
-  static TQtDialogService service;
-  return service;
-}
-
 std::atomic<IDialogService*> current{nullptr};
 
-TDialogAnswer Ask(const TDialogRequest& r) { return DialogService().Show(r); }
+TDialogAnswer Ask(const TDialogRequest& r) {
+  if (ModalDialogsEnded()) return CancelledAnswer(r);
+  return DialogService().Show(r);
+}
 
 // For the dialogs that return a text or a path: value changes only when confirmed.
 bool AskValue(const TDialogRequest& r, std::string& value, bool emptyIsAnswer) {
@@ -164,6 +33,20 @@ bool AskValue(const TDialogRequest& r, std::string& value, bool emptyIsAnswer) {
 }
 
 }  // namespace
+
+// How a dialog ends when it is closed from outside: a message as by its Cancel button,
+// or the button that stands for it (a Yes/No question: No; a notice: OK).
+TDialogAnswer CancelledAnswer(const TDialogRequest& r) {
+  TDialogAnswer answer;
+  if (r.Kind == TDialogKind::MessageDlg || r.Kind == TDialogKind::ShowMessage || r.Kind == TDialogKind::MessageBox) {
+    for (TMsgDlgBtn b : {mbCancel, mbNo, mbAbort, mbClose, mbOK})
+      if (r.Buttons.Contains(b)) {
+        answer.Result = ModalResultOf(b);
+        break;
+      }
+  }
+  return answer;
+}
 
 std::vector<TMsgDlgBtn> TMsgDlgButtons::List() const {
   std::vector<TMsgDlgBtn> out;
@@ -195,8 +78,9 @@ IDialogService* SetDialogService(IDialogService* service) {
 }
 
 IDialogService& DialogService() {
+  static THeadlessDialogs headless;
   IDialogService* s = current.load();
-  return s ? *s : QtDialogs();
+  return s ? *s : headless;
 }
 
 TMsgDlgBtn DefaultButtonFor(TMsgDlgButtons buttons) {

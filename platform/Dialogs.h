@@ -1,6 +1,8 @@
 // Message boxes, input and choice dialogs. Every one of them goes through one
-// replaceable handler: the program shows Qt dialogs, a test answers from a
-// script (testsupport/platform/TestDialogs.h) and nothing ever waits for a user.
+// replaceable handler: the program shows Qt dialogs (platform/ui/QtDialogs.h),
+// a test answers from a script (testsupport/platform/TestDialogs.h) and nothing
+// ever waits for a user. Once modal dialogs are ended (platform/ModalState.h) none opens: each
+// answers at once as if cancelled (Cancel, else No, else Abort, else OK).
 #pragma once
 
 #include <cstdint>
@@ -95,13 +97,17 @@ struct TDialogAnswer {
   std::vector<TColor> CustomColors;
 };
 
+// The answer of a dialog ended from outside before the user confirmed anything.
+TDialogAnswer CancelledAnswer(const TDialogRequest& r);
+
 class IDialogService {
  public:
   virtual ~IDialogService() = default;
   virtual TDialogAnswer Show(const TDialogRequest& request) = 0;
 };
 
-// Installs a handler (nullptr: the Qt dialogs) and returns the one it replaces.
+// Installs a handler and returns the one it replaces. With none (nullptr) a
+// message goes to standard error and every dialog is cancelled.
 IDialogService* SetDialogService(IDialogService* service);
 IDialogService& DialogService();
 

@@ -33,6 +33,12 @@ std::string Field(nl_item item, std::string Override::*field, const char* fallba
 
 }  // namespace
 
+std::string LocaleData(int item) {
+  locale_t loc = UserLocale();
+  const char* v = loc ? nl_langinfo_l(static_cast<nl_item>(item), loc) : nullptr;
+  return v ? std::string(v) : std::string();
+}
+
 std::string DecimalSeparator() { return Field(RADIXCHAR, &Override::decimalSeparator, "."); }
 std::string LongTimeFormat() { return Field(T_FMT, &Override::longTimeFormat, "%H:%M:%S"); }
 std::string ShortDateFormat() { return Field(D_FMT, &Override::shortDateFormat, "%d.%m.%Y"); }

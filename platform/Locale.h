@@ -14,6 +14,9 @@ std::string DecimalSeparator();
 std::string LongTimeFormat();
 std::string ShortDateFormat();
 
+// A field of the user's locale data (an nl_item of <langinfo.h>), empty when there is none.
+std::string LocaleData(int item);
+
 // Formats `tm` with one of the formats above, in the user's language (month names, AM/PM).
 std::string FormatTime(const std::string& format, const std::tm& tm);
 

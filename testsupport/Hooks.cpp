@@ -22,8 +22,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
-#include "platform/Modal.h"
+#include "platform/ModalState.h"
 #include "platform/Shell.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ void EmptyFolder(const std::filesystem::path& dir) {
 }  // namespace
 
 void AddPlatformHooks(THookList& h) {
-  h.KeepInstalled(SetDialogService);  // message boxes, input, file and colour dialogs
-  h.KeepInstalled(SetShellService);   // documents opened, programs started
-  h.KeepInstalled(SetModalHandler);   // modal windows
-  h.KeepInstalled(SetClock);          // the simulation clock
+  h.KeepInstalled(SetDialogService);        // message boxes, input, file and colour dialogs
+  h.KeepInstalled(SetShellService);         // documents opened, programs started
+  h.KeepInstalled(SetClock);                // the simulation clock
+  h.KeepInstalled(sysinfo::SetSystemInfo);  // the system's information sources
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });
@@ -52,11 +53,20 @@ void AddPlatformHooks(THookList& h) {
   });
   h.Add([] { userlocale::SetOverride(std::nullopt); });
   h.Add([] { RemoveTerminationHandler(); });  // SIGTERM and SIGINT
+  h.Add([] { AllowModalDialogs(); });  // dialogs ended by a close from outside (SIGTERM) open again
   h.Add([] { QCursor::setPos(-10000, -10000); });  // the pointer off every window: a move to where it is sends nothing
   h.Add([] {  // calls a test queued for the main thread never run in the next one
     QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   });
+}
+
+#elif defined(KORVIX_HOOKS_PLATFORM_UI)
+
+#include "platform/ui/Modal.h"
+
+void AddPlatformUiHooks(THookList& h) {
+  h.KeepInstalled(SetModalHandler);  // modal windows
 }
 
 #elif defined(KORVIX_HOOKS_CORE)
@@ -65,6 +75,7 @@ void AddPlatformHooks(THookList& h) {
 #include "core/PanelServices.h"
 #include "core/Registration.h"
 #include "core/Services.h"
+#include "core/SheetDialogs.h"
 #include "core/Translate.h"
 
 void AddCoreHooks(THookList& h) {
@@ -93,7 +104,10 @@ void AddCoreHooks(THookList& h) {
   h.Keep(panel::FrontPanel);
   h.Keep(panel::FrontPanelFactory);
   h.Keep(hardware::Classes);
-  for (int g = 0; g < static_cast<int>(TClassGroup::Count); ++g) {  // the families' registrations
+  h.Keep(dialogs::EditName);  // the sheet's own property dialogs (InstallSheetDialogs)
+  h.Keep(dialogs::EditText);
+  // The families' registrations (InstallComponentFamilies and each family's installer).
+  for (int g = 0; g < static_cast<int>(TClassGroup::Count); ++g) {
     const auto group = static_cast<TClassGroup>(g);
     const TGroupRegistration installed = SetGroupRegistration(group, nullptr);
     SetGroupRegistration(group, installed);

@@ -5,5 +5,6 @@
 #include "testsupport/Isolation.h"
 
 void AddPlatformHooks(THookList& hooks);
+void AddPlatformUiHooks(THookList& hooks);
 void AddCoreHooks(THookList& hooks);
 void AddDeviceApiHooks(THookList& hooks);

@@ -210,9 +210,9 @@ TEST_F(AppTest, ImportedMacroTakesTheFirstTenCharactersOfItsFileTitle) {
   EXPECT_EQ(All<TMakro>()[0]->Name, "Lauflichts");
   EXPECT_TRUE(All<TMakro>()[0]->GetSelected());
   // It hangs at the mouse to be placed.
-  EXPECT_EQ(form.RootSheet->EditMode, 3);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Paste);
   EXPECT_TRUE(form.RootSheet->Dragging);
-  EXPECT_EQ(form.RootSheet->SavedEditMode, 1);
+  EXPECT_EQ(form.RootSheet->SavedEditMode, TEditMode::Standard);
   // Cut and pasted: one macro with its inner circuit and one panel area.
   ASSERT_TRUE(All<TMakro>()[0]->InnerSheet);
   EXPECT_EQ(All<TMakro>()[0]->InnerSheet->CountMacroPins(), 2);
@@ -405,12 +405,12 @@ TEST_F(Tabs, EachSheetKeepsItsScrollAndZoomWhileTheModeIsShared) {
   TForm1& form = *Form;
   form.SwitchToSheet(1);
   form.SheetView->SetZoom(form.ShownSheet, 2.0);
-  form.SpeedBtnClick(2);
+  form.SpeedBtnClick(TForm1::TSpeedButton::Zoom);
   form.SwitchToSheet(0);
   form.SheetView->SetZoom(form.ShownSheet, 7.0);
   form.SwitchToSheet(1);
   EXPECT_DOUBLE_EQ(form.SheetView->State(form.ShownSheet).Zoom, 2.0);
-  for (TPlatine* s : form.SheetList) EXPECT_EQ(s->EditMode, 0);
+  for (TPlatine* s : form.SheetList) EXPECT_EQ(s->EditMode, TEditMode::Zoom);
 }
 
 TEST_F(AppTest, PrintScaleFromThePreviewSlider) {

@@ -16,8 +16,8 @@
 #include "AppFixture.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"
+#include "components/Families.h"
 #include "components/digital/BT_Gates.h"
-#include "components/digital/Digital.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -74,7 +74,7 @@ class SheetEditingTest : public AppTest {
 
 TEST_F(SheetEditingTest, WireModeTurnsAClickIntoOneStraightSegment) {
   TForm1& form = Shown();
-  form.SpeedBtnClick(3);
+  form.SpeedBtnClick(TForm1::TSpeedButton::Line);
   Click({100, 100});
   QTest::mouseMove(Port(), {250, 130});
   ASSERT_TRUE(View().Templine);
@@ -88,9 +88,9 @@ TEST_F(SheetEditingTest, WireModeTurnsAClickIntoOneStraightSegment) {
   // The right button ends the wire, the next one leaves wire mode.
   Click({300, 300}, Qt::RightButton);
   EXPECT_FALSE(form.RootSheet->Dragging);
-  EXPECT_EQ(form.RootSheet->EditMode, 2);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Wire);
   Click({300, 300}, Qt::RightButton);
-  EXPECT_EQ(form.RootSheet->EditMode, 1);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
   EXPECT_TRUE(form.Action("StandardBtn")->isChecked());
   EXPECT_EQ(FreeSegments(*form.RootSheet).size(), 1u);
 }
@@ -100,7 +100,7 @@ TEST_F(SheetEditingTest, PressOnAPinEndStartsAWireThere) {
   auto* gate = Place<TTestAnd>(*form.RootSheet, 300, 300);
   const TPoint out = End(*gate->Outputs[0]);
   Click(At(out));
-  EXPECT_EQ(form.RootSheet->EditMode, 2);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Wire);
   EXPECT_TRUE(form.Action("LineBtn")->isChecked());
   Click(At({out.X + 200, out.Y + 10}));
   auto wires = FreeSegments(*form.RootSheet);
@@ -234,7 +234,7 @@ TEST_F(SheetEditingTest, ZoomStaysWithinItsLimits) {
   View().SetZoom(form.ShownSheet, 5);
   View().WheelOverSheet(120, {200, 200});
   EXPECT_DOUBLE_EQ(View().State(form.ShownSheet).Zoom, 5.5);
-  form.SpeedBtnClick(3);
+  form.SpeedBtnClick(TForm1::TSpeedButton::Line);
   View().WheelOverSheet(120, {200, 200});
   EXPECT_DOUBLE_EQ(View().State(form.ShownSheet).Zoom, 5.5);
 }
@@ -267,18 +267,18 @@ TEST_F(SheetEditingTest, PasteFollowsTheMouseAndARightClickTakesItBack) {
   form.RootSheet->SetObjectSelected(gate, true);
   form.Kopieren1Click();
   form.Einfgen1Click();
-  EXPECT_EQ(form.RootSheet->EditMode, 3);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Paste);
   EXPECT_EQ(View().CursorIndex, 4);
   QTest::mouseMove(Port(), {700, 500});
   Click({700, 500}, Qt::RightButton);
   EXPECT_EQ(All<TTestAnd>().size(), 1u);
-  EXPECT_EQ(form.RootSheet->EditMode, 1);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
   form.RootSheet->SetObjectSelected(gate, true);
   form.Duplizieren1Click();
   QTest::mouseMove(Port(), {700, 500});
   Click({700, 500});
   ASSERT_EQ(All<TTestAnd>().size(), 2u);
-  EXPECT_EQ(form.RootSheet->EditMode, 1);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
   EXPECT_EQ(Numbers(), (std::vector<int>{1, 2}));
 }
 
@@ -292,7 +292,7 @@ TEST_F(SheetEditingTest, TextModePlacesALabelOnTheGrid) {
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_EQ(TPoint(labels[0]->X, labels[0]->Y), TPoint(340, 240));
   EXPECT_TRUE(labels[0]->Selected);
-  EXPECT_EQ(form.RootSheet->EditMode, 1);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
 }
 
 TEST_F(SheetEditingTest, ComponentHintFollowsTheMouseWhileTheButtonIsDown) {
@@ -319,7 +319,7 @@ TEST_F(SheetEditingTest, PinStubClickInvertsThePinAndShowsItsCursorFirst) {
   EXPECT_EQ(View().CursorIndex, 14);
   Click(stub);
   EXPECT_TRUE(gate->Inputs[1]->Inverted);
-  EXPECT_EQ(form.RootSheet->EditMode, 1);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
 }
 
 TEST_F(SheetEditingTest, DoubleClickOpensTheDialogOfTheSelection) {
@@ -351,18 +351,23 @@ TEST_F(SheetEditingTest, AutoScrollNearTheEdgesWhileTheMouseIsHeld) {
   View().ApplyScroll(form.ShownSheet);
   View().ClipCursorToView();
   const QRect r = Port()->rect();
+  using Direction = TSheetView::TScrollDirection;
   struct Case {
     QPoint at;
-    int direction, dx, dy;
-  } cases[] = {{{r.width() - 5, 100}, 4, 10, 0}, {{5, 100}, 3, -10, 0}, {{100, r.height() - 5}, 2, 0, 10},
-               {{100, 5}, 1, 0, -10},          {{100, 100}, 0, 0, 0}};
+    Direction direction;
+    int dx, dy;
+  } cases[] = {{{r.width() - 5, 100}, Direction::Right, 10, 0},
+               {{5, 100}, Direction::Left, -10, 0},
+               {{100, r.height() - 5}, Direction::Down, 0, 10},
+               {{100, 5}, Direction::Up, 0, -10},
+               {{100, 100}, Direction::None, 0, 0}};
   for (const Case& c : cases) {
     const TSheetViewState before = View().State(form.ShownSheet);
     View().UpdateAutoScroll(c.at);
     EXPECT_EQ(View().ScrollDirection, c.direction);
     View().AutoScrollTick();
-    EXPECT_EQ(View().State(form.ShownSheet).ScrollX - before.ScrollX, c.dx) << c.direction;
-    EXPECT_EQ(View().State(form.ShownSheet).ScrollY - before.ScrollY, c.dy) << c.direction;
+    EXPECT_EQ(View().State(form.ShownSheet).ScrollX - before.ScrollX, c.dx) << static_cast<int>(c.direction);
+    EXPECT_EQ(View().State(form.ShownSheet).ScrollY - before.ScrollY, c.dy) << static_cast<int>(c.direction);
   }
   View().ReleaseCursor();
   View().UpdateAutoScroll({r.width() - 5, 100});
@@ -493,7 +498,7 @@ TEST_F(SheetEditingTest, PrintCommandWritesAPdf) {
 // ---- a circuit drawn with the mouse ----
 
 TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
-  RegisterDigitalClasses(ClassRegistry());
+  InstallComponentFamilies();
   TForm1& form = Shown(5.0);
   form.RootSheet->ShowGrid = true;
   // The palette's way of placing a component: its prototype as a one-object stream, pasted.
@@ -516,7 +521,7 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
   auto* andGate = All<TBTAnd>().empty() ? nullptr : All<TBTAnd>().front();
   auto* orGate = All<TBTOr>().empty() ? nullptr : All<TBTOr>().front();
   ASSERT_TRUE(andGate && orGate);
-  EXPECT_EQ(form.RootSheet->EditMode, 1);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
   form.RootSheet->SetAllSelected(false);
 
   // From the AND gate's output over to the OR gate's first input.

@@ -169,6 +169,26 @@ TEST_F(AppTest, EnglishFileMenuTabAndSpeedBox) {
   EXPECT_EQ(form.cbSpeed->itemText(1).toStdString(), "Slow");
 }
 
+struct TStoredLanguageCase {
+  int Stored;
+  const char* FileMenu;
+};
+
+class StoredLanguage : public AppTest, public ::testing::WithParamInterface<TStoredLanguageCase> {};
+
+// Only the low byte of the stored number counts.
+TEST_P(StoredLanguage, TakesTheLowByte) {
+  const TStoredLanguageCase& c = GetParam();
+  WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=" + std::to_string(c.Stored) + "\n");
+  TForm1& form = Make();
+  EXPECT_EQ(globals::LanguageIndex, c.Stored & 0xFF);
+  EXPECT_EQ(form.ControlText("Datei1", TTextProp::Caption), c.FileMenu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StoredLanguage,
+                         ::testing::Values(TStoredLanguageCase{257, "&File"}, TStoredLanguageCase{514, "&Fichier"},
+                                           TStoredLanguageCase{256, "&Datei"}, TStoredLanguageCase{259, "&Datei"}));
+
 TEST_F(AppTest, FrenchSpeedBox) {
   WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=2\n");
   TForm1& form = Make();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "platform/Clock.h"

@@ -1,11 +1,5 @@
 #include "components/digital/BT_Gates.h"
 
-#include <string>
-#include <vector>
-
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
-#include "core/Translate.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -77,17 +71,7 @@ int TBTGate<K>::EditProperties() {
   if constexpr (!IsVariable(K)) {
     return TBTDigital::EditProperties();
   } else {
-    std::vector<std::string> items;
-    for (int n = kMinInputs; n <= kMaxInputs; ++n) items.push_back(std::to_string(n));
-    TDefault_Dlg& dlg = Default_Dlg();
-    dlg.SetCaption(GetTypeName());
-    dlg.HelpContext = HelpContext;
-    int index = InputCount - kMinInputs;
-    dlg.PropScrollbox->AddCombo(Translate("Eing\u00e4nge"), index, items, 64);
-    const int result = dlg.ShowModal();
-    // After Cancel the index is unchanged, and an unchanged count does nothing.
-    if (index >= 0 && index <= kMaxInputs - kMinInputs) SetInputCount(index + kMinInputs);
-    return result;
+    return EditInputCountCombo(kMinInputs, kMaxInputs);
   }
 }
 

@@ -118,11 +118,11 @@ TEST(SheetEdit, PasteEndsInThePreviousModeAndARightClickDeletesThePaste) {
     sheet.SetAllSelected(true);
     sheet.CopySelection();
     sheet.SetAllSelected(false);
-    sheet.EditMode = 2;
+    sheet.EditMode = TEditMode::Wire;
     sheet.PasteFromStream(buffer, 44);
-    EXPECT_EQ(sheet.EditMode, 3);
+    EXPECT_EQ(sheet.EditMode, TEditMode::Paste);
     sheet.EndDrag(left);
-    EXPECT_EQ(sheet.EditMode, 2);
+    EXPECT_EQ(sheet.EditMode, TEditMode::Wire);
     int gates = 0;
     for (TBauteil* o : sheet.Objects) gates += dynamic_cast<TTestAnd*>(o) != nullptr;
     EXPECT_EQ(gates, left ? 2 : 1);

@@ -48,6 +48,16 @@ inline void RegisterStreamTestClasses() {
 
 inline TBytes BytesOf(TMemoryStream& m) { return {m.Memory(), m.Memory() + m.Size()}; }
 
+// The object's record as its own writer writes it.
+inline TBytes RecordOf(TBauteil& o) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    o.WriteToStream(m, w);
+  }
+  return BytesOf(m);
+}
+
 inline TBytes Concat(std::initializer_list<TBytes> parts) {
   TBytes out;
   for (const TBytes& p : parts) out.insert(out.end(), p.begin(), p.end());

@@ -428,8 +428,8 @@ TEST_F(StreamTest, CopyAndPasteGiveTheSameObjectsWithNewNumbers) {
 
   const TBytes copied = BytesOf(buffer);
   sheet.PasteFromStream(buffer, 44);
-  EXPECT_EQ(sheet.EditMode, 3);
-  EXPECT_EQ(sheet.SavedEditMode, 1);
+  EXPECT_EQ(sheet.EditMode, TEditMode::Paste);
+  EXPECT_EQ(sheet.SavedEditMode, TEditMode::Standard);
   EXPECT_TRUE(sheet.Dragging);
   EXPECT_TRUE(globals::ProjectModified);
   EXPECT_EQ(buffer.Position(), 0);
@@ -466,7 +466,7 @@ TEST_F(StreamTest, CopyingNothingLeavesTheEmptyCount) {
   EXPECT_EQ(BytesOf(buffer), (TBytes{0x02, 0x00}));
   EXPECT_TRUE(sheet.HasCopyData());
   sheet.PasteFromStream(buffer, 44);
-  EXPECT_EQ(sheet.EditMode, 1);
+  EXPECT_EQ(sheet.EditMode, TEditMode::Standard);
   EXPECT_EQ(sheet.Objects.size(), 4u);
 }
 

@@ -56,6 +56,19 @@ TEST_F(TranslateTest, UnknownKeysAndLanguagesGiveQuestionMarks) {
   EXPECT_EQ(In(255, "Knopf"), "???");
 }
 
+TEST_F(TranslateTest, TextsByLanguageKeepGermanOrTheirOwnTextForOtherLanguages) {
+  const TLanguageTexts names = {"Masse", "Ground", "Terre"};
+  for (auto [language, column] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, -1}, {-1, -1}, {255, -1}}) {
+    globals::LanguageIndex = language;
+    EXPECT_EQ(LanguageColumn(), column) << language;
+    const std::string want = column < 0 ? "" : names[static_cast<std::size_t>(column)];
+    EXPECT_EQ(ByLanguage(names, ""), want) << language;
+    EXPECT_EQ(std::string(ByLanguage("Öffnen... ", "Reading... ", "Lecture... ")),
+              column == 1 ? "Reading... " : column == 2 ? "Lecture... " : "Öffnen... ")
+        << language;
+  }
+}
+
 TEST(TranslateWithoutTable, GivesQuestionMarks) {
   ASSERT_FALSE(TranslationTableExists());
   EXPECT_EQ(Translate("Knopf"), "???");

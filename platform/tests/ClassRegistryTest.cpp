@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/ClassRegistry.h"
 #include "platform/ObjectStream.h"
@@ -50,6 +52,32 @@ TEST_F(ClassRegistryTest, RegisteringTwiceIsSilent) {
   EXPECT_NO_THROW(registry.RegisterClass<TGate>("tbtand"));
   EXPECT_THROW(registry.RegisterClass<TOther>("TBTAND"), std::logic_error);
   EXPECT_NE(dynamic_cast<TGate*>(registry.CreateObject("TBTAnd").get()), nullptr);
+}
+
+TEST_F(ClassRegistryTest, NamesAreListedAlphabeticallyAndInTheOrderOfRegistration) {
+  registry.RegisterClass<TOther>("TAnother");
+  registry.RegisterClass<TPart>("TPart");
+  EXPECT_EQ(registry.Names(), (std::vector<std::string>{"TAnother", "TBTAnd", "TPart"}));
+  EXPECT_EQ(registry.RegistrationOrder(), (std::vector<std::string>{"TPart", "TBTAnd", "TAnother"}));
+}
+
+// Tests put the program's registry back by assignment: the copy must stand on its
+// own, names, types and order, once the registry it came from is changed or gone.
+TEST_F(ClassRegistryTest, ACopyAndAnAssignmentKeepNamesTypesAndOrderOnTheirOwn) {
+  registry.RegisterClass<TOther>("TAnother");
+  auto saved = std::make_unique<TClassRegistry>(registry);
+  TClassRegistry assigned;
+  assigned.RegisterClass<TPart>("TGone");
+  assigned = *saved;
+  saved.reset();
+  registry = assigned;
+  for (const TClassRegistry* r : {&assigned, &registry}) {
+    EXPECT_EQ(r->RegistrationOrder(), (std::vector<std::string>{"TPart", "TBTAnd", "TAnother"}));
+    EXPECT_FALSE(r->GetClass("TGone"));
+    ASSERT_NE(r->NameOf(typeid(TGate)), nullptr);
+    EXPECT_EQ(*r->NameOf(typeid(TGate)), "TBTAnd");
+    EXPECT_STREQ(r->CreateObject("tanother")->ClassName(), "TAnother");
+  }
 }
 
 TEST_F(ClassRegistryTest, UnknownClassGivesTheSystemText) {

@@ -29,6 +29,19 @@ TEST(VirtualClock, TimerTicksCountFiftyMillisecondPeriods) {
   EXPECT_EQ(Clock().TimerTicks(), 4u);  // 50 ms
 }
 
+TEST(VirtualClock, WallClockStartsWhereTheTestSaysAndMovesWithTheCycles) {
+  // 2024-03-01 12:00:00.750 UTC.
+  constexpr std::int64_t start = 1'709'294'400'750;
+  TVirtualClockScope clock(100'000'000, {.WallClockMs = start});
+  EXPECT_EQ(Clock().WallClockMs(), start);
+  const std::tm before = LocalTimeOf(Clock().WallClockMs());
+  for (int i = 0; i < 3; ++i) Clock().AdvanceCycle();
+  EXPECT_EQ(Clock().WallClockMs(), start + 300);
+  const std::tm after = LocalTimeOf(Clock().WallClockMs());
+  EXPECT_EQ((after.tm_sec + 60 - before.tm_sec) % 60, 1) << "750 ms + 300 ms crosses one second";
+  EXPECT_EQ(LocalTimeOf(-1).tm_sec, LocalTimeOf(0).tm_sec == 0 ? 59 : LocalTimeOf(0).tm_sec - 1);
+}
+
 TEST(VirtualClock, TickWrapsAt32BitsAndDifferencesStayUnsigned) {
   TVirtualClockScope clock(3'000'000, {.Tick = 0xFFFFFFFEu});
   const std::uint32_t before = GetTickCount();

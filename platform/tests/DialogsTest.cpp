@@ -136,6 +136,18 @@ TEST(Dialogs, HandlersNestAndTheOuterOneIsBackAfterwards) {
   EXPECT_EQ(outer.Requests[0].Text, "outer");
 }
 
+// A process that installed no dialogs (a tool, a headless run) keeps the text
+// and cancels every choice instead of guessing an answer.
+TEST(Dialogs, WithoutAHandlerMessagesGoToStandardErrorAndChoicesAreCancelled) {
+  TDialogServiceScope none(nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageDlg("Overwrite?", mtConfirmation, mbYesNo, 0), mrCancel);
+  std::string value = "unchanged";
+  EXPECT_FALSE(InputQuery("Name", "Neuer Name:", value));
+  EXPECT_EQ(value, "unchanged");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Overwrite?\nNeuer Name:\n");
+}
+
 struct FilterCase {
   std::string filter;
   std::vector<std::string> expected;
@@ -165,31 +177,4 @@ TEST(Shell, DocumentsAndProgramsAreRecorded) {
   EXPECT_EQ(shell.Calls[1].What, TRecordingShell::Call::Start);
   EXPECT_EQ(shell.Calls[1].Args, (std::vector<std::string>{"-a", "b c"}));
   EXPECT_EQ(shell.Calls[1].WorkingDir, "/tmp");
-}
-
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
-
-// The Qt dialogs themselves: a timer presses the button once the box is up,
-// and closes whatever is open should it never appear, so the test cannot hang.
-TEST(QtDialogs, MessageBoxReturnsTheButtonPressed) {
-  TDialogServiceScope qt(nullptr);
-  int attempts = 0;
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      EXPECT_EQ(box->windowTitle(), "Korvix");
-      EXPECT_EQ(box->text(), "Save changes?");
-      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
-      box->button(QMessageBox::No)->click();
-      timer.stop();
-    } else if (++attempts > 200) {
-      QApplication::closeAllWindows();
-      timer.stop();
-    }
-  });
-  timer.start(5);
-  EXPECT_EQ(MessageBox("Save changes?", "Korvix", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2), IDNO);
 }

@@ -225,4 +225,51 @@ TEST(Cp1252, TextConversion) {
   EXPECT_EQ(ValidUtf8("ok ä \xFF"), "ok ä ?");
 }
 
+TEST(Cp1252, LengthsAndPositionsCountCharacters) {
+  const std::string text = "aä€😀z";
+  EXPECT_EQ(Utf8Length(text), 5u);
+  EXPECT_EQ(Utf8Length("a\x80z\xC3"), 4u) << "a malformed byte is one character";
+  EXPECT_EQ(Utf8Length(std::string(3, '\0')), 3u);
+  EXPECT_EQ(Utf8Advance(text, 0, 2), 3u);
+  EXPECT_EQ(Utf8Advance(text, 3, 2), 10u);
+  EXPECT_EQ(Utf8Advance(text, 0, 99), text.size());
+  EXPECT_EQ(Utf8Advance(text, text.size(), 1), text.size());
+}
+
+TEST(Cp1252, UpperCaseKeepsOneCharacter) {
+  const std::pair<char32_t, char32_t> rows[] = {
+      {U'a', U'A'},           {U'z', U'Z'},           {U'ä', U'Ä'}, {U'þ', U'Þ'},
+      {U'÷', U'÷'}, {U'ß', U'ß'}, {U'µ', U'µ'}, {U'š', U'Š'},
+      {U'œ', U'Œ'}, {U'ž', U'Ž'}, {U'ÿ', U'Ÿ'}, {U'', U''},
+      {U'ω', U'Ω'}, {U'ж', U'Ж'}, {U'A', U'A'},           {U'1', U'1'},
+      {kMalformedUtf8, kMalformedUtf8},
+  };
+  for (const auto& [lower, upper] : rows) EXPECT_EQ(Cp1252UpperCase(lower), upper) << std::hex << static_cast<std::uint32_t>(lower);
+}
+
+TEST(Cp1252, OrderByCodesThenCharactersWithoutAByte) {
+  const struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } rows[] = {
+      {"abc", "abd", -1},
+      {"ab", "abc", -1},
+      {"", "", 0},
+      {"€", "ä", -1},       // 0x80 < 0xE4
+      {"ÿ", "Ω", -1},       // a byte before no byte
+      {"Ω", "Ж", -1},       // among themselves by code point
+      {"Ω", "Ω", 0},
+      {"?", "Ω", -1},            // the question mark itself has a byte
+      {"\x80", "\x81", -1},          // malformed bytes apart from each other
+      {"😀", "\xF0", -1},     // and after every character
+  };
+  for (const auto& r : rows) {
+    const int got = Cp1252Compare(r.a, r.b);
+    EXPECT_EQ((got > 0) - (got < 0), r.sign) << r.a << " / " << r.b;
+    const int back = Cp1252Compare(r.b, r.a);
+    EXPECT_EQ((back > 0) - (back < 0), -r.sign) << r.b << " / " << r.a;
+  }
+}
+
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,7 +9,6 @@
 
 #include "platform/Files.h"
 #include "testsupport/platform/TestDialogs.h"
-#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -25,11 +23,15 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 
 }  // namespace
 
-int RunQtTests(int argc, char** argv, std::initializer_list<TAddHooks> layers) {
+std::unique_ptr<QGuiApplication> GuiTestApplication(int& argc, char** argv) {
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::initializer_list<TAddHooks> layers) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   gQtMessages = qInstallMessageHandler(FilterQtMessages);
   ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
+  const std::unique_ptr<QGuiApplication> app = makeApplication(argc, argv);
 
   std::string pattern = (std::filesystem::temp_directory_path() / "korvix-test-XXXXXX").string();
   const char* dir = mkdtemp(pattern.data());
@@ -40,7 +42,6 @@ int RunQtTests(int argc, char** argv, std::initializer_list<TAddHooks> layers) {
   // nor opens anything on the desktop.
   TRecordingDialogs dialogs;
   TRecordingShell shell;
-  TModalScript modals;
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);

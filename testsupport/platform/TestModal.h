@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Dialogs.h"
-#include "platform/Modal.h"
+#include "platform/ui/Modal.h"
 
 class TModalScript {
  public:

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "app/Main.h"
+#include "components/Families.h"
 #include "components/digital/BT_Clocks.h"
-#include "components/digital/Digital.h"
 #include "core/CircuitBuilder.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   files::SetProgramDirOverride(home);
   TPrintedDialogs dialogs;
   TDialogServiceScope scope(&dialogs);
-  InstallDigitalClasses();
+  InstallComponentFamilies();
   bool ok = false;
   {
     TForm1::TStartOptions options;

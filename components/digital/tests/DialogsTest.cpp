@@ -1,42 +1,19 @@
 // Property dialogs, run offscreen through the dialog seam: what the user edits
 // is written back on OK and left alone on Cancel.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialog>
-#include <QLineEdit>
-#include <QSpinBox>
-
+#include "core/ui/tests/DialogFixtures.h"
 #include "DigitalFixtures.h"
 #include "components/digital/BT_Clocks.h"
-#include "core/DLG_Default.h"
-#include "core/DLG_PropSheet.h"
+#include "components/digital/BT_Decoders.h"
+#include "components/digital/BT_Monoflops.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
 
-class DigitalDialogs : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!TranslationTableExists()) BuildTranslationTable();
-  }
-  void TearDown() override {
-    globals::LanguageIndex = 0;
-    globals::SimulationRunning = false;
-  }
-  template <class Editor>
-  static Editor* Row(int index) {
-    return static_cast<Editor*>(Default_Dlg().PropScrollbox->Row(index)->Editor.get());
-  }
-  static std::vector<std::string> Captions() {
-    std::vector<std::string> out;
-    TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
-    for (int i = 0; i < sheet.RowCount(); ++i) out.push_back(sheet.Row(i)->Caption);
-    return out;
-  }
-  TModalScript modal;
-};
+using DigitalDialogs = TPropertyDialogTest;
 
 TEST_F(DigitalDialogs, GateInputCountFromTheComboOnOkAndUnchangedOnCancel) {
   for (const char* cls : {"TBTAnd", "TBTNand", "TBTOr", "TBTNor", "TBTExor"}) {
@@ -44,8 +21,8 @@ TEST_F(DigitalDialogs, GateInputCountFromTheComboOnOkAndUnchangedOnCancel) {
     modal.Then([&](QDialog& d) {
       EXPECT_EQ(d.windowTitle().toStdString(), gate->GetTypeName());
       EXPECT_EQ(Default_Dlg().HelpContext, gate->HelpContext);
-      EXPECT_EQ(Captions(), std::vector<std::string>{"Eing\u00e4nge"});
-      auto* combo = Row<TComboPropEditor>(0);
+      EXPECT_EQ(DialogRowCaptions(), std::vector<std::string>{"Eing\u00e4nge"});
+      auto* combo = DialogRow<TComboPropEditor>(0);
       EXPECT_EQ(combo->ItemCount(), 15);
       EXPECT_EQ(combo->ItemIndex(), 0);
       EXPECT_EQ(combo->Combo->width(), 64);
@@ -56,8 +33,8 @@ TEST_F(DigitalDialogs, GateInputCountFromTheComboOnOkAndUnchangedOnCancel) {
     EXPECT_EQ(gate->InputCount, 16) << cls;
     EXPECT_EQ(gate->GetBodyWidth(), 160);
     modal.Then([&](QDialog&) {
-      EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), 14) << "reopened";
-      Row<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
+      EXPECT_EQ(DialogRow<TComboPropEditor>(0)->ItemIndex(), 14) << "reopened";
+      DialogRow<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
       return mrCancel;
     });
     EXPECT_EQ(gate->EditProperties(), mrCancel);
@@ -91,17 +68,17 @@ TEST_P(ClockDialog, SettingNameAndRunTimeFlagWrittenBackOnOk) {
   modal.Then([&](QDialog& d) {
     EXPECT_EQ(d.windowTitle().toStdString(), "Takt A") << "the caption is the title";
     EXPECT_EQ(Default_Dlg().HelpContext, clock->HelpContext);
-    EXPECT_EQ(Captions(), (std::vector<std::string>{c.settingRow, Translate("Optionen"), Translate("Name"),
+    EXPECT_EQ(DialogRowCaptions(), (std::vector<std::string>{c.settingRow, Translate("Optionen"), Translate("Name"),
                                                     Translate("Zur Laufzeit einstellbar")}));
-    auto* spin = Row<TSpinPropEditor>(0);
+    auto* spin = DialogRow<TSpinPropEditor>(0);
     EXPECT_EQ(spin->Value(), c.start);
     EXPECT_EQ(spin->Spin->minimum(), c.lo);
     EXPECT_EQ(spin->Spin->maximum(), c.hi);
     spin->SetValue(25);
-    EXPECT_EQ(Row<TEditPropEditor>(2)->Text(), "Takt A");
-    EXPECT_EQ(Row<TEditPropEditor>(2)->Edit->width(), 120);
-    Row<TEditPropEditor>(2)->SetText("Takt B");
-    Row<TCheckPropEditor>(3)->SetChecked(true);
+    EXPECT_EQ(DialogRow<TEditPropEditor>(2)->Text(), "Takt A");
+    EXPECT_EQ(DialogRow<TEditPropEditor>(2)->Edit->width(), 120);
+    DialogRow<TEditPropEditor>(2)->SetText("Takt B");
+    DialogRow<TCheckPropEditor>(3)->SetChecked(true);
     return mrOk;
   });
   EXPECT_EQ(clock->EditProperties(), mrOk);
@@ -110,8 +87,8 @@ TEST_P(ClockDialog, SettingNameAndRunTimeFlagWrittenBackOnOk) {
   EXPECT_TRUE(clock->RuntimeEditable);
 
   modal.Then([&](QDialog&) {
-    Row<TSpinPropEditor>(0)->SetValue(3);
-    Row<TEditPropEditor>(2)->SetText("Takt C");
+    DialogRow<TSpinPropEditor>(0)->SetValue(3);
+    DialogRow<TEditPropEditor>(2)->SetText("Takt C");
     return mrCancel;
   });
   EXPECT_EQ(clock->EditProperties(), mrCancel);
@@ -130,7 +107,7 @@ TEST_F(DigitalDialogs, WhileRunningTheOptionsBlockIsLeftOut) {
   auto clock = Create("TBTHiTakt");
   modal.Then([&](QDialog&) {
     EXPECT_EQ(Default_Dlg().PropScrollbox->RowCount(), 1);
-    Row<TSpinPropEditor>(0)->SetValue(7);
+    DialogRow<TSpinPropEditor>(0)->SetValue(7);
     return mrOk;
   });
   clock->EditProperties();
@@ -149,7 +126,8 @@ TEST_F(DigitalDialogs, ClassesWithoutADialogShowNone) {
     }
     EXPECT_EQ(c->EditProperties(), 0) << cls;
   }
-  EXPECT_EQ(withDialog, 7) << "five gates and the two clocks with a fixed setting";
+  EXPECT_EQ(withDialog, 16) << "five gates, the two clocks with a fixed setting, both monoflops, both delays, "
+                               "the bus driver, the address decoder, the two memories and the I2C master";
   EXPECT_TRUE(modal.Shown.empty());
 }
 
@@ -170,6 +148,151 @@ TEST_F(DigitalDialogs, OkWithoutEditingTheNameKeepsTheCaption) {
       EXPECT_EQ(clock->GetHint().find(clock->GetTypeName()), 4u) << "no caption line: " << cls << running;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DigitalDialogs, MonoflopDurationFromTheEditedTextOnOk) {
+  TBTMonoFlop mf;
+  mf.AfterConstruction();
+  mf.SetCaption("Puls");
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Puls");
+    EXPECT_EQ(Default_Dlg().HelpContext, 18280);
+    EXPECT_EQ(Captions(), WithOptions({"Dauer [s]", "Retrigger"}));
+    auto* edit = Row<TEditPropEditor>(0);
+    EXPECT_EQ(edit->Text(), "1");
+    EXPECT_EQ(edit->Edit->width(), 64);
+    edit->SetText("True");
+    EXPECT_TRUE(Row<TCheckPropEditor>(1)->Checked());
+    Row<TCheckPropEditor>(1)->SetChecked(false);
+    return mrOk;
+  });
+  EXPECT_EQ(mf.EditProperties(), mrOk);
+  EXPECT_EQ(mf.Duration, 5.0L) << "a logic text counts as its level";
+  EXPECT_FALSE(mf.Retrigger);
+  modal.Then([&](QDialog&) {
+    Row<TEditPropEditor>(0)->SetText("0,5");
+    Row<TCheckPropEditor>(1)->SetChecked(true);
+    return mrCancel;
+  });
+  EXPECT_EQ(mf.EditProperties(), mrCancel);
+  EXPECT_EQ(mf.Duration, 5.0L);
+  EXPECT_FALSE(mf.Retrigger);
+  modal.Then([&](QDialog&) {
+    Row<TEditPropEditor>(0)->SetText("-3");
+    return mrOk;
+  });
+  mf.EditProperties();
+  EXPECT_EQ(mf.Duration, 0.0L);
+}
+
+TEST_F(DigitalDialogs, DelaySettingsAndTheRetriggerFlag) {
+  globals::LanguageIndex = 1;
+  TBTOnOffDelay delay;
+  delay.AfterConstruction();
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Switch delay");
+    EXPECT_EQ(Captions(), WithOptions({"On delay [x 50ms]", "Off delay [x 50ms]"}));
+    for (int row : {0, 1}) {
+      EXPECT_EQ(Row<TSpinPropEditor>(row)->Spin->minimum(), 0);
+      EXPECT_EQ(Row<TSpinPropEditor>(row)->Spin->maximum(), 9999);
+      EXPECT_EQ(Row<TSpinPropEditor>(row)->Spin->width(), 64);
+    }
+    Row<TSpinPropEditor>(0)->SetValue(10);
+    Row<TSpinPropEditor>(1)->SetValue(3);
+    return mrOk;
+  });
+  EXPECT_EQ(delay.EditProperties(), mrOk);
+  EXPECT_EQ(delay.OnDelay, 10);
+  EXPECT_EQ(delay.OffDelay, 3);
+
+  TBTVerzoegerung line;
+  line.AfterConstruction();
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), WithOptions({"System clocks"}));
+    EXPECT_EQ(Row<TSpinPropEditor>(0)->Spin->minimum(), 1);
+    EXPECT_EQ(Row<TSpinPropEditor>(0)->Spin->maximum(), 100);
+    Row<TSpinPropEditor>(0)->SetValue(50);
+    Row<TEditPropEditor>(2)->SetText("Line");
+    return mrOk;
+  });
+  line.EditProperties();
+  EXPECT_EQ(line.N, 50);
+  EXPECT_EQ(line.Caption, "Line");
+
+  TBTMonoFlopDyn dyn;
+  dyn.AfterConstruction();
+  globals::SimulationRunning = true;
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Retrigger"}) << "no options block while running";
+    Row<TCheckPropEditor>(0)->SetChecked(false);
+    return mrOk;
+  });
+  dyn.EditProperties();
+  EXPECT_FALSE(dyn.Retrigger);
+}
+
+TEST_F(DigitalDialogs, BusDriverWidthFromTheComboAfterAnyClose) {
+  auto bus = Create("TBTBustreiber");
+  bus->SetCaption("Bus A");
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Bustreiber digital") << "the type name is the title";
+    EXPECT_EQ(Default_Dlg().HelpContext, 18360);
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Kan\u00e4le"}) << "no options block";
+    auto* combo = Row<TComboPropEditor>(0);
+    EXPECT_EQ(combo->ItemCount(), 4);
+    EXPECT_EQ(combo->ItemIndex(), 2);
+    EXPECT_EQ(combo->Combo->width(), 64);
+    combo->Combo->setCurrentIndex(3);
+    return mrOk;
+  });
+  bus->EditProperties();
+  EXPECT_EQ(bus->InputCount, 17);
+  EXPECT_EQ(bus->OutputCount, 16);
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), 3);
+    Row<TComboPropEditor>(0)->Combo->setCurrentIndex(0);
+    return mrCancel;
+  });
+  EXPECT_EQ(bus->EditProperties(), mrCancel);
+  EXPECT_EQ(bus->InputCount, 17);
+}
+
+TEST_F(DigitalDialogs, AddressDecoderRangeInHexAndTheWidthOnlyWhileStopped) {
+  TBTAdressdekoder dec;
+  dec.AfterConstruction();
+  dec.SetCaption("Port");
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Port");
+    EXPECT_EQ(Captions(), WithOptions({"Eing\u00e4nge", "Adressbereich [hex]"}));
+    Row<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
+    auto* range = Row<TRangePropEditor>(1);
+    EXPECT_EQ(range->LowEdit->text().toStdString(), "0000");
+    EXPECT_EQ(range->HighEdit->text().toStdString(), "0000");
+    range->LowEdit->setText("1FF");
+    range->HighEdit->setText("12345");
+    return mrOk;
+  });
+  EXPECT_EQ(dec.EditProperties(), mrOk);
+  EXPECT_EQ(dec.InputCount, 16);
+  EXPECT_EQ(dec.Low, 0x01FFu);
+  EXPECT_EQ(dec.High, 0x2345u) << "the last four digits count";
+
+  globals::SimulationRunning = true;
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Adressbereich [hex]"});
+    auto* range = Row<TRangePropEditor>(0);
+    EXPECT_EQ(range->LowEdit->text().toStdString(), "01FF");
+    EXPECT_EQ(range->HighEdit->text().toStdString(), "2345");
+    range->HighEdit->setText("x0ff");
+    return mrOk;
+  });
+  dec.EditProperties();
+  EXPECT_EQ(dec.InputCount, 16);
+  EXPECT_EQ(dec.High, 0x00FFu) << "a character that is no digit counts 0";
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignCase{"TBTNor", {{"1", -5, -30, 60}, {">", -28, -28, 40}, {"=", -28, -10, 40}}, true},
                       SignCase{"TBTExor", {{"1", -5, -30, 60}, {"=", -28, -20, 40}}, false},
                       SignCase{"TBTVcc", {{"+", -22, -38, 80}}, false},
-                      SignCase{"TBTPowerOnReset", {{"R", -14, -32, 40}}, false}),
+                      SignCase{"TBTPowerOnReset", {{"R", -14, -32, 40}}, false},
+                      SignCase{"TBTVerzoegerung", {{"...", -22, -54, 60}}, false}),
     [](const auto& info) { return std::string(info.param.cls); });
 
 TEST(Symbols, EdgeTriggeredClassesDrawTheClockMark) {
@@ -81,6 +82,94 @@ TEST(Symbols, ClocksDrawTwoPeriodsOfASquareWave) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().Args, expected);
   EXPECT_EQ(lines.back().Pen.Width, 2);
+}
+
+// Pulse signs as polylines of points relative to (body centre x, `base`), base
+// being the body top or, for the adjustable monoflop, the vertical centre.
+struct PulseSignCase {
+  const char* cls;
+  bool fromCentre;
+  std::vector<std::vector<std::pair<int, int>>> lines;
+};
+
+TEST(Symbols, PulseSignsAndTheEdgeWedge) {
+  const std::vector<std::pair<int, int>> pulse = {{-15, 40}, {-8, 40}, {-8, 24}, {8, 24}, {8, 40}, {15, 40}};
+  std::vector<std::pair<int, int>> dynPulse;
+  for (auto [x, y] : pulse) dynPulse.emplace_back(x, y - 80);
+  const PulseSignCase cases[] = {
+      {"TBTMonoFlop", false, {pulse}},
+      {"TBTMonoFlopDyn", true, {dynPulse}},
+      {"TBTOnOffDelay",
+       false,
+       {{{-25, 40}, {-20, 40}, {-20, 20}, {20, 20}, {20, 40}, {25, 40}},
+        {{-20, 40}, {-10, 40}, {-10, 20}},
+        {{10, 20}, {10, 40}, {20, 40}}}},
+  };
+  for (const PulseSignCase& c : cases) {
+    for (bool mirrored : {false, true}) {
+      auto comp = Create(c.cls);
+      comp->SetMirrored(mirrored);
+      comp->Selected = true;
+      TRecordingCanvas canvas(2000, 2000);
+      comp->Paint(canvas);
+      const int cx = (comp->Body.Left + comp->Body.Right) / 2;
+      const int base = c.fromCentre ? (comp->Body.Top + comp->Body.Bottom) / 2 : comp->Body.Top;
+      std::vector<std::vector<int>> expected;
+      for (const auto& line : c.lines) {
+        expected.emplace_back();
+        for (auto [x, y] : line) {
+          expected.back().push_back(cx + x);
+          expected.back().push_back(base + y);
+        }
+      }
+      const bool edge = std::string(c.cls) != "TBTOnOffDelay";
+      if (edge) {
+        const int x = mirrored ? comp->Body.Right : comp->Body.Left, y = comp->Inputs[0]->Y;
+        const int in = mirrored ? -16 : 16;
+        expected.push_back({x, y - 12, x + in, y, x, y + 12});
+      }
+      std::vector<std::vector<int>> drawn;
+      for (const TCanvasCall& call : canvas.CallsNamed("Polyline")) {
+        if (call.Pen.Color != clr::Red || call.Pen.Width != 2) continue;
+        drawn.push_back(call.Args);
+      }
+      EXPECT_EQ(drawn, expected) << c.cls << (mirrored ? " mirrored" : "");
+    }
+  }
+}
+
+struct BodyTextCase {
+  const char* cls;
+  int language;
+  std::string text;
+};
+
+TEST(Symbols, BodyTextsUpright) {
+  const BodyTextCase cases[] = {
+      {"TBTMUX2", 0, "Mux (2)"},
+      {"TBTMUX16", 1, "Mux (16)"},
+      {"TBTDMUX2", 2, "DMux"},
+      {"TBTDMUX8", 0, "DMux (8)"},
+      {"TBTBustreiber", 1, "DBus"},
+      {"TBTAdressdekoder", 2, "ADEC"},
+      {"TBTADD2", 1, "Full Adder"},
+      {"TBTADD4", 2, "Additionneur (4)"},
+      {"TBTADD8", 0, "Addierer (8)"},
+      {"TBTVGL4", 1, "Comparator (4)"},
+      {"TBTVGL8", 2, "Comparateur (8)"},
+      {"TBTBCDDekoder", 0, "BCD-Dekoder"},
+      {"TBTSeg7Decoder", 2, "D\u00e9codeur 7 seg."},
+  };
+  for (const BodyTextCase& c : cases) {
+    TLanguageScope language(c.language);
+    auto comp = Create(c.cls);
+    TRecordingCanvas canvas(2000, 2000);
+    comp->Paint(canvas);
+    bool found = false;
+    for (const TCanvasCall& call : canvas.CallsNamed("TextOut"))
+      found = found || (call.Text == c.text && call.Font.Orientation == 900 && call.Font.Color == clr::Black);
+    EXPECT_TRUE(found) << c.cls << " " << c.language;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The staged example opens in the main window and its counter counts.
 #include "TestPaths.h"
 #include "AppFixture.h"
+#include "components/Families.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Counters.h"
 #include "components/digital/BT_Gates.h"
-#include "components/digital/Digital.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -13,7 +13,7 @@ class CounterExample : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    InstallDigitalClasses();
+    InstallComponentFamilies();
     std::filesystem::copy_file(std::filesystem::path(KORVIX_EXAMPLES_DIR) / "Counter.prj", Dir / "Counter.prj");
   }
 };

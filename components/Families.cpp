@@ -1,0 +1,12 @@
+#include "components/Families.h"
+
+#include "components/analog/Analog.h"
+#include "components/digital/Digital.h"
+#include "components/system/System.h"
+
+// A new family adds its installer here and its library to korvix_families.
+void InstallComponentFamilies() {
+  InstallDigitalClasses();
+  InstallAnalogClasses();
+  InstallSystemClasses();
+}

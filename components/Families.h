@@ -1,0 +1,7 @@
+// The component families the program registers: the program, the example maker
+// and the tests install them through this one function, so all of them know the
+// same classes.
+#pragma once
+
+// Makes RegisterComponentClasses register every family built; called once at start.
+void InstallComponentFamilies();

@@ -1,0 +1,72 @@
+// The formula component's evaluator. It works on text alone: functions and operators are
+// found by searching the text, their operands evaluated recursively and every result written
+// back as a 15-digit number text, so stored formulas keep computing exactly what they always
+// computed (6*2/3 divides first, -2^2 is -4, 1/3*3 is 0.999999999999999). Errors give "#".
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/Types.h"
+
+// Exactly 23 characters: " d.ddddddddddddddE+dddd" (the first character "-" for a negative
+// value); NaN is "Nan" and the infinities "+Inf"/"-Inf", right-aligned.
+constexpr std::size_t kFormulaNumberLength = 23;
+void AppendFormulaNumber(std::string& out, Extended value);
+std::string FormulaNumberText(Extended value);
+
+// Lenient reading: blanks, sign, digits, ".", digits, exponent, then the end of the text.
+// Anything else reads as the whole number of the mantissa digits before it, unsigned and
+// unscaled ("12.5X" is 125, "-3Q" is 3, "PI" is 0).
+Extended ReadFormulaNumber(std::string_view text);
+
+// The text steps.
+// Returns whether `oldText` occurred.
+bool ReplaceFirstText(std::string& text, std::string_view oldText, std::string_view newText);
+// "E+"/"E-" become "EP"/"EM", out of sight of the search for "+" and "-" operators, and back.
+void ProtectExponentSigns(std::string& text);
+void RestoreExponentSigns(std::string& text);
+// Blanks removed, then "++", "+-", "-+", "--" folded once each, in that order, and a leading "+" dropped.
+void NormalizeFormulaSigns(std::string& text);
+// The argument of the first call of `name` ("SIN(", or "(" for a group), "#" without its ")".
+std::string FormulaFunctionArgument(std::string_view name, std::string_view text);
+// The operands on either side of the first `op`, "#" for unbalanced parentheses or no `op`.
+std::string FormulaLeftOperand(char op, std::string_view text);
+std::string FormulaRightOperand(char op, std::string_view text);
+
+// Keeps its working texts from one evaluation to the next: evaluating a text of the same
+// shape again (the same formula with other input values) allocates nothing.
+class TFormulaEvaluator {
+ public:
+  // Every evaluation ends: a rewriting step that leaves the text as it was, more than
+  // kStepLimit steps or operands nested deeper than kDepthLimit give "#".
+  static constexpr int kStepLimit = 10000;
+  static constexpr int kDepthLimit = 64;
+
+  explicit TFormulaEvaluator(int stepLimit = kStepLimit) : stepLimit_(stepLimit) {}
+
+  // A number text or "#"; valid until the next call.
+  const std::string& Evaluate(std::string_view text);
+
+ private:
+  struct Frame {
+    std::string s, arg, l, r, a, b, t, old;
+  };
+  bool Eval(std::string_view text, int depth, std::string& out);
+  bool ReadDouble(std::string_view text, double& value);
+  Frame& FrameAt(int depth);
+
+  std::deque<Frame> frames_;
+  std::string scratch_;
+  std::string digits_;
+  std::string result_;
+  int stepLimit_;
+  int steps_ = 0;
+};
+
+std::string EvaluateFormulaText(std::string_view text);
+
+// The working text of a cycle: every "E" followed by the decimal index of an input is
+// replaced by that input's number text, from the highest index down (so E12 is not E1 and 2).
+void SubstituteFormulaInputs(std::string_view formula, const Extended* values, int count, std::string& out);

@@ -1,0 +1,46 @@
+// Helpers for the analog component tests: components made through a registry of the
+// analog family, their pin names, and the property dialog under test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ui/tests/DialogFixtures.h"
+#include "components/analog/Analog.h"
+#include "core/Registration.h"
+#include "testsupport/classes/EveryClass.h"
+#include "testsupport/core/ComponentFixtures.h"
+
+inline TClassRegistry& AnalogRegistry() {
+  static TClassRegistry* registry = [] {
+    auto* r = new TClassRegistry();
+    RegisterBaseClasses(*r);
+    RegisterAnalogClasses(*r);
+    return r;
+  }();
+  return *registry;
+}
+
+inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
+  return Create(className, AnalogRegistry());
+}
+
+template <class T>
+std::unique_ptr<T> CreateAs(const std::string& className) {
+  std::unique_ptr<TIOBauteil> c = Create(className);
+  auto* t = dynamic_cast<T*>(c.get());
+  if (!t) return nullptr;
+  c.release();
+  return std::unique_ptr<T>(t);
+}
+
+inline std::vector<std::string> PinNames(const TIOBauteil::PinList& pins) {
+  std::vector<std::string> names;
+  for (const auto& p : pins) names.push_back(p->Name);
+  return names;
+}
+
+using AnalogDialogs = TPropertyDialogTest;

@@ -1,0 +1,163 @@
+// The formula component around its evaluator: inputs written into the formula each cycle,
+// 1E33 for a formula that fails, the stored formula text, the dialog that upper-cases it,
+// the hint and the caption of its two-line type name.
+#include "AnalogFixtures.h"
+#include "components/analog/BT_Formel.h"
+#include "platform/Graphics.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+#include "testsupport/classes/Records.h"
+
+namespace {
+
+std::unique_ptr<TBTFormel> Formula(const std::string& text, int inputs = 1) {
+  auto f = CreateAs<TBTFormel>("TBTFormel");
+  f->SetInputCount(inputs);
+  f->FormulaText = text;
+  f->SimStart();
+  return f;
+}
+
+TEST(FormulaComponent, ComputesFromItsInputsEveryCycle) {
+  auto f = Formula("SIN(E0)*2+E1^2", 2);
+  TDrive drive(*f);
+  drive.Value(0, 0).Value(1, 3).Step();
+  EXPECT_EQ(Out(*f, 0), 9);
+  drive.Value(1, -4).Step();
+  EXPECT_EQ(Out(*f, 0), -16) << "E1^2 with E1 = -4 is -(4^2)";
+  drive.Value(1, 0).Step();
+  EXPECT_EQ(Out(*f, 0), 0);
+  f->Inputs[1]->Inverted = true;
+  drive.Value(1, 5).Step();
+  EXPECT_EQ(Out(*f, 0), -25);
+}
+
+TEST(FormulaComponent, FailingFormulaGives1E33UntilItComputesAgain) {
+  auto f = Formula("E0/E1", 2);
+  TDrive drive(*f);
+  drive.Value(0, 1).Value(1, 0).Step();
+  EXPECT_EQ(Out(*f, 0), 1E33L);
+  drive.Step();
+  EXPECT_EQ(Out(*f, 0), 1E33L);
+  drive.Value(1, 4).Step();
+  EXPECT_EQ(Out(*f, 0), 0.25L);
+  drive.Open(1).Step();
+  EXPECT_EQ(Out(*f, 0), 1E33L) << "an open input reads 0";
+
+  auto hang = Formula("TIME(E0)");
+  TDrive(*hang).Value(0, -3).Step();
+  EXPECT_EQ(Out(*hang, 0), 1E33L);
+}
+
+TEST(FormulaComponent, EmptyFormulaLeavesTheOutputAtZero) {
+  auto f = Formula("");
+  TDrive drive(*f);
+  for (int i = 0; i < 3; ++i) drive.Value(0, i).Step();
+  EXPECT_EQ(Out(*f, 0), 0);
+}
+
+TEST(FormulaComponent, StartAndStopSetTheOutputToZeroAndEvaluateAgain) {
+  auto f = Formula("2+3");
+  TDrive drive(*f);
+  drive.Step();
+  EXPECT_EQ(Out(*f, 0), 5);
+  f->SimStop();
+  EXPECT_EQ(Out(*f, 0), 0);
+  EXPECT_TRUE(f->LastEvaluatedText.empty());
+  f->SimStart();
+  drive.Step();
+  EXPECT_EQ(Out(*f, 0), 5) << "a constant formula computes again after a start";
+}
+
+TEST(FormulaComponent, RecordIsTheComponentRecordThenTheFormula) {
+  auto f = Formula("SIN(E0)*0.5");
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    w.WriteString("SIN(E0)*0.5");
+  }
+  EXPECT_EQ(OwnFieldsOf(*f), TBytes(m.Memory(), m.Memory() + m.Size()));
+  auto back = CreateAs<TBTFormel>("TBTFormel");
+  ReadInto(*back, RecordOf(*f));
+  EXPECT_EQ(back->FormulaText, "SIN(E0)*0.5");
+  ReadInto(*back, ComponentRecord(40, 3, OwnFieldsOf(*f)));
+  EXPECT_EQ(back->InputCount, 16);
+  EXPECT_EQ(back->OutputCount, 1);
+}
+
+TEST(FormulaComponent, TypeNameCaptionHintAndPins) {
+  {
+    TLanguageScope german(0);
+    auto f = Formula("E0*2", 3);
+    EXPECT_EQ(f->GetTypeName(), "Formel\runiversell");
+    EXPECT_EQ(f->Caption, "Formel universell");
+    EXPECT_EQ(f->Prefix, "FRM");
+    EXPECT_EQ(f->HelpContext, 18500);
+    EXPECT_EQ(PinNames(f->Inputs), (std::vector<std::string>{"E0", "E1", "E2"}));
+    EXPECT_EQ(PinNames(f->Outputs), std::vector<std::string>{"A"});
+    EXPECT_EQ(f->GetHint(), "FRM 0\rFormel universell\rFormel\runiversell\rE0*2");
+    f->FormulaText.clear();
+    EXPECT_EQ(f->GetHint(), "FRM 0\rFormel universell\rFormel\runiversell");
+  }
+  TLanguageScope french(2);
+  EXPECT_EQ(Formula("")->GetTypeName(), "Formule");
+}
+
+TEST_F(AnalogDialogs, FormulaDialogStoresUpperCaseWithDecimalPoints) {
+  auto f = Formula("", 2);
+  f->SetCaption("Heizung");
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Heizung");
+    EXPECT_EQ(Default_Dlg().HelpContext, 18500);
+    EXPECT_EQ(Captions(), WithOptions({"Eing\u00e4nge", "Formel"}));
+    auto* spin = Row<TSpinPropEditor>(0);
+    EXPECT_EQ(spin->Value(), 2);
+    EXPECT_EQ(spin->Spin->minimum(), 1);
+    EXPECT_EQ(spin->Spin->maximum(), 16);
+    spin->SetValue(4);
+    EXPECT_EQ(Row<TEditPropEditor>(1)->Edit->width(), 250);
+    Row<TEditPropEditor>(1)->SetText("sin(e0)*0,5");
+    return mrOk;
+  });
+  EXPECT_EQ(f->EditProperties(), mrOk);
+  EXPECT_EQ(f->FormulaText, "SIN(E0)*0.5");
+  EXPECT_EQ(f->InputCount, 4);
+
+  // While the circuit runs only the formula is offered; Cancel keeps it.
+  globals::SimulationRunning = true;
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), std::vector<std::string>{"Formel"});
+    Row<TEditPropEditor>(0)->SetText("1");
+    return mrCancel;
+  });
+  EXPECT_EQ(f->EditProperties(), mrCancel);
+  EXPECT_EQ(f->FormulaText, "SIN(E0)*0.5");
+  EXPECT_EQ(f->InputCount, 4);
+}
+
+TEST(FormulaComponent, LetterFOverTheSymbol) {
+  for (int inputs : {1, 3}) {
+    auto f = Formula("", inputs);
+    TRecordingCanvas canvas(400, 400);
+    f->Paint(canvas);
+    const int cx = f->Body.Left + (f->Body.Right - f->Body.Left) / 2;
+    const int cy = f->Body.Top + (f->Body.Bottom - f->Body.Top) / 2;
+    int found = 0;
+    for (const TCanvasCall& call : canvas.CallsNamed("TextOut")) {
+      if (call.Text != "F" || call.Font.Height < 50) continue;
+      ++found;
+      if (inputs == 1) {
+        EXPECT_EQ(call.Font.Height, 52);
+        EXPECT_EQ(call.Args[0], cx - 18);
+        EXPECT_EQ(call.Args[1], cy - 38);
+      } else {
+        EXPECT_EQ(call.Font.Height, 80);
+        EXPECT_EQ(call.Args[0], cx - 20);
+        EXPECT_EQ(call.Args[1], cy - 50);
+      }
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// The text-rewriting evaluator: its number texts, its lenient reading, the rewriting steps
+// and the formulas whose results users rely on, odd ones included.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "components/analog/Formula.h"
+
+namespace {
+
+constexpr Extended kError = 1E33L;
+
+// What the formula component outputs for `formula` with these input values.
+Extended Output(const std::string& formula, std::vector<Extended> inputs = {0}) {
+  std::string s;
+  SubstituteFormulaInputs(formula, inputs.data(), static_cast<int>(inputs.size()), s);
+  NormalizeFormulaSigns(s);
+  TFormulaEvaluator evaluator;
+  const std::string& r = evaluator.Evaluate(s);
+  return r.starts_with("#") ? kError : ReadFormulaNumber(r);
+}
+
+TEST(FormulaNumberText, TwentyThreeCharacters) {
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  const struct {
+    Extended value;
+    const char* text;
+  } rows[] = {
+      {2, " 2.00000000000000E+0000"},
+      {-0.5L, "-5.00000000000000E-0001"},
+      {0, " 0.00000000000000E+0000"},
+      {-0.0L, " 0.00000000000000E+0000"},
+      {1.0L / 3, " 3.33333333333333E-0001"},
+      {999999999999999.5L, " 1.00000000000000E+0015"},
+      {1E4000L, " 1.00000000000000E+4000"},
+      {-1E-4000L, "-1.00000000000000E-4000"},
+      {std::numeric_limits<Extended>::quiet_NaN(), "                    Nan"},
+      {inf, "                   +Inf"},
+      {-inf, "                   -Inf"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(FormulaNumberText(row.value), row.text) << row.text;
+}
+
+TEST(FormulaNumberText, LenientReading) {
+  const struct {
+    const char* text;
+    Extended value;
+  } rows[] = {
+      {" 2.00000000000000E+0000", 2},
+      {"-1.5E+0002", -150},
+      {"  +.5", 0.5L},
+      {"7.", 7},
+      {"1e3", 1000},
+      // Not a number: the mantissa digits as one whole number, unsigned and unscaled.
+      {"12.5X", 125},
+      {"-3Q", 3},
+      {"PI", 0},
+      {"", 0},
+      {"-", 0},
+      {"1E", 1},
+      {"1E+", 1},
+      {"1.2.3", 12},
+      {"12E3X", 12},
+      {"6.00000000000000E+0000)", 600000000000000},
+      {"Nan", 0},
+      {"+Inf", 0},
+      {"2 ", 2},
+  };
+  for (const auto& row : rows) EXPECT_EQ(ReadFormulaNumber(row.text), row.value) << row.text;
+  EXPECT_EQ(ReadFormulaNumber("1E99999"), std::numeric_limits<Extended>::infinity());
+  EXPECT_EQ(ReadFormulaNumber("1E-99999"), 0);
+  EXPECT_EQ(ReadFormulaNumber("0.1"), 0.1L);
+}
+
+TEST(FormulaText, RewritingSteps) {
+  const struct {
+    const char* text;
+    const char* normalized;
+  } signs[] = {
+      {" 1 + 2 ", "1+2"}, {"1++2", "1+2"}, {"1+++2", "1+2"}, {"1+-2", "1-2"},
+      {"1-+2", "1-2"},    {"1--2", "1+2"}, {"1---2", "1+-2"}, {"+-2", "-2"},
+      {"++2", "2"},       {"", ""},
+  };
+  for (const auto& row : signs) {
+    std::string s = row.text;
+    NormalizeFormulaSigns(s);
+    EXPECT_EQ(s, row.normalized) << row.text;
+  }
+
+  std::string s = "1E+5-2E-3";
+  ProtectExponentSigns(s);
+  EXPECT_EQ(s, "1EP5-2EM3");
+  RestoreExponentSigns(s);
+  EXPECT_EQ(s, "1E+5-2E-3");
+
+  EXPECT_TRUE(ReplaceFirstText(s, "E", "x"));
+  EXPECT_EQ(s, "1x+5-2E-3");
+  EXPECT_FALSE(ReplaceFirstText(s, "Q", "x"));
+}
+
+TEST(FormulaText, OperandScans) {
+  EXPECT_EQ(FormulaFunctionArgument("SIN(", "2*SIN(1+(2))*3"), "1+(2)");
+  EXPECT_EQ(FormulaFunctionArgument("(", "2*(3+4)"), "3+4");
+  EXPECT_EQ(FormulaFunctionArgument("SIN(", "SIN(1"), "#");
+  EXPECT_EQ(FormulaFunctionArgument("SIN(", "1EP2+SIN(1EM2)"), "1E-2");
+
+  const struct {
+    char op;
+    const char* text;
+    const char* left;
+    const char* right;
+  } rows[] = {
+      {'*', "2+3*4", "3", "4"},
+      {'^', "2*3^2^2", "3", "2^2"},
+      {'*', "(1+2)*(3-4)+5", "(1+2)", "(3-4)"},
+      {'/', "8/-2*3", "8", "-2"},
+      {'*', "-5*3", "5", "3"},
+      {'-', "M5-3", "M5", "3"},
+      {'-', "-5-3", "", "5"},
+      {'-', "1E-2-3", "1EM2", "3"},
+      {'+', "2*1EM2+3", "1EM2", "3"},
+      {'*', "2)*3", "#", "3"},
+      {'*', "(2*3", "2", "3"},
+      {'*', "2*(3", "2", "#"},
+      {'*', "2*3)", "2", "3"},
+      {'*', "12", "#", "#"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(FormulaLeftOperand(row.op, row.text), row.left) << row.text;
+    EXPECT_EQ(FormulaRightOperand(row.op, row.text), row.right) << row.text;
+  }
+}
+
+struct FormulaRow {
+  const char* formula;
+  std::vector<Extended> inputs;
+  Extended value;
+};
+
+void ExpectRows(const std::vector<FormulaRow>& rows) {
+  for (const auto& row : rows) {
+    EXPECT_EQ(Output(row.formula, row.inputs), row.value) << row.formula;
+  }
+}
+
+TEST(FormulaEvaluator, DocumentedResults) {
+  ExpectRows({
+      {"2+3*4", {0}, 14},
+      {"(2+3)*4", {0}, 20},
+      {"2^3^2", {0}, 512},
+      {"8/4/2", {0}, 1},
+      {"1-2-3", {0}, -4},
+      {"1-2+3", {0}, 2},
+      {"1+2-3", {0}, 0},
+      {"-2^2", {0}, -4},
+      {"2^-2", {0}, 0.25},
+      {"6*2/3", {0}, 4},
+      {"E0^2", {-3}, -9},
+      {"(E0)^2", {-3}, 9},
+      {"ABS(E0)^2", {-3}, 9},
+      {"(-8)^(1/3)", {0}, kError},
+      {"(-2)^3", {0}, -8},
+      {"(-2)^-2", {0}, 0.25},
+      {"(-2)^0", {0}, 1},
+      {"0^0", {0}, 0},
+      {"0^-1", {0}, 0},
+      {"1/0", {0}, kError},
+      {"E0/E1", {1, 0}, kError},
+      {"LOG(0)", {0}, kError},
+      {"LN(-1)", {0}, kError},
+      {"LOG(1000)", {0}, 3},
+      {"INT(-2.5)", {0}, -3},
+      {"INT(-2)", {0}, -2},
+      {"INT(2.7)", {0}, 2},
+      {"SIN(0)", {0}, 0},
+      {"COS(0)", {0}, 1},
+      {"SIN(COS(0))", {0}, 0.841470984807897L},
+      {"SIN(1", {0}, kError},
+      {"2*3)", {0}, 6E14},
+      {"1E3", {0, 0, 0, 7}, 17},
+      {"1/3*3", {0}, 0.999999999999999L},
+      {"PI*2", {0}, 0},
+      {"2X", {0}, 2},
+      {"2E-3*1000", {0}, 2},
+      {"E5", {1, 2}, 0},
+      {"SIN(E0)*2+E1^2", {0, 3}, 9},
+      {"E12+E1", {1, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100}, 110},
+      {"ASIN(0)", {0}, 0},
+  });
+}
+
+// Texts that would rewrite forever, leave an operand empty or leave the double range.
+TEST(FormulaEvaluator, EndsWithAnErrorWhereNoResultExists) {
+  ExpectRows({
+      {"TIME(E0)", {-3}, kError},
+      {"SINE(E0)", {-3}, kError},
+      {"2*SCALE(E0)", {-3}, kError},
+      {"VALUE(E0-E1)", {1, 2}, kError},
+      {"4+M4-", {0}, kError},
+      {"1---2", {0}, kError},
+      {"*5", {0}, kError},
+      {"5*", {0}, kError},
+      {"5-", {0}, kError},
+      {"2^", {0}, kError},
+      {"()", {0}, kError},
+      {"SIN()", {0}, kError},
+      {"   ", {0}, kError},
+      {"10^400", {0}, kError},
+      {"1E300*1E300", {0}, kError},
+      {"9^E0", {1000}, kError},
+      {"(-2)^1025", {0}, kError},
+      {"(-0.5)^-2000", {0}, kError},
+  });
+}
+
+TEST(FormulaEvaluator, NegativeBaseWithLargeWholeExponent) {
+  ExpectRows({
+      {"(-1)^1000001", {0}, -1},
+      {"(-2)^64", {0}, ReadFormulaNumber("1.84467440737096E+19")},
+      {"(-2)^1000", {0}, ReadFormulaNumber("1.07150860718627E+301")},
+      {"(-0.5)^2000", {0}, 0},
+  });
+}
+
+TEST(FormulaEvaluator, StepAndDepthLimitsEndLongTexts) {
+  // Each sum costs three steps: the loop, and one for each operand.
+  TFormulaEvaluator evaluator(100);
+  std::string sum = "1";
+  for (int i = 0; i < 40; ++i) sum += "+1";
+  EXPECT_EQ(evaluator.Evaluate(sum), "#");
+  sum.resize(2 * 30 + 1);
+  EXPECT_EQ(evaluator.Evaluate(sum), " 3.10000000000000E+0001");
+  std::string nested = std::string(TFormulaEvaluator::kDepthLimit + 1, '(') + "1" +
+                       std::string(TFormulaEvaluator::kDepthLimit + 1, ')');
+  EXPECT_EQ(Output(nested), kError);
+  // Within the limits the same shapes compute.
+  EXPECT_EQ(Output("1+1+1+1+1+1+1+1+1+1"), 10);
+  EXPECT_EQ(Output("((((((((((1))))))))))"), 1);
+}
+
+TEST(FormulaEvaluator, ReusedEvaluatorGivesTheSameResults) {
+  TFormulaEvaluator evaluator;
+  EXPECT_EQ(evaluator.Evaluate("SIN(COS(0))"), " 8.41470984807897E-0001");
+  EXPECT_EQ(evaluator.Evaluate("1/0"), "#");
+  EXPECT_EQ(evaluator.Evaluate("SIN(COS(0))"), " 8.41470984807897E-0001");
+  EXPECT_EQ(EvaluateFormulaText("2+3*4"), " 1.40000000000000E+0001");
+}
+
+}  // namespace

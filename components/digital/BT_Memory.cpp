@@ -1,0 +1,202 @@
+#include "components/digital/BT_Memory.h"
+
+#include <cstdio>
+
+#include "core/Format.h"
+#include "platform/Files.h"
+#include "platform/Graphics.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+
+namespace {
+
+constexpr int kDataInputs = 8;
+
+const TDigitalMember kMembers[] = {
+    {{"RAM", "RAM", "RAM"}, {"RAM", "RAM", "RAM"}, 17, 17, 25, 8, 18385, true, false},
+    {{"ROM", "ROM", "ROM"}, {"ROM", "ROM", "ROM"}, 10, 8, 16, 8, 18390, true, false},
+};
+
+// Upper case only: the editor upper-cases what the user types, files are taken as written.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+const TDigitalMember& MemoryMember(MemoryKind kind) { return kMembers[static_cast<int>(kind)]; }
+
+int ParseDataFile(std::string_view text, std::uint8_t* image, int size) {
+  std::fill(image, image + size, std::uint8_t{0});
+  int taken = 0;
+  std::size_t lineStart = 0;
+  while (taken < size && lineStart < text.size()) {
+    std::size_t lineEnd = text.find('\n', lineStart);
+    if (lineEnd == std::string_view::npos) lineEnd = text.size();
+    // A pair never spans two lines.
+    for (std::size_t i = lineStart; i + 1 < lineEnd && taken < size;) {
+      const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+      if (hi >= 0 && lo >= 0) {
+        image[taken++] = static_cast<std::uint8_t>(hi * 16 + lo);
+        i += 2;
+      } else {
+        ++i;
+      }
+    }
+    lineStart = lineEnd + 1;
+  }
+  return taken;
+}
+
+int LoadDataFile(std::string_view storedName, std::uint8_t* image, int size) {
+  std::string text;
+  const std::string path = ResolveDataFile(storedName);
+  try {
+    if (!path.empty()) text = files::ReadFileBytes(path);
+  } catch (const files::EFileError&) {
+    // A missing or unreadable file leaves the memory zero, without a message.
+  }
+  return ParseDataFile(text, image, size);
+}
+
+std::string DataFileText(const std::uint8_t* image, int size) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size) * 4);
+  for (int i = 0; i < size; ++i) {
+    char line[5];
+    std::snprintf(line, sizeof line, "%02X\r\n", image[i]);
+    text += line;
+  }
+  return text;
+}
+
+// ---- TBTMemory ----
+
+TBTMemory::TBTMemory(MemoryKind kind)
+    : TBTDigital(MemoryMember(kind)), Kind(kind), Memory(static_cast<std::size_t>(kMemoryCapacity), 0) {}
+
+void TBTMemory::NameOutputs() {
+  const int n = static_cast<int>(Outputs.size());
+  for (int i = 0; i < n; ++i) Outputs[static_cast<std::size_t>(i)]->Name = "D" + std::to_string(n - 1 - i);
+}
+
+void TBTMemory::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawVerticalCaption(canvas, Kind == MemoryKind::RAM ? "RAM" : "ROM", clr::Black);
+}
+
+// At start and, through SimStop, at stop: with auto-load on, whatever a run wrote
+// is replaced by the file's contents again.
+void TBTMemory::SimStart() {
+  LastOutput = -1;
+  if (AutoLoad) LoadDataFile(DataFile, Memory.data(), Size());
+}
+
+std::string TBTMemory::GetHint() const {
+  std::string hint = TBTDigital::GetHint() + "\r" + std::to_string(Size()) + " Bytes";
+  const std::string name = files::ExtractFileName(DataFile);
+  if (AutoLoad && !name.empty()) hint += "\r" + name;
+  return hint;
+}
+
+int TBTMemory::Address() const {
+  const int bits = AddressBits();
+  int address = 0;
+  for (int b = 0; b < bits; ++b)
+    if (GetInputBit(b)) address |= 1 << b;
+  return address;
+}
+
+// Output 0 is bit 7, output 7 bit 0.
+void TBTMemory::WriteByte(int value) {
+  WriteWord(0, kDataInputs, static_cast<std::uint32_t>(value));
+  LastOutput = value;
+}
+
+// The record's memory block is as long as the address inputs say: a count that gives
+// no valid size, or a block longer than what is left, cannot be read on.
+void TBTMemory::ReadMemory(TReader& reader) {
+  const int bits = AddressBits();
+  if (bits < kMinAddressBits || bits > kMaxAddressBits)
+    throw EReadError(GetTypeName() + " record: " + std::to_string(InputCount) + " inputs give no memory size");
+  const int size = 1 << bits;
+  if (reader.BytesLeft() < size)
+    throw EReadError(GetTypeName() + " record: " + std::to_string(size) + " bytes of memory expected, " +
+                     std::to_string(reader.BytesLeft()) + " left");
+  reader.Read(Memory.data(), static_cast<std::size_t>(size));
+}
+
+// ---- TBTRAM ----
+
+void TBTRAM::NameInputs() {
+  const int n = static_cast<int>(Inputs.size());
+  const int addressBits = n - 1 - kDataInputs;
+  for (int i = 0; i < n; ++i) {
+    auto& name = Inputs[static_cast<std::size_t>(i)]->Name;
+    if (i == n - 1) name = "|R/W";
+    else if (i < addressBits) name = "A" + std::to_string(i);
+    else name = "Di" + std::to_string(i - addressBits);
+  }
+}
+
+void TBTRAM::SimStart() {
+  TBTMemory::SimStart();
+  PrevRW = false;
+}
+
+void TBTRAM::Calculate() {
+  const bool rw = GetInputBit(InputCount - 1);
+  int value = LastOutput;
+  if (rw) {
+    value = Memory[static_cast<std::size_t>(Address())];
+  } else if (PrevRW) {
+    const int first = AddressBits();
+    int data = 0;
+    for (int b = 0; b < kDataInputs; ++b)
+      if (GetInputBit(first + b)) data |= 1 << b;
+    Memory[static_cast<std::size_t>(Address())] = static_cast<std::uint8_t>(data);
+  }
+  if (value != LastOutput) WriteByte(value);
+  PrevRW = rw;
+}
+
+void TBTRAM::WriteFields(TWriter& writer) {
+  writer.WriteBoolean(AutoLoad);
+  writer.WriteString(DataFile);
+  writer.Write(Memory.data(), static_cast<std::size_t>(Size()));
+}
+
+// Before version 2 the record ends with the component record.
+void TBTRAM::ReadFields(TReader& reader, std::uint8_t version) {
+  if (version < 2) return;
+  AutoLoad = reader.ReadBoolean();
+  DataFile = reader.ReadString();
+  ReadMemory(reader);
+}
+
+// ---- TBTROM ----
+
+void TBTROM::NameInputs() {
+  for (std::size_t i = 0; i < Inputs.size(); ++i) Inputs[i]->Name = "A" + std::to_string(i);
+}
+
+void TBTROM::Calculate() {
+  const int value = Memory[static_cast<std::size_t>(Address())];
+  if (value != LastOutput) WriteByte(value);
+}
+
+// The contents come first here, unlike the RAM's record.
+void TBTROM::WriteFields(TWriter& writer) {
+  writer.Write(Memory.data(), static_cast<std::size_t>(Size()));
+  writer.WriteBoolean(AutoLoad);
+  writer.WriteString(DataFile);
+}
+
+void TBTROM::ReadFields(TReader& reader, std::uint8_t version) {
+  ReadMemory(reader);
+  if (version < 2) return;
+  AutoLoad = reader.ReadBoolean();
+  DataFile = reader.ReadString();
+}

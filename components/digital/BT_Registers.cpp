@@ -1,0 +1,115 @@
+#include "components/digital/BT_Registers.h"
+
+#include <algorithm>
+
+#include "platform/IniFiles.h"
+
+namespace {
+
+constexpr int kHelp = 25000;
+constexpr int kReset = 0, kClock = 1, kData = 2;
+
+constexpr TRegisterSpec kSpecs[] = {
+    {2, false, {"Regist.(2)", "Regist.(2)", "Regist.(2)"}, "Regist.(2)"},
+    {4, false, {"Register (4)", "Register (4)", "Register (4)"}, "Register (4)"},
+    {8, false, {"Register (8)", "Register (8)", "Registre (8)"}, nullptr},
+    {16, false, {"Register (16)", "Register (16)", "Registre (16)"}, nullptr},
+    {2, true, {"Latch (2)", "Latch (2)", "Latch (2)"}, "Latch (2)"},
+    {4, true, {"Latch (4)", "Latch (4)", "Latch (4)"}, "Latch (4)"},
+    {8, true, {"Latch (8)", "Latch (8)", "Latch (8)"}, "Latch (8)"},
+    {16, true, {"Latch (16)", "Latch (16)", "Latch (16)"}, "Latch (16)"},
+};
+
+constexpr TDigitalMember Member(const char* prefix, std::array<const char*, 3> typeName, int bits) {
+  return FixedMember({prefix, prefix, prefix}, typeName, kData + bits, bits, kHelp);
+}
+
+const TDigitalMember kMembers[] = {
+    Member("2REG", {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"}, 2),
+    Member("4REG", {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"}, 4),
+    Member("8REG", {"8-bit Register", "Register (8 bit)", "Registre 8 bits"}, 8),
+    Member("16REG", {"16-bit Register", "Register (16 bit)", "Registre 16 bits"}, 16),
+    Member("2LAT", {"2-bit Latch", "Latch (2-bit)", "Latch (2 bits)"}, 2),
+    Member("4LAT", {"4-bit Latch", "Latch (4-bit)", "Latch 4 bits"}, 4),
+    Member("8LAT", {"8-bit Latch", "Latch (8-bit)", "Latch 8 bits"}, 8),
+    Member("16LAT", {"16-bit Latch", "Latch (16-bit)", "Latch (16 bits)"}, 16),
+};
+
+}  // namespace
+
+const TDigitalMember& RegisterMember(RegisterKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TRegisterSpec& RegisterSpec(RegisterKind kind) { return kSpecs[static_cast<int>(kind)]; }
+
+void TBTRegisterBase::NameInputs() {
+  for (std::size_t i = 0; i < Inputs.size(); ++i)
+    Inputs[i]->Name = i == kReset   ? "/RST"
+                      : i == kClock ? (Spec.Latch ? "CK" : "|CK")
+                                    : "D" + std::to_string(i - kData);
+}
+
+void TBTRegisterBase::NameOutputs() {
+  const int n = static_cast<int>(Outputs.size());
+  for (int i = 0; i < n; ++i) Outputs[static_cast<std::size_t>(i)]->Name = "Q" + std::to_string(n - 1 - i);
+}
+
+void TBTRegisterBase::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  if (!Spec.Latch) DrawClockMark(canvas, kClock);
+  const int l = LanguageColumn();
+  const char* text = l >= 0 ? Spec.Symbol[static_cast<std::size_t>(l)] : Spec.AnyLanguage;
+  if (text) DrawVerticalCaption(canvas, text, clr::Black);
+}
+
+std::int32_t TBTRegisterBase::DataValue() const {
+  std::int32_t v = 0;
+  for (int b = 0; b < Spec.Bits; ++b)
+    if (GetInputBit(kData + b)) v |= 1 << b;
+  return v;
+}
+
+void TBTRegisterBase::SimStart() {
+  for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
+  State = 0;
+  Internal = 0;
+}
+
+template <RegisterKind K>
+void TBTRegister<K>::Calculate() {
+  const bool reset = GetInputBit(kReset);
+  const bool clock = GetInputBit(kClock);
+  std::int32_t out = 0;
+  if constexpr (kSpecs[static_cast<int>(K)].Latch) {
+    if (reset) out = clock ? DataValue() : State;
+  } else if (reset) {
+    // A reset leaves the taken value alone: it comes back at the next falling edge.
+    out = State;
+    if (clock && !PrevClock) Internal = DataValue();
+    if (PrevClock && !clock) out = Internal;
+  }
+  if (out != State) WriteQ(out);
+  State = out;
+  PrevClock = clock;
+}
+
+void TBTRegisterBase::SaveState(TIniFile& ini, const std::string& sheetName) {
+  const std::string section = StateSection(sheetName);
+  ini.WriteInteger(section, "State", State);
+  if (!Spec.Latch) ini.WriteInteger(section, "StateInternal", Internal);
+}
+
+void TBTRegisterBase::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  const std::string section = StateSection(sheetName);
+  const std::int32_t top = (1 << Spec.Bits) - 1;
+  State = std::clamp(ini.ReadInteger(section, "State", 0), 0, top);
+  if (!Spec.Latch) Internal = std::clamp(ini.ReadInteger(section, "StateInternal", 0), 0, top);
+  WriteQ(State);
+}
+
+template class TBTRegister<RegisterKind::REG2>;
+template class TBTRegister<RegisterKind::REG4>;
+template class TBTRegister<RegisterKind::REG8>;
+template class TBTRegister<RegisterKind::REG16>;
+template class TBTRegister<RegisterKind::REG2_T>;
+template class TBTRegister<RegisterKind::REG4_T>;
+template class TBTRegister<RegisterKind::REG8_T>;
+template class TBTRegister<RegisterKind::REG16_T>;

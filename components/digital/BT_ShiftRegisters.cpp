@@ -1,0 +1,124 @@
+#include "components/digital/BT_ShiftRegisters.h"
+
+#include <algorithm>
+
+#include "platform/IniFiles.h"
+
+namespace {
+
+constexpr int kHelp = 26000;
+constexpr int kClock = 0, kReset = 1, kDirection = 2, kDL = 3, kDR = 4, kLoad = 5, kData = 6;
+
+constexpr TShiftRegisterSpec kSpecs[] = {
+    {4, false, "Shift (4)"}, {8, false, "Shift (8)"}, {16, false, "Shift (16)"},
+    {4, true, "Shift (4)"},  {8, true, "Shift (8)"},  {16, true, "Shift (16)"},
+};
+
+constexpr TDigitalMember Member(const char* prefix, std::array<const char*, 3> typeName, int bits, bool loadable) {
+  return FixedMember({prefix, prefix, prefix}, typeName, loadable ? kData + bits : kLoad, bits, kHelp);
+}
+
+const TDigitalMember kMembers[] = {
+    Member("SR-", {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. \u00e0 d\u00e9calage\r(4)"}, 4, false),
+    Member("SR8-", {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. \u00e0 d\u00e9calage\r(8)"}, 8, false),
+    Member("SR16-", {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)", "Reg. \u00e0 d\u00e9calage\r(16)"}, 16,
+           false),
+    Member("SRL-",
+           {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)",
+            "Reg. \u00e0 d\u00e9calage\ravec charg. (4)"},
+           4, true),
+    Member("SRL8-",
+           {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)",
+            "Reg. \u00e0 d\u00e9calage\ravec charg.(8)"},
+           8, true),
+    Member("SRL16-",
+           {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
+            "Reg. \u00e0 d\u00e9calage\ravec charg. (16)"},
+           16, true),
+};
+
+}  // namespace
+
+const TDigitalMember& ShiftRegisterMember(ShiftRegisterKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TShiftRegisterSpec& ShiftRegisterSpec(ShiftRegisterKind kind) { return kSpecs[static_cast<int>(kind)]; }
+
+void TBTShiftRegisterBase::NameInputs() {
+  static constexpr const char* kNames[] = {"|CK", "/RST", "L/R", "DL", "DR", "/LD"};
+  for (std::size_t i = 0; i < Inputs.size(); ++i)
+    Inputs[i]->Name = i < std::size(kNames) ? kNames[i] : "D" + std::to_string(i - kData);
+}
+
+void TBTShiftRegisterBase::NameOutputs() {
+  const int n = static_cast<int>(Outputs.size());
+  for (int i = 0; i < n; ++i) Outputs[static_cast<std::size_t>(i)]->Name = "Q" + std::to_string(n - 1 - i);
+}
+
+void TBTShiftRegisterBase::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawClockMark(canvas, kClock);
+  DrawVerticalCaption(canvas, Spec.Symbol, clr::Black);
+}
+
+void TBTShiftRegisterBase::SimStart() {
+  for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
+  State = 0;
+  SampledDL = false;
+  SampledDR = false;
+  SampledParallel = 0;
+}
+
+template <ShiftRegisterKind K>
+void TBTShiftRegister<K>::Calculate() {
+  static constexpr TShiftRegisterSpec S = kSpecs[static_cast<int>(K)];
+  constexpr std::int32_t mask = (1 << S.Bits) - 1;
+  constexpr std::int32_t top = 1 << (S.Bits - 1);
+  const bool clock = GetInputBit(kClock);
+  const bool reset = GetInputBit(kReset);
+  const bool toTop = GetInputBit(kDirection);
+  const bool dl = GetInputBit(kDL);
+  const bool dr = GetInputBit(kDR);
+  std::int32_t value = 0;
+  if (reset) {
+    value = State;
+    if (clock || !PrevClock) {
+      // The levels of a cycle without a falling edge are what the next edge shifts in or loads.
+      SampledDL = dl;
+      SampledDR = dr;
+      if constexpr (S.Loadable) {
+        std::int32_t data = 0;
+        for (int b = 0; b < S.Bits; ++b)
+          if (GetInputBit(kData + b)) data |= 1 << b;
+        SampledParallel = data;
+      }
+    } else if (toTop) {
+      value = ((State * 2) & mask) + (SampledDL ? 1 : 0);
+    } else {
+      value = ((State / 2) & mask) + (SampledDR ? top : 0);
+    }
+  }
+  // Loading acts on the level and wins over reset and shift.
+  if constexpr (S.Loadable)
+    if (!GetInputBit(kLoad)) value = SampledParallel;
+  if (value != State) {
+    WriteQ(value);
+    State = value;
+  }
+  PrevClock = clock;
+}
+
+void TBTShiftRegisterBase::SaveState(TIniFile& ini, const std::string& sheetName) {
+  ini.WriteInteger(StateSection(sheetName), "State", State);
+}
+
+void TBTShiftRegisterBase::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  // A value beyond the outputs comes from a damaged file; shifting it could overflow.
+  State = std::clamp(ini.ReadInteger(StateSection(sheetName), "State", 0), 0, (1 << Spec.Bits) - 1);
+  WriteQ(State);
+}
+
+template class TBTShiftRegister<ShiftRegisterKind::SREG>;
+template class TBTShiftRegister<ShiftRegisterKind::SREG8>;
+template class TBTShiftRegister<ShiftRegisterKind::SREG16>;
+template class TBTShiftRegister<ShiftRegisterKind::SREGL>;
+template class TBTShiftRegister<ShiftRegisterKind::SREGL8>;
+template class TBTShiftRegister<ShiftRegisterKind::SREGL16>;

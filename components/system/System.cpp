@@ -1,0 +1,34 @@
+#include "components/system/System.h"
+
+#include "components/system/BT_StringCRC.h"
+#include "components/system/BT_StringInfo.h"
+#include "components/system/BT_StringParts.h"
+#include "components/system/BT_Strings.h"
+#include "core/Registration.h"
+
+void RegisterSystemClasses(TClassRegistry& r) {
+  r.RegisterClass<TBTStrPlus>("TBTStrPlus");
+  r.RegisterClass<TBTStrCopy>("TBTStrCopy");
+  r.RegisterClass<TBTStrReplace>("TBTStrReplace");
+  r.RegisterClass<TBTStrCompare>("TBTStrCompare");
+  r.RegisterClass<TBTStrChr>("TBTStrChr");
+  r.RegisterClass<TBTStrASCII>("TBTStrASCII");
+  r.RegisterClass<TBTStrInsert>("TBTStrInsert");
+  r.RegisterClass<TBTStrLength>("TBTStrLength");
+  r.RegisterClass<TBTStrPos>("TBTStrPos");
+  r.RegisterClass<TBTStrTrim>("TBTStrTrim");
+  r.RegisterClass<TBTStrUpper>("TBTStrUpper");
+  r.RegisterClass<TBTStrIndex>("TBTStrIndex");
+  r.RegisterClass<TBTStrDelete>("TBTStrDelete");
+  r.RegisterClass<TBTStrBuffer>("TBTStrBuffer");
+  r.RegisterClass<TBTStrMux>("TBTStrMux");
+  r.RegisterClass<TBTStrHold>("TBTStrHold");
+  r.RegisterClass<TBTStrInfo>("TBTStrInfo");
+  r.RegisterClass<TBTStrFormat>("TBTStrFormat");
+  r.RegisterClass<TBTStrParts>("TBTStrParts");
+  r.RegisterClass<TBT_Str_Fest>("TBT_Str_Fest");
+  r.RegisterClass<TBT_Str_Value>("TBT_Str_Value");
+  r.RegisterClass<TBTStrCRC>("TBTStrCRC");
+}
+
+void InstallSystemClasses() { SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses); }

@@ -1,0 +1,9 @@
+// The string, file, time and system components as one family of the class registry.
+#pragma once
+
+class TClassRegistry;
+
+// Every class of the family under its stored name, in the program's registration order.
+void RegisterSystemClasses(TClassRegistry& registry);
+// Makes RegisterComponentClasses register the family; called once at start.
+void InstallSystemClasses();

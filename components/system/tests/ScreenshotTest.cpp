@@ -1,0 +1,103 @@
+// Pictures for a look by eye, saved into the build tree: a sheet holding every
+// text component, and the parts dialog with its separator list open.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+#include "SystemFixtures.h"
+#include "TestPaths.h"
+#include "components/system/BT_StringParts.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "core/Translate.h"
+#include "platform/Graphics.h"
+#include "platform/GraphicsQt.h"
+#include "testsupport/platform/TestModal.h"
+
+namespace {
+
+QString ScreenshotPath(const char* name) {
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name);
+}
+
+TEST(Screenshots, SheetWithEveryTextComponent) {
+  TClassRegistry registry;
+  RegisterSystemClasses(registry);
+  TPlatine sheet;
+  // Rows of six, each row as high as its highest component.
+  constexpr int kColumns = 6, kStepX = 420, kGap = 40;
+  std::vector<TIOBauteil*> placed;
+  int y = 100, rowHeight = 0;
+  for (const std::string& cls : registry.RegistrationOrder()) {
+    const int column = static_cast<int>(placed.size()) % kColumns;
+    if (column == 0 && !placed.empty()) {
+      y += rowHeight + kGap;
+      rowHeight = 0;
+    }
+    TIOBauteil* c = PlaceClass(sheet, cls, 100 + column * kStepX, y);
+    const TRect b = c->GetBounds();
+    c->MoveBy({0, y - b.Top});
+    rowHeight = std::max(rowHeight, b.Bottom - b.Top);
+    placed.push_back(c);
+  }
+  ASSERT_EQ(placed.size(), 22u);
+  const TRect bounds = sheet.GetObjectsBounds(false);
+  constexpr int kScale = 2;  // sheet units per pixel
+  TBitmap bitmap((bounds.Right + 100) / kScale, (bounds.Bottom + 100) / kScale);
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush.Color = clr::White;
+  canvas.Brush.Style = bsSolid;
+  canvas.FillRect(TRect(0, 0, bitmap.Width(), bitmap.Height()));
+  canvas.SetMapMode(mmAnisotropic);
+  canvas.SetWindowExt(kScale, kScale);
+  canvas.SetViewportExt(1, 1);
+  sheet.PaintObjects(canvas);
+  canvas.Release();
+  const QImage& image = BitmapImage(bitmap);
+  // Every body was drawn: its outline is not white.
+  for (TIOBauteil* c : placed) {
+    const TPoint corner = c->Body.TopLeft();
+    EXPECT_NE(image.pixel(corner.X / kScale, corner.Y / kScale + 10), QColor(Qt::white).rgb()) << c->Prefix;
+  }
+  EXPECT_TRUE(image.save(ScreenshotPath("string-components.png")));
+}
+
+TEST(Screenshots, PartsDialogWithTheSeparatorListOpen) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TModalScript modal;
+  auto parts = CreateAs<TBTStrParts>("TBTStrParts");
+  QImage shot;
+  modal.Then([&](QDialog& d) {
+    QCoreApplication::processEvents();
+    auto* combo = static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->Combo;
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* popup = combo->view()->window();
+    EXPECT_TRUE(popup->isVisible());
+    // The list is a window of its own: both are drawn where they stand on the screen.
+    const QRect dialog = d.frameGeometry();
+    const QRect list = popup->geometry();
+    const QRect all = dialog.united(list);
+    shot = QImage(all.size(), QImage::Format_RGB32);
+    shot.fill(Qt::darkGray);
+    QPainter painter(&shot);
+    painter.drawPixmap(d.geometry().topLeft() - all.topLeft(), d.grab());
+    painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
+    painter.end();
+    combo->hidePopup();
+    return mrCancel;
+  });
+  parts->EditProperties();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(ScreenshotPath("part-dialog-separators.png")));
+}
+
+}  // namespace

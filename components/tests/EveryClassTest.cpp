@@ -1,0 +1,120 @@
+// The every-class suites themselves: they take a class registered by a test with
+// no test code of their own, fail a class that breaks their rules, and build the
+// hostile fields of a record in the shapes its writer gave them.
+#include <gtest/gtest-spi.h>
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "TestOnlyClass.h"
+#include "platform/Streams.h"
+#include "testsupport/classes/EveryClass.h"
+#include "testsupport/classes/Records.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(EveryClassSuites, TakeATestOnlyClassWithNoTestCodeOfItsOwn) {
+  const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+  std::vector<std::string> suites;
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+    if (std::string(suite.name()).rfind("EveryClass/", 0) != 0) continue;
+    suites.push_back(suite.name());
+    bool found = false;
+    for (int t = 0; t < suite.total_test_count(); ++t) {
+      const std::string name = suite.GetTestInfo(t)->name();
+      found = found || name.ends_with("/TBTTestOnly");
+    }
+    EXPECT_TRUE(found) << suite.name();
+  }
+  EXPECT_THAT(suites, ::testing::IsSupersetOf({"EveryClass/OwnRecords", "EveryClass/DamagedRecords"}));
+}
+
+// Forgets to bring the stored output count back to its member's (and so must not
+// write its outputs, which may not be there).
+class TBTForgetful : public TBTTestOnly {
+ public:
+  void Calculate() override {}
+
+ protected:
+  void ValidateRecord() override { ClampInputCount(*this, Member.MinInputs, Member.MaxInputs); }
+};
+
+TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
+  TClassRegistry registry;
+  registry.RegisterClass<TBTForgetful>("TBTForgetful");
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    ExpectDamagedRecordsStayWithinThePins("TBTForgetful", registry);
+  }
+  ASSERT_GT(failures.size(), 0);
+  for (int i = 0; i < failures.size(); ++i)
+    EXPECT_THAT(failures.GetTestPartResult(i).message(), HasSubstr("c.OutputCount")) << i;
+}
+
+TEST(RecordFields, ShapesFollowTheWriter) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    w.WriteInteger(300);
+    w.WriteBoolean(true);
+    w.WriteFloat(1.5L);
+    w.WriteString("abc");
+    // A raw block no typed value of the writer's starts in.
+    w.WriteRawUInt32(0x0A0B0C00u);
+    w.WriteInteger(-1);
+  }
+  const TBytes fields(m.Memory(), m.Memory() + m.Size());
+  using K = TFieldShape::TKind;
+  const std::vector<std::pair<K, std::size_t>> expected = {{K::Integer, 3}, {K::Boolean, 1}, {K::Float, 11},
+                                                           {K::String, 5},  {K::Raw, 4},     {K::Integer, 2}};
+  const std::vector<TFieldShape> shapes = FieldShapes(fields);
+  ASSERT_EQ(shapes.size(), expected.size());
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    EXPECT_EQ(shapes[i].Kind, expected[i].first) << i;
+    EXPECT_EQ(shapes[i].Size, expected[i].second) << i;
+    EXPECT_EQ(shapes[i].Offset, offset) << i;
+    offset += shapes[i].Size;
+  }
+}
+
+TEST(RecordFields, HostileTailsKeepEveryOtherFieldAndCutShort) {
+  TBTTestOnly c;
+  c.AfterConstruction();
+  const TBytes own = OwnFieldsOf(c);
+  const std::vector<THostileTail> tails = HostileTails(own);
+  // Each variant reads as far as the class's reader gets: a NaN level is mended, a
+  // huge table is refused, a record cut short is a read error.
+  auto read = [&](const std::string& what) -> std::unique_ptr<TBTTestOnly> {
+    for (const THostileTail& t : tails)
+      if (t.What == what) {
+        auto back = std::make_unique<TBTTestOnly>();
+        back->AfterConstruction();
+        ReadInto(*back, ComponentRecord(2, 2, t.Bytes));
+        return back;
+      }
+    ADD_FAILURE() << "no variant " << what;
+    return nullptr;
+  };
+  auto nan = read("field 2 (Float) NaN");
+  ASSERT_NE(nan, nullptr);
+  EXPECT_EQ(nan->Level, 0);
+  EXPECT_EQ(nan->Label, "T");
+  EXPECT_EQ(nan->Table, c.Table);
+  auto tap = read("field 0 (Integer) 2147483647");
+  ASSERT_NE(tap, nullptr);
+  EXPECT_EQ(tap->Tap, 1);
+  auto label = read("field 3 (String) 64 KiB");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->Label.size(), 65536u);
+  EXPECT_THROW(read("field 4 (raw block) one bits"), EReadError);
+  EXPECT_THROW(read("cut before field 0 (Integer)"), EReadError);
+  EXPECT_THROW(read("cut inside the last field"), EReadError);
+}
+
+}  // namespace

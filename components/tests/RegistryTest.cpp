@@ -1,0 +1,83 @@
+// The classes the program registers, with every family installed, against the
+// list of class names stored in projects.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "TestPaths.h"
+#include "components/Families.h"
+#include "core/Bauteil.h"
+#include "core/Registration.h"
+
+namespace {
+
+std::vector<std::string> ListedClasses() {
+  std::ifstream in(KORVIX_CLASS_LIST);
+  std::vector<std::string> names;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') names.push_back(line);
+  return names;
+}
+
+// What the program, the example maker and the tests register.
+TClassRegistry& ProgramClasses() {
+  static TClassRegistry* registry = [] {
+    InstallComponentFamilies();
+    auto* r = new TClassRegistry();
+    RegisterComponentClasses(*r);
+    return r;
+  }();
+  return *registry;
+}
+
+TEST(ProgramClasses, AreSpelledAsListedAndInTheListedOrder) {
+  const std::vector<std::string> listed = ListedClasses();
+  ASSERT_EQ(listed.size(), 439u);
+  std::map<std::string, std::size_t> position;
+  for (std::size_t i = 0; i < listed.size(); ++i) position.emplace(listed[i], i);
+  ASSERT_EQ(position.size(), listed.size());
+
+  const std::vector<std::string> names = ProgramClasses().RegistrationOrder();
+  std::optional<std::size_t> previous;
+  std::string previousName;
+  for (const std::string& name : names) {
+    const auto it = position.find(name);
+    if (it == position.end()) {
+      ADD_FAILURE() << name << " is not spelled as listed";
+      continue;
+    }
+    if (previous) {
+      EXPECT_GT(it->second, *previous) << name << " is registered after " << previousName << " but listed before it";
+    }
+    previous = it->second;
+    previousName = name;
+  }
+
+  const std::set<std::string> registered(names.begin(), names.end());
+  std::string missing;
+  std::size_t count = 0;
+  for (const std::string& name : listed) {
+    if (registered.count(name)) continue;
+    missing += (missing.empty() ? "" : " ") + name;
+    ++count;
+  }
+  ::testing::Test::RecordProperty("MissingClasses", missing);
+  std::cout << count << " of " << listed.size() << " classes not registered yet: " << missing << "\n";
+}
+
+TEST(ProgramClasses, AreCreatedUnderAnyLetterCase) {
+  TClassRegistry& registry = ProgramClasses();
+  for (const std::string& name : registry.RegistrationOrder()) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::unique_ptr<TBauteil> o = CreateObjectByName(lower, registry);
+    ASSERT_NE(o, nullptr) << name;
+    EXPECT_EQ(o->ClassName(), name);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include "testsupport/classes/EveryClass.h"
+
+#include <filesystem>
+
+#include "components/Families.h"
+#include "core/FamilyMember.h"
+#include "core/Registration.h"
+#include "platform/Clock.h"
+#include "platform/Graphics.h"
+#include "platform/IniFiles.h"
+#include "testsupport/classes/Records.h"
+#include "testsupport/platform/TempDir.h"
+
+namespace {
+
+void ExpectWithinThePins(const TIOBauteil& c) {
+  EXPECT_EQ(c.Inputs.size(), static_cast<std::size_t>(c.InputCount));
+  EXPECT_EQ(c.Outputs.size(), static_cast<std::size_t>(c.OutputCount));
+  if (const auto* member = dynamic_cast<const TBTFamily*>(&c)) {
+    EXPECT_GE(c.InputCount, member->Member.MinInputs);
+    EXPECT_LE(c.InputCount, member->Member.MaxInputs);
+    EXPECT_GE(c.OutputCount, member->Member.LowestOutputs());
+    EXPECT_LE(c.OutputCount, member->Member.HighestOutputs());
+  }
+}
+
+// Ten cycles with timer ticks, the run-time state saved and loaded, painted
+// running and stopped.
+void RunSaveAndPaint(TClassRig& rig, const std::filesystem::path& stateFile) {
+  rig.Sheet.StartSimulation();
+  for (int cycle = 0; cycle < 10; ++cycle) {
+    rig.Step(cycle);
+    rig.Sheet.TimerService();
+  }
+  {
+    TIniFile ini(stateFile);
+    rig.Sheet.SaveStates(ini);
+    rig.Sheet.LoadStates(ini, 0);
+  }
+  TRecordingCanvas canvas(400, 400);
+  rig.Component->Paint(canvas);
+  if (auto* g = dynamic_cast<TGrundBT*>(rig.Component)) {
+    g->PaintLineStates(canvas);
+    g->PaintComponentStates(canvas);
+  }
+  rig.Component->GetHint();
+  rig.Sheet.StopSimulation();
+  rig.Component->Paint(canvas);
+}
+
+
+}  // namespace
+
+TClassRig::TClassRig(std::unique_ptr<TIOBauteil> c) {
+  Source->WriteAs = TTestSource::Kind::Bit;
+  c->X = 1200;
+  c->Y = 500;
+  c->LayoutPins();
+  Component = Sheet.Add(std::move(c));
+  if (Component->InputCount > 0) Connect(Sheet, End(*Source->Outputs[0]), End(*Component->Inputs[0]), 700);
+  if (Component->OutputCount > 0) Connect(Sheet, End(*Component->Outputs[0]), End(*Probe->Inputs[0]), 1900);
+  Sheet.SetAllSelected(false);
+}
+
+void TClassRig::Step(int cycle) {
+  Source->Bit = cycle % 2 == 1;
+  Sheet.SimulationStep();
+}
+
+std::vector<std::string> EveryComponentClass() {
+  InstallComponentFamilies();
+  TClassRegistry& program = ClassRegistry();
+  RegisterBaseClasses(program);
+  RegisterComponentClasses(program);
+  TClassRegistry sheetClasses;
+  RegisterBaseClasses(sheetClasses);
+  RegisterCircuitClasses(sheetClasses);
+  std::vector<std::string> names;
+  for (const std::string& name : program.RegistrationOrder())
+    if (!sheetClasses.GetClass(name) && dynamic_cast<TIOBauteil*>(CreateObjectByName(name, program).get()))
+      names.push_back(name);
+  return names;
+}
+
+std::string ClassTestName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& registry) {
+  const TBytes stored = RecordOf(*CreateComponent(name, registry));
+  std::unique_ptr<TIOBauteil> back = CreateComponent(name, registry);
+  ReadInto(*back, stored);
+  EXPECT_EQ(RecordOf(*back), stored) << name;
+}
+
+void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClassRegistry& registry) {
+  TVirtualClockScope clock(1'000'000);
+  TTempDir folder;
+  std::unique_ptr<TIOBauteil> sample = CreateComponent(name, registry);
+  const TBytes own = OwnFieldsOf(*sample);
+  const std::pair<int, int> ownPins{sample->InputCount, sample->OutputCount};
+
+  struct TCase {
+    std::string What;
+    std::pair<int, int> Pins;
+    const TBytes* Tail;
+  };
+  std::vector<TCase> cases{{"own fields", ownPins, &own}};
+  for (int inputs : {0, 1, 40})
+    for (int outputs : {0, 1, 40}) cases.push_back({"own fields", {inputs, outputs}, &own});
+  const std::vector<THostileTail> hostile = HostileTails(own);
+  for (const THostileTail& tail : hostile)
+    for (std::pair<int, int> pins : {ownPins, std::pair{0, 0}, std::pair{40, 40}})
+      cases.push_back({tail.What, pins, &tail.Bytes});
+
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(name + ", " + c.What + ", pins " + std::to_string(c.Pins.first) + "/" + std::to_string(c.Pins.second));
+    std::unique_ptr<TIOBauteil> component = CreateComponent(name, registry);
+    try {
+      ReadInto(*component, ComponentRecord(c.Pins.first, c.Pins.second, *c.Tail));
+    } catch (const EStreamError& e) {
+      if (c.Tail == &own && c.Pins == ownPins) ADD_FAILURE() << "its own record is rejected: " << e.what();
+      continue;
+    }
+    ExpectWithinThePins(*component);
+    TClassRig rig(std::move(component));
+    RunSaveAndPaint(rig, folder / "Project_Default.set");
+  }
+}

@@ -1,0 +1,47 @@
+// The classes of every component family as the program registers them, and the
+// bodies of the suites each of them runs: its own record read back, damaged
+// records, cycles, run-time states, painting and stop. A test program that links
+// the suites (korvix_every_class_suites, korvix_every_class_alloc) runs them over
+// every class in the program's registry when its tests are listed, so a class a
+// family or a test registers there needs no test code of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/CircuitBuilder.h"
+#include "platform/ClassRegistry.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
+
+// Installs the families, registers the program's classes in ClassRegistry() and
+// returns every sheet component among them but the base and circuit classes, in
+// registration order.
+std::vector<std::string> EveryComponentClass();
+// The test name of a class's row in a suite: the class name.
+std::string ClassTestName(const ::testing::TestParamInfo<std::string>& info);
+
+// A component on a sheet of its own at (1200, 500): a source that toggles every
+// cycle on input 0, a probe on output 0.
+struct TClassRig {
+  explicit TClassRig(std::unique_ptr<TIOBauteil> component);
+  // One cycle, input 0 high on odd cycles.
+  void Step(int cycle);
+
+  TPlatine Sheet;
+  TTestSource* Source = Place<TTestSource>(Sheet, 200, 300);
+  TTestProbe* Probe = Place<TTestProbe>(Sheet, 2400, 300);
+  TIOBauteil* Component = nullptr;
+};
+
+// A fresh component reads its own record and writes the same bytes again.
+void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& registry = ClassRegistry());
+// Pin counts 0, 1 and 40 with the class's own fields, and hostile variants of those
+// fields: each record is rejected with a stream error, or gives a component within
+// its pins and ranges that runs ten cycles with input 0 toggling and timer ticks,
+// saves and loads its run-time state, paints and stops. Only the record the class
+// wrote itself must be accepted.
+void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClassRegistry& registry = ClassRegistry());

@@ -1,0 +1,206 @@
+#include "testsupport/classes/Records.h"
+
+#include <climits>
+#include <limits>
+
+#include "core/Bauteil.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+
+namespace {
+
+TBytes Bytes(TMemoryStream& m) { return {m.Memory(), m.Memory() + m.Size()}; }
+
+template <class Fn>
+TBytes Written(Fn&& write) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    write(w);
+  }
+  return Bytes(m);
+}
+
+TBytes Join(const TBytes& head, const TBytes& middle, const TBytes& tail) {
+  TBytes out = head;
+  out.insert(out.end(), middle.begin(), middle.end());
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+std::uint32_t LittleEndian32(const TBytes& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+using TKind = TFieldShape::TKind;
+
+// The kind and the size after the type byte of a typed value starting at `at`;
+// false when none of the writer's types starts there.
+bool TypedValueAt(const TBytes& f, std::size_t at, TKind& kind, std::size_t& size) {
+  const std::size_t left = f.size() - at - 1;
+  switch (f[at]) {
+    case vaInt8: kind = TKind::Integer, size = 1; return true;
+    case vaInt16: kind = TKind::Integer, size = 2; return true;
+    case vaInt32: kind = TKind::Integer, size = 4; return true;
+    case vaFalse:
+    case vaTrue: kind = TKind::Boolean, size = 0; return true;
+    case vaExtended: kind = TKind::Float, size = 10; return true;
+    case vaString:
+      if (left < 1) return false;
+      kind = TKind::String, size = 1 + std::size_t{f[at + 1]};
+      return true;
+    case vaLString:
+    case vaUTF8String:
+      if (left < 4) return false;
+      kind = TKind::String, size = 4 + std::size_t{LittleEndian32(f, at + 1)};
+      return true;
+    default: return false;
+  }
+}
+
+const char* KindName(TKind kind) {
+  switch (kind) {
+    case TKind::Integer: return "Integer";
+    case TKind::Boolean: return "Boolean";
+    case TKind::Float: return "Float";
+    case TKind::String: return "String";
+    case TKind::Raw: return "raw block";
+  }
+  return "";
+}
+
+TBytes Repeated(std::size_t size, std::initializer_list<std::uint8_t> pattern) {
+  TBytes out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = pattern.begin()[i % pattern.size()];
+  return out;
+}
+
+// The hostile stand-ins for one field, with what each is.
+std::vector<std::pair<std::string, TBytes>> HostileValues(const TFieldShape& shape, const TBytes& fields) {
+  std::vector<std::pair<std::string, TBytes>> out;
+  switch (shape.Kind) {
+    case TKind::Integer:
+      for (std::int32_t v : {0, -1, INT_MIN, INT_MAX}) out.emplace_back(std::to_string(v), IntegerField(v));
+      break;
+    case TKind::Boolean: {
+      const bool stored = fields[shape.Offset] == vaTrue;
+      out.emplace_back(stored ? "false" : "true", Written([&](TWriter& w) { w.WriteBoolean(!stored); }));
+      break;
+    }
+    case TKind::Float: {
+      using L = std::numeric_limits<long double>;
+      const std::pair<const char*, long double> values[] = {
+          {"NaN", L::quiet_NaN()}, {"+inf", L::infinity()},    {"-inf", -L::infinity()}, {"max", L::max()},
+          {"lowest", L::lowest()}, {"denormal", L::denorm_min()}, {"-1", -1.0L}};
+      for (const auto& [name, v] : values) out.emplace_back(name, Written([v](TWriter& w) { w.WriteFloat(v); }));
+      break;
+    }
+    case TKind::String: {
+      const std::pair<const char*, std::string> values[] = {
+          {"empty", ""},
+          {"300 characters", std::string(300, 'W')},
+          {"64 KiB", std::string(65536, 'M')},
+          {"non-ASCII", "\xc3\x84\xe2\x82\xac\xc3\xbf\xf0\x9f\x94\x8c"},
+          {"separators", "]\r\n[x]=\"%s%n\";\t\\"}};
+      for (const auto& [name, v] : values) out.emplace_back(name, Written([&v](TWriter& w) { w.WriteString(v); }));
+      break;
+    }
+    case TKind::Raw:
+      out.emplace_back("zero bytes", TBytes(shape.Size, 0x00));
+      out.emplace_back("one bits", TBytes(shape.Size, 0xFF));
+      out.emplace_back("INT_MAX words", Repeated(shape.Size, {0xFF, 0xFF, 0xFF, 0x7F}));
+      out.emplace_back("INT_MIN words", Repeated(shape.Size, {0x00, 0x00, 0x00, 0x80}));
+      break;
+  }
+  return out;
+}
+
+}  // namespace
+
+TBytes RecordOf(TIOBauteil& c) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    c.WriteToStream(m, w);
+  }
+  return Bytes(m);
+}
+
+TBytes OwnFieldsOf(TIOBauteil& c) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    c.TIOBauteil::WriteToStream(m, w);
+  }
+  const TBytes all = RecordOf(c);
+  return TBytes(all.begin() + m.Size(), all.end());
+}
+
+TBytes ComponentRecord(int inputs, int outputs, const TBytes& tail, std::uint8_t version) {
+  TBytes record = Written([&](TWriter& w) {
+    w.WriteInteger(0);
+    w.WriteInteger(1200);
+    w.WriteInteger(500);
+    w.WriteInteger(inputs);
+    w.WriteInteger(outputs);
+    w.WriteBoolean(false);
+    if (version >= 3)
+      for (int i = 0; i < inputs + outputs; ++i) w.WriteBoolean(i % 2 == 1);
+    if (version >= 40) {
+      w.WriteBoolean(true);
+      w.WriteString("Stored");
+    }
+  });
+  record.insert(record.end(), tail.begin(), tail.end());
+  return record;
+}
+
+TBytes IntegerField(std::int32_t value) {
+  return Written([value](TWriter& w) { w.WriteInteger(value); });
+}
+
+void ReadInto(TIOBauteil& c, const TBytes& bytes, std::uint8_t version) {
+  TMemoryStream m;
+  m.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  m.Seek(0, soFromBeginning);
+  TReader r(m);
+  c.ReadFromStream(m, r, version);
+}
+
+std::vector<TFieldShape> FieldShapes(const TBytes& fields) {
+  std::vector<TFieldShape> shapes;
+  std::size_t at = 0;
+  while (at < fields.size()) {
+    TKind kind;
+    std::size_t size = 0;
+    if (TypedValueAt(fields, at, kind, size) && size <= fields.size() - at - 1) {
+      shapes.push_back({kind, at, 1 + size});
+      at += 1 + size;
+      continue;
+    }
+    if (!shapes.empty() && shapes.back().Kind == TKind::Raw && shapes.back().Offset + shapes.back().Size == at)
+      ++shapes.back().Size;
+    else
+      shapes.push_back({TKind::Raw, at, 1});
+    ++at;
+  }
+  return shapes;
+}
+
+std::vector<THostileTail> HostileTails(const TBytes& fields) {
+  std::vector<THostileTail> tails;
+  const std::vector<TFieldShape> shapes = FieldShapes(fields);
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const TFieldShape& s = shapes[i];
+    const TBytes head(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(s.Offset));
+    const TBytes rest(fields.begin() + static_cast<std::ptrdiff_t>(s.Offset + s.Size), fields.end());
+    const std::string field = "field " + std::to_string(i) + " (" + KindName(s.Kind) + ")";
+    for (const auto& [what, bytes] : HostileValues(s, fields))
+      tails.push_back({field + " " + what, Join(head, bytes, rest)});
+    tails.push_back({"cut before " + field, head});
+  }
+  if (!shapes.empty() && shapes.back().Size > 1)
+    tails.push_back({"cut inside the last field", TBytes(fields.begin(), fields.end() - 1)});
+  return tails;
+}
