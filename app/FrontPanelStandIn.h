@@ -44,6 +44,10 @@ class TDesignStandIn final : public IPanelDesign {
   void RefreshTransparentElements() override {}
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  int ElementCount() const override { return static_cast<int>(Elements.size()); }
+  TFP_Element* Element(int index) const override {
+    return index >= 0 && index < ElementCount() ? Elements[static_cast<std::size_t>(index)].get() : nullptr;
+  }
 
   // A new project's frame: no border, bevel width 1, no bevels, the panel colour.
   void ResetFrame();
@@ -53,7 +57,7 @@ class TDesignStandIn final : public IPanelDesign {
   std::vector<const TFP_Element*> selected_;
 };
 
-class TFrontPanelStandIn final : public IFrontPanel {
+class TFrontPanelStandIn : public IFrontPanel {
  public:
   TFrontPanelStandIn();
 
@@ -62,8 +66,9 @@ class TFrontPanelStandIn final : public IFrontPanel {
   TRawShortString<50> Title;
   std::vector<std::string> Tabs;
   int TabIndex = 0;
+  // As a new project has them.
   bool AllowPanelDialog = true, AllowLoad = true, AllowSave = true, AllowHelp = false, SmallTitleBar = false,
-       Resizable = false, Remember = false;
+       Resizable = false, Remember = true;
   std::string HelpFile;
   bool HintsOn = true;
   bool AllowHintToggle = false, AllowPrint = true, AllowCopy = true;
@@ -117,6 +122,8 @@ class TFrontPanelStandIn final : public IFrontPanel {
   void SaveDefaultSettings(const std::string&) override {}
   void LoadDefaultSettings(const std::string&) override {}
   void ResetToDefault() override {}
+  std::string HelpFileName() const override { return HelpFile; }
+  std::string IconFileName() const override { return IconFile; }
 
   // Window.
   void ShowWindow() override { Shown = true; }

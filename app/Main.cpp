@@ -30,9 +30,11 @@
 #include <cctype>
 #include <cmath>
 
+#include "app/Bibo.h"
 #include "app/FlagScope.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/SheetView.h"
+#include "app/StatusProgress.h"
 #include "app/ToolbarBitmaps.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
@@ -69,6 +71,8 @@ std::string FolderText(const std::filesystem::path& p) {
   return s;
 }
 
+}  // namespace
+
 QIcon ToolbarIcon(const char* name) {
   std::unique_ptr<TBitmap> bmp = DrawToolbarBitmap(name);
   if (!bmp) return {};
@@ -79,8 +83,6 @@ QIcon ToolbarIcon(const char* name) {
   pixmap.setMask(pixmap.createMaskFromColor(ToQColor(mask)));
   return QIcon(pixmap);
 }
-
-}  // namespace
 
 bool IsRuntimeProgramName(const std::string& programFileName) {
   std::string name = Lower(files::ExtractFileName(programFileName));
@@ -112,6 +114,7 @@ TForm1::TForm1(TStartOptions options) : options_(std::move(options)) {
 
 TForm1::~TForm1() {
   if (!ShutDown) ShutDownNow();
+  if (&services::Progress() == Progress.get()) services::SetProgress(nullptr);
   UnloadVendorLibraries();
   HardwareLinks.reset();
   FreeTranslationTable();
@@ -128,10 +131,10 @@ void TForm1::FormCreate() {
   BuildToolBar();
   BuildCentralArea();
   ApplyLanguageTexts();
+  Progress = std::make_unique<TStatusProgress>(statusBar());
+  services::SetProgress(Progress.get());
 
-  std::string program = options_.ProgramFileName;
-  if (program.empty()) program = QCoreApplication::applicationFilePath().toStdString();
-  globals::RuntimeMode = IsRuntimeProgramName(program);
+  globals::RuntimeMode = IsRuntimeProgramName(OwnProgramFile());
   globals::ProgramDir = files::ProgramDir();
   globals::ColorFileDir = globals::ProgramDir;
   globals::WebServerProgramPath = globals::ProgramDir / "KXWebServer" / "KXWebServer10.exe";
@@ -241,7 +244,9 @@ void TForm1::BuildMenus() {
   QAction* compileSep = file->addSeparator();
   compileSep->setObjectName("CompileSeparator");
   actions_["CompileSeparator"] = compileSep;
-  AddAction(file, "Compilieren")->setVisible(false);
+  QAction* compile = AddAction(file, "Compilieren");
+  on(compile, [this] { CompilierenClick(); });
+  compile->setVisible(false);
   compileSep->setVisible(false);
   historySeparator_ = file->addSeparator();
   for (int i = 1; i <= 4; ++i) {
@@ -308,15 +313,27 @@ void TForm1::BuildMenus() {
   Action("InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
   AddAction(help, "Info1")->setText(QStringLiteral("I&nfo..."));
 
-  // The palette menu (its groups come with the palette) and the component menu.
+  // The palette menu: one sub-menu per group kind (filled by BuildPaletteGroups), the
+  // macro palette, and the component menu.
   PopupBibo = new QMenu(this);
   PopupBibo->setObjectName("PopupBibo");
+  connect(PopupBibo, &QMenu::aboutToShow, this, [this] { PopupBiboPopup(); });
   const char* groups[][2] = {{"Frontplattenelemente2", "LED"}, {"Frontplattenelemente1", "GATTER"},
                              {"Analoges1", "ANALOG"},           {"Diverses1", "DIVERSES"},
-                             {"Hardware1", "HARDWARE"},         {"Makros1", "MAKRO"}};
-  for (auto& g : groups) AddAction(PopupBibo, g[0])->setIcon(ToolbarIcon(g[1]));
+                             {"Hardware1", "HARDWARE"}};
+  for (std::size_t i = 0; i < PaletteMenus.size(); ++i) {
+    QMenu* sub = PopupBibo->addMenu(ToolbarIcon(groups[i][1]), QString());
+    sub->menuAction()->setObjectName(groups[i][0]);
+    actions_[groups[i][0]] = sub->menuAction();
+    PaletteMenus[i] = sub;
+  }
   PopupBibo->addSeparator();
-  AddAction(PopupBibo, "Del1");
+  QAction* macros = AddAction(PopupBibo, "Makros1");
+  macros->setIcon(ToolbarIcon("MAKRO"));
+  macros->setData(1000);
+  on(macros, [this] { MakroClick(); });
+  PopupBibo->addSeparator();
+  on(AddAction(PopupBibo, "Del1"), [this] { Del1Click(); });
 
   ComponentMenu = new QMenu(this);
   ComponentMenu->setObjectName("PopupMenu1");
@@ -370,7 +387,9 @@ void TForm1::BuildToolBar() {
   on(AddToolAction(t, "tb_ZoomObjects", "ZOOMOBJECTS"), [this] { ZoomAllObjects(); });
   on(AddToolAction(t, "tb_ZoomMarked", "ZOOMMARKED"), [this] { ZoomSelectedObjects(); });
   t->addSeparator();
-  AddToolAction(t, "tb_Compile", "COMPILE")->setVisible(false);
+  QAction* compileTool = AddToolAction(t, "tb_Compile", "COMPILE");
+  on(compileTool, [this] { CompilierenClick(); });
+  compileTool->setVisible(false);
   on(AddToolAction(t, "tb_Config", "CONFIGURE"), [this] { PanelConfigDialog(); });
   on(AddToolAction(t, "tb_ConfigHW", "CONFIGUREHW"), [this] { PanelHardwareDialog(); });
   on(AddToolAction(t, "tb_Frontplatte", "FPL"), [this] { Eigenschaften1Click(); });
@@ -452,46 +471,7 @@ void TForm1::BuildCentralArea() {
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName("Splitter1");
 
-  // The palette area: its buttons, the macro folder and the quick find; the palette comes later.
-  P_Bibo = new QWidget(splitter);
-  P_Bibo->setObjectName("P_Bibo");
-  auto* pl = new QVBoxLayout(P_Bibo);
-  pl->setContentsMargins(2, 2, 2, 2);
-  auto* paletteBar = new QToolBar(P_Bibo);
-  paletteBar->setObjectName("BiboBar");
-  paletteBar->setIconSize(QSize(16, 16));
-  paletteBar->installEventFilter(this);
-  QAction* group = AddToolAction(paletteBar, "BiboGroup", "BIBO");
-  connect(group, &QAction::triggered, this, [this, paletteBar, group] {
-    PopupBibo->popup(paletteBar->mapToGlobal(paletteBar->actionGeometry(group).bottomLeft()));
-  });
-  for (auto [name, text] : {std::pair{"cb_NurText", "T"}, {"sb_BiboMinus", "<"}, {"sb_BiboPlus", ">"},
-                            {"SearchBtn", "?"}, {"CloseBibo", "x"}}) {
-    QAction* a = AddToolAction(paletteBar, name, nullptr);
-    a->setIconText(QString::fromLatin1(text));
-  }
-  Action("cb_NurText")->setCheckable(true);
-  pl->addWidget(paletteBar);
-  auto* search = new QLineEdit(P_Bibo);
-  search->setObjectName("SearchEdit");
-  pl->addWidget(search);
-  auto* results = new QListWidget(P_Bibo);
-  results->setObjectName("SearchList");
-  results->setSortingEnabled(true);
-  results->setMaximumHeight(90);
-  results->addAction(AddAction(nullptr, "SearchAdd"));
-  results->setContextMenuPolicy(Qt::ActionsContextMenu);
-  pl->addWidget(results);
-  auto* paletteArea = new QWidget(P_Bibo);
-  paletteArea->setObjectName("SB_Bibliothek");
-  paletteArea->setAutoFillBackground(true);
-  QPalette pal = paletteArea->palette();
-  pal.setColor(QPalette::Window, QColor(230, 240, 248));
-  paletteArea->setPalette(pal);
-  pl->addWidget(paletteArea, 1);
-  MacroFolderEdit = new QLineEdit(P_Bibo);
-  MacroFolderEdit->setObjectName("MakroDir");
-  pl->addWidget(MacroFolderEdit);
+  BuildPaletteArea(splitter);
 
   auto* sheetArea = new QWidget(splitter);
   auto* sl = new QVBoxLayout(sheetArea);
@@ -594,6 +574,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                                 SheetView->viewport()->mapFromGlobal(wheel->globalPosition().toPoint()));
       return true;
     }
+    if (w && (w == P_Bibo || P_Bibo->isAncestorOf(w))) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      PaletteWheel(wheel->angleDelta().y(), wheel->buttons() & Qt::MiddleButton);
+      return true;
+    }
+  } else if (type == QEvent::MouseButtonRelease && SearchList && watched == SearchList->viewport()) {
+    SearchResultListboxMouseUp();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -748,6 +735,8 @@ void TForm1::FormShow() {
   UpdateCheck = Settings->ReadBool("OPTIONS", "UpdateInfo", false);
   TextOnly = Settings->ReadBool("OPTIONS", "TextOnly", false);
   Action("cb_NurText")->setChecked(TextOnly);
+  Bibo->TextOnly = TextOnly;
+  PreparePalette();
   ComponentHints = Settings->ReadBool("OPTIONS", "COMPONENTHINT", true);
   Action("HintBtn")->setChecked(ComponentHints);
   HintsOn = Settings->ReadBool("OPTIONS", "HINT", true);
@@ -774,6 +763,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (ShutDown || FormCloseQuery()) {
     event->accept();
     QMainWindow::closeEvent(event);
+    // A compiled program's window is never shown, so closing it closes no last window:
+    // the program ends here (nothing happens while no event loop runs).
+    if (Hidden) QCoreApplication::quit();
   } else {
     event->ignore();
   }
@@ -812,6 +804,8 @@ void TForm1::ShutDownNow() {
     TFlagScope compiled(CompiledModule, true);
     WriteProjectBytes(globals::ProgramDir / "comp.mod", false, !Terminating);
   }
+  if (globals::RuntimeMode && CompModLoaded && RootSheet)
+    SaveHardwareSettingsFile(files::ProgramFile("Settings\\HARDWARE.INI"));
   CompiledModule = false;
   Timer10Sec.SetEnabled(false);
   CurrentDesign = FrontPanel->RootDesign();

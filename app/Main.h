@@ -20,6 +20,10 @@
 
 class QAction;
 class QComboBox;
+class QIcon;
+class QListWidget;
+class QScrollArea;
+class TBibo;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -36,6 +40,8 @@ class QPaintDevice;
 class TReader;
 class TWriter;
 class TSheetView;
+class TStatusProgress;
+class TCompiler;
 
 constexpr std::uint8_t kProjectFileVersion = 44;
 
@@ -115,6 +121,26 @@ class TForm1 final : public QMainWindow {
   void Timer10SecTimer();
   void CloseTimerTimer();
 
+  // ---- program compiler and hardware settings (MainCompile.cpp) ----
+  void CompilierenClick();
+  // Sender: the dialog's start button also starts the result.
+  void CompileButtonClick(QObject* sender);
+  void CompileAndStartClick(QObject* sender);
+  bool PrepareTargetFolder(const std::string& path);
+  void CompileProgram(const std::string& targetExe);
+  // mode: the copy's permission bits, -1 for the source's.
+  bool CopyFileReported(const std::string& source, const std::string& dest, int mode = -1);
+  void CopyComponentFiles(TPlatine& sheet, const std::filesystem::path& folder);
+  void CopyPanelFiles(IPanelDesign* design, const std::filesystem::path& folder);
+  // Section "<sheet number>.<prefix><number>" per hardware component; macros numbered depth first.
+  void WriteHardwareSettings(TPlatine& sheet, TIniFile& ini, int& sheetNumber);
+  void ReadHardwareSettings(TPlatine& sheet, TIniFile& ini, int& sheetNumber);
+  // The file written fresh from the drivers; none (and an old one deleted) without hardware.
+  // False when it could not be written (the reason in StatusMessage).
+  bool SaveHardwareSettingsFile(const std::filesystem::path& file);
+  void Hardwareverbindungen1Click();
+  TCompiler& CompilerDialog();
+
   // ---- sheets, tabs, modes ----
   TPlatine* CreateSheet();
   void UpdateEditButtons();
@@ -186,6 +212,37 @@ class TForm1 final : public QMainWindow {
   // The probed wire's hint box follows HintBoxText and HintBoxVisible.
   void UpdateHintBox();
 
+  // ---- library palette (MainPalette.cpp) ----
+  void BuildPaletteGroups();
+  // At the first show: the quick-find index, its names listed, the default group shown.
+  void PreparePalette();
+  // None: the default group.
+  void ShowPaletteGroup(QAction* item);
+  void SB_BiboPlusClick();
+  void SB_BiboMinusClick();
+  void MakroClick();
+  void MakroPathEditChange();
+  void PopupBiboPopup();
+  void Del1Click();
+  void CloseBiboClick();
+  void CB_NurTextClick();
+  void PaletteDrop(TBibo* palette);
+  void PaletteInsertMacro(TBibo* palette);
+  void SearchBtnClick();
+  void SearchEditChange();
+  void SearchResultListboxDblClick();
+  void SearchResultListboxMouseUp();
+  void SearchAddClick();
+  void SearchPopupPopup();
+  // Hidden maintenance commands: a class created by name, library files saved and loaded.
+  void Button1Click();
+  void SaveBibo1Click();
+  void LoadBibo1Click();
+  // The palette group items under a top-level item of the palette menu, in menu order.
+  std::vector<QAction*> PaletteGroupItems(int topLevel) const;
+  // The palette wheel: with the middle button pages, without it scrolls.
+  void PaletteWheel(int delta, bool middleButton);
+
   // ---- state (public for the tests, as the form's fields are) ----
   std::unique_ptr<IFrontPanel> FrontPanel;
   std::unique_ptr<TPlatine> RootSheet;
@@ -229,10 +286,14 @@ class TForm1 final : public QMainWindow {
   bool Terminating = false;
   // The last message of a step that failed without stopping (the backup save).
   std::string StatusMessage;
+  // Opening and starting report their progress in the status line.
+  std::unique_ptr<TStatusProgress> Progress;
   // The project's hardware dialog and the configuration tree, opened from the menu, the tool
   // bar and the front panel with the components paused; their windows are not built yet, so
   // only tests put theirs in.
-  std::function<void()> HardwareDialogHook;
+  // The hardware dialog edits the INI file it is given; true when the user confirmed
+  // and the file holds the new settings.
+  std::function<bool(const std::filesystem::path& iniFile)> HardwareDialogHook;
   std::function<void()> ConfigDialogHook;
   // The window is shown only by the first show event; run-time mode keeps it hidden.
   bool Hidden = false;
@@ -240,6 +301,8 @@ class TForm1 final : public QMainWindow {
   bool ShutDown = false;
   // Run-time mode: comp.mod was read at start; only then does the close write it back.
   bool CompModLoaded = false;
+  // Created at the first compile command.
+  TCompiler* Compiler = nullptr;
 
   TTimer LMDHiTimer1;
   TTimer SimTimer;
@@ -259,6 +322,23 @@ class TForm1 final : public QMainWindow {
   QWidget* P_Bibo = nullptr;
   QMenu* ComponentMenu = nullptr;
   QMenu* PopupBibo = nullptr;
+  QScrollArea* SB_Bibliothek = nullptr;
+  TBibo* Bibo = nullptr;
+  // The shown palette group; -1 for the macro palette.
+  int PaletteGroupShown = 16;
+  // The five top-level items of the palette menu that hold groups.
+  std::array<QMenu*, 5> PaletteMenus{};
+  // Per macro prototype of the macro palette, its file.
+  std::vector<std::string> MacroFiles;
+  // Set when the palette menu opens on a right-clicked macro.
+  std::string MacroToDeleteName;
+  std::string MacroToDeleteFile;
+  // A double click in the result list places on the button's release.
+  bool SearchWait = false;
+  QWidget* SearchPanel = nullptr;
+  QLineEdit* SearchEdit = nullptr;
+  QListWidget* SearchList = nullptr;
+  QComboBox* CreateCombo = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -270,6 +350,8 @@ class TForm1 final : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildCentralArea();
+  // Its buttons, the quick find, the macro folder, the palette, and the hidden maintenance commands.
+  void BuildPaletteArea(QWidget* parent);
   QAction* AddAction(QMenu* menu, const char* control, const char* shortcut = nullptr);
   QAction* AddToolAction(QToolBar* bar, const char* control, const char* bitmap);
   void SetControlText(const std::string& control, TTextProp prop, const std::string& text);
@@ -293,12 +375,23 @@ class TForm1 final : public QMainWindow {
   // Save, Save as and the save button: only while the main circuit's tab is selected.
   void EnableSaveCommands();
 
+  // The running program's file, as the start options give it.
+  std::string OwnProgramFile() const;
+  // A file of the program folder that the copy list names for every system ("gwiopm.sys",
+  // vendor libraries under their Linux names), copied when present, else reported as skipped.
+  void CopyProgramFolderFile(const std::string& name, const std::filesystem::path& folder, bool withNeeded);
+  // A file a component or element names, found as it finds it, copied under its own name.
+  void CopyNamedFile(const std::string& storedName, const std::filesystem::path& folder, bool withNeeded);
+
   TStartOptions options_;
   std::map<std::string, QAction*> actions_;
   std::vector<QAction*> historyActions_;
   QAction* historySeparator_ = nullptr;
   QToolBar* toolBar_ = nullptr;
 };
+
+// A named bitmap of the tool bar or palette menu, transparent in its mask colour.
+QIcon ToolbarIcon(const char* name);
 
 // The program file name decides run-time mode: anything but "korvix40" (without ".exe", any case).
 bool IsRuntimeProgramName(const std::string& programFileName);

@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Platine.h"
+#include "core/Registration.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
@@ -326,7 +327,9 @@ void TForm1::AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes) {
     if (const std::size_t cr = name.find('\r'); cr != std::string::npos) name[cr] = ' ';
     if (std::find(QuickFindNames.begin(), QuickFindNames.end(), name) != QuickFindNames.end()) continue;
     QuickFindNames.push_back(name);
-    QuickFindClasses.push_back(c->ClassName());
+    QuickFindClasses.push_back(IsHardwareComponent(*c) && hardware::Classes
+                                   ? "Hardware" + hardware::Classes->DriverClassName(*c)
+                                   : std::string(c->ClassName()));
   }
 }
 

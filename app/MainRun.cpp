@@ -39,6 +39,12 @@ void TForm1::StartSimulation() {
     TFlagScope starting(Starting, true);
     Status->setText(QStringLiteral("Start..."));
     Status->repaint();
+    if (globals::RuntimeMode) {
+      // A compiled program's drivers connect as its hardware settings say.
+      TIniFile hardware(files::ProgramFile("Settings\\HARDWARE.INI"));
+      int sheetNumber = 1;
+      ReadHardwareSettings(*RootSheet, hardware, sheetNumber);
+    }
     RootSheet->StartSimulation();
     globals::CyclesPerSecond = 0;
     CurrentDesign->Deselect(-1);
@@ -86,10 +92,10 @@ void TForm1::SimTimerTimer() {
   if (SimReentry || !RootSheet || CloseTimer.Enabled()) return;
   TFlagScope reentry(SimReentry, true);
   SimTimer.SetEnabled(false);
-  for (int i = 0; i < 100; ++i) ProcessEvents();
+  ProcessEventsRounds(100);
   if (globals::SimulationRunning && !globals::FastMode && RootSheet) {
     RootSheet->SimulationStep();
-    for (int i = 0; i < 100; ++i) ProcessEvents();
+    ProcessEventsRounds(100);
   }
   if (globals::SimulationRunning) SimTimer.SetEnabled(true);
 }
@@ -237,7 +243,7 @@ void WithComponentsPaused(TForm1& form, Fn&& dialog) {
 
 void TForm1::PanelHardwareDialog() {
   WithComponentsPaused(*this, [this] {
-    if (HardwareDialogHook) HardwareDialogHook();
+    Hardwareverbindungen1Click();
   });
 }
 

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "app/Cursors.h"
+#include "app/FlagScope.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "platform/Graphics.h"
@@ -44,13 +46,21 @@ class TSheetView::TLink final : public ISheetView {
   TLink(TSheetView& view, TPlatine* sheet) : view_(view), sheet_(sheet) {}
   bool IsVisible() const override { return view_.shown_ == sheet_ && view_.isVisible(); }
   void InvalidateObject(TBauteil*) override { Repaint(); }
-  void RepaintObject(TBauteil*) override { Repaint(); }
+  void RepaintObject(TBauteil* o) override {
+    // A wire changing its level while the circuit runs is painted over itself.
+    if (auto* s = dynamic_cast<TSegment*>(o)) {
+      if (view_.PaintIntoPicture(sheet_, s->GetBounds(), [s](TCanvas& c) { s->Paint(c); })) return;
+    }
+    Repaint();
+  }
   void Update() override {}
   void Repaint() override {
-    if (view_.shown_ == sheet_) view_.viewport()->update();
+    if (view_.shown_ != sheet_) return;
+    view_.ForgetPicture();
+    view_.viewport()->update();
   }
-  void PaintLineStates(TIOBauteil*) override { Repaint(); }
-  void PaintComponentStates(TIOBauteil*) override { Repaint(); }
+  void PaintLineStates(TIOBauteil* c) override { PaintStates(c, false); }
+  void PaintComponentStates(TIOBauteil* c) override { PaintStates(c, true); }
   TPoint SheetToControl(TPoint p) const override {
     return view_.shown_ == sheet_ ? view_.SheetToControl(p) : p;
   }
@@ -65,6 +75,29 @@ class TSheetView::TLink final : public ISheetView {
   }
 
  private:
+  // A component's line or component states, over the picture of the running
+  // sheet; a standard component draws only the pins whose level changed.
+  void PaintStates(TIOBauteil* c, bool componentStates) {
+    auto* m = dynamic_cast<TMakro*>(c);
+    auto* g = dynamic_cast<TGrundBT*>(c);
+    auto paint = [m, g, componentStates](TCanvas& canvas) {
+      if (m) {
+        if (componentStates)
+          m->PaintComponentStates(canvas);
+        else
+          m->PaintLineStates(canvas);
+        return;
+      }
+      TFlagScope refreshing(TGrundBT::RefreshingStates, true);
+      if (componentStates)
+        g->PaintComponentStates(canvas);
+      else
+        g->PaintLineStates(canvas);
+    };
+    if ((m || g) && view_.PaintIntoPicture(sheet_, c->GetBounds(), paint)) return;
+    Repaint();
+  }
+
   TSheetView& view_;
   TPlatine* sheet_;
 };
@@ -332,11 +365,9 @@ void TSheetView::DrawRubberBands(TCanvas& canvas) {
   }
 }
 
-void TSheetView::paintEvent(QPaintEvent* event) {
-  QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), QColor(230, 230, 230));
-  if (!shown_) return;
-  painter.setClipRect(event->rect());
+void TSheetView::PaintSheet(QPainter& painter, const QRect& clip) {
+  painter.fillRect(clip, QColor(230, 230, 230));
+  painter.setClipRect(clip);
   TCanvas canvas(&painter);
   SetCanvasMapping(canvas);
   TPlatine* sheet = shown_;
@@ -345,8 +376,102 @@ void TSheetView::paintEvent(QPaintEvent* event) {
   canvas.FillRect({0, 0, sheet->SheetWidth, sheet->SheetHeight});
   if (sheet->Top()->ShowGrid && !sheet->RunDisplay) DrawGrid(canvas, sheet);
   sheet->PaintObjects(canvas);
+}
+
+void TSheetView::paintEvent(QPaintEvent* event) {
+  if (!shown_) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), QColor(230, 230, 230));
+    return;
+  }
+  const bool running = shown_->Top()->RunDisplay;
+  if (!running) {
+    ForgetPicture();
+  } else {
+    EndPicturePainting();
+    if (!pictureValid_ || !(pictureKey_ == PictureKey())) {
+      picture_ = QImage(viewport()->size(), QImage::Format_RGB32);
+      QPainter painter(&picture_);
+      PaintSheet(painter, picture_.rect());
+      pictureKey_ = PictureKey();
+      pictureValid_ = true;
+    }
+  }
+  dirtyTiles_.clear();
+  QPainter painter(viewport());
+  if (running)
+    painter.drawImage(event->rect(), picture_, event->rect());
+  else
+    PaintSheet(painter, event->rect());
+  painter.setClipRect(event->rect());
+  TCanvas canvas(&painter);
+  SetCanvasMapping(canvas);
   DrawRubberBands(canvas);
   Overlay.Paint(canvas);
+}
+
+// ---- the picture of a running circuit ----
+
+TSheetView::TPictureKey TSheetView::PictureKey() {
+  TPictureKey k;
+  if (!shown_) return k;
+  const TSheetViewState& st = State(shown_);
+  const TPlatine* top = shown_->Top();
+  k.Sheet = shown_;
+  k.Zoom = st.Zoom;
+  k.ScrollX = st.ScrollX;
+  k.ScrollY = st.ScrollY;
+  k.Size = viewport()->size();
+  k.RunDisplay = top->RunDisplay;
+  k.ShowGrid = top->ShowGrid;
+  k.LineStates = top->LineStatesOn;
+  k.ComponentStates = top->ComponentStatesOn;
+  k.Objects = shown_->Objects.size();
+  return k;
+}
+
+void TSheetView::ForgetPicture() {
+  EndPicturePainting();
+  pictureValid_ = false;
+}
+
+void TSheetView::EndPicturePainting() {
+  pictureCanvas_.reset();
+  if (picturePainter_.isActive()) picturePainter_.end();
+}
+
+bool TSheetView::PaintIntoPicture(const TPlatine* sheet, const TRect& bounds,
+                                  const std::function<void(TCanvas&)>& paint) {
+  if (sheet != shown_ || !pictureValid_ || !shown_->Top()->RunDisplay || !(pictureKey_ == PictureKey())) return false;
+  if (!pictureCanvas_) {
+    picturePainter_.begin(&picture_);
+    pictureCanvas_ = std::make_unique<TCanvas>(&picturePainter_);
+    SetCanvasMapping(*pictureCanvas_);
+  }
+  paint(*pictureCanvas_);
+  const TPoint a = pictureCanvas_->LPtoDP(bounds.TopLeft()), b = pictureCanvas_->LPtoDP(bounds.BottomRight());
+  UpdateTiles(QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).normalized().adjusted(-2, -2, 2, 2));
+  return true;
+}
+
+namespace {
+constexpr int kTile = 64;
+}  // namespace
+
+void TSheetView::UpdateTiles(const QRect& rect) {
+  const QRect r = rect.intersected(viewport()->rect());
+  if (r.isEmpty()) return;
+  const int columns = (viewport()->width() + kTile - 1) / kTile;
+  const int rows = (viewport()->height() + kTile - 1) / kTile;
+  if (dirtyTiles_.size() != static_cast<std::size_t>(columns * rows))
+    dirtyTiles_.assign(static_cast<std::size_t>(columns * rows), 0);
+  for (int y = r.top() / kTile; y <= r.bottom() / kTile && y < rows; ++y)
+    for (int x = r.left() / kTile; x <= r.right() / kTile && x < columns; ++x) {
+      char& dirty = dirtyTiles_[static_cast<std::size_t>(y * columns + x)];
+      if (dirty) continue;
+      dirty = 1;
+      viewport()->update(x * kTile, y * kTile, kTile, kTile);
+    }
 }
 
 // ---- cursor and auto-scroll ----

@@ -8,6 +8,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 #include <functional>
@@ -141,6 +144,38 @@ class TSheetView final : public QAbstractScrollArea {
   std::unique_ptr<TSelector> NewSelector(TPoint at);
   void FinishSelectionBand(Qt::KeyboardModifiers shift);
   void SetScroll(int x, int y);
+  void PaintSheet(QPainter& painter, const QRect& clip);
+
+  // ---- the picture of a running circuit ----
+  // While the shown sheet's circuit runs, the sheet is drawn once into an
+  // image; the state displays then paint the objects they change into it and
+  // only those rectangles reach the screen. Anything else draws it anew.
+  struct TPictureKey {
+    TPlatine* Sheet = nullptr;
+    double Zoom = 0;
+    int ScrollX = 0, ScrollY = 0;
+    QSize Size;
+    bool RunDisplay = false, ShowGrid = false, LineStates = false, ComponentStates = false;
+    std::size_t Objects = 0;
+    bool operator==(const TPictureKey&) const = default;
+  };
+  TPictureKey PictureKey();
+  void ForgetPicture();
+  // Paints into the picture and shows the rectangle of `bounds` (sheet units);
+  // false when there is no picture of this sheet to paint into.
+  bool PaintIntoPicture(const TPlatine* sheet, const TRect& bounds, const std::function<void(TCanvas&)>& paint);
+  void EndPicturePainting();
+  // The screen is told about the picture's changes in tiles, each tile once
+  // between two paintings: thousands of small rectangles would cost more to
+  // collect than to paint.
+  void UpdateTiles(const QRect& r);
+  std::vector<char> dirtyTiles_;
+  QImage picture_;
+  TPictureKey pictureKey_;
+  bool pictureValid_ = false;
+  QPainter picturePainter_;
+  std::unique_ptr<TCanvas> pictureCanvas_;
+
   TPlatine* shown_ = nullptr;
   std::map<TPlatine*, TSheetViewState> states_;
   std::map<TPlatine*, std::unique_ptr<TLink>> links_;

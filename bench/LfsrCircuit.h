@@ -18,6 +18,8 @@ struct TLfsrCircuit {
   static constexpr int kCyclesPerStep = 4;
   // Flip-flops whose Q feed the EXOR (1-based, FF1 is fed by the EXOR).
   static constexpr int kTaps[] = {16, 15, 13, 4};
+  // Banks lie this far apart; below each one run the lanes of its taps and feedback.
+  static constexpr int kBankPitch = 320;
 
   TPlatine Sheet;
   std::vector<std::array<TIOBauteil*, kBits>> Banks;
@@ -32,10 +34,16 @@ struct TLfsrCircuit {
       ++Components;
       return c;
     };
-    // Wires are laid after every component is in place, orthogonally through the
-    // corner (a.X, b.Y); they join only where they end.
+    // Wires are laid after every component is in place. Neighbours are wired
+    // orthogonally through the corner (a.X, b.Y); the taps and the feedback run
+    // in lanes of their own below each bank. No wire passes a pin end or runs
+    // along a wire of another net, so the circuit stays what it is when the
+    // program puts the wires in their normal form (as it does on opening).
     std::vector<std::pair<TPoint, TPoint>> wires, straight;
     auto wire = [&](const TBauteilPin& a, const TBauteilPin& b) { wires.emplace_back(PinEnd(a), PinEnd(b)); };
+    auto path = [&](std::initializer_list<TPoint> points) {
+      for (auto p = points.begin(); p + 1 != points.end(); ++p) straight.emplace_back(p[0], p[1]);
+    };
     Sheet.BeginUpdate();
     TIOBauteil* inverter = place("TBTInverter", 300, 300);
     wire(*inverter->Outputs[0], *inverter->Inputs[0]);
@@ -48,7 +56,7 @@ struct TLfsrCircuit {
     straight.emplace_back(TPoint(clock.X, clock.Y), bus);
     for (int b = 0; b < banks; ++b) {
       std::array<TIOBauteil*, kBits> ffs{};
-      const int y = 800 + b * 300;
+      const int y = 800 + b * kBankPitch;
       TPoint along = bus;
       for (int i = 0; i < kBits; ++i) {
         TIOBauteil* ff = place("TBTDFFF", 1200 + i * 300, y);
@@ -66,8 +74,19 @@ struct TLfsrCircuit {
       }
       TIOBauteil* exor = place("TBTExor", 1200 + kBits * 300, y, 4);
       exor->Outputs[0]->Inverted = true;
-      for (int t = 0; t < 4; ++t) wire(*ffs[static_cast<std::size_t>(kTaps[t] - 1)]->Outputs[1], *exor->Inputs[static_cast<std::size_t>(t)]);
-      wire(*exor->Outputs[0], *ffs[0]->Inputs[1]);
+      // Tap t leaves its Q to the right, drops to lane t below the bank, and
+      // rises to its EXOR input in a column of its own.
+      for (int t = 0; t < 4; ++t) {
+        const TBauteilPin& q = *ffs[static_cast<std::size_t>(kTaps[t] - 1)]->Outputs[1];
+        const TBauteilPin& in = *exor->Inputs[static_cast<std::size_t>(t)];
+        const int down = q.X + 20 * (t + 1), lane = y + 220 + 20 * t, up = in.X - 20 * (t + 1);
+        path({{q.X, q.Y}, {down, q.Y}, {down, lane}, {up, lane}, {up, in.Y}, {in.X, in.Y}});
+      }
+      // The feedback goes round the bank in the lowest lane to the first D input.
+      const TBauteilPin& out = *exor->Outputs[0];
+      const TBauteilPin& d = *ffs[0]->Inputs[1];
+      const int lane = y + 300;
+      path({{out.X, out.Y}, {out.X + 20, out.Y}, {out.X + 20, lane}, {d.X - 40, lane}, {d.X - 40, d.Y}, {d.X, d.Y}});
       Banks.push_back(ffs);
     }
     Sheet.EndUpdate();

@@ -76,6 +76,9 @@ bool TIOBauteil::ReplacePins(PinList& list, int& count, int n, const char* stem,
   if (n < 0) n = 0;
   if (n == count) return false;
   if (OnPinsFreeing && !list.empty()) OnPinsFreeing(this, inputs);
+  // The run's cells were laid out for the old pins: until the next start
+  // links it again, the component reads and writes through its pins.
+  FRunCells = nullptr;
   list.clear();
   list.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -378,8 +381,15 @@ void TGrundBT::DrawClockMark(TCanvas& canvas, int input) {
 }
 
 void TGrundBT::PaintLineStates(TCanvas& canvas) {
-  for (auto& pin : Inputs) DrawPinStateLine(canvas, *pin, true, InputHigh(*pin));
-  for (auto& pin : Outputs) DrawPinStateLine(canvas, *pin, false, pin->Value >= 2.5L);
+  auto line = [&](TBauteilPin& pin, bool isInput, bool high) {
+    if (RefreshingStates && pin.LineShown == high) return;
+    pin.LineShown = high;
+    DrawPinStateLine(canvas, pin, isInput, high);
+    // The line reaches into the pin's state arrow, which has to be drawn again.
+    pin.ArrowShown = -1;
+  };
+  for (auto& pin : Inputs) line(*pin, true, InputHigh(*pin));
+  for (auto& pin : Outputs) line(*pin, false, pin->Value >= 2.5L);
 }
 
 void TGrundBT::DrawPinStateLine(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high) {
@@ -391,9 +401,14 @@ void TGrundBT::DrawPinStateLine(TCanvas& canvas, TBauteilPin& pin, bool isInput,
 }
 
 void TGrundBT::PaintComponentStates(TCanvas& canvas) {
-  for (auto& pin : Inputs) DrawPinStateArrow(canvas, *pin, true, InputHigh(*pin));
-  for (auto& pin : Outputs)
-    DrawPinStateArrow(canvas, *pin, false, globals::SimulationRunning && pin->Value >= 2.5L);
+  auto arrow = [&](TBauteilPin& pin, bool isInput, bool high) {
+    const std::int8_t lit = high && globals::SimulationRunning;
+    if (RefreshingStates && pin.ArrowShown == lit) return;
+    pin.ArrowShown = lit;
+    DrawPinStateArrow(canvas, pin, isInput, high);
+  };
+  for (auto& pin : Inputs) arrow(*pin, true, InputHigh(*pin));
+  for (auto& pin : Outputs) arrow(*pin, false, globals::SimulationRunning && pin->Value >= 2.5L);
 }
 
 void TGrundBT::DrawPinStateArrow(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high) {

@@ -2,9 +2,12 @@
 // pins with the signal rules, components with pins, and the standard symbol.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,7 @@
 
 class TPlatine;
 class TSegment;
+class TBauteilPin;
 class TCanvas;
 class TIniFile;
 class TFP_Element;
@@ -84,6 +88,107 @@ std::unique_ptr<T> MakeObject(Args&&... args) {
   return p;
 }
 
+// The outputs of one net, shared by every one of them: a net of k outputs
+// keeps one list, not k copies of it. Reads as a list of pins; its size is
+// kept beside the reference, where a cycle reads it.
+class TDriverList {
+ public:
+  using value_type = TBauteilPin*;
+  using const_iterator = std::vector<TBauteilPin*>::const_iterator;
+  using iterator = const_iterator;
+
+  TDriverList() = default;
+  TDriverList(std::initializer_list<TBauteilPin*> pins) { *this = std::vector<TBauteilPin*>(pins); }
+  TDriverList& operator=(std::vector<TBauteilPin*> pins) {
+    FPins = std::make_shared<std::vector<TBauteilPin*>>(std::move(pins));
+    FSize = FPins->size();
+    return *this;
+  }
+  TDriverList& operator=(std::initializer_list<TBauteilPin*> pins) { return *this = std::vector<TBauteilPin*>(pins); }
+  std::size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  const_iterator begin() const { return FPins ? FPins->cbegin() : Empty().cbegin(); }
+  const_iterator end() const { return FPins ? FPins->cend() : Empty().cend(); }
+  TBauteilPin* operator[](std::size_t i) const { return (*FPins)[i]; }
+  // This pin leaves the list; the others keep it.
+  void clear() {
+    FPins.reset();
+    FSize = 0;
+  }
+  // Removes pins from the list that every pin of the net shares; each pin of
+  // the net is asked in turn, and each takes the new size.
+  template <class Pred>
+  void EraseIf(Pred pred) {
+    if (!FPins) return;
+    std::erase_if(*FPins, pred);
+    FSize = FPins->size();
+  }
+  friend bool operator==(const TDriverList& a, const std::vector<TBauteilPin*>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  static const std::vector<TBauteilPin*>& Empty() {
+    static const std::vector<TBauteilPin*> empty;
+    return empty;
+  }
+  std::shared_ptr<std::vector<TBauteilPin*>> FPins;
+  std::size_t FSize = 0;
+};
+
+// The value of a pin. The pin keeps it, except while a run links the pin:
+// then it lives in the run's block of pin cells, where the cycle reads and
+// writes it, and the pin reaches it there. Reads and writes as a number.
+class TPinValue {
+ public:
+  TPinValue() = default;
+  // A copy keeps its value in itself.
+  TPinValue(const TPinValue& other) : FOwn(static_cast<Extended>(other)) {}
+  TPinValue& operator=(const TPinValue& other) { return *this = static_cast<Extended>(other); }
+  TPinValue& operator=(Extended v) {
+    *FAt = v;
+    return *this;
+  }
+  operator Extended() const { return *FAt; }
+  const Extended* Address() const { return FAt; }
+  // The value moves into a run's cell, and back into the pin.
+  void MoveTo(Extended* cell) {
+    *cell = *FAt;
+    FAt = cell;
+  }
+  void Release() {
+    FOwn = *FAt;
+    FAt = &FOwn;
+  }
+
+ private:
+  Extended FOwn = 0;
+  Extended* FAt = &FOwn;
+};
+
+// What a cycle reads of an input, in the run's block of pin cells: where its
+// value is (its source's value or text value; none when open) and whether the
+// input is inverted, in one word (a value's address is even).
+class TInputCell {
+ public:
+  const Extended* From() const { return reinterpret_cast<const Extended*>(FWord & ~std::uintptr_t{1}); }
+  bool Inverted() const { return FWord & 1; }
+  void Set(const Extended* from, bool inverted) {
+    FWord = reinterpret_cast<std::uintptr_t>(from) | (inverted ? 1 : 0);
+  }
+
+ private:
+  std::uintptr_t FWord = 0;
+};
+
+// What a cycle writes of an output.
+struct TOutputCell {
+  Extended Value = 0;
+  bool Inverted = false;
+  // The output's net has other outputs: a write combines them through the pins.
+  bool Shared = false;
+};
+
 // One pin of a component. The fields a cycle touches come first and share
 // one cache line (the pin is aligned to it): reading an input touches the
 // input's Source, its link and Inverted, then the source's Value; writing an
@@ -95,16 +200,19 @@ class alignas(64) TBauteilPin {
   // Also sets Value to the text's logic value, as inputs fed by a "$" pin read it.
   void SetText(const std::string& text);
 
-  Extended Value = 0;
+  TPinValue Value;
   // Inputs: the output this input reads; none when open.
   TBauteilPin* Source = nullptr;
 
  private:
+  friend class TPlatine;
   const TBauteilPin* FLinked = nullptr;
+  // Inputs of a component in a run's block: the cell the cycle reads.
+  TInputCell* FCell = nullptr;
 
  public:
   // Outputs: every output of the pin's net, itself included; set at start.
-  std::vector<TBauteilPin*> Drivers;
+  TDriverList Drivers;
   bool Inverted = false;
   bool Wired = false;
 
@@ -119,6 +227,10 @@ class alignas(64) TBauteilPin {
   Extended DriverValue = 0;
   // Hidden zero-length segment at the pin end.
   TSegment* Segment = nullptr;
+  // The levels the line-state and component-state displays last drew at this
+  // pin: -1 none, 0 low, 1 high.
+  std::int8_t LineShown = -1;
+  std::int8_t ArrowShown = -1;
   // Pin end, where wires attach, outside the body.
   int X = 0;
   int Y = 0;
@@ -136,6 +248,12 @@ class alignas(64) TBauteilPin {
     Source = source;
     FLinked = source;
     FLinkedText = source && source->IsTextPin();
+    if (FCell) FCell->Set(LinkedAddress(), FCell->Inverted());
+  }
+  // Where a linked input's reads find its value; none when open.
+  const Extended* LinkedAddress() const {
+    if (!FLinked) return nullptr;
+    return FLinkedText ? &FLinked->FTextValue : FLinked->Value.Address();
   }
   // Inputs with a Source: what the numeric getters read.
   Extended ReadSource() const {
@@ -158,6 +276,14 @@ class TIOBauteil : public TBauteil {
   ~TIOBauteil() override;
   void Init() override;
 
+ private:
+  friend class TPlatine;
+  // While a run links the component: where its cells in the run's block meet,
+  // input i's cell the (i+1)th before, output i's cell the ith after. First of
+  // the members, in the cache line the call of Calculate reads.
+  std::byte* FRunCells = nullptr;
+
+ public:
   TFP_Element* PanelElement = nullptr;
   std::string Caption;
   int InputCount = 0;
@@ -202,6 +328,16 @@ class TIOBauteil : public TBauteil {
   virtual std::string GetCaption() const { return Caption; }
   virtual void SetCaption(const std::string& text);
   virtual void SetPanelElement(TFP_Element* element) { PanelElement = element; }
+  // A file the component names that a compiled program needs beside it.
+  struct TNamedFile {
+    // As stored; the compiler finds it as the component itself does (ResolveDataFile).
+    std::string Name;
+    // A shared library: the libraries it needs from its own folder go with it.
+    bool Library = false;
+  };
+  // In the order they are copied; a name that is empty is still listed when the
+  // component always needs a file, so that the compile reports it missing.
+  virtual std::vector<TNamedFile> NamedFiles() const { return {}; }
 
   void LayoutPins();
   void SetMirrored(bool value);
@@ -212,13 +348,24 @@ class TIOBauteil : public TBauteil {
   // Prefix and number (at most 20 characters) centred in the body, top 30 above its bottom.
   void DrawDesignator(TCanvas& canvas, TColor color);
 
-  // Signal rules. Pin indexes are the caller's responsibility.
+  // Signal rules. Pin indexes are the caller's responsibility. While a run
+  // links the component, they read and write its cells in the run's block.
   bool GetInputBit(int i) const {
+    if (FRunCells) {
+      const TInputCell& c = InCell(i);
+      if (!c.From()) return !c.Inverted();
+      return (*c.From() >= 2.5L) != c.Inverted();
+    }
     const TBauteilPin& p = In(i);
     if (!p.Source) return !p.Inverted;
     return (p.ReadSource() >= 2.5L) != p.Inverted;
   }
   Extended GetInputValue(int i) const {
+    if (FRunCells) {
+      const TInputCell& c = InCell(i);
+      const Extended v = c.From() ? *c.From() : 0.0L;
+      return c.Inverted() ? -v : v;
+    }
     const TBauteilPin& p = In(i);
     Extended v = p.Source ? p.ReadSource() : 0.0L;
     return p.Inverted ? -v : v;
@@ -230,15 +377,24 @@ class TIOBauteil : public TBauteil {
     return static_cast<std::uint16_t>(DelphiRound(v));
   }
   Extended GetInputLogicValue(int i) const {
-    const TBauteilPin& p = In(i);
-    if (!p.Source) return p.Inverted ? 0.0L : 5.0L;
-    Extended v = p.ReadSource();
-    if (!p.Inverted) return v;
+    const TInputCell* c = FRunCells ? &InCell(i) : nullptr;
+    const TBauteilPin* p = c ? nullptr : &In(i);
+    const bool inverted = c ? c->Inverted() : p->Inverted;
+    if (c ? !c->From() : !p->Source) return inverted ? 0.0L : 5.0L;
+    const Extended v = c ? *c->From() : p->ReadSource();
+    if (!inverted) return v;
     return v > 2.5L ? 0.0L : 5.0L;
   }
   std::string GetInputString(int i) const;
 
   void SetOutputBit(int i, bool bit) {
+    if (FRunCells) {
+      TOutputCell& c = OutCell(i);
+      if (!c.Shared) {
+        c.Value = (bit != c.Inverted) ? 5.0L : 0.0L;
+        return;
+      }
+    }
     TBauteilPin& p = Out(i);
     Extended level = (bit != p.Inverted) ? 5.0L : 0.0L;
     if (p.Drivers.size() <= 1) {
@@ -252,10 +408,25 @@ class TIOBauteil : public TBauteil {
     for (TBauteilPin* d : p.Drivers) d->Value = net;
   }
   void SetOutputValue(int i, Extended v) {
+    if (FRunCells) {
+      TOutputCell& c = OutCell(i);
+      if (!c.Shared) {
+        c.Value = c.Inverted ? -v : v;
+        return;
+      }
+    }
     TBauteilPin& p = Out(i);
     WriteSum(p, p.Inverted ? -v : v);
   }
   void SetOutputLogicValue(int i, Extended v) {
+    if (FRunCells) {
+      TOutputCell& c = OutCell(i);
+      if (!c.Shared) {
+        if (c.Inverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
+        c.Value = v;
+        return;
+      }
+    }
     TBauteilPin& p = Out(i);
     if (p.Inverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
     WriteSum(p, v);
@@ -273,6 +444,15 @@ class TIOBauteil : public TBauteil {
   }
 
  private:
+  friend class TPlatine;
+  const TInputCell& InCell(int i) const {
+    assert(i >= 0 && i < static_cast<int>(Inputs.size()) && "input index out of range");
+    return reinterpret_cast<const TInputCell*>(FRunCells)[-1 - i];
+  }
+  TOutputCell& OutCell(int i) {
+    assert(i >= 0 && i < static_cast<int>(Outputs.size()) && "output index out of range");
+    return reinterpret_cast<TOutputCell*>(FRunCells)[i];
+  }
   static void WriteSum(TBauteilPin& p, Extended v) {
     if (p.Drivers.size() <= 1) {
       p.Value = v;
@@ -302,6 +482,9 @@ class TGrundBT : public TIOBauteil {
 
   void DrawClockMark(TCanvas& canvas, int input);
   void PaintLineStates(TCanvas& canvas);
+  // Set while the sheet's state displays refresh a picture they keep: the pin
+  // lines and arrows that already show their pin's level are left as they are.
+  static inline bool RefreshingStates = false;
   // "/" draws an overbar, "|" an edge arrow; the mark itself is not drawn.
   void DrawPinName(TCanvas& canvas, int x, const std::string& name, int y);
 

@@ -70,8 +70,8 @@ class TBTFamily : public TGrundBT {
   // Paint helper: text in "ARIAL" at a height, transparent brush, brush solid again after.
   void SignText(TCanvas& canvas, int x, int y, int height, const char* text) const;
   TColor SignColor() const { return Selected ? clr::Red : CaptionColor; }
-  // The German prefix for a language other than German, English and French.
-  void PickPrefix();
+  // The prefix of the language in use; the German one for another language.
+  virtual void PickPrefix();
   // Names as many pins as there are: a record being read brings any count until it is checked.
   static void NamePins(PinList& pins, std::initializer_list<const char*> names);
 };

@@ -2,7 +2,10 @@
 // collinear pieces merged, T-junctions split into shared ends, junction dots
 // where more than two ends meet, and each pin's Wired mark.
 #include <algorithm>
+#include <cassert>
+#include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/Platine.h"
 
@@ -22,8 +25,6 @@ bool Touch(const TSegment* a, const TSegment* b) {
     if (b->ContainsInnerPoint(p)) return true;
   return false;
 }
-
-bool HasEndAt(const TSegment* s, TPoint p) { return s->Start() == p || s->End() == p; }
 
 std::uint64_t Key(TPoint p) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) |
@@ -86,12 +87,80 @@ TSegment* TPlatine::AddSegment(TPoint a, TPoint b) {
   s->OrderEnds();
   s->Sheet = this;
   Objects.push_back(s);
+  NoteAppended(s);
   if (View) View->RepaintObject(s);
   return s;
 }
 
+// ---- the work list ----
+//
+// Every pass below gives what the plain rule gives: take the first pair of the
+// work list, in list order, that can be merged (or split), treat it, and
+// start again from the front. The index finds a segment's partners without a
+// look at every other segment, and a queue of the segments that may have a
+// partner stands for the restart: a segment that had none gets one only when
+// a segment near it changes, and is then queued again.
+
+namespace {
+
+// Ranks of work-list segments, the lowest first; each rank waits at most once.
+class TRankQueue {
+ public:
+  explicit TRankQueue(std::size_t n) : FWaiting(n, 0) {}
+  void Push(std::uint32_t r) {
+    if (r >= FWaiting.size()) FWaiting.resize(r + 1, 0);
+    if (FWaiting[r]) return;
+    FWaiting[r] = 1;
+    FHeap.push_back(r);
+    std::push_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+  }
+  bool Pop(std::uint32_t& r) {
+    if (FHeap.empty()) return false;
+    std::pop_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+    r = FHeap.back();
+    FHeap.pop_back();
+    FWaiting[r] = 0;
+    return true;
+  }
+
+ private:
+  std::vector<char> FWaiting;
+  std::vector<std::uint32_t> FHeap;
+};
+
+bool Splits(const TSegment* r, const TSegment* s) {
+  return r->ContainsInnerPoint(s->Start()) || r->ContainsInnerPoint(s->End()) || s->ContainsInnerPoint(r->Start()) ||
+         s->ContainsInnerPoint(r->End());
+}
+
+}  // namespace
+
+void TPlatine::BeginWorkList() {
+  // Segments merged away leave Objects at the end, in one pass.
+  BeginRemovalBatch();
+}
+
 void TPlatine::AddToWorkList(TSegment* s) {
-  if (FWorkSet.insert(s).second) WorkList.push_back(s);
+  if (!FWork.Rank.emplace(s, static_cast<std::uint32_t>(WorkList.size())).second) return;
+  WorkList.push_back(s);
+  FWork.Live.push_back(1);
+  FWork.Index.Insert(s);
+}
+
+void TPlatine::ForgetWorkSegment(TSegment* s) {
+  auto it = FWork.Rank.find(s);
+  if (it == FWork.Rank.end()) return;
+  FWork.Live[it->second] = 0;
+  FWork.Rank.erase(it);
+  FWork.Index.Remove(s);
+}
+
+void TPlatine::FinishWorkList() {
+  WorkList.clear();
+  FWork.Rank.clear();
+  FWork.Live.clear();
+  FWork.Index.Clear();
+  EndRemovalBatch();
 }
 
 void TPlatine::AddTouchingToWorkList(TSegment* s) {
@@ -101,12 +170,35 @@ void TPlatine::AddTouchingToWorkList(TSegment* s) {
   }
 }
 
-int TPlatine::CountEndsAt(TPoint p) const {
-  int n = 0;
-  for (const TSegment* s : WorkList)
-    if (HasEndAt(s, p)) ++n;
-  return n;
+void TPlatine::AddTouchingToWorkList(const std::vector<TSegment*>& selected) {
+  // A few segments look at the sheet each; many ask an index of the unselected ones.
+  if (selected.size() <= 8) {
+    for (TSegment* s : selected) AddTouchingToWorkList(s);
+    return;
+  }
+  TWireIndex unselected;
+  std::unordered_map<const TSegment*, std::size_t> place;
+  place.reserve(Objects.size());
+  unselected.Reserve(Objects.size());
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    TSegment* t = AsSegment(Objects[i]);
+    if (!t || t->Selected) continue;
+    place.emplace(t, i);
+    unselected.Insert(t);
+  }
+  std::vector<TSegment*> near;
+  for (TSegment* s : selected) {
+    near.clear();
+    unselected.AppendNear(*s, near);
+    // In sheet order, as a walk over the sheet finds them.
+    std::sort(near.begin(), near.end(), [&place](const TSegment* a, const TSegment* b) { return place[a] < place[b]; });
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (TSegment* t : near)
+      if (t != s && Touch(t, s)) AddToWorkList(t);
+  }
 }
+
+int TPlatine::CountEndsAt(TPoint p) const { return FWork.Index.CountEndsAt(p); }
 
 bool TPlatine::CanMerge(const TSegment* a, const TSegment* b) const {
   if (a->IsVertical() != b->IsVertical()) return false;
@@ -125,6 +217,8 @@ bool TPlatine::CanMerge(const TSegment* a, const TSegment* b) const {
 }
 
 void TPlatine::MergeSegments(TSegment* a, TSegment* b) {
+  const bool indexed = FWork.Index.Contains(a);
+  if (indexed) FWork.Index.Remove(a);
   if (a->IsVertical()) {
     const int lo = std::min(a->Y1, b->Y1), hi = std::max(a->Y2, b->Y2);
     a->Y1 = lo;
@@ -134,64 +228,100 @@ void TPlatine::MergeSegments(TSegment* a, TSegment* b) {
     a->X1 = lo;
     a->X2 = hi;
   }
+  if (indexed) FWork.Index.Insert(a);
   // Removing b also takes it off the work list, before the dots are counted.
   RemoveObject(b);
 }
 
 void TPlatine::SplitSegmentAt(TSegment* s, TPoint p) {
   const TPoint oldEnd = s->End();
+  const bool indexed = FWork.Index.Contains(s);
+  if (indexed) FWork.Index.Remove(s);
   if (s->IsVertical())
     s->Y2 = p.Y;
   else
     s->X2 = p.X;
+  if (indexed) FWork.Index.Insert(s);
   AddToWorkList(AddSegment(p, oldEnd));
 }
 
-void TPlatine::MergeWires() {
-  for (bool again = true; again;) {
-    again = false;
-    for (std::size_t i = 0; i < WorkList.size() && !again; ++i) {
-      for (std::size_t j = i + 1; j < WorkList.size(); ++j) {
-        if (!CanMerge(WorkList[i], WorkList[j])) continue;
-        // The absorbed piece's ends still count in this dot pass: the longer
-        // segment's end now lies where the piece ended, but still carries the
-        // dot flag of the junction it left; the piece's end beside it makes
-        // two ends there, which clears that flag.
-        const TSegment* gone = WorkList[j];
-        const TPoint goneStart = gone->Start(), goneEnd = gone->End();
-        MergeSegments(WorkList[i], WorkList[j]);
-        UpdateJunctionDots(goneStart, goneEnd);
-        again = true;
-        break;
-      }
-    }
+void TPlatine::TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
+                               const std::function<void(TSegment*, TSegment*, std::vector<TSegment*>&)>& treat) {
+  auto rank = [this](const TSegment* s) { return FWork.Rank.at(s); };
+  TRankQueue queue(WorkList.size());
+  for (std::uint32_t r = 0; r < WorkList.size(); ++r)
+    if (FWork.Live[r]) queue.Push(r);
+  std::vector<TSegment*> near, again;
+  for (std::uint32_t r; queue.Pop(r);) {
+    if (!FWork.Live[r]) continue;
+    TSegment* a = WorkList[r];
+    near.clear();
+    FWork.Index.AppendNear(*a, near);
+    TSegment* b = nullptr;
+    for (TSegment* t : near)
+      if (t != a && partners(a, t) && (!b || rank(t) < rank(b))) b = t;
+    if (!b) continue;
+    assert(rank(b) > r && "no segment before a has a partner");
+    again.clear();
+    treat(a, b, again);
+    for (TSegment* t : again) queue.Push(rank(t));
   }
+}
+
+void TPlatine::MergeWires() {
+  std::optional<TPoint> lastGoneStart, lastGoneEnd;
+  TreatFirstPairs([this](const TSegment* a, const TSegment* b) { return CanMerge(a, b); },
+                  [&](TSegment* a, TSegment* b, std::vector<TSegment*>& again) {
+    // The absorbed piece's ends still count in this dot pass: the longer
+    // segment's end now lies where the piece ended, but still carries the
+    // dot flag of the junction it left; the piece's end beside it makes
+    // two ends there, which clears that flag.
+    const TPoint aStart = a->Start(), aEnd = a->End();
+    const TPoint goneStart = b->Start(), goneEnd = b->End();
+    MergeSegments(a, b);
+    // Counts changed only at these points (and the last merge's gone ends
+    // count no more), so only the segments ending there can change their dots.
+    std::vector<TPoint> changed = {aStart, aEnd, a->Start(), a->End(), goneStart, goneEnd};
+    if (!lastGoneStart) {
+      UpdateJunctionDots(goneStart, goneEnd);
+    } else {
+      changed.push_back(*lastGoneStart);
+      changed.push_back(*lastGoneEnd);
+      UpdateJunctionDotsAt(changed, goneStart, goneEnd);
+    }
+    lastGoneStart = goneStart;
+    lastGoneEnd = goneEnd;
+    // Who may have a partner now: a and its neighbours, and every segment
+    // meeting a point whose count changed.
+    again.push_back(a);
+    FWork.Index.AppendNear(*a, again);
+    for (TPoint p : changed) {
+      FWork.Index.AppendEndsAt(p, again);
+      FWork.Index.AppendContaining(p, again);
+    }
+  });
 }
 
 void TPlatine::SplitWires() {
-  for (bool again = true; again;) {
-    again = false;
-    for (std::size_t i = 0; i < WorkList.size() && !again; ++i) {
-      for (std::size_t j = i + 1; j < WorkList.size(); ++j) {
-        TSegment* r = WorkList[i];
-        TSegment* s = WorkList[j];
-        // Two selected pieces are checked too: a rubber band that absorbed a
-        // staying wire is selected, and a moved wire or pin may end inside it.
-        bool split = false;
-        if (r->ContainsInnerPoint(s->Start())) { SplitSegmentAt(r, s->Start()); split = true; }
-        if (r->ContainsInnerPoint(s->End())) { SplitSegmentAt(r, s->End()); split = true; }
-        if (s->ContainsInnerPoint(r->Start())) { SplitSegmentAt(s, r->Start()); split = true; }
-        if (s->ContainsInnerPoint(r->End())) { SplitSegmentAt(s, r->End()); split = true; }
-        if (split) {
-          again = true;
-          break;
-        }
-      }
+  TreatFirstPairs(Splits, [this](TSegment* r, TSegment* s, std::vector<TSegment*>& again) {
+    const std::size_t before = WorkList.size();
+    // Two selected pieces are checked too: a rubber band that absorbed a
+    // staying wire is selected, and a moved wire or pin may end inside it.
+    if (r->ContainsInnerPoint(s->Start())) SplitSegmentAt(r, s->Start());
+    if (r->ContainsInnerPoint(s->End())) SplitSegmentAt(r, s->End());
+    if (s->ContainsInnerPoint(r->Start())) SplitSegmentAt(s, r->Start());
+    if (s->ContainsInnerPoint(r->End())) SplitSegmentAt(s, r->End());
+    // Whatever changed, and whatever lies near it, may have a partner now.
+    std::vector<TSegment*> changed = {r, s};
+    changed.insert(changed.end(), WorkList.begin() + static_cast<std::ptrdiff_t>(before), WorkList.end());
+    for (TSegment* c : changed) {
+      again.push_back(c);
+      FWork.Index.AppendNear(*c, again);
     }
-  }
+  });
 }
 
-void TPlatine::UpdateJunctionDots(std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd) {
+void TPlatine::ApplyDotRule(TSegment* s, std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd) {
   auto rule = [](int count, bool& dot) {
     if (count > 2) dot = true;
     else if (count == 2) dot = false;
@@ -201,16 +331,35 @@ void TPlatine::UpdateJunctionDots(std::optional<TPoint> goneStart, std::optional
     const bool gone = (goneStart && *goneStart == p) || (goneEnd && *goneEnd == p);
     return CountEndsAt(p) + (gone ? 1 : 0);
   };
-  for (TSegment* s : WorkList) {
-    const bool startBefore = s->DotAtStart, endBefore = s->DotAtEnd;
-    rule(count(s->Start()), s->DotAtStart);
-    rule(count(s->End()), s->DotAtEnd);
-    if (View && (startBefore != s->DotAtStart || endBefore != s->DotAtEnd)) View->InvalidateObject(s);
-  }
+  const bool startBefore = s->DotAtStart, endBefore = s->DotAtEnd;
+  rule(count(s->Start()), s->DotAtStart);
+  rule(count(s->End()), s->DotAtEnd);
+  if (View && (startBefore != s->DotAtStart || endBefore != s->DotAtEnd)) View->InvalidateObject(s);
+}
+
+void TPlatine::UpdateJunctionDots(std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd) {
+  for (std::size_t r = 0; r < WorkList.size(); ++r)
+    if (FWork.Live[r]) ApplyDotRule(WorkList[r], goneStart, goneEnd);
+}
+
+// The rule gives what it gave in the last pass wherever the counts are the
+// same, so a pass after one merge needs only the segments ending at the
+// points where counts changed.
+void TPlatine::UpdateJunctionDotsAt(const std::vector<TPoint>& changed, TPoint goneStart, TPoint goneEnd) {
+  std::vector<TSegment*> touched;
+  for (TPoint p : changed) FWork.Index.AppendEndsAt(p, touched);
+  std::vector<std::uint32_t> ranks;
+  ranks.reserve(touched.size());
+  for (TSegment* s : touched) ranks.push_back(FWork.Rank.at(s));
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  for (std::uint32_t r : ranks) ApplyDotRule(WorkList[r], goneStart, goneEnd);
 }
 
 void TPlatine::MarkPinsWired() {
-  for (TSegment* s : WorkList) {
+  for (std::size_t r = 0; r < WorkList.size(); ++r) {
+    TSegment* s = WorkList[r];
+    if (!FWork.Live[r]) continue;
     TBauteilPin* pin = s->Pin();
     if (!pin || CountEndsAt(s->Start()) <= 1) continue;
     pin->Wired = true;
@@ -219,7 +368,9 @@ void TPlatine::MarkPinsWired() {
 }
 
 void TPlatine::UnmarkPinsWired() {
-  for (TSegment* s : WorkList) {
+  for (std::size_t r = 0; r < WorkList.size(); ++r) {
+    TSegment* s = WorkList[r];
+    if (!FWork.Live[r]) continue;
     TBauteilPin* pin = s->Pin();
     if (!pin || CountEndsAt(s->Start()) >= 2) continue;
     pin->Wired = false;
@@ -228,6 +379,7 @@ void TPlatine::UnmarkPinsWired() {
 }
 
 void TPlatine::AddWire(TPoint a, TPoint b) {
+  BeginWorkList();
   TSegment* s = AddSegment(a, b);
   AddToWorkList(s);
   AddTouchingToWorkList(s);
@@ -239,13 +391,14 @@ void TPlatine::AddWire(TPoint a, TPoint b) {
 }
 
 void TPlatine::JoinSelectedWires() {
+  BeginWorkList();
   std::vector<TSegment*> selected;
   for (TBauteil* o : Objects) {
     TSegment* s = AsSegment(o);
     if (s && s->Selected) selected.push_back(s);
   }
   for (TSegment* s : selected) AddToWorkList(s);
-  for (TSegment* s : selected) AddTouchingToWorkList(s);
+  AddTouchingToWorkList(selected);
   MergeWires();
   SplitWires();
   UpdateJunctionDots();
@@ -254,6 +407,7 @@ void TPlatine::JoinSelectedWires() {
 }
 
 void TPlatine::DetachSelectedWires() {
+  BeginWorkList();
   std::vector<TSegment*> selected;
   for (TBauteil* o : Objects) {
     TSegment* s = AsSegment(o);
@@ -266,7 +420,7 @@ void TPlatine::DetachSelectedWires() {
       if (View) View->InvalidateObject(s->Owner);
     }
   }
-  for (TSegment* s : selected) AddTouchingToWorkList(s);
+  AddTouchingToWorkList(selected);
   MergeWires();
   SplitWires();
   UpdateJunctionDots();
@@ -275,6 +429,10 @@ void TPlatine::DetachSelectedWires() {
 }
 
 void TPlatine::NormalizeWires() {
+  BeginWorkList();
+  std::size_t n = 0;
+  for (TBauteil* o : Objects) n += AsSegment(o) != nullptr;
+  FWork.Index.Reserve(n);
   for (TBauteil* o : Objects)
     if (TSegment* s = AsSegment(o)) AddToWorkList(s);
   MergeWires();
@@ -323,19 +481,35 @@ bool TPlatine::SelectOpenWire() {
 
 void TPlatine::CollectRubberBands() {
   FreeRubberBands();
-  std::vector<TSegment*> selected, unselected;
-  for (TBauteil* o : Objects) {
-    if (TSegment* s = AsSegment(o)) (s->Selected ? selected : unselected).push_back(s);
-  }
-  for (TSegment* s : selected) {
-    for (TSegment* u : unselected) {
-      for (TPoint p : {s->Start(), s->End()}) {
-        if (!HasEndAt(u, p)) continue;
-        bool known = std::any_of(RubberBands.begin(), RubberBands.end(),
-                                 [p](const auto& b) { return b->Anchor == p; });
-        if (!known) RubberBands.push_back(std::make_unique<TGummibandPoint>(p));
-      }
+  // Where unselected segments end, with the sheet place of the first one ending there.
+  std::unordered_map<std::uint64_t, std::size_t> firstEnd;
+  std::vector<TSegment*> selected;
+  for (std::size_t i = 0; i < Objects.size(); ++i) {
+    TSegment* s = AsSegment(Objects[i]);
+    if (!s) continue;
+    if (s->Selected) {
+      selected.push_back(s);
+      continue;
     }
+    firstEnd.try_emplace(Key(s->Start()), i);
+    firstEnd.try_emplace(Key(s->End()), i);
+  }
+  std::unordered_set<std::uint64_t> anchors;
+  auto add = [&](TPoint p) {
+    if (anchors.insert(Key(p)).second) RubberBands.push_back(std::make_unique<TGummibandPoint>(p));
+  };
+  for (TSegment* s : selected) {
+    // The bands of one selected segment come in the order of the unselected
+    // segments that meet it, its start before its end at the same one.
+    auto a = firstEnd.find(Key(s->Start())), b = firstEnd.find(Key(s->End()));
+    const bool atStart = a != firstEnd.end(), atEnd = b != firstEnd.end();
+    if (atStart && atEnd && b->second < a->second) {
+      add(s->End());
+      add(s->Start());
+      continue;
+    }
+    if (atStart) add(s->Start());
+    if (atEnd) add(s->End());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -35,6 +36,10 @@ class TFP_Element {
   TIOBauteil* Component = nullptr;
   std::string Hint;
   bool RuntimeEditable = false;
+  // The files the element names that a compiled program needs beside it (picture,
+  // recorder data, templates), in copy order; an element that always needs a file
+  // lists its name even when it is empty.
+  virtual std::vector<std::string> NamedFiles() const { return {}; }
 };
 
 // A design surface; a macro's panel area is a nested design and an element of its parent.
@@ -55,6 +60,9 @@ class IPanelDesign : public TFP_Element {
   // PanelDesignBlock.
   virtual void WriteToStream(TStream& stream, TWriter& writer) = 0;
   virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) = 0;
+  // Its elements in element order; a nested design is one of them.
+  virtual int ElementCount() const { return 0; }
+  virtual TFP_Element* Element(int /*index*/) const { return nullptr; }
 };
 
 // The front-panel window as the main window drives it, cut into roles: its
@@ -129,6 +137,9 @@ class IPanelPersistence {
   virtual void LoadDefaultSettings(const std::string& /*projectName*/) {}
   // Every element of the root design to its default.
   virtual void ResetToDefault() {}
+  // The help and icon files the window's options name; empty when none.
+  virtual std::string HelpFileName() const { return {}; }
+  virtual std::string IconFileName() const { return {}; }
 };
 
 // The window: shown or hidden, where it is, its caption and its grid.

@@ -3,6 +3,7 @@
 #include "core/Platine.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/Globals.h"
 #include "core/Makro.h"
@@ -27,12 +28,46 @@ TPlatine* TPlatine::MacroSheetOf(const TBauteil* o) const {
   return o->Sheet;
 }
 
-std::size_t TPlatine::IndexOf(const TBauteil* o) const {
+std::size_t TPlatine::IndexOf(const TBauteil* o) {
+  if (FBatch.Depth > 0) {
+    if (!FBatch.Placed) {
+      FBatch.Place.clear();
+      FBatch.Place.reserve(Objects.size());
+      for (std::size_t i = 0; i < Objects.size(); ++i) FBatch.Place.emplace(Objects[i], i);
+      for (TBauteil* gone : FBatch.Removed) FBatch.Place.erase(gone);
+      FBatch.Placed = true;
+    }
+    auto it = FBatch.Place.find(o);
+    return it == FBatch.Place.end() ? static_cast<std::size_t>(-1) : it->second;
+  }
   // Recent objects sit at the end, and the destructor removes from there.
   for (std::size_t i = Objects.size(); i-- > 0;) {
     if (Objects[i] == o) return i;
   }
   return static_cast<std::size_t>(-1);
+}
+
+void TPlatine::NoteAppended(TBauteil* o) {
+  if (FBatch.Depth > 0 && FBatch.Placed) FBatch.Place.emplace(o, Objects.size() - 1);
+}
+
+void TPlatine::BeginRemovalBatch() { ++FBatch.Depth; }
+
+void TPlatine::EndRemovalBatch() {
+  if (FBatch.Depth == 0 || --FBatch.Depth > 0) return;
+  FlushRemovals();
+  FBatch.Place.clear();
+  FBatch.Placed = false;
+}
+
+void TPlatine::FlushRemovals() {
+  if (FBatch.Removed.empty()) return;
+  std::vector<TBauteil*> removed;
+  removed.swap(FBatch.Removed);
+  const std::unordered_set<const TBauteil*> gone(removed.begin(), removed.end());
+  std::erase_if(Objects, [&gone](const TBauteil* o) { return gone.count(o) != 0; });
+  FBatch.Placed = false;
+  for (TBauteil* o : removed) delete o;
 }
 
 // ---- objects ----
@@ -53,6 +88,7 @@ TBauteil* TPlatine::AddObject(std::unique_ptr<TBauteil> object) {
   // A macro instance's Sheet is its own inner sheet once it has one.
   if (!o->Sheet || !IsMacroInstance(o)) o->Sheet = this;
   Objects.push_back(o);
+  NoteAppended(o);
   if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
     InstallHandlers(c);
     AddPinSegments(c);
@@ -100,15 +136,21 @@ void TPlatine::RemoveObjectAt(std::size_t index, bool upkeep) {
     if (index == static_cast<std::size_t>(-1)) return;
   }
   if (!Destroying && View) View->InvalidateObject(o);
-  Objects.erase(Objects.begin() + static_cast<std::ptrdiff_t>(index));
+  const bool deferred = FBatch.Depth > 0;
+  if (deferred) {
+    FBatch.Place.erase(o);
+    FBatch.Removed.push_back(o);
+  } else {
+    Objects.erase(Objects.begin() + static_cast<std::ptrdiff_t>(index));
+  }
   if (auto* s = dynamic_cast<TSegment*>(o)) {
-    if (FWorkSet.erase(s)) WorkList.erase(std::remove(WorkList.begin(), WorkList.end(), s), WorkList.end());
+    ForgetWorkSegment(s);
     if (TBauteilPin* pin = s->Pin(); pin && pin->Segment == s) pin->Segment = nullptr;
   }
   const std::type_info* cls = c ? &typeid(*c) : nullptr;
   // A component's pin segments go with it, so none keeps a freed owner.
   if (c) RemovePinSegments(c);
-  delete o;
+  if (!deferred) delete o;
   if (c && upkeep) UpkeepAfterRemoval(cls);
 }
 
@@ -119,6 +161,7 @@ void TPlatine::DeleteSelected() {
   const bool saved = Destroying;
   Destroying = true;
   BeginUpdate();
+  BeginRemovalBatch();
   std::vector<TBauteil*> selected;
   for (TBauteil* o : Objects) {
     // A pin segment goes only with its component: a pin without one could never be wired again.
@@ -126,12 +169,15 @@ void TPlatine::DeleteSelected() {
     if (o->GetSelected()) selected.push_back(o);
   }
   for (TBauteil* o : selected) {
+    // The main window looks at the sheet while it takes a macro or a macro pin away.
+    if (IsMacroInstance(o) || IsMacroPin(o)) FlushRemovals();
     std::size_t i = IndexOf(o);
     if (i == static_cast<std::size_t>(-1)) continue;
     DeletingMacroPin = IsMacroPin(o);
     RemoveObjectAt(i, true);
     DeletingMacroPin = false;
   }
+  EndRemovalBatch();
   EndUpdate();
   Destroying = saved;
   if (View) View->Repaint();

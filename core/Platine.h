@@ -3,15 +3,18 @@
 // (ISheetView) is told what to repaint when one is attached.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/Bauteil.h"
 #include "core/Segment.h"
+#include "core/WireIndex.h"
 
 class TIniFile;
 class TDdeClientConversation;
@@ -289,25 +292,40 @@ class TPlatine {
 
   bool Visible() const { return View && View->IsVisible(); }
   TPlatine* MacroSheetOf(const TBauteil* o) const;
-  std::size_t IndexOf(const TBauteil* o) const;
+  std::size_t IndexOf(const TBauteil* o);
+  void NoteAppended(TBauteil* o);
   void RemoveObjectAt(std::size_t index, bool upkeep);
   void UpkeepAfterRemoval(const std::type_info* cls);
   void InstallHandlers(TIOBauteil* c);
 
   // upkeep
+  void BeginWorkList();
   void AddToWorkList(TSegment* s);
   void AddTouchingToWorkList(TSegment* s);
+  void AddTouchingToWorkList(const std::vector<TSegment*>& selected);
   int CountEndsAt(TPoint p) const;
   bool CanMerge(const TSegment* a, const TSegment* b) const;
   void MergeSegments(TSegment* a, TSegment* b);
   void SplitSegmentAt(TSegment* s, TPoint p);
+  // Again and again: the first work-list segment with a partner and its first
+  // partner are treated; `treat` names the segments that may have one now.
+  void TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
+                       const std::function<void(TSegment*, TSegment*, std::vector<TSegment*>&)>& treat);
   void MergeWires();
   void SplitWires();
   // The ends of a segment just merged away count as well.
   void UpdateJunctionDots(std::optional<TPoint> goneStart = {}, std::optional<TPoint> goneEnd = {});
+  void UpdateJunctionDotsAt(const std::vector<TPoint>& changed, TPoint goneStart, TPoint goneEnd);
+  void ApplyDotRule(TSegment* s, std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd);
   void MarkPinsWired();
   void UnmarkPinsWired();
-  void FinishWorkList() { WorkList.clear(); FWorkSet.clear(); }
+  void FinishWorkList();
+  void ForgetWorkSegment(TSegment* s);
+
+  // bulk removal
+  void BeginRemovalBatch();
+  void EndRemovalBatch();
+  void FlushRemovals();
 
   // run
   void BuildRunLists();
@@ -319,8 +337,27 @@ class TPlatine {
   void StepSheet();
   void RefreshAfterStep();
   void CollectRunSheets(std::vector<TPlatine*>& out);
+  void BuildPinCells();
+  void ReleasePinCells();
 
-  std::unordered_set<TSegment*> FWorkSet;
+  // The wire upkeep's work list: each segment's place in WorkList (segments
+  // taken off stay there, marked gone, until the list is finished) and where
+  // the listed segments lie.
+  struct TWorkState {
+    std::unordered_map<const TSegment*, std::uint32_t> Rank;
+    std::vector<char> Live;
+    TWireIndex Index;
+  } FWork;
+  // While objects are removed in bulk they stay in Objects, and are freed,
+  // only when the batch ends, so every other object keeps its place and is
+  // found without a search.
+  struct TRemovalBatch {
+    int Depth = 0;
+    // Built at the first search of a batch.
+    bool Placed = false;
+    std::unordered_map<const TBauteil*, std::size_t> Place;
+    std::vector<TBauteil*> Removed;
+  } FBatch;
   int FUpdateDepth = 0;
   bool FPendingUpkeep = false;
   std::vector<const std::type_info*> FPendingClasses;
@@ -332,6 +369,13 @@ class TPlatine {
   // and every sheet of the circuit for the state refresh.
   std::vector<TIOBauteil*> FRunCalc;
   std::vector<TPlatine*> FRunSheets;
+  // Top sheet only: the cells a cycle reads and writes, of every component of
+  // FRunCalc in its order, each component's inputs before its outputs, so a
+  // cycle walks one block forward instead of one heap object per pin.
+  struct TCellsFree {
+    void operator()(std::byte* p) const;
+  };
+  std::unique_ptr<std::byte[], TCellsFree> FPinCells;
   // The format version of the stream being read, for the macro blocks inside it.
   std::uint8_t FReadVersion = 0;
 };

@@ -2,6 +2,7 @@
 // boundaries, linking every input to the output that drives its net, the
 // cycle, the timer tick, the state display and the stop.
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +16,13 @@
 namespace {
 
 int NetOf(const TBauteilPin& pin) { return pin.Segment ? pin.Segment->NetNumber : 0; }
+
+// A start lets the message queue run every so many objects (and at the first):
+// often enough for the user, rarely enough not to cost more than the start.
+constexpr std::size_t kEventStride = 256;
+
+// How many components ahead a cycle fetches a component's first cache line.
+constexpr std::size_t kPrefetchAhead = 8;
 
 std::uint64_t Key(TPoint p) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) |
@@ -98,10 +106,12 @@ class TNetBuilder {
       }
     }
     const std::size_t n = sheet->RunWires.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      ProcessEvents(true);
-      if (i >= sheet->RunWires.size()) break;
-      progress.SetPosition(static_cast<int>(DelphiRound(static_cast<long double>(i) / n * 100)));
+    for (std::size_t i = 0; i < sheet->RunWires.size(); ++i) {
+      if (i % kEventStride == 0) {
+        ProcessEvents(true);
+        if (i >= sheet->RunWires.size()) break;
+        progress.SetPosition(static_cast<int>(DelphiRound(static_cast<long double>(i) / n * 100)));
+      }
       TSegment* s = sheet->RunWires[i];
       s->Signal = DriverOf(s->NetNumber);
     }
@@ -126,8 +136,14 @@ class TNetBuilder {
     for (TIOBauteil* c : FComponents)
       for (auto& out : c->Outputs)
         if (int k = NetOf(*out); k > 0) byNet[static_cast<std::size_t>(k)].push_back(out.get());
-    for (const auto& group : byNet)
-      for (TBauteilPin* q : group) q->Drivers = group;
+    // One list per net, shared by its outputs: k outputs on a net make k
+    // references, not k copies of k pins.
+    for (auto& group : byNet) {
+      if (group.empty()) continue;
+      TBauteilPin* first = group.front();
+      first->Drivers = std::move(group);
+      for (TBauteilPin* q : first->Drivers) q->Drivers = first->Drivers;
+    }
   }
 
  private:
@@ -278,8 +294,10 @@ void TPlatine::BuildRunLists() {
   RunWires.clear();
   TPlatine* top = Top();
   for (std::size_t i = 0; i < Objects.size(); ++i) {
-    ProcessEvents(true);
-    if (i >= Objects.size()) break;
+    if (i % kEventStride == 0) {
+      ProcessEvents(true);
+      if (i >= Objects.size()) break;
+    }
     TBauteil* o = Objects[i];
     if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->SetDriverWait([top] { top->SimulationStep(); });
     if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
@@ -306,7 +324,67 @@ void TPlatine::BuildRunLists() {
   for (TIOBauteil* m : MacroList) m->Sheet->BuildRunLists();
 }
 
+// ---- the run's pin cells ----
+
+namespace {
+constexpr std::align_val_t kCellAlignment{64};
+
+// A component's input cells, rounded up so that its output cells start on the
+// alignment of their values.
+std::size_t InputCellBytes(const TIOBauteil& c) {
+  const std::size_t bytes = c.Inputs.size() * sizeof(TInputCell);
+  return (bytes + alignof(TOutputCell) - 1) / alignof(TOutputCell) * alignof(TOutputCell);
+}
+
+}  // namespace
+
+void TPlatine::TCellsFree::operator()(std::byte* p) const { ::operator delete(p, kCellAlignment); }
+
+void TPlatine::BuildPinCells() {
+  ReleasePinCells();
+  std::size_t bytes = 0;
+  for (const TIOBauteil* c : FRunCalc) bytes += InputCellBytes(*c) + c->Outputs.size() * sizeof(TOutputCell);
+  if (bytes == 0) return;
+  FPinCells.reset(static_cast<std::byte*>(::operator new(bytes, kCellAlignment)));
+  std::byte* at = FPinCells.get();
+  // The outputs move their values in first, so that every input finds its source's cell.
+  for (TIOBauteil* c : FRunCalc) {
+    at += InputCellBytes(*c);
+    c->FRunCells = at;
+    for (std::size_t i = 0; i < c->Inputs.size(); ++i)
+      new (const_cast<TInputCell*>(&c->InCell(static_cast<int>(i)))) TInputCell();
+    for (std::size_t i = 0; i < c->Outputs.size(); ++i) {
+      TBauteilPin& pin = *c->Outputs[i];
+      TOutputCell* cell = new (&c->OutCell(static_cast<int>(i))) TOutputCell();
+      cell->Inverted = pin.Inverted;
+      cell->Shared = pin.Drivers.size() > 1;
+      pin.Value.MoveTo(&cell->Value);
+    }
+    at += c->Outputs.size() * sizeof(TOutputCell);
+  }
+  for (TIOBauteil* c : FRunCalc) {
+    for (std::size_t i = 0; i < c->Inputs.size(); ++i) {
+      TBauteilPin& pin = *c->Inputs[i];
+      auto& cell = const_cast<TInputCell&>(c->InCell(static_cast<int>(i)));
+      pin.FCell = &cell;
+      cell.Set(pin.LinkedAddress(), pin.Inverted);
+    }
+  }
+}
+
+void TPlatine::ReleasePinCells() {
+  if (!FPinCells) return;
+  for (TIOBauteil* c : FRunCalc) {
+    for (auto& pin : c->Inputs) pin->FCell = nullptr;
+    for (auto& pin : c->Outputs) pin->Value.Release();
+    c->FRunCells = nullptr;
+  }
+  FPinCells.reset();
+}
+
 void TPlatine::SimStartAll() {
+  // The cells take the pins as they are now (a dialog may have inverted one).
+  if (IsTop() && FRunLinked) BuildPinCells();
   // A class may have renamed its outputs while stopped for a dialog.
   for (TBauteil* o : Objects)
     if (auto* c = dynamic_cast<TIOBauteil*>(o))
@@ -325,7 +403,18 @@ void TPlatine::SimulationStep() {
   ++CycleCount;
   Clock().AdvanceCycle();
   // Index loop: a driver waiting inside Calculate steps the circuit again.
-  for (std::size_t i = 0; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
+  // The components lie wherever they were made; the cache lines a later one
+  // reads first (its run cells' address, and a class's own fields, which
+  // follow those of TGrundBT) are fetched while this one computes.
+  const std::size_t n = FRunCalc.size();
+  for (std::size_t i = 0; i < FRunCalc.size(); ++i) {
+    if (i + kPrefetchAhead < n) {
+      const char* next = reinterpret_cast<const char*>(FRunCalc[i + kPrefetchAhead]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + sizeof(TGrundBT));
+    }
+    FRunCalc[i]->Calculate();
+  }
   RefreshAfterStep();
 }
 
@@ -477,6 +566,7 @@ void TPlatine::FreeDdeConversations() {
 // ---- run links ----
 
 void TPlatine::ReleaseRunLinks() {
+  ReleasePinCells();
   ForEachSheet(this, [](TPlatine* s) {
     s->TimerList.clear();
     s->CalcList.clear();
@@ -540,7 +630,7 @@ struct TForgetSet {
         if (!c) continue;
         for (auto& in : c->Inputs)
           if (pinGone(in->Source)) in->LinkSource(nullptr);
-        for (auto& out : c->Outputs) std::erase_if(out->Drivers, pinGone);
+        for (auto& out : c->Outputs) out->Drivers.EraseIf(pinGone);
         if (pinGone(c->OuterSignal)) c->OuterSignal = nullptr;
         if (auto* m = dynamic_cast<IMacroInstance*>(c)) {
           for (auto* list : {&m->InputSignals, &m->OutputSignals})

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/ClassRegistry.h"
@@ -49,7 +50,16 @@ class IHardwareClasses {
   virtual std::unique_ptr<TIOBauteil> CreateHardware(std::string_view name) = 0;
   // A driver created by its own name, wrapped into a new hardware component.
   virtual std::unique_ptr<TIOBauteil> WrapDriver(std::unique_ptr<TObject> driver) = 0;
+  // For a hardware component: its driver's class name, whether the driver sits
+  // last in a palette group with a grey name and no information box, and the
+  // manufacturer's links of the driver.
+  virtual std::string DriverClassName(const TIOBauteil& /*hardware*/) const { return {}; }
+  virtual bool GreyInPalette(const TIOBauteil& /*hardware*/) const { return false; }
+  virtual void ShowManufacturerInfo(TIOBauteil& /*hardware*/) {}
 };
+
+// The class that carries a driver on a sheet.
+inline bool IsHardwareComponent(const TObject& o) { return std::string_view(o.ClassName()) == "TBTHardware"; }
 
 namespace hardware {
 inline IHardwareClasses* Classes = nullptr;

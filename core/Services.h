@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TBauteil;
+class TIniFile;
 class TSegment;
 class TIOBauteil;
 
@@ -95,6 +97,12 @@ class IHardwareComponent {
   virtual void SetDriverWait(const std::function<void()>& onWait) = 0;
   // The driver's preparation, after the run lists are built and before any start.
   virtual void DriverSimPrepare() = 0;
+  // The driver's connection settings in a section of the hardware settings file.
+  virtual void WriteSettings(TIniFile& ini, const std::string& section) = 0;
+  virtual void ReadSettings(TIniFile& ini, const std::string& section) = 0;
+  // The class name of the driver and those of its base classes, most derived first:
+  // the compiler picks the vendor files a driver needs by them.
+  virtual std::vector<std::string> DriverClasses() const = 0;
 };
 
 // ---- Progress ----

@@ -1,10 +1,12 @@
 #include "platform/Application.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,6 +49,23 @@ void ReadSignalPipe() {
 
 void ProcessEvents(bool excludeUserInput) {
   QCoreApplication::processEvents(excludeUserInput ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+}
+
+void ProcessEventsRounds(int rounds) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  for (int i = 0; i < rounds; ++i) {
+    if (!dispatcher) {
+      QCoreApplication::processEvents();
+      continue;
+    }
+    if (!dispatcher->processEvents(QEventLoop::AllEvents)) return;
+  }
+}
+
+std::uint64_t InterfaceMilliseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 void PostToMainThread(std::function<void()> fn) {

@@ -1,10 +1,15 @@
 #include "platform/DynLib.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <link.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 struct TDynLib {
   void* Handle = nullptr;
@@ -44,7 +49,76 @@ std::string DlError() {
   return e ? e : "unknown error";
 }
 
+// A value of type T at `offset` of the image; false when it does not fit.
+template <class T>
+bool ReadAt(std::string_view image, std::uint64_t offset, T& out) {
+  if (offset > image.size() || image.size() - offset < sizeof(T)) return false;
+  std::memcpy(&out, image.data() + offset, sizeof(T));
+  return true;
+}
+
+// The dynamic section and its string table, found through the section headers; every
+// offset and size is checked against the image before it is used.
+template <class Ehdr, class Shdr, class Dyn>
+std::vector<std::string> NeededNames(std::string_view image) {
+  std::vector<std::string> names;
+  Ehdr header;
+  if (!ReadAt(image, 0, header) || header.e_shentsize != sizeof(Shdr)) return names;
+  for (std::uint64_t i = 0; i < header.e_shnum; ++i) {
+    Shdr dynamic;
+    if (!ReadAt(image, header.e_shoff + i * sizeof(Shdr), dynamic)) return names;
+    if (dynamic.sh_type != SHT_DYNAMIC) continue;
+    Shdr strings;
+    if (dynamic.sh_link >= header.e_shnum ||
+        !ReadAt(image, header.e_shoff + std::uint64_t{dynamic.sh_link} * sizeof(Shdr), strings) ||
+        strings.sh_offset > image.size() || image.size() - strings.sh_offset < strings.sh_size)
+      return names;
+    const std::string_view table = image.substr(strings.sh_offset, strings.sh_size);
+    for (std::uint64_t at = 0; at + sizeof(Dyn) <= dynamic.sh_size; at += sizeof(Dyn)) {
+      Dyn entry;
+      if (!ReadAt(image, dynamic.sh_offset + at, entry) || entry.d_tag == DT_NULL) break;
+      if (entry.d_tag != DT_NEEDED || entry.d_un.d_val >= table.size()) continue;
+      const std::string_view rest = table.substr(entry.d_un.d_val);
+      const std::size_t end = rest.find('\0');
+      if (end != std::string_view::npos && end > 0) names.emplace_back(rest.substr(0, end));
+    }
+    return names;
+  }
+  return names;
+}
+
 }  // namespace
+
+std::vector<std::string> ElfNeededNames(std::string_view image) {
+  if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0 || image[EI_DATA] != ELFDATA2LSB)
+    return {};
+  if (image[EI_CLASS] == ELFCLASS64) return NeededNames<Elf64_Ehdr, Elf64_Shdr, Elf64_Dyn>(image);
+  if (image[EI_CLASS] == ELFCLASS32) return NeededNames<Elf32_Ehdr, Elf32_Shdr, Elf32_Dyn>(image);
+  return {};
+}
+
+std::vector<std::string> NeededLibrariesBeside(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> out;
+  std::set<std::string> seen{fs::path(path).filename().string()};
+  std::vector<fs::path> pending{path};
+  while (!pending.empty()) {
+    const fs::path library = pending.back();
+    pending.pop_back();
+    std::ifstream in(library, std::ios::binary);
+    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (const std::string& name : ElfNeededNames(image)) {
+      // Only plain names: a needed entry with a folder is not looked for beside the library.
+      if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;
+      const fs::path beside = library.parent_path() / name;
+      std::error_code ec;
+      if (!fs::is_regular_file(beside, ec)) continue;
+      out.push_back(beside.string());
+      pending.push_back(beside);
+    }
+  }
+  return out;
+}
 
 std::vector<std::string> DynLibCandidates(const std::string& name) {
   std::string path = name;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TDynLib;
@@ -19,6 +20,13 @@ HMODULE LoadLibrary(const std::string& name);
 // Only symbols defined by the library itself, never those of libraries it depends on.
 void* GetProcAddress(HMODULE module, const char* name);
 bool FreeLibrary(HMODULE module);
+
+// The libraries an ELF shared library or program names as needed (its DT_NEEDED entries),
+// in file order; none for bytes that are no ELF file or whose tables do not fit in them.
+std::vector<std::string> ElfNeededNames(std::string_view image);
+// The libraries that the library at `path` needs and that lie in its own folder, and in turn
+// theirs, as full paths: what has to go with the library when it is copied elsewhere.
+std::vector<std::string> NeededLibrariesBeside(const std::string& path);
 
 // The file the library was loaded from.
 std::string DynLibPath(HMODULE module);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <random>
@@ -118,7 +119,8 @@ int CreateTemp(const fs::path& target, fs::path& temp) {
   throw EFileError("Cannot create a temporary file", target);
 }
 
-void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& writer) {
+// mode < 0: a file that is replaced keeps its permission bits, a new one gets the usual ones.
+void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& writer, int mode = -1) {
   fs::path target = ResolvePath(name);
   if (target.filename().empty()) throw EFileError("Not a file name", name);
   struct stat old;
@@ -135,7 +137,10 @@ void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& wri
       writer(os);
       buf.Flush();
     }
-    if (hadOld) (void)::fchmod(fd, old.st_mode & 07777);
+    if (mode >= 0)
+      (void)::fchmod(fd, static_cast<mode_t>(mode) & 07777);
+    else if (hadOld)
+      (void)::fchmod(fd, old.st_mode & 07777);
     std::function<void(const fs::path&)> hook;
     {
       std::lock_guard lock(g_hookMutex);
@@ -306,6 +311,27 @@ void AtomicWriteFile(const fs::path& name, std::string_view bytes) {
 }
 
 void AtomicSave(const fs::path& name, const std::function<void(std::ostream&)>& writer) { SaveVia(name, writer); }
+
+void AtomicCopyFile(const fs::path& source, const fs::path& dest, int mode) {
+  const fs::path from = ResolvePath(source);
+  struct stat st;
+  if (from.filename().empty() || ::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw EFileError("Cannot open file", source);
+  std::ifstream in(from, std::ios::binary);
+  if (!in) throw EFileError("Cannot open file", source);
+  SaveVia(
+      dest,
+      [&](std::ostream& os) {
+        // In blocks: "os << in.rdbuf()" fails on an empty file.
+        std::vector<char> block(1 << 16);
+        while (in) {
+          in.read(block.data(), static_cast<std::streamsize>(block.size()));
+          os.write(block.data(), in.gcount());
+        }
+        if (in.bad()) throw EFileError("Cannot read file", source);
+      },
+      mode >= 0 ? mode : static_cast<int>(st.st_mode & 07777));
+}
 
 namespace testing {
 void SetAtomicSaveHook(std::function<void(const fs::path&)> hook) {

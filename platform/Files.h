@@ -60,6 +60,10 @@ std::string ReadFileBytes(const std::filesystem::path& name);
 // (EFileError for failures of the file system). The folder must exist.
 void AtomicWriteFile(const std::filesystem::path& name, std::string_view bytes);
 void AtomicSave(const std::filesystem::path& name, const std::function<void(std::ostream&)>& writer);
+// Copies `source` over `dest` as AtomicWriteFile replaces a file, so a program running from
+// `dest` keeps its old file. The copy gets `mode` (0755 for a program), or with -1 the
+// source's permission bits; its date is the time of the copy. EFileError on failure.
+void AtomicCopyFile(const std::filesystem::path& source, const std::filesystem::path& dest, int mode = -1);
 
 namespace testing {
 // Called with the temporary file once all bytes are in it, before it replaces the target;

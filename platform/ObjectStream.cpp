@@ -176,6 +176,7 @@ TReader::~TReader() {
 void TReader::FlushBuffer() {
   const std::size_t ahead = bufEnd_ - bufPos_;
   bufPos_ = bufEnd_ = 0;
+  size_ = -1;
   if (ahead) stream_.Seek(-static_cast<std::int64_t>(ahead), soFromCurrent);
 }
 
@@ -188,7 +189,11 @@ void TReader::SetPosition(std::int64_t pos) {
   stream_.SetPosition(pos);
 }
 
-std::int64_t TReader::BytesLeft() const { return std::max<std::int64_t>(0, stream_.Size() - Position()); }
+std::int64_t TReader::BytesLeft() const {
+  if (!stream_.IsFileStream()) return std::max<std::int64_t>(0, stream_.Size() - Position());
+  if (size_ < 0) size_ = stream_.Size();
+  return std::max<std::int64_t>(0, size_ - Position());
+}
 
 void TReader::Fail(const std::string& what, std::int64_t at) const {
   throw EReadError("Stream read error at position " + std::to_string(at) + ": " + what);

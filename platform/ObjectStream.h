@@ -151,4 +151,6 @@ class TReader {
   std::vector<std::uint8_t> buf_;
   std::size_t bufPos_ = 0;
   std::size_t bufEnd_ = 0;
+  // A file's size, asked once until the stream is handed back (FlushBuffer).
+  mutable std::int64_t size_ = -1;
 };

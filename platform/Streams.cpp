@@ -158,6 +158,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     if (n <= 0) break;
     done += n;
   }
+  pos_ += done;
   return done;
 }
 
@@ -170,6 +171,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     if (n <= 0) break;
     done += n;
   }
+  pos_ += done;
   return done;
 }
 
@@ -177,6 +179,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   const int whence = origin == soFromBeginning ? SEEK_SET : origin == soFromCurrent ? SEEK_CUR : SEEK_END;
   const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
   if (r < 0) throw EStreamError("Stream seek error in " + Quoted(path_) + ". " + std::strerror(errno));
+  pos_ = r;
   return r;
 }
 

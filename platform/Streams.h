@@ -101,6 +101,8 @@ class TFileStream : public TStream {
   std::int64_t Read(void* buffer, std::int64_t count) override;
   std::int64_t Write(const void* buffer, std::int64_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  // Kept here: the readers ask for it at every value, and a system call each time is slow.
+  std::int64_t Position() override { return pos_; }
   std::int64_t Size() override;
   void SetSize(std::int64_t size) override;
   bool IsFileStream() const override { return true; }
@@ -110,4 +112,5 @@ class TFileStream : public TStream {
  private:
   std::filesystem::path path_;
   int fd_ = -1;
+  std::int64_t pos_ = 0;
 };

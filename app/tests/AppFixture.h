@@ -4,12 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/Main.h"
 #include "core/Bauteil.h"
@@ -154,4 +162,53 @@ inline std::filesystem::path MakeMacroFile(TForm1& form, TRecordingDialogs& dial
   form.MakroSpeichern1Click();
   form.NewProject();
   return path;
+}
+
+// ---- programs started from the tests ----
+
+// Polls until done() holds; false when the cap passed first.
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds cap = std::chrono::seconds(10)) {
+  QDeadlineTimer deadline(cap);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+inline QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+// An empty folder of this process in the temporary folder.
+inline std::filesystem::path FreshFolder(const char* name) {
+  const auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// Runs a program offscreen with `dir` as its current folder. With `terminateWhen`, the
+// program gets SIGTERM as soon as terminateWhen(its process id) holds (polled, with a cap);
+// without, it has to end by itself. Its exit code; -100 when it did not start, -101 when
+// it did not end, -102 when it crashed.
+inline int RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir, const QStringList& args,
+                      const std::function<bool(qint64 pid)>& terminateWhen = {}, QByteArray* errors = nullptr) {
+  QProcess p;
+  p.setWorkingDirectory(Q(dir));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.start(Q(exe), args);
+  if (!p.waitForStarted(5000)) return -100;
+  if (terminateWhen) {
+    WaitFor([&] { return p.state() != QProcess::Running || terminateWhen(p.processId()); }, std::chrono::seconds(20));
+    if (p.state() == QProcess::Running) ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  }
+  if (!p.waitForFinished(10000)) {
+    p.kill();
+    p.waitForFinished();
+    return -101;
+  }
+  if (errors) *errors = p.readAllStandardError();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -102;
 }

@@ -86,19 +86,6 @@ TEST_F(AppTest, SaveAsTakesARelativeNameAgainstTheCurrentFolder) {
 
 // ---- the program itself ----
 
-// Polls until done() holds; false when the cap passed first.
-template <class F>
-bool WaitFor(F done, std::chrono::milliseconds cap = 10s) {
-  QDeadlineTimer deadline(cap);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(10);
-  }
-  return true;
-}
-
-QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
 // The program folder is the fixture's folder: the program, its settings, the example.
 class ProgramTest : public AppTest {
  protected:

@@ -1,17 +1,20 @@
 // Simulation control: Slow and Fast runs, run-time state files, the start
 // that a second start and a close hit while it runs, and SIGTERM.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <csignal>
 
 #include "AppFixture.h"
 #include "app/FrontPanelStandIn.h"
+#include "app/StatusProgress.h"
 
 namespace {
 
@@ -54,6 +57,26 @@ TEST_F(AppTest, SlowRunWritesItsStatesAtStopAndReadsThemAtTheNextStart) {
   // The backup was written at each start, under its own name only.
   EXPECT_TRUE(std::filesystem::exists(Dir / "Backup.prj"));
   EXPECT_EQ(globals::ProjectFileName, prj.string());
+}
+
+TEST_F(AppTest, OpeningAndStartingShowTheirProgressInTheStatusLineOnlyWhenTheyTakeLong) {
+  SetSlow();
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto prj = Dir / "lang.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+
+  ASSERT_TRUE(form.OpenProjectFile(prj.string()));
+  EXPECT_EQ(form.Progress->LastShown, "") << "a small project opens before a moment has passed";
+
+  form.Progress->DelayMs = 0;
+  ASSERT_TRUE(form.OpenProjectFile(prj.string()));
+  EXPECT_THAT(form.Progress->LastShown, ::testing::MatchesRegex("Öffnen\\.\\.\\. [0-9]+ %"));
+  EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty()) << "the line is cleared when the work is done";
+  form.StartSimulation();
+  EXPECT_THAT(form.Progress->LastShown, ::testing::MatchesRegex("Schaltung vorbereiten\\.\\.\\. [0-9]+ %"));
+  EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty());
+  form.SB_StopClick();
 }
 
 TEST_F(AppTest, UnsavedProjectKeepsItsStatesInTheProgramFolder) {
@@ -132,7 +155,10 @@ TEST_F(AppTest, PanelDialogsPauseTheTimersAndKeepTheRun) {
   TTestCounter* counter = All<TTestCounter>()[0];
   form.StartSimulation();
   bool timersOff = false;
-  form.HardwareDialogHook = [&] { timersOff = !form.SimTimer.Enabled() && !form.LMDHiTimer1.Enabled(); };
+  form.HardwareDialogHook = [&](const std::filesystem::path&) {
+    timersOff = !form.SimTimer.Enabled() && !form.LMDHiTimer1.Enabled();
+    return false;
+  };
   form.PanelHardwareDialog();
   EXPECT_TRUE(timersOff);
   EXPECT_TRUE(form.SimTimer.Enabled());

@@ -120,33 +120,6 @@ TEST(RuntimeMode, DecidedByTheProgramName) {
 
 // ---- the program itself ----
 
-// Runs the program in `dir` until it ends. With `terminateWhen`, that is polled
-// while the program runs and once it holds the program gets SIGTERM. The exit
-// code, or a negative number when the program did not end normally in time.
-int RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir, const QStringList& args,
-               const std::function<bool()>& terminateWhen = {}) {
-  QProcess p;
-  p.setWorkingDirectory(QString::fromStdString(dir.string()));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(QString::fromStdString(exe.string()), args);
-  if (!p.waitForStarted(5000)) return -100;
-  QElapsedTimer waited;
-  waited.start();
-  if (terminateWhen) {
-    while (!terminateWhen() && !p.waitForFinished(10))
-      if (waited.elapsed() > 10000) break;
-    p.terminate();
-  }
-  if (!p.waitForFinished(static_cast<int>(std::max<qint64>(0, 10000 - waited.elapsed())))) {
-    p.kill();
-    p.waitForFinished();
-    return -101;
-  }
-  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -102;
-}
-
 TEST(Program, CopyUnderAnotherNameWithoutCompModClosesQuietly) {
   const TTempDir dir;
   std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "demo");
@@ -172,10 +145,10 @@ TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
     form.NewProject();
   }
   std::filesystem::remove(dir / "Backup.prj");
-  // The start writes the backup, then runs: terminated from then on.
+  // The start writes the backup first; the end comes while the circuit runs.
   const auto backup = dir / "Backup.prj";
   EXPECT_EQ(RunProgram(dir / "korvix40", dir.Path(), {"a.prj", "/RUN"},
-                       [&backup] { return std::filesystem::exists(backup); }),
+                       [&backup](qint64) { return std::filesystem::exists(backup); }),
             0);
   EXPECT_TRUE(std::filesystem::exists(backup));
   EXPECT_TRUE(std::filesystem::exists(dir / "Settings" / "TAVKOR.INI"));

@@ -299,6 +299,8 @@ TEST_F(SheetEditingTest, ComponentHintFollowsTheMouseWhileTheButtonIsDown) {
   TForm1& form = Shown();
   auto* gate = Place<TTestAnd>(*form.RootSheet, 300, 300);
   form.ComponentHints = true;
+  // From elsewhere: a move to where the cursor already is sends nothing.
+  QTest::mouseMove(Port(), {5, 5});
   QTest::mouseMove(Port(), At({gate->Body.Left + 20, gate->Body.Top + 20}));
   EXPECT_TRUE(form.HintBox->isVisible());
   EXPECT_EQ(form.HintBox->text().toStdString(), gate->GetHint());

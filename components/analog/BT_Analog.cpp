@@ -1,5 +1,8 @@
 #include "components/analog/BT_Analog.h"
 
+#include "core/Format.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "platform/Graphics.h"
 
 void TBTAnalog::Init() {
@@ -14,4 +17,17 @@ void TBTAnalog::CenteredSign(TCanvas& canvas, int top, int height, const std::st
   canvas.Font.Style = 0;
   const int width = canvas.TextWidth(widthOf);
   SignText(canvas, CenterX() - width / 2, top, height, text.c_str());
+}
+
+int TBTAnalog::EditValueRow(const std::string& rowCaption, Extended& value) {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(GetCaption());
+  dlg.HelpContext = HelpContext;
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  std::string text = ValueToStr(value);
+  sheet.AddEdit(rowCaption, text, 0, 64);
+  AddOptionRows(sheet, Caption, RuntimeEditable);
+  const int result = dlg.ShowModal();
+  value = StrToLogicValue(text);
+  return result;
 }

@@ -1,6 +1,6 @@
 // What the analog components share on top of the family base: a caption that shows a
-// two-line type name on one line, the body centre their signs are placed by, and a sign
-// centred on a text's width.
+// two-line type name on one line, the body centre their signs are placed by, a sign
+// centred on a text's width, and the dialog of a single value.
 #pragma once
 
 #include <string>
@@ -21,4 +21,8 @@ class TBTAnalog : public TBTFamily {
   void CenteredSign(TCanvas& canvas, int top, int height, const std::string& text) {
     CenteredSign(canvas, top, height, text, text);
   }
+  // The dialog of a class whose setting is one value: a text row under `rowCaption`, then
+  // the options block. The value is read back from the text whatever the result, so after
+  // Cancel it is the value as the row showed it.
+  int EditValueRow(const std::string& rowCaption, Extended& value);
 };

@@ -242,18 +242,7 @@ void TBTFest::Paint(TCanvas& canvas) {
   CenteredSign(canvas, CenterY() - 32, 30, GeneralValueText(Value, 3));
 }
 
-int TBTFest::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
-  std::string text = ValueToStr(Value);
-  sheet.AddEdit(Translate("Wert"), text, 0, 64);
-  AddOptionRows(sheet, Caption, RuntimeEditable);
-  const int result = dlg.ShowModal();
-  Value = StrToLogicValue(text);
-  return result;
-}
+int TBTFest::EditProperties() { return EditValueRow(Translate("Wert"), Value); }
 
 std::string TBTFest::GetHint() const { return TBTAnalog::GetHint() + "\r= " + ValueToStr(Value); }
 

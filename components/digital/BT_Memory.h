@@ -40,6 +40,11 @@ class TBTMemory : public TBTDigital {
   std::string GetHint() const override;
   // The memory editor (DLG_HexEditor.cpp).
   int EditProperties() override;
+  // The memory image goes with a compiled program only when it is read at the start.
+  std::vector<TNamedFile> NamedFiles() const override {
+    if (!AutoLoad) return {};
+    return {{DataFile, false}};
+  }
 
   const MemoryKind Kind;
   // Always the largest size: only the first Size() bytes are used, stored and edited.

@@ -2,6 +2,8 @@
 // the previous file stays byte-identical and no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -43,6 +45,18 @@ const SaveCase kCases[] = {
        ini.UpdateFile();
      },
      true},
+    {"AtomicCopyFile",
+     [](const fs::path& file) {
+       // The source lies outside the folder whose listing is checked.
+       const fs::path source = fs::temp_directory_path() / ("korvix-copy-source-" + std::to_string(::getpid()));
+       std::ofstream(source, std::ios::binary) << kBig;
+       struct TRemove {
+         fs::path p;
+         ~TRemove() { fs::remove(p); }
+       } remove{source};
+       files::AtomicCopyFile(source, file);
+     },
+     true},
     {"TStringList::SaveToFile",
      [](const fs::path& file) {
        TStringList list;
@@ -75,5 +89,50 @@ TEST_F(AtomicSaveTest, FailureLeavesOldFileAndNoTemporaryFile) {
     }
     EXPECT_EQ(FileBytes(file), old);
     EXPECT_EQ(Listing(), std::vector<std::string>{"State.ini"});
+  }
+}
+
+// A copy replaces the target as a whole (a program running from it keeps its file) and
+// takes the mode asked for, else the source's.
+TEST_F(AtomicSaveTest, CopyReplacesTheTargetWithTheModeAsked) {
+  struct TCase {
+    const char* name;
+    std::string bytes;
+    fs::perms sourceMode;
+    int mode;
+    fs::perms expected;
+  };
+  const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms rwxr_xr_x = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+  const TCase cases[] = {
+      {"program", "\x7f" "ELF program", rw, 0755, rwxr_xr_x},
+      {"data keeps the source's mode", "data", rw, -1, rw},
+      {"empty file", "", rwxr_xr_x, -1, rwxr_xr_x},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path source = dir_ / "src" / "file", dest = dir_ / "dest";
+    WriteBytes(source, c.bytes);
+    fs::permissions(source, c.sourceMode);
+    WriteBytes(dest, "old contents");
+    std::ifstream running(dest, std::ios::binary);
+    files::AtomicCopyFile(source, dest, c.mode);
+    EXPECT_EQ(FileBytes(dest), c.bytes);
+    EXPECT_EQ(fs::status(dest).permissions(), c.expected);
+    // The file opened before the copy still reads its old bytes: it was replaced, not truncated.
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(running), {}), "old contents");
+    fs::remove_all(dir_ / "src");
+    fs::remove(dest);
+  }
+}
+
+TEST_F(AtomicSaveTest, CopyOfAMissingSourceThrowsAndKeepsTheTarget) {
+  const fs::path dest = dir_ / "dest";
+  WriteBytes(dest, "old");
+  for (const fs::path& source : {dir_ / "missing", fs::path(), dir_ / "folder"}) {
+    fs::create_directories(dir_ / "folder");
+    EXPECT_THROW(files::AtomicCopyFile(source, dest), files::EFileError) << source;
+    EXPECT_EQ(FileBytes(dest), "old");
   }
 }

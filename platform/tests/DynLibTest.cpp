@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "TestPaths.h"
 #include "platform/DynLib.h"
 
 using Names = std::vector<std::string>;
+
+namespace {
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+}  // namespace
 
 struct CandidateCase {
   std::string name;
@@ -85,4 +95,28 @@ TEST(DynLib, WindowsNameInAFolderFindsTheLinuxFile) {
   EXPECT_EQ(std::filesystem::path(DynLibPath(lib)).filename(), "libkorvix_testlib.so");
   EXPECT_NE(GetProcAddress(lib, "korvix_testlib_answer"), nullptr);
   EXPECT_TRUE(FreeLibrary(lib));
+}
+
+TEST(DynLib, NeededLibrariesBesideAreThoseInItsOwnFolder) {
+  const auto names = ElfNeededNames(ReadWhole(KORVIX_TESTLIB_PATH));
+  EXPECT_NE(std::find(names.begin(), names.end(), "libkorvix_testdep.so"), names.end());
+  // This test program needs several libraries, none of them beside it.
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_GT(ElfNeededNames(ReadWhole(self)).size(), 1u);
+  EXPECT_TRUE(NeededLibrariesBeside(self).empty());
+  EXPECT_EQ(NeededLibrariesBeside(KORVIX_TESTLIB_PATH), std::vector<std::string>{KORVIX_TESTDEP_PATH});
+  EXPECT_TRUE(NeededLibrariesBeside(KORVIX_TESTDEP_PATH).empty());
+  EXPECT_TRUE(NeededLibrariesBeside("/nonexistent/libnothing.so").empty());
+}
+
+TEST(DynLib, NeededNamesOfDamagedImagesAreNoneOrFewer) {
+  const std::string whole = ReadWhole(KORVIX_TESTLIB_PATH);
+  const std::size_t all = ElfNeededNames(whole).size();
+  // Cut anywhere, or with its section table pointing past the end, the image gives no name it lacks.
+  for (std::size_t size = 0; size < whole.size(); size += 1 + size / 7)
+    EXPECT_LE(ElfNeededNames(std::string_view(whole).substr(0, size)).size(), all) << size;
+  std::string bent = whole;
+  for (std::size_t at = 0x28; at < 0x30; ++at) bent[at] = '\xff';  // e_shoff of a 64-bit file
+  EXPECT_TRUE(ElfNeededNames(bent).empty());
+  EXPECT_TRUE(ElfNeededNames("not an ELF file").empty());
 }

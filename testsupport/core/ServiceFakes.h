@@ -14,6 +14,7 @@
 #include "core/Bauteil.h"
 #include "core/Platine.h"
 #include "core/Services.h"
+#include "platform/IniFiles.h"
 
 class TFakeView : public ISheetView {
  public:
@@ -44,6 +45,17 @@ class TFakeHardware : public TGrundBT, public IHardwareComponent {
     for (auto& p : PortWaits) p = onWait;
   }
   void DriverSimPrepare() override { ++Prepares; }
+  // Its connection is a serial port, as many drivers' is.
+  void WriteSettings(TIniFile& ini, const std::string& section) override {
+    ini.WriteString(section, "Name", GetTypeName());
+    ini.WriteString(section, "COM", Port);
+    WrittenSections.push_back(section);
+  }
+  void ReadSettings(TIniFile& ini, const std::string& section) override {
+    Port = ini.ReadString(section, "COM", "COM1");
+    ReadSections.push_back(section);
+  }
+  std::vector<std::string> DriverClasses() const override { return Drivers; }
   // One round of a driver's wait loop; the driver's own step is skipped meanwhile.
   void Delay() {
     InDelay = true;
@@ -60,6 +72,9 @@ class TFakeHardware : public TGrundBT, public IHardwareComponent {
   int Calculates = 0;
   bool InDelay = false;
   bool WaitInCycle = false;
+  std::string Port = "COM1";
+  std::vector<std::string> WrittenSections, ReadSections;
+  std::vector<std::string> Drivers;
 };
 
 class TFakeDde : public IDdeBackend {

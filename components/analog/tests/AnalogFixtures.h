@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "AnalogRegistry.h"
 #include "core/ui/tests/DialogFixtures.h"
 #include "components/analog/Analog.h"
 #include "core/Registration.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/core/ComponentFixtures.h"
 
-inline TClassRegistry& AnalogRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterAnalogClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
   return Create(className, AnalogRegistry());
@@ -41,6 +33,20 @@ inline std::vector<std::string> PinNames(const TIOBauteil::PinList& pins) {
   std::vector<std::string> names;
   for (const auto& p : pins) names.push_back(p->Name);
   return names;
+}
+
+// Every output's value, output 0 first.
+inline std::vector<Extended> OutputValues(const TIOBauteil& c) {
+  std::vector<Extended> values;
+  for (int i = 0; i < c.OutputCount; ++i) values.push_back(Out(c, i));
+  return values;
+}
+
+// Every output's logic level (1 from 2.5 on), output 0 first.
+inline std::vector<int> OutputLevels(const TIOBauteil& c) {
+  std::vector<int> levels;
+  for (int i = 0; i < c.OutputCount; ++i) levels.push_back(Out(c, i) >= 2.5L ? 1 : 0);
+  return levels;
 }
 
 using AnalogDialogs = TPropertyDialogTest;

@@ -1,0 +1,443 @@
+// The program compiler: the compile folder and its report, the hardware settings file
+// and the hardware dialog's round trip, and a compiled example run as a program of its own.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <fstream>
+#include <sstream>
+
+#include <sys/inotify.h>
+
+#include "TestPaths.h"
+#include "AppFixture.h"
+#include "app/DLG_Compiler.h"
+#include "app/FrontPanelStandIn.h"
+#include "components/digital/BT_Memory.h"
+#include "components/digital/Digital.h"
+#include "core/Services.h"
+#include "platform/ObjectStream.h"
+#include "platform/StringList.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/platform/TestModal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the run-time state saves asked of the panel, and whether it was running then.
+class TRecordingPanel : public TFrontPanelStandIn {
+ public:
+  struct TSave {
+    std::string Project;
+    bool Running;
+    bool operator==(const TSave&) const = default;
+  };
+  void SaveDefaultSettings(const std::string& project) override { Saves.push_back({project, Running}); }
+  std::vector<TSave> Saves;
+};
+
+// An element that names files, as a picture or a recorder's data file.
+class TFileElement : public TFP_Element {
+ public:
+  explicit TFileElement(std::vector<std::string> names) : Names(std::move(names)) {}
+  std::vector<std::string> NamedFiles() const override { return Names; }
+  std::vector<std::string> Names;
+};
+
+std::vector<std::string> Sections(const fs::path& ini) {
+  TIniFile file(ini);
+  TStringList list;
+  file.ReadSections(list);
+  std::vector<std::string> out;
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
+  return out;
+}
+
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CompilerTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    RegisterDigitalClasses(ClassRegistry());
+    ClassRegistry().RegisterClass<TFakeHardware>("TFakeHardware");
+    panel::FrontPanelFactory = [] { return std::unique_ptr<IFrontPanel>(new TRecordingPanel); };
+    // The program the window runs as; the end-to-end case puts the real one there.
+    WriteBytes(Dir / "korvix40", "program");
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    panel::FrontPanelFactory = nullptr;
+  }
+
+  TRecordingPanel& Panel() { return static_cast<TRecordingPanel&>(*Form->FrontPanel); }
+
+  // A project saved as `name` in the program folder and opened again, as a user has it.
+  void SaveAndOpen(const fs::path& project) {
+    fs::create_directories(project.parent_path());
+    ASSERT_TRUE(Form->SaveProjectFile(project.string()));
+    ASSERT_TRUE(Form->OpenProjectFile(project.string())) << Dialogs.Last().Text;
+  }
+
+  // The compile command, the dialog's fields changed by `edit`, one press of the compile
+  // (or the start) button: the report.
+  std::vector<std::string> Compile(bool start = false, const std::function<void(TCompiler&)>& edit = {}) {
+    TModalScript script;
+    script.Then([&](QDialog& d) {
+      auto& dlg = static_cast<TCompiler&>(d);
+      if (edit) edit(dlg);
+      (start ? dlg.StartBtn : dlg.CompileBtn)->click();
+      return mrCancel;
+    });
+    Form->CompilierenClick();
+    return Form->CompilerDialog().Lines();
+  }
+
+  // The fields the compile command sets.
+  std::pair<std::string, std::string> Fields() {
+    std::pair<std::string, std::string> fields;
+    TModalScript script;
+    script.Then([&](QDialog& d) {
+      auto& dlg = static_cast<TCompiler&>(d);
+      fields = {dlg.CompilePath->text().toStdString(), dlg.FileEdit->text().toStdString()};
+      return mrCancel;
+    });
+    Form->CompilierenClick();
+    return fields;
+  }
+
+  const std::string Skipped = compilertexts::Skipped[0];
+  TRecordingShell Shell;
+};
+
+// ---- folder and program names ----
+
+TEST_F(CompilerTest, FolderAndProgramAreNamedAfterTheProject) {
+  Make();
+  // Never saved: "Compilation_" with nothing after it, in the project folder.
+  EXPECT_EQ(Fields(), std::make_pair((Dir / "compilation_/").string(), std::string("compilation")));
+  // No project folder known: the program folder, which the project folder then stays.
+  globals::ProjectDir.clear();
+  EXPECT_EQ(Fields().first, (Dir / "compilation_/").string());
+  EXPECT_EQ(globals::ProjectDir, Dir.Path());
+  // Only the new folder's name is lower-cased: the parent is spelled as it exists.
+  BuildCircuit(*Form->RootSheet);
+  SaveAndOpen(Dir / "MixedCase" / "Proj.prj");
+  EXPECT_EQ(Fields(), std::make_pair((Dir / "MixedCase" / "compilation_proj/").string(), std::string("proj")));
+  Compile();
+  EXPECT_TRUE(fs::exists(Dir / "MixedCase" / "compilation_proj" / "proj"));
+  EXPECT_TRUE(fs::exists(Dir / "MixedCase" / "compilation_proj" / "comp.mod"));
+}
+
+TEST_F(CompilerTest, RefusedOrUncreatableTargetWritesAndStartsNothing) {
+  Make();
+  BuildCircuit(*Form->RootSheet);
+  SaveAndOpen(Dir / "anlage.prj");
+  const fs::path folder = Dir / "compilation_anlage";
+  fs::create_directories(folder);
+  Dialogs.Answer(mrNo);
+  EXPECT_EQ(Compile(true), std::vector<std::string>{folder.string() + "/ ... *** NICHT ERSTELLT ***"});
+  EXPECT_EQ(Dialogs.Last().Caption, "Compiler");
+  EXPECT_NE(Dialogs.Last().Text.find("Möchten Sie das Projekt trotzdem compilieren?"), std::string::npos);
+  EXPECT_TRUE(Listing(folder).empty());
+
+  // A file where a parent folder should be.
+  WriteBytes(Dir / "datei", "x");
+  const std::string blocked = (Dir / "datei" / "compilation_anlage/").string();
+  EXPECT_EQ(Compile(true, [&](TCompiler& dlg) { dlg.CompilePath->setText(QString::fromStdString(blocked)); }),
+            std::vector<std::string>{blocked + " ... *** NICHT ERSTELLT ***"});
+  EXPECT_EQ(Dialogs.Last().Text, "Zielverzeichnis konnte nicht angelegt werden.");
+  EXPECT_TRUE(Shell.Calls.empty());
+
+  // Yes: compiled over the old folder and started from it, in it.
+  Dialogs.Answer(mrYes);
+  Compile(true);
+  ASSERT_EQ(Shell.Calls.size(), 1u);
+  EXPECT_EQ(Shell.Calls[0].Target, (folder / "anlage").string());
+  EXPECT_TRUE(Shell.Calls[0].Args.empty());
+  EXPECT_EQ(fs::path(Shell.Calls[0].WorkingDir), folder);
+}
+
+// ---- the report ----
+
+TEST_F(CompilerTest, ReportListsEveryFileInOrderAndGoesOnAfterFailures) {
+  Make();
+  const fs::path folder = Dir / "compilation_anlage";
+  fs::create_directories(folder);
+  WriteBytes(Dir / "Sprache.ini", "[Sprache]\nSprache=0\n");
+  WriteBytes(Dir / "Settings" / "Colors.dat", "farben");
+  WriteBytes(Dir / "rom.hex", "00 01\n");
+  WriteBytes(folder / "kept.hex", "02\n");
+  WriteBytes(Dir / "bild.png", "png");
+  WriteBytes(Dir / "hilfe.chm", "hilfe");
+  // A vendor library present under its Linux name, with the library it needs beside it.
+  fs::copy_file(KORVIX_TESTLIB_PATH, Dir / "libusb8io.so");
+  fs::copy_file(KORVIX_TESTDEP_PATH, Dir / fs::path(KORVIX_TESTDEP_PATH).filename());
+
+  TPlatine& top = *Form->RootSheet;
+  auto* rom = Place<TBTROM>(top, 300, 300);
+  rom->AutoLoad = true;
+  rom->DataFile = "rom.hex";
+  auto* ram = Place<TBTRAM>(top, 900, 300);
+  ram->AutoLoad = true;
+  ram->DataFile = "fehlt.hex";
+  auto* notRead = Place<TBTROM>(top, 1500, 300);
+  notRead->DataFile = "rom.hex";
+  TMacroSetup macro(top, 300, 1500, 0, 0);
+  auto* kept = Place<TBTROM>(*macro.inner, 300, 300);
+  kept->AutoLoad = true;
+  kept->DataFile = (folder / "kept.hex").string();
+  Place<TFakeHardware>(top, 900, 1500)->Drivers = {"TRelaisKarte", "THT_USB_REL"};
+  Place<TFakeHardware>(top, 1500, 1500)->Drivers = {"TK8061"};
+  Form->UpdateCaption((Dir / "anlage.prj").string());
+  // A logo without picture, and a nested design with a picture.
+  auto& root = static_cast<TDesignStandIn&>(*Panel().RootDesign());
+  root.Elements.push_back(std::make_unique<TFileElement>(std::vector<std::string>{""}));
+  auto nested = std::make_unique<TDesignStandIn>(false);
+  nested->Elements.push_back(std::make_unique<TFileElement>(std::vector<std::string>{"bild.png"}));
+  root.Elements.push_back(std::move(nested));
+  Panel().HelpFile = "hilfe.chm";
+  Panel().IconFile = "fehlt.ico";
+
+  Dialogs.Answer(mrYes);
+  const std::vector<std::string> expected = {
+      folder.string() + "/ ... OK",
+      "anlage ... OK",
+      "sprache.ini ... OK",
+      "colors.dat ... OK",
+      "rom.hex ... OK",
+      "fehlt.hex ... *** FEHLER ***",
+      "kept.hex ... OK",
+      "libusb8io.so ... OK",
+      fs::path(KORVIX_TESTDEP_PATH).filename().string() + " ... OK",
+      "k8061.dll ... " + Skipped,
+      "mpusbapi.dll ... " + Skipped,
+      " ... *** FEHLER ***",
+      "bild.png ... OK",
+      "gwiopm.sys ... " + Skipped,
+      "hilfe.chm ... OK",
+      "",
+      "Fertig.",
+  };
+  EXPECT_EQ(Compile(), expected);
+  EXPECT_EQ(Messages(), 1u);
+  EXPECT_EQ(FileBytes(folder / "rom.hex"), "00 01\n");
+  EXPECT_EQ(FileBytes(folder / "kept.hex"), "02\n");
+  EXPECT_TRUE(FileBytes(folder / "libusb8io.so") == FileBytes(KORVIX_TESTLIB_PATH));
+  EXPECT_EQ(FileBytes(folder / "Settings" / "Colors.dat"), "farben");
+  EXPECT_EQ(Sections(folder / "Settings" / "HARDWARE.INI"), (std::vector<std::string>{"1.HW1", "1.HW2"}));
+  EXPECT_TRUE(Listing(folder / "Data").empty());
+}
+
+// ---- hardware settings ----
+
+class HardwareSettings : public CompilerTest {
+ protected:
+  // Hardware on the top sheet (after the macros), macro A holding macro A1, then macro B.
+  void BuildNestedHardware() {
+    TPlatine& top = *Form->RootSheet;
+    TMacroSetup a(top, 300, 300, 0, 0);
+    InA = Place<TFakeHardware>(*a.inner, 300, 300);
+    TMacroSetup a1(*a.inner, 900, 300, 0, 0);
+    InA1 = Place<TFakeHardware>(*a1.inner, 300, 300);
+    TMacroSetup b(top, 900, 300, 0, 0);
+    InB = Place<TFakeHardware>(*b.inner, 300, 300);
+    OnTop = Place<TFakeHardware>(top, 1500, 300);
+  }
+  TFakeHardware *OnTop = nullptr, *InA = nullptr, *InA1 = nullptr, *InB = nullptr;
+};
+
+TEST_F(HardwareSettings, SectionsNumberTheSheetsDepthFirst) {
+  Make();
+  BuildNestedHardware();
+  Compile();
+  const fs::path ini = Dir / "compilation_" / "Settings" / "HARDWARE.INI";
+  EXPECT_EQ(Sections(ini), (std::vector<std::string>{"1.HW1", "2.HW1", "3.HW1", "4.HW1"}));
+  TIniFile file(ini);
+  EXPECT_EQ(file.ReadString("3.HW1", "COM", ""), "COM1");
+  EXPECT_EQ(file.ReadString("3.HW1", "Name", ""), "Fake hardware");
+}
+
+TEST_F(HardwareSettings, WithoutHardwareAnOldFileIsDeletedAndNoneWritten) {
+  Make();
+  BuildCircuit(*Form->RootSheet);
+  SaveAndOpen(Dir / "anlage.prj");
+  const fs::path ini = Dir / "compilation_anlage" / "Settings" / "HARDWARE.INI";
+  fs::create_directories(ini.parent_path());
+  WriteBytes(ini, "[1.HW1]\nCOM=COM3\n");
+  Dialogs.Answer(mrYes);
+  Compile();
+  EXPECT_FALSE(fs::exists(ini));
+}
+
+TEST_F(HardwareSettings, DialogEditsAFileOfItsOwnAndOnlyOkReadsItBack) {
+  Make();
+  BuildNestedHardware();
+  fs::path edited;
+  bool confirm = true;
+  Form->HardwareDialogHook = [&](const fs::path& file) {
+    edited = file;
+    EXPECT_EQ(Sections(file), (std::vector<std::string>{"1.HW1", "2.HW1", "3.HW1", "4.HW1"}));
+    TIniFile ini(file);
+    ini.WriteString("3.HW1", "COM", "COM7");
+    ini.UpdateFile();
+    return confirm;
+  };
+  Form->PanelHardwareDialog();
+  EXPECT_EQ(InA1->Port, "COM7");
+  EXPECT_EQ(InA1->ReadSections, std::vector<std::string>{"3.HW1"});
+  EXPECT_EQ(OnTop->Port, "COM1");
+  EXPECT_FALSE(fs::exists(edited));
+  EXPECT_NE(edited.filename(), "TEMP.INI");
+
+  confirm = false;
+  InA1->Port = "COM2";
+  Form->PanelHardwareDialog();
+  EXPECT_EQ(InA1->Port, "COM2");
+  EXPECT_EQ(InA1->ReadSections.size(), 1u);
+  EXPECT_FALSE(fs::exists(edited));
+}
+
+// ---- the compiled example as a program ----
+
+// Seconds of processor time the process has used so far.
+double CpuSeconds(qint64 pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t name = stat.rfind(')');
+  if (name == std::string::npos) return 0;
+  // After the name: field 3 (state) on; user time is field 14, system time field 15.
+  std::istringstream fields(stat.substr(name + 1));
+  std::string field;
+  long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::stoll(field);
+  return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(CompilerTest, CompiledExampleRunsAsAProgramOfItsOwn) {
+  fs::copy_file(KORVIX_PROGRAM_FILE, Dir / "korvix40", fs::copy_options::overwrite_existing);
+  const fs::path project = Dir / "Beispiele" / "Counter.prj";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(fs::path(KORVIX_PROGRAM_FILE).parent_path() / "Beispiele" / "Counter.prj", project);
+  Make();
+  ASSERT_TRUE(Form->OpenProjectFile(project.string()));
+  ASSERT_TRUE(Panel().RememberLastSetting());
+
+  const fs::path folder = Dir / "Beispiele" / "compilation_counter";
+  const std::vector<std::string> expected = {folder.string() + "/ ... OK", "counter ... OK",
+                                             "gwiopm.sys ... " + Skipped, "", "Fertig."};
+  EXPECT_EQ(Compile(), expected);
+  // The program as it is, runnable.
+  EXPECT_TRUE(FileBytes(folder / "counter") == FileBytes(KORVIX_PROGRAM_FILE));
+  EXPECT_EQ(fs::status(folder / "counter").permissions() & fs::perms::mask, static_cast<fs::perms>(0755));
+  EXPECT_TRUE(fs::is_directory(folder / "Settings"));
+  EXPECT_TRUE(Listing(folder / "Data").empty());
+  // The panel's settings for comp.mod, saved as in a run.
+  EXPECT_EQ(Panel().Saves, (std::vector<TRecordingPanel::TSave>{{(folder / "comp.mod").string(), true}}));
+  EXPECT_FALSE(Panel().Running);
+  // The project keeps its name; comp.mod enters no history.
+  EXPECT_EQ(Form->FileName, project.string());
+  EXPECT_FALSE(Form->CompiledModule);
+  for (const std::string& entry : Form->History) EXPECT_EQ(entry.find("comp.mod"), std::string::npos) << entry;
+
+  // comp.mod: 59 typed integers in 0..29999, then the bytes of a normal save.
+  const std::string compMod = FileBytes(folder / "comp.mod");
+  TMemoryStream stream;
+  stream.WriteBuffer(compMod.data(), static_cast<std::int64_t>(compMod.size()));
+  stream.SetPosition(0);
+  std::int64_t prefix = 0;
+  {
+    TReader reader(stream);
+    for (int i = 0; i < 59; ++i) {
+      const std::int32_t value = reader.ReadInteger();
+      EXPECT_TRUE(value >= 0 && value <= 29999) << value;
+    }
+    prefix = reader.Position();
+  }
+  ASSERT_TRUE(Form->SaveProjectFile((Dir / "normal.prj").string()));
+  EXPECT_TRUE(compMod.substr(static_cast<std::size_t>(prefix)) == FileBytes(Dir / "normal.prj"));
+
+  // Without the project, from another folder: it runs the circuit until it is ended.
+  Form.reset();
+  fs::remove(project);
+  fs::create_directories(Dir / "anderswo");
+  // The program reads comp.mod and then starts the circuit at once; from then on its fast
+  // loop keeps a processor busy, so a second of its processor time is a second of running.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, (folder / "comp.mod").c_str(), IN_CLOSE_NOWRITE), 0);
+  double startedAt = -1;
+  const auto ranASecond = [&](qint64 pid) {
+    if (startedAt >= 0) return CpuSeconds(pid) >= startedAt + 1.0;
+    char events[4096];
+    if (::read(watch, events, sizeof events) > 0) startedAt = CpuSeconds(pid);
+    return false;
+  };
+  QByteArray errors;
+  EXPECT_EQ(RunProgram(folder / "counter", Dir / "anderswo", {}, ranASecond, &errors), 0) << errors.toStdString();
+  ::close(watch);
+  EXPECT_GE(startedAt, 0);
+  TIniFile states(folder / "COMP_Default.set");
+  TStringList sections;
+  states.ReadSections(sections);
+  int count = 0;
+  for (int i = 0; i < sections.Count(); ++i) count = std::max(count, states.ReadInteger(sections[i], "Z", 0));
+  EXPECT_GT(count, 0);
+  for (const auto& e : fs::recursive_directory_iterator(Dir.Path())) EXPECT_NE(e.path().filename(), "Backup.prj") << e.path();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CompilerTest, FailedCompModWriteLeavesNoModeBehind) {
+  Make();
+  BuildCircuit(*Form->RootSheet);
+  Form->UpdateCaption((Dir / "anlage.prj").string());
+  files::testing::SetAtomicSaveHook([](const fs::path& temp) {
+    if (temp.filename().string().find("comp.mod") != std::string::npos) throw std::runtime_error("Datenträger voll");
+  });
+  const std::vector<std::string> lines = Compile();
+  files::testing::SetAtomicSaveHook({});
+  EXPECT_EQ(lines.back(), "Fertig.");
+  EXPECT_EQ(Messages(), 1u);
+  EXPECT_NE(Dialogs.Last().Text.find("Datenträger voll"), std::string::npos);
+  EXPECT_FALSE(Form->CompiledModule);
+  EXPECT_EQ(Form->FileName, (Dir / "anlage.prj").string());
+  // The next save is a project file again.
+  ASSERT_TRUE(Form->SaveProjectFile((Dir / "anlage.prj").string()));
+  EXPECT_EQ(FileBytes(Dir / "anlage.prj").substr(0, 5), std::string("\x02\x00\x00\x2c\x00", 5));
+}
+
+// A compiled program reads its hardware settings before the start and writes them at the end.
+TEST_F(HardwareSettings, CompiledProgramReadsThemAtTheStartAndWritesThemAtTheEnd) {
+  SetSlow();
+  Make();
+  Place<TFakeHardware>(*Form->RootSheet, 300, 300);
+  Form->CompiledModule = true;
+  ASSERT_TRUE(Form->SaveProjectFile((Dir / "comp.mod").string()));
+  Form->CompiledModule = false;
+  Form.reset();
+  WriteBytes(Dir / "Settings" / "HARDWARE.INI", "[1.HW1]\nCOM=COM4\n");
+
+  TForm1& form = Make({}, "anlage");
+  form.FormShow();
+  ASSERT_TRUE(globals::SimulationRunning);
+  auto* hardware = All<TFakeHardware>().at(0);
+  EXPECT_EQ(hardware->Port, "COM4");
+  hardware->Port = "COM9";
+  form.SB_StopClick();
+  form.close();
+  EXPECT_TRUE(form.ShutDown);
+  TIniFile ini(Dir / "Settings" / "HARDWARE.INI");
+  EXPECT_EQ(ini.ReadString("1.HW1", "COM", ""), "COM9");
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The library palette on the main window: placing a prototype, the groups and
+// their paging, quick find, the text-only layout and the macro palette.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTest>
+
+#include "TestPaths.h"
+#include "AppFixture.h"
+#include "app/Bibo.h"
+#include "app/LibraryFile.h"
+#include "app/SheetView.h"
+#include "components/Families.h"
+#include "components/digital/BT_Gates.h"
+#include "core/Registration.h"
+
+namespace {
+
+constexpr int kGates = 2;
+
+class PaletteTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    InstallComponentFamilies();
+    RegisterBaseClasses(ClassRegistry());
+    RegisterCircuitClasses(ClassRegistry());
+    RegisterComponentClasses(ClassRegistry());
+    WriteLibraryFiles(Dir / "TAV_BIBO", ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST));
+  }
+  // Shown, with its first show handled: the quick-find index built and group 16 shown.
+  TForm1& Shown() {
+    TForm1& form = Make();
+    form.showNormal();
+    form.resize(1280, 800);
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    ProcessEvents();
+    EXPECT_TRUE(form.ShowDone);
+    return form;
+  }
+  QAction* GroupItem(int group) {
+    for (int top = 0; top < 5; ++top)
+      for (QAction* a : Form->PaletteGroupItems(top))
+        if (a->data().toInt() == group) return a;
+    return nullptr;
+  }
+  // A pixel inside prototype i, right of its help and information boxes.
+  QPoint Inside(int i) {
+    const TBibo& p = *Form->Bibo;
+    return {p.ToPixels(200), p.ToPixels(p.Positions[static_cast<std::size_t>(i)] - 60)};
+  }
+  std::vector<std::string> Listed() {
+    std::vector<std::string> out;
+    for (int i = 0; i < Form->SearchList->count(); ++i) out.push_back(Form->SearchList->item(i)->text().toStdString());
+    return out;
+  }
+};
+
+TEST_F(PaletteTest, ClickOnAPrototypeHangsANewCopyAtTheMouse) {
+  TForm1& form = Shown();
+  EXPECT_EQ(form.PaletteGroupShown, 16);
+  form.ShowPaletteGroup(GroupItem(kGates));
+  ASSERT_FALSE(form.Bibo->Prototypes.empty());
+  ASSERT_STREQ(form.Bibo->Prototypes[0]->ClassName(), "TBTAnd");
+  EXPECT_EQ(form.Action("BiboGroup")->text().toStdString(), "Gatter");
+
+  QTest::mouseClick(form.Bibo, Qt::LeftButton, {}, Inside(0));
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Paste);
+  ASSERT_EQ(All<TBTAnd>().size(), 1u);
+  TBTAnd* gate = All<TBTAnd>().front();
+  EXPECT_TRUE(gate->Selected);
+  EXPECT_FALSE(form.Bibo->Transfer);
+
+  // The new gate follows the mouse and stays where it is released.
+  QWidget* port = form.SheetView->viewport();
+  const QPoint at(400, 300);
+  QTest::mouseMove(port, at - QPoint(3, 3));
+  QTest::mouseMove(port, at);
+  QTest::mouseClick(port, Qt::LeftButton, {}, at);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
+  const TRect b = gate->GetBounds();
+  const QPoint centre = form.SheetView->SheetToScreen({(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2});
+  EXPECT_LE((centre - at).manhattanLength(), 12) << centre.x() << "," << centre.y();
+}
+
+TEST_F(PaletteTest, HelpBoxAndSpaceBelowThePrototypesPlaceNothing) {
+  TForm1& form = Shown();
+  form.ShowPaletteGroup(GroupItem(kGates));
+  TBibo& p = *form.Bibo;
+  const int e = p.Positions[0];
+  const QPoint help(p.ToPixels(20), p.ToPixels(e - 20));
+  EXPECT_TRUE(p.HitHelpBox(help));
+  EXPECT_FALSE(p.HitInfoBox(help));
+  QTest::mouseClick(&p, Qt::LeftButton, {}, help);
+  QTest::mouseClick(&p, Qt::LeftButton, {}, {p.ToPixels(200), p.ToPixels(p.Positions.back() + 10)});
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
+  EXPECT_TRUE(All<TBTAnd>().empty());
+}
+
+TEST_F(PaletteTest, PagingWrapsAcrossTheTopLevelItems) {
+  TForm1& form = Shown();
+  struct Row {
+    int from;
+    bool plus;
+    int to;
+  } rows[] = {
+      {49, true, 16},  // last of "Hardware" to the first of "Frontplattenelemente"
+      {-1, false, 49},  // from the macro palette back to the last of "Hardware"
+      {-1, true, 16},
+      {16, false, 49},
+      {22, true, 14},   // into the next top-level item
+      {13, false, 4},   // back into the previous one
+      {45, true, 15},   // over a separator
+      {15, false, 45},
+  };
+  for (const Row& r : rows) {
+    if (r.from < 0)
+      form.PaletteGroupShown = -1;
+    else
+      form.ShowPaletteGroup(GroupItem(r.from));
+    r.plus ? form.SB_BiboPlusClick() : form.SB_BiboMinusClick();
+    EXPECT_EQ(form.PaletteGroupShown, r.to) << r.from << (r.plus ? " plus" : " minus");
+  }
+}
+
+TEST_F(PaletteTest, TextOnlyGivesEachEntryNinetyNineUnits) {
+  TForm1& form = Shown();
+  form.ShowPaletteGroup(GroupItem(kGates));
+  TBibo& p = *form.Bibo;
+  const TRect first = p.Prototypes[0]->GetBounds();
+  EXPECT_EQ(p.Positions[0], 20 + first.Bottom - first.Top + 75);
+  form.Action("cb_NurText")->setChecked(true);
+  form.CB_NurTextClick();
+  ASSERT_GE(p.Positions.size(), 3u);
+  EXPECT_EQ(std::vector<int>(p.Positions.begin(), p.Positions.begin() + 3), (std::vector<int>{99, 198, 297}));
+  EXPECT_TRUE(form.TextOnly);
+}
+
+TEST_F(PaletteTest, QuickFindListsTheNamesHoldingEveryWord) {
+  TForm1& form = Shown();
+  ASSERT_FALSE(form.QuickFindNames.empty());
+  // Every name at first.
+  EXPECT_EQ(Listed().size(), form.QuickFindNames.size());
+  auto holding = [&](std::vector<QString> words) {
+    std::vector<std::string> out;
+    for (const std::string& n : form.QuickFindNames) {
+      const QString upper = QString::fromStdString(n).toUpper();
+      if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return upper.contains(w); })) out.push_back(n);
+    }
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+      return QString::fromStdString(a) < QString::fromStdString(b);
+    });
+    return out;
+  };
+  for (const QString& word : {QStringLiteral("UND"), QStringLiteral("AND"), QStringLiteral("nand")}) {
+    form.SearchEdit->setText(word);
+    EXPECT_EQ(Listed(), holding({word.toUpper()})) << word.toStdString();
+  }
+  EXPECT_FALSE(Listed().empty());
+
+  // A name of two words is found by both in any case; two blanks find nothing.
+  const auto two = std::find_if(form.QuickFindNames.begin(), form.QuickFindNames.end(),
+                                [](const std::string& n) { return n.find(' ') != std::string::npos; });
+  ASSERT_NE(two, form.QuickFindNames.end());
+  const QString first = QString::fromStdString(two->substr(0, two->find(' ')));
+  const QString last = QString::fromStdString(two->substr(two->rfind(' ') + 1));
+  form.SearchEdit->setText(first.toLower() + " " + last);
+  EXPECT_EQ(Listed(), holding({first.toUpper(), last.toUpper()}));
+  form.SearchEdit->setText(first + "  " + last);
+  EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(PaletteTest, ResultListPlacesTheChosenComponentAtTheMouse) {
+  TForm1& form = Shown();
+  const QString name = QString::fromStdString(form.QuickFindNames.front());
+  form.SearchEdit->setText(name);
+  const QList<QListWidgetItem*> found = form.SearchList->findItems(name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_FALSE(form.Action("SearchAdd")->isEnabled());
+  form.SearchList->setCurrentItem(found.front());
+  EXPECT_TRUE(form.Action("SearchAdd")->isEnabled());
+  form.SearchResultListboxDblClick();
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard) << "placed only when the button is released";
+  form.SearchResultListboxMouseUp();
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Paste);
+  ASSERT_EQ(form.RootSheet->CountSelected(), 1);
+  auto* c = dynamic_cast<TIOBauteil*>(form.RootSheet->GetSingleSelected());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->ClassName(), form.QuickFindClasses.front());
+}
+
+TEST_F(PaletteTest, BadOrMissingLibraryFilesGiveEmptyGroups) {
+  TForm1& form = Shown();
+  struct Row {
+    const char* name;
+    std::string bytes;  // empty: the file is missing
+    std::size_t messages;
+  } rows[] = {
+      {"missing", "", 0},
+      {"one byte", "\x02", 0},
+      {"no objects", std::string("\x02\x00\x00\x2c\x00\x02\x00\x00\x00\x00", 10), 0},
+      {"another program's", "NOT A LIBRARY FILE", 1},
+      {"unknown class", std::string("\x02\x00\x00\x2c\x00\x02\x01\x00\x00\x00\x06\x05TNone", 17), 1},
+  };
+  for (const Row& r : rows) {
+    const std::filesystem::path file = Dir / "TAV_BIBO" / "gatter.bib";
+    std::filesystem::remove(file);
+    if (!r.bytes.empty()) WriteBytes(file, r.bytes);
+    const std::size_t before = Messages();
+    form.ShowPaletteGroup(GroupItem(kGates));
+    EXPECT_TRUE(form.Bibo->Prototypes.empty()) << r.name;
+    EXPECT_EQ(Messages() - before, r.messages) << r.name;
+  }
+}
+
+TEST_F(PaletteTest, MacroPaletteShowsTheReadableMacrosAndDeletesOne) {
+  TForm1& form = Shown();
+  const std::filesystem::path folder = Dir / "Makros";
+  std::filesystem::create_directories(folder);
+  MakeMacroFile(form, Dialogs, folder / "Zaehler.mak");
+  WriteBytes(folder / "Kaputt.mak", "no macro at all");
+  form.MacroFolder = folder.string();
+  const std::size_t before = Messages();
+  form.Action("Makros1")->trigger();
+  EXPECT_EQ(Messages() - before, 1u) << "the unreadable macro is noted";
+  EXPECT_EQ(form.PaletteGroupShown, -1);
+  EXPECT_FALSE(form.SB_Bibliothek->isHidden());
+  EXPECT_FALSE(form.MacroFolderEdit->isHidden());
+  ASSERT_EQ(form.Bibo->Prototypes.size(), 1u);
+  auto* macro = dynamic_cast<TMakro*>(form.Bibo->Prototypes[0].get());
+  ASSERT_NE(macro, nullptr);
+  EXPECT_EQ(macro->Name, "Zaehler");
+  EXPECT_EQ(macro->PinCount, 2);
+  EXPECT_EQ(form.CurrentDesign, form.FrontPanel->RootDesign());
+
+  // A left click inserts it; a right click marks it for "Makro löschen".
+  QTest::mouseClick(form.Bibo, Qt::LeftButton, {}, Inside(0));
+  EXPECT_EQ(All<TMakro>().size(), 1u);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Paste);
+  QTest::mouseClick(form.Bibo, Qt::RightButton, {}, Inside(0));
+  form.PopupBiboPopup();
+  EXPECT_TRUE(form.Action("Del1")->isVisible());
+  EXPECT_EQ(form.Action("Del1")->text().toStdString(), "Makro löschen: Zaehler");
+  Dialogs.Answer(mrOk);
+  form.Del1Click();
+  const auto asked = std::find_if(Dialogs.Requests.begin(), Dialogs.Requests.end(),
+                                  [](const TDialogRequest& r) { return r.Caption == "Makro löschen"; });
+  ASSERT_NE(asked, Dialogs.Requests.end());
+  EXPECT_EQ(asked->Text, "Möchten Sie das Makro \"Zaehler\" wirklich löschen?");
+  EXPECT_FALSE(std::filesystem::exists(folder / "Zaehler.mak"));
+  EXPECT_TRUE(form.Bibo->Prototypes.empty());
+}
+
+TEST_F(PaletteTest, ScreenshotWithThePaletteOnTheGates) {
+  TForm1& form = Shown();
+  form.showNormal();
+  form.resize(1280, 800);
+  form.ShowPaletteGroup(GroupItem(kGates));
+  ProcessEvents();
+  const QPixmap picture = form.grab();
+  ASSERT_FALSE(picture.isNull());
+  // The palette painted its prototypes: more than its background.
+  const QImage palette = form.Bibo->grab().toImage();
+  std::set<QRgb> colours;
+  for (int y = 0; y < palette.height(); y += 3)
+    for (int x = 0; x < palette.width(); x += 3) colours.insert(palette.pixel(x, y));
+  EXPECT_GT(colours.size(), 10u);
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  EXPECT_TRUE(picture.save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/main-window-palette.png")));
+}
+
+}  // namespace

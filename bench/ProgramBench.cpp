@@ -1,0 +1,318 @@
+// The program's main window (offscreen) with the shift-register circuit of
+// LfsrBench, written to project files by the window itself:
+// - BM_OpenStart: each file of 64, 256 and 1,024 banks opened and started in a
+//   fresh window up to its first cycle; the growth from 64 to 1,024 is printed.
+// - BM_RunInProgram: the 64 banks in "Fast" mode, the cycle rate the status
+//   line shows, without state displays, with line states, with line and
+//   component states; against the same circuit run headless in the same run.
+// A time or rate counts only when the circuit then holds what the register
+// model holds.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "bench/LfsrCircuit.h"
+#include "app/Main.h"
+#include "components/digital/Digital.h"
+#include "core/Registration.h"
+#include "core/Globals.h"
+#include "core/Platine.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+
+namespace {
+
+TClassRegistry& DigitalRegistry() {
+  static TClassRegistry* registry = [] {
+    auto* r = new TClassRegistry();
+    RegisterBaseClasses(*r);
+    RegisterDigitalClasses(*r);
+    return r;
+  }();
+  return *registry;
+}
+
+namespace fs = std::filesystem;
+
+// A program folder of its own.
+fs::path ProgramFolder() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("korvix-programbench-" + std::to_string(::getpid()));
+    fs::create_directories(d / "Settings");
+    files::SetProgramDirOverride(d);
+    return d;
+  }();
+  return dir;
+}
+
+// "Slow" lets a start return at once; "Fast" runs the loop inside the start.
+void SetFast(bool fast) {
+  TIniFile speed(ProgramFolder() / "Settings" / "SPEED.INI");
+  speed.WriteBool("Speed", "Fast", fast);
+  speed.UpdateFile();
+}
+
+// Each start begins where a first start begins: no states kept from the last run.
+void ForgetStates(const fs::path& project) {
+  std::error_code ec;
+  std::string title = project.stem().string();
+  for (char& ch : title) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  fs::remove(project.parent_path() / (title + "_Default.set"), ec);
+}
+
+std::unique_ptr<TForm1> NewWindow() {
+  TForm1::TStartOptions o;
+  o.ProgramFileName = (ProgramFolder() / "korvix40").string();
+  return std::make_unique<TForm1>(o);
+}
+
+struct TProject {
+  fs::path File;
+  // Where each register bit's flip-flop stands among the components of the sheet.
+  std::vector<std::array<std::size_t, TLfsrCircuit::kBits>> Bits;
+  std::size_t Components = 0;
+};
+
+std::vector<TIOBauteil*> ComponentsOf(const TPlatine& sheet) {
+  std::vector<TIOBauteil*> out;
+  for (TBauteil* o : sheet.Objects)
+    if (auto* c = dynamic_cast<TIOBauteil*>(o)) out.push_back(c);
+  return out;
+}
+
+// The circuit goes into a main window as a paste would bring it, its wires
+// put in their normal form, and is saved as a project.
+const TProject& Project(int banks) {
+  static std::map<int, TProject> made;
+  auto it = made.find(banks);
+  if (it != made.end()) return it->second;
+  // The window registers the base classes by whose names the circuit is written.
+  auto form = NewWindow();
+  TLfsrCircuit c(banks, DigitalRegistry());
+  TProject p;
+  p.File = ProgramFolder() / ("lfsr" + std::to_string(banks) + ".prj");
+  const auto components = ComponentsOf(c.Sheet);
+  p.Components = components.size();
+  for (const auto& bank : c.Banks) {
+    std::array<std::size_t, TLfsrCircuit::kBits> bits{};
+    for (int i = 0; i < TLfsrCircuit::kBits; ++i)
+      bits[static_cast<std::size_t>(i)] =
+          static_cast<std::size_t>(std::find(components.begin(), components.end(), bank[static_cast<std::size_t>(i)]) -
+                                   components.begin());
+    p.Bits.push_back(bits);
+  }
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    c.Sheet.WriteObjects(m, w, false);
+    w.FlushBuffer();
+  }
+  m.SetPosition(0);
+  TPlatine& sheet = *form->RootSheet;
+  sheet.BeginUpdate();
+  {
+    TReader r(m);
+    sheet.ReadObjects(m, r, kProjectFileVersion);
+  }
+  sheet.EndUpdate();
+  sheet.NormalizeWires();
+  sheet.SetAllSelected(false);
+  if (!form->SaveProjectFile(p.File.string())) std::fprintf(stderr, "cannot write %s\n", p.File.c_str());
+  return made.emplace(banks, std::move(p)).first->second;
+}
+
+std::uint16_t BankValue(const TProject& p, const std::vector<TIOBauteil*>& components, std::size_t b) {
+  std::uint16_t v = 0;
+  for (int i = 0; i < TLfsrCircuit::kBits; ++i)
+    if (components.at(p.Bits[b][static_cast<std::size_t>(i)])->Outputs[1]->Value >= 2.5L)
+      v |= static_cast<std::uint16_t>(1u << i);
+  return v;
+}
+
+// The first bank whose register differs from the model after `steps`, or -1.
+int FirstWrongBank(const TProject& p, const TPlatine& sheet, std::uint64_t steps) {
+  const auto components = ComponentsOf(sheet);
+  const std::uint16_t expected = LfsrModel(steps);
+  for (std::size_t b = 0; b < p.Bits.size(); ++b)
+    if (BankValue(p, components, b) != expected) return static_cast<int>(b);
+  return -1;
+}
+
+// Whether every bank holds the model's state after one and the same number of steps.
+bool InStep(const TProject& p, const TPlatine& sheet) {
+  const auto components = ComponentsOf(sheet);
+  const std::uint16_t first = BankValue(p, components, 0);
+  std::uint16_t q = 0;
+  for (std::uint64_t steps = 0; steps <= 65536; ++steps) {
+    if (q == first) return FirstWrongBank(p, sheet, steps) < 0;
+    const unsigned fb = ~((q >> 15) ^ (q >> 14) ^ (q >> 12) ^ (q >> 3)) & 1u;
+    q = static_cast<std::uint16_t>((q << 1) | fb);
+  }
+  return false;
+}
+
+std::map<int, double> gMeanMs;
+
+void BM_OpenStart(benchmark::State& state) {
+  const int banks = static_cast<int>(state.range(0));
+  const TProject& p = Project(banks);
+  SetFast(false);
+  double totalMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ForgetStates(p.File);
+    auto form = NewWindow();
+    const auto t0 = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    const bool opened = form->OpenProjectFile(p.File.string());
+    form->StartSimulation();
+    form->RootSheet->SimulationStep();
+    state.PauseTiming();
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::uint64_t cycles = 1;
+    for (; cycles < 1000 * TLfsrCircuit::kCyclesPerStep; ++cycles) form->RootSheet->SimulationStep();
+    const int wrong = opened ? FirstWrongBank(p, *form->RootSheet, cycles / TLfsrCircuit::kCyclesPerStep) : 0;
+    form->SB_StopClick();
+    form.reset();
+    state.ResumeTiming();
+    if (wrong >= 0) {
+      state.SkipWithError(opened ? ("bank " + std::to_string(wrong) + " differs from the model").c_str()
+                                 : "the project did not open");
+      return;
+    }
+  }
+  gMeanMs[banks] = totalMs / static_cast<double>(state.iterations());
+  state.counters["ms"] = gMeanMs[banks];
+  state.counters["components"] = static_cast<double>(p.Components);
+  state.counters["file KB"] = static_cast<double>(fs::file_size(p.File)) / 1024.0;
+}
+BENCHMARK(BM_OpenStart)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kRunBanks = 64;
+constexpr int kRunSeconds = 6;
+double gHeadless = 0;
+
+// The same circuit without a window, as BM_Lfsr runs it.
+void BM_Headless(benchmark::State& state) {
+  TLfsrCircuit c(kRunBanks, DigitalRegistry());
+  c.Sheet.StartSimulation();
+  std::uint64_t cycles = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    c.Sheet.SimulationStep();
+    ++cycles;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const bool right = c.FirstBankOtherThan(LfsrModel(cycles / TLfsrCircuit::kCyclesPerStep)) < 0;
+  c.Sheet.StopSimulation();
+  if (!right) {
+    state.SkipWithError("a bank differs from the model");
+    return;
+  }
+  gHeadless = static_cast<double>(cycles) / seconds;
+  state.counters["cycles/s"] = gHeadless;
+}
+BENCHMARK(BM_Headless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The real clock, counting the cycles and timing them from the first one.
+class TCountingClock final : public IClock {
+ public:
+  std::int64_t PerformanceCounter() const override { return real_.PerformanceCounter(); }
+  std::int64_t PerformanceFrequency() const override { return real_.PerformanceFrequency(); }
+  std::uint32_t TickCount() const override { return real_.TickCount(); }
+  std::uint64_t TimerTicks() const override { return real_.TimerTicks(); }
+  std::int64_t WallClockMs() const override { return real_.WallClockMs(); }
+  void Sleep(std::uint32_t ms) override { real_.Sleep(ms); }
+  void AdvanceCycle() override {
+    if (cycles_++ == 0) first_ = std::chrono::steady_clock::now();
+  }
+  std::uint64_t Cycles() const { return cycles_; }
+  double Seconds() const {
+    return cycles_ ? std::chrono::duration<double>(std::chrono::steady_clock::now() - first_).count() : 0;
+  }
+
+ private:
+  TRealClock real_;
+  std::uint64_t cycles_ = 0;
+  std::chrono::steady_clock::time_point first_;
+};
+
+// 0: no state display, 1: line states, 2: line and component states.
+void BM_RunInProgram(benchmark::State& state) {
+  const int display = static_cast<int>(state.range(0));
+  const TProject& p = Project(kRunBanks);
+  SetFast(true);
+  ForgetStates(p.File);
+  auto form = NewWindow();
+  bool opened = false;
+  TCountingClock clock;
+  double rate = 0;
+  for (auto _ : state) {
+    opened = form->OpenProjectFile(p.File.string());
+    if (!opened) break;
+    form->show();
+    form->Action("SB_HILO")->setChecked(display >= 1);
+    form->SB_Hilo1Click();
+    form->Action("SB_Status")->setChecked(display >= 2);
+    form->SB_StatusClick();
+    IClock* previous = SetClock(&clock);
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+      if (clock.Seconds() < kRunSeconds) return;
+      rate = static_cast<double>(clock.Cycles()) / clock.Seconds();
+      form->SB_StopClick();
+    });
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+      stop.start(100);
+      form->StartSimulation();
+      loop.quit();
+    });
+    loop.exec();
+    SetClock(previous);
+  }
+  if (!opened || rate == 0) {
+    state.SkipWithError("the project did not open or did not run");
+    return;
+  }
+  // The banks must agree with each other and with the model at some step.
+  if (!InStep(p, *form->RootSheet)) {
+    state.SkipWithError("the banks do not hold one state of the register model");
+    return;
+  }
+  state.counters["cycles/s"] = rate;
+  if (gHeadless > 0) state.counters["of headless"] = rate / gHeadless;
+}
+BENCHMARK(BM_RunInProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  InstallDigitalClasses();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (gMeanMs.count(64) && gMeanMs.count(1024))
+    std::printf("open + start: 64 banks %.0f ms, 1024 banks %.0f ms: %.1f times the time for 16 times the size\n",
+                gMeanMs[64], gMeanMs[1024], gMeanMs[1024] / gMeanMs[64]);
+  std::error_code ec;
+  fs::remove_all(ProgramFolder(), ec);
+  return 0;
+}

@@ -1,0 +1,386 @@
+#include "components/analog/BT_Dynamic.h"
+
+#include "core/Format.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "platform/Clock.h"
+#include "platform/Graphics.h"
+#include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
+
+namespace {
+
+constexpr Extended kPt1Limit = 1E12L;
+constexpr Extended kPt2Limit = 1E20L;
+
+const TFamilyMember kIntegratorMember = FixedMember(
+    {"INT", "INT", "INT"}, {"Integrierer", "Integral", "Int\u00e9grale"}, 2, 1, 18485, true);
+const TFamilyMember kDifferentiatorMember = FixedMember(
+    {"DIF", "DIF", "DIF"}, {"Differenzierer", "Differential", "Diff\u00e9rentiel"}, 2, 1, 18490, true);
+const TFamilyMember kPt1Member = FixedMember({"PT1-", "PT1-", "PT1-"}, {"PT1", "PT1", "PT1"}, 4, 1, 18838, true);
+const TFamilyMember kPt2Member = FixedMember({"PT2-", "PT2-", "PT2-"}, {"PT2", "PT2", "PT2"}, 5, 1, 18841, true);
+const TFamilyMember kDt1Member = FixedMember({"DT1-", "DT1-", "DT1-"}, {"DT1", "DT1", "DT1"}, 3, 1, 18842, true);
+
+Extended Held(Extended v, Extended limit) {
+  if (v > limit) return limit;
+  if (v < -limit) return -limit;
+  return v;
+}
+
+}  // namespace
+
+// ---- TBTSampled ----
+
+void TBTSampled::WriteFields(TWriter& writer) { Rate.Write(writer); }
+
+void TBTSampled::ReadFields(TReader& reader, std::uint8_t version) {
+  Rate.Read(reader, version < 3 && RowsFromSevenBeforeVersion3());
+}
+
+void TBTSampled::ValidateRecord() {
+  TBTAnalog::ValidateRecord();
+  Rate.Validate();
+}
+
+Extended TBTSampled::Seconds(std::int64_t ticks) {
+  return static_cast<Extended>(ticks) / static_cast<Extended>(QueryPerformanceFrequency());
+}
+
+int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximum, Extended* init) {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(GetCaption());
+  dlg.HelpContext = HelpContext;
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  int index = Rate.Index;
+  sheet.AddCombo(Translate("Abtastrate"), index, SampleRateTexts(), 64);
+  std::string low = minimum ? ValueToStr(*minimum) : "";
+  std::string high = maximum ? ValueToStr(*maximum) : "";
+  std::string start = init ? ValueToStr(*init) : "";
+  std::string corner = filter ? filter->CornerText() : "";
+  if (minimum) {
+    sheet.AddCaption(Translate("Ausgang"));
+    sheet.AddRange(Translate("Grenze") + " [min/max]", low, high);
+  }
+  if (init) {
+    sheet.AddCaption("Integration");
+    sheet.AddEdit("Init", start, 0, 64);
+  }
+  if (filter) {
+    sheet.AddCaption(Translate("Filter"));
+    sheet.AddCheck(Translate("Aktivieren"), filter->Active);
+    sheet.AddEdit(Translate("Filter") + " fo [Hz]", corner, 0, 64);
+  }
+  AddOptionRows(sheet, Caption, RuntimeEditable);
+  const int result = dlg.ShowModal();
+  // Whatever the result: the texts come back as they were after Cancel.
+  if (filter) filter->SetCornerText(corner);
+  if (minimum) *minimum = StrToLogicValue(low);
+  if (maximum) *maximum = StrToLogicValue(high);
+  if (init) *init = StrToLogicValue(start);
+  Rate.Select(std::clamp(index, 0, kSampleRateRows - 1));
+  return result;
+}
+
+void DrawSymbolFrame(TCanvas& canvas, TPoint centre) {
+  canvas.Brush.Style = bsClear;
+  canvas.Pen.Width = 2;
+  canvas.Pen.Color = clr::Black;
+  canvas.Rectangle(centre.X - 40, centre.Y - 54, centre.X + 40, centre.Y + 26);
+  canvas.Pen.Width = 1;
+  canvas.Brush.Style = bsSolid;
+}
+
+void DrawSymbolLine(TCanvas& canvas, TPoint centre, TColor color, std::initializer_list<TPoint> offsets) {
+  std::vector<TPoint> points;
+  points.reserve(offsets.size());
+  for (const TPoint& p : offsets) points.push_back({centre.X + p.X, centre.Y + p.Y});
+  canvas.Pen.Width = 2;
+  canvas.Pen.Color = color;
+  canvas.Polyline(points);
+  canvas.Pen.Width = 1;
+  canvas.Pen.Color = clr::Black;
+}
+
+// ---- TBTIntegrierer ----
+
+TBTIntegrierer::TBTIntegrierer() : TBTSampled(kIntegratorMember) {}
+
+void TBTIntegrierer::NameInputs() { NamePins(Inputs, {"E", "/RST"}); }
+
+void TBTIntegrierer::NameOutputs() { NamePins(Outputs, {"A"}); }
+
+void TBTIntegrierer::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  SignText(canvas, CenterX() - 34, CenterY() - 50, 50, "d(+)");
+}
+
+void TBTIntegrierer::SimStart() {
+  LastTime = QueryPerformanceCounter();
+  Integral = 0;
+  SetOutputValue(0, 0);
+}
+
+void TBTIntegrierer::Calculate() {
+  const std::int64_t now = QueryPerformanceCounter();
+  if (!GetInputBit(1)) {
+    Integral = 0;
+    SetOutputValue(0, 0);
+    LastTime = now;
+    return;
+  }
+  if (!Rate.Continuous()) {
+    if (Seconds(now - LastTime) < Rate.Period) return;
+    Integral = Rate.Period * GetInputValue(0) + Integral;
+    SetOutputValue(0, Integral);
+    // One period on, not now: a late cycle is made up by the next ones.
+    LastTime += Rate.PeriodTicks(QueryPerformanceFrequency());
+    return;
+  }
+  Integral = GetInputValue(0) * Seconds(now - LastTime) + Integral;
+  SetOutputValue(0, Integral);
+  LastTime = now;
+}
+
+int TBTIntegrierer::EditProperties() { return EditSampled(nullptr); }
+
+void TBTIntegrierer::SaveState(TIniFile& ini, const std::string& sheetName) {
+  ini.WriteFloat(StateSection(sheetName), "Value", Integral);
+}
+
+void TBTIntegrierer::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  Integral = ini.ReadFloat(StateSection(sheetName), "Value", 0);
+  SetOutputValue(0, Integral);
+}
+
+// ---- TBTDifferenzierer ----
+
+TBTDifferenzierer::TBTDifferenzierer() : TBTSampled(kDifferentiatorMember) {}
+
+void TBTDifferenzierer::NameInputs() { NamePins(Inputs, {"X", "/RST"}); }
+
+void TBTDifferenzierer::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTDifferenzierer::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  SignText(canvas, CenterX() - 40, CenterY() - 50, 44, "dx/dt");
+}
+
+void TBTDifferenzierer::SimStart() {
+  LastTime = QueryPerformanceCounter();
+  SampleCount = 1;
+  Previous = 0;
+  SetOutputValue(0, 0);
+  Filter.Reset();
+}
+
+void TBTDifferenzierer::Calculate() {
+  if (!GetInputBit(1)) {
+    SimStart();
+    return;
+  }
+  const Extended x = GetInputValue(0);
+  const std::int64_t now = QueryPerformanceCounter();
+  const Extended t = Seconds(now - LastTime);
+  const Extended y = Filter.Step(x);
+  if (Rate.Continuous()) {
+    // Two cycles within one counter tick: the output holds until time has passed.
+    if (t == 0) return;
+    SetOutputValue(0, (y - Previous) / t);
+    Previous = y;
+    LastTime = now;
+    return;
+  }
+  if (t < Rate.Period * SampleCount) return;
+  SetOutputValue(0, (y - Previous) / Rate.Period);
+  Previous = y;
+  // The base moves on in steps of 1000 samples, so the due times stay where they were
+  // while the product stays small.
+  if (++SampleCount >= 1000) {
+    LastTime += Rate.PeriodTicks(QueryPerformanceFrequency(), 1000);
+    SampleCount = 0;
+  }
+}
+
+int TBTDifferenzierer::EditProperties() { return EditSampled(&Filter); }
+
+void TBTDifferenzierer::WriteFields(TWriter& writer) {
+  TBTSampled::WriteFields(writer);
+  Filter.WriteToStream(writer);
+}
+
+void TBTDifferenzierer::ReadFields(TReader& reader, std::uint8_t version) {
+  TBTSampled::ReadFields(reader, version);
+  if (version >= 40) Filter.ReadFromStream(reader);
+}
+
+// ---- TBTPT1 ----
+
+TBTPT1::TBTPT1() : TBTSampled(kPt1Member) {}
+
+void TBTPT1::NameInputs() { NamePins(Inputs, {"X", "P", "1/T1", "/RST"}); }
+
+void TBTPT1::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTPT1::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawResponse(canvas, {CenterX(), CenterY()}, {{-38, 23}, {-36, -6}, {-32, -21}, {-24, -28}, {-8, -32}, {14, -34}, {38, -34}});
+}
+
+void TBTPT1::SimStart() {
+  LastTime = QueryPerformanceCounter();
+  Y = 0;
+  SetOutputValue(0, 0);
+}
+
+void TBTPT1::Calculate() {
+  const std::int64_t now = QueryPerformanceCounter();
+  if (!GetInputBit(3)) {
+    Y = 0;
+    SetOutputValue(0, 0);
+    LastTime = now;
+    return;
+  }
+  const Extended x = GetInputValue(0);
+  const Extended p = GetInputValue(1);
+  const Extended a = GetInputValue(2);
+  if (!Rate.Continuous()) {
+    if (Seconds(now - LastTime) < Rate.Period) return;
+    Y = Rate.Period * (x - Y) * a + Y;
+    SetOutputValue(0, p * Y);
+    LastTime += Rate.PeriodTicks(QueryPerformanceFrequency());
+    return;
+  }
+  Y = Held(Seconds(now - LastTime) * (x - Y) * a + Y, kPt1Limit);
+  SetOutputValue(0, p * Y);
+  LastTime = now;
+}
+
+int TBTPT1::EditProperties() { return EditSampled(nullptr); }
+
+void TBTPT1::SaveState(TIniFile& ini, const std::string& sheetName) {
+  ini.WriteFloat(StateSection(sheetName), "Value", Y);
+}
+
+// The output shows the state without the gain until the next update applies it.
+void TBTPT1::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  Y = ini.ReadFloat(StateSection(sheetName), "Value", 0);
+  SetOutputValue(0, Y);
+}
+
+// ---- TBTPT2 ----
+
+TBTPT2::TBTPT2() : TBTSampled(kPt2Member) {}
+
+void TBTPT2::NameInputs() { NamePins(Inputs, {"X", "P", "1/T", "D", "/RST"}); }
+
+void TBTPT2::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTPT2::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawResponse(canvas, {CenterX(), CenterY()}, {{-38, 24}, {-31, -24}, {-27, -33}, {-25, -35}, {-23, -36}, {-20, -35}, {-15, -25},
+                        {-13, -23}, {-10, -22}, {-4, -28}, {-1, -30}, {0, -30}, {3, -28}, {6, -25}, {8, -24},
+                        {12, -26}, {38, -26}});
+}
+
+void TBTPT2::SimStart() {
+  LastTime = QueryPerformanceCounter();
+  V = 0;
+  Y = 0;
+  SetOutputValue(0, 0);
+}
+
+void TBTPT2::Calculate() {
+  const std::int64_t now = QueryPerformanceCounter();
+  if (!GetInputBit(4)) {
+    V = 0;
+    Y = 0;
+    SetOutputValue(0, 0);
+    LastTime = now;
+    return;
+  }
+  const Extended x = GetInputValue(0);
+  const Extended p = GetInputValue(1);
+  const Extended a = GetInputValue(2);
+  const Extended d = GetInputValue(3);
+  // Semi-implicit: the output moves with the rate just computed, which keeps an undamped
+  // oscillation bounded.
+  if (!Rate.Continuous()) {
+    if (Seconds(now - LastTime) < Rate.Period) return;
+    const Extended h = Rate.Period;
+    V = Held(h * (p * x - Y - 2 * d * V) * a + V, kPt2Limit);
+    Y = Held(h * V * a + Y, kPt2Limit);
+    SetOutputValue(0, Y);
+    LastTime += Rate.PeriodTicks(QueryPerformanceFrequency());
+    return;
+  }
+  const Extended h = Seconds(now - LastTime);
+  V = h * (p * x - Y - 2 * d * V) * a + V;
+  Y = h * V * a + Y;
+  SetOutputValue(0, Y);
+  LastTime = now;
+}
+
+int TBTPT2::EditProperties() { return EditSampled(nullptr); }
+
+void TBTPT2::SaveState(TIniFile& ini, const std::string& sheetName) {
+  const std::string section = StateSection(sheetName);
+  ini.WriteFloat(section, "Value1", V);
+  ini.WriteFloat(section, "Value2", Y);
+}
+
+void TBTPT2::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  const std::string section = StateSection(sheetName);
+  V = ini.ReadFloat(section, "Value1", 0);
+  Y = ini.ReadFloat(section, "Value2", 0);
+  SetOutputValue(0, Y);
+}
+
+// ---- TBTDT1 ----
+
+TBTDT1::TBTDT1() : TBTSampled(kDt1Member) {}
+
+void TBTDT1::NameInputs() { NamePins(Inputs, {"X", "KD", "T1"}); }
+
+void TBTDT1::NameOutputs() { NamePins(Outputs, {"Y"}); }
+
+void TBTDT1::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawResponse(canvas, {CenterX(), CenterY()}, {{-38, -26}, {-17, -1}, {-7, 9}, {6, 16}, {19, 20}, {38, 21}});
+}
+
+// A fresh filter and input at every start: the first step never spans the stopped time.
+void TBTDT1::SimStart() {
+  LastTime = QueryPerformanceCounter();
+  Y = 0;
+  PreviousInput = 0;
+  Filter.Reset();
+  SetOutputValue(0, 0);
+}
+
+void TBTDT1::Calculate() {
+  const std::int64_t now = QueryPerformanceCounter();
+  const Extended x = GetInputValue(0);
+  const Extended kd = GetInputValue(1);
+  const Extended t1 = GetInputValue(2);
+  const Extended xf = Filter.Step(x);
+  const Extended dt = Seconds(now - LastTime);
+  if (dt < Rate.Period) return;
+  // Implicit step over the measured time; no time passed: the output holds.
+  const Extended divisor = t1 + dt;
+  if (dt == 0 || divisor == 0) return;
+  Y = (Y * t1 + kd * (xf - PreviousInput)) / divisor;
+  SetOutputValue(0, Y);
+  PreviousInput = xf;
+  LastTime = now;
+}
+
+int TBTDT1::EditProperties() { return EditSampled(&Filter); }
+
+void TBTDT1::SaveState(TIniFile& ini, const std::string& sheetName) {
+  ini.WriteFloat(StateSection(sheetName), "Value", Y);
+}
+
+void TBTDT1::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  Y = ini.ReadFloat(StateSection(sheetName), "Value", 0);
+  SetOutputValue(0, Y);
+}

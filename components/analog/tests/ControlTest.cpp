@@ -1,0 +1,407 @@
+// The sampled control elements and the controllers on the virtual clock: the sample-rate
+// table and its raw record fields, integrator, differentiator, filter, the lag elements,
+// the PID + PT2 loop, the controllers' limits and start, the static non-linearities and
+// the dialogs.
+#include <cmath>
+#include <functional>
+
+#include "AnalogFixtures.h"
+#include "bench/PidLoop.h"
+#include "components/analog/BT_Dynamic.h"
+#include "components/analog/BT_Regler.h"
+#include "core/Format.h"
+#include "platform/Clock.h"
+#include "platform/IniFiles.h"
+#include "platform/Numeric.h"
+#include "platform/ObjectStream.h"
+#include "testsupport/classes/Records.h"
+
+namespace {
+
+constexpr Extended kPeriods[kSampleRateRows] = {-1.0L, 0.001L, 0.002L, 0.005L, 0.01L, 0.02L, 0.05L,
+                                                0.1L,  0.2L,   0.5L,   1,      2,     5,     10,
+                                                30,    60,     120,    300,    600,   1200,  1800};
+
+// Cycles of one component on the virtual clock: the clock moves, then the component computes.
+void Cycles(TVirtualClock& clock, TDrive& drive, int cycles) {
+  for (int i = 0; i < cycles; ++i) {
+    clock.AdvanceCycle();
+    drive.Step();
+  }
+}
+
+TBytes RateFields(const TReal48Bytes& period, std::int16_t index) {
+  TBytes b(period.begin(), period.end());
+  b.push_back(static_cast<std::uint8_t>(index & 0xFF));
+  b.push_back(static_cast<std::uint8_t>((index >> 8) & 0xFF));
+  return b;
+}
+
+TEST(SampleRate, TableIsByteExactBothWays) {
+  ASSERT_EQ(SampleRateTexts().size(), static_cast<std::size_t>(kSampleRateRows));
+  for (int row = 0; row < kSampleRateRows; ++row) {
+    const Extended period = Real48FromBytes(SampleRateBytes(row));
+    EXPECT_NEAR(static_cast<double>(period), static_cast<double>(kPeriods[row]), 1E-12 * std::fabs(kPeriods[row]))
+        << SampleRateTexts()[static_cast<std::size_t>(row)];
+    EXPECT_EQ(Real48ToBytes(kPeriods[row]), SampleRateBytes(row)) << SampleRateTexts()[static_cast<std::size_t>(row)];
+    EXPECT_EQ(Real48ToBytes(period), SampleRateBytes(row));
+  }
+}
+
+TEST(SampleRate, RecordsKeepThePeriodBytesAndMoveOldRows) {
+  // 0.123456789 s: no row of the list, and not what the 6 bytes of the value would be rounded to again.
+  const TReal48Bytes odd = {0x7E, 0x12, 0x34, 0x56, 0x78, 0x7C};
+  for (const char* cls : {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1", "TBTPT2", "TBTDT1"}) {
+    auto c = CreateAs<TBTSampled>(cls);
+    // The differentiator's filter block follows from version 40 on.
+    const TBytes fresh = OwnFieldsOf(*c);
+    EXPECT_EQ(fresh.size(), std::string(cls) == "TBTDifferenzierer" ? 8u + 18u : 8u) << cls;
+    TBytes tail = RateFields(odd, 4);
+    tail.insert(tail.end(), fresh.begin() + 8, fresh.end());
+    ReadInto(*c, ComponentRecord(c->InputCount, 1, tail));
+    EXPECT_EQ(c->Rate.PeriodBytes, odd) << cls;
+    EXPECT_EQ(c->Rate.Period, Real48FromBytes(odd));
+    EXPECT_EQ(c->Rate.Index, 4);
+    const TBytes own = OwnFieldsOf(*c);
+    EXPECT_EQ(TBytes(own.begin(), own.begin() + 8), RateFields(odd, 4)) << cls;
+
+    // Old records numbered the rows from "100 ms"; the period stays as stored.
+    ReadInto(*c, ComponentRecord(c->InputCount, 1, RateFields(SampleRateBytes(1), 3), 2), 2);
+    EXPECT_EQ(c->Rate.Index, 10) << cls;
+    EXPECT_EQ(c->Rate.PeriodBytes, SampleRateBytes(1));
+  }
+  for (const char* cls : {"TBT_PI_Regler", "TBT_PID_Regler", "TBT_PD_Regler"}) {
+    auto c = CreateAs<TBTSampled>(cls);
+    TBytes fields = OwnFieldsOf(*c);
+    const TBytes rate = RateFields(odd, 3);
+    std::copy(rate.begin(), rate.end(), fields.begin());
+    ReadInto(*c, ComponentRecord(c->InputCount, 1, fields, 2), 2);
+    EXPECT_EQ(c->Rate.Index, 3) << cls << ": the controllers store the row as it is";
+    EXPECT_EQ(OwnFieldsOf(*c), fields) << cls;
+  }
+}
+
+TEST(Integrator, AddsThePeriodTimesTheInputOncePerPeriod) {
+  TVirtualClockScope clock(1'000'000'001);
+  auto c = CreateAs<TBTIntegrierer>("TBTIntegrierer");
+  c->Rate.Select(10);
+  c->SimStart();
+  TDrive drive(*c);
+  drive.Value(0, 2).Bit(1, true);
+  for (Extended expected : {2.0L, 4.0L, 6.0L}) {
+    Cycles(*clock, drive, 1);
+    EXPECT_EQ(Out(*c, 0), expected);
+  }
+  drive.Bit(1, false);
+  Cycles(*clock, drive, 2);
+  EXPECT_EQ(Out(*c, 0), 0) << "held at 0 while /RST is low";
+
+  // At "Max" every cycle adds the input times the time since the last one.
+  clock->SetNsPerCycle(250'000'000);
+  c->Rate.Select(0);
+  c->SimStart();
+  drive.Bit(1, true).Value(0, 4);
+  Cycles(*clock, drive, 3);
+  EXPECT_EQ(Out(*c, 0), 3);
+}
+
+TEST(Differentiator, RampGivesItsSlopeAtEachSampleAndAfterAThousand) {
+  TVirtualClockScope clock(1'000'000);
+  auto c = CreateAs<TBTDifferenzierer>("TBTDifferenzierer");
+  c->Rate.Select(4);  // 10 ms
+  c->SimStart();
+  // Cycles half a millisecond off the due times, clear of rounding at the boundaries.
+  clock->Advance(500'000);
+  TDrive drive(*c);
+  drive.Bit(1, true);
+  std::vector<int> sampled;
+  for (int n = 1; n <= 10'050; ++n) {
+    clock->AdvanceCycle();
+    const Extended before = c->Previous;
+    drive.Value(0, n * 0.001L).Step();
+    if (c->Previous == before) continue;
+    sampled.push_back(n);
+    EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 1.0, 1E-9) << n;
+  }
+  ASSERT_EQ(sampled.size(), 1005u);
+  for (std::size_t i = 1; i < sampled.size(); ++i) EXPECT_EQ(sampled[i] - sampled[i - 1], 10) << sampled[i];
+
+  // At "Max" a cycle without time holds the output.
+  clock->SetNsPerCycle(0);
+  c->Rate.Select(0);
+  drive.Value(0, 7).Step();
+  EXPECT_TRUE(std::isfinite(Out(*c, 0)));
+}
+
+TEST(Filter, StepFactorIsLimitedAndItsTimeKeptWhileOff) {
+  TVirtualClockScope clock(100'000'000);  // 10 cycles per second
+  TFilter f;
+  f.Active = true;
+  f.Omega = 2 * 3.14159265358979L * 100;  // 100 Hz: the unlimited step factor would be 62.8
+  f.Reset();
+  for (int n = 0; n < 20; ++n) {
+    clock->AdvanceCycle();
+    const Extended y = f.Step(n % 2 ? 1.0L : -1.0L);
+    EXPECT_EQ(y, n % 2 ? 1.0L : -1.0L) << "a full step reaches the input, cycle " << n;
+  }
+  // Off for a long stretch, then on again: the first step spans one cycle, not the stretch.
+  f.Active = false;
+  clock->Advance(3'600'000'000'000LL);
+  EXPECT_EQ(f.Step(5), 5);
+  f.Active = true;
+  f.Omega = TFilter::kDefaultOmega;
+  f.Stages.fill(0);
+  clock->SetNsPerCycle(1'000'000);
+  clock->AdvanceCycle();
+  const Extended k = TFilter::kDefaultOmega * 0.001L;
+  EXPECT_NEAR(static_cast<double>(f.Step(1)), static_cast<double>(k * k * k * k), 1E-15);
+}
+
+TEST(LagElements, Pt1FromRestAtMaxAndAtHundredMilliseconds) {
+  TVirtualClockScope clock(1'000'000);
+  auto c = CreateAs<TBTPT1>("TBTPT1");
+  c->SimStart();
+  TDrive drive(*c);
+  drive.Value(0, 1).Value(1, 2).Value(2, 1).Bit(3, true);
+  Cycles(*clock, drive, 1000);
+  EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 1.264609150458072, 1E-12);
+
+  clock->SetNsPerCycle(100'000'001);
+  c->Rate.Select(7);
+  c->SimStart();
+  Cycles(*clock, drive, 10);
+  EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 1.302643119800176, 1E-12);
+  drive.Bit(3, false);
+  Cycles(*clock, drive, 1);
+  EXPECT_EQ(Out(*c, 0), 0);
+}
+
+TEST(LagElements, UndampedPt2StaysBounded) {
+  TVirtualClockScope clock(1'000'000);
+  auto c = CreateAs<TBTPT2>("TBTPT2");
+  c->SimStart();
+  TDrive drive(*c);
+  drive.Value(0, 1).Value(1, 1).Value(2, 2).Value(3, 0).Bit(4, true);
+  Extended lo = 0, hi = 0;
+  for (int n = 0; n < 200'000; ++n) {
+    clock->AdvanceCycle();
+    drive.Step();
+    lo = std::min(lo, Out(*c, 0));
+    hi = std::max(hi, Out(*c, 0));
+  }
+  EXPECT_GE(lo, -5E-7L);
+  EXPECT_LE(hi, 2.0000005L);
+  EXPECT_GT(hi, 1.999L) << "it does oscillate";
+}
+
+TEST(LagElements, Dt1StepAndAFilterFreshAtEveryStart) {
+  // The machine has run for a day before the start.
+  TVirtualClockScope clock(1'000'000, {86'400'000'000'000LL});
+  auto c = CreateAs<TBTDT1>("TBTDT1");
+  c->Filter.Active = true;
+  c->SimStart();
+  TDrive drive(*c);
+  drive.Value(0, 0).Value(1, 1).Value(2, 1);
+  Cycles(*clock, drive, 5);
+  drive.Value(0, 1);
+  Cycles(*clock, drive, 1);
+  const Extended first = Out(*c, 0);
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 1E-3L) << "the filtered step rises smoothly";
+  for (const Extended s : c->Filter.Stages) EXPECT_LE(std::fabs(s), 1.0L);
+
+  c->Filter.Active = false;
+  c->SimStart();
+  drive.Value(0, 0);
+  Cycles(*clock, drive, 1);
+  drive.Value(0, 1);
+  Cycles(*clock, drive, 1);
+  EXPECT_EQ(Out(*c, 0), 1 / (1 + 0.001L));
+  Cycles(*clock, drive, 100);
+  EXPECT_LT(Out(*c, 0), 0.91L) << "and decays";
+
+  // The filter is not part of the record.
+  c->Filter.Active = true;
+  auto back = CreateAs<TBTDT1>("TBTDT1");
+  ReadInto(*back, RecordOf(*c));
+  EXPECT_FALSE(back->Filter.Active);
+}
+
+TEST(Controllers, PidAndPt2LoopOnTheVirtualClock) {
+  TVirtualClockScope clock(1'000'000);
+  TPidLoops loop(1, AnalogRegistry());
+  loop.Start();
+  const std::pair<int, double> checks[] = {
+      {500, 0.774943665769}, {1000, 1.046989951176}, {2000, 0.712458582434}, {10000, 0.989800500122}};
+  int cycle = 0;
+  for (const auto& [at, expected] : checks) {
+    while (cycle < at) {
+      loop.Sheet.SimulationStep();
+      ++cycle;
+    }
+    EXPECT_NEAR(static_cast<double>(loop.Plant(0)), expected, 1E-9) << cycle << " ms";
+  }
+  loop.Sheet.StopSimulation();
+}
+
+TEST(Controllers, PidFirstUpdateAfterADayOfUptimeSpansOneCycle) {
+  TVirtualClockScope clock(1'000'000, {86'400'000'000'000LL});
+  auto c = CreateAs<TBT_PID_Regler>("TBT_PID_Regler");
+  c->Filter.Active = true;
+  c->SimStart();
+  TDrive drive(*c);
+  drive.Value(0, 1).Value(1, 0).Value(2, 0).Value(3, 1).Value(4, 0).Bit(5, true);
+  Cycles(*clock, drive, 1);
+  EXPECT_NEAR(static_cast<double>(c->Integral), 0.001, 1E-12);
+}
+
+TEST(Controllers, PiIntegratesRealTimeWhenCyclesAreSlowerThanThePeriod) {
+  TVirtualClockScope clock(2'000'000);  // 500 cycles per second
+  auto c = CreateAs<TBT_PI_Regler>("TBT_PI_Regler");
+  c->Rate.Select(1);  // 1 ms
+  c->SimStart();
+  TDrive drive(*c);
+  drive.Value(0, 1).Value(1, 0).Value(2, 0).Value(3, 1).Bit(4, true);
+  Cycles(*clock, drive, 500);
+  EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 1.0, 1E-12);
+
+  // With "/RST" low and a period the output holds; at "Max" it is KP x e + init.
+  c->Init = 3;
+  drive.Bit(4, false).Value(2, 2);
+  Cycles(*clock, drive, 3);
+  EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 1.0, 1E-12);
+  c->Rate.Select(0);
+  Cycles(*clock, drive, 1);
+  EXPECT_EQ(Out(*c, 0), 5);
+}
+
+TEST(Controllers, OutputAndIntegralStayWithinTheLimits) {
+  TVirtualClockScope clock(10'000'000);
+  for (const char* cls : {"TBT_PI_Regler", "TBT_PID_Regler", "TBT_PD_Regler"}) {
+    auto c = CreateAs<TBTLimitedController>(cls);
+    c->Minimum = -10;
+    c->Maximum = 10;
+    c->SimStart();
+    TDrive drive(*c);
+    for (int i = 2; i < c->InputCount; ++i) drive.Value(i, 5);
+    if (c->InputCount > 4) drive.Bit(c->InputCount - 1, true);
+    for (Extended e : {100.0L, -100.0L, 3.0L, -1000.0L}) {
+      drive.Value(0, e);
+      for (int n = 0; n < 50; ++n) {
+        clock->AdvanceCycle();
+        drive.Step();
+        EXPECT_LE(Out(*c, 0), 10) << cls;
+        EXPECT_GE(Out(*c, 0), -10) << cls;
+      }
+    }
+    if (auto* pi = dynamic_cast<TBT_PI_Regler*>(c.get())) {
+      EXPECT_EQ(pi->Integral, -10);
+    }
+    if (auto* pid = dynamic_cast<TBT_PID_Regler*>(c.get())) {
+      EXPECT_EQ(pid->Integral, -10);
+    }
+  }
+  // Crossed limits: the minimum wins.
+  auto pd = CreateAs<TBT_PD_Regler>("TBT_PD_Regler");
+  pd->Minimum = 4;
+  pd->Maximum = 2;
+  pd->SimStart();
+  TDrive drive(*pd);
+  drive.Value(0, 100).Value(2, 1);
+  Cycles(*clock, drive, 1);
+  EXPECT_EQ(Out(*pd, 0), 4);
+}
+
+TEST(Controllers, PAndTheStaticCharacteristics) {
+  auto p = Create("TBT_P_Regler");
+  TDrive(*p).Value(0, 5).Value(1, 3).Value(2, 2).Step();
+  EXPECT_EQ(Out(*p, 0), 4);
+
+  struct Row {
+    const char* cls;
+    std::vector<Extended> fixed;  // inputs after the first
+    std::vector<std::pair<Extended, Extended>> steps;  // input 0 or X-, output
+  };
+  const Row rows[] = {
+      // Two-position with X+ = 20, HYS = 2; input 0 is X+, the rows drive X-.
+      {"TBT_2_Punkt_Regler", {20, 2}, {{20, 0}, {19.5L, 0}, {18.9L, 5}, {20, 5}, {21, 5}, {21.1L, 0}, {19.5L, 0}}},
+      {"TBT_Spiel", {2}, {{0, 0}, {3, 2}, {2, 2}, {0, 1}}},
+      {"TBT_Totzone", {-1, 1}, {{0.5L, 0}, {3, 2}, {-4, -3}, {-1, 0}, {1, 0}}},
+      {"TBT_Totzone", {1, 1}, {{3, 2}, {0, -1}}},
+  };
+  for (const Row& row : rows) {
+    auto c = Create(row.cls);
+    TDrive drive(*c);
+    const bool twoPoint = std::string(row.cls) == "TBT_2_Punkt_Regler";
+    const int first = twoPoint ? 1 : 0;
+    if (twoPoint) {
+      drive.Value(0, row.fixed[0]).Value(2, row.fixed[1]);
+    } else {
+      for (std::size_t i = 0; i < row.fixed.size(); ++i) drive.Value(static_cast<int>(i) + 1, row.fixed[i]);
+    }
+    for (const auto& [in, out] : row.steps) {
+      drive.Value(first, in).Step();
+      EXPECT_EQ(Out(*c, 0), out) << row.cls << " at " << static_cast<double>(in);
+    }
+  }
+}
+
+class ControlStates : public TStateFileTest {};
+
+TEST_F(ControlStates, SurviveAStopAndStart) {
+  const std::function<void(TIOBauteil&)> set[] = {
+      [](TIOBauteil& c) { static_cast<TBTIntegrierer&>(c).Integral = 2.5L; },
+      [](TIOBauteil& c) { static_cast<TBTPT2&>(c).V = 0.25L, static_cast<TBTPT2&>(c).Y = 1.5L; },
+      [](TIOBauteil& c) { static_cast<TBT_Spiel&>(c).Output = 1, static_cast<TBT_Spiel&>(c).Upper = 2; },
+      [](TIOBauteil& c) { static_cast<TBT_2_Punkt_Regler&>(c).On = true; },
+  };
+  const char* classes[] = {"TBTIntegrierer", "TBTPT2", "TBT_Spiel", "TBT_2_Punkt_Regler"};
+  const Extended outputs[] = {2.5L, 1.5L, 1, 5};
+  for (int i = 0; i < 4; ++i) {
+    auto c = Create(classes[i]);
+    set[i](*c);
+    TIniFile ini(File());
+    c->SaveState(ini, "Main");
+    auto back = Create(classes[i]);
+    back->LoadState(ini, "Main", 0);
+    EXPECT_EQ(Out(*back, 0), outputs[i]) << classes[i];
+  }
+}
+
+TEST_F(AnalogDialogs, PidDialogRowsAndWriteBack) {
+  auto c = CreateAs<TBT_PID_Regler>("TBT_PID_Regler");
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Default_Dlg().HelpContext, 18853);
+    EXPECT_EQ(Captions(), WithOptions({"Abtastrate", "Ausgang", "Grenze [min/max]", "Integration", "Init", "Filter",
+                                       "Aktivieren", "Filter fo [Hz]"}));
+    auto* rate = Row<TComboPropEditor>(0);
+    EXPECT_EQ(rate->Combo->count(), kSampleRateRows);
+    rate->Combo->setCurrentIndex(7);
+    auto* range = Row<TRangePropEditor>(2);
+    EXPECT_EQ(StrToLogicValue(range->LowEdit->text().toStdString()), -1E12L);
+    range->LowEdit->setText("-10");
+    range->HighEdit->setText("10");
+    Row<TEditPropEditor>(4)->Edit->setText("0,5");
+    Row<TCheckPropEditor>(6)->Check->setChecked(true);
+    EXPECT_EQ(Row<TEditPropEditor>(7)->Edit->text().toStdString(), "10");
+    Row<TEditPropEditor>(7)->Edit->setText("100");
+    return mrOk;
+  });
+  EXPECT_EQ(c->EditProperties(), mrOk);
+  EXPECT_EQ(c->Rate.Index, 7);
+  EXPECT_EQ(c->Rate.PeriodBytes, SampleRateBytes(7));
+  EXPECT_EQ(c->Minimum, -10);
+  EXPECT_EQ(c->Maximum, 10);
+  EXPECT_EQ(c->Init, 0.5L);
+  EXPECT_TRUE(c->Filter.Active);
+  EXPECT_NEAR(static_cast<double>(c->Filter.Omega), 628.3185307179586, 1E-9);
+
+  auto pt1 = Create("TBTPT1");
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Captions(), WithOptions({"Abtastrate"}));
+    return mrCancel;
+  });
+  EXPECT_EQ(pt1->EditProperties(), mrCancel);
+}
+
+}  // namespace
