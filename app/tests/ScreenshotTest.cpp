@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 
 namespace {

@@ -12,13 +12,14 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"
 #include "components/Families.h"
 #include "components/digital/BT_Gates.h"
 #include "platform/ObjectStream.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

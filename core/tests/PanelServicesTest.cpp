@@ -1,7 +1,7 @@
 // What the sheet uses of the front panel and the instruments.
 #include <gtest/gtest.h>
 
-#include "RunFixtures.h"
+#include "testsupport/core/Circuit.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
 

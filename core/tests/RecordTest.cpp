@@ -2,7 +2,8 @@
 
 #include <filesystem>
 
-#include "RunFixtures.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 #include "core/Globals.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"

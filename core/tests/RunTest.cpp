@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "ChainCircuit.h"
-#include "RunFixtures.h"
+#include "bench/ChainCircuit.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/TestComponents.h"
 #include "StreamFixtures.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
@@ -182,7 +184,7 @@ TEST(Run, WiresMeetingAtOnePointFormOneNet) {
     const int net = src->Outputs[0]->Segment->NetNumber;
     std::set<int> outputNets;
     for (TBauteil* o : sheet.Objects) {
-      auto* inc = dynamic_cast<TTestIncrement*>(o);
+      auto* inc = dynamic_cast<TChainLink*>(o);
       if (!inc) continue;
       EXPECT_EQ(inc->Inputs[0]->Source, src->Outputs[0].get());
       EXPECT_EQ(inc->Inputs[0]->Segment->NetNumber, net);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TestComponents.h"
+#include "testsupport/core/TestComponents.h"
 #include "core/Makro.h"
 
 TEST(Segment, OrderEndsAndHelpers) {

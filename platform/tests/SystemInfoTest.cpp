@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/SystemInfo.h"
-#include "platform/TestSystemInfo.h"
+#include "testsupport/platform/TestSystemInfo.h"
 
 namespace {
 

@@ -13,12 +13,13 @@
 #include <sstream>
 
 #include "DigitalFixtures.h"
+#include "TestPaths.h"
 #include "components/digital/BT_I2C.h"
 #include "components/digital/DLG_I2C.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

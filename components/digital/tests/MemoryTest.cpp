@@ -19,14 +19,15 @@
 #include <random>
 
 #include "DigitalFixtures.h"
+#include "TestPaths.h"
 #include "components/digital/BT_Memory.h"
 #include "components/digital/DLG_HexEditor.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
-#include "platform/TestDialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

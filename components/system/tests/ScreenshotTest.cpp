@@ -12,13 +12,14 @@
 #include <algorithm>
 
 #include "SystemFixtures.h"
+#include "TestPaths.h"
 #include "components/system/BT_StringParts.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
