@@ -13,8 +13,7 @@ std::unique_ptr<TIOBauteil> CreateComponent(std::string_view className, const TC
   return std::unique_ptr<TIOBauteil>(component);
 }
 
-TIOBauteil* PlaceComponent(TPlatine& sheet, std::string_view className, int x, int y,
-                           const TClassRegistry& registry) {
+TIOBauteil* PlaceComponent(TPlatine& sheet, std::string_view className, int x, int y, const TClassRegistry& registry) {
   return PlaceComponent(sheet, CreateComponent(className, registry), x, y);
 }
 

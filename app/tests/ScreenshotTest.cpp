@@ -12,8 +12,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "TestPaths.h"
 #include "AppFixture.h"
+#include "TestPaths.h"
 
 namespace {
 

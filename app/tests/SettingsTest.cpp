@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "TestPaths.h"
 #include "AppFixture.h"
+#include "TestPaths.h"
 #include "app/FrontPanelStandIn.h"
 #include "core/Services.h"
 

@@ -12,8 +12,8 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "TestPaths.h"
 #include "AppFixture.h"
+#include "TestPaths.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"
 #include "components/Families.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "testsupport/core/TestComponents.h"
 #include "core/Globals.h"
 #include "platform/Graphics.h"
+#include "testsupport/core/TestComponents.h"
 #include "testsupport/platform/CanvasCalls.h"
 
 // The 2-input gate at (300, 300): body (300, 300)-(400, 420); inputs "/R" at y 340 and

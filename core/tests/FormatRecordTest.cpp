@@ -3,7 +3,6 @@
 
 #include <vector>
 
-
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <unistd.h>
 #include <limits>
+#include <unistd.h>
 
 #include "core/Format.h"
 #include "core/Globals.h"

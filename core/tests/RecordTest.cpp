@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "testsupport/core/Circuit.h"
-#include "testsupport/core/TestComponents.h"
 #include "core/Globals.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "bench/ChainCircuit.h"
-#include "testsupport/core/Circuit.h"
-#include "testsupport/core/ServiceFakes.h"
-#include "testsupport/core/TestComponents.h"
 #include "StreamFixtures.h"
+#include "bench/ChainCircuit.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
 #include "platform/Clock.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/TestComponents.h"
 
 TEST(Run, EmptySheetStartsAndCounts) {
   TPlatine sheet;

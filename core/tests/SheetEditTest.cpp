@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "testsupport/core/Circuit.h"
-#include "testsupport/core/TestComponents.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Text.h"
 #include "core/Translate.h"
 #include "core/XorFigures.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 #include "testsupport/platform/CanvasCalls.h"
 #include "testsupport/platform/TestDialogs.h"
 

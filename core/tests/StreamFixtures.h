@@ -83,7 +83,9 @@ class TTempFile {
     const std::string bytes = FileBytes(Path());
     return {bytes.begin(), bytes.end()};
   }
-  void Store(const TBytes& bytes) const { WriteBytes(Path(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()}); }
+  void Store(const TBytes& bytes) const {
+    WriteBytes(Path(), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  }
 
  private:
   TTempDir dir_;

@@ -8,7 +8,8 @@
 #include "platform/Graphics.h"
 
 inline bool HasCall(const std::vector<TCanvasCall>& calls, const std::string& name, const std::vector<int>& args) {
-  return std::any_of(calls.begin(), calls.end(), [&](const TCanvasCall& c) { return c.Name == name && c.Args == args; });
+  return std::any_of(calls.begin(), calls.end(),
+                     [&](const TCanvasCall& c) { return c.Name == name && c.Args == args; });
 }
 
 // The first TextOut of exactly this text, or nullptr.

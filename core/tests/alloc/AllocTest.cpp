@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "bench/ChainCircuit.h"
-#include "testsupport/platform/CountingNew.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/TestComponents.h"
+#include "testsupport/platform/CountingNew.h"
 
 TEST(Allocation, ThousandCyclesAllocateNothing) {
   TPlatine top;
