@@ -12,10 +12,24 @@
 #include "core/CircuitBuilder.h"
 #include "core/Makro.h"
 #include "core/Platine.h"
+#include "core/Registration.h"
 #include "core/Segment.h"
 #include "platform/ClassRegistry.h"
 
 // ---- placing ----
+
+// A registry of the base classes and one family's, made once per family: the
+// family's tests make their components there, whatever the program's registry holds.
+template <void (*RegisterFamily)(TClassRegistry&)>
+TClassRegistry& FamilyRegistry() {
+  static TClassRegistry* registry = [] {
+    auto* r = new TClassRegistry();
+    RegisterBaseClasses(*r);
+    RegisterFamily(*r);
+    return r;
+  }();
+  return *registry;
+}
 
 // A component of class T at (x, y), the sheet's selection cleared.
 template <class T>

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "AnalogRegistry.h"
 #include "core/ui/tests/DialogFixtures.h"
 #include "components/analog/Analog.h"
 #include "core/Registration.h"
 #include "testsupport/classes/EveryClass.h"
+#include "testsupport/core/Circuit.h"
 #include "testsupport/core/ComponentFixtures.h"
 
+inline TClassRegistry& AnalogRegistry() { return FamilyRegistry<RegisterAnalogClasses>(); }
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
   return Create(className, AnalogRegistry());

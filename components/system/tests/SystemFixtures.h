@@ -14,21 +14,13 @@
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
-#include "testsupport/classes/EveryClass.h"
 #include "testsupport/core/Circuit.h"
+#include "testsupport/classes/EveryClass.h"
 #include "testsupport/core/ServiceFakes.h"
 #include "testsupport/core/TestComponents.h"
 #include "testsupport/platform/TempDir.h"
 
-inline TClassRegistry& SystemRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterSystemClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
+inline TClassRegistry& SystemRegistry() { return FamilyRegistry<RegisterSystemClasses>(); }
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
   return Create(className, SystemRegistry());
