@@ -32,11 +32,7 @@ int DataByte(const TIOBauteil& c) {
 }
 
 class FileComponents : public TProgramFolderTest {};
-class FileReadSteps : public TProgramFolderTest, public ::testing::WithParamInterface<TReadCase> {
- protected:
-  void SetUp() override { TProgramFolderTest::SetUp(); }
-  void TearDown() override { TProgramFolderTest::TearDown(); }
-};
+class FileReadSteps : public TProgramFolderTest, public ::testing::WithParamInterface<TReadCase> {};
 
 TEST_P(FileReadSteps, ByteAndEndOfFile) {
   Put("data/bytes.TXT", "\x01\x02\x03");

@@ -22,11 +22,6 @@ class Recorder : public TProgramFolderTest {
     TProgramFolderTest::SetUp();
     userlocale::SetOverride(userlocale::Override{",", "%H:%M:%S", "%d.%m.%Y"});
   }
-  void TearDown() override {
-    userlocale::SetOverride(std::nullopt);
-    services::StatusMessage = nullptr;
-    TProgramFolderTest::TearDown();
-  }
   std::unique_ptr<TBTMesswertRecorder> Make(int channels) {
     auto r = CreateAs<TBTMesswertRecorder>("TBTMesswertRecorder");
     r->Channels = channels;

@@ -10,7 +10,6 @@ namespace {
 class SysClock : public ::testing::Test {
  protected:
   void SetUp() override { userlocale::SetOverride(userlocale::Override{",", "%H:%M:%S", "%d.%m.%Y"}); }
-  void TearDown() override { userlocale::SetOverride(std::nullopt); }
 };
 
 std::vector<Extended> Values(const TIOBauteil& c) {
