@@ -507,15 +507,19 @@ std::string FormatElapsed(double seconds) {
 // ---------------------------------------------------------------------------------------------
 // Files and colours
 
-namespace {
 std::filesystem::path ProgramFolder() {
   return globals::ProgramDir.empty() ? files::ProgramDir() : globals::ProgramDir;
 }
-}  // namespace
+
+std::filesystem::path StoredFilePath(std::string_view storedPath) {
+  std::filesystem::path native = files::NativePath(storedPath);
+  if (native.is_relative()) native = ProgramFolder() / native;
+  return files::ResolvePath(native);
+}
 
 std::string ResolveDataFile(std::string_view storedPath) {
   const std::string name = files::ExtractFileName(storedPath);
-  std::filesystem::path result = files::NativePath(storedPath);
+  std::filesystem::path result = StoredFilePath(storedPath);
   bool found = !storedPath.empty() && files::FileExists(result);
   if (!name.empty()) {
     const std::filesystem::path inProject = files::ResolvePath(globals::ProjectDir / name);

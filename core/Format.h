@@ -77,8 +77,15 @@ std::string FormatDateOfDay(double seconds, TDateTime baseDate);
 // A duration such as "1d 1h 01:01" or "1h 02:05.250", rounded to milliseconds.
 std::string FormatElapsed(double seconds);
 
-// The file a component names: looked for by its name in the project folder and in the
-// program's "Data" folder (which wins); a name found nowhere points into "Data".
+// The program folder components keep their data in: the main window's, else the
+// executable's.
+std::filesystem::path ProgramFolder();
+// A stored file name as a path: a relative name ("DATA\BYTES.TXT") lies in the program
+// folder, never in the folder the process was started from; separators and case are
+// resolved as by files::ResolvePath.
+std::filesystem::path StoredFilePath(std::string_view storedPath);
+// The file a component names: looked for as stored, by its name in the project folder
+// and in the program's "Data" folder (which wins); a name found nowhere points into "Data".
 std::string ResolveDataFile(std::string_view storedPath);
 // The characters that file names cannot hold become "_".
 std::string MakeValidFileName(std::string_view text);

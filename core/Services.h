@@ -139,6 +139,13 @@ inline void NotifySegmentChanged(TSegment* s) {
   if (SegmentChanged) SegmentChanged(s);
 }
 
+// A message for the main window's status line (a data file that cannot be written);
+// the main window shows it, headless it goes nowhere.
+inline std::function<void(const std::string&)> StatusMessage;
+inline void ShowStatusMessage(const std::string& text) {
+  if (StatusMessage) StatusMessage(text);
+}
+
 }  // namespace services
 
 // ---- Vendor libraries ----

@@ -45,7 +45,9 @@ std::uint32_t TVirtualClock::TickCount() const {
 std::uint64_t TVirtualClock::TimerTicks() const {
   return start_.TimerTicks + static_cast<std::uint64_t>(elapsedNs_ / (std::int64_t{TimerTickMs} * 1'000'000));
 }
-std::int64_t TVirtualClock::WallClockMs() const { return start_.WallClockMs + elapsedNs_ / 1'000'000; }
+std::int64_t TVirtualClock::WallClockMs() const {
+  return start_.WallClockMs + wallShiftMs_ + elapsedNs_ / 1'000'000;
+}
 void TVirtualClock::Sleep(std::uint32_t ms) { sleptMs_ += ms; }
 void TVirtualClock::AdvanceCycle() {
   elapsedNs_ += nsPerCycle_;
@@ -81,4 +83,45 @@ std::tm LocalTimeOf(std::int64_t wallClockMs) {
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm;
+}
+
+TLocalDateTime LocalDateTimeOf(std::int64_t wallClockMs) {
+  TLocalDateTime t;
+  t.Tm = LocalTimeOf(wallClockMs);
+  t.Year = t.Tm.tm_year + 1900;
+  t.Month = t.Tm.tm_mon + 1;
+  t.Day = t.Tm.tm_mday;
+  t.Hour = t.Tm.tm_hour;
+  t.Minute = t.Tm.tm_min;
+  t.Second = t.Tm.tm_sec;
+  t.Millisecond = static_cast<int>(((wallClockMs % 1000) + 1000) % 1000);
+  // tm counts the week from Sunday = 0.
+  t.DayOfWeek = t.Tm.tm_wday + 1;
+  return t;
+}
+
+TLocalDateTime IClock::LocalNow() const {
+  // Converting takes the time-zone rules; within one millisecond the answer is the same.
+  thread_local std::int64_t convertedMs = 0;
+  thread_local bool converted = false;
+  thread_local TLocalDateTime local;
+  const std::int64_t now = WallClockMs();
+  if (!converted || now != convertedMs) {
+    local = LocalDateTimeOf(now);
+    convertedMs = now;
+    converted = true;
+  }
+  return local;
+}
+
+std::int64_t WallClockMsOfLocal(int year, int month, int day, int hour, int minute, int second, int millisecond) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return static_cast<std::int64_t>(std::mktime(&tm)) * 1000 + millisecond;
 }

@@ -6,6 +6,20 @@
 #include <cstdint>
 #include <ctime>
 
+// A local date and time to the millisecond, as the time and date components and
+// the time switches read it.
+struct TLocalDateTime {
+  int Year = 1970;
+  int Month = 1;  // 1..12
+  int Day = 1;    // 1..31
+  int Hour = 0;
+  int Minute = 0;
+  int Second = 0;
+  int Millisecond = 0;
+  int DayOfWeek = 5;  // 1 = Sunday .. 7 = Saturday
+  std::tm Tm{};       // the same moment for the locale's formats
+};
+
 class IClock {
  public:
   virtual ~IClock() = default;
@@ -18,6 +32,9 @@ class IClock {
   virtual std::uint64_t TimerTicks() const = 0;
   // Wall clock: milliseconds since 1970-01-01 00:00 UTC.
   virtual std::int64_t WallClockMs() const = 0;
+  // The wall clock as local date and time. The conversion is made once per
+  // wall-clock millisecond and thread, however many components read it.
+  TLocalDateTime LocalNow() const;
   virtual void Sleep(std::uint32_t ms) = 0;
   // The sheet calls this once per cycle; the real clock ignores it.
   virtual void AdvanceCycle() {}
@@ -60,6 +77,9 @@ class TVirtualClock final : public IClock {
   void AdvanceCycle() override;
 
   void Advance(std::int64_t ns);
+  // Moves the wall clock alone (a clock set back an hour, a jump across midnight);
+  // the counters run on undisturbed.
+  void ShiftWallClock(std::int64_t ms) { wallShiftMs_ += ms; }
   void SetNsPerCycle(std::int64_t ns) { nsPerCycle_ = ns; }
   std::int64_t NsPerCycle() const { return nsPerCycle_; }
   std::int64_t ElapsedNs() const { return elapsedNs_; }
@@ -70,6 +90,7 @@ class TVirtualClock final : public IClock {
   std::int64_t nsPerCycle_;
   TVirtualClockStart start_;
   std::int64_t elapsedNs_ = 0;
+  std::int64_t wallShiftMs_ = 0;
   std::uint64_t cycles_ = 0;
   std::uint64_t sleptMs_ = 0;
 };
@@ -101,3 +122,8 @@ std::uint32_t GetTickCount();
 void Sleep(std::uint32_t ms);
 // The local calendar time of a wall-clock reading (tm_gmtoff: seconds east of UTC).
 std::tm LocalTimeOf(std::int64_t wallClockMs);
+TLocalDateTime LocalDateTimeOf(std::int64_t wallClockMs);
+// The wall-clock reading of a local date and time (month 1..12), for a virtual
+// clock's start; a time that daylight saving skips is taken as the system does.
+std::int64_t WallClockMsOfLocal(int year, int month, int day, int hour, int minute, int second,
+                                int millisecond = 0);

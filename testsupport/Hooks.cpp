@@ -99,6 +99,7 @@ void AddCoreHooks(THookList& h) {
   h.Keep(globals::DdeConversations);
   h.Keep(globals::UndoSnapshotHook);
   h.Keep(services::SegmentChanged);
+  h.Keep(services::StatusMessage);
   h.Add([] { services::SetProgress(nullptr); });
   h.Add([] { SetDdeBackend(nullptr); });
   h.Keep(panel::FrontPanel);

@@ -1,12 +1,17 @@
 #include "components/system/System.h"
 
+#include "components/system/BT_Files.h"
+#include "components/system/BT_Recorder.h"
 #include "components/system/BT_StringCRC.h"
 #include "components/system/BT_StringInfo.h"
 #include "components/system/BT_StringParts.h"
 #include "components/system/BT_Strings.h"
+#include "components/system/BT_SysTime.h"
 #include "core/Registration.h"
 
 void RegisterSystemClasses(TClassRegistry& r) {
+  r.RegisterClass<TBTSysTime>("TBTSysTime");
+  r.RegisterClass<TBTSysDate>("TBTSysDate");
   r.RegisterClass<TBTStrPlus>("TBTStrPlus");
   r.RegisterClass<TBTStrCopy>("TBTStrCopy");
   r.RegisterClass<TBTStrReplace>("TBTStrReplace");
@@ -29,6 +34,12 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBT_Str_Fest>("TBT_Str_Fest");
   r.RegisterClass<TBT_Str_Value>("TBT_Str_Value");
   r.RegisterClass<TBTStrCRC>("TBTStrCRC");
+  r.RegisterClass<TBTMesswertRecorder>("TBTMesswertRecorder");
+  r.RegisterClass<TBTSampler>("TBTSampler");
+  r.RegisterClass<TBTFileRead>("TBTFileRead");
+  r.RegisterClass<TBTFileReadLine>("TBTFileReadLine");
+  r.RegisterClass<TBTFileWrite>("TBTFileWrite");
+  r.RegisterClass<TBTFreqCount>("TBTFreqCount");
 }
 
 void InstallSystemClasses() { SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses); }

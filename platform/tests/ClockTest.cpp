@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 #include "platform/Clock.h"
 
 TEST(VirtualClock, ReadsStayConstantWithinACycleAndStepPerCycle) {
@@ -81,4 +84,30 @@ TEST(RealClock, CountsForward) {
   EXPECT_EQ(clock.PerformanceFrequency(), 1'000'000'000);
   const auto ticks = clock.TimerTicks();
   EXPECT_LE(ticks, static_cast<std::uint64_t>(clock.PerformanceCounter() / 50'000'000));
+}
+
+TEST(VirtualClock, LocalDateAndTimeFromWhereTheTestSetsItAndTheWallClockMovedAlone) {
+  TVirtualClockScope clock(250'000'000, {.WallClockMs = WallClockMsOfLocal(2024, 6, 2, 23, 59, 59, 500)});
+  const struct {
+    const char* What;
+    std::function<void()> Move;
+    bool WallOnly;
+    int Year, Month, Day, Hour, Minute, Second, Ms, DayOfWeek;
+  } rows[] = {
+      {"as set: a Sunday", [] {}, true, 2024, 6, 2, 23, 59, 59, 500, 1},
+      {"two cycles on: across midnight", [&] { clock->AdvanceCycle(), clock->AdvanceCycle(); }, false, 2024, 6, 3, 0, 0, 0, 0, 2},
+      {"the wall clock back an hour", [&] { clock->ShiftWallClock(-3'600'000); }, true, 2024, 6, 2, 23, 0, 0, 0, 1},
+      {"a week on", [&] { clock->ShiftWallClock(7 * 86'400'000LL); }, true, 2024, 6, 9, 23, 0, 0, 0, 1},
+      {"back to a Saturday", [&] { clock->ShiftWallClock(-8 * 86'400'000LL); }, true, 2024, 6, 1, 23, 0, 0, 0, 7},
+  };
+  for (const auto& r : rows) {
+    const std::int64_t counter = QueryPerformanceCounter();
+    r.Move();
+    const TLocalDateTime t = Clock().LocalNow();
+    EXPECT_EQ((std::array{t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.Millisecond, t.DayOfWeek}),
+              (std::array{r.Year, r.Month, r.Day, r.Hour, r.Minute, r.Second, r.Ms, r.DayOfWeek}))
+        << r.What;
+    EXPECT_EQ(t.Tm.tm_mday, r.Day) << r.What;
+    EXPECT_EQ(QueryPerformanceCounter() == counter, r.WallOnly) << r.What;
+  }
 }

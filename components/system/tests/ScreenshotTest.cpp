@@ -13,6 +13,7 @@
 
 #include "SystemFixtures.h"
 #include "TestPaths.h"
+#include "components/system/BT_Recorder.h"
 #include "components/system/BT_StringParts.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -37,6 +38,7 @@ TEST(Screenshots, SheetWithEveryTextComponent) {
   std::vector<TIOBauteil*> placed;
   int y = 100, rowHeight = 0;
   for (const std::string& cls : registry.RegistrationOrder()) {
+    if (!cls.starts_with("TBTStr") && !cls.starts_with("TBT_Str")) continue;
     const int column = static_cast<int>(placed.size()) % kColumns;
     if (column == 0 && !placed.empty()) {
       y += rowHeight + kGap;
@@ -98,6 +100,42 @@ TEST(Screenshots, PartsDialogWithTheSeparatorListOpen) {
   parts->EditProperties();
   ASSERT_FALSE(shot.isNull());
   EXPECT_TRUE(shot.save(ScreenshotPath("part-dialog-separators.png")));
+}
+
+// The dialog as it opens: its rows' captions, and the picture saved under `file`.
+std::vector<std::string> DialogShot(TIOBauteil& c, const char* file) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TModalScript modal;
+  std::vector<std::string> captions;
+  QImage shot;
+  modal.Then([&](QDialog& d) {
+    QCoreApplication::processEvents();
+    const TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
+    for (int i = 0; i < sheet.RowCount(); ++i) captions.push_back(sheet.Row(i)->Caption);
+    shot = d.grab().toImage();
+    return mrCancel;
+  });
+  c.EditProperties();
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(ScreenshotPath(file)));
+  return captions;
+}
+
+TEST(Screenshots, RecorderDialogWithFourChannelsAndTheirFormatRows) {
+  auto recorder = CreateAs<TBTMesswertRecorder>("TBTMesswertRecorder");
+  recorder->Channels = 4;
+  recorder->Formats[2].Kind = fk::Floating;
+  const std::vector<std::string> captions = DialogShot(*recorder, "recorder-dialog.png");
+  const std::vector<std::string> formatRows(std::find(captions.begin(), captions.end(), Translate("Kanal") + " 1"),
+                                            std::find(captions.begin(), captions.end(), Translate("Optionen")));
+  EXPECT_EQ(formatRows.size(), 4u);
+  EXPECT_EQ(recorder->InputCount, 6) << "the pins follow the channels whatever the result";
+}
+
+TEST(Screenshots, SamplerDialog) {
+  auto sampler = CreateAs<TBTSampler>("TBTSampler");
+  const std::vector<std::string> captions = DialogShot(*sampler, "sampler-dialog.png");
+  EXPECT_NE(std::find(captions.begin(), captions.end(), Translate("Datei") + " [*.smp]"), captions.end());
 }
 
 }  // namespace

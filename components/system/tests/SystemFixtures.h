@@ -7,6 +7,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,8 @@
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/core/ServiceFakes.h"
@@ -86,3 +90,31 @@ class TTempFolderTest : public ::testing::Test {
  private:
   TTempDir dir_;
 };
+
+// A program folder of its own for one test, with its data files written as given
+// (the isolation listener puts the process's own folder back).
+class TProgramFolderTest : public TTempFolderTest {
+ protected:
+  void SetUp() override {
+    globals::ProgramDir.clear();
+    files::SetProgramDirOverride(Folder());
+  }
+  std::filesystem::path Put(const std::string& relative, const std::string& bytes) {
+    const std::filesystem::path path = Folder() / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// Steps a component with the virtual clock: one cycle, then the clock moves on.
+inline void Cycle(TIOBauteil& c, TVirtualClock& clock) {
+  c.Calculate();
+  clock.AdvanceCycle();
+}
+
+inline bool OutHigh(const TIOBauteil& c, int i) { return OutValue(c, i) > 2.5L; }

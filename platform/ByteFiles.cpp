@@ -1,0 +1,149 @@
+#include "platform/ByteFiles.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+
+// Non-blocking, so that a name that turns out to be a pipe or a device never holds
+// the cycle; regular files behave as ever.
+int OpenRetrying(const char* path, int flags, mode_t mode = 0644) {
+  int fd;
+  do fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+TByteRead ReadByteAt(const char* path, std::uint64_t position, bool read) {
+  TByteRead result;
+  const int fd = OpenRetrying(path, O_RDONLY);
+  if (fd < 0) return result;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    result.Opened = true;
+    result.Size = st.st_size;
+    unsigned char byte = 0;
+    if (read && ::pread(fd, &byte, 1, static_cast<off_t>(position)) == 1) result.Byte = byte;
+  }
+  ::close(fd);
+  return result;
+}
+
+bool AppendToFile(const char* path, std::string_view bytes, bool create) {
+  const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0));
+  if (fd < 0) return false;
+  const bool written = WriteAll(fd, bytes.data(), bytes.size());
+  return ::close(fd) == 0 && written;
+}
+
+bool EmptyFile(const char* path) {
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  return ::close(fd) == 0;
+}
+
+std::string MakeTempFile(std::string_view prefix) {
+  std::string name = (QDir::tempPath() + QLatin1Char('/')).toStdString();
+  name.append(prefix);
+  name += "XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
+bool TBufferedFile::OpenRead(const char* path) {
+  Close();
+  fd_ = OpenRetrying(path, O_RDONLY);
+  writing_ = false;
+  return fd_ >= 0;
+}
+
+bool TBufferedFile::Create(const char* path) {
+  Close();
+  fd_ = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  writing_ = true;
+  return fd_ >= 0;
+}
+
+bool TBufferedFile::Flush() {
+  const bool ok = WriteAll(fd_, buffer_.data(), used_);
+  used_ = 0;
+  return ok;
+}
+
+bool TBufferedFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0 || !writing_) return false;
+  const char* p = static_cast<const char*>(data);
+  bool ok = true;
+  while (size > 0) {
+    if (used_ == buffer_.size()) ok = Flush() && ok;
+    const std::size_t n = std::min(size, buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, p, n);
+    used_ += n;
+    p += n;
+    size -= n;
+  }
+  return ok;
+}
+
+std::size_t TBufferedFile::Read(void* data, std::size_t size) {
+  if (fd_ < 0 || writing_) return 0;
+  char* p = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    if (next_ == used_) {
+      ssize_t n;
+      do n = ::read(fd_, buffer_.data(), buffer_.size());
+      while (n < 0 && errno == EINTR);
+      next_ = 0;
+      used_ = n > 0 ? static_cast<std::size_t>(n) : 0;
+      if (used_ == 0) break;
+    }
+    const std::size_t n = std::min(size - done, used_ - next_);
+    std::memcpy(p + done, buffer_.data() + next_, n);
+    next_ += n;
+    done += n;
+  }
+  return done;
+}
+
+void TBufferedFile::Rewind() {
+  if (fd_ < 0) return;
+  if (writing_) Flush();
+  ::lseek(fd_, 0, SEEK_SET);
+  used_ = next_ = 0;
+}
+
+bool TBufferedFile::Close() {
+  if (fd_ < 0) return true;
+  const bool flushed = !writing_ || Flush();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  used_ = next_ = 0;
+  return flushed && closed;
+}
+
+}  // namespace files
