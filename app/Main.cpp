@@ -115,6 +115,7 @@ TForm1::TForm1(TStartOptions options) : options_(std::move(options)) {
 TForm1::~TForm1() {
   if (!ShutDown) ShutDownNow();
   if (&services::Progress() == Progress.get()) services::SetProgress(nullptr);
+  services::StatusMessage = nullptr;
   UnloadVendorLibraries();
   HardwareLinks.reset();
   FreeTranslationTable();
@@ -133,6 +134,7 @@ void TForm1::FormCreate() {
   ApplyLanguageTexts();
   Progress = std::make_unique<TStatusProgress>(statusBar());
   services::SetProgress(Progress.get());
+  services::StatusMessage = [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); };
 
   globals::RuntimeMode = IsRuntimeProgramName(OwnProgramFile());
   globals::ProgramDir = files::ProgramDir();

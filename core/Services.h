@@ -139,6 +139,13 @@ inline void NotifySegmentChanged(TSegment* s) {
   if (SegmentChanged) SegmentChanged(s);
 }
 
+// A line for the main window's status bar (a component's report that must not stop the
+// run with a message box); unset when headless.
+inline std::function<void(const std::string&)> StatusMessage;
+inline void ShowStatus(const std::string& text) {
+  if (StatusMessage) StatusMessage(text);
+}
+
 }  // namespace services
 
 // ---- Vendor libraries ----

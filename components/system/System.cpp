@@ -1,5 +1,6 @@
 #include "components/system/System.h"
 
+#include "components/system/BT_DLL.h"
 #include "components/system/BT_StringCRC.h"
 #include "components/system/BT_StringInfo.h"
 #include "components/system/BT_StringParts.h"
@@ -29,6 +30,7 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBT_Str_Fest>("TBT_Str_Fest");
   r.RegisterClass<TBT_Str_Value>("TBT_Str_Value");
   r.RegisterClass<TBTStrCRC>("TBTStrCRC");
+  r.RegisterClass<TBTDLL>("TBTDLL");
 }
 
 void InstallSystemClasses() { SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses); }

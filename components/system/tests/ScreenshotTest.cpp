@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "SystemFixtures.h"
+#include "components/system/BT_String.h"
 #include "components/system/BT_StringParts.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -36,6 +37,7 @@ TEST(Screenshots, SheetWithEveryTextComponent) {
   std::vector<TIOBauteil*> placed;
   int y = 100, rowHeight = 0;
   for (const std::string& cls : registry.RegistrationOrder()) {
+    if (!dynamic_cast<TBTString*>(Create(cls).get())) continue;  // the family's other members
     const int column = static_cast<int>(placed.size()) % kColumns;
     if (column == 0 && !placed.empty()) {
       y += rowHeight + kGap;
