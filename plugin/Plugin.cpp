@@ -212,8 +212,8 @@ void CopyName(const std::vector<std::string>& names, int index, char* buffer) {
 }  // namespace
 
 std::function<std::uint32_t()> TickCount = [] {
-  using namespace std::chrono;
-  return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 };
 
 std::function<int(QDialog&)> RunDialog = [](QDialog& d) { return d.exec(); };

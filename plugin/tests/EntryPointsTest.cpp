@@ -1,5 +1,8 @@
 // The plug-in as a host loads it: pins from the settings block, start, cycles
 // and stop on simulated QuiloMids, and the test signals without a device.
+#include <cmath>
+#include <tuple>
+
 #include "PluginFixture.h"
 
 using namespace simtest;
@@ -179,4 +182,48 @@ TEST_F(PluginLibrary, SerialFilterChoosesTheDevice) {
   EXPECT_NE(seeker.Block().ErrorText(), "No matching device detected.");
   plugin.Stop(holder.in.data(), holder.out.data(), holder.user.data());
   EXPECT_EQ(Usb().OpenHandles(), 0);
+}
+
+// "CNT-RST" resets the counter when it falls to 2.5 or below (2.5 is low); the start
+// counts as high, so a start with a low level resets in the first cycle.
+TEST_F(PluginLibrary, CounterResetsOnAFallingEdge) {
+  QuiloSim& sim = Usb().Add(Model::Mid, 1, {2});
+  THostArrays host;
+  host.Configure([](quilomid::Block b) { b.SetCounterEnabled(true); });
+  ASSERT_EQ(InputNames(plugin, host.user.data())[0], "CNT-RST");
+  plugin.Start(host.in.data(), host.out.data(), host.user.data());
+  ASSERT_FALSE(host.Block().ErrorFlag()) << host.Block().ErrorText();
+  const std::pair<double, bool> rows[] = {{2.5, true}, {2.5, false}, {2.6, false}, {2.5, true}, {5.0, false}, {0, true}};
+  for (auto [level, reset] : rows) {
+    sim.counter = 100;
+    host.in[0] = level;
+    plugin.Calculate(host.in.data(), host.out.data(), host.user.data());
+    EXPECT_EQ(sim.counter, reset ? 0u : 100u) << level;
+    EXPECT_EQ(host.out[1], reset ? 0.0 : 100.0) << "CNT";
+  }
+  plugin.Stop(host.in.data(), host.out.data(), host.user.data());
+}
+
+// A range input is cut towards zero, 0 outside 0..3; only a changed code reaches the device.
+TEST_F(PluginLibrary, ExternalRangeFollowsItsInput) {
+  QuiloSim& sim = Usb().Add(Model::Mid, 1, {2});
+  THostArrays host;
+  host.Configure([](quilomid::Block b) { b.SetInputRange(0, quilomid::kExternalRange); });
+  ASSERT_EQ(InputNames(plugin, host.user.data()), (std::vector<std::string>{"AO-0", "AO-1", "RN/A-0"}));
+  plugin.Start(host.in.data(), host.out.data(), host.user.data());
+  ASSERT_FALSE(host.Block().ErrorFlag()) << host.Block().ErrorText();
+  EXPECT_EQ(host.Block().CurrentRange(0), 4) << "until the first cycle";
+  EXPECT_EQ(sim.rangeOf[0], 0);
+  const std::tuple<double, int, bool> rows[] = {{3.9, 3, true},  {3.2, 3, false}, {-0.5, 0, true},
+                                                {4.0, 0, false}, {1.0, 1, true},  {NAN, 0, true}};
+  for (auto [value, code, written] : rows) {
+    const std::size_t before = sim.WritesTo(0x28).size();
+    host.in[2] = value;
+    plugin.Calculate(host.in.data(), host.out.data(), host.user.data());
+    ASSERT_FALSE(host.Block().ErrorFlag()) << host.Block().ErrorText();
+    EXPECT_EQ(host.Block().CurrentRange(0), code) << value;
+    EXPECT_EQ(sim.WritesTo(0x28).size() > before, written) << value;
+    EXPECT_EQ(sim.rangeOf[0], code) << value;
+  }
+  plugin.Stop(host.in.data(), host.out.data(), host.user.data());
 }
