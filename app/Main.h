@@ -100,6 +100,10 @@ class TForm1 final : public QMainWindow {
   // ---- simulation ----
   void SB_StartClick();
   void StartSimulation();
+  // The Fast loop lets the event queue run once every this many cycles: often
+  // enough for the stop button, the timers and the panel to answer at once, and
+  // rarely enough that computing, not the queue, takes the time.
+  static constexpr int kFastLoopCyclesPerEventPump = 17;
   void RunFastLoop();
   void SimTimerTimer();
   void LMDHiTimer1Timer();

@@ -84,7 +84,7 @@ void TForm1::StartSimulation() {
 void TForm1::RunFastLoop() {
   while (globals::SimulationRunning && globals::FastMode && RootSheet) {
     RootSheet->SimulationStep();
-    if (RootSheet->CycleCount % 17 == 0) ProcessEvents();
+    if (RootSheet->CycleCount % kFastLoopCyclesPerEventPump == 0) ProcessEvents();
   }
 }
 

@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "DigitalRegistry.h"
-#include "LfsrCircuit.h"
+#include "bench/LfsrCircuit.h"
+#include "components/digital/Digital.h"
+#include "core/Registration.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -28,7 +29,10 @@ bool Check(benchmark::State& state, const TLfsrCircuit& c, std::uint64_t cycles)
 void BM_Lfsr(benchmark::State& state) {
   TVirtualClockScope clock(1'000'000);
   const int banks = static_cast<int>(state.range(0));
-  TLfsrCircuit c(banks, DigitalRegistry());
+  TClassRegistry registry;
+  RegisterBaseClasses(registry);
+  RegisterDigitalClasses(registry);
+  TLfsrCircuit c(banks, registry);
   c.Sheet.StartSimulation();
   std::uint64_t cycles = 0;
   for (; cycles < kCheckSteps * TLfsrCircuit::kCyclesPerStep; ++cycles) c.Sheet.SimulationStep();

@@ -7,11 +7,22 @@
 #include <cmath>
 #include <string>
 
-#include "AnalogRegistry.h"
-#include "PidLoop.h"
+#include "bench/PidLoop.h"
+#include "components/analog/Analog.h"
+#include "core/Registration.h"
 #include "platform/Clock.h"
 
 namespace {
+
+TClassRegistry& AnalogRegistry() {
+  static TClassRegistry* registry = [] {
+    auto* r = new TClassRegistry();
+    RegisterBaseClasses(*r);
+    RegisterAnalogClasses(*r);
+    return r;
+  }();
+  return *registry;
+}
 
 // The plant's output after 1 s and 10 s of the loop, from its recurrence.
 constexpr double kAt1s = 1.046989951176;

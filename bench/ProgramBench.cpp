@@ -23,9 +23,10 @@
 
 #include <unistd.h>
 
-#include "DigitalRegistry.h"
-#include "LfsrCircuit.h"
+#include "bench/LfsrCircuit.h"
 #include "app/Main.h"
+#include "components/digital/Digital.h"
+#include "core/Registration.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "platform/Clock.h"
@@ -35,6 +36,16 @@
 #include "platform/Streams.h"
 
 namespace {
+
+TClassRegistry& DigitalRegistry() {
+  static TClassRegistry* registry = [] {
+    auto* r = new TClassRegistry();
+    RegisterBaseClasses(*r);
+    RegisterDigitalClasses(*r);
+    return r;
+  }();
+  return *registry;
+}
 
 namespace fs = std::filesystem;
 

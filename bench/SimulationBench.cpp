@@ -1,7 +1,7 @@
 // Cycles per second of generated chain circuits, and the cost of preparing a run.
 #include <benchmark/benchmark.h>
 
-#include "ChainCircuit.h"
+#include "bench/ChainCircuit.h"
 
 static void BM_Cycles(benchmark::State& state) {
   TPlatine sheet;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "core/Bauteil.h"
 #include "core/Makro.h"
@@ -28,9 +29,9 @@ void RegisterCircuitClasses(TClassRegistry& registry) {
   registry.RegisterClass<TBTPin>("TBTPin");
 }
 
-void SetGroupRegistration(TClassGroup group, TGroupRegistration fn) {
-  if (group == TClassGroup::Circuit || group == TClassGroup::Count) return;
-  gGroups[static_cast<std::size_t>(group)] = fn;
+TGroupRegistration SetGroupRegistration(TClassGroup group, TGroupRegistration fn) {
+  if (group == TClassGroup::Circuit || group == TClassGroup::Count) return nullptr;
+  return std::exchange(gGroups[static_cast<std::size_t>(group)], fn);
 }
 
 void RegisterComponentClasses(TClassRegistry& registry) {

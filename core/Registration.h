@@ -34,8 +34,8 @@ enum class TClassGroup {
 };
 
 using TGroupRegistration = void (*)(TClassRegistry&);
-// Installed by the layer that builds a family (once, at program start).
-void SetGroupRegistration(TClassGroup group, TGroupRegistration fn);
+// Installed by the layer that builds a family (once, at program start); returns the one it replaces.
+TGroupRegistration SetGroupRegistration(TClassGroup group, TGroupRegistration fn);
 // Every family's registration in group order; families not built yet are skipped.
 void RegisterComponentClasses(TClassRegistry& registry);
 

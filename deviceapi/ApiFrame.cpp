@@ -68,6 +68,13 @@ DeviceList& Devices() {
   return list;
 }
 
+void ResetApiFrame() {
+  ApiGuard lock(ApiLock());
+  Handles() = HandleTable();
+  Errors() = ErrorTable();
+  Devices() = DeviceList();
+}
+
 void UnlockedPacer::Pause() {
   lock_.unlock();
   std::this_thread::sleep_for(std::chrono::milliseconds(1));

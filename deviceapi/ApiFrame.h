@@ -57,6 +57,9 @@ boost::mutex& ApiLock();
 ErrorTable& Errors();
 HandleTable& Handles();
 DeviceList& Devices();
+// Empty tables as in a fresh process: the next handle and message number are the
+// first again. For test programs, which run many tests in one process.
+void ResetApiFrame();
 
 // A null pointer parameter is an invalid argument naming the parameter.
 inline void CheckPointer(const void* pointer, const char* name) {

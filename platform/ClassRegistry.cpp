@@ -24,6 +24,27 @@ bool TClassRegistry::CaseLess::operator()(std::string_view a, std::string_view b
                                       [](char x, char y) { return AsciiUpper(x) < AsciiUpper(y); });
 }
 
+TClassRegistry::TClassRegistry(const TClassRegistry& other) {
+  std::lock_guard lock(other.mutex_);
+  CopyFrom(other);
+}
+
+TClassRegistry& TClassRegistry::operator=(const TClassRegistry& other) {
+  if (this == &other) return *this;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  CopyFrom(other);
+  return *this;
+}
+
+// A type registered under several names keeps the name it was first registered under.
+void TClassRegistry::CopyFrom(const TClassRegistry& other) {
+  byName_ = other.byName_;
+  byType_.clear();
+  for (const auto& [type, name] : other.byType_) byType_.emplace(type, &byName_.find(*name)->second.name);
+  order_.clear();
+  for (const std::string* name : other.order_) order_.push_back(&byName_.find(*name)->second.name);
+}
+
 void TClassRegistry::RegisterClass(const std::string& name, std::type_index type, Factory factory) {
   std::lock_guard lock(mutex_);
   auto it = byName_.find(name);
@@ -80,7 +101,7 @@ std::unique_ptr<TObject> TClassRegistry::CreateObject(std::string_view name) con
     std::lock_guard lock(mutex_);
     entry = &Find(name);
   }
-  // Entries are never removed, so the entry outlives the lock.
+  // Entries go only when the whole registry is assigned, so the entry outlives the lock.
   std::unique_ptr<TObject> object = entry->factory();
   object->registeredName_ = &entry->name;
   object->AfterConstruction();

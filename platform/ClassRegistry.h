@@ -42,6 +42,13 @@ class TClassRegistry {
  public:
   using Factory = std::function<std::unique_ptr<TObject>()>;
 
+  TClassRegistry() = default;
+  // A copy holds the same classes; assigning one replaces every entry, so no
+  // object made by the registry may outlive that (tests put the program's
+  // registry back between tests).
+  TClassRegistry(const TClassRegistry& other);
+  TClassRegistry& operator=(const TClassRegistry& other);
+
   // Registering a class again under the same name is silent; another class
   // under a name already taken is a programming error (std::logic_error).
   void RegisterClass(const std::string& name, std::type_index type, Factory factory);
@@ -77,6 +84,7 @@ class TClassRegistry {
     bool operator()(std::string_view a, std::string_view b) const;
   };
   const Entry& Find(std::string_view name) const;
+  void CopyFrom(const TClassRegistry& other);
 
   mutable std::mutex mutex_;
   std::map<std::string, Entry, CaseLess> byName_;

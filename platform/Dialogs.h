@@ -1,7 +1,7 @@
 // Message boxes, input and choice dialogs. Every one of them goes through one
 // replaceable handler: the program shows Qt dialogs (platform/ui/QtDialogs.h),
-// a test answers from a script (platform/TestDialogs.h) and nothing ever waits
-// for a user. Once modal dialogs are ended (platform/ModalState.h) none opens: each
+// a test answers from a script (testsupport/platform/TestDialogs.h) and nothing
+// ever waits for a user. Once modal dialogs are ended (platform/ModalState.h) none opens: each
 // answers at once as if cancelled (Cancel, else No, else Abort, else OK).
 #pragma once
 

@@ -7,11 +7,11 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,7 +21,6 @@
 
 #include "app/Main.h"
 #include "core/Bauteil.h"
-#include "core/tests/RunFixtures.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Platine.h"
@@ -30,7 +29,11 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
-#include "platform/TestDialogs.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
 
 // Counts its cycles and keeps the count as its run-time state.
 class TTestCounter : public TGrundBT {
@@ -65,43 +68,36 @@ inline void RegisterTestComponents() {
   ClassRegistry().RegisterClass<TTestAnd>("TTestAnd");
 }
 
-// Empty for a file that is missing. In one go: a program file has tens of megabytes.
-inline std::string FileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static int counter = 0;
-    Dir = std::filesystem::temp_directory_path() /
-          ("korvix-app-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-    std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir / "Settings");
-    files::SetProgramDirOverride(Dir);
-    globals::LanguageIndex = 0;
+    files::SetProgramDirOverride(Dir.Path());
     RegisterTestComponents();
-  }
-  void TearDown() override {
-    Form.reset();
-    globals::RuntimeMode = false;
-    globals::SimulationRunning = false;
-    std::error_code ec;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
-    std::filesystem::remove_all(Dir, ec);
+    CapFastLoops();
   }
 
   void SetSlow() {
     TIniFile speed(Dir / "Settings" / "SPEED.INI");
     speed.WriteBool("Speed", "Fast", false);
+  }
+
+  // The Fast loop ends only when a stop arrives. A test whose stop never comes
+  // fails instead of hanging: past this many cycles the run is stopped.
+  static constexpr int kFastLoopCycleCap = 1'000'000;
+  void CapFastLoops() {
+    fastLoopWatch_.setInterval(0);  // runs wherever the loop lets the events run
+    QObject::connect(&fastLoopWatch_, &QTimer::timeout, [this] {
+      if (!Form || Form->Starting || !globals::SimulationRunning || !globals::FastMode) {
+        fastLoopPumps_ = 0;
+        return;
+      }
+      if (++fastLoopPumps_ * TForm1::kFastLoopCyclesPerEventPump < kFastLoopCycleCap) return;
+      ADD_FAILURE() << "The Fast loop ran " << kFastLoopCycleCap << " cycles without a stop; the test stops it.";
+      fastLoopPumps_ = 0;
+      Form->SB_StopClick();
+    });
+    fastLoopWatch_.start();
   }
 
   TForm1& Make(std::vector<std::string> args = {}, std::string program = "korvix40") {
@@ -143,9 +139,13 @@ class AppTest : public ::testing::Test {
     sheet.SetAllSelected(false);
   }
 
-  std::filesystem::path Dir;
+  TTempDir Dir;
   TRecordingDialogs Dialogs;
   std::unique_ptr<TForm1> Form;
+
+ private:
+  QTimer fastLoopWatch_;
+  int fastLoopPumps_ = 0;
 };
 
 // A macro file with two macro pins around a gate, written by the window's

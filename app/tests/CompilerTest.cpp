@@ -10,6 +10,7 @@
 
 #include <sys/inotify.h>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 #include "app/DLG_Compiler.h"
 #include "app/FrontPanelStandIn.h"
@@ -18,7 +19,8 @@
 #include "core/Services.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
-#include "platform/TestModal.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace fs = std::filesystem;
 
@@ -124,7 +126,7 @@ TEST_F(CompilerTest, FolderAndProgramAreNamedAfterTheProject) {
   // No project folder known: the program folder, which the project folder then stays.
   globals::ProjectDir.clear();
   EXPECT_EQ(Fields().first, (Dir / "compilation_/").string());
-  EXPECT_EQ(globals::ProjectDir, Dir);
+  EXPECT_EQ(globals::ProjectDir, Dir.Path());
   // Only the new folder's name is lower-cased: the parent is spelled as it exists.
   BuildCircuit(*Form->RootSheet);
   SaveAndOpen(Dir / "MixedCase" / "Proj.prj");
@@ -388,7 +390,7 @@ TEST_F(CompilerTest, CompiledExampleRunsAsAProgramOfItsOwn) {
   int count = 0;
   for (int i = 0; i < sections.Count(); ++i) count = std::max(count, states.ReadInteger(sections[i], "Z", 0));
   EXPECT_GT(count, 0);
-  for (const auto& e : fs::recursive_directory_iterator(Dir)) EXPECT_NE(e.path().filename(), "Backup.prj") << e.path();
+  for (const auto& e : fs::recursive_directory_iterator(Dir.Path())) EXPECT_NE(e.path().filename(), "Backup.prj") << e.path();
 }
 
 }  // namespace

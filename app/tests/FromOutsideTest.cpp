@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "AppFixture.h"
+#include "TestPaths.h"
 #include "components/digital/BT_Gates.h"
 #include "components/digital/Digital.h"
 
@@ -42,7 +43,7 @@ TEST_P(RelativeNames, OpenAgainstTheFolderCurrentWhenGiven) {
   ASSERT_TRUE(Form->SaveProjectFile(project.string()));
   for (const char* name : {"Projekte/a.prj", "./Projekte/a.prj", "Projekte/../Projekte/a.prj", "Projekte\\a.prj"}) {
     Form.reset();
-    std::filesystem::current_path(Dir);
+    std::filesystem::current_path(Dir.Path());
     if (GetParam().Open) {
       GetParam().Open(Make(), Dialogs, name);
     } else {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppTest, SaveAsTakesARelativeNameAgainstTheCurrentFolder) {
   std::filesystem::create_directories(Dir / "Projekte");
-  std::filesystem::current_path(Dir);
+  std::filesystem::current_path(Dir.Path());
   TForm1& form = Make();
   BuildCircuit(*form.RootSheet);
   Dialogs.AnswerValue("Projekte/b.prj");
@@ -119,7 +120,7 @@ class ProgramTest : public AppTest {
     form.NewProject();
     Form.reset();
     SavedGateProject = FileBytes(GateProject);
-    Start(Dir, {"gatter.prj"});
+    Start(Dir.Path(), {"gatter.prj"});
     return WaitForMainWindow(GateProject);
   }
 
@@ -215,7 +216,7 @@ class ProgramTest : public AppTest {
   } while (false)
 
 TEST_F(ProgramTest, ProjectNamedRelativeToTheProgramFolderOpensAndRuns) {
-  Start(Dir, {"Beispiele/Counter.prj", "/RUN"});
+  Start(Dir.Path(), {"Beispiele/Counter.prj", "/RUN"});
   // The start writes the backup first.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(Dir / "Backup.prj"); }));
   EXPECT_EQ(Terminate(), 0);
@@ -227,7 +228,7 @@ TEST_F(ProgramTest, SigtermEndsTheErrorMessageOfADamagedProject) {
   const std::string whole = FileBytes(Dir / "Beispiele" / "Counter.prj");
   const std::string damaged = whole.substr(0, whole.size() / 3);
   WriteBytes(Dir / "Beispiele" / "Counter.prj", damaged);
-  Start(Dir, {"./Beispiele/Counter.prj", "/RUN"});
+  Start(Dir.Path(), {"./Beispiele/Counter.prj", "/RUN"});
   ASSERT_FALSE(WaitForWindow("^Korvix$").isEmpty());
   EXPECT_EQ(Terminate(), 0);
   EXPECT_TRUE(FileBytes(Dir / "Beispiele" / "Counter.prj") == damaged);

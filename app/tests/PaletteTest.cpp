@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 #include "app/Bibo.h"
 #include "app/LibraryFile.h"

@@ -96,17 +96,18 @@ TEST_F(AppTest, FastRunComputesInsideTheStartUntilStopped) {
   ASSERT_TRUE(globals::FastMode);
   BuildCircuit(*form.RootSheet);
   TTestCounter* counter = All<TTestCounter>()[0];
-  // Events are taken every 17th cycle: stop once the loop has come round a few times.
+  // Stop once the loop has let the events run a few times.
+  constexpr int kCycles = 3 * TForm1::kFastLoopCyclesPerEventPump;
   QTimer poll;
   poll.setInterval(0);
   QObject::connect(&poll, &QTimer::timeout, &form, [&form, counter] {
-    if (counter->Count > 17 * 3) form.SB_StopClick();
+    if (counter->Count > kCycles) form.SB_StopClick();
   });
   poll.start();
   form.StartSimulation();
   poll.stop();
   EXPECT_FALSE(globals::SimulationRunning);
-  EXPECT_GT(counter->Count, 17 * 3);
+  EXPECT_GT(counter->Count, kCycles);
   TIniFile ini(Dir / "UNSAVED_Default.set");
   EXPECT_EQ(ini.ReadInteger("MAIN.CNT1", "Count", -1), counter->Count);
   EXPECT_EQ(form.Status->text().toStdString(), "---");
@@ -128,7 +129,16 @@ TEST_F(AppTest, CycleRateIsShownOncePerSecondOfTicks) {
 TEST_F(AppTest, SwitchingToSlowEndsTheFastLoop) {
   TForm1& form = Make();
   BuildCircuit(*form.RootSheet);
-  QTimer::singleShot(20, &form, [&form] { form.cbSpeedChange(1); });
+  TTestCounter* counter = All<TTestCounter>()[0];
+  // Switched once the loop runs, as a user would.
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, &form, [&form, &poll, counter] {
+    if (counter->Count == 0) return;
+    poll.stop();
+    form.cbSpeedChange(1);
+  });
+  poll.start();
   form.StartSimulation();
   EXPECT_TRUE(globals::SimulationRunning);
   EXPECT_FALSE(globals::FastMode);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "AppFixture.h"
+#include "TestPaths.h"
 
 namespace {
 

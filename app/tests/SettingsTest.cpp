@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTabBar>
 
+#include <algorithm>
+#include <functional>
+
 #include "AppFixture.h"
+#include "TestPaths.h"
 #include "app/FrontPanelStandIn.h"
 #include "core/Services.h"
 
@@ -83,7 +88,7 @@ TEST_F(AppTest, CommandLineOpensAndStarts) {
     first.NewProject();
     Form.reset();
   }
-  std::filesystem::current_path(Dir);
+  std::filesystem::current_path(Dir.Path());
   TForm1& form = Make({"a.prj", "/RUN"});
   form.FormShow();
   EXPECT_EQ(globals::ProjectFileName, (Dir / "a.prj").string());
@@ -116,23 +121,20 @@ TEST(RuntimeMode, DecidedByTheProgramName) {
 // ---- the program itself ----
 
 TEST(Program, CopyUnderAnotherNameWithoutCompModClosesQuietly) {
-  const auto dir = FreshFolder("korvix-rt");
+  const TTempDir dir;
   std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "demo");
-  EXPECT_EQ(RunProgram(dir / "demo", dir, {}), 0);
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"demo"});
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(RunProgram(dir / "demo", dir.Path(), {}), 0);
+  EXPECT_EQ(dir.Listing(), std::vector<std::string>{"demo"});
 }
 
 TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
-  const auto dir = FreshFolder("korvix-term");
+  const TTempDir dir;
   std::filesystem::create_directories(dir / "Settings");
   std::filesystem::copy_file(KORVIX_PROGRAM_FILE, dir / "korvix40");
   WriteBytes(dir / "Settings" / "SPEED.INI", "[Speed]\nFast=1\n");
   // A project holding a label: written by a window in this process.
   {
-    files::SetProgramDirOverride(dir);
+    files::SetProgramDirOverride(dir.Path());
     TRecordingDialogs dialogs;
     TForm1::TStartOptions o;
     o.ProgramFileName = (dir / "korvix40").string();
@@ -144,12 +146,12 @@ TEST(Program, SigtermWhileRunningEndsWithZeroAndABackup) {
   }
   std::filesystem::remove(dir / "Backup.prj");
   // The start writes the backup first; the end comes while the circuit runs.
-  EXPECT_EQ(RunProgram(dir / "korvix40", dir, {"a.prj", "/RUN"},
-                       [&](qint64) { return std::filesystem::exists(dir / "Backup.prj"); }),
+  const auto backup = dir / "Backup.prj";
+  EXPECT_EQ(RunProgram(dir / "korvix40", dir.Path(), {"a.prj", "/RUN"},
+                       [&backup](qint64) { return std::filesystem::exists(backup); }),
             0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "Backup.prj"));
+  EXPECT_TRUE(std::filesystem::exists(backup));
   EXPECT_TRUE(std::filesystem::exists(dir / "Settings" / "TAVKOR.INI"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

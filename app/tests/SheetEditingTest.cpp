@@ -13,12 +13,13 @@
 #include <QTest>
 
 #include "AppFixture.h"
+#include "TestPaths.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"
 #include "components/Families.h"
 #include "components/digital/BT_Gates.h"
 #include "platform/ObjectStream.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "TestPaths.h"
 #include "components/Families.h"
 #include "core/Bauteil.h"
 #include "core/Registration.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "TestComponents.h"
+#include "testsupport/core/TestComponents.h"
 
 namespace {
 

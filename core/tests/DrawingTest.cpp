@@ -1,24 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include "TestComponents.h"
 #include "core/Globals.h"
 #include "platform/Graphics.h"
-
-namespace {
-
-bool HasCall(const std::vector<TCanvasCall>& calls, const std::string& name, std::vector<int> args) {
-  return std::any_of(calls.begin(), calls.end(), [&](const TCanvasCall& c) { return c.Name == name && c.Args == args; });
-}
-
-const TCanvasCall* TextCall(const std::vector<TCanvasCall>& calls, const std::string& text) {
-  for (const auto& c : calls)
-    if (c.Name == "TextOut" && c.Text == text) return &c;
-  return nullptr;
-}
-
-}  // namespace
+#include "testsupport/core/TestComponents.h"
+#include "testsupport/platform/CanvasCalls.h"
 
 // The 2-input gate at (300, 300): body (300, 300)-(400, 420); inputs "/R" at y 340 and
 // "|C" at y 380 with ends at x 260; output "Q" at y 360 with its end at x 440.

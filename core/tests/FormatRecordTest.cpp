@@ -1,17 +1,16 @@
 // Stored forms of number formats and hot keys, byte for byte, and help pages.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
-#include "platform/TestDialogs.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
 
 namespace {
 
@@ -120,17 +119,14 @@ TEST(HotkeyRecord, StoredKeyCodeIsKept) {
 }
 
 TEST(Help, OpensThePageOfTheContextWhenPresent) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kx-help-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir / "help");
-  std::ofstream(dir / "help" / "18110.html") << "<html></html>";
-  globals::ProgramDir = dir;
+  const TTempDir dir;
+  WriteBytes(dir / "help" / "18110.html", "<html></html>");
+  globals::ProgramDir = dir.Path();
   TRecordingShell shell;
   ShowHelpContext(18110);
   ShowHelpContext(4711);
   ASSERT_EQ(shell.Calls.size(), 1u);
   EXPECT_EQ(shell.Calls[0].Target, (dir / "help" / "18110.html").string());
-  globals::ProgramDir.clear();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

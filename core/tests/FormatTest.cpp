@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <unistd.h>
 #include <limits>
+#include <unistd.h>
 
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Locale.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -263,19 +264,13 @@ TEST(FileNames, MakeValidFileName) {
 class DataFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / ("kx-resolve-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_ / "prog" / "Data");
     std::filesystem::create_directories(root_ / "proj");
     globals::ProgramDir = root_ / "prog";
     globals::ProjectDir = root_ / "proj";
   }
-  void TearDown() override {
-    globals::ProgramDir.clear();
-    globals::ProjectDir.clear();
-    std::filesystem::remove_all(root_);
-  }
-  void Touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
-  std::filesystem::path root_;
+  void Touch(const std::filesystem::path& p) { WriteBytes(p, "x"); }
+  TTempDir root_;
 };
 
 TEST_F(DataFiles, EmptyPathStaysEmpty) { EXPECT_EQ(ResolveDataFile(""), ""); }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "RunFixtures.h"
-#include "TestComponents.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // What the sheet uses of the front panel and the instruments.
 #include <gtest/gtest.h>
 
-#include "RunFixtures.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
+#include "testsupport/core/Circuit.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 
 #include <filesystem>
 
-#include "RunFixtures.h"
 #include "core/Globals.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 // back into the pins at the stop.
 #include <gtest/gtest.h>
 
-#include "ChainCircuit.h"
+#include "bench/ChainCircuit.h"
 #include "RunFixtures.h"
 
 namespace {
 
-std::vector<TTestIncrement*> Chain(TPlatine& sheet, int n) {
+std::vector<TChainLink*> Chain(TPlatine& sheet, int n) {
   BuildChains(sheet, n, n);
-  std::vector<TTestIncrement*> out;
+  std::vector<TChainLink*> out;
   for (TBauteil* o : sheet.Objects)
-    if (auto* c = dynamic_cast<TTestIncrement*>(o)) out.push_back(c);
+    if (auto* c = dynamic_cast<TChainLink*>(o)) out.push_back(c);
   return out;
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "ChainCircuit.h"
-#include "RunFixtures.h"
 #include "StreamFixtures.h"
+#include "bench/ChainCircuit.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
 #include "platform/Clock.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/TestComponents.h"
 
 TEST(Run, EmptySheetStartsAndCounts) {
   TPlatine sheet;
@@ -182,7 +184,7 @@ TEST(Run, WiresMeetingAtOnePointFormOneNet) {
     const int net = src->Outputs[0]->Segment->NetNumber;
     std::set<int> outputNets;
     for (TBauteil* o : sheet.Objects) {
-      auto* inc = dynamic_cast<TTestIncrement*>(o);
+      auto* inc = dynamic_cast<TChainLink*>(o);
       if (!inc) continue;
       EXPECT_EQ(inc->Inputs[0]->Source, src->Outputs[0].get());
       EXPECT_EQ(inc->Inputs[0]->Segment->NetNumber, net);

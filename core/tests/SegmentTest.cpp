@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TestComponents.h"
 #include "core/Makro.h"
+#include "testsupport/core/TestComponents.h"
 
 TEST(Segment, OrderEndsAndHelpers) {
   TSegment s;

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "RunFixtures.h"
-#include "TestComponents.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Text.h"
 #include "core/Translate.h"
 #include "core/XorFigures.h"
-#include "platform/TestDialogs.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
+#include "testsupport/platform/CanvasCalls.h"
+#include "testsupport/platform/TestDialogs.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ class TGrowingGate : public TEditableGate {
     return 1;
   }
 };
-
-// Every pixel of a canvas, to compare pictures.
-std::vector<TColor> Pixels(TRecordingCanvas& canvas, int w, int h) {
-  canvas.Bitmap();
-  std::vector<TColor> out;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) out.push_back(canvas.Pixels(x, y));
-  return out;
-}
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
+#include "TestPaths.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
@@ -73,7 +75,7 @@ TEST(TranslateWithoutTable, GivesQuestionMarks) {
 }
 
 TEST(TranslationTable, GermanKeysInOrder) {
-  std::ifstream in(std::string(KORVIX_TEST_DATA_DIR) + "/translation-keys.txt");
+  std::ifstream in(std::filesystem::path(KORVIX_TEST_DATA_DIR) / "translation-keys.txt");
   ASSERT_TRUE(in) << "fixture missing";
   std::vector<std::string> keys;
   for (std::string line; std::getline(in, line);)

@@ -1,6 +1,7 @@
 // Result codes, stored messages, handles and opening, through the exports.
 #include <libusb.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -143,8 +144,18 @@ TEST_F(ApiFrame, BlockingReadLetsOtherCallsRunAndEndsWhenTheDeviceIsClosed) {
   ASSERT_EQ(QuiloMsrStartDataAcquisition(handle, 1, 100, 10, &rate), 0);
   std::vector<float> floats(21 * 5);
   std::vector<int> ints(5 * 5);
-  int rc = 0;
+  std::atomic<int> rc = 0;
   std::thread reader([&] { rc = QuiloMsrReadBlocking(handle, floats.data(), ints.data(), 5); });
+  // On every way out, a failed assertion too, the close ends the wait and the reader is joined.
+  struct TCloseAndJoin {
+    int handle;
+    std::thread& reader;
+    ~TCloseAndJoin() {
+      if (!reader.joinable()) return;
+      QuiloMsrClose(handle);
+      reader.join();
+    }
+  } closeAndJoin{handle, reader};
   // Other threads' calls run meanwhile.
   for (int polls = 0;; ++polls) {
     auto lock = Usb().Lock();

@@ -87,7 +87,7 @@ TEST_F(AtomicSaveTest, FailureLeavesOldFileAndNoTemporaryFile) {
     if (c.failViaHook) {
       EXPECT_TRUE(hookSawTemp);
     }
-    EXPECT_EQ(ReadBytes(file), old);
+    EXPECT_EQ(FileBytes(file), old);
     EXPECT_EQ(Listing(), std::vector<std::string>{"State.ini"});
   }
 }
@@ -118,7 +118,7 @@ TEST_F(AtomicSaveTest, CopyReplacesTheTargetWithTheModeAsked) {
     WriteBytes(dest, "old contents");
     std::ifstream running(dest, std::ios::binary);
     files::AtomicCopyFile(source, dest, c.mode);
-    EXPECT_EQ(ReadBytes(dest), c.bytes);
+    EXPECT_EQ(FileBytes(dest), c.bytes);
     EXPECT_EQ(fs::status(dest).permissions(), c.expected);
     // The file opened before the copy still reads its old bytes: it was replaced, not truncated.
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(running), {}), "old contents");
@@ -133,6 +133,6 @@ TEST_F(AtomicSaveTest, CopyOfAMissingSourceThrowsAndKeepsTheTarget) {
   for (const fs::path& source : {dir_ / "missing", fs::path(), dir_ / "folder"}) {
     fs::create_directories(dir_ / "folder");
     EXPECT_THROW(files::AtomicCopyFile(source, dest), files::EFileError) << source;
-    EXPECT_EQ(ReadBytes(dest), "old");
+    EXPECT_EQ(FileBytes(dest), "old");
   }
 }

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
+#include "testsupport/platform/CanvasCalls.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -29,24 +31,7 @@ struct DrawCase {
 
 void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
 
-// Bounding box of every pixel that is not the background colour.
-struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-  bool empty() const { return right < 0; }
-};
-
-Box PaintedBox(TCanvas& c, int w, int h) {
-  Box b;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (c.Pixels(x, y) != kCanvasBack) {
-        b.left = std::min(b.left, x);
-        b.top = std::min(b.top, y);
-        b.right = std::max(b.right, x);
-        b.bottom = std::max(b.bottom, y);
-      }
-  return b;
-}
+TPaintedBox PaintedBox(TCanvas& c, int w, int h) { return PaintedBox(c, w, h, kCanvasBack); }
 
 const std::vector<DrawCase>& DrawCases() {
   static const std::vector<DrawCase> cases = {
@@ -262,7 +247,7 @@ TEST(Canvas, TextOutHangsFromItsTopLeftAnchor) {
   EXPECT_EQ(call.Font.Height, -20);
 
   const int width = c.TextWidth("AND"), height = c.TextHeight("AND");
-  const Box b = PaintedBox(c, 200, 100);
+  const TPaintedBox b = PaintedBox(c, 200, 100);
   ASSERT_FALSE(b.empty());
   EXPECT_GE(b.left, 50);
   EXPECT_LE(b.left, 52);
@@ -294,7 +279,7 @@ TEST(Canvas, Escapement900TurnsTextUpwardsFromTheAnchor) {
   const int width = c.TextWidth("AND"), height = c.TextHeight("AND");
   c.TextOut(50, 150, "AND");
 
-  const Box b = PaintedBox(c, 200, 200);
+  const TPaintedBox b = PaintedBox(c, 200, 200);
   ASSERT_FALSE(b.empty());
   EXPECT_LE(b.bottom, 150);  // reading upwards: nothing below the anchor
   EXPECT_GE(b.top, 150 - width - 1);
@@ -314,7 +299,7 @@ TEST(Canvas, TextRectClipsAndFillsItsRectangle) {
   EXPECT_EQ(c.Pixels(10, 10), clr::Aqua);
   EXPECT_EQ(c.Pixels(29, 39), clr::Aqua);
   c.Release();
-  const Box b = PaintedBox(c, 100, 50);
+  const TPaintedBox b = PaintedBox(c, 100, 50);
   EXPECT_EQ(b.left, 10);
   EXPECT_EQ(b.right, 29);
   EXPECT_EQ(b.bottom, 39);
@@ -427,9 +412,7 @@ TEST(Bitmap, ResizingKeepsContentAndWhitensNewArea) {
 }
 
 TEST(Bitmap, SavesAndLoadsBmpFiles) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("korvix-bitmap-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TTempDir dir;
   const auto file = dir / "probe.bmp";
   TBitmap b(5, 3);
   b.Canvas().SetPixels(4, 2, clr::Teal);
@@ -448,14 +431,10 @@ TEST(Bitmap, SavesAndLoadsBmpFiles) {
   EXPECT_EQ(loaded.Canvas().Pixels(4, 2), clr::Teal);
 
   EXPECT_THROW(loaded.LoadFromFile(dir / "missing.bmp"), EInvalidGraphic);
-  {
-    std::ofstream junk(dir / "junk.bmp");
-    junk << "not an image";
-  }
+  WriteBytes(dir / "junk.bmp", "not an image");
   EXPECT_THROW(loaded.LoadFromFile(dir / "junk.bmp"), EInvalidGraphic);
   EXPECT_EQ(loaded.Canvas().Pixels(4, 2), clr::Teal);  // a failed load keeps the picture
   EXPECT_THROW(b.SaveToFile(dir / "no-such-folder" / "x.bmp"), EInvalidGraphic);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Canvas, PaintsThroughAPainterSomeoneElseOwns) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +59,25 @@ TEST_F(ClassRegistryTest, NamesAreListedAlphabeticallyAndInTheOrderOfRegistratio
   registry.RegisterClass<TPart>("TPart");
   EXPECT_EQ(registry.Names(), (std::vector<std::string>{"TAnother", "TBTAnd", "TPart"}));
   EXPECT_EQ(registry.RegistrationOrder(), (std::vector<std::string>{"TPart", "TBTAnd", "TAnother"}));
+}
+
+// Tests put the program's registry back by assignment: the copy must stand on its
+// own, names, types and order, once the registry it came from is changed or gone.
+TEST_F(ClassRegistryTest, ACopyAndAnAssignmentKeepNamesTypesAndOrderOnTheirOwn) {
+  registry.RegisterClass<TOther>("TAnother");
+  auto saved = std::make_unique<TClassRegistry>(registry);
+  TClassRegistry assigned;
+  assigned.RegisterClass<TPart>("TGone");
+  assigned = *saved;
+  saved.reset();
+  registry = assigned;
+  for (const TClassRegistry* r : {&assigned, &registry}) {
+    EXPECT_EQ(r->RegistrationOrder(), (std::vector<std::string>{"TPart", "TBTAnd", "TAnother"}));
+    EXPECT_FALSE(r->GetClass("TGone"));
+    ASSERT_NE(r->NameOf(typeid(TGate)), nullptr);
+    EXPECT_EQ(*r->NameOf(typeid(TGate)), "TBTAnd");
+    EXPECT_STREQ(r->CreateObject("tanother")->ClassName(), "TAnother");
+  }
 }
 
 TEST_F(ClassRegistryTest, UnknownClassGivesTheSystemText) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/TestDialogs.h"
+#include "testsupport/platform/TestDialogs.h"
 
 TEST(Dialogs, HandlerAnswersAYesNoCancelQuestion) {
   TRecordingDialogs dialogs;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "TestPaths.h"
 #include "platform/DynLib.h"
 
 using Names = std::vector<std::string>;

@@ -73,7 +73,7 @@ TEST_F(FilesLookupTest, ExistingFilesAndFoldersAreFoundIgnoringCase) {
   EXPECT_EQ(files::ResolvePath(dir_ / "Neu" / "Datei.txt"), dir_ / "Neu" / "Datei.txt");
 
   // Names inside the program folder, as the program names its settings files.
-  std::string sub = dir_.filename().string();
+  std::string sub = dir_.Path().filename().string();
   EXPECT_EQ(files::ProgramFile(sub + "\\SETTINGS\\HARDWARE.INI"), dir_ / "Settings" / "HardWare.Ini");
 }
 
@@ -97,7 +97,7 @@ TEST_F(AtomicWriteTest, ReplacesTheExistingFileKeepingItsSpellingAndMode) {
   WriteBytes(dir_ / "Anlage.prj", "old");
   ASSERT_EQ(::chmod((dir_ / "Anlage.prj").c_str(), 0640), 0);
   files::AtomicWriteFile(dir_ / "ANLAGE.PRJ", std::string("new\0bytes", 9));
-  EXPECT_EQ(ReadBytes(dir_ / "Anlage.prj"), std::string("new\0bytes", 9));
+  EXPECT_EQ(FileBytes(dir_ / "Anlage.prj"), std::string("new\0bytes", 9));
   EXPECT_EQ(Listing(), std::vector<std::string>{"Anlage.prj"});
   EXPECT_EQ(fs::status(dir_ / "Anlage.prj").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

@@ -24,7 +24,7 @@ TEST_F(IniFileTest, TwoObjectsOnOnePathSeeEachOthersWrites) {
     // Nothing reaches the disk key by key.
     EXPECT_FALSE(fs::exists(file));
   }
-  EXPECT_EQ(ReadBytes(file), "[MAIN.FF1]\r\nQ=0\r\n");
+  EXPECT_EQ(FileBytes(file), "[MAIN.FF1]\r\nQ=0\r\n");
 }
 
 TEST_F(IniFileTest, RoundTripKeepsTheSpellingAndFindsNamesInAnyCase) {
@@ -37,7 +37,7 @@ TEST_F(IniFileTest, RoundTripKeepsTheSpellingAndFindsNamesInAnyCase) {
     ini.WriteFloat("Fenster", "Zoom", 2.5L);
     ini.WriteString("optionen", "RASTER", "0");  // same key, other case: replaced in place
   }
-  EXPECT_EQ(ReadBytes(file),
+  EXPECT_EQ(FileBytes(file),
             "[Optionen]\r\nProjektOrdner=/home/Anwender/Projekte\r\nRaster=0\r\n"
             "[Fenster]\r\nLinks=-12\r\nZoom=2.5\r\n");
   TIniFile ini((dir_ / "tavkor.ini").string());
@@ -67,7 +67,7 @@ TEST_F(IniFileTest, OrderCommentsAndForeignLinesSurviveARewrite) {
   ini.WriteString("B", "neu", "4");
   ini.WriteString("D", "x", "5");
   ini.UpdateFile();
-  EXPECT_EQ(ReadBytes(file),
+  EXPECT_EQ(FileBytes(file),
             "; Kopf\r\n[B]\r\nz=1\r\na=two words\r\nm=3\r\nneu=4\r\n\r\n[A]\r\nk=\"quoted\"\r\nk=second\r\n"
             "ohne Gleich\r\n\r\n[C]\r\n[D]\r\nx=5\r\n");
 }
@@ -88,7 +88,7 @@ TEST_F(IniFileTest, EraseSectionAndDeleteKey) {
     ini.WriteString("S0", "n", "0");
     ini.WriteString("s2", "c", "9");
   }
-  EXPECT_EQ(ReadBytes(file), "[S1]\r\nb=2\r\n[S0]\r\nn=0\r\n[s2]\r\nc=9\r\n");
+  EXPECT_EQ(FileBytes(file), "[S1]\r\nb=2\r\n[S0]\r\nn=0\r\n[s2]\r\nc=9\r\n");
 }
 
 TEST_F(IniFileTest, NumbersAndBooleansReadAsTheDesktopLibraryReadsThem) {
@@ -186,7 +186,7 @@ TEST_F(IniFileTest, BytesPassThroughUnchanged) {
     ini.WriteString("Kan\xC3\xA4le", "x", "1");
     ini.DeleteKey("Kan\xC3\xA4le", "x");
   }
-  EXPECT_EQ(ReadBytes(file), original);
+  EXPECT_EQ(FileBytes(file), original);
 }
 
 TEST_F(IniFileTest, TenThousandKeysInOneSection) {

@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,24 +6,16 @@
 
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string FileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class StreamsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = files::ProgramDir() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TTempDir dir_;
 };
 
 TEST_F(StreamsTest, MemoryStreamReadWriteSeek) {
@@ -92,7 +83,7 @@ TEST_F(StreamsTest, OpenErrorsNameTheFile) {
     EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
   }
   EXPECT_THROW(TFileStream(dir_ / "no" / "folder.kvx", fmCreate), EFCreateError);
-  EXPECT_THROW(TFileStream folder(dir_, fmOpenRead), EFOpenError);
+  EXPECT_THROW(TFileStream folder(dir_.Path(), fmOpenRead), EFOpenError);
 }
 
 TEST_F(StreamsTest, MemoryStreamFileRoundTrip) {
@@ -115,17 +106,14 @@ TEST_F(StreamsTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary) {
   TMemoryStream m;
   m.WriteBuffer("new", 3);
   m.SaveToFile(p);
-  EXPECT_EQ(FileText(p), "new");
+  EXPECT_EQ(FileBytes(p), "new");
 
   // A target that cannot be replaced: a folder with something in it.
   const fs::path blocked = dir_ / "blocked";
   fs::create_directories(blocked / "inner");
   EXPECT_THROW(m.SaveToFile(blocked), EStreamError);
   EXPECT_TRUE(fs::is_directory(blocked / "inner"));
-  std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"blocked", "project.kvx"}));
+  EXPECT_EQ(dir_.Listing(), (std::vector<std::string>{"blocked", "project.kvx"}));
 }
 
 }  // namespace

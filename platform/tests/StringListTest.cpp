@@ -102,7 +102,7 @@ TEST_F(StringListFileTest, SavesCrLfLinesAndLoadsAnyLineBreak) {
   l.Add("Zeile 1");
   l.Add("K\xE4lte \xC3\xA4");
   l.SaveToFile(dir_ / "liste.txt");
-  EXPECT_EQ(ReadBytes(dir_ / "liste.txt"), "Zeile 1\r\nK\xE4lte \xC3\xA4\r\n");
+  EXPECT_EQ(FileBytes(dir_ / "liste.txt"), "Zeile 1\r\nK\xE4lte \xC3\xA4\r\n");
 
   WriteBytes(dir_ / "Unix.TXT", "\xEF\xBB\xBFx\ny\n");
   TStringList back;

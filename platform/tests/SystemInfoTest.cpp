@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "platform/SystemInfo.h"
-#include "platform/TestSystemInfo.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestSystemInfo.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ TEST(SystemInfo, BuildNumberIsTheThirdNumberOfTheRelease) {
 }
 
 TEST(SystemInfo, ProcessorTimesOfTheOnlineProcessors) {
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("korvix-sysinfo-" + std::to_string(::getpid()));
+  const TTempDir dir;
+  const std::filesystem::path root = dir;
   std::filesystem::create_directories(root / "proc");
   std::ofstream(root / "proc/stat") << "cpu  9 9 9 9 9\ncpu0 1 2 3 40 5 6 7 8 0 0\ncpu2 1 1 1 1\ncpuX 1\nctxt 7\n";
   std::vector<sysinfo::TProcessorTimes> times{{1, 1}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SimFixture.h"
+#include "TestPaths.h"
 #include "components/system/include/korvix_dllimport.h"
 #include "platform/DynLib.h"
 #include "plugin/ConfigBlock.h"

@@ -1,7 +1,7 @@
 // The cycle of every registered class of every family allocates nothing:
 // operator new is counted while the class runs 1,000 cycles with input 0
 // toggling every cycle and the timer ticking every tenth.
-#include "alloc/CountingNew.h"
+#include "testsupport/platform/CountingNew.h"
 #include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
 

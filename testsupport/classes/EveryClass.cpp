@@ -1,7 +1,6 @@
 #include "testsupport/classes/EveryClass.h"
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "components/Families.h"
 #include "core/FamilyMember.h"
@@ -10,6 +9,7 @@
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -48,19 +48,6 @@ void RunSaveAndPaint(TClassRig& rig, const std::filesystem::path& stateFile) {
   rig.Component->Paint(canvas);
 }
 
-class TStateFolder {
- public:
-  TStateFolder() { std::filesystem::create_directories(dir_); }
-  ~TStateFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::filesystem::path File() const { return dir_ / "Project_Default.set"; }
-
- private:
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("korvix-every-class-" + std::to_string(::getpid()));
-};
 
 }  // namespace
 
@@ -90,29 +77,12 @@ std::vector<std::string> EveryComponentClass() {
   RegisterCircuitClasses(sheetClasses);
   std::vector<std::string> names;
   for (const std::string& name : program.RegistrationOrder())
-    if (!sheetClasses.GetClass(name) && CreateComponent(name)) names.push_back(name);
+    if (!sheetClasses.GetClass(name) && dynamic_cast<TIOBauteil*>(CreateObjectByName(name, program).get()))
+      names.push_back(name);
   return names;
 }
 
 std::string ClassTestName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
-
-std::unique_ptr<TIOBauteil> CreateComponent(const std::string& name, const TClassRegistry& registry) {
-  std::unique_ptr<TBauteil> o = CreateObjectByName(name, registry);
-  auto* c = dynamic_cast<TIOBauteil*>(o.get());
-  if (!c) return nullptr;
-  o.release();
-  return std::unique_ptr<TIOBauteil>(c);
-}
-
-TIOBauteil* PlaceComponent(TPlatine& sheet, const std::string& name, int x, int y, const TClassRegistry& registry) {
-  std::unique_ptr<TIOBauteil> c = CreateComponent(name, registry);
-  c->X = x;
-  c->Y = y;
-  c->LayoutPins();
-  TIOBauteil* placed = sheet.Add(std::move(c));
-  sheet.SetAllSelected(false);
-  return placed;
-}
 
 void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& registry) {
   const TBytes stored = RecordOf(*CreateComponent(name, registry));
@@ -123,7 +93,7 @@ void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& reg
 
 void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClassRegistry& registry) {
   TVirtualClockScope clock(1'000'000);
-  TStateFolder folder;
+  TTempDir folder;
   std::unique_ptr<TIOBauteil> sample = CreateComponent(name, registry);
   const TBytes own = OwnFieldsOf(*sample);
   const std::pair<int, int> ownPins{sample->InputCount, sample->OutputCount};
@@ -152,6 +122,6 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
     }
     ExpectWithinThePins(*component);
     TClassRig rig(std::move(component));
-    RunSaveAndPaint(rig, folder.File());
+    RunSaveAndPaint(rig, folder / "Project_Default.set");
   }
 }

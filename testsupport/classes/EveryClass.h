@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "RunFixtures.h"
+#include "core/CircuitBuilder.h"
 #include "platform/ClassRegistry.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 
 // Installs the families, registers the program's classes in ClassRegistry() and
 // returns every sheet component among them but the base and circuit classes, in
@@ -21,11 +23,6 @@
 std::vector<std::string> EveryComponentClass();
 // The test name of a class's row in a suite: the class name.
 std::string ClassTestName(const ::testing::TestParamInfo<std::string>& info);
-
-std::unique_ptr<TIOBauteil> CreateComponent(const std::string& name, const TClassRegistry& registry = ClassRegistry());
-// Placed at (x, y) with its pins laid out, nothing selected.
-TIOBauteil* PlaceComponent(TPlatine& sheet, const std::string& name, int x, int y,
-                           const TClassRegistry& registry = ClassRegistry());
 
 // A component on a sheet of its own at (1200, 500): a source that toggles every
 // cycle on input 0, a probe on output 0.

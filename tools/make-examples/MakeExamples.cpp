@@ -8,10 +8,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "RunFixtures.h"
 #include "app/Main.h"
 #include "components/Families.h"
 #include "components/digital/BT_Clocks.h"
+#include "core/CircuitBuilder.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
@@ -32,31 +32,20 @@ class TPrintedDialogs : public IDialogService {
   int Shown = 0;
 };
 
-TIOBauteil* Place(TPlatine& sheet, const char* cls, int x, int y) {
-  std::unique_ptr<TBauteil> o = CreateObjectByName(cls);
-  auto* c = static_cast<TIOBauteil*>(o.get());
-  c->X = x;
-  c->Y = y;
-  c->LayoutPins();
-  o.release();
-  sheet.AddObject(std::unique_ptr<TBauteil>(c));
-  return c;
-}
-
 // A straight wire, or one that turns at the column x = via.
 void Route(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int via = 0) {
-  Connect(sheet, End(from), End(to), via);
+  LayWire(sheet, PinEnd(from), PinEnd(to), via);
 }
 
 // A clock generator (0.5 s period) driving a 4-bit counter, with an AND on Q0 and
 // Q1, an EXOR on Q2 and Q3 and an inverter on the carry.
 void BuildCounter(TPlatine& sheet) {
-  auto* clock = static_cast<TBTTaktgeber*>(Place(sheet, "TBTTaktgeber", 400, 300));
+  auto* clock = static_cast<TBTTaktgeber*>(PlaceComponent(sheet, "TBTTaktgeber", 400, 300));
   clock->Interval = 5;
-  TIOBauteil* counter = Place(sheet, "TBTCNT4", 1000, 300);
-  TIOBauteil* gate = Place(sheet, "TBTAnd", 1500, 260);
-  TIOBauteil* parity = Place(sheet, "TBTExor", 1800, 380);
-  TIOBauteil* carry = Place(sheet, "TBTInverter", 1500, 520);
+  TIOBauteil* counter = PlaceComponent(sheet, "TBTCNT4", 1000, 300);
+  TIOBauteil* gate = PlaceComponent(sheet, "TBTAnd", 1500, 260);
+  TIOBauteil* parity = PlaceComponent(sheet, "TBTExor", 1800, 380);
+  TIOBauteil* carry = PlaceComponent(sheet, "TBTInverter", 1500, 520);
   Route(sheet, *clock->Outputs[0], *counter->Inputs[0]);
   // Outputs: 0 "/RCO", 1 "Q3" ... 4 "Q0".
   Route(sheet, *counter->Outputs[4], *gate->Inputs[0], 1400);

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "AnalogRegistry.h"
-#include "ComponentFixtures.h"
 #include "core/ui/tests/DialogFixtures.h"
 #include "components/analog/Analog.h"
 #include "core/Registration.h"
 #include "testsupport/classes/EveryClass.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/ComponentFixtures.h"
 
+inline TClassRegistry& AnalogRegistry() { return FamilyRegistry<RegisterAnalogClasses>(); }
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
-  return CreateComponent(className, AnalogRegistry());
+  return Create(className, AnalogRegistry());
 }
 
 template <class T>

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "AnalogFixtures.h"
-#include "PidLoop.h"
+#include "bench/PidLoop.h"
 #include "components/analog/BT_Dynamic.h"
 #include "components/analog/BT_Regler.h"
 #include "core/Format.h"

@@ -9,13 +9,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestPaths.h"
 #include "AnalogFixtures.h"
 #include "components/analog/BT_Korrekturtabelle.h"
 #include "components/analog/BT_Mittelwert.h"
 #include "components/analog/DLG_Korrekturtabelle.h"
 #include "platform/Locale.h"
 #include "platform/StringList.h"
-#include "platform/TestDialogs.h"
+#include "testsupport/platform/TestDialogs.h"
 #include "testsupport/classes/Records.h"
 
 namespace {

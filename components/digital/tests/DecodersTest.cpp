@@ -117,8 +117,11 @@ TEST(Bustreiber, TwoDriversOnOneBusShowTheEnabledOne) {
   EXPECT_EQ(bus(*a), 0xA5u);
   EXPECT_EQ(bus(*b), 0xA5u);
   EXPECT_TRUE(probe->Bit) << "D0 of 0xA5";
+  // Pins are inverted while stopped, as the editor does it.
+  sheet.StopSimulation();
   a->Inputs[8]->Inverted = true;
   b->Inputs[8]->Inverted = false;
+  sheet.StartSimulation();
   sheet.SimulationStep();
   EXPECT_EQ(bus(*a), 0x3Cu);
   EXPECT_EQ(bus(*b), 0x3Cu);

@@ -9,7 +9,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Helpers for the digital component tests: components made through the class
-// registry and sheets wired pin to pin, beside the helpers every family's tests share.
+// Helpers for the digital component tests: the shared circuit helpers of
+// testsupport, with components made through the digital family's registry.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,29 +7,16 @@
 #include <memory>
 #include <string>
 
-#include "ComponentFixtures.h"
 #include "DigitalRegistry.h"
-#include "RunFixtures.h"
 #include "components/digital/Digital.h"
-#include "core/Registration.h"
-#include "platform/ClassRegistry.h"
 #include "testsupport/classes/EveryClass.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/TestComponents.h"
 
-inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
-  return CreateComponent(className, DigitalRegistry());
-}
+inline std::unique_ptr<TIOBauteil> Create(const std::string& className) { return Create(className, DigitalRegistry()); }
 
-// Joins two pin ends into one net: orthogonal segments through the corner (a.X, b.Y).
-inline void Wire(TPlatine& sheet, const TBauteilPin& a, const TBauteilPin& b) {
-  if (a.X == b.X || a.Y == b.Y) {
-    sheet.AddSegment(End(a), End(b));
-    return;
-  }
-  sheet.AddSegment(End(a), {a.X, b.Y});
-  sheet.AddSegment({a.X, b.Y}, End(b));
-}
-
-// Puts a registered class on a sheet at (x, y).
 inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y) {
-  return PlaceComponent(sheet, className, x, y, DigitalRegistry());
+  return PlaceClass(sheet, className, x, y, DigitalRegistry());
 }

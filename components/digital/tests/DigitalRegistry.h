@@ -1,17 +1,10 @@
 // A class registry holding the base classes and the digital family, as the
-// program registers them; for tests and benchmarks.
+// program registers them, for the digital tests.
 #pragma once
 
 #include "components/digital/Digital.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
+#include "testsupport/core/Circuit.h"
 
-inline TClassRegistry& DigitalRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterDigitalClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
+inline TClassRegistry& DigitalRegistry() { return FamilyRegistry<RegisterDigitalClasses>(); }

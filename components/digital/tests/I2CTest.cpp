@@ -13,12 +13,14 @@
 #include <sstream>
 
 #include "DigitalFixtures.h"
+#include "TestPaths.h"
 #include "components/digital/BT_I2C.h"
 #include "components/digital/DLG_I2C.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -515,12 +517,11 @@ TEST_F(I2C, TheExampleTransactionDecodesAsStartAddressDataAndStop) {
   EXPECT_FALSE(High(master, kErr)) << "the slave acknowledged both bytes";
   sheet.StopSimulation();
 
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("korvix-i2c-" + std::to_string(::getpid()) + ".vcd");
+  const TTempDir dir;
+  const std::filesystem::path file = dir / "i2c.vcd";
   std::ofstream(file) << vcd.str();
   const std::string decoded = Output("sigrok-cli -I vcd -i " + file.string() +
                                   " -P i2c:scl=scl:sda=sda -A i2c=start:stop:address-write:data-write:ack:nack 2>&1");
-  std::filesystem::remove(file);
   std::vector<std::string> lines;
   std::istringstream in(decoded);
   for (std::string line; std::getline(in, line);) {

@@ -1,5 +1,5 @@
 #include "DigitalFixtures.h"
-#include "LfsrCircuit.h"
+#include "bench/LfsrCircuit.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -19,14 +19,16 @@
 #include <random>
 
 #include "DigitalFixtures.h"
+#include "TestPaths.h"
 #include "components/digital/BT_Memory.h"
 #include "components/digital/DLG_HexEditor.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
-#include "platform/TestDialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -86,9 +88,7 @@ TEST(DataFile, SavedTextLoadsBackAndIsWhatAHexDumpToolReadsAndWrites) {
   EXPECT_EQ(back, image);
 
   // An independent reader and writer of the same format: xxd's plain hex dump.
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("korvix-xxd-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const TTempDir dir;
   files::AtomicWriteFile(dir / "saved.txt", text);
   files::AtomicWriteFile(dir / "image.bin", std::string(image.begin(), image.end()));
   const std::string rebuild = "xxd -r -p " + (dir / "saved.txt").string() + " > " + (dir / "from-saved.bin").string();
@@ -98,7 +98,6 @@ TEST(DataFile, SavedTextLoadsBackAndIsWhatAHexDumpToolReadsAndWrites) {
   ASSERT_EQ(std::system(dump.c_str()), 0);
   EXPECT_EQ(files::ReadFileBytes(dir / "from-saved.bin"), std::string(image.begin(), image.end()));
   EXPECT_EQ(files::ReadFileBytes(dir / "dumped.txt"), text);
-  std::filesystem::remove_all(dir);
 }
 
 // ---- the components ----
@@ -193,9 +192,7 @@ TEST(Memories, RamWritesOnceAtTheFallingEdgeOfReadWrite) {
 // A data file in a folder of its own.
 class MemoryFiles : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::create_directories(dir_); }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
     globals::SimulationRunning = false;
     globals::LanguageIndex = 0;
   }
@@ -203,8 +200,7 @@ class MemoryFiles : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
     return (dir_ / name).string();
   }
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("korvix-mem-" + std::to_string(::getpid()));
+  TTempDir dir_;
 };
 
 TEST_F(MemoryFiles, AutoLoadAtStartAndAgainAtStop) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "SystemFixtures.h"
+#include "TestPaths.h"
 #include "components/system/BT_String.h"
 #include "components/system/BT_StringParts.h"
 #include "core/ui/DLG_Default.h"
@@ -19,7 +20,7 @@
 #include "core/Translate.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

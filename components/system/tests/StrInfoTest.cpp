@@ -11,7 +11,7 @@
 #include "core/PanelServices.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
-#include "platform/TestSystemInfo.h"
+#include "testsupport/platform/TestSystemInfo.h"
 
 namespace {
 

@@ -10,27 +10,20 @@
 #include <memory>
 #include <string>
 
-#include <unistd.h>
-
-#include "RunFixtures.h"
 #include "components/system/System.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "platform/ClassRegistry.h"
+#include "testsupport/core/Circuit.h"
 #include "testsupport/classes/EveryClass.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/TestComponents.h"
+#include "testsupport/platform/TempDir.h"
 
-inline TClassRegistry& SystemRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterSystemClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
+inline TClassRegistry& SystemRegistry() { return FamilyRegistry<RegisterSystemClasses>(); }
 
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
-  return CreateComponent(className, SystemRegistry());
+  return Create(className, SystemRegistry());
 }
 
 template <class T>
@@ -82,20 +75,14 @@ inline const std::string& OutText(const TIOBauteil& c, int i) { return c.Outputs
 inline Extended OutValue(const TIOBauteil& c, int i) { return c.Outputs[static_cast<std::size_t>(i)]->Value; }
 
 inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y) {
-  return PlaceComponent(sheet, className, x, y, SystemRegistry());
+  return PlaceClass(sheet, className, x, y, SystemRegistry());
 }
 
 // A folder of its own, removed after the test.
 class TTempFolderTest : public ::testing::Test {
  protected:
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  const std::filesystem::path& Folder() {
-    std::filesystem::create_directories(dir_);
-    return dir_;
-  }
+  const std::filesystem::path& Folder() const { return dir_.Path(); }
 
  private:
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("korvix-system-" + std::to_string(::getpid()) + "-" +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TTempDir dir_;
 };

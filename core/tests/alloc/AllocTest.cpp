@@ -2,9 +2,10 @@
 // while a running circuit computes 1,000 cycles.
 #include <gtest/gtest.h>
 
-#include "ChainCircuit.h"
-#include "CountingNew.h"
-#include "RunFixtures.h"
+#include "bench/ChainCircuit.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
+#include "testsupport/platform/CountingNew.h"
 
 TEST(Allocation, ThousandCyclesAllocateNothing) {
   TPlatine top;

@@ -3,20 +3,18 @@
 #include "core/ui/DLG_Colors.h"
 #include "core/Globals.h"
 #include "platform/Files.h"
-#include "platform/TestDialogs.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
 
 namespace {
 
 class PickColorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = files::ProgramDir() / "colors-test";
-    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "Settings");
-    globals::ColorFileDir = dir;
+    globals::ColorFileDir = dir.Path();
   }
-  void TearDown() override { globals::ColorFileDir.clear(); }
-  std::filesystem::path dir;
+  TTempDir dir;
   TRecordingDialogs dialogs;
 };
 

@@ -17,7 +17,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 // The editor of one row of the shared property dialog and the captions of all, as a
 // scripted step sees them.

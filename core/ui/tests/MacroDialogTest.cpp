@@ -13,7 +13,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/SheetDialogs.h"
 #include "platform/Dialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

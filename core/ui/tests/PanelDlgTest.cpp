@@ -9,7 +9,7 @@
 
 #include "core/ui/DLG_Panel.h"
 #include "core/Globals.h"
-#include "platform/TestDialogs.h"
+#include "testsupport/platform/TestDialogs.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/Graphics.h"
 #include "platform/ImageList.h"
 #include "platform/StringList.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 #include "platform/Graphics.h"
 #include "platform/ImageList.h"
 #include "platform/StringList.h"
-#include "platform/TestDialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include <filesystem>
-
 #include "StreamFixtures.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -17,9 +15,9 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/SheetDialogs.h"
 #include "platform/Dialogs.h"
-#include "platform/Files.h"
-#include "platform/TestDialogs.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -29,12 +27,7 @@ class TextDialog : public ::testing::Test {
     InstallSheetDialogs();
     if (!TranslationTableExists()) BuildTranslationTable();
     // The colour row's dialog keeps its custom colours here.
-    globals::ColorFileDir = files::ProgramDir() / "text-dialog-test";
-    std::filesystem::create_directories(globals::ColorFileDir);
-  }
-  void TearDown() override {
-    globals::LanguageIndex = 0;
-    globals::ColorFileDir.clear();
+    globals::ColorFileDir = colors_.Path();
   }
   template <class Editor>
   static Editor* Row(int index) {
@@ -52,6 +45,7 @@ class TextDialog : public ::testing::Test {
     dialogs.AnswerColor(clr::Blue);
     Row<TColorPropEditor>(4)->Swatch->click();
   }
+  TTempDir colors_;
   TRecordingDialogs dialogs;
   TModalScript modal;
 };

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "platform/Application.h"
-#include "platform/TestDialogs.h"
+#include "testsupport/platform/TestDialogs.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/QtDialogs.h"
 

@@ -1,4 +1,5 @@
 // The staged example opens in the main window and its counter counts.
+#include "TestPaths.h"
 #include "AppFixture.h"
 #include "components/Families.h"
 #include "components/digital/BT_Clocks.h"

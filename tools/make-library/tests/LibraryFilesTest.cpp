@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "TestPaths.h"
 #include "AppFixture.h"
 #include "app/LibraryFile.h"
 #include "components/Families.h"

@@ -3,8 +3,8 @@
 // of a formula with functions, powers, quotients and groups allocate nothing.
 #include <gtest/gtest.h>
 
-#include "ComponentFixtures.h"
-#include "CountingNew.h"
+#include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/platform/CountingNew.h"
 #include "components/analog/BT_Formel.h"
 
 TEST(Allocation, FormulaEvaluatedEveryCycleAllocatesNothing) {

@@ -3,7 +3,7 @@
 // suite of families_alloc_tests.)
 #include <gtest/gtest.h>
 
-#include "CountingNew.h"
+#include "testsupport/platform/CountingNew.h"
 #include "DigitalRegistry.h"
 #include "LfsrCircuit.h"
 #include "platform/Clock.h"

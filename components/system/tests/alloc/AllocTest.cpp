@@ -3,8 +3,9 @@
 // while every operator new of the program is counted.
 #include <gtest/gtest.h>
 
-#include "CountingNew.h"
-#include "RunFixtures.h"
+#include "testsupport/platform/CountingNew.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 #include "components/system/System.h"
 #include "core/Registration.h"
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "TestApplication.h"
-#include "platform/TestModal.h"
+#include "testsupport/platform/TestMain.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -16,6 +16,6 @@ class TWidgetTestApplication : public QApplication {
 
 }  // namespace
 
-std::unique_ptr<QGuiApplication> MakeTestApplication(int& argc, char** argv) {
+std::unique_ptr<QGuiApplication> WidgetTestApplication(int& argc, char** argv) {
   return std::make_unique<TWidgetTestApplication>(argc, argv);
 }

@@ -1,0 +1,12 @@
+// The main of the device API's tests, which stand alone like the library: no Qt.
+#include <gtest/gtest.h>
+
+#include "testsupport/Hooks.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  THookList hooks;
+  AddDeviceApiHooks(hooks);
+  InstallIsolation(hooks);
+  return RUN_ALL_TESTS();
+}

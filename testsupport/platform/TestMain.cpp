@@ -1,0 +1,55 @@
+#include "testsupport/platform/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "platform/Files.h"
+#include "testsupport/platform/TestDialogs.h"
+
+namespace {
+
+QtMessageHandler gQtMessages = nullptr;
+
+// The offscreen platform says at every window it shows that it cannot pass size
+// hints on; that is no news, and it would bury what a failing test prints.
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text == QLatin1String("This plugin does not support propagateSizeHints()")) return;
+  gQtMessages(type, context, text);
+}
+
+}  // namespace
+
+std::unique_ptr<QGuiApplication> GuiTestApplication(int& argc, char** argv) {
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::initializer_list<TAddHooks> layers) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  gQtMessages = qInstallMessageHandler(FilterQtMessages);
+  ::testing::InitGoogleTest(&argc, argv);
+  const std::unique_ptr<QGuiApplication> app = makeApplication(argc, argv);
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvix-test-XXXXXX").string();
+  const char* dir = mkdtemp(pattern.data());
+  if (!dir) return 2;
+  files::SetProgramDirOverride(dir);
+
+  // A test that installs no handlers of its own still never waits for a user
+  // nor opens anything on the desktop.
+  TRecordingDialogs dialogs;
+  TRecordingShell shell;
+
+  THookList hooks;
+  for (TAddHooks add : layers) add(hooks);
+  InstallIsolation(hooks);
+
+  const int rc = RUN_ALL_TESTS();
+
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return rc;
+}
