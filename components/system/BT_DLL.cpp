@@ -50,6 +50,13 @@ void CopyText(char* buffer, const char* text, std::size_t length) {
 
 bool HasFolder(const std::string& path) { return path.find('/') != std::string::npos; }
 
+// The references of removed components: their libraries stay loaded for the rest of
+// the run, and the references stay reachable.
+std::vector<HMODULE>& RetainedModules() {
+  static auto* modules = new std::vector<HMODULE>;
+  return *modules;
+}
+
 bool AnyCandidateExists(const std::string& path) {
   for (const std::string& c : DynLibCandidates(path))
     if (files::FileExists(c)) return true;
@@ -90,6 +97,10 @@ HMODULE dllimport::LoadFor(const std::string& path) {
 
 TBTDLL::TBTDLL() : TBTFamily(kDllMember) {
   for (int i = 0; i < kValues; ++i) PStrings[i] = StringBuffers[i];
+}
+
+TBTDLL::~TBTDLL() {
+  if (ModuleHandle) RetainedModules().push_back(ModuleHandle);
 }
 
 void TBTDLL::Init() {

@@ -65,7 +65,7 @@ class TBTDLL final : public TBTFamily {
 
   TBTDLL();
   // Keeps the library loaded: a removed component's library stays until the program ends.
-  ~TBTDLL() override = default;
+  ~TBTDLL() override;
 
   void Init() override;
   void Paint(TCanvas& canvas) override;

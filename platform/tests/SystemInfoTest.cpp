@@ -46,7 +46,7 @@ TEST(SystemInfo, BuildNumberIsTheThirdNumberOfTheRelease) {
 
 TEST(SystemInfo, ProcessorTimesOfTheOnlineProcessors) {
   const TTempDir dir;
-  const std::filesystem::path root = dir;
+  const std::filesystem::path root = dir.Path();
   std::filesystem::create_directories(root / "proc");
   std::ofstream(root / "proc/stat") << "cpu  9 9 9 9 9\ncpu0 1 2 3 40 5 6 7 8 0 0\ncpu2 1 1 1 1\ncpuX 1\nctxt 7\n";
   std::vector<sysinfo::TProcessorTimes> times{{1, 1}};
