@@ -98,7 +98,7 @@ QuiloMsr::Device OpenChosen(Block b) {
   throw std::runtime_error("No matching device detected.");
 }
 
-void Configure(QuiloMsr::Device& d, Block b) {
+void PrepareDevice(QuiloMsr::Device& d, Block b) {
   std::vector<QuiloMsr::Input> inputs;
   std::vector<QuiloMsr::Output> outputs;
   const std::uint32_t mask = b.IoMask();
@@ -255,7 +255,7 @@ void SimStart(double*, double*, double* user) {
   try {
     QuiloMsr::Device d = OpenChosen(b);
     try {
-      Configure(d, b);
+      PrepareDevice(d, b);
     } catch (...) {
       d.Close();
       throw;

@@ -54,26 +54,23 @@ struct THostArrays {
   }
 };
 
-inline std::vector<std::string> InputNames(TPlugin& p, double* user) {
+// The names a count function announces, as the host asks for them: count first.
+template <class Count, class Name>
+std::vector<std::string> PinNames(Count count, Name name, double* user) {
   std::vector<std::string> names;
-  const int n = p.NumInputs(user);
+  const int n = count(user);
   for (int i = 0; i < n; ++i) {
     char buffer[KORVIX_DLL_NAME_SIZE] = {};
-    p.InputName(i, buffer);
+    name(i, buffer);
     names.push_back(buffer);
   }
   return names;
 }
-
+inline std::vector<std::string> InputNames(TPlugin& p, double* user) {
+  return PinNames(p.NumInputs, p.InputName, user);
+}
 inline std::vector<std::string> OutputNames(TPlugin& p, double* user) {
-  std::vector<std::string> names;
-  const int n = p.NumOutputs(user);
-  for (int i = 0; i < n; ++i) {
-    char buffer[KORVIX_DLL_NAME_SIZE] = {};
-    p.OutputName(i, buffer);
-    names.push_back(buffer);
-  }
-  return names;
+  return PinNames(p.NumOutputs, p.OutputName, user);
 }
 
 // "IO-a" .. "IO-b" and the like.

@@ -15,6 +15,7 @@
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Numeric.h"
+#include "testsupport/platform/CanvasCalls.h"
 #include "testsupport/platform/TestModal.h"
 #include "testsupport/classes/Records.h"
 
@@ -335,8 +336,13 @@ TEST_F(DllImport, DialogListsTheEntryPoints) {
   }
 }
 
-TEST_F(DllImport, HintAndNamedFileCarryTheLibrary) {
+TEST_F(DllImport, SymbolHintAndNamedFileCarryTheLibrary) {
+  TTestLib lib("c");
+  lib.Counts(2, 20);
   auto c = Bound(Lib("c"));
+  TRecordingCanvas canvas(400, 800);
+  c->Paint(canvas);
+  EXPECT_NE(TextCall(canvas.Calls(), "libtest_c"), nullptr) << "the file name without its extension";
   const std::string hint = c->GetHint();
   EXPECT_EQ(hint.substr(hint.size() - 13), "\rlibtest_c.so");
   ASSERT_EQ(c->NamedFiles().size(), 1u);
