@@ -139,8 +139,8 @@ inline void NotifySegmentChanged(TSegment* s) {
   if (SegmentChanged) SegmentChanged(s);
 }
 
-// A message for the main window's status line (a data file that cannot be written);
-// the main window shows it, headless it goes nowhere.
+// A line for the main window's status line (a component's report that must not stop the
+// run with a message box, a data file that cannot be written); unset when headless.
 inline std::function<void(const std::string&)> StatusMessage;
 inline void ShowStatusMessage(const std::string& text) {
   if (StatusMessage) StatusMessage(text);

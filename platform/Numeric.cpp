@@ -43,6 +43,70 @@ std::array<std::uint8_t, 10> ExtendedToBytes(Extended value) {
   return PackExtended(negative, biased, mantissa);
 }
 
+std::uint64_t Ext80ToDoubleBits(const std::uint8_t* b) {
+  constexpr std::uint64_t kFraction = (std::uint64_t{1} << 52) - 1;
+  constexpr std::uint64_t kDoubleQuiet = std::uint64_t{1} << 51;
+  std::uint64_t mantissa = 0;
+  for (int i = 7; i >= 0; --i) mantissa = (mantissa << 8) | b[i];
+  const unsigned se = b[8] | (static_cast<unsigned>(b[9]) << 8);
+  const std::uint64_t sign = (se & 0x8000u) ? std::uint64_t{1} << 63 : 0;
+  const int exponent = static_cast<int>(se & 0x7FFFu);
+  const std::uint64_t infinity = sign | (std::uint64_t{0x7FF} << 52);
+  if (exponent == 0x7FFF) {
+    if ((mantissa << 1) == 0) return infinity;
+    const std::uint64_t payload = (mantissa >> 11) & kFraction;
+    return infinity | (payload ? payload : kDoubleQuiet);
+  }
+  // Unnormals are invalid operands: a quiet NaN, as ExtendedFromBytes reads them.
+  if (exponent != 0 && !(mantissa & kIntegerBit)) return infinity | kDoubleQuiet;
+  if (mantissa == 0) return sign;
+  // value = mantissa * 2^(e - 63) with the top bit of the mantissa set.
+  int e = (exponent == 0 ? 1 : exponent) - kExtBias;
+  while (!(mantissa & kIntegerBit)) {
+    mantissa <<= 1;
+    --e;
+  }
+  if (e > 1023) return infinity;
+  // Bits shifted out below the 53 kept (fewer kept for a denormal double).
+  const int shift = e >= -1022 ? 11 : 11 + (-1022 - e);
+  if (shift > 64) return sign;
+  const std::uint64_t kept = shift == 64 ? 0 : mantissa >> shift;
+  const std::uint64_t rest = shift == 64 ? mantissa : mantissa & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  std::uint64_t rounded = kept + ((rest > half || (rest == half && (kept & 1))) ? 1 : 0);
+  if (e < -1022) return sign | rounded;  // a carry into bit 52 makes the smallest normal
+  if (rounded >> 53) {
+    rounded >>= 1;
+    if (++e > 1023) return infinity;
+  }
+  return sign | (static_cast<std::uint64_t>(e + 1023) << 52) | (rounded & kFraction);
+}
+
+void DoubleBitsToExt80(std::uint64_t bits, std::uint8_t* out) {
+  const bool negative = (bits >> 63) != 0;
+  const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  std::array<std::uint8_t, 10> packed;
+  if (exponent == 0x7FF) {
+    packed = PackExtended(negative, 0x7FFF, kIntegerBit | (fraction << 11));
+  } else if (exponent == 0) {
+    if (fraction == 0) {
+      packed = PackExtended(negative, 0, 0);
+    } else {
+      // A denormal double is a normal extended: fraction * 2^-1074, normalised.
+      int e = -1074 + 63;
+      while (!(fraction & kIntegerBit)) {
+        fraction <<= 1;
+        --e;
+      }
+      packed = PackExtended(negative, e + kExtBias, fraction);
+    }
+  } else {
+    packed = PackExtended(negative, exponent - 1023 + kExtBias, kIntegerBit | (fraction << 11));
+  }
+  for (int i = 0; i < 10; ++i) out[i] = packed[static_cast<std::size_t>(i)];
+}
+
 Extended ExtendedFromBytes(const std::uint8_t* b) {
   std::uint64_t mantissa = 0;
   for (int i = 7; i >= 0; --i) mantissa = (mantissa << 8) | b[i];

@@ -18,6 +18,13 @@ std::array<std::uint8_t, 10> ExtendedToBytes(Extended value);
 Extended ExtendedFromBytes(const std::uint8_t* bytes);
 inline Extended ExtendedFromBytes(const std::array<std::uint8_t, 10>& bytes) { return ExtendedFromBytes(bytes.data()); }
 
+// The same 10 bytes and the bit pattern of a double, converted by integer
+// manipulation so that every double survives the round trip bit for bit, NaN
+// payloads (signalling ones too) included; the FPU would quiet them. Towards the
+// double, finite values round half to even, NaN payloads keep their top 52 bits.
+std::uint64_t Ext80ToDoubleBits(const std::uint8_t* bytes);
+void DoubleBitsToExt80(std::uint64_t bits, std::uint8_t* bytes);
+
 // 6-byte real: exponent byte (bias 129, 0 = zero), 39-bit fraction, sign in the top bit.
 // The format has no infinity, NaN or denormals: a value too small becomes 0, a value too
 // large the largest magnitude with FE_OVERFLOW raised, NaN becomes 0 with FE_INVALID

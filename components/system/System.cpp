@@ -2,6 +2,7 @@
 
 #include "components/system/BT_Files.h"
 #include "components/system/BT_Recorder.h"
+#include "components/system/BT_DLL.h"
 #include "components/system/BT_StringCRC.h"
 #include "components/system/BT_StringInfo.h"
 #include "components/system/BT_StringParts.h"
@@ -40,6 +41,7 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTFileReadLine>("TBTFileReadLine");
   r.RegisterClass<TBTFileWrite>("TBTFileWrite");
   r.RegisterClass<TBTFreqCount>("TBTFreqCount");
+  r.RegisterClass<TBTDLL>("TBTDLL");
 }
 
 void InstallSystemClasses() { SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses); }

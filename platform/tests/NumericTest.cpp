@@ -273,3 +273,69 @@ TEST(Cp1252, OrderByCodesThenCharactersWithoutAByte) {
 }
 
 }  // namespace
+
+namespace {
+
+std::uint64_t BitsOf(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, 8);
+  return bits;
+}
+
+double FromBits(std::uint64_t bits) {
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+}  // namespace
+
+// Raw settings ride in double values: every bit pattern comes back, signalling
+// NaNs (the FPU would set their quiet bit) and payloads included, and wherever a
+// pattern is a number its extended bytes are those the FPU holds.
+TEST(DoubleExtendedBits, EveryDoublePatternSurvivesTheRoundTrip) {
+  std::vector<std::uint64_t> patterns = {
+      0x0000000000000000ull, 0x8000000000000000ull, 0x3FF0000000000000ull, 0xBFF8000000000000ull,
+      0x7FEFFFFFFFFFFFFFull, 0x0010000000000000ull, 0x000FFFFFFFFFFFFFull, 0x0000000000000001ull,
+      0x7FF0000000000000ull, 0xFFF0000000000000ull, 0x7FF8000000000000ull, 0xFFF8000000000123ull,
+      0xFFF0000000000001ull, 0x7FF4000000000000ull,
+      0xFFF0123456789ABCull,  // bytes 6/7 "F0 FF": a signalling NaN
+  };
+  std::mt19937_64 random(26);
+  for (int i = 0; i < 20000; ++i) patterns.push_back(random());
+  for (std::uint64_t bits : patterns) {
+    Bytes10 ext{};
+    DoubleBitsToExt80(bits, ext.data());
+    EXPECT_EQ(Ext80ToDoubleBits(ext.data()), bits) << std::hex << bits;
+    const double d = FromBits(bits);
+    if (!std::isnan(d)) {
+      EXPECT_EQ(ext, HardwareBytes(static_cast<Extended>(d))) << std::hex << bits;
+    }
+  }
+}
+
+// Extended values that are no double round half to even, as the FPU does, also
+// where they overflow or fall among the denormals; extended denormals become zero.
+TEST(DoubleExtendedBits, NarrowingRoundsAsTheHardware) {
+  std::vector<Extended> values = {1.0L + LDBL_EPSILON, 1.0L + 0x1p-53L, 1.0L + 0x1p-53L + 0x1p-60L,
+                                  1.0L + 3 * 0x1p-53L, 0x1p1024L, -0x1.fffffffffffff8p1023L,
+                                  0x1p-1075L, 0x1.8p-1075L, 0x1p-1076L, 0x1.0000000000001p-1060L,
+                                  LDBL_TRUE_MIN, -LDBL_MIN, LDBL_MAX};
+  std::mt19937_64 random(5101);
+  std::uniform_int_distribution<int> exponent(-1100, 1100);
+  for (int i = 0; i < 20000; ++i)
+    values.push_back(std::ldexp(static_cast<Extended>(random()) / 0x1p64L + 0.5L, exponent(random)) *
+                     ((random() & 1) ? -1 : 1));
+  for (Extended v : values) {
+    const Bytes10 ext = HardwareBytes(v);
+    EXPECT_EQ(Ext80ToDoubleBits(ext.data()), BitsOf(static_cast<double>(v))) << static_cast<double>(v);
+  }
+}
+
+TEST(DoubleExtendedBits, NaNPayloadKeepsItsTopBits) {
+  const Bytes10 quietWithLowBits = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xFF, 0x7F};
+  EXPECT_EQ(Ext80ToDoubleBits(quietWithLowBits.data()), 0x7FF8000000000000ull);
+  const Bytes10 signallingLowBitsOnly = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF};
+  // A payload lost entirely would read as infinity: it stays NaN.
+  EXPECT_TRUE(std::isnan(FromBits(Ext80ToDoubleBits(signallingLowBitsOnly.data()))));
+}

@@ -1,0 +1,163 @@
+// The configuration dialog offscreen, from the plug-in's own code: it edits the
+// working copy at once, Escape keeps the changes, the serial filter stays within
+// its field; and the settings it leaves travel through a project.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+
+#include "PluginFixture.h"
+#include "SystemFixtures.h"
+#include "components/system/BT_DLL.h"
+#include "plugin/ConfigDialog.h"
+#include "plugin/Plugin.h"
+#include "testsupport/classes/Records.h"
+
+using namespace simtest;
+
+namespace {
+
+class PluginDialog : public SimTest {
+ protected:
+  void SetUp() override {
+    SimTest::SetUp();
+    block.Reset();
+  }
+  void TearDown() override {
+    quilomid::RunDialog = [](QDialog& d) { return d.exec(); };
+    SimTest::TearDown();
+  }
+  std::uint8_t bytes[quilomid::kBlockSize] = {};
+  quilomid::Block block{bytes};
+};
+
+void Choose(QComboBox* combo, int index) {
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+}  // namespace
+
+TEST_F(PluginDialog, LinesOfThePortsInTheMask) {
+  block.SetIoMask(0x00F00000u);  // bits 20-23: beyond the four lines of DP-2
+  quilomid::ConfigDialog dlg(bytes, {"Any Device"});
+  EXPECT_EQ(dlg.windowTitle(), "Quilo Mid Configuration");
+  dlg.Ports->setCurrentRow(1);
+  dlg.Lines[7]->click();  // IO-0
+  EXPECT_EQ(block.IoMask(), 0x00F00100u);
+  EXPECT_EQ(dlg.Masks[1]->text(), "DP-1: 0000 0001");
+  dlg.Lines[7]->click();
+  EXPECT_EQ(block.IoMask(), 0x00F00000u);
+
+  dlg.Ports->setCurrentRow(2);
+  for (int box = 0; box < 8; ++box) {
+    EXPECT_EQ(dlg.Lines[box]->isEnabled(), box >= 4) << box;
+    EXPECT_EQ(dlg.Lines[box]->isChecked(), box < 4) << box;
+  }
+  EXPECT_EQ(dlg.Masks[2]->text(), "DP-2: 1111 0000");
+}
+
+TEST_F(PluginDialog, PairsAndRanges) {
+  block.SetInputRange(4, 1);
+  block.SetInputRange(5, 2);
+  block.SetPairRange(2, 3);
+  quilomid::ConfigDialog dlg(bytes, {"Any Device"});
+  dlg.Pairs->setCurrentRow(2);
+  EXPECT_EQ(dlg.FirstRangeLabel->text(), "Range AI-4:");
+  EXPECT_EQ(dlg.FirstRange->currentIndex(), 1);
+  EXPECT_EQ(dlg.SecondRangeLabel->text(), "Range AI-5:");
+  EXPECT_EQ(dlg.SecondRange->currentIndex(), 2);
+  dlg.Combine->click();
+  EXPECT_TRUE(block.Combined(2));
+  EXPECT_EQ(dlg.FirstRangeLabel->text(), "Range:");
+  EXPECT_EQ(dlg.FirstRange->currentIndex(), 3) << "the pair's own code";
+  EXPECT_FALSE(dlg.SecondRange->isEnabled());
+  EXPECT_EQ(dlg.SecondRange->currentIndex(), -1);
+  Choose(dlg.FirstRange, 4);
+  EXPECT_EQ(block.PairRange(2), 4);
+  EXPECT_EQ(block.InputRange(4), 1);
+  EXPECT_EQ(block.InputRange(5), 2);
+  dlg.CounterEnabled->click();
+  EXPECT_TRUE(block.CounterEnabled());
+}
+
+// The filter takes a serial number exactly, empties for "Any Device", and keeps to its
+// 32 bytes whatever the text: the device key and error fields behind it stay.
+TEST_F(PluginDialog, DeviceChoiceSetsTheFilter) {
+  const std::string longSerial = "QuiloMid@" + std::string(60, 'S');
+  block.SetFilter("quilomid@b");
+  block.SetDeviceKey(0x11223344);
+  block.SetErrorText("kept");
+  quilomid::ConfigDialog dlg(bytes, {"Any Device", "QuiloMid@A-1", "QuiloMid@B-2", longSerial});
+  EXPECT_EQ(dlg.Device->currentIndex(), 2) << "chosen by prefix, case ignored";
+  Choose(dlg.Device, 1);
+  EXPECT_EQ(block.Filter(), "QuiloMid@A-1");
+  Choose(dlg.Device, 3);
+  EXPECT_EQ(block.Filter(), longSerial.substr(0, 31));
+  EXPECT_EQ(bytes[38 + 31], 0);
+  EXPECT_EQ(block.DeviceKey(), 0x11223344);
+  EXPECT_EQ(block.ErrorText(), "kept");
+  Choose(dlg.Device, 0);
+  EXPECT_EQ(block.Filter(), "");
+}
+
+// Configure lists the attached devices, gives unconfigured user values a block, and
+// keeps what was changed when the dialog ends with Escape; the project keeps it all.
+TEST_F(PluginDialog, EscapeKeepsTheChangesAndTheProjectCarriesThem) {
+  Usb().Add(Model::Mid, 1, {2}).serial = "A-1";
+  auto c = CreateAs<TBTDLL>("TBTDLL");
+  c->BindLibrary(QUILOMID_PLUGIN_PATH);
+  std::vector<std::string> listed;
+  quilomid::RunDialog = [&](QDialog& d) {
+    auto& dlg = static_cast<quilomid::ConfigDialog&>(d);
+    for (int i = 0; i < dlg.Device->count(); ++i) listed.push_back(dlg.Device->itemText(i).toStdString());
+    dlg.show();
+    dlg.CounterEnabled->click();
+    Choose(dlg.Device, 1);
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    return dlg.result();
+  };
+  EXPECT_EQ(quilomid::Configure(c->Dbl.PUser), 2);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Any Device", "QuiloMid@A-1"}));
+  EXPECT_EQ(Usb().OpenHandles(), 0);
+  const quilomid::Block configured(reinterpret_cast<std::uint8_t*>(c->Dbl.PUser));
+  ASSERT_TRUE(quilomid::Block::HasMagic(c->Dbl.PUser));
+  EXPECT_TRUE(configured.CounterEnabled());
+  EXPECT_EQ(configured.Filter(), "QuiloMid@A-1");
+
+  // As the host takes the values over on OK and binds again.
+  c->UserToExtended();
+  c->BindLibrary(c->LibraryPath);
+  EXPECT_EQ(c->Inputs[0]->Name, "CNT-RST");
+  auto copy = CreateAs<TBTDLL>("TBTDLL");
+  ReadInto(*copy, RecordOf(*c));
+  EXPECT_EQ(std::memcmp(copy->Dbl.PUser, c->Dbl.PUser, quilomid::kBlockSize), 0);
+  EXPECT_EQ(copy->Inputs[0]->Name, "CNT-RST");
+  EXPECT_EQ(copy->OutputCount, c->OutputCount);
+}
+
+// Without a device: IO-n follows bit 5 + n of the tick count, the analog outputs a sine
+// around 1.5 V, the counter the seconds.
+TEST_F(PluginDialog, TestSignalsFollowTheTickCount) {
+  std::uint32_t tick = 0;
+  const auto saved = quilomid::TickCount;
+  quilomid::TickCount = [&] { return tick; };
+  plugintest::THostArrays host;
+  host.Configure([](quilomid::Block b) { b.SetCounterEnabled(true); });
+  quilomid::SimStart(host.in.data(), host.out.data(), host.user.data());
+  const std::pair<std::uint32_t, double> rows[] = {{0, 5.0}, {31, 5.0}, {32, 0.0}, {63, 0.0}, {64, 5.0}};
+  for (auto [t, io0] : rows) {
+    tick = t;
+    quilomid::Calculate(host.in.data(), host.out.data(), host.user.data());
+    EXPECT_EQ(host.out[0], 5.0);
+    EXPECT_EQ(host.out[1], t / 1000.0);  // CNT
+    EXPECT_EQ(host.out[3], io0) << t;    // IO-0 after ERROR, CNT, TRG
+  }
+  tick = 0;
+  quilomid::Calculate(host.in.data(), host.out.data(), host.user.data());
+  EXPECT_EQ(host.out[4], 5.0);   // IO-1: bit 6
+  EXPECT_EQ(host.out[23], 1.5);  // AI-0
+  quilomid::SimStop(host.in.data(), host.out.data(), host.user.data());
+  quilomid::TickCount = saved;
+}
