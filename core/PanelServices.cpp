@@ -1,6 +1,8 @@
 #include "core/PanelServices.h"
 
+#include "core/Globals.h"
 #include "core/Translate.h"
+#include "platform/Files.h"
 #include "platform/ObjectStream.h"
 
 void IPanelDesign::WriteDesignSettings(TWriter& w) {
@@ -53,6 +55,11 @@ std::string UpperFileTitle(std::string_view fileName) {
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return upper;
+}
+
+std::filesystem::path RuntimeStateFileName(const std::string& projectName) {
+  if (projectName.empty()) return globals::ProgramDir / "UNSAVED_Default.set";
+  return files::NativePath(projectName).parent_path() / (UpperFileTitle(projectName) + "_Default.set");
 }
 
 std::string AnalyserWindowCaption(int number) {

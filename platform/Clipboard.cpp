@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/Graphics.h"
+#include "platform/GraphicsQt.h"
 
 struct TMetafile::Impl {
   QPicture picture;
@@ -77,6 +78,10 @@ class TSystemClipboard : public IClipboard {
     mime->setData("image/png", QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
     mime->setData("image/svg+xml", QByteArray::fromStdString(picture.Svg()));
     QGuiApplication::clipboard()->setMimeData(mime);
+  }
+  void SetImage(const TBitmap& image) override {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QGuiApplication::clipboard()->setImage(BitmapImage(image));
   }
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class TBitmap;
 class TCanvas;
 
 class TMetafile {
@@ -41,6 +42,8 @@ class IClipboard {
  public:
   virtual ~IClipboard() = default;
   virtual void SetPicture(TMetafile& picture) = 0;
+  // A window's image, offered as a bitmap.
+  virtual void SetImage(const TBitmap& /*image*/) {}
 };
 
 // The system clipboard unless another is installed; without a GUI application it holds nothing.
