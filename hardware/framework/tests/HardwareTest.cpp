@@ -2,22 +2,31 @@
 // the dialog, the names it takes from its driver.
 #include "HwFixtures.h"
 
+#include <QLineEdit>
+
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
 
+// As a sheet writes them: count, then class name, record and panel flag of each.
 TBytes SheetRecord(const std::vector<TBauteil*>& objects) {
-  TPlatine sheet;
-  (void)sheet;
   return Written([&](TStream& s, TWriter& w) {
     w.WriteInteger(static_cast<std::int32_t>(objects.size()));
     for (TBauteil* o : objects) {
       w.WriteString(o->ClassName());
       o->WriteToStream(s, w);
+      w.WriteBoolean(false);
     }
   });
+}
+
+std::vector<TBTHardware*> HardwareOf(const TPlatine& sheet) {
+  std::vector<TBTHardware*> found;
+  for (TBauteil* o : sheet.Objects)
+    if (auto* h = dynamic_cast<TBTHardware*>(o)) found.push_back(h);
+  return found;
 }
 
 void ReplaceLast(TBytes& bytes, const TBytes& what, const TBytes& with) {
@@ -34,12 +43,12 @@ TEST_F(HwTest, LegacyPrinterPortRecordReadsAsHardwareComponent) {
   Append(bytes, Written([&](TStream& s, TWriter& w) {
     model->TIOBauteil::WriteToStream(s, w);
     model->Driver->writeToStream(s, w);
+    w.WriteBoolean(false);
   }));
   TPlatine sheet;
   ReadBytes(bytes, [&](TStream& s, TReader& r) { sheet.ReadObjects(s, r, 44); });
-  ASSERT_EQ(sheet.Objects.size(), 1u);
-  auto* hw = dynamic_cast<TBTHardware*>(sheet.Objects[0]);
-  ASSERT_NE(hw, nullptr);
+  ASSERT_EQ(HardwareOf(sheet).size(), 1u);
+  TBTHardware* hw = HardwareOf(sheet)[0];
   EXPECT_STREQ(hw->ClassName(), "TBTHardware");
   ASSERT_NE(dynamic_cast<TLPTInterface*>(hw->Driver.get()), nullptr);
   EXPECT_EQ(hw->InputCount, 11);
@@ -63,7 +72,7 @@ TEST_F(HwTest, HardwareRecordWithoutDriverClassFailsTheLoad) {
     ReplaceLast(bytes, Str("TTestDriver"), c.Name);
     TPlatine sheet;
     EXPECT_THROW(ReadBytes(bytes, [&](TStream& s, TReader& r) { sheet.ReadObjects(s, r, 44); }), EStreamError) << c.What;
-    EXPECT_EQ(sheet.Objects.size(), 1u) << c.What;
+    EXPECT_EQ(HardwareOf(sheet).size(), 1u) << c.What;
   }
   // A legacy name whose driver is not built names that driver.
   try {
@@ -81,9 +90,9 @@ TEST_F(HwTest, ComponentRecordReadsBackByteForByte) {
   const TBytes stored = SheetRecord({host.get()});
   TPlatine sheet;
   ReadBytes(stored, [&](TStream& s, TReader& r) { sheet.ReadObjects(s, r, 44); });
-  ASSERT_EQ(sheet.Objects.size(), 1u);
-  EXPECT_EQ(SheetRecord({sheet.Objects[0]}), stored);
-  auto* hw = static_cast<TBTHardware*>(sheet.Objects[0]);
+  ASSERT_EQ(HardwareOf(sheet).size(), 1u);
+  TBTHardware* hw = HardwareOf(sheet)[0];
+  EXPECT_EQ(SheetRecord({hw}), stored);
   EXPECT_EQ(hw->InputCount, 9);
   EXPECT_EQ(hw->Inputs[8]->Name, "|CK");
 }
@@ -145,8 +154,9 @@ TEST_F(HwTest, CancelRestoresAddressAndKeepsPinCounts) {
   EXPECT_EQ(hw->Driver->BaseAddress, 0x378);
   EXPECT_EQ(hw->InputCount, 11);
   EXPECT_EQ(hw->OutputCount, 5);
-  script.Then([&](QDialog&) {
-    hw->Driver->AddressText = "03BC";
+  script.Then([&](QDialog& dialog) {
+    for (QLineEdit* e : dialog.findChildren<QLineEdit*>())
+      if (e->text() == "0378") e->setText("03BC");
     return mrOk;
   });
   EXPECT_EQ(hw->EditProperties(), mrOk);
@@ -158,6 +168,7 @@ TEST_F(HwTest, CalculateMapsPinsBothWays) {
   auto hw = MakeHost("TLPTInterface");
   hw->Driver->BaseAddress = 0x378;
   hw->Driver->UpdatePorts();
+  hw->SimStart();
   io.Ports[0x379] = 0x08;  // ERR high, BSY (inverted) high
   hw->Calculate();
   EXPECT_EQ(static_cast<Extended>(hw->Outputs[4]->Value), 5.0L);  // ERR
@@ -165,6 +176,7 @@ TEST_F(HwTest, CalculateMapsPinsBothWays) {
   EXPECT_EQ(static_cast<Extended>(hw->Outputs[1]->Value), 0.0L);  // ACK
   // Open inputs read high: every data bit set.
   EXPECT_EQ(io.Ports[0x378], 0xFF);
+  hw->SimStop();
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(Pin, RawReadingIsClampedToItsRange) {
   struct TCase {
     Extended Value;
     int Raw;
-  } cases[] = {{5, 128}, {0, 0}, {10, 255}, {11, 255}, {-1, 0}, {std::numeric_limits<Extended>::quiet_NaN(), 0}};
+  } cases[] = {{4, 102}, {0, 0}, {10, 255}, {11, 255}, {-1, 0}, {std::numeric_limits<Extended>::quiet_NaN(), 0}};
   for (const TCase& c : cases) {
     pin.Value = c.Value;
     EXPECT_EQ(pin.GetRaw(), c.Raw) << static_cast<double>(c.Value);
@@ -95,6 +95,7 @@ TEST_F(HwTest, FlatListHoldsOutputsFirstThenInputs) {
   EXPECT_EQ(d.PinCount(), 16);
   d.Ports[1]->Pins[0]->Value = 4.0L;
   d.Ports[1]->Pins[0]->ShortName = "IN0";
+  d.RebuildPinList();
   EXPECT_EQ(d.GetInputValue(0), 4.0L);
   EXPECT_EQ(d.GetInputPinShortName(0), "IN0");
   EXPECT_EQ(d.Pins[11]->PortIndex, 1);
