@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/Application.h"
+
 namespace {
 
 class TNoDdeBackend : public IDdeBackend {
@@ -81,7 +83,9 @@ void WhenNoDriverWaits(std::function<void()> action) {
 TDriverWaitScope::TDriverWaitScope() { ++gDriverWaits; }
 TDriverWaitScope::~TDriverWaitScope() {
   --gDriverWaits;
-  RunQueuedWhenIdle();
+  // A wait outside any cycle (a driver's start) returns into code that still
+  // walks the sheet and the driver: what was queued runs from the event loop.
+  if (gDriverWaits == 0 && gCycleSteps == 0 && !gAfterWaits.empty()) PostToMainThread(RunQueuedWhenIdle);
 }
 
 TCycleStepScope::TCycleStepScope() { ++gCycleSteps; }

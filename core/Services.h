@@ -118,8 +118,8 @@ int DriverWaitDepth();
 inline bool DriverWaiting() { return DriverWaitDepth() > 0; }
 // Runs the action now when no driver waits, otherwise queues it.
 void WhenNoDriverWaits(std::function<void()> action);
-// A driver's wait, and a cycle step of the top sheet: the queue runs when the
-// last of them ends with no driver waiting.
+// A driver's wait, and a cycle step of the top sheet: the queue runs as the outermost
+// step ends with no driver waiting (from the event loop after a wait outside any step).
 class TDriverWaitScope {
  public:
   TDriverWaitScope();

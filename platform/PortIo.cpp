@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cerrno>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -58,11 +59,7 @@ IPortGrant& PortGrant() {
   return gGrant ? *gGrant : system;
 }
 
-IPortGrant* SetPortGrant(IPortGrant* grant) {
-  IPortGrant* previous = gGrant;
-  gGrant = grant;
-  return previous;
-}
+IPortGrant* SetPortGrant(IPortGrant* grant) { return std::exchange(gGrant, grant); }
 
 namespace portio {
 
@@ -129,11 +126,7 @@ IPortMapDevice& PortMapDevice() {
   return gMap ? *gMap : own;
 }
 
-IPortMapDevice* SetPortMapDevice(IPortMapDevice* device) {
-  IPortMapDevice* previous = gMap;
-  gMap = device;
-  return previous;
-}
+IPortMapDevice* SetPortMapDevice(IPortMapDevice* device) { return std::exchange(gMap, device); }
 
 TDevPortIo::~TDevPortIo() { Close(); }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "core/Globals.h"
@@ -204,15 +205,20 @@ int TBTHardware::EditProperties() {
     d.KonfigDlg->PropScrollbox->AddCheck(Translate("Zur Laufzeit einstellbar"), RuntimeEditable);
   if (!globals::RuntimeMode && d.KonfigDlg) d.KonfigDlg->HelpContext = d.HelpContext;
   const int result = d.ExecuteKonfigDialog();
-  d.KonfigDlg.reset();
-  // A driver waiting inside a cycle keeps its ports and pins until the wait is over.
-  services::WhenNoDriverWaits([this, result] {
-    if (!Driver) return;
+  // A driver waiting inside a cycle keeps its ports and pins until the wait is
+  // over; the dialog lives until its values are applied, and nothing is applied
+  // to a driver deleted in the meantime.
+  auto dialog = std::make_shared<std::unique_ptr<TDefault_Dlg>>(std::move(d.KonfigDlg));
+  services::WhenNoDriverWaits([this, result, dialog, alive = d.Liveness(), edited = &d] {
+    if (alive.expired() || Driver.get() != edited) return;
+    TIOInterface& driver = *Driver;
+    driver.KonfigDlg = std::move(*dialog);
     if (result == mrOk) {
-      Driver->setKonfigData();
-      SetInputCount(std::max(0, Driver->NumOutputs));
-      SetOutputCount(std::max(0, Driver->InputPinCount()));
+      driver.setKonfigData();
+      SetInputCount(std::max(0, driver.NumOutputs));
+      SetOutputCount(std::max(0, driver.InputPinCount()));
     }
+    driver.KonfigDlg.reset();
     NameInputs();
     NameOutputs();
   });

@@ -72,6 +72,12 @@ class THardwareClasses : public IHardwareClasses {
   std::unique_ptr<TIOBauteil> WrapDriver(std::unique_ptr<TObject> driver) override;
   std::string DriverClassName(const TIOBauteil& hardware) const override;
   bool GreyInPalette(const TIOBauteil& hardware) const override;
+  // The port driver's service is taken down and set up again at start and
+  // taken down at close (steps with nothing to do on Linux); the pins-and-ports
+  // dialog lives from start to the end.
+  void ProgramStart() override;
+  void ProgramClose() override;
+  void ProgramEnd() override;
 };
 
 // Cut to at most n characters (not bytes).

@@ -59,16 +59,18 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
   PortList->setFixedHeight(65);
   layout->addWidget(PortList);
   Grid = new QTableWidget(0, 2, this);
-  Grid->setColumnWidth(0, 60);
-  Grid->setColumnWidth(1, 150);
+  Grid->setColumnWidth(0, 70);
+  Grid->horizontalHeader()->setStretchLastSection(true);
   Grid->verticalHeader()->setDefaultSectionSize(16);
   Grid->verticalHeader()->hide();
   Grid->setHorizontalHeaderLabels({QString::fromUtf8(ByLanguage("Anschluss", "Connection", "Connexion")),
                                    QString::fromUtf8(ByLanguage("Beschreibung", "Comment", "Commentaire"))});
   layout->addWidget(Grid, 1);
   PinBox = new QGroupBox(this);
-  PinBox->setFixedHeight(65);
+  PinBox->setFixedHeight(78);
   auto* boxLayout = new QVBoxLayout(PinBox);
+  boxLayout->setContentsMargins(6, 4, 6, 4);
+  boxLayout->setSpacing(3);
   ConfigureBtn = new QPushButton(QString::fromUtf8(globals::LanguageIndex == 0 ? "&Konfigurieren..." : "&Configuration..."), PinBox);
   ConfigureBtn->setFixedSize(120, 25);
   ConfigureBtn->setAutoDefault(false);
@@ -151,8 +153,10 @@ void TPinEdit::StorePinNames(TIOPort& port) {
 void TPinEdit::PortListClick(int index) {
   if (!Portliste || index < 0 || index >= static_cast<int>(Portliste->size())) return;
   if (TIOPort* shown = Shown()) StorePinNames(*shown);
-  ShowPort(*(*Portliste)[static_cast<std::size_t>(index)]);
+  // The port is current before its first pin is shown: OnChange reads it.
   CurrentPort = index;
+  if (PortList->currentRow() != index) PortList->setCurrentRow(index);
+  ShowPort(*(*Portliste)[static_cast<std::size_t>(index)]);
 }
 
 void TPinEdit::GridClick(int row) {

@@ -3,6 +3,7 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/framework/IO_Ports.h"
 
@@ -13,6 +14,23 @@ void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TrPort16>("TrPort16");
   registry.RegisterClass<TwPort16>("TwPort16");
 }
+
+void THardwareClasses::ProgramStart() {
+  TNT40& service = NT40();
+  service.StopDriver();
+  service.RemoveDriver();
+  service.InstallDriver();
+  service.StartDriver();
+  CreatePinPortDlg();
+}
+
+void THardwareClasses::ProgramClose() {
+  TNT40& service = NT40();
+  service.StopDriver();
+  service.RemoveDriver();
+}
+
+void THardwareClasses::ProgramEnd() { FreePinPortDlg(); }
 
 void InstallHardwareClasses() {
   static THardwareClasses classes;

@@ -445,7 +445,8 @@ void TIOInterface::getKonfigData() {
 
 void TIOInterface::RestoreKonfigData() {
   // Reading the snapshot replaces every pin: not under a driver that waits.
-  services::WhenNoDriverWaits([this] {
+  services::WhenNoDriverWaits([this, alive = Liveness()] {
+    if (alive.expired()) return;
     if (snapshot_) {
       std::unique_ptr<TMemoryStream> snapshot = std::move(snapshot_);
       snapshot->Seek(0, soFromBeginning);

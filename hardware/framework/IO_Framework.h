@@ -202,8 +202,12 @@ class TIOInterface : public TIOPort {
     return i >= 0 && i < static_cast<int>(Ports.size()) ? Ports[static_cast<std::size_t>(i)].get() : nullptr;
   }
   bool HasSnapshot() const { return snapshot_ != nullptr; }
+  // Expires when the driver is destroyed: work queued behind a waiting driver
+  // checks it before touching the driver.
+  std::weak_ptr<const bool> Liveness() const { return liveness_; }
 
  private:
+  std::shared_ptr<const bool> liveness_ = std::make_shared<const bool>(true);
   // The flat entry i, or none; the port it leads to must exist.
   const TPin* Flat(int i) const;
   TIOPort* PortOf(const TPin& copy) const { return Port(copy.PortIndex); }

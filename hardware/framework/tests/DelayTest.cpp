@@ -9,6 +9,7 @@
 #include "core/Platine.h"
 #include "core/Services.h"
 #include "platform/Clock.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -73,9 +74,19 @@ TEST_F(HwTest, StopAndDialogInsideTheWaitWaitForTheOuterCycle) {
   bool stopped = false;
   int stepsAfterStop = 0;
   std::size_t pinsDuringWait = 0;
+  TBauteilPin* hostPinBefore = rig.A->Outputs[0].get();
+  bool hostPinKeptInWait = false;
+  bool okAppliedInWait = true;
+  TModalScript script;
   rig.DB().StepHook = [&](TTestDriver& b) {
     if (stopped) ++stepsAfterStop;
     if (b.Steps == 3) {
+      // The driver's dialog closed with OK: its values reach the driver and the
+      // host's pins are made anew, but not under the waiting driver.
+      script.Then([](QDialog&) { return mrOk; });
+      rig.A->EditProperties();
+      okAppliedInWait = !rig.DA().HasSnapshot();
+      hostPinKeptInWait = rig.A->Outputs[0].get() == hostPinBefore;
       services::WhenNoDriverWaits([&] {
         rig.Sheet.StopSimulation();
         stopped = true;
@@ -100,7 +111,10 @@ TEST_F(HwTest, StopAndDialogInsideTheWaitWaitForTheOuterCycle) {
   EXPECT_EQ(stepsAfterStop, 0);
   EXPECT_EQ(rig.DA().Stops, 1);
   EXPECT_EQ(pinsDuringWait, 5u);
+  EXPECT_FALSE(okAppliedInWait);
+  EXPECT_TRUE(hostPinKeptInWait);
   EXPECT_FALSE(rig.DA().HasSnapshot());
+  EXPECT_EQ(rig.A->OutputCount, 5);
 }
 
 TEST_F(HwTest, NestedWaitsAllEnd) {

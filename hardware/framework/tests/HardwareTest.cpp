@@ -120,6 +120,9 @@ TEST_F(HwTest, PlacedRegisterDriverTakesItsNames) {
     EXPECT_EQ(hw->OutputCount, c.Outputs);
     EXPECT_EQ(hw->Inputs[static_cast<std::size_t>(c.Clock)]->Name, "|CK");
     EXPECT_EQ(hw->HelpContext, 42000);
+    TPlatine sheet;
+    sheet.Add(std::move(o));
+    EXPECT_EQ(hw->Prefix + std::to_string(hw->Number), std::string(c.Prefix) + "1");
   }
 }
 

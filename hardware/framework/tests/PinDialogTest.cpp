@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -64,7 +65,13 @@ TEST_F(PinDialog, PinBoxFollowsThePin) {
   // A digital pin: no range, no button.
   EXPECT_TRUE(Edit().RangeLabel->text().isEmpty());
   EXPECT_FALSE(Edit().ConfigureBtn->isEnabled());
+  // A driver's OnChange sees the port the shown pin belongs to.
+  int portSeen = -1;
+  Edit().OnChange = [&](TPinEdit* e) { portSeen = e->CurrentPort; };
   Edit().PortListClick(1);
+  EXPECT_EQ(portSeen, 1);
+  EXPECT_EQ(Edit().PortList->currentRow(), 1);
+  Edit().OnChange = nullptr;
   EXPECT_EQ(Edit().RangeLabel->text().toStdString(), "0.000 ... 10.000 (Ausgang)");
   EXPECT_TRUE(Edit().ConfigureBtn->isEnabled());
   EXPECT_EQ(Edit().PinBox->title().toStdString(), "U [A0]");
@@ -106,12 +113,21 @@ TEST_F(PinDialog, DestroyedDriverDialogUnhooksThePanel) {
 }
 
 TEST_F(PinDialog, Screenshots) {
-  std::vector<std::unique_ptr<TIOPort>> ports;
-  ports.push_back(std::make_unique<TAInPort>());
-  ports[0]->AddPin("Temperature", "T0", -20, 120, true).Direction = 0;
-  ports.push_back(std::make_unique<TDOutPort>());
-  Edit().SetPortliste(ports);
-  PinPortDlg()->grab().toImage().save(ScreenshotPath("pins-and-ports.png"));
+  // A registered test driver with an analog input port, its first pin chosen.
+  std::unique_ptr<TObject> made = ClassRegistry().CreateObject("TTestDriver");
+  auto& d = static_cast<TTestDriver&>(*made);
+  auto analog = std::make_unique<TAInPort>();
+  analog->AddPin("Temperature", "T0", -20, 120, true);
+  analog->AddPin("Pressure", "P0", 0, 10, true);
+  d.Ports.push_back(std::move(analog));
+  d.RebuildPinList();
+  SetPinPanelPorts(d.Ports);
+  PinPortDlg()->setWindowTitle(QString::fromStdString(d.Name));
+  Edit().PortListClick(2);
+  Edit().GridClick(0);
+  EXPECT_EQ(Edit().SelectedPin, d.Ports[2]->Pins[0].get());
+  EXPECT_EQ(Edit().RangeLabel->text().toStdString(), "-20.000 ... 120.000 (Eingang)");
+  EXPECT_TRUE(PinPortDlg()->grab().toImage().save(ScreenshotPath("pins-and-ports.png")));
 
   TPlatine sheet;
   TBauteil* lpt = sheet.Add(MakeHost("TLPTInterface"));

@@ -40,18 +40,18 @@ TEST(Pin, RawReadingIsClampedToItsRange) {
   TPin pin;
   pin.Low = 0;
   pin.High = 10;
-  pin.RawMin = 0;
+  pin.RawMin = 5;
   pin.RawMax = 255;
   struct TCase {
     Extended Value;
     int Raw;
-  } cases[] = {{4, 102}, {0, 0}, {10, 255}, {11, 255}, {-1, 0}, {std::numeric_limits<Extended>::quiet_NaN(), 0}};
+  } cases[] = {{4, 105}, {0, 5}, {10, 255}, {11, 255}, {-1, 5}, {std::numeric_limits<Extended>::quiet_NaN(), 5}};
   for (const TCase& c : cases) {
     pin.Value = c.Value;
     EXPECT_EQ(pin.GetRaw(), c.Raw) << static_cast<double>(c.Value);
   }
-  pin.SetRaw(51);
-  EXPECT_EQ(pin.Value, 2.0L);
+  pin.SetRaw(30);
+  EXPECT_NEAR(static_cast<double>(pin.Value), 1.0, 1e-12);
 }
 
 TEST(Helpers, HexToWordReadsTheLastFourDigits) {

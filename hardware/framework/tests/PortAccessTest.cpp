@@ -95,13 +95,19 @@ TEST_F(HwTest, DevPortBackendUsesThePortAsOffset) {
 
 // ---- the port drivers ----
 
+// A hardware component with its driver at the address, the driver started.
+std::unique_ptr<TBTHardware> Started(const std::string& driverClass, std::uint16_t address) {
+  auto hw = MakeHost(driverClass);
+  hw->Driver->BaseAddress = address;
+  hw->Driver->UpdatePorts();
+  hw->Driver->SimStart();
+  return hw;
+}
+
 TEST_F(HwTest, PrinterPortControlAndStatus) {
   TFakePortIo& io = TestPortIo();
-  auto hw = MakeHost("TLPTInterface");
+  auto hw = Started("TLPTInterface", 0x378);
   TIOInterface& d = *hw->Driver;
-  d.BaseAddress = 0x378;
-  d.UpdatePorts();
-  d.SimStart();
   ASSERT_TRUE(DirectPortAccess);
   io.Ports[0x37A] = 0xA5;
   d.SetPinValue(8, 0);
@@ -124,11 +130,8 @@ TEST_F(HwTest, PrinterPortControlAndStatus) {
 
 TEST_F(HwTest, WriteRegisterTransfersOnFallingClock) {
   TFakePortIo& io = TestPortIo();
-  auto hw = MakeHost("TwPort");
+  auto hw = Started("TwPort", 0x300);
   TIOInterface& d = *hw->Driver;
-  d.BaseAddress = 0x300;
-  d.UpdatePorts();
-  d.SimStart();
   d.SetPinValue(0, 5.0L);
   for (Extended clock : {0.0L, 5.0L, 0.0L}) {
     d.SetPinValue(8, clock);
