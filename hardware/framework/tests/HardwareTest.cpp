@@ -183,3 +183,41 @@ TEST_F(HwTest, CalculateMapsPinsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every generic driver with its own port record claiming 0, 1 or 5,000 pins:
+// the read fails with a stream error, or the driver runs, stops and is written again.
+TEST_F(HwTest, DriverRecordsWithAnyPinCountFailOrRun) {
+  for (const char* cls : {"TLPTInterface", "TwPort", "TrPort", "TrPort16", "TwPort16"}) {
+    for (std::int32_t pins : {0, 1, 5000}) {
+      SCOPED_TRACE(std::string(cls) + " " + std::to_string(pins));
+      auto model = MakeHost(cls);
+      TBytes record = Written([&](TStream& s, TWriter& w) { model->Driver->writeToStream(s, w); });
+      // Name string, base address integer, input flag, then the count.
+      std::size_t at = 2 + record[1];
+      at += record[at] == 2 ? 2 : record[at] == 3 ? 3 : 5;
+      at += 1;
+      const std::size_t countSize = record[at] == 2 ? 2 : record[at] == 3 ? 3 : 5;
+      record.erase(record.begin() + static_cast<std::ptrdiff_t>(at), record.begin() + static_cast<std::ptrdiff_t>(at + countSize));
+      const TBytes count = Int(pins);
+      record.insert(record.begin() + static_cast<std::ptrdiff_t>(at), count.begin(), count.end());
+      std::unique_ptr<TObject> made = ClassRegistry().CreateObject(cls);
+      std::unique_ptr<TIOInterface> driver(static_cast<TIOInterface*>(made.release()));
+      try {
+        ReadBytes(record, [&](TStream& s, TReader& r) { driver->readFromStream(s, r); });
+      } catch (const EStreamError&) {
+        continue;
+      }
+      TPlatine sheet;
+      TBTHardware* host = sheet.Add(TBTHardware::CreateNamed("TBTHardware"));
+      host->AssignDriver(std::move(driver));
+      sheet.StartSimulation();
+      for (int cycle = 0; cycle < 10; ++cycle) sheet.SimulationStep();
+      sheet.StopSimulation();
+      EXPECT_NO_THROW(Written([&](TStream& s, TWriter& w) { host->WriteToStream(s, w); }));
+    }
+  }
+}
+
+}  // namespace
