@@ -172,6 +172,8 @@ class TForm1 final : public QMainWindow {
 
   // ---- editing commands (MainEdit.cpp) ----
   void Lschen1Click();
+  // Deletes the shown sheet's selection, or queues that while a driver waits.
+  void DeleteSelection();
   void Ausschneiden1Click();
   void Kopieren1Click();
   void Einfgen1Click();
@@ -284,6 +286,7 @@ class TForm1 final : public QMainWindow {
   bool Starting = false;
   bool StopDeferred = false;
   bool CloseDeferred = false;
+  bool CloseQueued = false;
   bool Terminating = false;
   // The last message of a step that failed without stopping (the backup save).
   std::string StatusMessage;

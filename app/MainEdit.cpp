@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
@@ -20,6 +21,7 @@
 #include "core/Makro.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
+#include "core/Services.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
@@ -38,17 +40,24 @@ int Round(double v) { return static_cast<int>(DelphiRound(static_cast<Extended>(
 
 void TForm1::Lschen1Click() {
   if (!ShownSheet || !isActiveWindow()) return;
-  ShownSheet->SaveUndoStep();
-  ShownSheet->DeleteSelected();
-  globals::ProjectModified = true;
+  DeleteSelection();
 }
 
 void TForm1::Ausschneiden1Click() {
   if (!ShownSheet) return;
   ShownSheet->CopySelection();
-  ShownSheet->SaveUndoStep();
-  ShownSheet->DeleteSelected();
-  globals::ProjectModified = true;
+  DeleteSelection();
+}
+
+void TForm1::DeleteSelection() {
+  // A driver waiting inside a cycle keeps its component (and every other one
+  // the cycle walks) until the outermost cycle is over.
+  services::WhenNoDriverWaits([self = QPointer<TForm1>(this), sheet = ShownSheet] {
+    if (!self || self->ShownSheet != sheet) return;
+    sheet->SaveUndoStep();
+    sheet->DeleteSelected();
+    globals::ProjectModified = true;
+  });
 }
 
 void TForm1::Kopieren1Click() {
