@@ -215,6 +215,8 @@ class TForm1 final : public QMainWindow {
   void PrintSheetOnCanvas(TPlatine& sheet, TCanvas& canvas, int pageWidth, int pageHeight, bool blackAndWhite);
   void PreviewSheetOn(TPlatine& sheet, TCanvas& canvas, TPreviewDlg& preview);
   void PaintSheetScaled(TPlatine& sheet, TCanvas& canvas, double scale, bool blackAndWhite);
+  // Device pixels per sheet pixel on a page of that size at the sheet's print scale.
+  double SheetPageScale(TPlatine& sheet, int pageWidth, int pageHeight);
   // The probed wire's hint box follows HintBoxText and HintBoxVisible.
   void UpdateHintBox();
 

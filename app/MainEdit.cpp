@@ -21,6 +21,7 @@
 #include "core/Registration.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
@@ -290,12 +291,16 @@ void TForm1::PrintSheetOn(TPlatine& sheet, QPaintDevice& page, bool blackAndWhit
   PrintSheetOnCanvas(sheet, canvas, page.width(), page.height(), blackAndWhite);
 }
 
-void TForm1::PrintSheetOnCanvas(TPlatine& sheet, TCanvas& canvas, int pageWidth, int pageHeight, bool blackAndWhite) {
-  const TRect r = sheet.GetObjectsBounds(false);
+double TForm1::SheetPageScale(TPlatine& sheet, int pageWidth, int pageHeight) {
   const QSize control = SheetView->SheetPixels(&sheet);
   const double k = std::min(static_cast<double>(pageWidth) / std::max(1, control.width()),
                             static_cast<double>(pageHeight) / std::max(1, control.height()));
-  const double scale = k * static_cast<double>(sheet.PrintSettings.Scale);
+  return k * static_cast<double>(sheet.PrintSettings.Scale);
+}
+
+void TForm1::PrintSheetOnCanvas(TPlatine& sheet, TCanvas& canvas, int pageWidth, int pageHeight, bool blackAndWhite) {
+  const TRect r = sheet.GetObjectsBounds(false);
+  const double scale = SheetPageScale(sheet, pageWidth, pageHeight);
   TSheetPrintSettings& ps = sheet.PrintSettings;
   if (ps.Centre) {
     // As the preview centres: the objects' middle on the middle of the page.
@@ -308,10 +313,7 @@ void TForm1::PrintSheetOnCanvas(TPlatine& sheet, TCanvas& canvas, int pageWidth,
 void TForm1::PreviewSheetOn(TPlatine& sheet, TCanvas& canvas, TPreviewDlg& preview) {
   const int w = preview.pvPaintBox->width(), h = preview.pvPaintBox->height();
   const TRect r = sheet.GetObjectsBounds(false);
-  const QSize control = SheetView->SheetPixels(&sheet);
-  const double k = std::min(static_cast<double>(w) / std::max(1, control.width()),
-                            static_cast<double>(h) / std::max(1, control.height()));
-  const double scale = k * static_cast<double>(sheet.PrintSettings.Scale);
+  const double scale = SheetPageScale(sheet, w, h);
   TSheetPrintSettings& ps = sheet.PrintSettings;
   int x0 = Round(preview.PreviewOffsetX / scale), y0 = Round(preview.PreviewOffsetY / scale);
   canvas.Brush = {clr::White, bsSolid};
@@ -333,7 +335,7 @@ void TForm1::Drucken1Click() {
   sheet->SetAllSelected(false);
   TSheetPrintSettings& ps = sheet->PrintSettings;
   if (!PrintFileName.empty()) printing::SetFileOutput(printing::TFileOutput{PrintFileName});
-  // The sheet's own record of its printouts, as the shared preview keeps them.
+  // The sheet's record of its printouts as the shared preview keeps them, and back.
   TPrintSettings settings;
   settings.ZoomPosition = ps.Zoom;
   settings.BlackAndWhite = ps.BlackAndWhite;
@@ -345,24 +347,6 @@ void TForm1::Drucken1Click() {
   settings.PreviewOffsetY = ps.PreviewY;
   settings.Headline = ps.Headline;
   settings.Comments = ps.Comments;
-  SetPrintScale(ps.Zoom);
-  TPreviewRequest request;
-  request.Settings = &settings;
-  request.Owner = this;
-  request.HideBackground = true;
-  request.HideText = true;
-  request.Draw = [&](TCanvas& canvas, TPreviewDlg& dlg) { PreviewSheetOn(*sheet, canvas, dlg); };
-  request.Print = [&] {
-    printing::PrintPage(settings, "Korvix", [&](TCanvas& canvas, int w, int h) {
-      PrintSheetOnCanvas(*sheet, canvas, w, h, ps.BlackAndWhite);
-    });
-  };
-  const auto slider = [&] { SetPrintScale(settings.ZoomPosition); };
-  request.Opened = [&](TPreviewDlg* dlg) {
-    if (!dlg) return;
-    QObject::connect(dlg->ZoomScroller, &QScrollBar::valueChanged, dlg, [this, dlg] { SetPrintScale(dlg->ZoomScroller->value()); });
-  };
-  // The preview stores its settings before it prints: copy them back first.
   const auto store = [&] {
     ps.Zoom = settings.ZoomPosition;
     ps.BlackAndWhite = settings.BlackAndWhite;
@@ -375,14 +359,29 @@ void TForm1::Drucken1Click() {
     ps.Headline = settings.Headline;
     ps.Comments = settings.Comments;
   };
-  const auto print = request.Print;
+  SetPrintScale(ps.Zoom);
+  TPreviewRequest request;
+  request.Settings = &settings;
+  request.Owner = this;
+  request.HideBackground = true;
+  request.HideText = true;
+  request.Draw = [&](TCanvas& canvas, TPreviewDlg& dlg) { PreviewSheetOn(*sheet, canvas, dlg); };
+  // The sheet's scale follows the size bar while the preview is open.
+  request.Opened = [this](TPreviewDlg* dlg) {
+    if (dlg)
+      QObject::connect(dlg->ZoomScroller, &QScrollBar::valueChanged, dlg,
+                       [this, dlg] { SetPrintScale(dlg->ZoomScroller->value()); });
+  };
+  // The preview has stored its settings when it prints.
   request.Print = [&] {
     store();
-    print();
+    printing::PrintPage(settings, "Korvix", [&](TCanvas& canvas, int w, int h) {
+      PrintSheetOnCanvas(*sheet, canvas, w, h, ps.BlackAndWhite);
+    });
   };
-  const int result = RunPrintPreview(request);
-  if (result != mrCancel) store();
-  slider();
+  if (RunPrintPreview(request) != mrCancel) store();
+  // Cancelled, the sheet keeps the scale it had.
+  SetPrintScale(ps.Zoom);
   if (!PrintFileName.empty()) printing::SetFileOutput(std::nullopt);
   SheetView->viewport()->update();
 }

@@ -157,33 +157,24 @@ void TGraf::ApplyRasterRange() {
   YScale->update();
 }
 
-void TGraf::ZoomYIn() {
-  const double c = (YScale->YMin + YScale->YMax) / 2, half = (YScale->YMax - YScale->YMin) / 2;
-  SetRange(XScale->XMin, XScale->XMax, c - half * 0.5, c + half * 0.5);
+void TGraf::ZoomAxis(bool yAxis, double factor) {
+  const double lo = yAxis ? YScale->YMin : XScale->XMin, hi = yAxis ? YScale->YMax : XScale->XMax;
+  const double c = (lo + hi) / 2, half = (hi - lo) / 2 * factor;
+  if (yAxis)
+    SetRange(XScale->XMin, XScale->XMax, c - half, c + half);
+  else
+    SetRange(c - half, c + half, YScale->YMin, YScale->YMax);
   PlotPanel->update();
-  YScale->update();
+  if (yAxis)
+    YScale->update();
+  else
+    XScale->update();
 }
 
-void TGraf::ZoomYOut() {
-  const double c = (YScale->YMin + YScale->YMax) / 2, half = (YScale->YMax - YScale->YMin) / 2;
-  SetRange(XScale->XMin, XScale->XMax, c - half * 1.5, c + half * 1.5);
-  PlotPanel->update();
-  YScale->update();
-}
-
-void TGraf::ZoomXIn() {
-  const double c = (XScale->XMin + XScale->XMax) / 2, half = (XScale->XMax - XScale->XMin) / 2;
-  SetRange(c - half * 0.5, c + half * 0.5, YScale->YMin, YScale->YMax);
-  PlotPanel->update();
-  XScale->update();
-}
-
-void TGraf::ZoomXOut() {
-  const double c = (XScale->XMin + XScale->XMax) / 2, half = (XScale->XMax - XScale->XMin) / 2;
-  SetRange(c - half * 1.5, c + half * 1.5, YScale->YMin, YScale->YMax);
-  PlotPanel->update();
-  XScale->update();
-}
+void TGraf::ZoomYIn() { ZoomAxis(true, 0.5); }
+void TGraf::ZoomYOut() { ZoomAxis(true, 1.5); }
+void TGraf::ZoomXIn() { ZoomAxis(false, 0.5); }
+void TGraf::ZoomXOut() { ZoomAxis(false, 1.5); }
 
 void TGraf::ScrollBy(int pixels) {
   if (!SoftScroll || pixels <= 0) {

@@ -166,21 +166,11 @@ class TRaster : public TGrafPart {
   TPlotPanel* panel_;
 };
 
-class TXScale : public TGrafPart {
+// What the two scales share: their font, and dragging them pans or zooms the widget.
+class TGrafScale : public TGrafPart {
  public:
-  TXScale(TGraf& graf, QWidget* parent);
-  TDateTime StartTime = 0;
-  double Step = 10.0;
-  double XMin = -1.2, XMax = 11.2;
-  std::uint8_t TimeMode = tmZeit;
-  TColor TextColor = clr::Black;
+  TGrafScale(TGraf& graf, QWidget* parent, bool horizontal);
   TFont Font;
-
-  int XToPixel(double x) const;
-  void SetRange(double x1, double x2);
-  void RecomputeStep();
-  void PrintTo(TCanvas& canvas, double s, bool blackAndWhite) const;
-  void Paint(TCanvas& canvas, const TRect& dirty) override;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -189,9 +179,26 @@ class TXScale : public TGrafPart {
 
  private:
   TGraf& graf_;
+  bool horizontal_;
 };
 
-class TYScale : public TGrafPart {
+class TXScale : public TGrafScale {
+ public:
+  TXScale(TGraf& graf, QWidget* parent);
+  TDateTime StartTime = 0;
+  double Step = 10.0;
+  double XMin = -1.2, XMax = 11.2;
+  std::uint8_t TimeMode = tmZeit;
+  TColor TextColor = clr::Black;
+
+  int XToPixel(double x) const;
+  void SetRange(double x1, double x2);
+  void RecomputeStep();
+  void PrintTo(TCanvas& canvas, double s, bool blackAndWhite) const;
+  void Paint(TCanvas& canvas, const TRect& dirty) override;
+};
+
+class TYScale : public TGrafScale {
  public:
   TYScale(TGraf& graf, QWidget* parent);
   double Step = 5.0;
@@ -199,7 +206,6 @@ class TYScale : public TGrafPart {
   TColor BackgroundColor = clr::White;  // printouts only
   TColor TextColor = clr::Black;
   TColor Color = clr::BtnFace;
-  TFont Font;
 
   int YToPixel(double y) const;
   void SetRange(double y1, double y2);
@@ -208,14 +214,6 @@ class TYScale : public TGrafPart {
   std::vector<double> Ticks() const;
   void PrintTo(TCanvas& canvas, double s, bool blackAndWhite, bool background) const;
   void Paint(TCanvas& canvas, const TRect& dirty) override;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-
- private:
-  TGraf& graf_;
 };
 
 // One curve: a polyline over the plot area through the points its display list
@@ -329,6 +327,8 @@ class TGraf : public QWidget {
 
  private:
   int FrameInset() const;
+  // Both ends of one axis towards or away from the centre, range times `factor`.
+  void ZoomAxis(bool yAxis, double factor);
   void PrintHeadlineAndLabels(TCanvas& canvas, double s, bool blackAndWhite, bool background);
 
   TTimeMode timeMode_ = tmZeit;

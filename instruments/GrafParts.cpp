@@ -402,12 +402,37 @@ void TRaster::mouseMoveEvent(QMouseEvent* e) { MouseMove(At(e)); }
 void TRaster::mouseReleaseEvent(QMouseEvent* e) { MouseUp(At(e), e->button() == Qt::LeftButton); }
 void TRaster::mouseDoubleClickEvent(QMouseEvent* e) { DblClick(At(e)); }
 
-// ---- the x scale ----
+// ---- the scales ----
 
-TXScale::TXScale(TGraf& graf, QWidget* parent) : TGrafPart(parent), Font(Arial(12)), graf_(graf) {
-  setCursor(Qt::SizeHorCursor);
+TGrafScale::TGrafScale(TGraf& graf, QWidget* parent, bool horizontal)
+    : TGrafPart(parent), Font(Arial(12)), graf_(graf), horizontal_(horizontal) {
+  setCursor(horizontal ? Qt::SizeHorCursor : Qt::SizeVerCursor);
   setMouseTracking(true);
 }
+
+void TGrafScale::mousePressEvent(QMouseEvent* e) {
+  const bool left = e->button() == Qt::LeftButton;
+  if (horizontal_)
+    graf_.XScaleMouseDown(At(e), left);
+  else
+    graf_.YScaleMouseDown(At(e), left);
+}
+
+void TGrafScale::mouseMoveEvent(QMouseEvent* e) {
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  // Under the recording lock the scale cannot be dragged: the cursor says so.
+  if (horizontal_) {
+    setCursor(graf_.XDragAllowed() ? Qt::SizeHorCursor : Qt::ArrowCursor);
+    graf_.XScaleMouseMove(At(e), shift);
+  } else {
+    setCursor(graf_.YDragAllowed() ? Qt::SizeVerCursor : Qt::ArrowCursor);
+    graf_.YScaleMouseMove(At(e), shift);
+  }
+}
+
+void TGrafScale::mouseReleaseEvent(QMouseEvent*) { graf_.ScaleMouseUp(); }
+
+TXScale::TXScale(TGraf& graf, QWidget* parent) : TGrafScale(graf, parent, true) {}
 
 int TXScale::XToPixel(double x) const { return grafmap::CurveX(x, XMin, XMax, width()); }
 
@@ -465,19 +490,7 @@ void TXScale::PrintTo(TCanvas& canvas, double s, bool bw) const {
   }
 }
 
-void TXScale::mousePressEvent(QMouseEvent* e) { graf_.XScaleMouseDown(At(e), e->button() == Qt::LeftButton); }
-void TXScale::mouseMoveEvent(QMouseEvent* e) {
-  setCursor(graf_.XDragAllowed() ? Qt::SizeHorCursor : Qt::ArrowCursor);
-  graf_.XScaleMouseMove(At(e), e->modifiers() & Qt::ShiftModifier);
-}
-void TXScale::mouseReleaseEvent(QMouseEvent*) { graf_.ScaleMouseUp(); }
-
-// ---- the y scale ----
-
-TYScale::TYScale(TGraf& graf, QWidget* parent) : TGrafPart(parent), Font(Arial(12)), graf_(graf) {
-  setCursor(Qt::SizeVerCursor);
-  setMouseTracking(true);
-}
+TYScale::TYScale(TGraf& graf, QWidget* parent) : TGrafScale(graf, parent, false) {}
 
 int TYScale::YToPixel(double y) const { return grafmap::ScaleY(y, YMin, YMax, height()); }
 
@@ -526,13 +539,6 @@ void TYScale::PrintTo(TCanvas& canvas, double s, bool bw, bool background) const
     canvas.TextOut(Scaled(sw - s - canvas.TextWidth(label)), Scaled(py - 4 * s), label);
   }
 }
-
-void TYScale::mousePressEvent(QMouseEvent* e) { graf_.YScaleMouseDown(At(e), e->button() == Qt::LeftButton); }
-void TYScale::mouseMoveEvent(QMouseEvent* e) {
-  setCursor(graf_.YDragAllowed() ? Qt::SizeVerCursor : Qt::ArrowCursor);
-  graf_.YScaleMouseMove(At(e), e->modifiers() & Qt::ShiftModifier);
-}
-void TYScale::mouseReleaseEvent(QMouseEvent*) { graf_.ScaleMouseUp(); }
 
 // ---- curves ----
 
