@@ -133,7 +133,8 @@ void TKommentarDlg::FontBtnClick() {
     f.Height = -chosen.pixelSize();
   else
     f.SetSize(static_cast<int>(chosen.pointSizeF() + 0.5));
-  f.Style = (chosen.bold() ? fsBold : 0) | (chosen.italic() ? fsItalic : 0) | (chosen.underline() ? fsUnderline : 0) |
-            (chosen.strikeOut() ? fsStrikeOut : 0);
+  const auto style = [](bool on, TFontStyle s) { return on ? TFontStyles{s} : TFontStyles{0}; };
+  f.Style = style(chosen.bold(), fsBold) | style(chosen.italic(), fsItalic) | style(chosen.underline(), fsUnderline) |
+            style(chosen.strikeOut(), fsStrikeOut);
   if (OnFontChanged) OnFontChanged();
 }
