@@ -7,8 +7,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QCheckBox>
 #include <QScrollBar>
 
