@@ -128,7 +128,9 @@ TEST_F(Decorations, AreaShapes) {
     TBitmap b(100, 50);
     area.PaintToBitmap(b);
     EXPECT_EQ(b.Canvas().Pixels(c.inside.X, c.inside.Y), 0x0000FFu) << int(c.shape);
-    if (c.outside.X >= 0) EXPECT_EQ(b.Canvas().Pixels(c.outside.X, c.outside.Y), 14215660u) << int(c.shape);
+    if (c.outside.X >= 0) {
+      EXPECT_EQ(b.Canvas().Pixels(c.outside.X, c.outside.Y), 14215660u) << int(c.shape);
+    }
   }
 }
 
