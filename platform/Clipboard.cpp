@@ -67,6 +67,12 @@ std::string TMetafile::Svg() {
   return bytes.toStdString();
 }
 
+void IClipboard::SetBitmap(const TBitmap& bitmap) {
+  TMetafile picture(bitmap.Width(), bitmap.Height(), bitmap.Width() * 2540 / 96, bitmap.Height() * 2540 / 96);
+  picture.Canvas().Draw(0, 0, bitmap);
+  SetPicture(picture);
+}
+
 namespace {
 
 class TSystemClipboard : public IClipboard {
@@ -79,9 +85,9 @@ class TSystemClipboard : public IClipboard {
     mime->setData("image/svg+xml", QByteArray::fromStdString(picture.Svg()));
     QGuiApplication::clipboard()->setMimeData(mime);
   }
-  void SetImage(const TBitmap& image) override {
+  void SetBitmap(const TBitmap& bitmap) override {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    QGuiApplication::clipboard()->setImage(BitmapImage(image));
+    QGuiApplication::clipboard()->setImage(BitmapImage(bitmap));
   }
 };
 

@@ -22,9 +22,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/PortIo.h"
 #include "platform/ModalState.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
+#include "testsupport/platform/FakePortIo.h"
 
 namespace {
 
@@ -40,6 +42,16 @@ void AddPlatformHooks(THookList& h) {
   h.KeepInstalled(SetShellService);         // documents opened, programs started
   h.KeepInstalled(SetClock);                // the simulation clock
   h.KeepInstalled(sysinfo::SetSystemInfo);  // the system's information sources
+  h.KeepInstalled(SetDirectPortIo);         // port I/O: the processor's instructions,
+  h.KeepInstalled(SetPortGrant);            // the grant of ports,
+  h.KeepInstalled(SetPortMapDevice);        // the port driver's map
+  h.Add([path = portio::DevPortPath()] { portio::SetDevPortPath(path); });  // and /dev/port
+  h.Add([] {
+    portio::ClearGranted();
+    TestPortIo().Clear();
+    TestPortGrant() = TFakePortGrant{};
+    TestPortMap().Reset();
+  });
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });
@@ -102,6 +114,7 @@ void AddCoreHooks(THookList& h) {
   h.Keep(services::StatusMessage);
   h.Add([] { services::SetProgress(nullptr); });
   h.Add([] { SetDdeBackend(nullptr); });
+  h.Add([] { services::ClearDriverWaitQueue(); });
   h.Keep(panel::FrontPanel);
   h.Keep(panel::FrontPanelFactory);
   h.Keep(panel::SettingsLoadHook);
