@@ -65,13 +65,13 @@ void TDesignStandIn::RestoreZOrder() {
 void TDesignStandIn::WriteToStream(TStream&, TWriter& w) {
   // Nested designs are no decorations; the stand-in holds nothing else.
   w.WriteInteger(0);
-  WriteDesignSettings(w);
+  WriteFrameAndWeb(w);
 }
 
 void TDesignStandIn::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
   const std::int32_t n = r.ReadCount();
   if (n > 0) ElementClassMissing(r.ReadString());
-  ReadDesignSettings(r, version);
+  ReadFrameAndWeb(r, version);
 }
 
 void TDesignStandIn::ResetFrame() {

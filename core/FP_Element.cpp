@@ -93,6 +93,10 @@ void TFP_Element::WriteToStream(TStream&, TWriter& w) {
   w.WriteRawInt16(static_cast<std::int16_t>(Height));
   w.WriteString(Hint);
   w.WriteBoolean(RuntimeEditable);
+  WriteFrameAndWeb(w);
+}
+
+void TFP_Element::WriteFrameAndWeb(TWriter& w) {
   w.WriteInteger(BorderWidth);
   w.WriteInteger(BevelWidth);
   w.WriteInteger(BevelInner);
@@ -126,6 +130,11 @@ void TFP_Element::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
   }
   Hint = r.ReadString();
   RuntimeEditable = r.ReadBoolean();
+  ReadFrameAndWeb(r, version);
+  Invalidate();
+}
+
+void TFP_Element::ReadFrameAndWeb(TReader& r, std::uint8_t version) {
   if (version < 40) return;
   BorderWidth = r.ReadInteger();
   BevelWidth = r.ReadInteger();
@@ -148,7 +157,6 @@ void TFP_Element::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
     const std::int32_t n = r.ReadCount();
     for (std::int32_t i = 0; i < n; ++i) list->Add(r.ReadString());
   }
-  Invalidate();
 }
 
 // ---- painting ----

@@ -190,6 +190,11 @@ class TFP_Element : public TObject {
   static TPoint NextCascadePosition();
 
  protected:
+  // The record from the frame on: the frame from version 40, the hot keys, the
+  // web settings from 43 (older files take SortIndex = Id). A design's own
+  // settings are the same fields.
+  void WriteFrameAndWeb(TWriter& w);
+  void ReadFrameAndWeb(TReader& r, std::uint8_t version);
   // The caption of the bound component, for the title bar of web pages.
   std::string BoundCaption() const;
 };

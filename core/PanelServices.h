@@ -42,12 +42,6 @@ class IPanelDesign : public TFP_Element {
   // Its elements in element order; a nested design is one of them.
   virtual int ElementCount() const { return 0; }
   virtual TFP_Element* Element(int /*index*/) const { return nullptr; }
-
- protected:
-  // The design's own fields after the decorations of PanelDesignBlock: the frame
-  // from version 40, the web settings from 43 (older files take SortIndex = Id).
-  void WriteDesignSettings(TWriter& w);
-  void ReadDesignSettings(TReader& r, std::uint8_t version);
 };
 
 // The front-panel window as the main window drives it, cut into roles: its

@@ -1,6 +1,7 @@
 #include "core/PanelWindowBlock.h"
 
 #include "core/Globals.h"
+#include "core/Translate.h"
 #include "platform/ObjectStream.h"
 
 std::vector<std::string> ReadStringLines(TReader& r) {
@@ -14,21 +15,6 @@ void WriteStringLines(TWriter& w, const std::vector<std::string>& lines) {
   w.WriteInteger(static_cast<std::int32_t>(lines.size()));
   for (const std::string& l : lines) w.WriteString(l);
 }
-
-namespace {
-
-std::string ByLanguage(const char* de, const char* en, const char* fr) {
-  switch (globals::LanguageIndex) {
-    case 1:
-      return en;
-    case 2:
-      return fr;
-    default:
-      return de;
-  }
-}
-
-}  // namespace
 
 TPanelWindowBlock::TPanelWindowBlock() {
   Title.SetText(ByLanguage("Frontplatte", "Front panel", "Panneau de contr\u00f4le"));

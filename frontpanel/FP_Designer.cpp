@@ -12,17 +12,6 @@ namespace {
 
 QWidget* WidgetOfCell(const ElementCell& cell) { return panel::WidgetOf(cell.Element); }
 
-std::string ByLanguageIndex(const char* de, const char* en, const char* fr) {
-  switch (globals::LanguageIndex) {
-    case 1:
-      return en;
-    case 2:
-      return fr;
-    default:
-      return de;
-  }
-}
-
 }  // namespace
 
 TDesign::TDesign(QWidget* parent) : TElementWidget<IPanelDesign>(parent) {
@@ -379,7 +368,7 @@ void TDesign::WriteToStream(TStream& stream, TWriter& w) {
     w.WriteString(e->ClassName());
     WriteElement(e, stream, w);
   }
-  WriteDesignSettings(w);
+  WriteFrameAndWeb(w);
 }
 
 void TDesign::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
@@ -388,14 +377,14 @@ void TDesign::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     const std::string className = r.ReadString();
     ReadElement(AddElement(className), stream, r, version);
   }
-  ReadDesignSettings(r, version);
+  ReadFrameAndWeb(r, version);
   update();
 }
 
 // ---- panels and modes ----
 
 std::string TDesign::NewPanelName() const {
-  return ByLanguageIndex("Frontplatte ", "Front panel ", "Panneau de contr\u00f4le ") +
+  return ByLanguage("Frontplatte ", "Front panel ", "Panneau de contr\u00f4le ") +
          std::to_string((TabCount ? TabCount() : 0) + 1);
 }
 

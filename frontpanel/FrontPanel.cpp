@@ -1,5 +1,6 @@
 #include "frontpanel/FrontPanel.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -7,8 +8,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,8 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "core/ui/DLG_Preview.h"
+#include "core/ui/PrintService.h"
 #include "frontpanel/displays/FP_Decorations.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
@@ -550,13 +553,9 @@ void TFrontplatte::wm_FPActivate(int lParam) {
   // A panel that does not exist is not selected.
   if (tab >= 0 && tab < TabCount()) ShowPanelTab(tab);
   if (lParam & 0x1000) {
-    const QImage image = WindowImage();
-    QPrinter printer;
-    if (!PrintFileName.empty()) {
-      printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(QString::fromStdString(PrintFileName));
-    }
-    PrintDirect(printer, image);
+    TBitmap image;
+    BitmapImage(image) = WindowImage();
+    PrintDirect(image);
   }
 }
 
@@ -921,74 +920,119 @@ void TFrontplatte::CopyBtnClick() {
   const QImage image = WindowImage();
   TBitmap bitmap;
   BitmapImage(bitmap) = image;
-  Clipboard().SetImage(bitmap);
+  Clipboard().SetBitmap(bitmap);
   root_->RefreshTransparentElements();
 }
 
-void TFrontplatte::PreviewZoomChanged(int zoom) { PrintScale = std::pow(10.0L, (100.0L - zoom) / 100.0L); }
+void TFrontplatte::PreviewZoomChanged(int zoom) { PrintScale = PrintScaleOf(zoom); }
 
-void TFrontplatte::RenderPrintout(QPainter& painter, QSize page, const QImage& image, bool preview) {
+TPrintSettings TFrontplatte::PrintSettings() const {
+  TPrintSettings p;
+  p.Scale = static_cast<double>(PrintScale);
+  p.ZoomPosition = Zoom;
+  p.BlackAndWhite = BlackAndWhite;
+  p.Centre = Centred;
+  p.PrinterIndex = PrinterIndex;
+  p.Orientation = Orientation;
+  p.Background = Background;
+  p.PrintOffsetX = PrintOffsetX;
+  p.PrintOffsetY = PrintOffsetY;
+  p.PreviewOffsetX = PreviewOffsetX;
+  p.PreviewOffsetY = PreviewOffsetY;
+  p.Headline = Headline;
+  p.Comments = Comments;
+  return p;
+}
+
+void TFrontplatte::TakePrintSettings(const TPrintSettings& p) {
+  Zoom = p.ZoomPosition;
+  PreviewZoomChanged(Zoom);
+  BlackAndWhite = p.BlackAndWhite;
+  Centred = p.Centre;
+  PrinterIndex = p.PrinterIndex;
+  Orientation = p.Orientation;
+  Background = p.Background;
+  PreviewOffsetX = p.PreviewOffsetX;
+  PreviewOffsetY = p.PreviewOffsetY;
+  Headline = p.Headline;
+  Comments = p.Comments;
+}
+
+void TFrontplatte::RenderPrintout(TCanvas& canvas, int pageWidth, int pageHeight, const TBitmap& image,
+                                  bool preview) {
   const double w = std::max(1, width()), h = std::max(1, height());
-  const double W = image.width(), H = image.height();
-  const double s = std::min(page.width() / w, page.height() / h) * static_cast<double>(PrintScale);
+  const double W = image.Width(), H = image.Height();
+  const double s = std::min(pageWidth / w, pageHeight / h) * static_cast<double>(PrintScale);
   double x0 = PrintOffsetX, y0 = PrintOffsetY;
   if (preview) {
     x0 = Rnd(PreviewOffsetX / s);
     y0 = Rnd(PreviewOffsetY / s);
-    painter.fillRect(QRect(QPoint(0, 0), page), Qt::white);
+    canvas.Pen.Color = clr::White;
+    canvas.Brush.Color = clr::White;
+    canvas.Brush.Style = bsSolid;
+    canvas.FillRect({0, 0, pageWidth, pageHeight});
     if (Centred) {
-      x0 = Rnd(page.width() / 2.0 / s - W / 2);
-      y0 = Rnd(page.height() / 2.0 / s - H / 2);
+      x0 = Rnd(pageWidth / 2.0 / s - W / 2);
+      y0 = Rnd(pageHeight / 2.0 / s - H / 2);
       PreviewOffsetX = Rnd(x0 * s);
       PreviewOffsetY = Rnd(y0 * s);
     }
     PrintOffsetX = static_cast<int>(x0);
     PrintOffsetY = static_cast<int>(y0);
   }
-  const QRect target(Rnd(x0 * s), Rnd(y0 * s), Rnd(W * s), Rnd(H * s));
-  if (target.width() > 0 && target.height() > 0)
-    painter.drawImage(target, image);
-  else
-    painter.drawImage(target.topLeft(), image);
-  painter.setPen(Qt::black);
+  const int left = Rnd(x0 * s), top = Rnd(y0 * s);
+  canvas.StretchDraw({left, top, left + Rnd(W * s), top + Rnd(H * s)}, image);
+  canvas.Brush.Style = bsClear;
+  canvas.Font.Name = "Arial";
+  canvas.Font.Color = clr::Black;
+  canvas.Font.Style = fsBold;
+  canvas.Font.Height = Rnd(20 * s);
   if (!Headline.empty()) {
-    QFont font("Arial");
-    font.setBold(true);
-    font.setPixelSize(std::max(1, Rnd(20 * s)));
-    painter.setFont(font);
-    const QFontMetrics m(font);
-    const QString text = QString::fromStdString(Headline);
-    painter.drawText(Rnd(W * s / 2 - m.horizontalAdvance(text) / 2.0 + x0 * s),
-                     Rnd(y0 * s - 3.0 * m.height() / 2), text);
+    const int tw = canvas.TextWidth(Headline), th = canvas.TextHeight(Headline);
+    canvas.TextOut(Rnd(W * s / 2 - tw / 2.0 + x0 * s), Rnd(y0 * s - 3.0 * th / 2), Headline);
   }
-  QFont font("Arial");
-  font.setPixelSize(std::max(1, Rnd(12 * s)));
-  painter.setFont(font);
-  const int lineHeight = QFontMetrics(font).height();
+  canvas.Font.Style = 0;
+  canvas.Font.Height = Rnd(12 * s);
+  const int lineHeight = canvas.TextHeight("Ag");
   for (std::size_t i = 0; i < Comments.size(); ++i)
-    painter.drawText(Rnd(x0 * s), Rnd((H + y0) * s + static_cast<double>(i + 1) * lineHeight),
-                     QString::fromStdString(Comments[i]));
+    canvas.TextOut(Rnd(x0 * s), Rnd((H + y0) * s + static_cast<double>(i + 1) * lineHeight), Comments[i]);
 }
 
-void TFrontplatte::PrintDirect(QPrinter& printer, const QImage& image) {
-  printer.setDocName("FPL");
-  printer.setPageOrientation(Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-  QPainter painter;
-  if (!painter.begin(&printer)) return;
-  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  RenderPrintout(painter, page.size(), image, false);
-  painter.end();
+bool TFrontplatte::PrintDirect(const TBitmap& image) {
+  return printing::PrintPage(PrintSettings(), "FPL", [&](TCanvas& canvas, int pageWidth, int pageHeight) {
+    RenderPrintout(canvas, pageWidth, pageHeight, image, false);
+  });
+}
+
+void TFrontplatte::PrintWithPreview(const TBitmap& image) {
+  TPrintSettings settings = PrintSettings();
+  TPreviewRequest request;
+  request.Settings = &settings;
+  request.Owner = this;
+  request.Draw = [&](TCanvas& canvas, TPreviewDlg& dlg) {
+    Centred = dlg.CB_Mitte->isChecked();
+    PreviewOffsetX = dlg.PreviewOffsetX;
+    PreviewOffsetY = dlg.PreviewOffsetY;
+    PreviewZoomChanged(dlg.ZoomScroller->value());
+    const TRect page = canvas.ClipRect();
+    RenderPrintout(canvas, page.Width(), page.Height(), image, true);
+    // The offsets the centring used are the ones the dialog keeps.
+    dlg.PreviewOffsetX = PreviewOffsetX;
+    dlg.PreviewOffsetY = PreviewOffsetY;
+  };
+  request.Print = [&] {
+    TakePrintSettings(settings);
+    PrintDirect(image);
+  };
+  const int result = RunPrintPreview(request);
+  if (result != mrCancel) TakePrintSettings(settings);
 }
 
 void TFrontplatte::PrintBtnClick() {
   if (!ButtonShown("PrintBtn")) return;
-  const QImage image = WindowImage();
-  QPrinter printer(QPrinter::HighResolution);
-  if (!PrintFileName.empty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(PrintFileName));
-  }
-  PrintDirect(printer, image);
+  TBitmap image;
+  BitmapImage(image) = WindowImage();
+  PrintWithPreview(image);
 }
 
 // ---- properties ----

@@ -12,11 +12,10 @@
 #include <string>
 
 #include "core/PanelWindowBlock.h"
+#include "core/ui/PrintService.h"
 #include "frontpanel/FP_Designer.h"
 
 class QImage;
-class QPainter;
-class QPrinter;
 class QTabBar;
 class QToolButton;
 class TIniFile;
@@ -93,14 +92,16 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void PrintBtnClick() override;
   // The client area as the printout and the clipboard get it: tool strip collapsed, hidden panel hidden.
   QImage WindowImage();
-  // Prints the image on the printer with the stored settings.
-  void PrintDirect(QPrinter& printer, const QImage& image);
-  // The image with headline and comments on a page of `page` pixels; the
-  // preview also fills white, centres and stores the offsets.
-  void RenderPrintout(QPainter& painter, QSize page, const QImage& image, bool preview);
+  // The print settings of the window block as the printing service takes them, and back.
+  TPrintSettings PrintSettings() const;
+  void TakePrintSettings(const TPrintSettings& settings);
+  // Prints the image without a dialog; false when no printer is there.
+  bool PrintDirect(const TBitmap& image);
+  void PrintWithPreview(const TBitmap& image);
+  // The image with headline and comments on a page of the given size; the
+  // preview also fills white, centres and stores the offsets it used.
+  void RenderPrintout(TCanvas& canvas, int pageWidth, int pageHeight, const TBitmap& image, bool preview);
   void PreviewZoomChanged(int zoom);
-  // Where the print goes instead of the printer (tests and PDF output).
-  std::string PrintFileName;
 
   // ---- design editing ----
   IPanelDesign* RootDesign() override { return root_; }

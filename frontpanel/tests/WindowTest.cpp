@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTabBar>
 
 #include <fstream>
@@ -21,6 +22,9 @@
 #include "testsupport/platform/TestModal.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "core/ui/DLG_Preview.h"
+#include "core/ui/PrintService.h"
+#include "platform/GraphicsQt.h"
 
 namespace {
 
@@ -394,11 +398,10 @@ TEST_F(SettingsFiles, PropertiesDialogRowsAndTheStepsAfterOk) {
   EXPECT_FALSE(s1->On);
 }
 
-// The client area of `w` drawn black, so the printout shows where it lands.
-QImage BlackImage(int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  return image;
+// The client area drawn black, so the printout shows where it lands.
+void FillBlack(TBitmap& image, int width, int height) {
+  image.SetSize(width, height);
+  BitmapImage(image).fill(Qt::black);
 }
 
 TEST_F(FrontPanelWindow, PrintoutScaleAndOffsets) {
@@ -415,11 +418,13 @@ TEST_F(FrontPanelWindow, PrintoutScaleAndOffsets) {
   w.resize(200, 100);
   w.PrintOffsetX = 10;
   w.PrintOffsetY = 20;
+  TBitmap image;
+  FillBlack(image, 100, 50);
   QImage page(1000, 800, QImage::Format_RGB32);
   page.fill(Qt::white);
   {
-    QPainter p(&page);
-    w.RenderPrintout(p, page.size(), BlackImage(100, 50), false);
+    TCanvas c(static_cast<QPaintDevice*>(&page));
+    w.RenderPrintout(c, page.width(), page.height(), image, false);
   }
   // Scale min(1000/200, 800/100) = 5: the image covers (50, 100) to (550, 350).
   EXPECT_EQ(page.pixelColor(52, 102), QColor(Qt::black));
@@ -429,9 +434,10 @@ TEST_F(FrontPanelWindow, PrintoutScaleAndOffsets) {
   // The preview centres and stores the offsets it used.
   w.Centred = true;
   QImage preview(400, 400, QImage::Format_RGB32);
+  preview.fill(Qt::red);
   {
-    QPainter p(&preview);
-    w.RenderPrintout(p, preview.size(), BlackImage(100, 50), true);
+    TCanvas c(static_cast<QPaintDevice*>(&preview));
+    w.RenderPrintout(c, preview.width(), preview.height(), image, true);
   }
   // s = 2: x0 = 200/2 - 50 = 50, y0 = 200/2 - 25 = 75.
   EXPECT_EQ(w.PrintOffsetX, 50);
@@ -442,21 +448,43 @@ TEST_F(FrontPanelWindow, PrintoutScaleAndOffsets) {
   EXPECT_EQ(preview.pixelColor(200, 200), QColor(Qt::black));
 }
 
+// Printing goes through the shared preview; "Drucken" prints the page.
 TEST_F(FrontPanelWindow, PrintCommandWritesAPdf) {
   TTempDir dir;
+  printing::SetFileOutput(printing::TFileOutput{(dir / "panel.pdf").string(), "Testdrucker"});
   TFrontplatte w;
   w.resize(300, 200);
   w.Headline = "Anlage";
   w.Comments = {"Seite 1"};
-  w.PrintFileName = (dir / "panel.pdf").string();
-  w.PrintBtnClick();
+  {
+    TModalScript modal;
+    modal.Then([](QDialog&) { return mrYes; });
+    w.PrintBtnClick();
+  }
+  printing::SetFileOutput(std::nullopt);
   EXPECT_EQ(FileBytes(dir / "panel.pdf").substr(0, 4), "%PDF");
+  // Leaving the preview with OK keeps the settings and prints nothing.
+  std::filesystem::remove(dir / "panel.pdf");
+  printing::SetFileOutput(printing::TFileOutput{(dir / "panel.pdf").string(), "Testdrucker"});
+  w.Zoom = 100;
+  {
+    TModalScript modal;
+    modal.Then([](QDialog& d) {
+      dynamic_cast<TPreviewDlg&>(d).ZoomScroller->setValue(0);
+      return mrOk;
+    });
+    w.PrintBtnClick();
+  }
+  printing::SetFileOutput(std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(dir / "panel.pdf"));
+  EXPECT_EQ(w.Zoom, 0);
+  EXPECT_NEAR(static_cast<double>(w.PrintScale), 10.0, 1e-12);
 }
 
 class TImageClipboard : public IClipboard {
  public:
   void SetPicture(TMetafile&) override {}
-  void SetImage(const TBitmap& image) override {
+  void SetBitmap(const TBitmap& image) override {
     Width = image.Width();
     Height = image.Height();
   }
