@@ -249,7 +249,7 @@ void TForm1::PanelHardwareDialog() {
 
 void TForm1::PanelConfigDialog() {
   WithComponentsPaused(*this, [this] {
-    if (ConfigDialogHook) ConfigDialogHook();
+    Bauteileinstellungenbersicht1Click();
   });
 }
 

@@ -40,6 +40,8 @@ class TFP_Element {
   // recorder data, templates), in copy order; an element that always needs a file
   // lists its name even when it is empty.
   virtual std::vector<std::string> NamedFiles() const { return {}; }
+  // Opens the element's settings on the shared property dialog; the modal result (1 = OK).
+  virtual int EditProperties() { return 0; }
 };
 
 // A design surface; a macro's panel area is a nested design and an element of its parent.
