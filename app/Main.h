@@ -27,6 +27,7 @@ class QScrollArea;
 class TBibo;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QMenu;
 class QTabBar;
 class QToolBar;
@@ -342,6 +343,8 @@ class TForm1 final : public QMainWindow {
   QComboBox* cbSpeed = nullptr;
   QLabel* Status = nullptr;
   QLineEdit* MacroFolderEdit = nullptr;
+  // Shown in the palette's place while the macro palette reads the macro folder.
+  QProgressBar* MacroProgress = nullptr;
   QWidget* P_Bibo = nullptr;
   QMenu* ComponentMenu = nullptr;
   QMenu* PopupBibo = nullptr;
