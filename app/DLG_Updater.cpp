@@ -183,7 +183,7 @@ void TIUpdater::B_SucheUpdatesClick() {
 
 bool TIUpdater::UpdateAvailable() {
   if (!Found) RunListing();
-  return Found && QDateTime(UpdateDate, QTime(0, 0)) > ProgramDate;
+  return Found && UpdateDate.startOfDay() > ProgramDate;
 }
 
 bool TIUpdater::FTPWork(std::int64_t bytes) {

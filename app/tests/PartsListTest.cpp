@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QPlainTextEdit>
 
-#include "AppFixture.h"
+#include "LibraryFixture.h"
 #include "TestPaths.h"
 #include "app/Bibo.h"
 #include "app/DLG_SList.h"
@@ -20,15 +20,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class PartsListTest : public AppTest {
+class PartsListTest : public LibraryAppTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    InstallComponentFamilies();
-    RegisterBaseClasses(ClassRegistry());
-    RegisterCircuitClasses(ClassRegistry());
-    RegisterComponentClasses(ClassRegistry());
-    WriteLibraryFiles(Dir / "TAV_BIBO", ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST));
+    LibraryAppTest::SetUp();
     WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=1\n");
   }
 
