@@ -259,7 +259,7 @@ void TForm1::PanelHardwareDialog() {
 
 void TForm1::PanelConfigDialog() {
   WithComponentsPaused(*this, [this] {
-    if (ConfigDialogHook) ConfigDialogHook();
+    Bauteileinstellungenbersicht1Click();
   });
 }
 
