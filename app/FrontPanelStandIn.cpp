@@ -24,6 +24,7 @@ namespace {
 TDesignStandIn::TDesignStandIn(bool root) {
   Width = 60;
   Height = 90;
+  ResetFrame();
   // Only the root has a setup handler, which makes it published.
   Publish = root;
 }
@@ -64,49 +65,20 @@ void TDesignStandIn::RestoreZOrder() {
 void TDesignStandIn::WriteToStream(TStream&, TWriter& w) {
   // Nested designs are no decorations; the stand-in holds nothing else.
   w.WriteInteger(0);
-  w.WriteInteger(BorderWidth);
-  w.WriteInteger(BevelWidth);
-  w.WriteInteger(InnerBevel);
-  w.WriteInteger(OuterBevel);
-  w.WriteInteger(HintergrundFarbe);
-  w.WriteInteger(ControlColor);
-  w.WriteBoolean(AdaptColor);
-  w.WriteBoolean(AdaptBackground);
-  w.WriteInteger(SortIndex);
-  w.WriteBoolean(Publish);
-  w.WriteBoolean(ShowTitle);
-  WriteStringLines(w, HtmlHead);
-  WriteStringLines(w, HtmlFoot);
+  WriteDesignSettings(w);
 }
 
 void TDesignStandIn::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
   const std::int32_t n = r.ReadCount();
   if (n > 0) ElementClassMissing(r.ReadString());
-  if (version < 40) return;
-  BorderWidth = r.ReadInteger();
-  BevelWidth = r.ReadInteger();
-  InnerBevel = r.ReadInteger();
-  OuterBevel = r.ReadInteger();
-  HintergrundFarbe = r.ReadInteger();
-  ControlColor = r.ReadInteger();
-  AdaptColor = r.ReadBoolean();
-  AdaptBackground = r.ReadBoolean();
-  if (version < 43) {
-    SortIndex = Id;
-    return;
-  }
-  SortIndex = r.ReadInteger();
-  Publish = r.ReadBoolean();
-  ShowTitle = r.ReadBoolean();
-  HtmlHead = ReadStringLines(r);
-  HtmlFoot = ReadStringLines(r);
+  ReadDesignSettings(r, version);
 }
 
 void TDesignStandIn::ResetFrame() {
   BorderWidth = 0;
   BevelWidth = 1;
-  InnerBevel = OuterBevel = 0;
-  HintergrundFarbe = ControlColor = static_cast<std::int32_t>(globals::FrontPanelColor);
+  BevelInner = BevelOuter = panel::bvNone;
+  HintergrundFarbe = Color = globals::FrontPanelColor;
   AdaptColor = AdaptBackground = true;
 }
 

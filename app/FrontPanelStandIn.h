@@ -15,21 +15,6 @@ class TDesignStandIn final : public IPanelDesign {
  public:
   explicit TDesignStandIn(bool root);
 
-  // PanelDesignBlock fields after the decorations.
-  int BorderWidth = 0;
-  int BevelWidth = 1;
-  int InnerBevel = 0;
-  int OuterBevel = 0;
-  std::int32_t HintergrundFarbe = 14215660;
-  std::int32_t ControlColor = 14215660;
-  bool AdaptColor = true;
-  bool AdaptBackground = true;
-  int SortIndex = 0;
-  bool Publish = true;
-  bool ShowTitle = true;
-  std::vector<std::string> HtmlHead;
-  std::vector<std::string> HtmlFoot;
-
   bool Visible = true;
   bool Editing = true;
   std::vector<std::unique_ptr<TFP_Element>> Elements;

@@ -190,9 +190,7 @@ void TForm1::cbSpeedChange(int index) {
 }
 
 std::filesystem::path TForm1::RuntimeStateFile(const std::string& projectName) const {
-  if (projectName.empty()) return globals::ProgramDir / "UNSAVED_Default.set";
-  const std::filesystem::path name = files::NativePath(projectName);
-  return name.parent_path() / (UpperFileTitle(projectName) + "_Default.set");
+  return RuntimeStateFileName(projectName);
 }
 
 void TForm1::SaveRuntimeStates(const std::string& projectName) {

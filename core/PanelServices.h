@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/Types.h"
 
 class IPanelDesign;
+class THotkey;
 class TIOBauteil;
 class TReader;
 class TWriter;
@@ -40,6 +42,12 @@ class IPanelDesign : public TFP_Element {
   // Its elements in element order; a nested design is one of them.
   virtual int ElementCount() const { return 0; }
   virtual TFP_Element* Element(int /*index*/) const { return nullptr; }
+
+ protected:
+  // The design's own fields after the decorations of PanelDesignBlock: the frame
+  // from version 40, the web settings from 43 (older files take SortIndex = Id).
+  void WriteDesignSettings(TWriter& w);
+  void ReadDesignSettings(TReader& r, std::uint8_t version);
 };
 
 // The front-panel window as the main window drives it, cut into roles: its
@@ -188,6 +196,12 @@ namespace panel {
 // Installed by the front-panel window when it is created; none while headless.
 inline IFrontPanel* FrontPanel = nullptr;
 inline TFrontPanelFactory FrontPanelFactory = nullptr;
+// Loads a panel settings file; the window installs it for the set-list element,
+// which sets SetListLoading around the call so the window keeps its geometry.
+inline std::function<void(const std::string&)> SettingsLoadHook;
+inline bool SetListLoading = false;
+// Hot keys of the components that receive the panel's keys while it runs.
+inline std::vector<THotkey*> HotkeyReceivers;
 // The panel background is globals::FrontPanelColor, which the frame dialog reads.
 
 }  // namespace panel
@@ -200,6 +214,11 @@ class TBTFront {
 
 // The file name without folder and extension, in upper case (ASCII letters).
 std::string UpperFileTitle(std::string_view fileName);
+
+// The project's run-time state file, shared by the panel and the components:
+// "<TITLE>_Default.set" beside the project, "UNSAVED_Default.set" in the
+// program folder for a project without a file.
+std::filesystem::path RuntimeStateFileName(const std::string& projectName);
 
 // "Logic analyser [n]" and its German and French forms, by LanguageIndex. The
 // analyser component sets it from its SetNumber, which every renumbering calls.

@@ -1,6 +1,7 @@
 #include "frontpanel/FP_Designer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -225,18 +226,51 @@ bool TDesign::WMSelectUnderCursor(TSizer* sizer, QPoint p) {
 }
 
 void TDesign::SelectionStartsMoving(TSizer*) {
-  panel::ElementCascade = {32, 32};
   MovedSinceStart = false;
+  // A moving frame hides its handles.
+  for (TSizer* s : selection_)
+    if (!s->Moving) {
+      s->Moving = true;
+      s->update();
+    }
+  panel::ElementCascade = {32, 32};
 }
 
 void TDesign::SelectionMoved(TSizer* sizer) {
-  if (!sizer->Moving || (sizer->StepX == 0 && sizer->StepY == 0)) return;
-  for (TSizer* s : selection_) s->move(s->x() + sizer->StepX, s->y() + sizer->StepY);
+  if (!sizer->Moving) return;
+  int dx = sizer->StepX, dy = sizer->StepY;
+  // Left and top stop 6 px beyond the edge; right and bottom refuse the step.
+  for (TSizer* s : selection_) {
+    if (s->x() + dx < -6) dx = -s->x() - 6;
+    if (s->y() + dy < -6) dy = -s->y() - 6;
+    if (s->x() + s->width() + dx > width() + 6) dx = 0;
+    if (s->y() + s->height() + dy > height() + 6) dy = 0;
+  }
+  if (dx == 0 && dy == 0) return;
+  globals::ProjectModified = true;
   MovedSinceStart = true;
+  for (TSizer* s : selection_) s->move(s->x() + dx, s->y() + dy);
+  // A step of one grid unit keeps a captured grid pattern valid.
+  for (TSizer* s : selection_) {
+    TFP_Element* e = s->Element();
+    if (!e || !e->GetBisteTransparent()) continue;
+    const bool xKeeps = dx == 0 || std::abs(dx) == panel::GridSize;
+    const bool yKeeps = dy == 0 || std::abs(dy) == panel::GridSize;
+    if (xKeeps && yKeeps) continue;
+    QWidget* w = panel::WidgetOf(e);
+    w->hide();
+    e->GrabBackground();
+    w->show();
+  }
 }
 
 void TDesign::SelectionStopsMoving(TSizer*) {
-  if (MovedSinceStart) globals::ProjectModified = true;
+  for (TSizer* s : selection_)
+    if (s->Moving) {
+      s->Moving = false;
+      s->update();
+    }
+  if (MovedSinceStart) RefreshTransparentElements();
   MovedSinceStart = false;
 }
 
@@ -345,21 +379,7 @@ void TDesign::WriteToStream(TStream& stream, TWriter& w) {
     w.WriteString(e->ClassName());
     WriteElement(e, stream, w);
   }
-  w.WriteInteger(BorderWidth);
-  w.WriteInteger(BevelWidth);
-  w.WriteInteger(BevelInner);
-  w.WriteInteger(BevelOuter);
-  w.WriteInteger(static_cast<std::int32_t>(HintergrundFarbe));
-  w.WriteInteger(static_cast<std::int32_t>(Color));
-  w.WriteBoolean(AdaptColor);
-  w.WriteBoolean(AdaptBackground);
-  w.WriteInteger(SortIndex);
-  w.WriteBoolean(IsPublished());
-  w.WriteBoolean(ShowTitle);
-  for (const TStringList* list : {&HtmlHead, &HtmlFoot}) {
-    w.WriteInteger(list->Count());
-    for (int i = 0; i < list->Count(); ++i) w.WriteString((*list)[i]);
-  }
+  WriteDesignSettings(w);
 }
 
 void TDesign::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
@@ -368,27 +388,7 @@ void TDesign::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     const std::string className = r.ReadString();
     ReadElement(AddElement(className), stream, r, version);
   }
-  if (version < 40) return;
-  BorderWidth = r.ReadInteger();
-  BevelWidth = r.ReadInteger();
-  BevelInner = r.ReadInteger();
-  BevelOuter = r.ReadInteger();
-  HintergrundFarbe = static_cast<TColor>(r.ReadInteger());
-  Color = static_cast<TColor>(r.ReadInteger());
-  AdaptColor = r.ReadBoolean();
-  AdaptBackground = r.ReadBoolean();
-  if (version < 43) {
-    SortIndex = Id;
-    return;
-  }
-  SortIndex = r.ReadInteger();
-  Publish = r.ReadBoolean();
-  ShowTitle = r.ReadBoolean();
-  for (TStringList* list : {&HtmlHead, &HtmlFoot}) {
-    list->Clear();
-    const std::int32_t count = r.ReadCount();
-    for (std::int32_t i = 0; i < count; ++i) list->Add(r.ReadString());
-  }
+  ReadDesignSettings(r, version);
   update();
 }
 

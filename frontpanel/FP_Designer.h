@@ -12,6 +12,9 @@
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/Sizer.h"
 
+class QMenu;
+class QRubberBand;
+
 class TDesign : public TElementWidget<IPanelDesign> {
  public:
   explicit TDesign(QWidget* parent = nullptr);
@@ -88,6 +91,30 @@ class TDesign : public TElementWidget<IPanelDesign> {
   bool WMSelectUnderCursor(TSizer* sizer, QPoint designPoint);
   void WMDeselectCell(TSizer* sizer);
 
+  // ---- editing with the mouse, alignment and the design's menu ----
+  // The window's tabs, when it links them: their names for "move to panel", and
+  // the window's answer to a choice (-2 a new panel, else the tab index).
+  std::function<std::vector<std::string>()> TabLink;
+  std::function<void(int)> OnPanelMenu;
+  void DesignMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, TPoint p);
+  void DesignMouseMove(Qt::MouseButtons buttons, TPoint p);
+  void DesignMouseUp(Qt::MouseButton button, TPoint p);
+  // The rubber band in design coordinates while it is drawn.
+  bool BandDrawn() const { return bandDrawn_; }
+  TRect BandRect() const { return band_; }
+  // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
+  void AlignSelection(int kind);
+  void AlignElement(TFP_Element* element, int value, int kind);
+  bool SelectionOfOneClass() const;
+  // Built on first use; its items enabled for the selection as it is now.
+  QMenu* PopupMenu();
+  void PopupMenuPopup();
+  void EditSelection();
+  void EditSelectionFrame();
+  void EditSelectionWeb();
+  // A new decoration at the last mouse-down point.
+  void AddDecorationAtMouse(const std::string& className);
+
   // ---- forwarded to every element ----
   void Paint(TCanvas& canvas) override;
   void ResetToDefault() override;
@@ -115,7 +142,19 @@ class TDesign : public TElementWidget<IPanelDesign> {
   void RaiseCell(const ElementCell& cell);
   void ApplyWebField(const std::string& field, int actionCode);
 
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void CopyFirstToSelection();
+  void EraseBand();
+
   std::vector<std::unique_ptr<ElementCell>> cells_;
+  QMenu* menu_ = nullptr;
+  QRubberBand* rubberBand_ = nullptr;
+  TRect band_{0, 0, 0, 0};
+  bool bandDrawn_ = false;
+  bool bandStarted_ = false;
   std::vector<TSizer*> selection_;
   bool editing_ = true;
   bool visible_ = true;

@@ -1,8 +1,36 @@
 #include "frontpanel/FrontPanel.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/Format.h"
 #include "core/Globals.h"
+#include "core/Hotkey.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "frontpanel/displays/FP_Decorations.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Clipboard.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/GraphicsQt.h"
+#include "platform/IniFiles.h"
+#include "platform/Keys.h"
+#include "platform/Shell.h"
 
 namespace panel {
 
@@ -17,25 +45,541 @@ void RegisterPanelClasses() {
 }
 
 namespace {
+
 TDesign* AsDesign(IPanelDesign& d) { return dynamic_cast<TDesign*>(&d); }
+
+constexpr int kToolPanelHeight = 25;
+constexpr int kStatusBarHeight = 24;
+constexpr char kSection[] = "Korvix";
+
+// Virtual-key codes the window acts on.
+enum : std::uint16_t {
+  vkEscape = 27,
+  vkLeft = 37,
+  vkUp = 38,
+  vkRight = 39,
+  vkDown = 40,
+  vkF1 = 112,
+  vkF2 = 113,
+  vkF3 = 114,
+  vkF4 = 115,
+  vkF5 = 116,
+  vkF6 = 117,
+  vkF7 = 118,
+  vkF8 = 119,
+  vkF9 = 120,
+};
+
+const char* const kButtonNames[] = {"OpenBtn", "SaveBtn", "PrintBtn", "CopyBtn", "InternalBtn",
+                                    "HWBtn",   "DlgBtn",  "HintBtn",  "HelpBtn"};
+
+std::string SettingsFilter() {
+  return ByLanguage("Einstellungen (*.EST)|*.EST", "Settings (*.EST)|*.EST", "Réglages (*.EST)|*.EST");
+}
+
+int Rnd(double v) { return static_cast<int>(std::nearbyint(v)); }
+
 }  // namespace
 
-TFrontPanel::TFrontPanel() : host_(std::make_unique<QWidget>()), root_(std::make_unique<TDesign>(host_.get())) {
+// ---- creation ----
+
+TFrontplatte::TFrontplatte() {
   RegisterPanelClasses();
+  // The main window's closing ends the program, never this one's.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFocusPolicy(Qt::StrongFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  toolPanel_ = new QWidget(this);
+  toolPanel_->setFixedHeight(kToolPanelHeight);
+  toolPanel_->installEventFilter(this);
+  toolPanel_->setMouseTracking(true);
+  auto* strip = new QHBoxLayout(toolPanel_);
+  strip->setContentsMargins(0, 0, 0, 0);
+  tabBar_ = new QTabBar(toolPanel_);
+  tabBar_->setFocusPolicy(Qt::NoFocus);
+  strip->addWidget(tabBar_, 1);
+  for (const char* name : kButtonNames) {
+    auto* b = new QToolButton(toolPanel_);
+    b->setObjectName(name);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setText(QString::fromLatin1(name).left(1));
+    strip->addWidget(b);
+    buttons_[name] = b;
+  }
+  buttons_["HintBtn"]->setCheckable(true);
+  QObject::connect(buttons_["OpenBtn"], &QToolButton::clicked, this, [this] { OpenBtnClick(); });
+  QObject::connect(buttons_["SaveBtn"], &QToolButton::clicked, this, [this] { SaveBtnClick(); });
+  QObject::connect(buttons_["PrintBtn"], &QToolButton::clicked, this, [this] { PrintBtnClick(); });
+  QObject::connect(buttons_["CopyBtn"], &QToolButton::clicked, this, [this] { CopyBtnClick(); });
+  QObject::connect(buttons_["InternalBtn"], &QToolButton::clicked, this, [this] { InternalBtnClick(); });
+  QObject::connect(buttons_["HWBtn"], &QToolButton::clicked, this, [this] { HWBtnClick(); });
+  QObject::connect(buttons_["DlgBtn"], &QToolButton::clicked, this, [this] { DlgBtnClick(); });
+  QObject::connect(buttons_["HintBtn"], &QToolButton::clicked, this, [this] { HintBtnClick(); });
+  QObject::connect(buttons_["HelpBtn"], &QToolButton::clicked, this, [this] { HelpBtnClick(); });
+  QObject::connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+    if (index < 0 || index == TabIndex) return;
+    TabIndex = index;
+    TabControl1Change();
+  });
+  layout->addWidget(toolPanel_);
+
+  scrollBox_ = new QWidget(this);
+  scrollBox_->installEventFilter(this);
+  layout->addWidget(scrollBox_, 1);
+
+  statusBar_ = new QWidget(this);
+  statusBar_->setFixedHeight(kStatusBarHeight);
+  layout->addWidget(statusBar_);
+
+  // Elements of the tabs not shown live here, off the window.
+  hiddenPanel_ = new QWidget(this);
+  hiddenPanel_->setGeometry(-100, -100, 10, 10);
+  hiddenPanel_->setEnabled(false);
+  HiddenElementPanel = hiddenPanel_;
+  GridSize = 16;
+  GridVisible = false;
+  GridColor = 8421504;
+  globals::FrontPanelColor = PanelColor = 14215660;
+
+  root_ = new TDesign(scrollBox_);
   root_->Designation = Title.Text();
-  // The root is published as long as its setup dialog exists.
-  root_->DesignSetupHandler = [](TDesign*) {};
-  root_->TabCount = [this] { return TabCount(); };
+  RootPanelName = root_->Designation;
   root_->MultiPanel = true;
-  shown_ = root_.get();
+  root_->TabCount = [this] { return TabCount(); };
+  root_->TabLink = [this] { return Tabs; };
+  root_->OnPanelMenu = [this](int tag) {
+    if (tag == -2) {
+      NeueFrontplatte1Click();
+    } else if (tag >= 0 && tag < TabCount()) {
+      root_->MoveSelectionToPanel(tag);
+      root_->RefreshTransparentElements();
+    }
+  };
+  root_->OnHideHint = [this] { ShowHintMessage({}, {}); };
+  shown_ = root_;
+  hintBox_ = new THintBox(scrollBox_);
+  hintBox_->hide();
+
+  resize(WindowWidth, WindowHeight);
+  move(WindowLeft, WindowTop);
+  normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  // The edit appearance applied in full.
+  Running = true;
+  SetRunning(false);
+  ShowDesign(root_);
+  SettingsLoadHook = [this](const std::string& file) { LoadSettingsFile(file); };
+  ToolbarMode = 0;
+  SyncTabBar();
 }
 
-TFrontPanel::~TFrontPanel() {
-  root_.reset();
-  host_.reset();
+TFrontplatte::~TFrontplatte() {
+  // The root's elements may lie on the hidden panel: the design goes first.
+  delete root_;
+  root_ = nullptr;
+  if (HiddenElementPanel == hiddenPanel_) HiddenElementPanel = nullptr;
+  SettingsLoadHook = nullptr;
 }
 
-TFP_Element* TFrontPanel::AddElement(IPanelDesign& design, const std::string& className) {
+QToolButton* TFrontplatte::Button(const std::string& name) const {
+  auto it = buttons_.find(name);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+bool TFrontplatte::ButtonShown(const std::string& name) const {
+  const QToolButton* b = Button(name);
+  return b && !b->isHidden();
+}
+
+// ---- appearance ----
+
+bool TFrontplatte::EditAppearance() const { return !Running && !globals::RuntimeMode; }
+
+TBorderStyle TFrontplatte::ComputeBorderStyle() const {
+  const bool edit = EditAppearance();
+  const bool runningOrRuntime = Running || globals::RuntimeMode;
+  TBorderStyle style = TBorderStyle::Single;
+  if (edit || (Running && Resizable)) style = TBorderStyle::Sizeable;
+  if (SmallTitleBar && (Resizable || edit)) style = TBorderStyle::SizeToolWin;
+  if (SmallTitleBar && !Resizable && runningOrRuntime) style = TBorderStyle::ToolWindow;
+  if (FullScreen && runningOrRuntime) style = TBorderStyle::None;
+  return style;
+}
+
+void TFrontplatte::ApplyBorderStyle(TBorderStyle style, bool minMax) {
+  borderStyle_ = style;
+  minMax_ = minMax_ || minMax;
+  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style == TBorderStyle::SizeToolWin || style == TBorderStyle::ToolWindow) flags |= Qt::Tool;
+  if (style == TBorderStyle::None) flags = Qt::Window | Qt::FramelessWindowHint;
+  if (minMax_ && style != TBorderStyle::None) flags |= Qt::WindowMinMaxButtonsHint;
+  const bool fixed = style == TBorderStyle::Single || style == TBorderStyle::ToolWindow;
+  if (fixed)
+    setFixedSize(size());
+  else {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
+  if (windowFlags() != flags) {
+    const bool visible = isVisible();
+    setWindowFlags(flags);
+    if (visible) show();
+  }
+}
+
+void TFrontplatte::ApplyRunAppearance() {
+  const bool edit = EditAppearance();
+  const bool minMax = (Resizable && !FullScreen) || edit;
+  if ((!FullScreen && borderStyle_ == TBorderStyle::None) || edit) {
+    ApplyBorderStyle(ComputeBorderStyle(), minMax);
+    setWindowState(Qt::WindowNoState);
+    if (!Remember) setGeometry(normal_);
+  }
+  ApplyBorderStyle(ComputeBorderStyle(), minMax);
+  if (borderStyle_ == TBorderStyle::None) setWindowState(Qt::WindowMaximized);
+  buttons_["OpenBtn"]->setVisible(AllowLoad && Running);
+  buttons_["SaveBtn"]->setVisible(AllowSave && Running);
+  buttons_["HintBtn"]->setVisible(AllowHintToggle && Running);
+  buttons_["DlgBtn"]->setVisible(AllowPanelDialog || edit);
+  buttons_["HelpBtn"]->setVisible(AllowHelp || edit);
+  buttons_["HWBtn"]->setVisible(AllowHardwareDialog || edit);
+  buttons_["PrintBtn"]->setVisible(AllowPrint || edit);
+  buttons_["CopyBtn"]->setVisible(AllowCopy || edit);
+  buttons_["InternalBtn"]->setVisible(AllowConfigDialog || edit);
+  statusBar_->setVisible(edit);
+  SetEditMode(edit, root_);
+  if (toolPanel_->height() < kToolPanelHeight && (ToolbarMode != 2 || edit)) toolPanel_->setFixedHeight(kToolPanelHeight);
+  if (ToolbarMode == 2 && !edit) toolPanel_->setFixedHeight(2);
+  root_->SetBounds(root_->Left, 0, root_->Width, root_->Height);
+}
+
+bool TFrontplatte::ToolbarHasButtons() const {
+  bool any = TabCount() > 1;
+  for (const char* name : {"SaveBtn", "OpenBtn", "HelpBtn", "DlgBtn", "PrintBtn", "CopyBtn", "HWBtn"})
+    any = any || ButtonShown(name);
+  return any && shown_ == root_ && Running;
+}
+
+void TFrontplatte::SetRunning(bool running) {
+  Running = running;
+  ApplyRunAppearance();
+  if (TDesign* d = AsDesign(*shown_)) d->RefreshTransparentElements();
+  FitShownDesign();
+}
+
+void TFrontplatte::SetEditMode(bool editing, IPanelDesign* design) {
+  TDesign* d = design ? AsDesign(*design) : nullptr;
+  if (!d) return;
+  for (const auto& c : d->ElementList())
+    if (auto* nested = dynamic_cast<TDesign*>(c->Element)) {
+      nested->setEnabled(!editing);
+      SetEditMode(editing, nested);
+    }
+  d->SetIsEditing(editing);
+}
+
+// ---- keys ----
+
+void TFrontplatte::MoveSelectionByGrid(int dx, int dy) {
+  TDesign* d = AsDesign(*shown_);
+  if (!d || d->Selection().empty()) return;
+  TSizer* s = d->Selection().front();
+  s->StepX = dx;
+  s->StepY = dy;
+  const bool wasMoving = s->Moving;
+  s->Moving = true;
+  d->SelectionMoved(s);
+  s->Moving = wasMoving;
+  d->update();
+  d->RefreshTransparentElements();
+}
+
+void TFrontplatte::FormKeyDown(std::uint16_t key, std::uint8_t shift) {
+  if (key == vkEscape && OnStopRequest) OnStopRequest();
+  if (key == vkF9 && OnStartRequest) OnStartRequest();
+  if (Running) {
+    switch (key) {
+      case vkF1:
+        HelpBtnClick();
+        break;
+      case vkF2:
+        SaveBtnClick();
+        break;
+      case vkF3:
+        OpenBtnClick();
+        break;
+      case vkF4:
+        CopyBtnClick();
+        break;
+      case vkF5:
+        PrintBtnClick();
+        break;
+      case vkF6:
+        HWBtnClick();
+        break;
+      case vkF7:
+        DlgBtnClick();
+        break;
+      case vkF8:
+        hintPressed_ = !hintPressed_;
+        buttons_["HintBtn"]->setChecked(hintPressed_);
+        if (ButtonShown("HintBtn")) HintsOn = hintPressed_;
+        break;
+      default:
+        break;
+    }
+    root_->KeyDown(key, shift);
+    for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
+    return;
+  }
+  if (!EditAppearance()) return;
+  const int saved = GridSize;
+  if (shift & 4) GridSize = 1;
+  switch (key) {
+    case vkLeft:
+      MoveSelectionByGrid(-GridSize, 0);
+      break;
+    case vkUp:
+      MoveSelectionByGrid(0, -GridSize);
+      break;
+    case vkRight:
+      MoveSelectionByGrid(GridSize, 0);
+      break;
+    case vkDown:
+      MoveSelectionByGrid(0, GridSize);
+      break;
+    case vkF1:
+      ShowHelpContext(1);
+      break;
+    default:
+      break;
+  }
+  GridSize = saved;
+}
+
+void TFrontplatte::FormKeyUp(std::uint16_t key, std::uint8_t shift) {
+  if (!Running) return;
+  root_->KeyUp(key, shift);
+  for (THotkey* h : HotkeyReceivers) h->KeyUp(key);
+}
+
+void TFrontplatte::keyPressEvent(QKeyEvent* event) {
+  FormKeyDown(QtKeyToVirtualKey(event->key(), event->nativeScanCode()),
+              ShiftStateFromQt(event->modifiers(), Qt::NoButton));
+}
+
+void TFrontplatte::keyReleaseEvent(QKeyEvent* event) {
+  FormKeyUp(QtKeyToVirtualKey(event->key(), event->nativeScanCode()),
+            ShiftStateFromQt(event->modifiers(), Qt::NoButton));
+}
+
+void TFrontplatte::closeEvent(QCloseEvent* event) {
+  // The program closing its windows as it ends is no user's attempt: let it go.
+  if (!event->spontaneous()) {
+    Shown = false;
+    event->accept();
+    return;
+  }
+  if (globals::RuntimeMode) {
+    event->ignore();
+    if (OnCloseProgram) OnCloseProgram();
+    return;
+  }
+  if (Running) {
+    event->ignore();
+    if (OnStopRequest) OnStopRequest();
+    return;
+  }
+  Shown = false;
+  event->accept();
+}
+
+// ---- geometry ----
+
+void TFrontplatte::moveEvent(QMoveEvent*) {
+  if (isVisible() && WindowState == 0 && !isMaximized()) {
+    WindowLeft = static_cast<std::int16_t>(x());
+    WindowTop = static_cast<std::int16_t>(y());
+  }
+}
+
+void TFrontplatte::resizeEvent(QResizeEvent*) {
+  if (isVisible() && WindowState == 0 && !isMaximized()) {
+    WindowWidth = static_cast<std::int16_t>(width());
+    WindowHeight = static_cast<std::int16_t>(height());
+  }
+  if (root_) root_->TransparencyRefreshPending = true;
+}
+
+bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollBox_ && event->type() == QEvent::Resize) FitShownDesign();
+  if (watched == toolPanel_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
+    if (!(ToolbarMode == 2 && (Running || globals::RuntimeMode))) toolPanel_->setFixedHeight(kToolPanelHeight);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TFrontplatte::FitShownDesign() {
+  TDesign* d = shown_ ? AsDesign(*shown_) : nullptr;
+  if (!d || !scrollBox_) return;
+  if (d == root_ && FullScreen && (Running || globals::RuntimeMode)) {
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1024, 768);
+    d->SetBounds(0, 0, screen.width(), screen.height() - 2);
+  } else {
+    d->SetBounds(0, 0, scrollBox_->width(), scrollBox_->height());
+  }
+}
+
+void TFrontplatte::ApplyBoundsFromBlock() {
+  normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  setWindowState(Qt::WindowNoState);
+  setGeometry(normal_);
+  if (WindowState == 2) setWindowState(Qt::WindowMaximized);
+  if (WindowState == 1) setWindowState(Qt::WindowMinimized);
+}
+
+void TFrontplatte::RecordBounds() { normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight); }
+
+void TFrontplatte::ClampToScreen(int screenWidth, int screenHeight) {
+  ClampWindow(screenWidth, screenHeight);
+  move(WindowLeft, WindowTop);
+}
+
+void TFrontplatte::ShowWindow() {
+  Shown = true;
+  show();
+  if (shown_ == root_) TabControl1Change();
+}
+
+void TFrontplatte::HideWindow() {
+  Shown = false;
+  hide();
+}
+
+void TFrontplatte::SetGridSettings(const TGridSettings& grid) {
+  Grid = grid;
+  GridVisible = grid.Visible;
+  GridColor = grid.Color;
+  GridSize = grid.Size;
+}
+
+// ---- tabs ----
+
+void TFrontplatte::SyncTabBar() {
+  const QSignalBlocker block(tabBar_);
+  while (tabBar_->count() > 0) tabBar_->removeTab(tabBar_->count() - 1);
+  for (const std::string& t : Tabs) tabBar_->addTab(QString::fromStdString(t));
+  if (TabIndex >= 0 && TabIndex < tabBar_->count()) tabBar_->setCurrentIndex(TabIndex);
+  tabBar_->setVisible(TabCount() > 1);
+}
+
+void TFrontplatte::TabControl1Change() {
+  SyncTabBar();
+  TDesign* d = shown_ ? AsDesign(*shown_) : root_;
+  if (!d) return;
+  d->Deselect(-1);
+  d->SetAktiveFrontplatte(TabIndex);
+  d->RefreshTransparentElements();
+}
+
+void TFrontplatte::AddPanelTab(const std::string& name) {
+  Tabs.push_back(name);
+  SyncTabBar();
+}
+
+void TFrontplatte::NeueFrontplatte1Click() {
+  AddPanelTab(NewPanelName());
+  MoveSelectionToPanel(TabCount() - 1);
+  ShowPanelTab(TabCount() - 1);
+}
+
+void TFrontplatte::Lschen1Click() {
+  for (const auto& c : root_->ElementList())
+    if (c->Element->FrontplattenNR == TabIndex) {
+      MessageBox(ByLanguage("Es können nur leere Frontplatten gelöscht werden!", "Only empty front panels can be deleted!",
+                            "Seuls les panneaux de contrôle vides peuvent être effacés !"),
+                 ByLanguage("Frontplatte löschen", "Delete front panel", "Effacer panneau de contrôle"),
+                 MB_OK | MB_TASKMODAL);
+      return;
+    }
+  if (TabCount() <= 1 || TabIndex < 0 || TabIndex >= TabCount()) return;
+  Tabs.erase(Tabs.begin() + TabIndex);
+  for (const auto& c : root_->ElementList())
+    if (c->Element->FrontplattenNR > TabIndex) c->Element->SetFrontplattenNR(c->Element->FrontplattenNR - 1);
+  if (TabIndex >= TabCount()) TabIndex = TabCount() - 1;
+  TabControl1Change();
+}
+
+void TFrontplatte::MovePanel(int direction) {
+  const int from = TabIndex, to = TabIndex + direction;
+  if (to < 0 || to >= TabCount()) return;
+  for (const auto& c : root_->ElementList()) {
+    TFP_Element* e = c->Element;
+    if (e->FrontplattenNR == from)
+      e->SetFrontplattenNR(to);
+    else if (e->FrontplattenNR == to)
+      e->SetFrontplattenNR(from);
+  }
+  std::swap(Tabs[static_cast<std::size_t>(from)], Tabs[static_cast<std::size_t>(to)]);
+  TabIndex = to;
+  TabControl1Change();
+}
+
+void TFrontplatte::ShowPanelTab(int tab) {
+  if (tab < 0 || tab >= TabCount()) return;
+  TabIndex = tab;
+  TabControl1Change();
+}
+
+void TFrontplatte::MoveSelectionToPanel(int tab) { root_->MoveSelectionToPanel(tab); }
+
+void TFrontplatte::CheckPanelNumbers() {
+  for (const auto& c : root_->ElementList())
+    while (c->Element->FrontplattenNR >= TabCount()) {
+      Tabs.push_back(NewPanelName());
+      TabIndex = TabCount() - 1;
+    }
+  TabControl1Change();
+}
+
+void TFrontplatte::wm_FPActivate(int lParam) {
+  const int tab = (lParam & 0xFFF) - 1;
+  // A panel that does not exist is not selected.
+  if (tab >= 0 && tab < TabCount()) ShowPanelTab(tab);
+  if (lParam & 0x1000) {
+    const QImage image = WindowImage();
+    QPrinter printer;
+    if (!PrintFileName.empty()) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(PrintFileName));
+    }
+    PrintDirect(printer, image);
+  }
+}
+
+void TFrontplatte::ShowHintMessage(const std::string& text, QPoint cursor) {
+  if (text.empty()) {
+    hintBox_->hide();
+    return;
+  }
+  if (hintBox_->Text() != text) {
+    hintBox_->hide();
+    hintBox_->SetText(text);
+    hintBox_->update();
+  }
+  int x = cursor.x();
+  if (x + hintBox_->width() > width() - 10) x = width() - 10 - hintBox_->width();
+  hintBox_->move(x, cursor.y() - hintBox_->height() - 5);
+  hintBox_->show();
+  hintBox_->raise();
+}
+
+// ---- designs ----
+
+TFP_Element* TFrontplatte::AddElement(IPanelDesign& design, const std::string& className) {
   TDesign* d = AsDesign(design);
   if (!d) return nullptr;
   TFP_Element* e = d->AddElement(className);
@@ -44,21 +588,21 @@ TFP_Element* TFrontPanel::AddElement(IPanelDesign& design, const std::string& cl
   return e;
 }
 
-void TFrontPanel::DeleteElement(IPanelDesign& design, TFP_Element* element) {
-  if (shown_ == element) shown_ = root_.get();
+void TFrontplatte::DeleteElement(IPanelDesign& design, TFP_Element* element) {
+  if (shown_ == element) ShowDesign(root_);
   if (TDesign* d = AsDesign(design)) d->DeleteElement(element);
 }
 
-void TFrontPanel::WriteElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TWriter& writer) {
+void TFrontplatte::WriteElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TWriter& writer) {
   if (TDesign* d = AsDesign(design)) d->WriteElement(element, stream, writer);
 }
 
-void TFrontPanel::ReadElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TReader& reader,
-                              std::uint8_t version) {
+void TFrontplatte::ReadElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TReader& reader,
+                               std::uint8_t version) {
   if (TDesign* d = AsDesign(design)) d->ReadElement(element, stream, reader, version);
 }
 
-void TFrontPanel::SizeToElements(IPanelDesign& design) {
+void TFrontplatte::SizeToElements(IPanelDesign& design) {
   TDesign* d = AsDesign(design);
   if (!d) return;
   const TRect r = d->GetElementsRect();
@@ -66,70 +610,474 @@ void TFrontPanel::SizeToElements(IPanelDesign& design) {
   d->RestoreZOrder();
 }
 
-void TFrontPanel::UpdateDesignVisibility(IPanelDesign& design) {
+void TFrontplatte::UpdateDesignVisibility(IPanelDesign& design) {
   if (TDesign* d = AsDesign(design)) d->SetIsVisible(!DesignHasOnlyDesigns(*d));
 }
 
-void TFrontPanel::BringSelectionToFront(IPanelDesign* design) {
-  if (TDesign* d = design ? AsDesign(*design) : root_.get()) d->BringSelectionToFront();
+void TFrontplatte::BringSelectionToFront(IPanelDesign* design) {
+  if (TDesign* d = design ? AsDesign(*design) : root_) d->BringSelectionToFront();
 }
 
-void TFrontPanel::CheckPanelNumbers() {
-  for (const auto& c : root_->ElementList())
-    while (c->Element->FrontplattenNR >= TabCount()) {
-      Tabs.push_back(NewPanelName());
-      TabIndex = TabCount() - 1;
+void TFrontplatte::ShowDesign(IPanelDesign* design) {
+  TDesign* d = design ? AsDesign(*design) : root_;
+  if (!d) d = root_;
+  TDesign* previous = shown_ ? AsDesign(*shown_) : nullptr;
+  if (previous && previous != d) {
+    previous->Deselect(-1);
+    previous->RenumberElements();
+    previous->RestoreZOrder();
+    if (previous != root_) {
+      previous->setParent(shownParent_);
+      previous->SetBounds(shownBounds_.Left, shownBounds_.Top, shownBounds_.Width(), shownBounds_.Height());
+      if (shownParent_) previous->show();
     }
+  }
+  if (previous != d && d != root_) {
+    shownParent_ = d->parentWidget();
+    shownBounds_ = d->BoundsRect();
+    d->setParent(scrollBox_);
+    d->show();
+  }
+  if (d == root_) root_->setParent(scrollBox_), root_->show();
+  shown_ = d;
+  FitShownDesign();
+  d->RestoreZOrder();
+  d->raise();
+  if (d == root_) {
+    root_->DesignSetupHandler = [this](TDesign*) { SetupBtnClick(); };
+    setWindowTitle(QString::fromStdString(Title.Text()));
+    toolPanel_->show();
+  } else {
+    std::string upper = d->Designation;
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    setWindowTitle(QString::fromStdString(upper));
+    TabIndex = d->FrontplattenNR;
+    toolPanel_->hide();
+  }
+  TabControl1Change();
 }
 
-void TFrontPanel::ShowDesign(IPanelDesign* design) { shown_ = design ? design : root_.get(); }
+// ---- project files ----
 
-void TFrontPanel::ShowPanelTab(int tab) {
-  if (tab < 0 || tab >= TabCount()) return;
-  TabIndex = tab;
-  root_->SetAktiveFrontplatte(tab);
-}
+void TFrontplatte::WriteToStream(TStream&, TWriter& w) { WriteBlock(w); }
 
-void TFrontPanel::MoveSelectionToPanel(int tab) { root_->MoveSelectionToPanel(tab); }
-
-void TFrontPanel::WriteToStream(TStream&, TWriter& w) { WriteBlock(w); }
-
-void TFrontPanel::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
+void TFrontplatte::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
   ReadBlock(r, version);
   root_->Designation = Title.Text();
-  shown_ = root_.get();
+  RootPanelName = root_->Designation;
+  setWindowTitle(QString::fromStdString(Title.Text()));
+  hintPressed_ = HintsOn;
+  buttons_["HintBtn"]->setChecked(HintsOn);
+  SetIconFile(IconFile);
+  ApplyBoundsFromBlock();
+  TabControl1Change();
+  SetRunning(Running);
+  ShowDesign(shown_);
 }
 
-void TFrontPanel::NewProject() {
+void TFrontplatte::NewProject() {
+  ShowDesign(root_);
   root_->Deselect(-1);
-  while (root_->ElementCount() > 0) root_->DeleteElement(root_->Element(root_->ElementCount() - 1));
-  shown_ = root_.get();
+  while (root_->ElementCount() > 0) root_->DeleteElement(root_->Element(0));
   NewProjectOptions();
   root_->Designation = Title.Text();
-  Running = false;
+  RootPanelName = root_->Designation;
   root_->BorderWidth = 0;
   root_->BevelWidth = 1;
   root_->BevelInner = root_->BevelOuter = bvNone;
   root_->HintergrundFarbe = root_->Color = globals::FrontPanelColor;
   root_->AdaptColor = root_->AdaptBackground = true;
-  root_->SetAktiveFrontplatte(0);
+  Running = false;
+  SetRunning(false);
+  ShowPanelTab(0);
 }
 
-void TFrontPanel::SetGridSettings(const TGridSettings& grid) {
-  Grid = grid;
-  GridVisible = grid.Visible;
-  GridColor = grid.Color;
-  GridSize = grid.Size;
+// ---- settings files and run-time state ----
+
+void TFrontplatte::WriteSettings(TIniFile& ini) {
+  ini.WriteBool(kSection, "InternalBtn", AllowConfigDialog);
+  ini.WriteBool(kSection, "OpenBtn", AllowLoad);
+  ini.WriteBool(kSection, "SaveBtn", AllowSave);
+  ini.WriteBool(kSection, "HelpBtn", AllowHelp);
+  ini.WriteBool(kSection, "ToolTitel", SmallTitleBar);
+  ini.WriteInteger(kSection, "ToolbarMode", ToolbarMode);
+  ini.WriteBool(kSection, "Skalierbar", Resizable);
+  ini.WriteBool(kSection, "AutoSave", Remember);
+  ini.WriteString(kSection, "HelpFile", HelpFile);
+  ini.WriteBool(kSection, "ShowHint", HintsOn);
+  ini.WriteBool(kSection, "HintBtn", AllowHintToggle);
+  ini.WriteBool(kSection, "PrintBtn", AllowPrint);
+  ini.WriteBool(kSection, "CopyBtn", AllowCopy);
+  ini.WriteString(kSection, "IconFile", IconFile);
+  ini.WriteBool(kSection, "HWBtn", AllowHardwareDialog);
+  ini.WriteInteger(kSection, "Color", static_cast<int>(PanelColor));
+  ini.WriteBool(kSection, "FullScreen", FullScreen);
+  ini.WriteInteger(kSection, "Window state", WindowState);
+  if (WindowState == 0) {
+    ini.WriteInteger(kSection, "Left", WindowLeft);
+    ini.WriteInteger(kSection, "Top", WindowTop);
+    ini.WriteInteger(kSection, "Width", WindowWidth);
+    ini.WriteInteger(kSection, "Height", WindowHeight);
+  }
 }
 
-void TFrontPanel::SetEditMode(bool editing, IPanelDesign* design) {
-  TDesign* d = design ? AsDesign(*design) : nullptr;
-  if (!d) return;
-  for (const auto& c : d->ElementList())
-    if (auto* nested = dynamic_cast<TDesign*>(c->Element)) SetEditMode(editing, nested);
-  d->SetIsEditing(editing);
+void TFrontplatte::ReadSettings(TIniFile& ini) {
+  AllowConfigDialog = ini.ReadBool(kSection, "InternalBtn", false);
+  AllowLoad = ini.ReadBool(kSection, "OpenBtn", false);
+  AllowSave = ini.ReadBool(kSection, "SaveBtn", false);
+  AllowHelp = ini.ReadBool(kSection, "HelpBtn", false);
+  SmallTitleBar = ini.ReadBool(kSection, "ToolTitel", false);
+  ToolbarMode = ini.ReadInteger(kSection, "ToolbarMode", 1);
+  Resizable = ini.ReadBool(kSection, "Skalierbar", false);
+  Remember = ini.ReadBool(kSection, "AutoSave", false);
+  HelpFile = ini.ReadString(kSection, "HelpFile", "");
+  HintsOn = ini.ReadBool(kSection, "ShowHint", false);
+  AllowHintToggle = ini.ReadBool(kSection, "HintBtn", false);
+  AllowPrint = ini.ReadBool(kSection, "PrintBtn", false);
+  AllowCopy = ini.ReadBool(kSection, "CopyBtn", false);
+  SetIconFile(ini.ReadString(kSection, "IconFile", ""));
+  AllowHardwareDialog = ini.ReadBool(kSection, "HWBtn", false);
+  PanelColor = static_cast<std::uint32_t>(ini.ReadInteger(kSection, "Color", 14215660));
+  globals::FrontPanelColor = PanelColor;
+  if (!SetListLoading) {
+    FullScreen = ini.ReadBool(kSection, "FullScreen", false);
+    const int left = ini.ReadInteger(kSection, "Left", 10), top = ini.ReadInteger(kSection, "Top", 10);
+    const int w = ini.ReadInteger(kSection, "Width", 600), h = ini.ReadInteger(kSection, "Height", 400);
+    if (!FullScreen) {
+      WindowLeft = static_cast<std::int16_t>(left);
+      WindowTop = static_cast<std::int16_t>(top);
+      WindowWidth = static_cast<std::int16_t>(w);
+      WindowHeight = static_cast<std::int16_t>(h);
+    }
+    WindowState = ini.ReadInteger(kSection, "Window state", 0);
+    ApplyBoundsFromBlock();
+  }
+  SetRunning(Running);
 }
 
-std::unique_ptr<IFrontPanel> MakeFrontPanel() { return std::make_unique<TFrontPanel>(); }
+void TFrontplatte::SaveBtnClick() {
+  if (!ButtonShown("SaveBtn")) return;
+  std::string proposed = UpperFileTitle(globals::ProjectFileName);
+  if (proposed.empty()) proposed = ByLanguage("Neues_Projekt", "New_project", "Nouveau_projet");
+  TSaveDialog dlg;
+  dlg.Filter = SettingsFilter();
+  dlg.DefaultExt = "EST";
+  dlg.OverwritePrompt = true;
+  dlg.PathMustExist = true;
+  dlg.FileName = lastOpened_.empty() ? proposed + ".EST" : lastOpened_;
+  if (!dlg.Execute()) return;
+  TIniFile ini(files::NativePath(dlg.FileName));
+  TStringList sections;
+  ini.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i) ini.EraseSection(sections[i]);
+  ini.WriteString(kSection, "Project", UpperFileTitle(globals::ProjectFileName));
+  WriteSettings(ini);
+  root_->SaveState(ini, "MainModul");
+  ini.UpdateFile();
+}
+
+void TFrontplatte::OpenBtnClick() {
+  if (!ButtonShown("OpenBtn")) return;
+  TOpenDialog dlg;
+  dlg.Filter = SettingsFilter();
+  dlg.DefaultExt = "EST";
+  dlg.FileName = lastOpened_;
+  if (!dlg.Execute()) return;
+  lastOpened_ = dlg.FileName;
+  LoadSettingsFile(dlg.FileName);
+}
+
+bool TFrontplatte::LoadSettingsFile(const std::string& fileName, bool fromWeb) {
+  TIniFile ini(files::NativePath(fileName));
+  if (ini.ReadString(kSection, "Project", "ERROR") == "ERROR") {
+    if (!fromWeb)
+      MessageBox(ByLanguage("Diese Datei enthält keine gültigen Einstellungen!", "No valid setting found in this file!",
+                            "Aucun réglage valide trouvé dans ce fichier !"),
+                 Caption(), MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    return false;
+  }
+  TStringList sections;
+  ini.ReadSections(sections);
+  bool fits = true;
+  for (int i = 0; i < sections.Count(); ++i)
+    if (sections[i] != kSection) fits = root_->AssignFullName("MainModul", sections[i]) && fits;
+  if (fits) fits = root_->LoadState(ini, "MainModul", true);
+  if (!fits) {
+    if (fromWeb) return false;
+    const std::string question =
+        ByLanguage("Die Einstellungsdatei stimmt nicht mit dem Projekt überein.\rDas Laden kann zu unerwarteten "
+                   "Einstellungen führen.\r\rMöchten Sie die Einstellung trotzdem laden?",
+                   "The setting in this file does not match the project.\rUnexpected settings can occur.\r\rLoad "
+                   "setting file anyway?",
+                   "Les réglages de ce fichier ne correspondent pas à ce fichier.\rDes réglages inappropriés peuvent "
+                   "survenir.\r\rCharger tout de même les réglages ?");
+    if (MessageBox(question, ByLanguage("Warnung", "Warning", "Warning"), MB_YESNO | MB_ICONWARNING | MB_TASKMODAL) !=
+        IDYES)
+      return false;
+  }
+  ReadSettings(ini);
+  root_->LoadState(ini, "MainModul", false);
+  if (!fits)
+    MessageBox(ByLanguage("Bitte überprüfen Sie die Einstellungen und\rspeichern Sie die Einstellungsdatei neu ab.",
+                          "Please verify all settings and \rsave the setting file again.",
+                          "Vérifiez s´il vous plait tous les réglages et \rsauvegardez à nouveau le fichier des "
+                          "réglages."),
+               ByLanguage("Hinweis", "Information", "Information"), MB_OK | MB_TASKMODAL);
+  return true;
+}
+
+void TFrontplatte::SaveDefaultSettings(const std::string& projectName) {
+  TIniFile ini(RuntimeStateFileName(projectName));
+  WriteSettings(ini);
+  root_->SaveState(ini, "MainModul");
+  ini.UpdateFile();
+}
+
+void TFrontplatte::SaveWindowSettings(const std::string& projectName) {
+  TIniFile ini(RuntimeStateFileName(projectName));
+  WriteSettings(ini);
+  ini.UpdateFile();
+}
+
+void TFrontplatte::LoadDefaultSettings(const std::string& projectName) {
+  TIniFile ini(RuntimeStateFileName(projectName));
+  // Before the first stop there is nothing to take: the options stay as the project has them.
+  if (ini.SectionExists(kSection)) ReadSettings(ini);
+  root_->LoadState(ini, "MainModul", false);
+}
+
+// ---- toolbar ----
+
+void TFrontplatte::HelpBtnClick() {
+  if (!ButtonShown("HelpBtn")) return;
+  if (!Running) {
+    ShowHelpContext(5000);
+    return;
+  }
+  if (!HelpFile.empty()) {
+    const std::filesystem::path local = globals::ProgramDir / files::NativePath(HelpFile).filename();
+    std::error_code ec;
+    if (std::filesystem::exists(local, ec)) HelpFile = local.string();
+    OpenDocument(HelpFile);
+  }
+}
+
+void TFrontplatte::HintBtnClick() {
+  if (!ButtonShown("HintBtn")) return;
+  hintPressed_ = buttons_["HintBtn"]->isChecked();
+  HintsOn = hintPressed_;
+}
+
+void TFrontplatte::HWBtnClick() {
+  if (ButtonShown("HWBtn") && OnHardwareDialog) OnHardwareDialog();
+}
+
+void TFrontplatte::DlgBtnClick() {
+  if (ButtonShown("DlgBtn")) SetupBtnClick();
+}
+
+void TFrontplatte::InternalBtnClick() {
+  if (OnConfigDialog) OnConfigDialog();
+}
+
+void TFrontplatte::SetIconFile(const std::string& name) {
+  std::filesystem::path path = files::NativePath(name);
+  std::error_code ec;
+  if (!name.empty()) {
+    const std::filesystem::path local = globals::ProgramDir / path.filename();
+    if (std::filesystem::exists(local, ec)) path = local;
+  }
+  if (!name.empty() && std::filesystem::is_regular_file(path, ec)) {
+    const QIcon icon(QString::fromStdString(path.string()));
+    if (!icon.isNull() && !icon.availableSizes().isEmpty()) {
+      setWindowIcon(icon);
+      IconFile = path.string();
+      return;
+    }
+  }
+  setWindowIcon(QIcon());
+  IconFile.clear();
+}
+
+// ---- copy and print ----
+
+QImage TFrontplatte::WindowImage() {
+  const int toolHeight = toolPanel_->height();
+  const bool toolVisible = toolPanel_->isVisible();
+  toolPanel_->setFixedHeight(2);
+  hiddenPanel_->hide();
+  if (layout()) layout()->activate();
+  const QImage image = grab().toImage().convertToFormat(QImage::Format_RGB32);
+  hiddenPanel_->show();
+  toolPanel_->setFixedHeight(toolHeight);
+  toolPanel_->setVisible(toolVisible);
+  if (layout()) layout()->activate();
+  return image;
+}
+
+void TFrontplatte::CopyBtnClick() {
+  if (!ButtonShown("CopyBtn")) return;
+  const QImage image = WindowImage();
+  TBitmap bitmap;
+  BitmapImage(bitmap) = image;
+  Clipboard().SetImage(bitmap);
+  root_->RefreshTransparentElements();
+}
+
+void TFrontplatte::PreviewZoomChanged(int zoom) { PrintScale = std::pow(10.0L, (100.0L - zoom) / 100.0L); }
+
+void TFrontplatte::RenderPrintout(QPainter& painter, QSize page, const QImage& image, bool preview) {
+  const double w = std::max(1, width()), h = std::max(1, height());
+  const double W = image.width(), H = image.height();
+  const double s = std::min(page.width() / w, page.height() / h) * static_cast<double>(PrintScale);
+  double x0 = PrintOffsetX, y0 = PrintOffsetY;
+  if (preview) {
+    x0 = Rnd(PreviewOffsetX / s);
+    y0 = Rnd(PreviewOffsetY / s);
+    painter.fillRect(QRect(QPoint(0, 0), page), Qt::white);
+    if (Centred) {
+      x0 = Rnd(page.width() / 2.0 / s - W / 2);
+      y0 = Rnd(page.height() / 2.0 / s - H / 2);
+      PreviewOffsetX = Rnd(x0 * s);
+      PreviewOffsetY = Rnd(y0 * s);
+    }
+    PrintOffsetX = static_cast<int>(x0);
+    PrintOffsetY = static_cast<int>(y0);
+  }
+  const QRect target(Rnd(x0 * s), Rnd(y0 * s), Rnd(W * s), Rnd(H * s));
+  if (target.width() > 0 && target.height() > 0)
+    painter.drawImage(target, image);
+  else
+    painter.drawImage(target.topLeft(), image);
+  painter.setPen(Qt::black);
+  if (!Headline.empty()) {
+    QFont font("Arial");
+    font.setBold(true);
+    font.setPixelSize(std::max(1, Rnd(20 * s)));
+    painter.setFont(font);
+    const QFontMetrics m(font);
+    const QString text = QString::fromStdString(Headline);
+    painter.drawText(Rnd(W * s / 2 - m.horizontalAdvance(text) / 2.0 + x0 * s),
+                     Rnd(y0 * s - 3.0 * m.height() / 2), text);
+  }
+  QFont font("Arial");
+  font.setPixelSize(std::max(1, Rnd(12 * s)));
+  painter.setFont(font);
+  const int lineHeight = QFontMetrics(font).height();
+  for (std::size_t i = 0; i < Comments.size(); ++i)
+    painter.drawText(Rnd(x0 * s), Rnd((H + y0) * s + static_cast<double>(i + 1) * lineHeight),
+                     QString::fromStdString(Comments[i]));
+}
+
+void TFrontplatte::PrintDirect(QPrinter& printer, const QImage& image) {
+  printer.setDocName("FPL");
+  printer.setPageOrientation(Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+  RenderPrintout(painter, page.size(), image, false);
+  painter.end();
+}
+
+void TFrontplatte::PrintBtnClick() {
+  if (!ButtonShown("PrintBtn")) return;
+  const QImage image = WindowImage();
+  QPrinter printer(QPrinter::HighResolution);
+  if (!PrintFileName.empty()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(PrintFileName));
+  }
+  PrintDirect(printer, image);
+}
+
+// ---- properties ----
+
+void TFrontplatte::SetupBtnClick() {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(Title.Text());
+  dlg.HelpContext = 5400;
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  std::string title = Title.Text();
+  std::string tabName = TabIndex >= 0 && TabIndex < TabCount() ? Tabs[static_cast<std::size_t>(TabIndex)] : "";
+  TColor color = PanelColor;
+  std::string icon = IconFile, help = HelpFile;
+  bool hints = HintsOn;
+  int toolbar = ToolbarMode, publish = PublishMode, refresh = WebRefresh;
+  bool remember = Remember, small = SmallTitleBar, load = AllowLoad, save = AllowSave, panelDialog = AllowPanelDialog,
+       config = AllowConfigDialog, hardware = AllowHardwareDialog, hintToggle = AllowHintToggle, print = AllowPrint,
+       copy = AllowCopy, helpOn = AllowHelp, resizable = Resizable, fullScreen = FullScreen;
+  sheet.AddCaption(Translate("Optionen"));
+  sheet.AddEdit(Translate("Titel"), title, 0, 180);
+  sheet.AddEdit(Translate("Name"), tabName, 0, 180);
+  sheet.AddColor(Translate("Farbe"), color);
+  sheet.AddFile("Icon", icon, 0, 180, "Icons (*.ico)|*.ico", "ICO");
+  sheet.AddCheck(Translate("Letzte Einstellung merken"), remember);
+  sheet.AddCheck(Translate("Kleine Titelzeile"), small);
+  sheet.AddCheck(Translate("Hinweistexte anzeigen"), hints);
+  sheet.AddCaption(Translate("Laufzeit-Optionen"));
+  sheet.AddCombo(Translate("Werkzeugleiste"), toolbar, {Translate("Offen"), "Auto", Translate("Geschlossen")}, 180);
+  sheet.AddCheck(Translate("Einstellungen laden"), load);
+  sheet.AddCheck(Translate("Einstellungen speichern"), save);
+  const std::string config_ = Translate("Konfiguration") + ": ";
+  if (EditAppearance()) sheet.AddCheck(config_ + Translate("Frontplatte"), panelDialog);
+  sheet.AddCheck(config_ + Translate("Anwendung"), config);
+  sheet.AddCheck(config_ + Translate("Hardware"), hardware);
+  sheet.AddCheck(Translate("Hinweistexte ein-/ausschaltbar"), hintToggle);
+  sheet.AddCheck(Translate("Drucken"), print);
+  sheet.AddCheck(Translate("Zwischenablage"), copy);
+  sheet.AddCheck(Translate("Hilfe"), helpOn);
+  sheet.AddFile(Translate("Datei") + " [" + Translate("Hilfe") + "]", help, 0, 180,
+                ByLanguage("Hilfedateien (*.HLP;*.CHM)|*.HLP;*.CHM|Textdateien (*.TXT;*.RTF)|*.TXT;*.RTF|Word-Dokumente "
+                           "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML-Dokumente (*.HTM)|*.HTM|Acrobat-Dateien (*.PDF)|*.PDF|Alle "
+                           "Dateien (*.*)|*.*",
+                           "Help files (*.HLP;*.CHM)|*.HLP;*.CHM|Text files (*.TXT;*.RTF)|*.TXT;*.RTF|Word documents "
+                           "(*.DOC;*.WRI)|*.DOC;*.WRI|HTML files (*.HTM)|*.HTM|Acrobat files (*.PDF)|*.PDF|All files "
+                           "(*.*)|*.*",
+                           "Fichiers d´aide (*.HLP;*.CHM)|*.HLP;*.CHM|Fichiers texte (*.TXT;*.RTF)|*.TXT;*.RTF|Documents "
+                           "Word (*.DOC;*.WRI)|*.DOC;*.WRI|Fichiers HTML (*.HTM)|*.HTM|Fichiers Acrobat (*.PDF)|*.PDF|Tous "
+                           "fichiers (*.*)|*.*"),
+                "");
+  sheet.AddCheck(Translate("Grösse einstellbar"), resizable);
+  sheet.AddCheck(Translate("Vollbild"), fullScreen);
+  sheet.AddCaption("WebServer");
+  sheet.AddCombo(Translate("Veröffentlichen"), publish,
+                 {Translate("Niemals"), Translate("Nur zur Laufzeit"), Translate("Jederzeit")}, 200);
+  sheet.AddSpin("Refresh [s]", refresh, 0, 3600, 40);
+  if (dlg.ShowModal() != 1) return;
+  Title.SetText(title);
+  PanelColor = static_cast<std::uint32_t>(color);
+  globals::FrontPanelColor = PanelColor;
+  HelpFile = help;
+  WebRefresh = refresh;
+  Remember = remember;
+  SmallTitleBar = small;
+  AllowLoad = load;
+  AllowSave = save;
+  AllowPanelDialog = panelDialog;
+  AllowConfigDialog = config;
+  AllowHardwareDialog = hardware;
+  AllowHintToggle = hintToggle;
+  AllowPrint = print;
+  AllowCopy = copy;
+  AllowHelp = helpOn;
+  Resizable = resizable;
+  FullScreen = fullScreen;
+  ToolbarMode = toolbar;
+  if (TabIndex >= 0 && TabIndex < TabCount()) Tabs[static_cast<std::size_t>(TabIndex)] = tabName;
+  HintsOn = hints;
+  SetIconFile(icon);
+  root_->Designation = Title.Text();
+  RootPanelName = root_->Designation;
+  setWindowTitle(QString::fromStdString(Title.Text()));
+  SaveWindowSettings(globals::ProjectFileName);
+  SetRunning(Running);
+  root_->RefreshTransparentElements();
+  ShowDesign(shown_);
+  if (!Remember && !Running) root_->ResetToDefault();
+  SetPublishMode(publish);
+}
+
+std::unique_ptr<IFrontPanel> MakeFrontPanel() { return std::make_unique<TFrontplatte>(); }
 
 }  // namespace panel

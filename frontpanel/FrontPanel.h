@@ -1,28 +1,109 @@
-// The front panel the main window installs: the root design with its free
-// elements and the window block of project files. The window with its tabs,
-// menus and web publishing takes this over; until then it holds the designs
-// without a window.
+// The front-panel window: the root design with its tabs, the nested design of
+// a macro shown in its place, the edit and run appearances, keys, the calls
+// back into the main window, the window block of project files, the panel
+// settings files and the run-time state, the properties dialog, copying and
+// printing.
 #pragma once
 
+#include <QWidget>
+
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/PanelWindowBlock.h"
 #include "frontpanel/FP_Designer.h"
 
+class QImage;
+class QPainter;
+class QPrinter;
+class QTabBar;
+class QToolButton;
+class TIniFile;
+
 namespace panel {
 
-class TFrontPanel : public IFrontPanel, public TPanelWindowBlock {
+enum class TBorderStyle { Single, Sizeable, SizeToolWin, ToolWindow, None };
+
+class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBlock {
  public:
-  TFrontPanel();
-  ~TFrontPanel() override;
+  TFrontplatte();
+  ~TFrontplatte() override;
 
   TDesign& Root() { return *root_; }
   bool Running = false;
   bool Shown = false;
   TGridSettings Grid;
 
-  // Design editing.
-  IPanelDesign* RootDesign() override { return root_.get(); }
+  // ---- controls ----
+  QWidget* ToolPanel() const { return toolPanel_; }
+  QTabBar* TabBar() const { return tabBar_; }
+  QWidget* ScrollBox() const { return scrollBox_; }
+  QWidget* StatusBar() const { return statusBar_; }
+  // "OpenBtn", "SaveBtn", "PrintBtn", "CopyBtn", "InternalBtn", "HWBtn", "DlgBtn", "HintBtn", "HelpBtn".
+  QToolButton* Button(const std::string& name) const;
+  bool ButtonShown(const std::string& name) const;
+
+  // ---- appearance ----
+  bool EditAppearance() const;
+  TBorderStyle ComputeBorderStyle() const;
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  bool HasMinMaxIcons() const { return minMax_; }
+  void ApplyRunAppearance();
+  bool ToolbarHasButtons() const;
+
+  // ---- keys: Shift 1, Alt 2, Ctrl 4 ----
+  void FormKeyDown(std::uint16_t key, std::uint8_t shift);
+  void FormKeyUp(std::uint16_t key, std::uint8_t shift);
+
+  // ---- tabs ----
+  void TabControl1Change();
+  void NeueFrontplatte1Click();
+  void Lschen1Click() override;
+  // -1 left, +1 right.
+  void MovePanel(int direction);
+  // The panel-activation message: the tab (1-based in the low 12 bits), 0x1000 prints too.
+  void wm_FPActivate(int lParam);
+  // An empty text hides the hint box.
+  void ShowHintMessage(const std::string& text, QPoint cursor);
+
+  // ---- settings files and run-time state ----
+  void SaveBtnClick();
+  void OpenBtnClick();
+  // False when nothing was loaded. A load from a web request asks nothing and
+  // shows nothing: a mismatch is a refusal.
+  bool LoadSettingsFile(const std::string& fileName, bool fromWeb = false);
+  void WriteSettings(TIniFile& ini);
+  void ReadSettings(TIniFile& ini);
+  void SaveWindowSettings(const std::string& projectName);
+  // The window's bounds while it is in its normal state.
+  QRect NormalBounds() const { return normal_; }
+
+  // ---- toolbar ----
+  void HelpBtnClick();
+  void HintBtnClick();
+  void HWBtnClick();
+  void DlgBtnClick();
+  void InternalBtnClick();
+  void SetIconFile(const std::string& name);
+
+  // ---- properties, copy, print ----
+  void SetupBtnClick() override;
+  void CopyBtnClick() override;
+  void PrintBtnClick() override;
+  // The client area as the printout and the clipboard get it: tool strip collapsed, hidden panel hidden.
+  QImage WindowImage();
+  // Prints the image on the printer with the stored settings.
+  void PrintDirect(QPrinter& printer, const QImage& image);
+  // The image with headline and comments on a page of `page` pixels; the
+  // preview also fills white, centres and stores the offsets.
+  void RenderPrintout(QPainter& painter, QSize page, const QImage& image, bool preview);
+  void PreviewZoomChanged(int zoom);
+  // Where the print goes instead of the printer (tests and PDF output).
+  std::string PrintFileName;
+
+  // ---- design editing ----
+  IPanelDesign* RootDesign() override { return root_; }
   TFP_Element* AddElement(IPanelDesign& design, const std::string& className) override;
   void DeleteElement(IPanelDesign& design, TFP_Element* element) override;
   void WriteElement(IPanelDesign& design, TFP_Element* element, TStream& stream, TWriter& writer) override;
@@ -33,48 +114,82 @@ class TFrontPanel : public IFrontPanel, public TPanelWindowBlock {
   void BringSelectionToFront(IPanelDesign* design) override;
   void CheckPanelNumbers() override;
 
-  // Pages.
+  // ---- pages ----
   int TabCount() const override { return static_cast<int>(Tabs.size()); }
   std::string NewPanelName() const override { return NextPanelName(); }
+  void AddPanelTab(const std::string& name) override;
   void ShowDesign(IPanelDesign* design) override;
   IPanelDesign* ShownDesign() const override { return shown_; }
   void ShowPanelTab(int tab) override;
   void MoveSelectionToPanel(int tab) override;
 
-  // Persistence.
+  // ---- persistence ----
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   void NewProject() override;
   bool RememberLastSetting() const override { return Remember; }
+  void SaveDefaultSettings(const std::string& projectName) override;
+  void LoadDefaultSettings(const std::string& projectName) override;
   void ResetToDefault() override { root_->ResetToDefault(); }
   std::string HelpFileName() const override { return HelpFile; }
   std::string IconFileName() const override { return IconFile; }
 
-  // Window.
-  void ShowWindow() override { Shown = true; }
-  void HideWindow() override { Shown = false; }
+  // ---- window ----
+  void ShowWindow() override;
+  void HideWindow() override;
+  void BringToFront() override { raise(); }
   std::string Caption() const override { return Title.Text(); }
   int ActivePanel() const override { return TabIndex; }
-  void ClampToScreen(int screenWidth, int screenHeight) override { ClampWindow(screenWidth, screenHeight); }
+  void RecordBounds() override;
+  void ClampToScreen(int screenWidth, int screenHeight) override;
   TWindowBounds WindowBounds() const override {
     return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
   }
   void SetGridSettings(const TGridSettings& grid) override;
   TGridSettings GridSettings() const override { return Grid; }
 
-  // Run state; web publishing comes with its own connection.
+  // ---- run state; web publishing comes with its own connection ----
   void ConnectWebServer() override {}
   void DisconnectWebServer() override {}
   void SetEditMode(bool editing, IPanelDesign* design) override;
-  void SetRunning(bool running) override { Running = running; }
+  void SetRunning(bool running) override;
   void SetPublishMode(int mode) override { PublishMode = mode; }
   int GetPublishMode() const override { return PublishMode; }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
-  std::unique_ptr<QWidget> host_;
-  std::unique_ptr<TDesign> root_;
+  void SyncTabBar();
+  void FitShownDesign();
+  void ApplyBorderStyle(TBorderStyle style, bool minMax);
+  void MoveSelectionByGrid(int dx, int dy);
+  void ApplyBoundsFromBlock();
+
+  QWidget* toolPanel_ = nullptr;
+  QTabBar* tabBar_ = nullptr;
+  QWidget* scrollBox_ = nullptr;
+  QWidget* statusBar_ = nullptr;
+  QWidget* hiddenPanel_ = nullptr;
+  THintBox* hintBox_ = nullptr;
+  std::map<std::string, QToolButton*> buttons_;
+  TDesign* root_ = nullptr;
   IPanelDesign* shown_ = nullptr;
+  QWidget* shownParent_ = nullptr;
+  TRect shownBounds_{0, 0, 0, 0};
+  QRect normal_;
+  TBorderStyle borderStyle_ = TBorderStyle::Sizeable;
+  bool minMax_ = false;
+  bool hintPressed_ = true;
+  std::string lastOpened_;
 };
+
+using TFrontPanel = TFrontplatte;
 
 // The maker the main window installs.
 std::unique_ptr<IFrontPanel> MakeFrontPanel();

@@ -15,6 +15,7 @@
 
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
+#include "platform/Jpeg.h"
 
 // ---------------------------------------------------------------- colours
 
@@ -815,7 +816,10 @@ void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   QImage loaded;
   try {
     const std::string bytes = files::ReadFileBytes(path);
-    loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
+    if (jpeg::LooksLikeJpeg(bytes))
+      loaded = jpeg::Decode(bytes);
+    else
+      loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()));
   } catch (const std::exception& e) {
     throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden: " + e.what());
   }

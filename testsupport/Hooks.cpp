@@ -117,6 +117,9 @@ void AddCoreHooks(THookList& h) {
   h.Add([] { services::ClearDriverWaitQueue(); });
   h.Keep(panel::FrontPanel);
   h.Keep(panel::FrontPanelFactory);
+  h.Keep(panel::SettingsLoadHook);
+  h.Keep(panel::SetListLoading);
+  h.Keep(panel::HotkeyReceivers);
   h.Keep(hardware::Classes);
   h.Keep(dialogs::EditName);  // the sheet's own property dialogs (InstallSheetDialogs)
   h.Keep(dialogs::EditText);

@@ -135,7 +135,7 @@ TEST_F(AppTest, PanelFieldsReadFromAFileAreWrittenBackUnchanged) {
   panel.Comments = {"eins", "zwei"};
   panel.WindowState = 2;
   auto& root = dynamic_cast<TDesignStandIn&>(*panel.RootDesign());
-  root.HtmlHead = {"<h1>Anlage</h1>"};
+  root.HtmlHead.Add("<h1>Anlage</h1>");
   root.SortIndex = 7;
   const auto a = Dir / "panel.prj";
   ASSERT_TRUE(form.SaveProjectFile(a.string()));

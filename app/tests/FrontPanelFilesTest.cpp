@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/FP_Decorations.h"
+#include "testsupport/frontpanel/StateElement.h"
 
 namespace {
 
@@ -68,6 +69,38 @@ TEST_F(FrontPanelFiles, DecorationsOnTwoPanelsAndANestedDesignRoundTrip) {
   ASSERT_TRUE(form.SaveProjectFile(b.string()));
   EXPECT_EQ(FileBytes(a), FileBytes(b));
   EXPECT_EQ(Messages(), 0u);
+}
+
+// The panel keeps its elements' states from one run to the next only when it
+// remembers them; otherwise every start and stop resets them.
+TEST_F(FrontPanelFiles, ElementStatesAcrossStopAndStart) {
+  RegisterStateTestClasses();
+  SetSlow();
+  const struct {
+    const char* name;
+    bool remember;
+    bool onAfterRestart;
+  } cases[] = {{"remembered", true, true}, {"not remembered", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm1& form = MakeWithPanel();
+    form.NewProject();
+    auto& fp = dynamic_cast<panel::TFrontplatte&>(*form.FrontPanel);
+    auto* s1 = static_cast<TStateTestElement*>(fp.AddElement(fp.Root(), "TStateTestElement"));
+    s1->Designation = "S1";
+    fp.Remember = c.remember;
+    const auto prj = Dir / (std::string(c.name) + ".prj");
+    ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+    form.StartSimulation();
+    s1->On = true;
+    form.SB_StopClick();
+    EXPECT_EQ(TIniFile(RuntimeStateFileName(prj.string())).SectionExists("MainModul.Frontplatte.S1"), c.remember);
+    s1->On = false;
+    form.StartSimulation();
+    EXPECT_EQ(s1->On, c.onAfterRestart);
+    form.SB_StopClick();
+    Form.reset();
+  }
 }
 
 }  // namespace

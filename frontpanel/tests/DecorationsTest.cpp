@@ -3,6 +3,8 @@
 #include "PanelFixture.h"
 #include "frontpanel/displays/FP_Decorations.h"
 #include "testsupport/platform/CanvasCalls.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -113,6 +115,42 @@ TEST_F(Decorations, LogoPlaceholderAndStoredSizeZero) {
   ReadBytes(b.s + tail.s, [&](TStream& s, TReader& r) { back.ReadFromStream(s, r, 2); });
   EXPECT_EQ(back.FileName(), "gibtsnicht.bmp");
   EXPECT_TRUE(back.HasPlaceholder());
+}
+
+// JPEG goes through its own decoder, the other formats through the image readers;
+// a damaged file shows the placeholder instead of failing the project.
+TEST_F(Decorations, LogoReadsJpegAndOtherPictures) {
+  TTempDir dir;
+  TBitmap red(24, 16);
+  TCanvas& c = red.Canvas();
+  c.Brush.Color = 0x0000FF;
+  c.Brush.Style = bsSolid;
+  c.FillRect({0, 0, 24, 16});
+  c.Release();
+  red.SaveToJpegFile(dir / "rot.jpg");
+  red.SaveToFile(dir / "rot.bmp");
+  std::string damaged = FileBytes(dir / "rot.jpg").substr(0, 40);
+  damaged[20] = '\x7F';
+  WriteBytes(dir / "kaputt.jpg", damaged);
+  WriteBytes(dir / "leer.jpg", "\xFF\xD8\xFF");
+  const struct {
+    const char* name;
+    bool placeholder;
+  } cases[] = {{"rot.jpg", false}, {"ROT.JPG", false}, {"rot.bmp", false}, {"kaputt.jpg", true}, {"leer.jpg", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TLogo logo;
+    logo.LoadPicture((dir / k.name).string());
+    ASSERT_EQ(logo.HasPlaceholder(), k.placeholder);
+    if (k.placeholder) continue;
+    logo.FitToPicture();
+    EXPECT_EQ(logo.Picture().Width(), 24);
+    EXPECT_EQ(logo.Picture().Height(), 16);
+    const TColor px = const_cast<TBitmap&>(logo.Picture()).Canvas().Pixels(12, 8);
+    EXPECT_GE(px & 0xFF, 0xF0u);
+    EXPECT_LE((px >> 8) & 0xFF, 0x10u);
+    EXPECT_LE((px >> 16) & 0xFF, 0x10u);
+  }
 }
 
 TEST_F(Decorations, AreaShapes) {

@@ -11,6 +11,8 @@
 #include "TestPaths.h"
 #include "frontpanel/displays/FP_Decorations.h"
 #include "platform/GraphicsQt.h"
+#include "testsupport/frontpanel/StateElement.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -256,6 +258,47 @@ TEST_F(DesignSurface, ScreenshotOfSelectedElementsWithFrames) {
   // A grey handle at the top-left of the label's frame (two are selected: none sizeable).
   EXPECT_EQ(FromQColor(shot.pixelColor(20 - 6 + 2, 70 - 6 + 2)), 8421504u);
   panel::GridVisible = false;
+}
+
+}  // namespace
+
+namespace {
+
+// The state keys of elements travel under their full names, nested designs
+// included; the component names its element class, which the design creates.
+TEST_F(DesignSurface, StateSectionsFollowTheNestingOfDesigns) {
+  RegisterStateTestClasses();
+  TStateTestBT component;
+  component.Init();
+  TDesign root;
+  root.Designation = "FP";
+  auto* top = dynamic_cast<TStateTestElement*>(root.AddElement(component.PanelElementClass));
+  ASSERT_NE(top, nullptr);
+  top->Designation = "S1";
+  auto* nested = dynamic_cast<TDesign*>(root.AddElement("TDesign"));
+  nested->Designation = "M1";
+  auto* inner = dynamic_cast<TStateTestElement*>(nested->AddElement("TStateTestElement"));
+  inner->Designation = "S2";
+  top->On = true;
+  inner->Value = 7;
+  TTempDir dir;
+  {
+    TIniFile ini(dir / "state.ini");
+    root.SaveState(ini, "MainModul");
+    ini.UpdateFile();
+  }
+  TIniFile ini(dir / "state.ini");
+  EXPECT_TRUE(ini.ReadBool("MainModul.FP.S1", "Status", false));
+  EXPECT_EQ(ini.ReadInteger("MainModul.FP.M1.S2", "Value", 0), 7);
+  root.ResetToDefault();
+  EXPECT_FALSE(top->On);
+  EXPECT_TRUE(root.LoadState(ini, "MainModul", true));
+  EXPECT_EQ(inner->Value, 0);
+  EXPECT_TRUE(root.LoadState(ini, "MainModul", false));
+  EXPECT_TRUE(top->On);
+  EXPECT_EQ(inner->Value, 7);
+  ini.EraseSection("MainModul.FP.M1.S2");
+  EXPECT_FALSE(root.LoadState(ini, "MainModul", true));
 }
 
 }  // namespace

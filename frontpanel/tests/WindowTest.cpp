@@ -1,0 +1,502 @@
+// The front-panel window: its block of project files, the edit and run
+// appearances, keys, tabs, settings files, copying and printing.
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTabBar>
+
+#include <fstream>
+#include <sstream>
+
+#include "PanelFixture.h"
+#include "TestPaths.h"
+#include "frontpanel/FrontPanel.h"
+#include "frontpanel/displays/FP_Decorations.h"
+#include "platform/Clipboard.h"
+#include "platform/IniFiles.h"
+#include "testsupport/frontpanel/StateElement.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+
+namespace {
+
+using panel::TBorderStyle;
+using panel::TFrontplatte;
+
+class FrontPanelWindow : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    RegisterStateTestClasses();
+    globals::LanguageIndex = 0;
+    globals::ProjectFileName.clear();
+    globals::RuntimeMode = false;
+  }
+  void TearDown() override {
+    globals::RuntimeMode = false;
+    globals::ProjectFileName.clear();
+    PanelTest::TearDown();
+  }
+  // A switch-like element on the root, named as its component would name it.
+  TStateTestElement* AddState(TFrontplatte& w, const std::string& name, int panel = 0) {
+    auto* e = static_cast<TStateTestElement*>(w.AddElement(w.Root(), "TStateTestElement"));
+    e->Designation = name;
+    e->SetFrontplattenNR(panel);
+    return e;
+  }
+  static std::string Block(TFrontplatte& w) {
+    return Written([&](TStream& s, TWriter& wr) { w.WriteToStream(s, wr); });
+  }
+};
+
+// The window block as an older program wrote it, up to field 23.
+TBytes BlockUpToColor(const std::string& title) {
+  TBytes b;
+  b.I16(5).I16(6).I16(500).I16(300);
+  b.Short(title, 50);
+  return b;
+}
+
+TEST_F(FrontPanelWindow, BlockOfVersionTwoGivesTheOldDefaults) {
+  TFrontplatte w;
+  w.AllowPrint = w.AllowCopy = w.AllowLoad = true;
+  w.Tabs = {"A", "B"};
+  ReadBytes(BlockUpToColor("Anlage").s, [&](TStream& s, TReader& r) { w.ReadFromStream(s, r, 2); });
+  EXPECT_EQ(w.Caption(), "Anlage");
+  EXPECT_EQ(w.Tabs, std::vector<std::string>{"Frontplatte 1"});
+  EXPECT_EQ(w.TabIndex, 0);
+  EXPECT_TRUE(w.Resizable);
+  EXPECT_TRUE(w.Remember);
+  EXPECT_TRUE(w.HintsOn);
+  for (bool option : {w.AllowLoad, w.AllowSave, w.AllowPanelDialog, w.AllowHardwareDialog, w.AllowHintToggle,
+                      w.AllowPrint, w.AllowCopy, w.AllowHelp, w.SmallTitleBar, w.AllowConfigDialog})
+    EXPECT_FALSE(option);
+  EXPECT_EQ(w.PanelColor, 14215660u);
+  EXPECT_EQ(w.WindowWidth, 500);
+}
+
+TEST_F(FrontPanelWindow, BlockOfVersion44RoundTripsByteForByte) {
+  TBytes b = BlockUpToColor("Anlage");
+  // Stale characters after the title's length stay as they were.
+  b.s[1 + 8 + 7] = 'Q';
+  b.Int(2).Str("Bedienung").Str("Service").Int(1);
+  for (bool f : {true, false, true, false, false, true, true}) b.Bool(f);
+  b.Str("hilfe.pdf").Bool(true).Bool(false).Bool(true).Bool(true).Str("").Bool(false).U32(0x00C0FFEE);
+  b.Bool(true).Int(3).Int(4).Int(5).Int(6).Int(120);
+  b.Raw({0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xFE, 0x3F});  // 0.75
+  b.Str("Kopf").Bool(false).Bool(true).Bool(false).Int(-1).Int(1).Int(2).Str("eins").Str("zwei").Int(1);
+  b.Str("C:\\Prog\\KXWebServer10.exe").Int(1).Int(7).Int(2).Bool(true);
+  TFrontplatte w;
+  ReadBytes(b.s, [&](TStream& s, TReader& r) { w.ReadFromStream(s, r, 44); });
+  EXPECT_EQ(w.Tabs, (std::vector<std::string>{"Bedienung", "Service"}));
+  EXPECT_EQ(w.PanelColor, 0x00C0FFEEu);
+  EXPECT_EQ(w.Comments, (std::vector<std::string>{"eins", "zwei"}));
+  EXPECT_EQ(w.WindowState, 2);
+  EXPECT_TRUE(w.FullScreen);
+  EXPECT_EQ(Block(w), b.s);
+}
+
+TEST_F(FrontPanelWindow, BlockGatesAndTheTitleCut) {
+  TFrontplatte w;
+  w.Title.SetText(std::string(60, 'T'));
+  w.Zoom = 150;
+  w.ToolbarMode = 2;
+  w.WindowState = 2;
+  const std::string bytes = Block(w);
+  TFrontplatte back;
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { back.ReadFromStream(s, r, 44); });
+  EXPECT_EQ(back.Caption(), std::string(50, 'T'));
+  EXPECT_EQ(back.Zoom, 150);
+  // Version 39 stops after field 23: print, toolbar, web and window fields stay as they were.
+  TFrontplatte old;
+  old.Zoom = 77;
+  old.ToolbarMode = 1;
+  old.AllowConfigDialog = true;
+  TBytes b = BlockUpToColor("Alt");
+  b.Int(1).Str("P").Int(0);
+  for (int i = 0; i < 7; ++i) b.Bool(false);
+  b.Str("").Bool(true).Bool(false).Bool(true).Bool(true).Str("").Bool(false).U32(255);
+  ReadBytes(b.s, [&](TStream& s, TReader& r) { old.ReadFromStream(s, r, 39); });
+  EXPECT_EQ(old.Zoom, 77);
+  EXPECT_EQ(old.ToolbarMode, 1);
+  EXPECT_FALSE(old.AllowConfigDialog);
+  EXPECT_EQ(old.PanelColor, 255u);
+}
+
+TEST_F(FrontPanelWindow, AppearanceFollowsTheOptions) {
+  const struct {
+    const char* name;
+    bool running, resizable, small, fullScreen, allowSave, allowPrint;
+    TBorderStyle style;
+    bool save, print, dlg, status;
+  } cases[] = {
+      {"edit", false, false, false, false, true, false, TBorderStyle::Sizeable, false, true, true, true},
+      {"edit small", false, false, true, false, true, false, TBorderStyle::SizeToolWin, false, true, true, true},
+      {"run fixed", true, false, false, false, true, false, TBorderStyle::Single, true, false, false, false},
+      {"run resizable", true, true, false, false, false, true, TBorderStyle::Sizeable, false, true, false, false},
+      {"run small", true, false, true, false, false, false, TBorderStyle::ToolWindow, false, false, false, false},
+      {"run small resizable", true, true, true, false, false, false, TBorderStyle::SizeToolWin, false, false, false,
+       false},
+      {"run full screen", true, true, true, true, false, false, TBorderStyle::None, false, false, false, false},
+      {"edit full screen", false, false, false, true, false, false, TBorderStyle::Sizeable, false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFrontplatte w;
+    w.Resizable = c.resizable;
+    w.SmallTitleBar = c.small;
+    w.FullScreen = c.fullScreen;
+    w.AllowSave = c.allowSave;
+    w.AllowPrint = c.allowPrint;
+    w.AllowPanelDialog = false;
+    w.SetRunning(c.running);
+    EXPECT_EQ(w.BorderStyle(), c.style);
+    EXPECT_EQ(w.ButtonShown("SaveBtn"), c.save);
+    EXPECT_EQ(w.ButtonShown("PrintBtn"), c.print);
+    EXPECT_EQ(w.ButtonShown("DlgBtn"), c.dlg);
+    EXPECT_EQ(!w.StatusBar()->isHidden(), c.status);
+    EXPECT_EQ(w.Root().isEditing(), !c.running);
+  }
+}
+
+TEST_F(FrontPanelWindow, KeysReachTheMainWindowAndTheElements) {
+  TRecordingDialogs dialogs;
+  TFrontplatte w;
+  int stops = 0, starts = 0;
+  w.OnStopRequest = [&] { ++stops; };
+  w.OnStartRequest = [&] { ++starts; };
+  w.FormKeyDown(27, 0);
+  w.FormKeyDown(120, 0);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(starts, 1);
+  // F2 at run time does nothing while saving is not allowed, and asks for a file when it is.
+  w.AllowSave = false;
+  w.SetRunning(true);
+  w.FormKeyDown(113, 0);
+  EXPECT_TRUE(dialogs.Requests.empty());
+  w.AllowSave = true;
+  w.SetRunning(true);
+  w.FormKeyDown(113, 0);
+  ASSERT_EQ(dialogs.Requests.size(), 1u);
+  EXPECT_EQ(dialogs.Last().Kind, TDialogKind::SaveFile);
+  EXPECT_EQ(dialogs.Last().Value, "Neues_Projekt.EST");
+  // In the edit appearance the arrows move the selection a grid step, with Ctrl one pixel.
+  w.SetRunning(false);
+  w.Root().SetSize(400, 300);
+  TFP_Element* e = w.AddElement(w.Root(), "TRahmen");
+  e->SetBounds(64, 64, 40, 40);
+  w.Root().SelectElement(0);
+  w.FormKeyDown(39, 0);
+  w.FormKeyDown(40, 4);
+  w.Root().Deselect(-1);
+  EXPECT_EQ(e->Left, 80);
+  EXPECT_EQ(e->Top, 65);
+  EXPECT_EQ(panel::GridSize, 16);
+}
+
+TEST_F(FrontPanelWindow, TabsAreAddedDeletedAndMovedWithTheirElements) {
+  TRecordingDialogs dialogs;
+  TFrontplatte w;
+  auto* a = AddState(w, "A", 0);
+  w.AddPanelTab("Zwei");
+  w.AddPanelTab("Drei");
+  auto* c = AddState(w, "C", 2);
+  // A new panel takes the selection and is shown.
+  w.Root().SelectElement(w.Root().IndexOfElement(a));
+  w.NeueFrontplatte1Click();
+  EXPECT_EQ(w.TabCount(), 4);
+  EXPECT_EQ(w.Tabs.back(), "Frontplatte 4");
+  EXPECT_EQ(w.ActivePanel(), 3);
+  EXPECT_EQ(a->FrontplattenNR, 3);
+  EXPECT_TRUE(w.Root().Selection().empty());
+  // A panel with elements is not deleted.
+  w.ShowPanelTab(2);
+  w.Lschen1Click();
+  EXPECT_EQ(w.TabCount(), 4);
+  ASSERT_EQ(dialogs.Requests.size(), 1u);
+  EXPECT_EQ(dialogs.Last().Caption, "Frontplatte löschen");
+  // Deleting an empty middle panel renumbers the ones above and keeps the index.
+  w.ShowPanelTab(1);
+  w.Lschen1Click();
+  EXPECT_EQ(w.Tabs, (std::vector<std::string>{"Frontplatte 1", "Drei", "Frontplatte 4"}));
+  EXPECT_EQ(w.ActivePanel(), 1);
+  EXPECT_EQ(c->FrontplattenNR, 1);
+  EXPECT_EQ(a->FrontplattenNR, 2);
+  // Moving exchanges the numbers of exactly the elements on the two panels and the names.
+  w.MovePanel(+1);
+  EXPECT_EQ(w.Tabs, (std::vector<std::string>{"Frontplatte 1", "Frontplatte 4", "Drei"}));
+  EXPECT_EQ(w.ActivePanel(), 2);
+  EXPECT_EQ(c->FrontplattenNR, 2);
+  EXPECT_EQ(a->FrontplattenNR, 1);
+  w.MovePanel(+1);
+  EXPECT_EQ(w.ActivePanel(), 2);
+  // The activation message selects a panel; one outside the tabs is ignored.
+  w.wm_FPActivate(1);
+  EXPECT_EQ(w.ActivePanel(), 0);
+  w.wm_FPActivate(9);
+  EXPECT_EQ(w.ActivePanel(), 0);
+  EXPECT_EQ(w.TabBar()->count(), 3);
+}
+
+class SettingsFiles : public FrontPanelWindow {
+ protected:
+  TTempDir dir;
+};
+
+TEST_F(SettingsFiles, SavedFileLoadsBackAndAMismatchIsAsked) {
+  TRecordingDialogs dialogs;
+  TFrontplatte w;
+  w.Root().Designation = "FP";
+  auto* s1 = AddState(w, "S1");
+  auto* s2 = AddState(w, "S2");
+  s1->On = true;
+  s2->Value = 5;
+  globals::ProjectFileName = (dir / "anlage.prj").string();
+  w.AllowSave = true;
+  w.SetRunning(true);
+  const std::string file = (dir / "a.EST").string();
+  // Sections of another program are dropped.
+  WriteBytes(file, "[Fremd]\nx=1\n");
+  dialogs.AnswerValue(file);
+  w.SaveBtnClick();
+  TIniFile saved(file);
+  EXPECT_EQ(saved.ReadString("Korvix", "Project", "ERROR"), "ANLAGE");
+  EXPECT_FALSE(saved.SectionExists("Fremd"));
+  EXPECT_TRUE(saved.ReadBool("MainModul.FP.S1", "Status", false));
+
+  // A section of an element that no longer exists: the question, then the advice.
+  WriteBytes(file, FileBytes(file) + "[MainModul.FP.GONE]\nStatus=1\n");
+  const struct {
+    const char* name;
+    int answer;
+    bool fromWeb, loaded;
+    std::vector<std::string> captions;
+  } cases[] = {{"no", mrNo, false, false, {"Warnung"}},
+               {"yes", mrYes, false, true, {"Warnung", "Hinweis"}},
+               {"from the web", mrYes, true, false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.Requests.clear();
+    s1->ResetToDefault();
+    s2->ResetToDefault();
+    if (!c.fromWeb) dialogs.Answer(c.answer);
+    EXPECT_EQ(w.LoadSettingsFile(file, c.fromWeb), c.loaded);
+    EXPECT_EQ(s1->On, c.loaded);
+    EXPECT_EQ(s2->Value, c.loaded ? 5 : 0);
+    std::vector<std::string> captions;
+    for (const auto& r : dialogs.Requests) captions.push_back(r.Caption);
+    EXPECT_EQ(captions, c.captions);
+  }
+}
+
+TEST_F(SettingsFiles, AFileWithoutProjectIsRefused) {
+  TRecordingDialogs dialogs;
+  TFrontplatte w;
+  w.Root().Designation = "FP";
+  auto* s1 = AddState(w, "S1");
+  const std::string file = (dir / "b.EST").string();
+  WriteBytes(file, "[Korvix]\nOpenBtn=1\n[MainModul.FP.S1]\nStatus=1\nValue=3\n");
+  EXPECT_FALSE(w.LoadSettingsFile(file));
+  EXPECT_FALSE(s1->On);
+  ASSERT_EQ(dialogs.Requests.size(), 1u);
+  EXPECT_EQ(dialogs.Last().Text, "Diese Datei enthält keine gültigen Einstellungen!");
+  // With "Project", whatever project it names, the file fits.
+  WriteBytes(file, "[Korvix]\nProject=ANDERES\nOpenBtn=1\n[MainModul.FP.S1]\nStatus=1\nValue=3\n");
+  EXPECT_TRUE(w.LoadSettingsFile(file));
+  EXPECT_TRUE(s1->On);
+  EXPECT_TRUE(w.AllowLoad);
+  EXPECT_EQ(w.ToolbarMode, 1);
+}
+
+TEST_F(SettingsFiles, RunTimeStateKeepsTheComponentsSectionsAndTheBoundsRule) {
+  TFrontplatte w;
+  w.Root().Designation = "FP";
+  auto* s1 = AddState(w, "S1");
+  const std::string project = (dir / "anlage.prj").string();
+  const auto stateFile = dir / "ANLAGE_Default.set";
+  EXPECT_EQ(RuntimeStateFileName(project), stateFile);
+  WriteBytes(stateFile, "[MainModul.CNT1]\nWert=4\n");
+  s1->On = true;
+  w.WindowState = 2;
+  w.SaveDefaultSettings(project);
+  std::string text = FileBytes(stateFile);
+  EXPECT_NE(text.find("[MainModul.CNT1]"), std::string::npos);
+  EXPECT_NE(text.find("Window state=2"), std::string::npos);
+  EXPECT_EQ(text.find("Left="), std::string::npos);
+  EXPECT_EQ(text.find("Project"), std::string::npos);
+  // A normal window writes its bounds after the state, the keys in their order.
+  w.WindowState = 0;
+  w.SaveDefaultSettings(project);
+  text = FileBytes(stateFile);
+  std::size_t at = 0;
+  for (const char* key : {"InternalBtn=", "OpenBtn=", "SaveBtn=", "HelpBtn=", "ToolTitel=", "ToolbarMode=",
+                          "Skalierbar=", "AutoSave=", "HelpFile=", "ShowHint=", "HintBtn=", "PrintBtn=", "CopyBtn=",
+                          "IconFile=", "HWBtn=", "Color=", "FullScreen=", "Window state=", "Left=", "Top=", "Width=",
+                          "Height="}) {
+    const std::size_t next = text.find(key, at);
+    ASSERT_NE(next, std::string::npos) << key;
+    at = next;
+  }
+  s1->ResetToDefault();
+  w.LoadDefaultSettings(project);
+  EXPECT_TRUE(s1->On);
+  // Before the first save there is no file: the options stay as the project has them.
+  TFrontplatte fresh;
+  fresh.AllowPrint = true;
+  fresh.LoadDefaultSettings((dir / "neu.prj").string());
+  EXPECT_TRUE(fresh.AllowPrint);
+  EXPECT_TRUE(fresh.Remember);
+}
+
+// OK takes the rows over, keeps the window settings in the run-time state file
+// and, when nothing is remembered, resets the panel; Cancel changes nothing.
+TEST_F(SettingsFiles, PropertiesDialogRowsAndTheStepsAfterOk) {
+  TFrontplatte w;
+  w.Root().Designation = "FP";
+  auto* s1 = AddState(w, "S1");
+  globals::ProjectFileName = (dir / "anlage.prj").string();
+  int editRows = 0, runRows = 0;
+  {
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      editRows = Default_Dlg().PropScrollbox->RowCount();
+      return 2;
+    });
+    w.SetupBtnClick();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "ANLAGE_Default.set"));
+  w.SetRunning(true);
+  {
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      runRows = Default_Dlg().PropScrollbox->RowCount();
+      return 2;
+    });
+    w.SetupBtnClick();
+  }
+  // The run appearance leaves out "Konfiguration: Frontplatte".
+  EXPECT_EQ(editRows, runRows + 1);
+  w.SetRunning(false);
+  w.Remember = false;
+  s1->On = true;
+  {
+    TModalScript modal;
+    modal.Then([](QDialog&) { return 1; });
+    w.SetupBtnClick();
+  }
+  TIniFile ini(dir / "ANLAGE_Default.set");
+  EXPECT_TRUE(ini.SectionExists("Korvix"));
+  EXPECT_FALSE(ini.SectionExists("MainModul.FP.S1"));
+  EXPECT_FALSE(s1->On);
+}
+
+// The client area of `w` drawn black, so the printout shows where it lands.
+QImage BlackImage(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  return image;
+}
+
+TEST_F(FrontPanelWindow, PrintoutScaleAndOffsets) {
+  TFrontplatte w;
+  const struct {
+    int zoom;
+    double scale;
+  } zooms[] = {{0, 10.0}, {100, 1.0}, {200, 0.1}};
+  for (const auto& z : zooms) {
+    w.PreviewZoomChanged(z.zoom);
+    EXPECT_NEAR(static_cast<double>(w.PrintScale), z.scale, 1e-12) << z.zoom;
+  }
+  w.PreviewZoomChanged(100);
+  w.resize(200, 100);
+  w.PrintOffsetX = 10;
+  w.PrintOffsetY = 20;
+  QImage page(1000, 800, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  {
+    QPainter p(&page);
+    w.RenderPrintout(p, page.size(), BlackImage(100, 50), false);
+  }
+  // Scale min(1000/200, 800/100) = 5: the image covers (50, 100) to (550, 350).
+  EXPECT_EQ(page.pixelColor(52, 102), QColor(Qt::black));
+  EXPECT_EQ(page.pixelColor(547, 347), QColor(Qt::black));
+  EXPECT_EQ(page.pixelColor(47, 102), QColor(Qt::white));
+  EXPECT_EQ(page.pixelColor(552, 347), QColor(Qt::white));
+  // The preview centres and stores the offsets it used.
+  w.Centred = true;
+  QImage preview(400, 400, QImage::Format_RGB32);
+  {
+    QPainter p(&preview);
+    w.RenderPrintout(p, preview.size(), BlackImage(100, 50), true);
+  }
+  // s = 2: x0 = 200/2 - 50 = 50, y0 = 200/2 - 25 = 75.
+  EXPECT_EQ(w.PrintOffsetX, 50);
+  EXPECT_EQ(w.PrintOffsetY, 75);
+  EXPECT_EQ(w.PreviewOffsetX, 100);
+  EXPECT_EQ(w.PreviewOffsetY, 150);
+  EXPECT_EQ(preview.pixelColor(0, 0), QColor(Qt::white));
+  EXPECT_EQ(preview.pixelColor(200, 200), QColor(Qt::black));
+}
+
+TEST_F(FrontPanelWindow, PrintCommandWritesAPdf) {
+  TTempDir dir;
+  TFrontplatte w;
+  w.resize(300, 200);
+  w.Headline = "Anlage";
+  w.Comments = {"Seite 1"};
+  w.PrintFileName = (dir / "panel.pdf").string();
+  w.PrintBtnClick();
+  EXPECT_EQ(FileBytes(dir / "panel.pdf").substr(0, 4), "%PDF");
+}
+
+class TImageClipboard : public IClipboard {
+ public:
+  void SetPicture(TMetafile&) override {}
+  void SetImage(const TBitmap& image) override {
+    Width = image.Width();
+    Height = image.Height();
+  }
+  int Width = 0, Height = 0;
+};
+
+TEST_F(FrontPanelWindow, CopyHandsTheClientImageToTheClipboard) {
+  TImageClipboard clipboard;
+  SetClipboard(&clipboard);
+  TFrontplatte w;
+  w.resize(320, 240);
+  w.CopyBtnClick();
+  SetClipboard(nullptr);
+  EXPECT_EQ(clipboard.Width, 320);
+  EXPECT_EQ(clipboard.Height, 240);
+}
+
+TEST_F(FrontPanelWindow, ScreenshotsInEditAndRunAppearance) {
+  TFrontplatte w;
+  w.resize(480, 320);
+  w.AddPanelTab("Service");
+  auto* label = static_cast<TBeschriftung*>(w.AddElement(w.Root(), "TBeschriftung"));
+  label->SetBounds(24, 24, 160, 24);
+  label->SetText("Drehzahl");
+  w.AddElement(w.Root(), "TSkale")->SetBounds(24, 64, 200, 30);
+  auto* area = static_cast<TFlaeche*>(w.AddElement(w.Root(), "TFlaeche"));
+  area->SetBounds(260, 40, 140, 90);
+  area->Shape = stRoundRect;
+  const QString dir = QStringLiteral(KORVIX_BUILD_DIR "/screenshots");
+  QDir().mkpath(dir);
+  w.ShowPanelTab(0);
+  w.Root().SelectElement(0);
+  const QImage edit = w.grab().toImage();
+  ASSERT_TRUE(edit.save(dir + "/frontpanel-window-edit.png"));
+  w.Root().Deselect(-1);
+  w.SetRunning(true);
+  const QImage run = w.grab().toImage();
+  ASSERT_TRUE(run.save(dir + "/frontpanel-window-run.png"));
+  EXPECT_FALSE(w.StatusBar()->isVisibleTo(&w));
+  EXPECT_NE(edit, run);
+}
+
+}  // namespace
