@@ -6,12 +6,14 @@
 #include "app/Main.h"
 #include "components/Families.h"
 #include "platform/Application.h"
+#include "platform/audio/QtAudio.h"
 #include "platform/ui/QtDialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
   SetDialogService(&QtDialogService());
+  audio::InstallQtAudio();
   InstallComponentFamilies();
   TForm1::TStartOptions options;
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
