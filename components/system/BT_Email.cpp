@@ -6,6 +6,7 @@
 #include "core/Format.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/Mail.h"

@@ -24,6 +24,7 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/tests/DialogFixtures.h"
+#include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/platform/TestModal.h"
@@ -282,7 +283,7 @@ class EmailAiosmtpd : public TProgramFolderTest {
   }
 
   // A falling edge on "|SND".
-  static void Edge(TBTEmailSenden& mail, TFeed& feed) {
+  static void Edge(TFeed& feed) {
     feed.Set(0, High()).Step();
     feed.Set(0, Low()).Step();
   }
@@ -324,7 +325,7 @@ TEST_F(EmailAiosmtpd, AWholeMessageArrivesAsComposed) {
   TFeed feed(*mail);
   feed.Set(1, T(";a@x.de; b@y.de ;")).Set(2, T("Temperatur 25 \u00b0C"));
   feed.Set(14, T("Z")).Set(3, T("\u00e4"));
-  Edge(*mail, feed);
+  Edge(feed);
 
   const std::optional<TReceived> r = Received();
   ASSERT_TRUE(r) << mail->LastError();
@@ -348,7 +349,7 @@ TEST_F(EmailAiosmtpd, TwoEdgesSendTwoMessagesWithOneAttachmentEach) {
   TFeed feed(*mail);
   for (const char* value : {"1", "2"}) {
     feed.Set(3, T(value));
-    Edge(*mail, feed);
+    Edge(feed);
     const std::optional<TReceived> r = Received();
     ASSERT_TRUE(r) << mail->LastError();
     EXPECT_EQ(r->Body.substr(0, r->Body.find_last_not_of("\r\n") + 1), std::string("Wert ") + value);
@@ -377,14 +378,14 @@ TEST_F(EmailAiosmtpd, NothingIsSentWithoutAnAddressOrWithAWrongPassword) {
     for (const std::string& line : c.Stored) mail->Recipients.Add(line);
     TFeed feed(*mail);
     feed.Set(1, T(c.To));
-    Edge(*mail, feed);
+    Edge(feed);
     EXPECT_FALSE(Received(300)) << c.What;
   }
   // The server still takes the next message: no connection was left in a broken state.
   auto mail = Mailer();
   mail->Recipients.Add("a@x.de");
   TFeed feed(*mail);
-  Edge(*mail, feed);
+  Edge(feed);
   EXPECT_TRUE(Received()) << mail->LastError();
 }
 
@@ -405,7 +406,7 @@ TEST_F(EmailAiosmtpd, AServerThatIsDownCostsNothingAndTheNextEdgeSends) {
   EXPECT_NE(mail->LastError(), "");
   EXPECT_EQ(mail->OutputCount, 0);
   mail->Port = port_;
-  Edge(*mail, feed);
+  Edge(feed);
   EXPECT_TRUE(Received()) << mail->LastError();
 }
 
