@@ -68,7 +68,8 @@ TEST(Email, RecipientsAreCollectedAsStoredAndGiven) {
   for (const TCase& c : cases) {
     auto mail = Email();
     for (const std::string& line : c.Stored) mail->Recipients.Add(line);
-    TFeed(*mail).Set(1, c.To);
+    TFeed feed(*mail);
+    feed.Set(1, c.To);
     EXPECT_EQ(mail->MessageRecipients(), c.Expected) << c.To.Text;
   }
 }
@@ -81,8 +82,9 @@ TEST(Email, PlaceholdersAreFilledHighestFirst) {
   mail->Text.Add("v=$P12;w=$P1");
   EXPECT_EQ(mail->MessageText(), "v=Z;w=\u00e4");
   mail->Text.Add("$P10$P11 $P2$P2");
-  mail->Text.Add("$P13 stays");
-  EXPECT_EQ(mail->MessageText(), "v=Z;w=\u00e4\r\n<10><11> <2><2>\r\n$P13 stays");
+  // A number beyond the inputs is no placeholder of its own: its "$P1" is.
+  mail->Text.Add("$P13");
+  EXPECT_EQ(mail->MessageText(), "v=Z;w=\u00e4\r\n<10><11> <2><2>\r\n\u00e43");
 }
 
 // Written field by field as the record lays them out.

@@ -27,7 +27,8 @@ PASSWORD = sys.argv[2].encode()
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     ok = isinstance(auth_data, LoginPassword) and auth_data.login == USER and auth_data.password == PASSWORD
-    return AuthResult(success=ok)
+    # Not handled: the server itself answers 535 to a refused login.
+    return AuthResult(success=ok, handled=False)
 
 
 class Handler:
