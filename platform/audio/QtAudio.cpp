@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSoundEffect>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -34,51 +35,36 @@ class TQtPlayer final : public IAudioPlayer {
   QPointer<QSoundEffect> effect_;
 };
 
-// What QAudioSource writes into: whole frames go to the queue while recording, the
-// rest of a frame cut at a write waits for the next one.
-class TQueueDevice final : public QIODevice {
+// Whole frames read from the source go to the queue while recording; the rest of a
+// frame cut at a read waits for the next one.
+class TFrameReader {
  public:
-  explicit TQueueDevice(TAudioBlockQueue& queue) : queue_(queue) {}
+  explicit TFrameReader(TAudioBlockQueue& queue) : queue_(queue) {}
 
   std::atomic<bool> Recording{false};
 
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 length) override {
+  // Everything the source has now.
+  void ReadAll(QIODevice& device) {
     constexpr qint64 kFrameBytes = kChannels * sizeof(std::int16_t);
-    qint64 at = 0;
-    if (carried_ > 0) {
-      const qint64 n = std::min<qint64>(kFrameBytes - carried_, length);
-      std::memcpy(carry_ + carried_, data, static_cast<std::size_t>(n));
-      carried_ += n;
-      at = n;
-      if (carried_ < kFrameBytes) return length;
-      Put(carry_, 1);
-      carried_ = 0;
+    for (;;) {
+      const qint64 n = device.read(bytes_ + carried_, static_cast<qint64>(sizeof bytes_) - carried_);
+      if (n <= 0) return;
+      const qint64 have = carried_ + n;
+      const qint64 frames = have / kFrameBytes;
+      if (Recording.load(std::memory_order_relaxed) && frames > 0) {
+        std::memcpy(samples_, bytes_, static_cast<std::size_t>(frames * kFrameBytes));
+        queue_.Write(samples_, static_cast<std::size_t>(frames));
+      }
+      carried_ = have - frames * kFrameBytes;
+      std::memmove(bytes_, bytes_ + frames * kFrameBytes, static_cast<std::size_t>(carried_));
     }
-    const qint64 frames = (length - at) / kFrameBytes;
-    Put(data + at, static_cast<std::size_t>(frames));
-    at += frames * kFrameBytes;
-    carried_ = length - at;
-    std::memcpy(carry_, data + at, static_cast<std::size_t>(carried_));
-    return length;
   }
 
  private:
-  void Put(const char* bytes, std::size_t frames) {
-    if (!Recording.load(std::memory_order_relaxed) || frames == 0) return;
-    alignas(std::int16_t) std::int16_t samples[1024 * kChannels];
-    while (frames > 0) {
-      const std::size_t n = std::min<std::size_t>(frames, 1024);
-      std::memcpy(samples, bytes, n * kChannels * sizeof(std::int16_t));
-      queue_.Write(samples, n);
-      bytes += n * kChannels * sizeof(std::int16_t);
-      frames -= n;
-    }
-  }
-
+  static constexpr std::size_t kChunkFrames = 4096;
   TAudioBlockQueue& queue_;
-  char carry_[kChannels * sizeof(std::int16_t)] = {};
+  char bytes_[kChunkFrames * kChannels * sizeof(std::int16_t)] = {};
+  std::int16_t samples_[kChunkFrames * kChannels] = {};
   qint64 carried_ = 0;
 };
 
@@ -93,23 +79,29 @@ QString ErrorText(QAudio::Error error) {
   return {};
 }
 
-// The source and the device it writes into live on a thread of their own: Qt feeds
-// them from that thread's event loop, whatever the simulation does meanwhile. The
-// device is opened and running from the open on; Start and Stop only let frames
-// through or not, as an opened wave-input device records only once started.
+// The source lives on a thread of its own and is read there every 20 ms, whatever
+// the simulation does on the main thread meanwhile: the pulse backend's capture
+// device does not reliably signal readyRead, and a device handed to the source to
+// write into is never fed. The source runs from the open on; Start and Stop only let
+// frames through or not, as an opened wave-input device records only once started.
 class TQtRecording final : public IAudioRecording {
  public:
-  TQtRecording(const QAudioDevice& device, const QAudioFormat& format, TAudioBlockQueue& queue) {
+  TQtRecording(const QAudioDevice& device, const QAudioFormat& format, TAudioBlockQueue& queue) : reader_(queue) {
     thread_.start();
     context_.moveToThread(&thread_);
     QMetaObject::invokeMethod(
         &context_,
         [&] {
           source_ = new QAudioSource(device, format);
-          sink_ = new TQueueDevice(queue);
-          sink_->open(QIODevice::WriteOnly);
-          source_->start(sink_);
-          error_ = source_->error() != QAudio::NoError ? ErrorText(source_->error()) : QString();
+          QIODevice* io = source_->start();
+          if (source_->error() != QAudio::NoError || !io) {
+            error_ = ErrorText(source_->error());
+            if (error_.isEmpty()) error_ = QStringLiteral("The audio device could not be opened.");
+            return;
+          }
+          timer_ = new QTimer();
+          QObject::connect(timer_, &QTimer::timeout, [this, io] { reader_.ReadAll(*io); });
+          timer_->start(20);
         },
         Qt::BlockingQueuedConnection);
   }
@@ -118,9 +110,9 @@ class TQtRecording final : public IAudioRecording {
     QMetaObject::invokeMethod(
         &context_,
         [this] {
+          delete timer_;
           source_->stop();
           delete source_;
-          delete sink_;
         },
         Qt::BlockingQueuedConnection);
     thread_.quit();
@@ -128,14 +120,15 @@ class TQtRecording final : public IAudioRecording {
   }
 
   const QString& Error() const { return error_; }
-  void Start() override { sink_->Recording = true; }
-  void Stop() override { sink_->Recording = false; }
+  void Start() override { reader_.Recording = true; }
+  void Stop() override { reader_.Recording = false; }
 
  private:
   QThread thread_;
   QObject context_;
+  TFrameReader reader_;
   QAudioSource* source_ = nullptr;
-  TQueueDevice* sink_ = nullptr;
+  QTimer* timer_ = nullptr;
   QString error_;
 };
 

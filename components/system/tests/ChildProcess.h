@@ -21,8 +21,10 @@ extern char** environ;
 
 class TChildProcess {
  public:
-  // `environment`: "NAME=value" entries that replace or add to the test's own.
-  explicit TChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {}) {
+  // `environment`: "NAME=value" entries that replace or add to the test's own. A
+  // `quiet` program's standard error is dropped.
+  explicit TChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
+                         bool quiet = false) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     std::vector<std::string> env;
@@ -43,6 +45,7 @@ class TChildProcess {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);

@@ -50,7 +50,8 @@ class TSoundServer {
                                  "-L", "module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1",
                                  "-L", "module-null-sink sink_name=nul", "-L",
                                  "module-sine-source source_name=sine frequency=1000"},
-        Environment());
+        // Its warnings (run as root, no cookie, no D-Bus) are no news here.
+        Environment(), true);
     // The socket is there once the server listens; at most five seconds.
     for (int i = 0; i < 500 && !std::filesystem::exists(socket_); ++i) usleep(10'000);
     if (!Running()) {
@@ -147,7 +148,7 @@ TEST_F(SoundServer, APlayedFileIsHeardOnTheNullSink) {
   // Listens to what the null sink plays.
   TChildProcess monitor({"/usr/bin/parec", "-d", "nul.monitor", "--raw", "--format=s16le", "--channels=1",
                          "--rate=44100", "--latency-msec=20"},
-                        TSoundServer::Get().Environment());
+                        TSoundServer::Get().Environment(), true);
   ASSERT_TRUE(monitor.Started());
   auto sound = CreateAs<TBTSound>("TBTSound");
   sound->FileName.SetText(wav.string());
