@@ -75,6 +75,26 @@ TEST(Screenshots, SheetWithEveryTextComponent) {
   EXPECT_TRUE(image.save(ScreenshotPath("string-components.png")));
 }
 
+// The dialog with the list of its first row's combo open.
+QImage ShotWithFirstRowListOpen(QDialog& d) {
+  auto* combo = static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->Combo;
+  combo->showPopup();
+  QCoreApplication::processEvents();
+  QWidget* popup = combo->view()->window();
+  EXPECT_TRUE(popup->isVisible());
+  // The list is a window of its own: both are drawn where they stand on the screen.
+  const QRect list = popup->geometry();
+  const QRect all = d.frameGeometry().united(list);
+  QImage shot(all.size(), QImage::Format_RGB32);
+  shot.fill(Qt::darkGray);
+  QPainter painter(&shot);
+  painter.drawPixmap(d.geometry().topLeft() - all.topLeft(), d.grab());
+  painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
+  painter.end();
+  combo->hidePopup();
+  return shot;
+}
+
 TEST(Screenshots, PartsDialogWithTheSeparatorListOpen) {
   if (!TranslationTableExists()) BuildTranslationTable();
   TModalScript modal;
@@ -82,22 +102,7 @@ TEST(Screenshots, PartsDialogWithTheSeparatorListOpen) {
   QImage shot;
   modal.Then([&](QDialog& d) {
     QCoreApplication::processEvents();
-    auto* combo = static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->Combo;
-    combo->showPopup();
-    QCoreApplication::processEvents();
-    QWidget* popup = combo->view()->window();
-    EXPECT_TRUE(popup->isVisible());
-    // The list is a window of its own: both are drawn where they stand on the screen.
-    const QRect dialog = d.frameGeometry();
-    const QRect list = popup->geometry();
-    const QRect all = dialog.united(list);
-    shot = QImage(all.size(), QImage::Format_RGB32);
-    shot.fill(Qt::darkGray);
-    QPainter painter(&shot);
-    painter.drawPixmap(d.geometry().topLeft() - all.topLeft(), d.grab());
-    painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
-    painter.end();
-    combo->hidePopup();
+    shot = ShotWithFirstRowListOpen(d);
     return mrCancel;
   });
   parts->EditProperties();
@@ -165,19 +170,8 @@ TEST(Screenshots, AudioInputDialogWithItsDeviceList) {
   QImage shot;
   modal.Then([&](QDialog& d) {
     QCoreApplication::processEvents();
-    auto* combo = static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->Combo;
-    EXPECT_EQ(combo->count(), 4);
-    combo->showPopup();
-    QCoreApplication::processEvents();
-    QWidget* popup = combo->view()->window();
-    const QRect all = d.frameGeometry().united(popup->geometry());
-    shot = QImage(all.size(), QImage::Format_RGB32);
-    shot.fill(Qt::darkGray);
-    QPainter painter(&shot);
-    painter.drawPixmap(d.geometry().topLeft() - all.topLeft(), d.grab());
-    painter.drawPixmap(popup->geometry().topLeft() - all.topLeft(), popup->grab());
-    painter.end();
-    combo->hidePopup();
+    EXPECT_EQ(static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->ItemCount(), 4);
+    shot = ShotWithFirstRowListOpen(d);
     return mrCancel;
   });
   input->EditProperties();
