@@ -11,18 +11,6 @@
 
 namespace {
 
-std::vector<std::string> ReadLines(TReader& r) {
-  std::vector<std::string> lines;
-  const std::int32_t n = r.ReadCount();
-  for (std::int32_t i = 0; i < n; ++i) lines.push_back(r.ReadString());
-  return lines;
-}
-
-void WriteLines(TWriter& w, const std::vector<std::string>& lines) {
-  w.WriteInteger(static_cast<std::int32_t>(lines.size()));
-  for (const std::string& l : lines) w.WriteString(l);
-}
-
 // No panel element class exists yet: a stream naming one cannot be read on.
 [[noreturn]] void ElementClassMissing(const std::string& name) {
   (void)ClassRegistry().FindClass(name);  // raises "Klasse %s nicht gefunden" for unknown names
@@ -87,8 +75,8 @@ void TDesignStandIn::WriteToStream(TStream&, TWriter& w) {
   w.WriteInteger(SortIndex);
   w.WriteBoolean(Publish);
   w.WriteBoolean(ShowTitle);
-  WriteLines(w, HtmlHead);
-  WriteLines(w, HtmlFoot);
+  WriteStringLines(w, HtmlHead);
+  WriteStringLines(w, HtmlFoot);
 }
 
 void TDesignStandIn::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
@@ -110,8 +98,8 @@ void TDesignStandIn::ReadFromStream(TStream&, TReader& r, std::uint8_t version) 
   SortIndex = r.ReadInteger();
   Publish = r.ReadBoolean();
   ShowTitle = r.ReadBoolean();
-  HtmlHead = ReadLines(r);
-  HtmlFoot = ReadLines(r);
+  HtmlHead = ReadStringLines(r);
+  HtmlFoot = ReadStringLines(r);
 }
 
 void TDesignStandIn::ResetFrame() {
@@ -132,15 +120,7 @@ bool TDesignStandIn::HasOnlyDesigns() const {
 
 // ---- window ----
 
-TFrontPanelStandIn::TFrontPanelStandIn() {
-  Title.SetText(FrontPanelTitle(globals::LanguageIndex));
-  Tabs = {NewPanelName()};
-  WebServerPath = globals::WebServerProgramPath.string();
-}
-
-std::string TFrontPanelStandIn::NewPanelName() const {
-  return ByLanguage("Frontplatte ", "Front panel ", "Panneau de contrôle ") + std::to_string(Tabs.size() + 1);
-}
+TFrontPanelStandIn::TFrontPanelStandIn() = default;
 
 TFP_Element* TFrontPanelStandIn::AddElement(IPanelDesign& design, const std::string& className) {
   auto* d = dynamic_cast<TDesignStandIn*>(&design);
@@ -211,143 +191,20 @@ void TFrontPanelStandIn::SetEditMode(bool editing, IPanelDesign* design) {
   d->Editing = editing;
 }
 
-void TFrontPanelStandIn::ClampToScreen(int screenWidth, int screenHeight) {
-  if (WindowLeft < 0) WindowLeft = 0;
-  if (WindowTop < 0) WindowTop = 0;
-  if (WindowLeft + WindowWidth > screenWidth)
-    WindowLeft = static_cast<std::int16_t>(WindowLeft - (WindowLeft + WindowWidth - screenWidth));
-  if (WindowTop + WindowHeight > screenHeight)
-    WindowTop = static_cast<std::int16_t>(WindowTop - (WindowTop + WindowHeight - screenHeight));
-}
-
 void TFrontPanelStandIn::NewProject() {
   root_.Elements.clear();
   root_.Deselect(-1);
   shown_ = &root_;
-  Title.SetText(FrontPanelTitle(globals::LanguageIndex));
+  NewProjectOptions();
   root_.Designation = Title.Text();
-  Tabs.clear();
-  Tabs.push_back(NewPanelName());
-  TabIndex = 0;
-  AllowPanelDialog = AllowLoad = AllowSave = true;
-  AllowHelp = SmallTitleBar = Resizable = false;
-  Remember = true;
-  HelpFile.clear();
   Running = false;
-  PanelColor = 14215660;
-  globals::FrontPanelColor = PanelColor;
   root_.ResetFrame();
-  PublishMode = 0;
 }
 
-void TFrontPanelStandIn::WriteToStream(TStream&, TWriter& w) {
-  w.WriteRawInt16(WindowLeft);
-  w.WriteRawInt16(WindowTop);
-  w.WriteRawInt16(WindowWidth);
-  w.WriteRawInt16(WindowHeight);
-  Title.WriteTo(w);
-  WriteLines(w, Tabs);
-  w.WriteInteger(TabIndex);
-  for (bool b : {AllowPanelDialog, AllowLoad, AllowSave, AllowHelp, SmallTitleBar, Resizable, Remember})
-    w.WriteBoolean(b);
-  w.WriteString(HelpFile);
-  w.WriteBoolean(HintsOn);
-  w.WriteBoolean(AllowHintToggle);
-  w.WriteBoolean(AllowPrint);
-  w.WriteBoolean(AllowCopy);
-  w.WriteString(IconFile);
-  w.WriteBoolean(AllowHardwareDialog);
-  w.WriteRawUInt32(PanelColor);
-  w.WriteBoolean(AllowConfigDialog);
-  w.WriteInteger(PrintOffsetX);
-  w.WriteInteger(PrintOffsetY);
-  w.WriteInteger(PreviewOffsetX);
-  w.WriteInteger(PreviewOffsetY);
-  w.WriteInteger(Zoom);
-  w.WriteFloat(PrintScale);
-  w.WriteString(Headline);
-  w.WriteBoolean(BlackAndWhite);
-  w.WriteBoolean(Centred);
-  w.WriteBoolean(Background);
-  w.WriteInteger(PrinterIndex);
-  w.WriteInteger(Orientation);
-  WriteLines(w, Comments);
-  w.WriteInteger(ToolbarMode);
-  w.WriteString(WebServerPath);
-  w.WriteInteger(PublishMode);
-  w.WriteInteger(WebRefresh);
-  w.WriteInteger(WindowState);
-  w.WriteBoolean(FullScreen);
-}
+void TFrontPanelStandIn::WriteToStream(TStream&, TWriter& w) { WriteBlock(w); }
 
 void TFrontPanelStandIn::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
-  WindowLeft = r.ReadRawInt16();
-  WindowTop = r.ReadRawInt16();
-  WindowWidth = r.ReadRawInt16();
-  WindowHeight = r.ReadRawInt16();
-  Title.ReadFrom(r);
+  ReadBlock(r, version);
   root_.Designation = Title.Text();
-  Tabs.clear();
-  if (version < 3) {
-    Tabs.push_back(NewPanelName());
-    TabIndex = 0;
-    AllowLoad = AllowSave = AllowPanelDialog = AllowHardwareDialog = AllowHintToggle = AllowPrint = AllowCopy =
-        AllowHelp = SmallTitleBar = false;
-    Resizable = Remember = true;
-    HintsOn = true;
-    IconFile.clear();
-    PanelColor = 14215660;
-    ToolbarMode = 0;
-    AllowConfigDialog = false;
-  } else {
-    Tabs = ReadLines(r);
-    TabIndex = r.ReadInteger();
-    for (bool* b : {&AllowPanelDialog, &AllowLoad, &AllowSave, &AllowHelp, &SmallTitleBar, &Resizable, &Remember})
-      *b = r.ReadBoolean();
-    HelpFile = r.ReadString();
-    HintsOn = r.ReadBoolean();
-    AllowHintToggle = r.ReadBoolean();
-    AllowPrint = r.ReadBoolean();
-    AllowCopy = r.ReadBoolean();
-    IconFile = r.ReadString();
-    AllowHardwareDialog = r.ReadBoolean();
-    PanelColor = r.ReadRawUInt32();
-    if (version < 40) {
-      AllowConfigDialog = false;
-    } else {
-      AllowConfigDialog = r.ReadBoolean();
-      PrintOffsetX = r.ReadInteger();
-      PrintOffsetY = r.ReadInteger();
-      PreviewOffsetX = r.ReadInteger();
-      PreviewOffsetY = r.ReadInteger();
-      Zoom = r.ReadInteger();
-      PrintScale = r.ReadFloat();
-      Headline = r.ReadString();
-      BlackAndWhite = r.ReadBoolean();
-      Centred = r.ReadBoolean();
-      Background = r.ReadBoolean();
-      PrinterIndex = r.ReadInteger();
-      Orientation = r.ReadInteger();
-      Comments = ReadLines(r);
-      ToolbarMode = r.ReadInteger();
-      if (version < 43) {
-        WebServerPath = (globals::ProgramDir / "KXWebServer" / "KXWebServer10.exe").string();
-        PublishMode = 0;
-        WebRefresh = 5;
-      } else {
-        WebServerPath = r.ReadString();
-        PublishMode = r.ReadInteger();
-        WebRefresh = r.ReadInteger();
-      }
-      if (version < 44) {
-        WindowState = 0;
-        FullScreen = false;
-      } else {
-        WindowState = r.ReadInteger();
-        FullScreen = r.ReadBoolean();
-      }
-    }
-  }
-  globals::FrontPanelColor = PanelColor;
   shown_ = &root_;
 }

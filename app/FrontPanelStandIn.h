@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/PanelServices.h"
-#include "core/Text.h"
+#include "core/PanelWindowBlock.h"
 
 class TDesignStandIn final : public IPanelDesign {
  public:
@@ -57,40 +57,9 @@ class TDesignStandIn final : public IPanelDesign {
   std::vector<const TFP_Element*> selected_;
 };
 
-class TFrontPanelStandIn : public IFrontPanel {
+class TFrontPanelStandIn : public IFrontPanel, public TPanelWindowBlock {
  public:
   TFrontPanelStandIn();
-
-  // FrontPanelWindowBlock, in file order.
-  std::int16_t WindowLeft = 100, WindowTop = 100, WindowWidth = 431, WindowHeight = 348;
-  TRawShortString<50> Title;
-  std::vector<std::string> Tabs;
-  int TabIndex = 0;
-  // As a new project has them.
-  bool AllowPanelDialog = true, AllowLoad = true, AllowSave = true, AllowHelp = false, SmallTitleBar = false,
-       Resizable = false, Remember = true;
-  std::string HelpFile;
-  bool HintsOn = true;
-  bool AllowHintToggle = false, AllowPrint = true, AllowCopy = true;
-  std::string IconFile;
-  bool AllowHardwareDialog = false;
-  std::uint32_t PanelColor = 14215660;
-  bool AllowConfigDialog = false;
-  int PrintOffsetX = 0, PrintOffsetY = 0, PreviewOffsetX = 0, PreviewOffsetY = 0;
-  int Zoom = 100;
-  Extended PrintScale = 1.0L;
-  std::string Headline;
-  bool BlackAndWhite = false, Centred = true, Background = false;
-  int PrinterIndex = -1;
-  int Orientation = 0;
-  std::vector<std::string> Comments;
-  int ToolbarMode = 0;
-  // Kept and written back; never run from a project file.
-  std::string WebServerPath;
-  int PublishMode = 0;
-  int WebRefresh = 5;
-  int WindowState = 0;
-  bool FullScreen = false;
 
   bool Running = false;
   bool Shown = false;
@@ -110,7 +79,7 @@ class TFrontPanelStandIn : public IFrontPanel {
   // Pages.
   int TabCount() const override { return static_cast<int>(Tabs.size()); }
   // "Frontplatte 1" and its English and French forms for the next tab.
-  std::string NewPanelName() const override;
+  std::string NewPanelName() const override { return NextPanelName(); }
   void ShowDesign(IPanelDesign* design) override { shown_ = design ? design : &root_; }
   IPanelDesign* ShownDesign() const override { return shown_; }
 
@@ -132,7 +101,7 @@ class TFrontPanelStandIn : public IFrontPanel {
   std::string Caption() const override { return Title.Text(); }
   int ActivePanel() const override { return TabIndex; }
   void RecordBounds() override {}
-  void ClampToScreen(int screenWidth, int screenHeight) override;
+  void ClampToScreen(int screenWidth, int screenHeight) override { ClampWindow(screenWidth, screenHeight); }
   TWindowBounds WindowBounds() const override {
     return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
   }

@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
@@ -117,6 +118,7 @@ TForm1::~TForm1() {
   if (&services::Progress() == Progress.get()) services::SetProgress(nullptr);
   services::StatusMessage = nullptr;
   UnloadVendorLibraries();
+  if (hardware::Classes) hardware::Classes->ProgramEnd();
   HardwareLinks.reset();
   FreeTranslationTable();
   if (panel::FrontPanel == FrontPanel.get()) panel::FrontPanel = nullptr;
@@ -176,6 +178,7 @@ void TForm1::FormCreate() {
   StartRequest = false;
   UpdateEditButtons();
   globals::PerformanceFrequency = QueryPerformanceFrequency();
+  if (hardware::Classes) hardware::Classes->ProgramStart();
 
   TIniFile speed(files::ProgramFile("Settings\\SPEED.INI"));
   globals::FastMode = speed.ReadBool("Speed", "Fast", true);
@@ -782,6 +785,21 @@ bool TForm1::FormCloseQuery() {
     CloseDeferred = true;
     return false;
   }
+  // A waiting driver keeps its device and the sheet it runs on: the close
+  // comes back from the event loop once the outermost cycle is over.
+  if (services::DriverWaiting()) {
+    if (!CloseQueued) {
+      CloseQueued = true;
+      services::WhenNoDriverWaits([self = QPointer<TForm1>(this)] {
+        if (!self) return;
+        QTimer::singleShot(0, self.data(), [self] {
+          self->CloseQueued = false;
+          self->close();
+        });
+      });
+    }
+    return false;
+  }
   FrontPanel->DisconnectWebServer();
   if (!CloseTimer.Enabled() && !globals::SimulationRunning && !AskSaveChanges()) return false;
   if (globals::SimulationRunning) {
@@ -796,6 +814,7 @@ bool TForm1::FormCloseQuery() {
 
 void TForm1::ShutDownNow() {
   ShutDown = true;
+  if (hardware::Classes) hardware::Classes->ProgramClose();
   globals::SimulationRunning = false;
   SimTimer.SetEnabled(false);
   LMDHiTimer1.SetEnabled(false);

@@ -26,6 +26,7 @@ class QScrollArea;
 class TBibo;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QMenu;
 class QTabBar;
 class QToolBar;
@@ -37,6 +38,8 @@ class TIOBauteil;
 class TBauteil;
 class TBauteilPin;
 class QPaintDevice;
+class TCanvas;
+class TPreviewDlg;
 class TReader;
 class TWriter;
 class TSheetView;
@@ -171,6 +174,8 @@ class TForm1 final : public QMainWindow {
 
   // ---- editing commands (MainEdit.cpp) ----
   void Lschen1Click();
+  // Deletes the shown sheet's selection, or queues that while a driver waits.
+  void DeleteSelection();
   void Ausschneiden1Click();
   void Kopieren1Click();
   void Einfgen1Click();
@@ -209,6 +214,12 @@ class TForm1 final : public QMainWindow {
   void FormKeyUp();
   // Draws the sheet as the print command does, on a page of that device.
   void PrintSheetOn(TPlatine& sheet, QPaintDevice& page, bool blackAndWhite);
+  // A page of the given size in device pixels; the preview's paint box with its boxes.
+  void PrintSheetOnCanvas(TPlatine& sheet, TCanvas& canvas, int pageWidth, int pageHeight, bool blackAndWhite);
+  void PreviewSheetOn(TPlatine& sheet, TCanvas& canvas, TPreviewDlg& preview);
+  void PaintSheetScaled(TPlatine& sheet, TCanvas& canvas, double scale, bool blackAndWhite);
+  // Device pixels per sheet pixel on a page of that size at the sheet's print scale.
+  double SheetPageScale(TPlatine& sheet, int pageWidth, int pageHeight);
   // The probed wire's hint box follows HintBoxText and HintBoxVisible.
   void UpdateHintBox();
 
@@ -283,6 +294,7 @@ class TForm1 final : public QMainWindow {
   bool Starting = false;
   bool StopDeferred = false;
   bool CloseDeferred = false;
+  bool CloseQueued = false;
   bool Terminating = false;
   // The last message of a step that failed without stopping (the backup save).
   std::string StatusMessage;
@@ -319,6 +331,8 @@ class TForm1 final : public QMainWindow {
   QComboBox* cbSpeed = nullptr;
   QLabel* Status = nullptr;
   QLineEdit* MacroFolderEdit = nullptr;
+  // Shown in the palette's place while the macro palette reads the macro folder.
+  QProgressBar* MacroProgress = nullptr;
   QWidget* P_Bibo = nullptr;
   QMenu* ComponentMenu = nullptr;
   QMenu* PopupBibo = nullptr;

@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryFile>
 
 #include <array>
+#include <memory>
 #include <string_view>
 
 #include "app/DLG_Compiler.h"
@@ -300,7 +302,12 @@ void TForm1::Hardwareverbindungen1Click() {
   temp.close();
   const fs::path file = temp.fileName().toStdString();
   if (!SaveHardwareSettingsFile(file) || !HardwareDialogHook || !HardwareDialogHook(file)) return;
-  TIniFile ini(file);
-  int sheetNumber = 1;
-  ReadHardwareSettings(*RootSheet, ini, sheetNumber);
+  // Read now (the file goes with this function); applied when no driver waits
+  // inside a cycle, since a driver's settings rebuild its ports.
+  auto ini = std::make_shared<TIniFile>(file);
+  services::WhenNoDriverWaits([self = QPointer<TForm1>(this), sheet = RootSheet.get(), ini] {
+    if (!self || self->RootSheet.get() != sheet) return;
+    int sheetNumber = 1;
+    self->ReadHardwareSettings(*sheet, *ini, sheetNumber);
+  });
 }

@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPointer>
+#include <QCheckBox>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -20,6 +20,10 @@
 #include "core/Makro.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
+#include "core/Services.h"
+#include "core/ui/DLG_Preview.h"
+#include "core/ui/PrintService.h"
+#include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
@@ -38,17 +42,24 @@ int Round(double v) { return static_cast<int>(DelphiRound(static_cast<Extended>(
 
 void TForm1::Lschen1Click() {
   if (!ShownSheet || !isActiveWindow()) return;
-  ShownSheet->SaveUndoStep();
-  ShownSheet->DeleteSelected();
-  globals::ProjectModified = true;
+  DeleteSelection();
 }
 
 void TForm1::Ausschneiden1Click() {
   if (!ShownSheet) return;
   ShownSheet->CopySelection();
-  ShownSheet->SaveUndoStep();
-  ShownSheet->DeleteSelected();
-  globals::ProjectModified = true;
+  DeleteSelection();
+}
+
+void TForm1::DeleteSelection() {
+  // A driver waiting inside a cycle keeps its component (and every other one
+  // the cycle walks) until the outermost cycle is over.
+  services::WhenNoDriverWaits([self = QPointer<TForm1>(this), sheet = ShownSheet] {
+    if (!self || self->ShownSheet != sheet) return;
+    sheet->SaveUndoStep();
+    sheet->DeleteSelected();
+    globals::ProjectModified = true;
+  });
 }
 
 void TForm1::Kopieren1Click() {
@@ -269,20 +280,8 @@ void TForm1::FormKeyUp() { KeyGuard = false; }
 
 // ---- printing ----
 
-void TForm1::PrintSheetOn(TPlatine& sheet, QPaintDevice& page, bool blackAndWhite) {
-  const TRect r = sheet.GetObjectsBounds(false);
-  const QSize control = SheetView->SheetPixels(&sheet);
-  const double k = std::min(static_cast<double>(page.width()) / std::max(1, control.width()),
-                            static_cast<double>(page.height()) / std::max(1, control.height()));
-  const double scale = k * static_cast<double>(sheet.PrintSettings.Scale);
-  TSheetPrintSettings& ps = sheet.PrintSettings;
-  if (ps.Centre) {
-    // As the preview centres: the objects' middle on the middle of the page.
-    ps.OriginX = Round(page.width() / 2.0 / scale - r.Left - (r.Right - r.Left) / 2.0);
-    ps.OriginY = Round(page.height() / 2.0 / scale - r.Top - (r.Bottom - r.Top) / 2.0);
-  }
-  QPainter painter(&page);
-  TCanvas canvas(&painter);
+void TForm1::PaintSheetScaled(TPlatine& sheet, TCanvas& canvas, double scale, bool blackAndWhite) {
+  const TSheetPrintSettings& ps = sheet.PrintSettings;
   canvas.SetMapMode(mmAnisotropic);
   canvas.SetWindowExt(1000, 1000);
   canvas.SetViewportExt(Round(scale * 1000), Round(scale * 1000));
@@ -295,25 +294,104 @@ void TForm1::PrintSheetOn(TPlatine& sheet, QPaintDevice& page, bool blackAndWhit
   globals::UseGradients = true;
 }
 
+void TForm1::PrintSheetOn(TPlatine& sheet, QPaintDevice& page, bool blackAndWhite) {
+  QPainter painter(&page);
+  TCanvas canvas(&painter);
+  PrintSheetOnCanvas(sheet, canvas, page.width(), page.height(), blackAndWhite);
+}
+
+double TForm1::SheetPageScale(TPlatine& sheet, int pageWidth, int pageHeight) {
+  const QSize control = SheetView->SheetPixels(&sheet);
+  const double k = std::min(static_cast<double>(pageWidth) / std::max(1, control.width()),
+                            static_cast<double>(pageHeight) / std::max(1, control.height()));
+  return k * static_cast<double>(sheet.PrintSettings.Scale);
+}
+
+void TForm1::PrintSheetOnCanvas(TPlatine& sheet, TCanvas& canvas, int pageWidth, int pageHeight, bool blackAndWhite) {
+  const TRect r = sheet.GetObjectsBounds(false);
+  const double scale = SheetPageScale(sheet, pageWidth, pageHeight);
+  TSheetPrintSettings& ps = sheet.PrintSettings;
+  if (ps.Centre) {
+    // As the preview centres: the objects' middle on the middle of the page.
+    ps.OriginX = Round(pageWidth / 2.0 / scale - r.Left - (r.Right - r.Left) / 2.0);
+    ps.OriginY = Round(pageHeight / 2.0 / scale - r.Top - (r.Bottom - r.Top) / 2.0);
+  }
+  PaintSheetScaled(sheet, canvas, scale, blackAndWhite);
+}
+
+void TForm1::PreviewSheetOn(TPlatine& sheet, TCanvas& canvas, TPreviewDlg& preview) {
+  const int w = preview.pvPaintBox->width(), h = preview.pvPaintBox->height();
+  const TRect r = sheet.GetObjectsBounds(false);
+  const double scale = SheetPageScale(sheet, w, h);
+  TSheetPrintSettings& ps = sheet.PrintSettings;
+  int x0 = Round(preview.PreviewOffsetX / scale), y0 = Round(preview.PreviewOffsetY / scale);
+  canvas.Brush = {clr::White, bsSolid};
+  canvas.FillRect(TRect(0, 0, w, h));
+  if (preview.CB_Mitte->isChecked()) {
+    x0 = Round(w / 2.0 / scale - r.Left - (r.Right - r.Left) / 2.0);
+    y0 = Round(h / 2.0 / scale - r.Top - (r.Bottom - r.Top) / 2.0);
+    preview.PreviewOffsetX = Round(scale * x0);
+    preview.PreviewOffsetY = Round(y0 * scale);
+  }
+  ps.OriginX = x0;
+  ps.OriginY = y0;
+  PaintSheetScaled(sheet, canvas, scale, preview.CB_SW->isChecked());
+}
+
 void TForm1::Drucken1Click() {
   TPlatine* sheet = ShownSheet;
   if (!sheet) return;
   sheet->SetAllSelected(false);
   TSheetPrintSettings& ps = sheet->PrintSettings;
-  QPrinter printer(QPrinter::HighResolution);
-  if (!PrintFileName.empty()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(PrintFileName));
-  } else {
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-    if (ps.PrinterIndex >= 0 && ps.PrinterIndex < printers.size())
-      printer.setPrinterName(printers[ps.PrinterIndex].printerName());
-  }
-  printer.setPageOrientation(ps.Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-  printer.setDocName(QStringLiteral("Korvix"));
-  // Without the preview the scale comes from the stored print size at once.
+  if (!PrintFileName.empty()) printing::SetFileOutput(printing::TFileOutput{PrintFileName});
+  // The sheet's record of its printouts as the shared preview keeps them, and back.
+  TPrintSettings settings;
+  settings.ZoomPosition = ps.Zoom;
+  settings.BlackAndWhite = ps.BlackAndWhite;
+  settings.Centre = ps.Centre;
+  settings.Background = ps.Background;
+  settings.PrinterIndex = ps.PrinterIndex;
+  settings.Orientation = ps.Orientation;
+  settings.PreviewOffsetX = ps.PreviewX;
+  settings.PreviewOffsetY = ps.PreviewY;
+  settings.Headline = ps.Headline;
+  settings.Comments = ps.Comments;
+  const auto store = [&] {
+    ps.Zoom = settings.ZoomPosition;
+    ps.BlackAndWhite = settings.BlackAndWhite;
+    ps.Centre = settings.Centre;
+    ps.Background = settings.Background;
+    ps.PrinterIndex = settings.PrinterIndex;
+    ps.Orientation = settings.Orientation;
+    ps.PreviewX = settings.PreviewOffsetX;
+    ps.PreviewY = settings.PreviewOffsetY;
+    ps.Headline = settings.Headline;
+    ps.Comments = settings.Comments;
+  };
   SetPrintScale(ps.Zoom);
-  PrintSheetOn(*sheet, printer, ps.BlackAndWhite);
+  TPreviewRequest request;
+  request.Settings = &settings;
+  request.Owner = this;
+  request.HideBackground = true;
+  request.HideText = true;
+  request.Draw = [&](TCanvas& canvas, TPreviewDlg& dlg) { PreviewSheetOn(*sheet, canvas, dlg); };
+  // The sheet's scale follows the size bar while the preview is open.
+  request.Opened = [this](TPreviewDlg* dlg) {
+    if (dlg)
+      QObject::connect(dlg->ZoomScroller, &QScrollBar::valueChanged, dlg,
+                       [this, dlg] { SetPrintScale(dlg->ZoomScroller->value()); });
+  };
+  // The preview has stored its settings when it prints.
+  request.Print = [&] {
+    store();
+    printing::PrintPage(settings, "Korvix", [&](TCanvas& canvas, int w, int h) {
+      PrintSheetOnCanvas(*sheet, canvas, w, h, ps.BlackAndWhite);
+    });
+  };
+  if (RunPrintPreview(request) != mrCancel) store();
+  // Cancelled, the sheet keeps the scale it had.
+  SetPrintScale(ps.Zoom);
+  if (!PrintFileName.empty()) printing::SetFileOutput(std::nullopt);
   SheetView->viewport()->update();
 }
 

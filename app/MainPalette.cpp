@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -26,6 +27,7 @@
 #include "core/Registration.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
 namespace {
@@ -126,6 +128,11 @@ void TForm1::BuildPaletteArea(QWidget* parent) {
   MacroFolderEdit->hide();
   pl->addWidget(MacroFolderEdit);
   connect(MacroFolderEdit, &QLineEdit::textChanged, this, [this] { MakroPathEditChange(); });
+  MacroProgress = new QProgressBar(P_Bibo);
+  MacroProgress->setObjectName("ProgressBar1");
+  MacroProgress->setRange(0, 100);
+  MacroProgress->hide();
+  pl->addWidget(MacroProgress);
   SB_Bibliothek = new QScrollArea(P_Bibo);
   SB_Bibliothek->setObjectName("SB_Bibliothek");
   SB_Bibliothek->setWidgetResizable(true);
@@ -380,12 +387,17 @@ void TForm1::MakroClick() {
 
   // Every readable macro goes onto a scratch sheet, which is written as a library; the
   // window's state comes back on every path, and a macro that cannot be read is left out.
+  // A large macro folder takes a while: the palette's place shows how far the reading is.
   SB_Bibliothek->hide();
+  MacroProgress->setValue(0);
+  MacroProgress->show();
+  MacroProgress->repaint();
   struct TRestore {
     TForm1& form;
     IPanelDesign* design;
     ~TRestore() {
       form.CurrentDesign = design;
+      form.MacroProgress->hide();
       form.SB_Bibliothek->show();
     }
   } restore{*this, CurrentDesign};
@@ -395,9 +407,12 @@ void TForm1::MakroClick() {
   scratch.OnObjectRemoved = [this](TPlatine* s, TIOBauteil* c) { ObjectRemoved(s, c); };
   std::vector<std::string> files;
   std::vector<TMakro*> macros;
-  for (const std::string& name : names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     const std::size_t before = scratch.Objects.size();
     ImportMacroFile(MacroFolder + name, false, &scratch);
+    MacroProgress->setValue(static_cast<int>(
+        DelphiRound(static_cast<Extended>(i + 1) / static_cast<Extended>(names.size()) * 100)));
     TMakro* macro = nullptr;
     for (std::size_t i = before; i < scratch.Objects.size() && !macro; ++i)
       macro = dynamic_cast<TMakro*>(scratch.Objects[i]);

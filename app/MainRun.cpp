@@ -13,6 +13,7 @@
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
+#include "core/Services.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -22,6 +23,10 @@ void TForm1::SB_StartClick() { StartRequest = true; }
 void TForm1::StartSimulation() {
   // A start request while a start runs (its message pump) is ignored.
   if (Starting || !RootSheet) return;
+  if (services::DriverWaiting()) {
+    services::WhenNoDriverWaits([this] { StartSimulation(); });
+    return;
+  }
   FrontPanel->RecordBounds();
   if (!globals::RuntimeMode) {
     // The backup never takes the project's name, and its failure does not stop the start.
@@ -127,6 +132,11 @@ void TForm1::SB_StopClick() {
   // lost, leaving the circuit running: it is carried out as soon as the start is done.
   if (Starting) {
     StopDeferred = true;
+    return;
+  }
+  // A driver waiting inside a cycle keeps its device until the outermost cycle is over.
+  if (services::DriverWaiting()) {
+    services::WhenNoDriverWaits([this] { SB_StopClick(); });
     return;
   }
   SimTimer.SetEnabled(false);

@@ -5,6 +5,7 @@
 
 #include "app/Main.h"
 #include "components/Families.h"
+#include "frontpanel/FrontPanel.h"
 #include "platform/Application.h"
 #include "platform/audio/QtAudio.h"
 #include "platform/ui/QtDialogs.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   SetDialogService(&QtDialogService());
   audio::InstallQtAudio();
   InstallComponentFamilies();
+  panel::FrontPanelFactory = &panel::MakeFrontPanel;
   TForm1::TStartOptions options;
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
   int rc = 0;

@@ -3,10 +3,12 @@
 #include "components/analog/Analog.h"
 #include "components/digital/Digital.h"
 #include "components/system/System.h"
+#include "hardware/framework/Hardware.h"
 
 // A new family adds its installer here and its library to korvix_families.
 void InstallComponentFamilies() {
   InstallDigitalClasses();
   InstallAnalogClasses();
   InstallSystemClasses();
+  InstallHardwareClasses();
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FP_Element.h"
 #include "platform/Types.h"
 
 class IPanelDesign;
@@ -17,30 +18,6 @@ class TIOBauteil;
 class TReader;
 class TWriter;
 class TStream;
-
-// A panel element as the sheet sees it.
-class TFP_Element {
- public:
-  virtual ~TFP_Element() = default;
-  // Prefix and number of its component; "Makro n: name" for a macro's panel area.
-  std::string Designation;
-  // Its z-order position in its design, 1-based.
-  int Id = 0;
-  bool BisteTransparent = false;
-  int FrontplattenNR = 0;
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-  IPanelDesign* ParentDesign = nullptr;
-  TIOBauteil* Component = nullptr;
-  std::string Hint;
-  bool RuntimeEditable = false;
-  // The files the element names that a compiled program needs beside it (picture,
-  // recorder data, templates), in copy order; an element that always needs a file
-  // lists its name even when it is empty.
-  virtual std::vector<std::string> NamedFiles() const { return {}; }
-};
 
 // A design surface; a macro's panel area is a nested design and an element of its parent.
 class IPanelDesign : public TFP_Element {
@@ -57,9 +34,9 @@ class IPanelDesign : public TFP_Element {
   // Sorts by id and brings the elements to the front in that order.
   virtual void RestoreZOrder() = 0;
   virtual void RefreshTransparentElements() = 0;
-  // PanelDesignBlock.
-  virtual void WriteToStream(TStream& stream, TWriter& writer) = 0;
-  virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) = 0;
+  // PanelDesignBlock (a design's record replaces the element record head).
+  void WriteToStream(TStream& stream, TWriter& writer) override = 0;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override = 0;
   // Its elements in element order; a nested design is one of them.
   virtual int ElementCount() const { return 0; }
   virtual TFP_Element* Element(int /*index*/) const { return nullptr; }

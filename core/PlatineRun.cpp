@@ -400,6 +400,8 @@ void TPlatine::SimulationStep() {
     StepSheet();
     return;
   }
+  // What a waiting driver queued runs once the outermost step has returned.
+  const services::TCycleStepScope step;
   ++CycleCount;
   Clock().AdvanceCycle();
   // Index loop: a driver waiting inside Calculate steps the circuit again.

@@ -241,10 +241,7 @@ void TPlatine::ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader) {
     // From the copy buffer the area stays on the panel shown.
     if (stream.IsFileStream()) area->FrontplattenNR = panel;
   }
-  area->Left = left;
-  area->Top = top;
-  area->Width = width;
-  area->Height = height;
+  area->SetBounds(left, top, width, height);
   if (macro->ParentPanel) macro->ParentPanel->RefreshTransparentElements();
 }
 

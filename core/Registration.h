@@ -56,6 +56,12 @@ class IHardwareClasses {
   virtual std::string DriverClassName(const TIOBauteil& /*hardware*/) const { return {}; }
   virtual bool GreyInPalette(const TIOBauteil& /*hardware*/) const { return false; }
   virtual void ShowManufacturerInfo(TIOBauteil& /*hardware*/) {}
+  // The main window's start (after its own set-up), its close (once the
+  // program ends) and its destruction: the port driver's service steps and the
+  // dialogs that live for the whole run.
+  virtual void ProgramStart() {}
+  virtual void ProgramClose() {}
+  virtual void ProgramEnd() {}
 };
 
 // The class that carries a driver on a sheet.

@@ -1,5 +1,9 @@
 #include "core/Services.h"
 
+#include <utility>
+
+#include "platform/Application.h"
+
 namespace {
 
 class TNoDdeBackend : public IDdeBackend {
@@ -47,3 +51,53 @@ void UnloadVendorLibraries() {
   for (auto& unload : gVendorUnload)
     if (unload) unload();
 }
+
+namespace {
+int gDriverWaits = 0;
+int gCycleSteps = 0;
+std::vector<std::function<void()>> gAfterWaits;
+
+void RunQueuedWhenIdle() {
+  // An action may start a run whose drivers wait again: it queues anew and the
+  // loop leaves the rest for the end of that wait.
+  while (gDriverWaits == 0 && gCycleSteps == 0 && !gAfterWaits.empty()) {
+    std::function<void()> action = std::move(gAfterWaits.front());
+    gAfterWaits.erase(gAfterWaits.begin());
+    action();
+  }
+}
+}  // namespace
+
+namespace services {
+
+int DriverWaitDepth() { return gDriverWaits; }
+
+void WhenNoDriverWaits(std::function<void()> action) {
+  if (gDriverWaits == 0) {
+    action();
+    return;
+  }
+  gAfterWaits.push_back(std::move(action));
+}
+
+TDriverWaitScope::TDriverWaitScope() { ++gDriverWaits; }
+TDriverWaitScope::~TDriverWaitScope() {
+  --gDriverWaits;
+  // A wait outside any cycle (a driver's start) returns into code that still
+  // walks the sheet and the driver: what was queued runs from the event loop.
+  if (gDriverWaits == 0 && gCycleSteps == 0 && !gAfterWaits.empty()) PostToMainThread(RunQueuedWhenIdle);
+}
+
+TCycleStepScope::TCycleStepScope() { ++gCycleSteps; }
+TCycleStepScope::~TCycleStepScope() {
+  --gCycleSteps;
+  RunQueuedWhenIdle();
+}
+
+void ClearDriverWaitQueue() {
+  gAfterWaits.clear();
+  gDriverWaits = 0;
+  gCycleSteps = 0;
+}
+
+}  // namespace services

@@ -105,6 +105,40 @@ class IHardwareComponent {
   virtual std::vector<std::string> DriverClasses() const = 0;
 };
 
+// ---- Driver waits ----
+
+// A driver that waits keeps the circuit stepping: cycles run inside its wait,
+// and other drivers may wait inside those. Whatever would pull a device, a port
+// or a pin away under a waiting driver (a stop, a close or a start of the
+// program, a dialog's changes to a driver) is queued and carried out once the
+// outermost cycle step has returned and no driver waits any more.
+namespace services {
+
+int DriverWaitDepth();
+inline bool DriverWaiting() { return DriverWaitDepth() > 0; }
+// Runs the action now when no driver waits, otherwise queues it.
+void WhenNoDriverWaits(std::function<void()> action);
+// A driver's wait, and a cycle step of the top sheet: the queue runs as the outermost
+// step ends with no driver waiting (from the event loop after a wait outside any step).
+class TDriverWaitScope {
+ public:
+  TDriverWaitScope();
+  ~TDriverWaitScope();
+  TDriverWaitScope(const TDriverWaitScope&) = delete;
+  TDriverWaitScope& operator=(const TDriverWaitScope&) = delete;
+};
+class TCycleStepScope {
+ public:
+  TCycleStepScope();
+  ~TCycleStepScope();
+  TCycleStepScope(const TCycleStepScope&) = delete;
+  TCycleStepScope& operator=(const TCycleStepScope&) = delete;
+};
+// Drops what is queued (a test's leftovers).
+void ClearDriverWaitQueue();
+
+}  // namespace services
+
 // ---- Progress ----
 
 class IProgress {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/Graphics.h"
+#include "platform/GraphicsQt.h"
 
 struct TMetafile::Impl {
   QPicture picture;
@@ -66,6 +67,12 @@ std::string TMetafile::Svg() {
   return bytes.toStdString();
 }
 
+void IClipboard::SetBitmap(const TBitmap& bitmap) {
+  TMetafile picture(bitmap.Width(), bitmap.Height(), bitmap.Width() * 2540 / 96, bitmap.Height() * 2540 / 96);
+  picture.Canvas().Draw(0, 0, bitmap);
+  SetPicture(picture);
+}
+
 namespace {
 
 class TSystemClipboard : public IClipboard {
@@ -77,6 +84,10 @@ class TSystemClipboard : public IClipboard {
     mime->setData("image/png", QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
     mime->setData("image/svg+xml", QByteArray::fromStdString(picture.Svg()));
     QGuiApplication::clipboard()->setMimeData(mime);
+  }
+  void SetBitmap(const TBitmap& bitmap) override {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QGuiApplication::clipboard()->setImage(BitmapImage(bitmap));
   }
 };
 

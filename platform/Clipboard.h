@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class TBitmap;
 class TCanvas;
 
 class TMetafile {
@@ -41,6 +42,8 @@ class IClipboard {
  public:
   virtual ~IClipboard() = default;
   virtual void SetPicture(TMetafile& picture) = 0;
+  // A bitmap as it is; a clipboard that keeps only pictures gets it drawn into one.
+  virtual void SetBitmap(const TBitmap& bitmap);
 };
 
 // The system clipboard unless another is installed; without a GUI application it holds nothing.

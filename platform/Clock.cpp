@@ -54,6 +54,7 @@ void TVirtualClock::AdvanceCycle() {
   ++cycles_;
 }
 void TVirtualClock::Advance(std::int64_t ns) { elapsedNs_ += ns; }
+void TVirtualClock::Spin() { elapsedNs_ += 100'000; }
 
 IClock& Clock() {
   IClock* c = current.load(std::memory_order_acquire);

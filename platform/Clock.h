@@ -38,6 +38,10 @@ class IClock {
   virtual void Sleep(std::uint32_t ms) = 0;
   // The sheet calls this once per cycle; the real clock ignores it.
   virtual void AdvanceCycle() {}
+  // One pass of a driver's busy wait that ran no circuit cycle. Time otherwise
+  // stands still within a cycle; this is the one exception, so that such a wait
+  // ends on a virtual clock too. The real clock returns at once.
+  virtual void Spin() {}
 };
 
 constexpr std::uint32_t TimerTickMs = 50;
@@ -75,6 +79,8 @@ class TVirtualClock final : public IClock {
   // Returns at once: tests never wait. What was asked for is summed for inspection.
   void Sleep(std::uint32_t ms) override;
   void AdvanceCycle() override;
+  // Moves time by 100 microseconds.
+  void Spin() override;
 
   void Advance(std::int64_t ns);
   // Moves the wall clock alone (a clock set back an hour, a jump across midnight);

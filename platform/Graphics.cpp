@@ -840,6 +840,20 @@ void TBitmap::SaveToFile(const std::filesystem::path& path) const {
   }
 }
 
+void TBitmap::SaveToJpegFile(const std::filesystem::path& path, int quality) const {
+  const QImage& image = BitmapImage(*this);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPG", quality))
+    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden");
+  try {
+    files::AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  } catch (const std::exception& e) {
+    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden: " + e.what());
+  }
+}
+
 // ---------------------------------------------------------------- TRecordingCanvas
 
 TRecordingCanvas::TRecordingCanvas(int width, int height) : bitmap_(std::make_unique<TBitmap>(width, height)) {

@@ -215,6 +215,8 @@ class TBitmap {
   // EInvalidGraphic naming the file; a failed save leaves an existing file as it was.
   void LoadFromFile(const std::filesystem::path& path);
   void SaveToFile(const std::filesystem::path& path) const;
+  // Baseline JPEG at the given quality (0..100); raises EInvalidGraphic on failure.
+  void SaveToJpegFile(const std::filesystem::path& path, int quality = 90) const;
 
  private:
   friend QImage& BitmapImage(TBitmap&);

@@ -23,9 +23,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/PortIo.h"
 #include "platform/ModalState.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
+#include "testsupport/platform/FakePortIo.h"
 
 namespace {
 
@@ -43,6 +45,16 @@ void AddPlatformHooks(THookList& h) {
   h.KeepInstalled(audio::SetAudioPlayer);   // sounds played
   h.KeepInstalled(audio::SetAudioCapture);  // audio input devices
   h.KeepInstalled(sysinfo::SetSystemInfo);  // the system's information sources
+  h.KeepInstalled(SetDirectPortIo);         // port I/O: the processor's instructions,
+  h.KeepInstalled(SetPortGrant);            // the grant of ports,
+  h.KeepInstalled(SetPortMapDevice);        // the port driver's map
+  h.Add([path = portio::DevPortPath()] { portio::SetDevPortPath(path); });  // and /dev/port
+  h.Add([] {
+    portio::ClearGranted();
+    TestPortIo().Clear();
+    TestPortGrant() = TFakePortGrant{};
+    TestPortMap().Reset();
+  });
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });
@@ -105,6 +117,7 @@ void AddCoreHooks(THookList& h) {
   h.Keep(services::StatusMessage);
   h.Add([] { services::SetProgress(nullptr); });
   h.Add([] { SetDdeBackend(nullptr); });
+  h.Add([] { services::ClearDriverWaitQueue(); });
   h.Keep(panel::FrontPanel);
   h.Keep(panel::FrontPanelFactory);
   h.Keep(hardware::Classes);

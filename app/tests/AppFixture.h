@@ -179,14 +179,6 @@ bool WaitFor(F done, std::chrono::milliseconds cap = std::chrono::seconds(10)) {
 
 inline QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-// An empty folder of this process in the temporary folder.
-inline std::filesystem::path FreshFolder(const char* name) {
-  const auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // Runs a program offscreen with `dir` as its current folder. With `terminateWhen`, the
 // program gets SIGTERM as soon as terminateWhen(its process id) holds (polled, with a cap);
 // without, it has to end by itself. Its exit code; -100 when it did not start, -101 when

@@ -14,6 +14,8 @@
 #include "AppFixture.h"
 #include "app/DLG_Compiler.h"
 #include "app/FrontPanelStandIn.h"
+#include "components/digital/BT_Clocks.h"
+#include "components/digital/BT_Counters.h"
 #include "components/digital/BT_Memory.h"
 #include "components/digital/Digital.h"
 #include "core/Services.h"
@@ -329,6 +331,12 @@ TEST_F(CompilerTest, CompiledExampleRunsAsAProgramOfItsOwn) {
   fs::copy_file(fs::path(KORVIX_PROGRAM_FILE).parent_path() / "Beispiele" / "Counter.prj", project);
   Make();
   ASSERT_TRUE(Form->OpenProjectFile(project.string()));
+  // The example's 4-bit counter comes round to 0 every 16 clocks, so its count cannot
+  // tell a run from none; a 16-bit one on the same clock can, however long the run.
+  ASSERT_EQ(All<TBTTaktgeber>().size(), 1u);
+  auto* wide = Place<TBTCNT16>(*Form->RootSheet, 1000, 900);
+  Wire(*Form->RootSheet, *All<TBTTaktgeber>().front()->Outputs[0], *wide->Inputs[0]);
+  SaveAndOpen(project);
   ASSERT_TRUE(Panel().RememberLastSetting());
 
   const fs::path folder = Dir / "Beispiele" / "compilation_counter";

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTest>
 
@@ -227,8 +229,13 @@ TEST_F(PaletteTest, MacroPaletteShowsTheReadableMacrosAndDeletesOne) {
   WriteBytes(folder / "Kaputt.mak", "no macro at all");
   form.MacroFolder = folder.string();
   const std::size_t before = Messages();
+  std::vector<int> progress;
+  QObject::connect(form.MacroProgress, &QProgressBar::valueChanged, [&](int v) { progress.push_back(v); });
   form.Action("Makros1")->trigger();
   EXPECT_EQ(Messages() - before, 1u) << "the unreadable macro is noted";
+  // Every file counts, readable or not: "Kaputt.mak" is the first of two.
+  EXPECT_EQ(progress, (std::vector<int>{0, 50, 100}));
+  EXPECT_TRUE(form.MacroProgress->isHidden());
   EXPECT_EQ(form.PaletteGroupShown, -1);
   EXPECT_FALSE(form.SB_Bibliothek->isHidden());
   EXPECT_FALSE(form.MacroFolderEdit->isHidden());
@@ -255,6 +262,39 @@ TEST_F(PaletteTest, MacroPaletteShowsTheReadableMacrosAndDeletesOne) {
   EXPECT_EQ(asked->Text, "Möchten Sie das Makro \"Zaehler\" wirklich löschen?");
   EXPECT_FALSE(std::filesystem::exists(folder / "Zaehler.mak"));
   EXPECT_TRUE(form.Bibo->Prototypes.empty());
+}
+
+// The hidden maintenance commands: create by class name, save the sheet as a library
+// file, load a library file as ordinary objects.
+TEST_F(PaletteTest, HiddenCommandsBuildAndReadALibraryFile) {
+  TForm1& form = Shown();
+  form.CreateCombo->addItem(QStringLiteral("TBTNor"));
+  form.CreateCombo->setCurrentText(QStringLiteral("TBTNor"));
+  form.Button1Click();
+  ASSERT_EQ(All<TBTNor>().size(), 1u);
+  EXPECT_TRUE(All<TBTNor>().front()->Selected);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Paste);
+  form.RootSheet->EditMode = TEditMode::Standard;
+
+  const std::filesystem::path library = Dir / "TAV_BIBO" / "eigene.bib";
+  const std::filesystem::path projectDir = globals::ProjectDir;
+  Dialogs.AnswerValue(library.string());
+  form.SaveBibo1Click();
+  EXPECT_FALSE(form.RootSheet->LibraryMode);
+  // The palette reads it as a group: the gate, without a panel part.
+  form.Bibo->LoadFile(library.string());
+  ASSERT_EQ(form.Bibo->Prototypes.size(), 1u);
+  EXPECT_STREQ(form.Bibo->Prototypes[0]->ClassName(), "TBTNor");
+
+  form.NewProject();
+  ASSERT_TRUE(All<TBTNor>().empty());
+  const std::filesystem::path current = std::filesystem::current_path();
+  Dialogs.AnswerValue(library.string());
+  form.LoadBibo1Click();
+  EXPECT_EQ(All<TBTNor>().size(), 1u);
+  EXPECT_FALSE(globals::LoadingLibrary);
+  EXPECT_EQ(globals::ProjectDir, projectDir) << "a library file is no project";
+  EXPECT_EQ(std::filesystem::current_path(), current);
 }
 
 TEST_F(PaletteTest, ScreenshotWithThePaletteOnTheGates) {

@@ -15,6 +15,13 @@
 #include "AppFixture.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/StatusProgress.h"
+#include "components/Families.h"
+#include "core/Services.h"
+#include "core/ui/DLG_Default.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/DLG_PinPort.h"
+#include "hardware/framework/IO_Framework.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -263,6 +270,102 @@ TEST_F(AppTest, ARunLeavesTheProjectFileAsItWas) {
   EXPECT_EQ(panel.PublishMode, 1);
   ASSERT_TRUE(form.Speichern1Click());
   EXPECT_TRUE(FileBytes(prj) == before);
+}
+
+// A driver that waits in its first step; a second one acts from inside that wait.
+class TWaitingDriver : public TIOInterface {
+ public:
+  TWaitingDriver() {
+    auto out = std::make_unique<TDOutPort>();
+    out->SetIsInput(false);
+    Ports.push_back(std::move(out));
+    RebuildPinList();
+  }
+  void MachEsJetzt() override {
+    if (InDelay) return;
+    ++Steps;
+    if (StepHook) StepHook(*this);
+  }
+  int Steps = 0;
+  std::function<void(TWaitingDriver&)> StepHook;
+};
+
+class DriverWaitTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    InstallComponentFamilies();
+    ClassRegistry().RegisterClass<TWaitingDriver>("TWaitingDriver");
+  }
+  TWaitingDriver& AddDriver(TPlatine& sheet) {
+    std::unique_ptr<TIOBauteil> host = hardware::Classes->WrapDriver(ClassRegistry().CreateObject("TWaitingDriver"));
+    auto& driver = static_cast<TWaitingDriver&>(*static_cast<TBTHardware&>(*host).Driver);
+    sheet.Add(std::move(host));
+    return driver;
+  }
+};
+
+TEST_F(DriverWaitTest, PinsDialogLivesFromStartToEnd) {
+  ASSERT_EQ(PinPortDlg(), nullptr);
+  Make();
+  EXPECT_NE(PinPortDlg(), nullptr);
+  EXPECT_TRUE(TDefault_Dlg::PinPortDialog);
+  Form.reset();
+  EXPECT_EQ(PinPortDlg(), nullptr);
+  EXPECT_FALSE(TDefault_Dlg::PinPortDialog);
+}
+
+// Stop, close, delete and the hardware settings' OK all arrive while a driver
+// waits; each is carried out once the cycle that holds the wait is over.
+TEST_F(DriverWaitTest, CommandsDuringAWaitRunAfterTheOuterCycle) {
+  SetSlow();
+  TVirtualClockScope clock(1'000'000);
+  TForm1& form = Make();
+  TWaitingDriver& waiter = AddDriver(*form.RootSheet);
+  TWaitingDriver& actor = AddDriver(*form.RootSheet);
+  Place<TTestCounter>(*form.RootSheet, 2000, 400);
+  form.RootSheet->SetAllSelected(false);
+  form.show();
+  PumpUntil([&] { return form.ShowDone; });
+  form.StartSimulation();
+  ASSERT_TRUE(globals::SimulationRunning);
+
+  bool waitEnded = false;
+  std::size_t objectsInWait = 0, objectsAfter = 0, countersAfter = 1;
+  bool runningAfter = true, shutDownAfter = true;
+  waiter.StepHook = [&](TWaitingDriver& d) {
+    if (d.Steps != 1) return;
+    d.Delay(10);
+    waitEnded = true;
+  };
+  actor.StepHook = [&](TWaitingDriver& d) {
+    if (d.Steps != 2 || !waiter.InDelay) return;
+    for (TTestCounter* c : All<TTestCounter>()) c->SetSelected(true);
+    objectsInWait = form.RootSheet->Objects.size();
+    form.DeleteSelection();
+    form.SB_StopClick();
+    form.close();
+    EXPECT_EQ(form.RootSheet->Objects.size(), objectsInWait);
+    EXPECT_TRUE(globals::SimulationRunning);
+    EXPECT_FALSE(form.ShutDown);
+    // Queued last: sees what the commands before it did.
+    services::WhenNoDriverWaits([&] {
+      objectsAfter = form.RootSheet->Objects.size();
+      countersAfter = All<TTestCounter>().size();
+      runningAfter = globals::SimulationRunning;
+      shutDownAfter = form.ShutDown;
+    });
+  };
+  Dialogs.Answer(mrNo);  // the close asks whether to save the changed circuit
+  form.SimTimerTimer();
+  EXPECT_TRUE(waitEnded);
+  EXPECT_GT(actor.Steps, 2);
+  EXPECT_EQ(countersAfter, 0u);
+  EXPECT_LT(objectsAfter, objectsInWait);
+  EXPECT_FALSE(runningAfter);
+  // The close comes back from the event loop and ends the program.
+  EXPECT_FALSE(shutDownAfter);
+  EXPECT_TRUE(PumpUntil([&] { return form.ShutDown; }));
 }
 
 }  // namespace

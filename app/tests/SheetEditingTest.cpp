@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include "app/SheetView.h"
 #include "components/Families.h"
 #include "components/digital/BT_Gates.h"
+#include "core/ui/DLG_Preview.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -492,9 +495,29 @@ TEST_F(SheetEditingTest, PrintCommandWritesAPdf) {
   auto* gate = Place<TTestAnd>(*form.RootSheet, 300, 300);
   form.RootSheet->SetObjectSelected(gate, true);
   form.PrintFileName = (Dir / "sheet.pdf").string();
+  // The sheet prints through the preview, without its background option and texts.
+  TModalScript preview;
+  preview.Then([](QDialog& d) {
+    auto& dlg = static_cast<TPreviewDlg&>(d);
+    EXPECT_TRUE(dlg.cb_Hintergrund->isHidden());
+    EXPECT_TRUE(dlg.TextBtn->isHidden());
+    dlg.pvPaintBox->grab();
+    return mrYes;
+  });
   form.Drucken1Click();
   EXPECT_FALSE(gate->Selected);
   EXPECT_EQ(FileBytes(Dir / "sheet.pdf").substr(0, 4), "%PDF");
+  // Cancelled: nothing printed, the settings stay.
+  std::filesystem::remove(Dir / "sheet.pdf");
+  form.RootSheet->PrintSettings.BlackAndWhite = false;
+  TModalScript cancel;
+  cancel.Then([](QDialog& d) {
+    static_cast<TPreviewDlg&>(d).CB_SW->setChecked(true);
+    return mrCancel;
+  });
+  form.Drucken1Click();
+  EXPECT_FALSE(std::filesystem::exists(Dir / "sheet.pdf"));
+  EXPECT_FALSE(form.RootSheet->PrintSettings.BlackAndWhite);
 }
 
 // ---- a circuit drawn with the mouse ----

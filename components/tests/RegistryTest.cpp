@@ -76,7 +76,10 @@ TEST(ProgramClasses, AreCreatedUnderAnyLetterCase) {
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::unique_ptr<TBauteil> o = CreateObjectByName(lower, registry);
     ASSERT_NE(o, nullptr) << name;
-    EXPECT_EQ(o->ClassName(), name);
+    // A driver comes inside the hardware component that hosts it.
+    const auto* host = dynamic_cast<const TIOBauteil*>(o.get());
+    const bool hosted = host && IsHardwareComponent(*host) && hardware::Classes;
+    EXPECT_EQ(hosted ? hardware::Classes->DriverClassName(*host) : std::string(o->ClassName()), name);
   }
 }
 

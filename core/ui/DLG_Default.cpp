@@ -42,6 +42,7 @@ class TDefaultForm final : public TForm {
 };
 
 std::function<void(const std::string&)> TDefault_Dlg::PinPortDialog;
+std::function<void()> TDefault_Dlg::OnDestroy;
 
 TDefault_Dlg::TDefault_Dlg()
     : PropScrollbox(nullptr), ImageList1(KnobPictures()), MeterBitmaps(MeterPictures()), form_(new TDefaultForm(this)) {
@@ -82,6 +83,7 @@ TDefault_Dlg::TDefault_Dlg()
 }
 
 TDefault_Dlg::~TDefault_Dlg() {
+  if (OnDestroy) OnDestroy();
   // Rows first: they live inside the form.
   sheet_.reset();
   delete form_;

@@ -52,6 +52,9 @@ class TDefault_Dlg {
   // The pins-and-ports dialog of hardware components, installed by the hardware layer;
   // gets the dialog's caption.
   static std::function<void(const std::string& caption)> PinPortDialog;
+  // Called as each instance is destroyed; the hardware layer drops what a driver's
+  // dialog hooked into the pins-and-ports dialog.
+  static std::function<void()> OnDestroy;
 
  private:
   friend class TDefaultForm;

@@ -2,8 +2,7 @@
 // the previous file stays byte-identical and no temporary file is left behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -48,12 +47,9 @@ const SaveCase kCases[] = {
     {"AtomicCopyFile",
      [](const fs::path& file) {
        // The source lies outside the folder whose listing is checked.
-       const fs::path source = fs::temp_directory_path() / ("korvix-copy-source-" + std::to_string(::getpid()));
+       const TTempDir elsewhere;
+       const fs::path source = elsewhere / "source";
        std::ofstream(source, std::ios::binary) << kBig;
-       struct TRemove {
-         fs::path p;
-         ~TRemove() { fs::remove(p); }
-       } remove{source};
        files::AtomicCopyFile(source, file);
      },
      true},

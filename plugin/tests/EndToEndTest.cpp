@@ -56,7 +56,8 @@ TEST_F(PluginInHost, ProjectRunsAgainstASimulatedQuiloMid) {
   EXPECT_EQ(OutByName(*c, "IO-6"), 0.0L);
   EXPECT_EQ(OutByName(*c, "AI-0"), 10.0L);
   EXPECT_EQ(OutByName(*c, "AI-13"), -10.0L);
-  const std::uint16_t dacAtZero = sim.dac[0];
+  // An uncalibrated output: code 2047 at 0 V, 204.8 codes per volt above it.
+  EXPECT_EQ(sim.dac[0], 2047);
 
   feed.Set(0, Low()).Set(4, N(4.0));
   sim.portInputs[0] = 0x40;
@@ -65,7 +66,7 @@ TEST_F(PluginInHost, ProjectRunsAgainstASimulatedQuiloMid) {
   feed.Step();
   EXPECT_EQ(OutByName(*c, "ERROR"), 0.0L);
   EXPECT_EQ(sim.portOutputs[0] & 0x0F, 0x0C);
-  EXPECT_GT(sim.dac[0], dacAtZero);
+  EXPECT_EQ(sim.dac[0], 2866) << "(4 V + 10/4095 V) x 204.8 + 2047";
   EXPECT_EQ(OutByName(*c, "IO-5"), 0.0L);
   EXPECT_EQ(OutByName(*c, "IO-6"), 5.0L);
   EXPECT_EQ(OutByName(*c, "AI-0"), -10.0L);

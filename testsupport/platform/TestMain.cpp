@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/PortIo.h"
+#include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/TestDialogs.h"
 
 namespace {
@@ -22,6 +24,19 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 }
 
 }  // namespace
+
+TFakePortIo& TestPortIo() {
+  static TFakePortIo io;
+  return io;
+}
+TFakePortGrant& TestPortGrant() {
+  static TFakePortGrant grant;
+  return grant;
+}
+TFakePortMap& TestPortMap() {
+  static TFakePortMap map;
+  return map;
+}
 
 std::unique_ptr<QGuiApplication> GuiTestApplication(int& argc, char** argv) {
   return std::make_unique<QGuiApplication>(argc, argv);
@@ -42,6 +57,11 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   // nor opens anything on the desktop.
   TRecordingDialogs dialogs;
   TRecordingShell shell;
+  // No test reaches the processor's ports, the system's grant or /dev/port.
+  SetDirectPortIo(&TestPortIo());
+  SetPortGrant(&TestPortGrant());
+  SetPortMapDevice(&TestPortMap());
+  portio::SetDevPortPath({});
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);

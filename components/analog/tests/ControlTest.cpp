@@ -51,6 +51,7 @@ TEST(SampleRate, TableIsByteExactBothWays) {
 TEST(SampleRate, RecordsKeepThePeriodBytesAndMoveOldRows) {
   // 0.123456789 s: no row of the list, and not what the 6 bytes of the value would be rounded to again.
   const TReal48Bytes odd = {0x7E, 0x12, 0x34, 0x56, 0x78, 0x7C};
+  EXPECT_EQ(Real48ToBytes(Real48FromBytes(odd)), odd) << "every 6-byte value has one exact extended value";
   for (const char* cls : {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1", "TBTPT2", "TBTDT1"}) {
     auto c = CreateAs<TBTSampled>(cls);
     // The differentiator's filter block follows from version 40 on.
@@ -125,12 +126,29 @@ TEST(Differentiator, RampGivesItsSlopeAtEachSampleAndAfterAThousand) {
   }
   ASSERT_EQ(sampled.size(), 1005u);
   for (std::size_t i = 1; i < sampled.size(); ++i) EXPECT_EQ(sampled[i] - sampled[i - 1], 10) << sampled[i];
+}
 
-  // At "Max" a cycle without time holds the output.
-  clock->SetNsPerCycle(0);
-  c->Rate.Select(0);
-  drive.Value(0, 7).Step();
-  EXPECT_TRUE(std::isfinite(Out(*c, 0)));
+// Two cycles within one counter tick: whatever divides by the time step holds its output.
+TEST(Derivatives, HoldTheirOutputInACycleWithoutTime) {
+  TVirtualClockScope clock(1'000'000);
+  for (const char* cls : {"TBTDifferenzierer", "TBTDT1", "TBT_PID_Regler", "TBT_PD_Regler"}) {
+    auto c = Create(cls);
+    TDrive drive(*c);
+    // Every parameter and "/RST" at 5 (high); the first input moves.
+    for (int i = 1; i < c->InputCount; ++i) drive.Value(i, 5);
+    drive.Value(0, 1);
+    c->SimStart();
+    Cycles(*clock, drive, 2);
+    drive.Value(0, 3);
+    Cycles(*clock, drive, 1);
+    const Extended held = Out(*c, 0);
+    EXPECT_TRUE(std::isfinite(held)) << cls;
+    clock->SetNsPerCycle(0);
+    drive.Value(0, -4);
+    Cycles(*clock, drive, 2);
+    EXPECT_EQ(Out(*c, 0), held) << cls;
+    clock->SetNsPerCycle(1'000'000);
+  }
 }
 
 TEST(Filter, StepFactorIsLimitedAndItsTimeKeptWhileOff) {

@@ -16,6 +16,7 @@
 #include "components/analog/DLG_Korrekturtabelle.h"
 #include "platform/Locale.h"
 #include "platform/StringList.h"
+#include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/classes/Records.h"
 
@@ -167,17 +168,14 @@ class CorrectionTableDialog : public AnalogDialogs {
   }
   void TearDown() override {
     userlocale::SetOverride(std::nullopt);
-    std::filesystem::remove_all(dir_);
     AnalogDialogs::TearDown();
   }
   std::string FileWith(const std::string& text) {
-    std::filesystem::create_directories(dir_);
     const auto path = dir_ / "points.txt";
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
   }
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("korvix-table-" + std::to_string(::getpid()));
+  TTempDir dir_;
 };
 
 std::vector<std::string> GridTexts(const TKorrekturtabelleDlg& d) {

@@ -242,6 +242,8 @@ TEST_F(DllImport, BoundsOnCountsNamesAndTexts) {
 
 // No library without a path, and a bare name only from the project or program folders.
 TEST_F(DllImport, WhereALibraryIsLookedFor) {
+  // The library stays loaded between tests: its counts are set here, not left from before.
+  TTestLib lib("c");
   std::vector<std::string> loads;
   auto saved = dllimport::Load;
   dllimport::Load = [&](const std::string& path) {

@@ -206,6 +206,18 @@ TEST_F(LineReader, AnUnchangedIndexAndMinusOneAfterAStartSetNothing) {
   EXPECT_EQ(OutValue(*reader, 0), 2);
 }
 
+TEST_F(LineReader, AWindowsFileAndAUtf8FileGiveTheSameText) {
+  // Windows-1252, UTF-8, and UTF-8 with a byte-order mark and no line end (octal escapes).
+  for (const char* bytes : {"Gr\366\337e\r\n", "Gr\303\266\303\237e\r\n", "\357\273\277Gr\303\266\303\237e"}) {
+    Put("Data/Lines.txt", bytes);
+    reader->SimStart();
+    feed->Set(0, N(0)).Step();
+    EXPECT_EQ(OutText(*reader, 1), "Gr\u00f6\u00dfe") << bytes;
+    feed->Set(0, N(1)).Step();
+    EXPECT_TRUE(OutHigh(*reader, 0)) << "one line";
+  }
+}
+
 TEST_F(LineReader, AnEditedFileShowsAfterAFallingResetOrANewStart) {
   feed->Set(0, N(0)).Step();
   Put("Data/Lines.txt", "new\nlines");

@@ -1,0 +1,198 @@
+// The headless half of every front-panel element: its fields, the record head
+// every element stream starts with, the frame-and-background painting on a
+// canvas, names, hot keys and the texts of its web pages. The widget half
+// (geometry on screen, parenting, mouse, grabbing) lives in frontpanel/ and
+// reaches this class through the few virtual hooks marked below.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Hotkey.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Graphics.h"
+#include "platform/StringList.h"
+#include "platform/Types.h"
+
+class IPanelDesign;
+class TIOBauteil;
+class TIniFile;
+class TReader;
+class TWriter;
+class TStream;
+
+namespace panel {
+
+// Where the next new element goes; every element shares it.
+inline TPoint ElementCascade{0, 0};
+// Design grid, as the main window's settings give it.
+inline int GridSize = 16;
+inline bool GridVisible = false;
+inline TColor GridColor = 12632256;
+// The root design's name; web names leave it out.
+inline std::string RootPanelName;
+// Web publishing: this program's client number at the companion server and its data folder.
+inline int WebClientNo = 0;
+inline std::filesystem::path WebDir;
+
+// 0 none, 1 lowered, 2 raised: the bevels of an element's frame.
+enum TBevelKind : int { bvNone = 0, bvLowered = 1, bvRaised = 2 };
+
+// Concatenation of "<left>,<top>,<right>,<bottom>" and "<x>,<y>".
+std::string RectToCoords(const TRect& r);
+std::string PointToCoords(TPoint p);
+// Keeps [A-Za-z0-9._ -] of a name; everything else becomes "_".
+std::string SafeFileName(std::string_view name);
+// A 3-D border of `width` pixels around the inside of `r`, lowered or raised
+// (bvNone draws nothing); `r` shrinks by the width drawn.
+void DrawBevel(TCanvas& canvas, TRect& r, int kind, int width);
+
+}  // namespace panel
+
+// A panel element as the sheet, the design and the object stream see it.
+class TFP_Element : public TObject {
+ public:
+  TFP_Element();
+  ~TFP_Element() override;
+  TFP_Element(const TFP_Element&) = delete;
+  TFP_Element& operator=(const TFP_Element&) = delete;
+
+  // Prefix and number of its component; "Makro n: name" for a macro's panel area.
+  std::string Designation;
+  // Its position in its design's stacking order, 1-based.
+  int Id = 0;
+  // Dotted path set by AssignFullName.
+  std::string FullName;
+  // Shown on web pages.
+  bool Publish = true;
+  int FrontplattenNR = 0;
+  TColor HintergrundFarbe;
+  // A double-click opens the property dialog at run time too.
+  bool RuntimeEditable = false;
+  // The design is in edit mode.
+  bool userEdit = false;
+  // Captured background of a transparent element.
+  TBitmap TransparencyBitmap;
+  bool BisteTransparent = false;
+  // The design that holds the element (not owned).
+  IPanelDesign* ParentDesign = nullptr;
+  // The frame colour follows the panel colour; the background too.
+  bool AdaptColor = true;
+  bool AdaptBackground = false;
+  // Their number is fixed by the class; the base has none.
+  std::vector<std::unique_ptr<THotkey>> Hotkeys;
+  std::vector<std::string> HotkeyActionNames;
+  // The circuit component that owns the element (not owned).
+  TIOBauteil* Component = nullptr;
+  // Order on web pages; a title bar before the element; HTML around it.
+  int SortIndex = 0;
+  bool ShowTitle = true;
+  TStringList HtmlHead;
+  TStringList HtmlFoot;
+  std::string Hint;
+
+  // The panel control's frame: border and bevels, and its own colour.
+  int BorderWidth = 0;
+  int BevelWidth = 1;
+  int BevelInner = panel::bvNone;
+  int BevelOuter = panel::bvNone;
+  TColor Color;
+
+  // Position and size in the parent's client coordinates; change them through SetBounds.
+  int Left = 0;
+  int Top = 0;
+  int Width = 185;
+  int Height = 41;
+  // The widget half moves and sizes its window too.
+  virtual void SetBounds(int left, int top, int width, int height);
+  void SetSize(int width, int height) { SetBounds(Left, Top, width, height); }
+  TRect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
+
+  // ---- operations every element class may override, in the order the classes add them ----
+  // PanelElementBlock.
+  virtual void WriteToStream(TStream& stream, TWriter& writer);
+  virtual void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version);
+  // The class's property dialog; 1 = OK. Nothing in the base.
+  virtual int EditProperties() { return 0; }
+  virtual void EditWebProperties() {}
+  virtual int ShowPropertyDialog() { return 0; }
+  virtual void PropertiesAccepted() {}
+  virtual void EditFrame() {}
+  // Fills TransparencyBitmap with what lies under the element; the widget half does it.
+  virtual void GrabBackground() {}
+  virtual void SetBisteTransparent(bool flag) { BisteTransparent = flag; }
+  virtual bool GetBisteTransparent() const { return BisteTransparent; }
+  virtual void ResetToDefault() {}
+  virtual void ClearContents() {}
+  virtual bool GetBisteHSkalierbar() const { return true; }
+  virtual bool GetBisteVSkalierbar() const { return true; }
+  virtual void SetFrontplattenNR(int number) { FrontplattenNR = number; }
+  virtual void SaveState(TIniFile& /*ini*/, const std::string& /*prefix*/) {}
+  virtual bool LoadState(TIniFile& /*ini*/, const std::string& /*prefix*/, bool /*checkOnly*/) { return true; }
+  virtual bool AssignFullName(const std::string& prefix, const std::string& nameSought);
+  // 0: free; else width = Rnd((height - 2 FrameWidth) * r) + 2 FrameWidth.
+  virtual Extended GetAspectRatio() const { return 0; }
+  virtual void SetHintergrundFarbe(TColor color);
+  virtual void KeyDown(std::uint16_t key, std::uint8_t shift);
+  virtual void KeyUp(std::uint16_t key, std::uint8_t shift);
+  virtual void WriteOverviewHtml(TStringList& lines);
+  virtual void WriteDetailHtml(TStringList& lines);
+  virtual void WriteImageHtml(TStringList& lines);
+  virtual void WriteTitleHtml(TStringList& lines);
+  virtual void WriteControlsHtml(TStringList& /*lines*/) {}
+  virtual void WebAction(int code);
+  virtual void WebValue(const std::string& /*text*/) {}
+  // The element as it looks, into the bitmap at 0,0 (sized to the element).
+  virtual void PaintToBitmap(TBitmap& bitmap);
+  virtual bool IsPublished() const { return Publish; }
+
+  // Base painting: the captured background of a transparent element, or the
+  // frame, bevels and the background filled inside FrameWidth. Classes paint
+  // their content after it.
+  virtual void Paint(TCanvas& canvas);
+  // Widget hooks: a repaint request, and whether the element lies on the
+  // panel that holds the elements of hidden tabs (there it paints opaque).
+  virtual void Invalidate() {}
+  virtual bool OnHiddenPanel() const { return false; }
+
+  // The files the element names that a compiled program needs beside it (picture,
+  // recorder data, templates), in copy order; an element that always needs a file
+  // lists its name even when it is empty.
+  virtual std::vector<std::string> NamedFiles() const { return {}; }
+
+  // ---- helpers ----
+  int FrameWidth() const;
+  // Width for the element's aspect ratio at its height; the width unchanged when it is free.
+  int AspectWidth(int height) const;
+  static std::string FloatToText(Extended value);
+  static Extended TextToFloat(std::string_view text);
+  void DrawFocusMark(TCanvas& canvas) const;
+  std::string GetWebName() const;
+  std::string WebLink(int action) const;
+  std::string WebHref(int action) const;
+  std::string WebImageLink(const std::string& source, const std::string& alt, int action) const;
+  std::string HtmlAreaRect(int action, const TRect& r, const std::string& name) const;
+  std::string HtmlAreaPoly(int action, const std::vector<TPoint>& points, const std::string& name) const;
+  // A list control as a form field: its items, the current one selected.
+  void HtmlSelectList(TStringList& lines, const std::vector<std::string>& items, int itemIndex, int controlWidth,
+                      const std::string& controlHint, char prefix) const;
+  // The snapshot's file name without folder and extension.
+  std::string SnapshotName() const;
+  std::filesystem::path SnapshotPath() const;
+  // The element as JPEG in WebDir/TempFiles; raises on a missing folder.
+  void SaveSnapshot();
+  bool CanPublish();
+  // The next cascade position; advances ElementCascade.
+  static TPoint NextCascadePosition();
+
+ protected:
+  // The caption of the bound component, for the title bar of web pages.
+  std::string BoundCaption() const;
+};
+
+// Writes the element as painted into a JPEG file; raises EInvalidGraphic when it cannot.
+void WriteElementJpeg(const std::filesystem::path& fileName, TFP_Element& element);

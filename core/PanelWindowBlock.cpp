@@ -1,0 +1,174 @@
+#include "core/PanelWindowBlock.h"
+
+#include "core/Globals.h"
+#include "platform/ObjectStream.h"
+
+std::vector<std::string> ReadStringLines(TReader& r) {
+  std::vector<std::string> lines;
+  const std::int32_t n = r.ReadCount();
+  for (std::int32_t i = 0; i < n; ++i) lines.push_back(r.ReadString());
+  return lines;
+}
+
+void WriteStringLines(TWriter& w, const std::vector<std::string>& lines) {
+  w.WriteInteger(static_cast<std::int32_t>(lines.size()));
+  for (const std::string& l : lines) w.WriteString(l);
+}
+
+namespace {
+
+std::string ByLanguage(const char* de, const char* en, const char* fr) {
+  switch (globals::LanguageIndex) {
+    case 1:
+      return en;
+    case 2:
+      return fr;
+    default:
+      return de;
+  }
+}
+
+}  // namespace
+
+TPanelWindowBlock::TPanelWindowBlock() {
+  Title.SetText(ByLanguage("Frontplatte", "Front panel", "Panneau de contr\u00f4le"));
+  Tabs = {NextPanelName()};
+  WebServerPath = globals::WebServerProgramPath.string();
+}
+
+void TPanelWindowBlock::NewProjectOptions() {
+  Title.SetText(ByLanguage("Frontplatte", "Front panel", "Panneau de contr\u00f4le"));
+  Tabs.clear();
+  Tabs.push_back(NextPanelName());
+  TabIndex = 0;
+  AllowPanelDialog = AllowLoad = AllowSave = true;
+  AllowHelp = SmallTitleBar = Resizable = false;
+  Remember = true;
+  HelpFile.clear();
+  PanelColor = 14215660;
+  globals::FrontPanelColor = PanelColor;
+  PublishMode = 0;
+}
+
+std::string TPanelWindowBlock::NextPanelName() const {
+  return ByLanguage("Frontplatte ", "Front panel ", "Panneau de contrôle ") + std::to_string(Tabs.size() + 1);
+}
+
+void TPanelWindowBlock::ClampWindow(int screenWidth, int screenHeight) {
+  if (WindowLeft < 0) WindowLeft = 0;
+  if (WindowTop < 0) WindowTop = 0;
+  if (WindowLeft + WindowWidth > screenWidth)
+    WindowLeft = static_cast<std::int16_t>(WindowLeft - (WindowLeft + WindowWidth - screenWidth));
+  if (WindowTop + WindowHeight > screenHeight)
+    WindowTop = static_cast<std::int16_t>(WindowTop - (WindowTop + WindowHeight - screenHeight));
+}
+
+void TPanelWindowBlock::WriteBlock(TWriter& w) const {
+  w.WriteRawInt16(WindowLeft);
+  w.WriteRawInt16(WindowTop);
+  w.WriteRawInt16(WindowWidth);
+  w.WriteRawInt16(WindowHeight);
+  Title.WriteTo(w);
+  WriteStringLines(w, Tabs);
+  w.WriteInteger(TabIndex);
+  for (bool b : {AllowPanelDialog, AllowLoad, AllowSave, AllowHelp, SmallTitleBar, Resizable, Remember})
+    w.WriteBoolean(b);
+  w.WriteString(HelpFile);
+  w.WriteBoolean(HintsOn);
+  w.WriteBoolean(AllowHintToggle);
+  w.WriteBoolean(AllowPrint);
+  w.WriteBoolean(AllowCopy);
+  w.WriteString(IconFile);
+  w.WriteBoolean(AllowHardwareDialog);
+  w.WriteRawUInt32(PanelColor);
+  w.WriteBoolean(AllowConfigDialog);
+  w.WriteInteger(PrintOffsetX);
+  w.WriteInteger(PrintOffsetY);
+  w.WriteInteger(PreviewOffsetX);
+  w.WriteInteger(PreviewOffsetY);
+  w.WriteInteger(Zoom);
+  w.WriteFloat(PrintScale);
+  w.WriteString(Headline);
+  w.WriteBoolean(BlackAndWhite);
+  w.WriteBoolean(Centred);
+  w.WriteBoolean(Background);
+  w.WriteInteger(PrinterIndex);
+  w.WriteInteger(Orientation);
+  WriteStringLines(w, Comments);
+  w.WriteInteger(ToolbarMode);
+  w.WriteString(WebServerPath);
+  w.WriteInteger(PublishMode);
+  w.WriteInteger(WebRefresh);
+  w.WriteInteger(WindowState);
+  w.WriteBoolean(FullScreen);
+}
+
+void TPanelWindowBlock::ReadBlock(TReader& r, std::uint8_t version) {
+  WindowLeft = r.ReadRawInt16();
+  WindowTop = r.ReadRawInt16();
+  WindowWidth = r.ReadRawInt16();
+  WindowHeight = r.ReadRawInt16();
+  Title.ReadFrom(r);
+  Tabs.clear();
+  if (version < 3) {
+    Tabs.push_back(NextPanelName());
+    TabIndex = 0;
+    AllowLoad = AllowSave = AllowPanelDialog = AllowHardwareDialog = AllowHintToggle = AllowPrint = AllowCopy =
+        AllowHelp = SmallTitleBar = false;
+    Resizable = Remember = true;
+    HintsOn = true;
+    IconFile.clear();
+    PanelColor = 14215660;
+    ToolbarMode = 0;
+    AllowConfigDialog = false;
+  } else {
+    Tabs = ReadStringLines(r);
+    TabIndex = r.ReadInteger();
+    for (bool* b : {&AllowPanelDialog, &AllowLoad, &AllowSave, &AllowHelp, &SmallTitleBar, &Resizable, &Remember})
+      *b = r.ReadBoolean();
+    HelpFile = r.ReadString();
+    HintsOn = r.ReadBoolean();
+    AllowHintToggle = r.ReadBoolean();
+    AllowPrint = r.ReadBoolean();
+    AllowCopy = r.ReadBoolean();
+    IconFile = r.ReadString();
+    AllowHardwareDialog = r.ReadBoolean();
+    PanelColor = r.ReadRawUInt32();
+    if (version < 40) {
+      AllowConfigDialog = false;
+    } else {
+      AllowConfigDialog = r.ReadBoolean();
+      PrintOffsetX = r.ReadInteger();
+      PrintOffsetY = r.ReadInteger();
+      PreviewOffsetX = r.ReadInteger();
+      PreviewOffsetY = r.ReadInteger();
+      Zoom = r.ReadInteger();
+      PrintScale = r.ReadFloat();
+      Headline = r.ReadString();
+      BlackAndWhite = r.ReadBoolean();
+      Centred = r.ReadBoolean();
+      Background = r.ReadBoolean();
+      PrinterIndex = r.ReadInteger();
+      Orientation = r.ReadInteger();
+      Comments = ReadStringLines(r);
+      ToolbarMode = r.ReadInteger();
+      if (version < 43) {
+        WebServerPath = (globals::ProgramDir / "KXWebServer" / "KXWebServer10.exe").string();
+        PublishMode = 0;
+        WebRefresh = 5;
+      } else {
+        WebServerPath = r.ReadString();
+        PublishMode = r.ReadInteger();
+        WebRefresh = r.ReadInteger();
+      }
+      if (version < 44) {
+        WindowState = 0;
+        FullScreen = false;
+      } else {
+        WindowState = r.ReadInteger();
+        FullScreen = r.ReadBoolean();
+      }
+    }
+  }
+  globals::FrontPanelColor = PanelColor;
+}

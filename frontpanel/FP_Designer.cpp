@@ -1,0 +1,633 @@
+#include "frontpanel/FP_Designer.h"
+
+#include <algorithm>
+
+#include "core/Globals.h"
+#include "core/Translate.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+
+namespace {
+
+QWidget* WidgetOfCell(const ElementCell& cell) { return panel::WidgetOf(cell.Element); }
+
+std::string ByLanguageIndex(const char* de, const char* en, const char* fr) {
+  switch (globals::LanguageIndex) {
+    case 1:
+      return en;
+    case 2:
+      return fr;
+    default:
+      return de;
+  }
+}
+
+}  // namespace
+
+TDesign::TDesign(QWidget* parent) : TElementWidget<IPanelDesign>(parent) {
+  SetBounds(0, 0, 60, 90);
+  SetIsVisible(true);
+  AdaptBackground = true;
+  setFocusPolicy(Qt::NoFocus);
+}
+
+TDesign::~TDesign() {
+  // Frames are children of the design; the elements may lie anywhere.
+  for (TSizer* s : selection_) {
+    if (QWidget* w = panel::WidgetOf(s->Element())) w->setParent(nullptr);
+    delete s;
+  }
+  selection_.clear();
+  for (auto& c : cells_) delete c->Element;
+  cells_.clear();
+}
+
+TFP_Element* TDesign::Element(int index) const {
+  return index >= 0 && index < ElementCount() ? cells_[static_cast<std::size_t>(index)]->Element : nullptr;
+}
+
+int TDesign::CellIndex(const TFP_Element* element) const {
+  for (std::size_t i = 0; i < cells_.size(); ++i)
+    if (cells_[i]->Element == element) return static_cast<int>(i);
+  return -1;
+}
+
+int TDesign::IndexOfElement(const TFP_Element* element) const { return CellIndex(element); }
+
+int TDesign::SelectionIndexOf(const ElementCell* cell) const {
+  for (std::size_t i = 0; i < selection_.size(); ++i)
+    if (selection_[i]->Cell == cell) return static_cast<int>(i);
+  return -1;
+}
+
+bool TDesign::IsSelected(const TFP_Element* element) const {
+  const int i = CellIndex(element);
+  return i >= 0 && SelectionIndexOf(cells_[static_cast<std::size_t>(i)].get()) >= 0;
+}
+
+TSizer* TDesign::SizerOf(const ElementCell* cell) const {
+  const int i = SelectionIndexOf(cell);
+  return i < 0 ? nullptr : selection_[static_cast<std::size_t>(i)];
+}
+
+// ---- creating, deleting, duplicating ----
+
+TFP_Element* TDesign::AddElement(const std::string& className) {
+  std::unique_ptr<TObject> made = ClassRegistry().CreateObject(className);
+  auto* element = dynamic_cast<TFP_Element*>(made.get());
+  QWidget* widget = element ? panel::WidgetOf(element) : nullptr;
+  if (!widget) throw EClassNotFound("Klasse " + className + " nicht gefunden");
+  made.release();
+  cells_.push_back(std::make_unique<ElementCell>(ElementCell{element}));
+  widget->setParent(this);
+  widget->setGeometry(element->Left, element->Top, element->Width, element->Height);
+  widget->show();
+  widget->setEnabled(!editing_);
+  element->userEdit = true;
+  element->ParentDesign = this;
+  element->SetFrontplattenNR(activePanel_);
+  element->Id = static_cast<int>(cells_.size());
+  return element;
+}
+
+void TDesign::DeleteElement(TFP_Element* element) {
+  const int i = CellIndex(element);
+  if (i < 0) return;
+  if (IsSelected(element)) DeselectElement(element);
+  delete element;
+  cells_.erase(cells_.begin() + i);
+}
+
+void TDesign::DeleteSelection() {
+  if (globals::UndoSnapshotHook) globals::UndoSnapshotHook();
+  while (!selection_.empty()) DeleteElement(selection_.front()->Element());
+}
+
+void TDesign::DuplicateElement(TFP_Element* element) {
+  if (CellIndex(element) < 0) return;
+  if (IsSelected(element)) DeselectElement(element);
+  TFP_Element* copy = AddElement(element->ClassName());
+  TMemoryStream stream;
+  {
+    TWriter writer(stream, 2000);
+    element->WriteToStream(stream, writer);
+    writer.FlushBuffer();
+  }
+  stream.Seek(0, soFromBeginning);
+  TReader reader(stream, 2000);
+  copy->ReadFromStream(stream, reader, 255);
+  copy->SetBounds(element->Left + 4, element->Top + 4, copy->Width, copy->Height);
+  BringSelectionToFront();
+}
+
+void TDesign::DuplicateSelection() {
+  if (globals::UndoSnapshotHook) globals::UndoSnapshotHook();
+  while (!selection_.empty()) DuplicateElement(selection_.front()->Element());
+}
+
+bool TDesign::IsDecoration(const TFP_Element* element) {
+  if (!element) return false;
+  const std::string name = element->ClassName();
+  return name == "TBeschriftung" || name == "TFlaeche" || name == "TRahmen" || name == "TSkale" || name == "TLogo";
+}
+
+void TDesign::DeleteDecorations() {
+  for (int i = ElementCount() - 1; i >= 0; --i)
+    if (IsDecoration(Element(i))) DeleteElement(Element(i));
+}
+
+// ---- selection ----
+
+int TDesign::ElementAt(TPoint p) const {
+  auto inside = [&](const QRect& r) {
+    return p.X >= r.left() && p.X <= r.left() + r.width() && p.Y >= r.top() && p.Y <= r.top() + r.height();
+  };
+  for (int i = ElementCount() - 1; i >= 0; --i) {
+    const ElementCell* cell = cells_[static_cast<std::size_t>(i)].get();
+    if (TSizer* s = SizerOf(cell)) {
+      if (inside(s->geometry())) return i;
+    } else if (QWidget* w = WidgetOfCell(*cell); w && w->parentWidget() == this && inside(w->geometry())) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void TDesign::UpdateSizeable() {
+  for (TSizer* s : selection_) s->SetSizeable(selection_.size() == 1);
+  update();
+}
+
+void TDesign::SelectElement(int index) {
+  TFP_Element* e = Element(index);
+  QWidget* w = e ? panel::WidgetOf(e) : nullptr;
+  if (!w || IsSelected(e) || w->parentWidget() != this || w->isHidden()) return;
+  auto* s = new TSizer(this);
+  s->Color = HintergrundFarbe;
+  s->Cell = cells_[static_cast<std::size_t>(index)].get();
+  s->MachTransparent = [this](TSizer*) { RefreshTransparentElements(); };
+  s->OnChange = [this](TSizer* sizer) { SelectionMoved(sizer); };
+  s->OnSetMoving = [this](TSizer* sizer) { SelectionStartsMoving(sizer); };
+  s->OnResetMoving = [this](TSizer* sizer) { SelectionStopsMoving(sizer); };
+  s->OnSelectUnderCursor = [this](TSizer* sizer, QPoint p) { return WMSelectUnderCursor(sizer, p); };
+  s->OnDeselectCell = [this](TSizer* sizer) { WMDeselectCell(sizer); };
+  selection_.push_back(s);
+  s->setGeometry(w->geometry().adjusted(-6, -6, 6, 6));
+  s->stackUnder(w);
+  s->show();
+  w->setParent(s);
+  e->SetBounds(6, 6, e->Width, e->Height);
+  w->show();
+  s->LayoutHandles();
+  UpdateSizeable();
+}
+
+void TDesign::Deselect(int index) {
+  auto release = [this](TSizer* s) {
+    if (TFP_Element* e = s->Element()) {
+      QWidget* w = panel::WidgetOf(e);
+      w->setParent(this);
+      e->SetBounds(s->x() + 6, s->y() + 6, e->Width, e->Height);
+      w->stackUnder(s);
+      w->show();
+    }
+    delete s;
+  };
+  if (index < 0) {
+    for (TSizer* s : selection_) release(s);
+    selection_.clear();
+  } else if (index < static_cast<int>(selection_.size())) {
+    release(selection_[static_cast<std::size_t>(index)]);
+    selection_.erase(selection_.begin() + index);
+  }
+  UpdateSizeable();
+}
+
+void TDesign::DeselectElement(TFP_Element* element) {
+  const int i = CellIndex(element);
+  if (i < 0) return;
+  const int s = SelectionIndexOf(cells_[static_cast<std::size_t>(i)].get());
+  if (s >= 0) Deselect(s);
+}
+
+void TDesign::WMDeselectCell(TSizer* sizer) {
+  if (sizer && sizer->Cell) DeselectElement(sizer->Cell->Element);
+}
+
+bool TDesign::WMSelectUnderCursor(TSizer* sizer, QPoint p) {
+  const int i = ElementAt({p.x(), p.y()});
+  if (i < 0) return false;
+  const ElementCell* cell = cells_[static_cast<std::size_t>(i)].get();
+  if (cell == sizer->Cell || SizerOf(cell)) return false;
+  Deselect(-1);
+  SelectElement(i);
+  return true;
+}
+
+void TDesign::SelectionStartsMoving(TSizer*) {
+  panel::ElementCascade = {32, 32};
+  MovedSinceStart = false;
+}
+
+void TDesign::SelectionMoved(TSizer* sizer) {
+  if (!sizer->Moving || (sizer->StepX == 0 && sizer->StepY == 0)) return;
+  for (TSizer* s : selection_) s->move(s->x() + sizer->StepX, s->y() + sizer->StepY);
+  MovedSinceStart = true;
+}
+
+void TDesign::SelectionStopsMoving(TSizer*) {
+  if (MovedSinceStart) globals::ProjectModified = true;
+  MovedSinceStart = false;
+}
+
+// ---- stacking order ----
+
+void TDesign::RaiseCell(const ElementCell& cell) {
+  if (TSizer* s = SizerOf(&cell))
+    s->raise();
+  else if (QWidget* w = WidgetOfCell(cell))
+    w->raise();
+}
+
+void TDesign::BringSelectionToFront() {
+  std::vector<std::unique_ptr<ElementCell>> taken;
+  for (auto it = cells_.begin(); it != cells_.end();) {
+    if (SizerOf(it->get())) {
+      taken.push_back(std::move(*it));
+      it = cells_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& c : taken) {
+    RaiseCell(*c);
+    cells_.push_back(std::move(c));
+  }
+  RenumberElements();
+}
+
+void TDesign::SendSelectionToBack() {
+  std::vector<std::unique_ptr<ElementCell>> taken;
+  for (int i = ElementCount() - 1; i >= 0; --i) {
+    if (SizerOf(cells_[static_cast<std::size_t>(i)].get())) {
+      taken.push_back(std::move(cells_[static_cast<std::size_t>(i)]));
+      cells_.erase(cells_.begin() + i);
+    }
+  }
+  for (auto& c : taken) {
+    if (TSizer* s = SizerOf(c.get())) s->lower();
+    cells_.insert(cells_.begin(), std::move(c));
+  }
+  RenumberElements();
+}
+
+void TDesign::RenumberElements() {
+  for (std::size_t i = 0; i < cells_.size(); ++i) cells_[i]->Element->Id = static_cast<int>(i) + 1;
+}
+
+void TDesign::RestoreZOrder() {
+  setUpdatesEnabled(false);
+  std::stable_sort(cells_.begin(), cells_.end(),
+                   [](const auto& a, const auto& b) { return a->Element->Id < b->Element->Id; });
+  for (const auto& c : cells_) RaiseCell(*c);
+  setUpdatesEnabled(true);
+}
+
+TRect TDesign::GetElementsRect() {
+  Deselect(-1);
+  TRect r{0, 0, 0, 0};
+  bool first = true;
+  for (const auto& c : cells_) {
+    const TRect b = c->Element->BoundsRect();
+    if (first) {
+      r = b;
+      first = false;
+    } else {
+      r = {std::min(r.Left, b.Left), std::min(r.Top, b.Top), std::max(r.Right, b.Right), std::max(r.Bottom, b.Bottom)};
+    }
+  }
+  return r;
+}
+
+// ---- streams ----
+
+void TDesign::WriteElement(TFP_Element* element, TStream& stream, TWriter& writer) {
+  const int i = CellIndex(element);
+  if (i < 0) return;
+  // A selected element lies in its frame; its place on the design is the frame's + 6.
+  if (TSizer* s = SizerOf(cells_[static_cast<std::size_t>(i)].get())) {
+    writer.WriteInteger(s->x() + 6);
+    writer.WriteInteger(s->y() + 6);
+  } else {
+    writer.WriteInteger(element->Left);
+    writer.WriteInteger(element->Top);
+  }
+  element->WriteToStream(stream, writer);
+}
+
+void TDesign::ReadElement(TFP_Element* element, TStream& stream, TReader& reader, std::uint8_t version) {
+  if (CellIndex(element) < 0) return;
+  if (IsSelected(element)) DeselectElement(element);
+  const int left = reader.ReadInteger();
+  const int top = reader.ReadInteger();
+  element->SetBounds(left, top, element->Width, element->Height);
+  element->ReadFromStream(stream, reader, version);
+  // Copies, undo steps and the clipboard land on the design's panel; a file keeps its own.
+  if (!stream.IsFileStream()) element->SetFrontplattenNR(FrontplattenNR);
+}
+
+void TDesign::WriteToStream(TStream& stream, TWriter& w) {
+  std::vector<TFP_Element*> decorations;
+  for (const auto& c : cells_)
+    if (IsDecoration(c->Element)) decorations.push_back(c->Element);
+  w.WriteInteger(static_cast<std::int32_t>(decorations.size()));
+  for (TFP_Element* e : decorations) {
+    w.WriteString(e->ClassName());
+    WriteElement(e, stream, w);
+  }
+  w.WriteInteger(BorderWidth);
+  w.WriteInteger(BevelWidth);
+  w.WriteInteger(BevelInner);
+  w.WriteInteger(BevelOuter);
+  w.WriteInteger(static_cast<std::int32_t>(HintergrundFarbe));
+  w.WriteInteger(static_cast<std::int32_t>(Color));
+  w.WriteBoolean(AdaptColor);
+  w.WriteBoolean(AdaptBackground);
+  w.WriteInteger(SortIndex);
+  w.WriteBoolean(IsPublished());
+  w.WriteBoolean(ShowTitle);
+  for (const TStringList* list : {&HtmlHead, &HtmlFoot}) {
+    w.WriteInteger(list->Count());
+    for (int i = 0; i < list->Count(); ++i) w.WriteString((*list)[i]);
+  }
+}
+
+void TDesign::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
+  const std::int32_t n = r.ReadCount();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::string className = r.ReadString();
+    ReadElement(AddElement(className), stream, r, version);
+  }
+  if (version < 40) return;
+  BorderWidth = r.ReadInteger();
+  BevelWidth = r.ReadInteger();
+  BevelInner = r.ReadInteger();
+  BevelOuter = r.ReadInteger();
+  HintergrundFarbe = static_cast<TColor>(r.ReadInteger());
+  Color = static_cast<TColor>(r.ReadInteger());
+  AdaptColor = r.ReadBoolean();
+  AdaptBackground = r.ReadBoolean();
+  if (version < 43) {
+    SortIndex = Id;
+    return;
+  }
+  SortIndex = r.ReadInteger();
+  Publish = r.ReadBoolean();
+  ShowTitle = r.ReadBoolean();
+  for (TStringList* list : {&HtmlHead, &HtmlFoot}) {
+    list->Clear();
+    const std::int32_t count = r.ReadCount();
+    for (std::int32_t i = 0; i < count; ++i) list->Add(r.ReadString());
+  }
+  update();
+}
+
+// ---- panels and modes ----
+
+std::string TDesign::NewPanelName() const {
+  return ByLanguageIndex("Frontplatte ", "Front panel ", "Panneau de contr\u00f4le ") +
+         std::to_string((TabCount ? TabCount() : 0) + 1);
+}
+
+void TDesign::MoveSelectionToPanel(int number) {
+  for (TSizer* s : selection_)
+    if (TFP_Element* e = s->Element()) e->SetFrontplattenNR(number);
+  Deselect(-1);
+}
+
+void TDesign::SetAktiveFrontplatte(int number) {
+  activePanel_ = number;
+  for (const auto& c : cells_)
+    if (auto* nested = dynamic_cast<TDesign*>(c->Element)) nested->SetAktiveFrontplatte(number);
+  if (!dynamic_cast<TDesign*>(parentWidget()) && !dynamic_cast<TSizer*>(parentWidget())) ShowActivePanel(number);
+}
+
+void TDesign::ShowActivePanel(int number) {
+  QWidget* hidden = panel::HiddenPanel();
+  for (int i = ElementCount() - 1; i >= 0; --i) {
+    TFP_Element* e = Element(i);
+    if (e->FrontplattenNR == number) continue;
+    if (IsSelected(e)) DeselectElement(e);
+    QWidget* w = panel::WidgetOf(e);
+    if (w->parentWidget() != hidden) {
+      w->setParent(hidden);
+      w->show();
+    }
+  }
+  for (const auto& c : cells_) {
+    QWidget* w = WidgetOfCell(*c);
+    if (c->Element->FrontplattenNR == number && w->parentWidget() == hidden) {
+      w->setParent(this);
+      w->show();
+    }
+  }
+  RestoreZOrder();
+}
+
+void TDesign::SetFrontplattenNR(int number) {
+  FrontplattenNR = number;
+  for (const auto& c : cells_) c->Element->SetFrontplattenNR(number);
+}
+
+void TDesign::SetIsEditing(bool value) {
+  editing_ = value;
+  if (!value) Deselect(-1);
+  for (const auto& c : cells_) {
+    WidgetOfCell(*c)->setEnabled(!value);
+    c->Element->userEdit = value;
+  }
+}
+
+void TDesign::SetIsVisible(bool value) {
+  visible_ = value;
+  setVisible(value);
+  for (const auto& c : cells_)
+    if (auto* nested = dynamic_cast<TDesign*>(c->Element)) nested->SetIsVisible(value && !DesignHasOnlyDesigns(*nested));
+}
+
+bool DesignHasOnlyDesigns(const TDesign& design) {
+  for (const auto& c : design.ElementList()) {
+    auto* nested = dynamic_cast<const TDesign*>(c->Element);
+    if (!nested || !DesignHasOnlyDesigns(*nested)) return false;
+  }
+  return true;
+}
+
+void TDesign::RefreshTransparentElements() {
+  TransparencyRefreshPending = false;
+  if (OnHideHint) OnHideHint();
+  auto windowOf = [this](const ElementCell& c) -> QWidget* {
+    if (TSizer* s = SizerOf(&c)) return s;
+    return WidgetOfCell(c);
+  };
+  for (const auto& c : cells_)
+    if (c->Element->GetBisteTransparent()) windowOf(*c)->hide();
+  for (const auto& c : cells_) {
+    TFP_Element* e = c->Element;
+    if (e->GetBisteTransparent()) {
+      e->GrabBackground();
+      if (SizerOf(c.get()))
+        windowOf(*c)->show();
+      else
+        windowOf(*c)->setVisible(e->FrontplattenNR == activePanel_);
+      e->Invalidate();
+    }
+    if (auto* nested = dynamic_cast<TDesign*>(e)) nested->RefreshTransparentElements();
+  }
+}
+
+// ---- painting and forwarding ----
+
+void TDesign::Paint(TCanvas& canvas) {
+  TElementWidget<IPanelDesign>::Paint(canvas);
+  const int g = panel::GridSize;
+  QWidget* p = parentWidget();
+  if (!panel::GridVisible || g < 2 || dynamic_cast<TDesign*>(p) || dynamic_cast<TSizer*>(p) ||
+      globals::RuntimeMode || globals::SimulationRunning)
+    return;
+  canvas.Pen.Color = panel::GridColor;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 0;
+  const int ox = -(Left % g), oy = -(Top % g);
+  for (int i = 0; i <= Width / g + 1; ++i) {
+    canvas.MoveTo(i * g + ox, 0);
+    canvas.LineTo(i * g + ox, Height);
+  }
+  for (int i = 0; i <= Height / g + 1; ++i) {
+    canvas.MoveTo(0, i * g + oy);
+    canvas.LineTo(Width, i * g + oy);
+  }
+}
+
+void TDesign::ResetToDefault() {
+  for (const auto& c : cells_) c->Element->ResetToDefault();
+}
+
+void TDesign::ClearContents() {
+  for (const auto& c : cells_) c->Element->ClearContents();
+}
+
+void TDesign::KeyDown(std::uint16_t key, std::uint8_t shift) {
+  for (int i = ElementCount() - 1; i >= 0; --i) Element(i)->KeyDown(key, shift);
+}
+
+void TDesign::KeyUp(std::uint16_t key, std::uint8_t shift) {
+  for (int i = ElementCount() - 1; i >= 0; --i) Element(i)->KeyUp(key, shift);
+}
+
+void TDesign::SaveState(TIniFile& ini, const std::string& prefix) {
+  const std::string p = Designation.empty() ? prefix : prefix + "." + Designation;
+  for (int i = ElementCount() - 1; i >= 0; --i) Element(i)->SaveState(ini, p);
+}
+
+bool TDesign::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  const std::string p = Designation.empty() ? prefix : prefix + "." + Designation;
+  bool all = true;
+  for (int i = ElementCount() - 1; i >= 0; --i) all = Element(i)->LoadState(ini, p, checkOnly) && all;
+  return all;
+}
+
+bool TDesign::AssignFullName(const std::string& prefix, const std::string& nameSought) {
+  FullName = Designation.empty() ? prefix : prefix + "." + Designation;
+  bool any = false;
+  for (int i = ElementCount() - 1; i >= 0; --i) any = Element(i)->AssignFullName(FullName, nameSought) || any;
+  return any;
+}
+
+bool TDesign::IsPublished() const {
+  if (DesignSetupHandler) return true;
+  return std::any_of(cells_.begin(), cells_.end(), [](const auto& c) { return c->Element->IsPublished(); });
+}
+
+// ---- web ----
+
+void TDesign::WriteTitleHtml(TStringList& lines) {
+  if (!ShowTitle) return;
+  const std::string cell = "<th><div align=\"left\"><FONT SIZE=\"2\"><FONT COLOR=#FFFFFF>";
+  lines.Add("</BR></BR>");
+  lines.Add(
+      "<table border=\"0\" width=\"100%\" bgcolor=#666666><colgroup><col width=\"40\"><col width=\"100\"><col "
+      "width=\"150\"></colgroup><tr>");
+  if (globals::SimulationRunning) {
+    lines.Add(cell + "</div></th>");
+    lines.Add(cell + "</div></th>");
+    lines.Add(cell + Designation + "</div></th>");
+  } else {
+    lines.Add(cell + "</div></th>");
+    lines.Add(cell + GetWebName() + "</div></th>");
+    lines.Add(cell + Designation + "</div></th>");
+  }
+  lines.Add("</tr></table>");
+}
+
+void TDesign::WriteDetailHtml(TStringList& lines) {
+  TElementWidget<IPanelDesign>::WriteDetailHtml(lines);
+  WriteWebElements(-1, "", lines);
+}
+
+void TDesign::WriteWebElements(int panelNumber, const std::string& webName, TStringList& lines) {
+  std::vector<TFP_Element*> order;
+  for (const auto& c : cells_) order.push_back(c->Element);
+  std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->SortIndex < b->SortIndex; });
+  for (TFP_Element* e : order) {
+    if (!(e->FrontplattenNR == panelNumber || panelNumber < 0) || !e->IsPublished()) continue;
+    auto* nested = dynamic_cast<TDesign*>(e);
+    if (!webName.empty()) {
+      if (e->GetWebName() == webName) e->WriteDetailHtml(lines);
+      if (nested) nested->WriteWebElements(panelNumber, webName, lines);
+    } else if (nested) {
+      if (nested->ShowTitle) nested->WriteTitleHtml(lines);
+      for (int i = 0; i < nested->HtmlHead.Count(); ++i) lines.Add(nested->HtmlHead[i]);
+      nested->WriteWebElements(-1, "", lines);
+      for (int i = 0; i < nested->HtmlFoot.Count(); ++i) lines.Add(nested->HtmlFoot[i]);
+      if (nested->ShowTitle) lines.Add("<HR>");
+    } else {
+      if (e->ShowTitle) lines.Add("</BR>");
+      e->WriteOverviewHtml(lines);
+    }
+  }
+}
+
+void TDesign::ApplyWebField(const std::string& field, int actionCode) {
+  std::string f = field;
+  if (const auto at = f.find("MainModul"); at != std::string::npos) f.erase(0, at);
+  const auto eq = f.find('=');
+  const std::string name = eq == std::string::npos ? f : f.substr(0, eq);
+  const std::string value = eq == std::string::npos ? f : f.substr(eq + 1, 1000);
+  for (const auto& c : cells_) {
+    TFP_Element* e = c->Element;
+    if (e->GetWebName() == name && e->IsPublished()) {
+      try {
+        if (actionCode == 12)
+          e->WebValue(value);
+        else
+          e->WebAction(actionCode);
+      } catch (...) {
+        // Remote input: one element's failure must not stop the others.
+      }
+    }
+    if (auto* nested = dynamic_cast<TDesign*>(e)) nested->ApplyWebField(field, actionCode);
+  }
+}
+
+void TDesign::ApplyWebAction(const std::string& query, int actionCode) {
+  std::vector<std::string> fields;
+  std::string rest = query.substr(0, 1000);
+  if (rest.find('&') == std::string::npos) fields.emplace_back();
+  for (auto amp = rest.find('&'); amp != std::string::npos; amp = rest.find('&')) {
+    fields.push_back(rest.substr(0, amp));
+    rest = rest.substr(amp + 1, 1000);
+  }
+  fields.push_back(rest);
+  for (const std::string& f : fields) ApplyWebField(f, actionCode);
+}

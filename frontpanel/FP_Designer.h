@@ -1,0 +1,126 @@
+// A front-panel design surface: the panel its elements lie on in stacking
+// order, with selection frames, duplication and deletion, several panels
+// (tabs) by panel number, nested designs for macros, the block of its free
+// elements in project files, and the assembly of web pages and web actions.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontpanel/FP_Element.h"
+#include "frontpanel/Sizer.h"
+
+class TDesign : public TElementWidget<IPanelDesign> {
+ public:
+  explicit TDesign(QWidget* parent = nullptr);
+  ~TDesign() override;
+
+  // Last mouse-down position.
+  int MouseDownX = 0;
+  int MouseDownY = 0;
+  // The selection moved during the current drag.
+  bool MovedSinceStart = false;
+  bool MultiPanel = false;
+  // Set by the window after a resize; served at the next mouse move.
+  bool TransparencyRefreshPending = false;
+  // "Eigenschaften..." with nothing selected; the window sets it on the root.
+  std::function<void(TDesign*)> DesignSetupHandler;
+  // The window hides its hint box.
+  std::function<void()> OnHideHint;
+  // Tab count of the window, for new panel names.
+  std::function<int()> TabCount;
+
+  bool isEditing() const { return editing_; }
+  void SetIsEditing(bool value);
+  bool isVisible() const { return visible_; }
+  void SetIsVisible(bool value);
+  int AktiveFrontplatte() const { return activePanel_; }
+  void SetAktiveFrontplatte(int number);
+
+  // ---- element list and selection ----
+  const std::vector<std::unique_ptr<ElementCell>>& ElementList() const { return cells_; }
+  const std::vector<TSizer*>& Selection() const { return selection_; }
+  // An element of a registered class, appended (topmost); EClassNotFound for an unknown name.
+  TFP_Element* AddElement(const std::string& className);
+  void DeleteElement(TFP_Element* element);
+  void DuplicateElement(TFP_Element* element);
+  void DeleteSelection();
+  void DuplicateSelection();
+  int IndexOfElement(const TFP_Element* element) const override;
+  bool IsSelected(const TFP_Element* element) const override;
+  TSizer* SizerOf(const ElementCell* cell) const;
+  // Topmost element at the point (a selected one anywhere in its frame), or -1.
+  int ElementAt(TPoint p) const;
+  void SelectElement(int index) override;
+  void Deselect(int index) override;
+  void DeselectElement(TFP_Element* element) override;
+  void BringSelectionToFront();
+  void SendSelectionToBack();
+  void RenumberElements() override;
+  void RestoreZOrder() override;
+  // Deselects all; the bounding rectangle of every element.
+  TRect GetElementsRect();
+  static bool IsDecoration(const TFP_Element* element);
+  void DeleteDecorations();
+  int ElementCount() const override { return static_cast<int>(cells_.size()); }
+  TFP_Element* Element(int index) const override;
+
+  // ---- streams ----
+  // PanelDesignBlock.
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  void WriteElement(TFP_Element* element, TStream& stream, TWriter& writer);
+  void ReadElement(TFP_Element* element, TStream& stream, TReader& reader, std::uint8_t version);
+
+  // ---- panels and modes ----
+  void ShowActivePanel(int number);
+  void MoveSelectionToPanel(int number);
+  std::string NewPanelName() const;
+  void RefreshTransparentElements() override;
+
+  // ---- selection frames report here ----
+  void SelectionMoved(TSizer* sizer);
+  void SelectionStartsMoving(TSizer* sizer);
+  void SelectionStopsMoving(TSizer* sizer);
+  // A frame's click on another, unselected element under the mouse selects that one.
+  bool WMSelectUnderCursor(TSizer* sizer, QPoint designPoint);
+  void WMDeselectCell(TSizer* sizer);
+
+  // ---- forwarded to every element ----
+  void Paint(TCanvas& canvas) override;
+  void ResetToDefault() override;
+  void ClearContents() override;
+  void SetFrontplattenNR(int number) override;
+  void SaveState(TIniFile& ini, const std::string& prefix) override;
+  bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  bool AssignFullName(const std::string& prefix, const std::string& nameSought) override;
+  void KeyDown(std::uint16_t key, std::uint8_t shift) override;
+  void KeyUp(std::uint16_t key, std::uint8_t shift) override;
+  bool IsPublished() const override;
+
+  // ---- web ----
+  void WriteTitleHtml(TStringList& lines) override;
+  void WriteDetailHtml(TStringList& lines) override;
+  // Panel -1: all; with a name only that element's detail page.
+  void WriteWebElements(int panelNumber, const std::string& webName, TStringList& lines);
+  // Remote input: an element whose handler throws is left out, the rest still applies.
+  void ApplyWebAction(const std::string& query, int actionCode);
+
+ private:
+  int CellIndex(const TFP_Element* element) const;
+  int SelectionIndexOf(const ElementCell* cell) const;
+  void UpdateSizeable();
+  void RaiseCell(const ElementCell& cell);
+  void ApplyWebField(const std::string& field, int actionCode);
+
+  std::vector<std::unique_ptr<ElementCell>> cells_;
+  std::vector<TSizer*> selection_;
+  bool editing_ = true;
+  bool visible_ = true;
+  int activePanel_ = 0;
+};
+
+// Every element a nested design for which it holds too; true for an empty design.
+bool DesignHasOnlyDesigns(const TDesign& design);

@@ -1,0 +1,112 @@
+#include "frontpanel/FP_Element.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "core/Translate.h"
+#include "frontpanel/Sizer.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_Panel.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "platform/GraphicsQt.h"
+#include "platform/ui/Modal.h"
+
+namespace panel {
+
+void GrabBackground(QWidget& widget, TFP_Element& element) {
+  const int w = std::max(1, widget.width()), h = std::max(1, widget.height());
+  element.TransparencyBitmap.SetSize(w, h);
+  QImage& image = BitmapImage(element.TransparencyBitmap);
+  image.fill(ToQColor(element.HintergrundFarbe));
+  // A selected element lies in its frame: what lies under it is the design's.
+  QWidget* leaveOut = &widget;
+  if (dynamic_cast<TSizer*>(widget.parentWidget())) leaveOut = widget.parentWidget();
+  QWidget* host = leaveOut->parentWidget();
+  if (!host) return;
+  // Rendered rather than read from the screen: there may be no screen, and the
+  // element must not capture itself.
+  const QRect source(widget.mapTo(host, QPoint(0, 0)), widget.size());
+  const bool wasHidden = leaveOut->isHidden();
+  leaveOut->hide();
+  host->render(&image, QPoint(0, 0), QRegion(source));
+  if (!wasHidden) leaveOut->show();
+}
+
+QWidget* HiddenPanel() {
+  if (!HiddenElementPanel) {
+    static QWidget* own = nullptr;
+    own = new QWidget;
+    HiddenElementPanel = own;
+    qAddPostRoutine([] {
+      if (HiddenElementPanel == own) HiddenElementPanel = nullptr;
+      delete own;
+      own = nullptr;
+    });
+  }
+  return HiddenElementPanel;
+}
+
+QWidget* WidgetOf(TFP_Element* element) { return dynamic_cast<QWidget*>(element); }
+
+void EditFrame(TFP_Element& e) {
+  TPanelDlg& dlg = PanelDlg();
+  const QString previous = dlg.windowTitle();
+  dlg.setWindowTitle(previous + QString::fromUtf8(" - " + e.Hint + " " + e.Designation));
+  dlg.cb_Transparent->setChecked(e.GetBisteTransparent());
+  dlg.cb_Inner->setCurrentIndex(e.BevelInner);
+  dlg.cb_Outer->setCurrentIndex(e.BevelOuter);
+  dlg.se_Border->setValue(e.BorderWidth);
+  dlg.se_Bevel->setValue(e.BevelWidth);
+  dlg.ColorShape->SetColor(e.Color);
+  dlg.BK_Shape->SetColor(e.HintergrundFarbe);
+  (e.AdaptColor ? dlg.rb_Anpassen : dlg.rb_Individuell)->setChecked(true);
+  (e.AdaptBackground ? dlg.rb_BK_Anpassen : dlg.rb_BK_Individuell)->setChecked(true);
+  if (ExecModal(dlg) == 1) {
+    e.SetBisteTransparent(dlg.cb_Transparent->isChecked());
+    e.BevelInner = std::max(0, dlg.cb_Inner->currentIndex());
+    e.BevelOuter = std::max(0, dlg.cb_Outer->currentIndex());
+    e.BorderWidth = dlg.se_Border->value();
+    e.BevelWidth = dlg.se_Bevel->value();
+    e.AdaptBackground = dlg.rb_BK_Anpassen->isChecked();
+    e.SetHintergrundFarbe(dlg.BK_Shape->Color());
+    e.AdaptColor = dlg.rb_Anpassen->isChecked();
+    e.Color = dlg.ColorShape->Color();
+  }
+  dlg.setWindowTitle(previous);
+  e.Invalidate();
+}
+
+void EditWebProperties(TFP_Element& e) {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(e.Hint);
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  sheet.AddCaption("Web");
+  sheet.AddCheck(Translate("Veröffentlichen"), e.Publish);
+  sheet.AddCheck(Translate("Titel"), e.ShowTitle);
+  sheet.AddSpin(Translate("Sortierung"), e.SortIndex, -1, 10000, 60);
+  sheet.AddMemo("HTML (" + Translate("Kopf") + ")", e.HtmlHead, 250, 150);
+  sheet.AddMemo("HTML (" + Translate("Fuss") + ")", e.HtmlFoot, 250, 150);
+}
+
+int ShowPropertyDialog(TFP_Element& e) {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.HelpContext = 48100;
+  const int result = dlg.ShowModal();
+  if (result == 1) e.PropertiesAccepted();
+  return result;
+}
+
+void AddBackgroundRow(TFP_Element& e) {
+  if (!e.AdaptBackground && !e.BisteTransparent)
+    Default_Dlg().PropScrollbox->AddColor(Translate("Hintergrund"), e.HintergrundFarbe);
+}
+
+void AddRunTimeRow(TFP_Element& e) {
+  if (e.userEdit) Default_Dlg().PropScrollbox->AddCheck(Translate("Zur Laufzeit einstellbar"), e.RuntimeEditable);
+}
+
+}  // namespace panel

@@ -1,0 +1,86 @@
+// The widget half of panel elements: every element class derives from
+// TElementWidget<TFP_Element> (a design from TElementWidget<IPanelDesign>),
+// which keeps the element's fields and its window in step, paints through the
+// element's canvas painting and captures the background of transparent ones.
+#pragma once
+
+#include <QWidget>
+
+#include "core/PanelServices.h"
+
+namespace panel {
+
+// The window's panel that holds the elements of the tabs not shown.
+inline QWidget* HiddenElementPanel = nullptr;
+// HiddenElementPanel, made on first use when no window installed one.
+QWidget* HiddenPanel();
+
+// The parent's pixels under `element`, the element itself left out, into its
+// TransparencyBitmap.
+void GrabBackground(QWidget& widget, TFP_Element& element);
+// The element's window, or nullptr for an element without one.
+QWidget* WidgetOf(TFP_Element* element);
+// Registers every panel element class with the program's registry.
+void RegisterPanelClasses();
+
+// Shared dialogs of every element: frame and background, web rows, the property dialog.
+void EditFrame(TFP_Element& element);
+void EditWebProperties(TFP_Element& element);
+int ShowPropertyDialog(TFP_Element& element);
+// Rows every decoration ends with: the background when it is its own, and "Zur Laufzeit einstellbar".
+void AddBackgroundRow(TFP_Element& element);
+void AddRunTimeRow(TFP_Element& element);
+
+}  // namespace panel
+
+template <class Base>
+class TElementWidget : public QWidget, public Base {
+ public:
+  explicit TElementWidget(QWidget* parent = nullptr) : QWidget(parent) {
+    QWidget::setGeometry(this->Left, this->Top, this->Width, this->Height);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+
+  void SetBounds(int left, int top, int width, int height) override {
+    Base::SetBounds(left, top, width, height);
+    QWidget::setGeometry(left, top, width, height);
+  }
+  void Invalidate() override { update(); }
+  bool OnHiddenPanel() const override {
+    return parentWidget() != nullptr && parentWidget() == panel::HiddenElementPanel;
+  }
+  void GrabBackground() override { panel::GrabBackground(*this, *this); }
+  void EditFrame() override {
+    panel::EditFrame(*this);
+    update();
+  }
+  void EditWebProperties() override { panel::EditWebProperties(*this); }
+  int ShowPropertyDialog() override { return panel::ShowPropertyDialog(*this); }
+  void SetBisteTransparent(bool flag) override {
+    Base::SetBisteTransparent(flag);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    TCanvas canvas(static_cast<QPaintDevice*>(this));
+    this->Paint(canvas);
+  }
+  // A double-click opens the property dialog in edit mode and, where allowed, at run time.
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    if (this->userEdit || this->RuntimeEditable) {
+      this->EditProperties();
+      update();
+    }
+  }
+  void moveEvent(QMoveEvent*) override {
+    this->Left = x();
+    this->Top = y();
+  }
+  void resizeEvent(QResizeEvent*) override {
+    this->Width = width();
+    this->Height = height();
+  }
+};
+
+using TPanelElement = TElementWidget<TFP_Element>;

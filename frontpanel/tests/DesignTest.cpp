@@ -1,0 +1,261 @@
+// Design surfaces: stacking order, duplication, the design block, web actions,
+// transparency and the picture of a design with selected elements.
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "PanelFixture.h"
+#include "TestPaths.h"
+#include "frontpanel/displays/FP_Decorations.h"
+#include "platform/GraphicsQt.h"
+
+namespace {
+
+// Records what the web sends it; throws on "boom".
+class TWebProbe : public TPanelElement {
+ public:
+  std::vector<std::string> Values;
+  std::vector<int> Actions;
+  void WebValue(const std::string& text) override {
+    if (text == "boom") throw std::runtime_error("bad value");
+    Values.push_back(text);
+  }
+  void WebAction(int code) override { Actions.push_back(code); }
+};
+
+class DesignSurface : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    ClassRegistry().RegisterClass<TWebProbe>("TTestWebProbe");
+  }
+  std::vector<TFP_Element*> Order(const TDesign& d) {
+    std::vector<TFP_Element*> out;
+    for (const auto& c : d.ElementList()) out.push_back(c->Element);
+    return out;
+  }
+};
+
+TEST_F(DesignSurface, SendSelectionToBackKeepsTheRelativeOrder) {
+  TDesign d;
+  d.SetSize(400, 300);
+  TFP_Element* e1 = d.AddElement("TRahmen");
+  TFP_Element* e2 = d.AddElement("TRahmen");
+  TFP_Element* e3 = d.AddElement("TRahmen");
+  d.SelectElement(0);
+  d.SelectElement(2);
+  EXPECT_FALSE(d.Selection()[0]->Sizeable());
+  d.SendSelectionToBack();
+  EXPECT_EQ(Order(d), (std::vector<TFP_Element*>{e1, e3, e2}));
+  EXPECT_EQ(e3->Id, 2);
+  d.BringSelectionToFront();
+  EXPECT_EQ(Order(d), (std::vector<TFP_Element*>{e2, e1, e3}));
+  // The frames stack as the list does.
+  const QObjectList& children = d.children();
+  EXPECT_LT(children.indexOf(panel::WidgetOf(e2)), children.indexOf(d.Selection()[0]));
+}
+
+TEST_F(DesignSurface, DuplicateLiesFourPixelsOffWithTheSameRecord) {
+  TDesign d;
+  d.SetSize(400, 300);
+  auto* s = static_cast<TSkale*>(d.AddElement("TSkale"));
+  s->SetBounds(40, 50, 150, 25);
+  s->SetSKTeile(7);
+  s->Hint = "Skala";
+  d.SelectElement(0);
+  d.DuplicateSelection();
+  ASSERT_EQ(d.ElementCount(), 2);
+  auto* copy = static_cast<TSkale*>(d.Element(1));
+  EXPECT_TRUE(d.Selection().empty());
+  EXPECT_EQ(copy->BoundsRect(), (TRect{44, 54, 194, 79}));
+  EXPECT_EQ(copy->Id, 2);
+  copy->Id = s->Id;
+  auto record = [](TFP_Element* e) { return Written([&](TStream& st, TWriter& w) { e->WriteToStream(st, w); }); };
+  EXPECT_EQ(record(copy), record(s));
+}
+
+TEST_F(DesignSurface, ElementAtFindsTheTopmostAndFramesCountSixPixels) {
+  TDesign d;
+  d.SetSize(400, 300);
+  d.AddElement("TRahmen")->SetBounds(10, 10, 100, 50);
+  d.AddElement("TRahmen")->SetBounds(60, 30, 100, 50);
+  EXPECT_EQ(d.ElementAt({70, 40}), 1);
+  EXPECT_EQ(d.ElementAt({20, 20}), 0);
+  EXPECT_EQ(d.ElementAt({5, 5}), -1);
+  d.SelectElement(0);
+  EXPECT_EQ(d.ElementAt({5, 5}), 0);
+}
+
+// The block of a design with one scale: version 39 ends after the decorations,
+// 42 after the frame fields, 43 has the web fields.
+std::string DesignBlock(int version) {
+  TBytes b;
+  b.Int(1).Str("TSkale").Int(40).Int(50);
+  b.Int(1).Bool(false);
+  if (version >= 3) b.Int(-10000).I16(200).I16(30).Str("").Bool(false);
+  if (version >= 40) b.Int(0).Int(1).Int(0).Int(0).Int(14215660).Int(14215660).Bool(true).Bool(false);
+  if (version >= 43) b.Int(1).Bool(false).Bool(true).Int(0).Int(0);
+  b.I16(20).I16(1).I16(5).Raw({2}).I16(200).I16(30);
+  if (version >= 40) b.Int(255);
+  if (version >= 40) b.Int(2).Int(1).Int(1).Int(2).Int(255).Int(65280).Bool(false).Bool(false);
+  if (version >= 43) b.Int(4).Bool(false).Bool(false).Int(1).Str("<i>").Int(0);
+  return b.s;
+}
+
+TEST_F(DesignSurface, PanelDesignBlockGatesAndBytes) {
+  for (int version : {39, 42, 43}) {
+    SCOPED_TRACE(version);
+    TDesign d;
+    d.Id = 6;
+    ReadBytes(DesignBlock(version) + "x", [&](TStream& s, TReader& r) {
+      d.ReadFromStream(s, r, static_cast<std::uint8_t>(version));
+      EXPECT_EQ(r.Position(), static_cast<std::int64_t>(DesignBlock(version).size()));
+    });
+    ASSERT_EQ(d.ElementCount(), 1);
+    auto* scale = dynamic_cast<TSkale*>(d.Element(0));
+    ASSERT_NE(scale, nullptr);
+    EXPECT_EQ(scale->BoundsRect(), (TRect{40, 50, 240, 80}));
+    EXPECT_EQ(scale->TickColor, version >= 40 ? 255u : 0u);
+    EXPECT_EQ(d.BorderWidth, version >= 40 ? 2 : 0);
+    EXPECT_EQ(d.HintergrundFarbe, version >= 40 ? 255u : 14215660u);
+    EXPECT_EQ(d.SortIndex, version >= 43 ? 4 : (version >= 40 ? 6 : 0));
+    EXPECT_EQ(d.HtmlHead.Count(), version >= 43 ? 1 : 0);
+  }
+  TDesign d;
+  ReadBytes(DesignBlock(43), [&](TStream& s, TReader& r) { d.ReadFromStream(s, r, 43); });
+  EXPECT_EQ(Written([&](TStream& s, TWriter& w) { d.WriteToStream(s, w); }), DesignBlock(43));
+}
+
+TEST_F(DesignSurface, UnknownClassStopsTheReadAndKeepsEarlierElements) {
+  TBytes b;
+  b.Int(2).Str("TRahmen").Int(1).Int(2).Int(1).Bool(false);
+  b.I16(30).I16(20).Raw({0, 0});
+  b.Str("TFoo");
+  TDesign d;
+  try {
+    ReadBytes(b.s, [&](TStream& s, TReader& r) { d.ReadFromStream(s, r, 2); });
+    FAIL() << "no error";
+  } catch (const EClassNotFound& e) {
+    EXPECT_STREQ(e.what(), "Klasse TFoo nicht gefunden");
+  }
+  EXPECT_EQ(d.ElementCount(), 1);
+}
+
+TEST_F(DesignSurface, NestedDesignsCarryTheirElementsAndNames) {
+  panel::RootPanelName = "R";
+  TDesign root;
+  root.Designation = "R";
+  auto* nested = static_cast<TDesign*>(root.AddElement("TDesign"));
+  nested->Designation = "N";
+  TFP_Element* inner = nested->AddElement("TTestWebProbe");
+  inner->Designation = "LED1";
+  root.SetFrontplattenNR(2);
+  EXPECT_EQ(inner->FrontplattenNR, 2);
+  root.AssignFullName("MainModul", "");
+  EXPECT_EQ(inner->FullName, "MainModul.R.N.LED1");
+  EXPECT_EQ(inner->GetWebName(), "MainModul.N.LED1");
+  EXPECT_FALSE(DesignHasOnlyDesigns(root));
+  nested->DeleteElement(inner);
+  EXPECT_TRUE(DesignHasOnlyDesigns(root));
+}
+
+TEST_F(DesignSurface, ApplyWebActionReachesPublishedElementsOnly) {
+  panel::RootPanelName = "R";
+  TDesign root;
+  root.Designation = "R";
+  auto* n1 = static_cast<TWebProbe*>(root.AddElement("TTestWebProbe"));
+  n1->Designation = "N1";
+  auto* hidden = static_cast<TWebProbe*>(root.AddElement("TTestWebProbe"));
+  hidden->Designation = "N2";
+  hidden->Publish = false;
+  auto* nested = static_cast<TDesign*>(root.AddElement("TDesign"));
+  nested->Designation = "M";
+  auto* deep = static_cast<TWebProbe*>(nested->AddElement("TTestWebProbe"));
+  deep->Designation = "N3";
+  auto* after = static_cast<TWebProbe*>(root.AddElement("TTestWebProbe"));
+  after->Designation = "N4";
+  root.AssignFullName("MainModul", "");
+
+  const struct {
+    const char* query;
+    int code;
+    std::vector<std::string> n1, n2, n3, n4;
+    std::vector<int> n1Actions;
+  } cases[] = {
+      {"Client1.FPL0.MainModul.N1=12&x", 12, {"12"}, {}, {}, {}, {}},
+      {"Client1.FPL0.MainModul.N2=5", 12, {}, {}, {}, {}, {}},
+      {"Client1.FPL0.MainModul.M.N3=7", 12, {}, {}, {"7"}, {}, {}},
+      {"MainModul.N1", 12, {"MainModul.N1"}, {}, {}, {}, {}},
+      {"ClientNo=1&FPLNo=0&Control=MainModul.N1&Action=3", 3, {}, {}, {}, {}, {3}},
+      // The thrower is skipped; the next field still applies.
+      {"Client1.FPL0.MainModul.N1=boom&Client1.FPL0.MainModul.N4=9", 12, {}, {}, {}, {"9"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    for (TWebProbe* p : {n1, hidden, deep, after}) p->Values.clear(), p->Actions.clear();
+    root.ApplyWebAction(c.query, c.code);
+    EXPECT_EQ(n1->Values, c.n1);
+    EXPECT_EQ(hidden->Values, c.n2);
+    EXPECT_EQ(deep->Values, c.n3);
+    EXPECT_EQ(after->Values, c.n4);
+    EXPECT_EQ(n1->Actions, c.n1Actions);
+  }
+}
+
+TEST_F(DesignSurface, TransparentElementShowsWhatLiesUnderIt) {
+  TDesign d;
+  d.SetSize(200, 100);
+  d.HintergrundFarbe = d.Color = 0x00FF00;
+  d.AdaptBackground = d.AdaptColor = false;
+  auto* under = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+  under->SetBounds(0, 0, 60, 60);
+  under->BrushColor = 0x0000FF;
+  under->PenWidth = 0;
+  auto* glass = static_cast<TRahmen*>(d.AddElement("TRahmen"));
+  glass->SetBounds(40, 20, 80, 40);
+  glass->HintergrundFarbe = 0xFF0000;
+  glass->AdaptBackground = false;
+  glass->SetBisteTransparent(true);
+  d.RefreshTransparentElements();
+  const QImage shot = panel::WidgetOf(glass)->grab().toImage();
+  EXPECT_EQ(FromQColor(shot.pixelColor(5, 20)), 0x0000FFu);   // the area under it
+  EXPECT_EQ(FromQColor(shot.pixelColor(50, 20)), 0x00FF00u);  // the design
+  // On the panel of hidden tabs it paints as an opaque one.
+  panel::WidgetOf(glass)->setParent(panel::HiddenPanel());
+  const QImage opaque = panel::WidgetOf(glass)->grab().toImage();
+  EXPECT_EQ(FromQColor(opaque.pixelColor(50, 20)), 0xFF0000u);
+  panel::WidgetOf(glass)->setParent(&d);
+}
+
+TEST_F(DesignSurface, ScreenshotOfSelectedElementsWithFrames) {
+  panel::GridVisible = true;
+  TDesign d;
+  d.SetSize(420, 260);
+  auto* scale = d.AddElement("TSkale");
+  scale->SetBounds(20, 20, 200, 30);
+  auto* label = static_cast<TBeschriftung*>(d.AddElement("TBeschriftung"));
+  label->SetBounds(20, 70, 120, 24);
+  label->SetText("Drehzahl");
+  auto* area = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+  area->SetBounds(250, 30, 120, 80);
+  area->Shape = stEllipse;
+  area->BrushColor = 0x00C0FF;
+  auto* frame = static_cast<TRahmen*>(d.AddElement("TRahmen"));
+  frame->SetBounds(20, 130, 180, 90);
+  auto* logo = d.AddElement("TLogo");
+  logo->SetBounds(260, 150, 40, 40);
+  d.SelectElement(1);
+  d.SelectElement(2);
+  const QImage shot = d.grab().toImage();
+  const QString dir = QStringLiteral(KORVIX_BUILD_DIR "/screenshots");
+  QDir().mkpath(dir);
+  ASSERT_TRUE(shot.save(dir + "/frontpanel-design-selection.png"));
+  // A grey handle at the top-left of the label's frame (two are selected: none sizeable).
+  EXPECT_EQ(FromQColor(shot.pixelColor(20 - 6 + 2, 70 - 6 + 2)), 8421504u);
+  panel::GridVisible = false;
+}
+
+}  // namespace

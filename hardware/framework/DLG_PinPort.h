@@ -1,0 +1,69 @@
+// The pins-and-ports dialog every driver's dialog opens with its pins button:
+// a panel listing the driver's ports, the pins of the chosen port with their
+// editable descriptions, and the chosen pin's range or direction.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "core/ui/DLG_Form.h"
+
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+class TIOPort;
+class TPin;
+
+class TPinEdit : public QWidget {
+ public:
+  explicit TPinEdit(QWidget* parent = nullptr);
+
+  std::vector<std::unique_ptr<TIOPort>>* Portliste = nullptr;
+  int CurrentRow = -1;
+  int CurrentPort = 0;
+  QTableWidget* Grid;
+  QListWidget* PortList;
+  QGroupBox* PinBox;
+  QPushButton* ConfigureBtn;
+  QLabel* RangeLabel;
+  TPin* SelectedPin = nullptr;
+  std::function<void(TPinEdit*)> OnConfigure;
+  std::function<void(TPinEdit*)> OnChange;
+
+  // At least one port.
+  void SetPortliste(std::vector<std::unique_ptr<TIOPort>>& ports);
+  void ShowPort(TIOPort& port);
+  void ShowPin(TPin* pin);
+  void StorePinNames(TIOPort& port);
+  // The user's clicks.
+  void PortListClick(int index);
+  void GridClick(int row);
+  void ConfigureClick();
+
+ private:
+  TIOPort* Shown() const;
+};
+
+class TPinPortDlg : public TForm {
+ public:
+  TPinPortDlg();
+  TPinEdit* PinEdit;
+  QPushButton* OKBtn;
+  QPushButton* CancelBtn;
+  // Shows the dialog modally under the caption; the names edited reach the pins
+  // whichever button closed it.
+  int Execute(const std::string& caption);
+  void FormShow();
+  void FormClose();
+};
+
+// The one instance, created at program start; nullptr before and after.
+TPinPortDlg* PinPortDlg();
+void CreatePinPortDlg();
+void FreePinPortDlg();

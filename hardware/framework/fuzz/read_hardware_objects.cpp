@@ -1,0 +1,82 @@
+// Feeds arbitrary bytes to the sheet's object reader with every hardware
+// family registered: hardware components of today and of older projects with
+// their drivers' records. The first byte chooses the format version, the rest
+// is the stream. Only stream errors may come out; what was read runs ten
+// cycles, stops, and writes and reads back to the same bytes. Ports and grants
+// are fakes: nothing here reaches a real port.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Platine.h"
+#include "core/Registration.h"
+#include "hardware/framework/Hardware.h"
+#include "platform/ObjectStream.h"
+#include "platform/PortIo.h"
+
+namespace {
+
+class TNullPorts : public IPortIo {
+ public:
+  std::uint8_t InByte(std::uint16_t) override { return 0; }
+  std::uint16_t InWord(std::uint16_t) override { return 0; }
+  void OutByte(std::uint16_t, std::uint8_t) override {}
+  void OutWord(std::uint16_t, std::uint16_t) override {}
+};
+class TYesGrant : public IPortGrant {
+ public:
+  bool Grant(std::uint16_t, std::uint16_t) override { return true; }
+};
+
+std::vector<std::uint8_t> Write(TPlatine& sheet) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    sheet.WriteObjects(m, w, false);
+  }
+  return {m.Memory(), m.Memory() + m.Size()};
+}
+
+bool Read(TPlatine& sheet, const std::uint8_t* data, std::size_t size, std::uint8_t version) {
+  TMemoryStream m;
+  m.WriteBuffer(data, static_cast<std::int64_t>(size));
+  m.SetPosition(0);
+  try {
+    TReader r(m);
+    sheet.ReadObjects(m, r, version);
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static TNullPorts ports;
+  static TYesGrant grant;
+  static TPortMap map;
+  static const bool registered = [] {
+    SetDirectPortIo(&ports);
+    SetPortGrant(&grant);
+    SetPortMapDevice(&map);
+    portio::SetDevPortPath({});
+    // Each later hardware family installs its drivers here too.
+    InstallHardwareClasses();
+    RegisterBaseClasses(ClassRegistry());
+    RegisterComponentClasses(ClassRegistry());
+    return true;
+  }();
+  (void)registered;
+  if (size < 1) return 0;
+  TPlatine sheet;
+  if (!Read(sheet, data + 1, size - 1, data[0])) return 0;
+  sheet.StartSimulation();
+  for (int cycle = 0; cycle < 10; ++cycle) sheet.SimulationStep();
+  sheet.StopSimulation();
+  const std::vector<std::uint8_t> first = Write(sheet);
+  TPlatine again;
+  if (!Read(again, first.data(), first.size(), 44)) __builtin_trap();
+  if (Write(again) != first) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,162 @@
+// Pins, ports and drivers: the median filter, raw mapping, the interval clock,
+// the flat pin list and the helpers.
+#include "HwFixtures.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/ByteSequence.h"
+#include "platform/Clock.h"
+#include "platform/IniFiles.h"
+#include "testsupport/platform/TempDir.h"
+
+namespace {
+
+TEST(Pin, MedianOfTheHistory) {
+  struct TCase {
+    int Length;
+    std::vector<Extended> Fed;
+    Extended Expected;
+  } cases[] = {
+      {5, {1, 9, 2, 8, 3}, 3},
+      {5, {1, 9}, 1},             // the first value fills the whole history
+      {4, {1, 9, 2, 8}, 8},       // an even count takes the upper middle
+      {2, {1, 9}, 9},             // fewer than three cells: the value itself
+      {0, {4, 7}, 7},
+      {1000, {1, 2, 3}, 1},       // clamped to 255 cells, most still holding 1
+  };
+  for (const TCase& c : cases) {
+    TPin pin;
+    pin.SetFilterLength(c.Length);
+    for (Extended x : c.Fed) pin.SetValue(x);
+    EXPECT_EQ(pin.GetValue(), c.Expected) << "length " << c.Length;
+  }
+  TPin clamped;
+  clamped.SetFilterLength(1000);
+  EXPECT_EQ(clamped.FilterLength(), TPin::MaxFilterLength);
+}
+
+TEST(Pin, RawReadingIsClampedToItsRange) {
+  TPin pin;
+  pin.Low = 0;
+  pin.High = 10;
+  pin.RawMin = 5;
+  pin.RawMax = 255;
+  struct TCase {
+    Extended Value;
+    int Raw;
+  } cases[] = {{4, 105}, {0, 5}, {10, 255}, {11, 255}, {-1, 5}, {std::numeric_limits<Extended>::quiet_NaN(), 5}};
+  for (const TCase& c : cases) {
+    pin.Value = c.Value;
+    EXPECT_EQ(pin.GetRaw(), c.Raw) << static_cast<double>(c.Value);
+  }
+  pin.SetRaw(30);
+  EXPECT_NEAR(static_cast<double>(pin.Value), 1.0, 1e-12);
+}
+
+TEST(Helpers, HexToWordReadsTheLastFourDigits) {
+  struct TCase {
+    const char* Text;
+    unsigned Expected;
+  } cases[] = {{"0378", 888}, {"$3BC", 956}, {"12345", 0x2345}, {"lpt", 0}, {"", 0}, {"3bc", 956}};
+  for (const TCase& c : cases) EXPECT_EQ(HexToWord(c.Text), c.Expected) << c.Text;
+}
+
+TEST(Helpers, RoundToDigitsKeepsSignificantDigits) {
+  struct TCase {
+    int Digits;
+    Extended X, Expected;
+  } cases[] = {{3, 123456.0L, 123000.0L}, {2, 0.012345L, 0.012L}, {1, -87.0L, -90.0L},
+               {4, 3.14159L, 3.142L},     {0, 3.14159L, 3.14159L}, {12, 3.14159L, 3.14159L}, {3, 0, 0}};
+  for (const TCase& c : cases) EXPECT_NEAR(static_cast<double>(RoundToDigits(c.Digits, c.X)), static_cast<double>(c.Expected), 1e-12);
+}
+
+TEST(Helpers, IntervalElapsedEveryFourthCallOfThirtyMilliseconds) {
+  TVirtualClockScope clock(30'000'000);
+  TIOPort port;
+  port.IntervalElapsed(0);
+  std::vector<int> trueCalls;
+  for (int call = 1; call <= 12; ++call) {
+    clock->AdvanceCycle();
+    if (port.IntervalElapsed(100)) trueCalls.push_back(call);
+  }
+  EXPECT_EQ(trueCalls, (std::vector<int>{4, 8, 12}));
+  // A counter that went backwards restarts the interval rather than waiting for ever.
+  port.LastIntervalTime = clock->PerformanceCounter() + 1'000'000'000;
+  EXPECT_FALSE(port.IntervalElapsed(100));
+  clock->Advance(200'000'000);
+  EXPECT_TRUE(port.IntervalElapsed(100));
+}
+
+TEST_F(HwTest, FlatListHoldsOutputsFirstThenInputs) {
+  TTestDriver d;
+  ASSERT_EQ(d.NumOutputs, 11);
+  EXPECT_EQ(d.InputPinCount(), 5);
+  EXPECT_EQ(d.PinCount(), 16);
+  d.Ports[1]->Pins[0]->Value = 4.0L;
+  d.Ports[1]->Pins[0]->ShortName = "IN0";
+  d.RebuildPinList();
+  EXPECT_EQ(d.GetInputValue(0), 4.0L);
+  EXPECT_EQ(d.GetInputPinShortName(0), "IN0");
+  EXPECT_EQ(d.Pins[11]->PortIndex, 1);
+  EXPECT_EQ(d.Pins[11]->PinIndex, 0);
+  // Outside the list: 0, empty, ignored, the texts for missing pins.
+  EXPECT_EQ(d.GetInputValue(5), 0.0L);
+  EXPECT_EQ(d.GetInputValue(-1), 0.0L);
+  EXPECT_EQ(d.getStringInput(7), "");
+  EXPECT_EQ(d.GetInputTime(99), 0);
+  d.SetPinValue(16, 5.0L);
+  d.SetPinText(-3, "x");
+  d.SetPinUsed(40, true);
+  EXPECT_EQ(d.GetPinValue(16), 0.0L);
+  EXPECT_EQ(d.GetInputPinName(5), "Pin nicht vorhanden!");
+  EXPECT_EQ(d.GetOutputPinShortName(11 + 5), "!!!");
+  // A NumOutputs that counts a clock input reads past the real outputs safely.
+  d.NumOutputs = 14;
+  EXPECT_EQ(d.GetInputValue(4), 0.0L);
+}
+
+TEST_F(HwTest, WordsAndBitsBypassTheFilter) {
+  TDOutPort port;
+  for (auto& p : port.Pins) p->SetFilterLength(5);
+  port.SetPortWord(0xA5);
+  EXPECT_EQ(port.GetPortWord(), 0xA5);
+  port.SetPortBits(0x5A);
+  EXPECT_EQ(port.GetPortBits(), 0x5Au);
+}
+
+TEST_F(HwTest, SettingsKeepNameAndAddress) {
+  TTempDir dir;
+  TIniFile ini(dir / "HARDWARE.INI");
+  TLPTInterface lpt;
+  lpt.BaseAddress = 0x378;
+  lpt.WriteSettings(ini, "1.LPT1");
+  EXPECT_EQ(ini.ReadString("1.LPT1", "Name", ""), "LPT-Port");
+  EXPECT_EQ(ini.ReadString("1.LPT1", "Basisadresse", ""), "0378");
+  ini.WriteString("1.LPT1", "Basisadresse", "3bc");
+  lpt.ReadSettings(ini, "1.LPT1");
+  EXPECT_EQ(lpt.BaseAddress, 956);
+  for (auto& p : lpt.Ports) EXPECT_EQ(p->BaseAddress, 956);
+}
+
+TEST(Helpers, DriverRequiredByLanguage) {
+  TRecordingDialogs dialogs;
+  struct TCase {
+    int Language;
+    std::string Start;
+  } cases[] = {{0, "Für dieses Gerät"}, {1, "This device needs"}, {2, "Installez le logiciel"}, {3, ""}};
+  for (const TCase& c : cases) {
+    globals::LanguageIndex = c.Language;
+    dialogs.Requests.clear();
+    ShowDriverRequired("Gerät");
+    if (c.Start.empty()) {
+      EXPECT_TRUE(dialogs.Requests.empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Caption, "Gerät");
+    EXPECT_TRUE(dialogs.Requests[0].Text.starts_with(c.Start)) << dialogs.Requests[0].Text;
+  }
+}
+
+}  // namespace
