@@ -147,6 +147,7 @@ void TForm1::FormCreate() {
   globals::WebRefreshSeconds = 5;
   if (globals::RuntimeMode && files::FileExists("ICON.ICO"))
     QApplication::setWindowIcon(QIcon(QStringLiteral("ICON.ICO")));
+  if (!globals::RuntimeMode) ShowSplash();
 
   HardwareLinks = std::make_unique<TIniFile>(files::ProgramFile("Settings\\HardwareLinks.ini"));
   Settings = std::make_unique<TIniFile>(files::ProgramFile("Settings\\TAVKOR.INI"));
@@ -200,6 +201,7 @@ void TForm1::FormCreate() {
   Timer10Sec.OnTimer = [this] { Timer10SecTimer(); };
   Timer10Sec.SetEnabled(true);
 
+  CreateAuxWindows();
   resize(1280, 800);
 }
 
@@ -301,7 +303,7 @@ void TForm1::BuildMenus() {
   QAction* hints = AddAction(options, "Hinweistexte");
   hints->setCheckable(true);
   on(hints, [this] { HinweistexteClick(); });
-  AddAction(options, "Stueckliste");
+  on(AddAction(options, "Stueckliste"), [this] { SB_SListClick(); });
 
   QMenu* window = menuOf("Fenster1");
   connect(window, &QMenu::aboutToShow, this, [this] { Fenster1Click(); });
@@ -315,10 +317,11 @@ void TForm1::BuildMenus() {
   help->menuAction()->setText(QStringLiteral("&?"));
   on(AddAction(help, "Index", "Ctrl+F1"), [this] { IndexClick(); });
   on(AddAction(help, "UntersttzeHardware1"), [this] { UntersttzeHardware1Click(); });
-  AddAction(help, "InternetUpdate1");
+  on(AddAction(help, "InternetUpdate1"), [this] { InternetUpdate1Click(); });
   on(AddAction(help, "InternetForum1"), [this] { InternetForum1Click(); });
   Action("InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
-  AddAction(help, "Info1")->setText(QStringLiteral("I&nfo..."));
+  on(AddAction(help, "Info1"), [this] { InfoClick(); });
+  Action("Info1")->setText(QStringLiteral("I&nfo..."));
 
   // The palette menu: one sub-menu per group kind (filled by BuildPaletteGroups), the
   // macro palette, and the component menu.
@@ -384,7 +387,7 @@ void TForm1::BuildToolBar() {
   QAction* grid = AddToolAction(t, "SB_Raster", "RASTER");
   grid->setCheckable(true);
   on(grid, [this] { SB_RasterClick(); });
-  AddToolAction(t, "ToolButton17", "SLIST");
+  on(AddToolAction(t, "ToolButton17", "SLIST"), [this] { SB_SListClick(); });
   t->addSeparator();
   on(AddToolAction(t, "ZoomPlus", "ZOOMPLUS"), [this] { ZoomInCentre(); });
   Action("ZoomPlus")->setToolTip(QStringLiteral("Zoom (plus)"));
@@ -695,6 +698,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
   if (ShowDone) return;
   ShowDone = true;
+  CloseSplash();
   FrontPanel->HideWindow();
   FrontPanel->OnStopRequest = [this] { PanelStopRequest(); };
   FrontPanel->OnStartRequest = [this] { PanelStartRequest(); };
@@ -762,6 +766,7 @@ void TForm1::FormShow() {
     if (!name.empty()) OpenProjectFile(name);
   }
   FrontPanel->ShowWindow();
+  if (UpdateCheck) CheckForUpdateAtStart();
   // Nothing starts once the program is being ended (a SIGTERM ended the error message).
   if (StartWithRun && !TerminationRequested()) PanelStartRequest();
 }

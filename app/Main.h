@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MainTexts.h"
+#include "app/UpdateCheck.h"
 #include "core/PanelServices.h"
 #include "platform/Streams.h"
 #include "platform/Timer.h"
@@ -45,6 +46,10 @@ class TWriter;
 class TSheetView;
 class TStatusProgress;
 class TCompiler;
+class TSList;
+class TObjektliste;
+class TInfoDlg;
+class TFormat_Dlg;
 
 constexpr std::uint8_t kProjectFileVersion = 44;
 
@@ -254,6 +259,18 @@ class TForm1 final : public QMainWindow {
   // The palette wheel: with the middle button pages, without it scrolls.
   void PaletteWheel(int delta, bool middleButton);
 
+  // ---- auxiliary windows (MainAux.cpp) ----
+  // Fills the parts list from the shown sheet and shows it.
+  void SB_SListClick();
+  // Appends the parts-list lines of a sheet, indented by `indent` blanks, going through
+  // every library file of the palette; the palette shows its group again afterwards.
+  void BuildPartsList(TPlatine& sheet, int indent, std::vector<std::string>& lines);
+  // The configuration tree of the shown sheet, modal.
+  void Bauteileinstellungenbersicht1Click();
+  void InfoClick();
+  void InternetUpdate1Click();
+  void CheckForUpdateAtStart();
+
   // ---- state (public for the tests, as the form's fields are) ----
   std::unique_ptr<IFrontPanel> FrontPanel;
   std::unique_ptr<TPlatine> RootSheet;
@@ -300,13 +317,11 @@ class TForm1 final : public QMainWindow {
   std::string StatusMessage;
   // Opening and starting report their progress in the status line.
   std::unique_ptr<TStatusProgress> Progress;
-  // The project's hardware dialog and the configuration tree, opened from the menu, the tool
-  // bar and the front panel with the components paused; their windows are not built yet, so
-  // only tests put theirs in.
+  // The project's hardware dialog, opened from the menu, the tool bar and the front panel
+  // with the components paused; its window is not built yet, so only tests put theirs in.
   // The hardware dialog edits the INI file it is given; true when the user confirmed
   // and the file holds the new settings.
   std::function<bool(const std::filesystem::path& iniFile)> HardwareDialogHook;
-  std::function<void()> ConfigDialogHook;
   // The window is shown only by the first show event; run-time mode keeps it hidden.
   bool Hidden = false;
   bool ShowDone = false;
@@ -315,6 +330,14 @@ class TForm1 final : public QMainWindow {
   bool CompModLoaded = false;
   // Created at the first compile command.
   TCompiler* Compiler = nullptr;
+  // The windows that live for the whole run: parts list, configuration tree, number format.
+  TSList* SList = nullptr;
+  TObjektliste* Objektliste = nullptr;
+  TFormat_Dlg* Format_Dlg = nullptr;
+  // The splash window from the window's creation until its first show.
+  TInfoDlg* SplashWindow = nullptr;
+  // The server the update check asks; tests point it at their own.
+  TUpdateServer UpdateServer = BuiltInUpdateServer();
 
   TTimer LMDHiTimer1;
   TTimer SimTimer;
@@ -361,6 +384,9 @@ class TForm1 final : public QMainWindow {
 
  private:
   void FormCreate();
+  void CreateAuxWindows();
+  void ShowSplash();
+  void CloseSplash();
   void BuildMenus();
   void BuildToolBar();
   void BuildCentralArea();

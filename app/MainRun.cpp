@@ -257,7 +257,7 @@ void TForm1::PanelHardwareDialog() {
 
 void TForm1::PanelConfigDialog() {
   WithComponentsPaused(*this, [this] {
-    if (ConfigDialogHook) ConfigDialogHook();
+    Bauteileinstellungenbersicht1Click();
   });
 }
 

@@ -7,12 +7,14 @@
 #include "components/Families.h"
 #include "frontpanel/FrontPanel.h"
 #include "platform/Application.h"
+#include "platform/audio/QtAudio.h"
 #include "platform/ui/QtDialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
   SetDialogService(&QtDialogService());
+  audio::InstallQtAudio();
   InstallComponentFamilies();
   panel::FrontPanelFactory = &panel::MakeFrontPanel;
   TForm1::TStartOptions options;

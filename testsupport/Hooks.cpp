@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "platform/Application.h"
+#include "platform/Audio.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -41,6 +42,8 @@ void AddPlatformHooks(THookList& h) {
   h.KeepInstalled(SetDialogService);        // message boxes, input, file and colour dialogs
   h.KeepInstalled(SetShellService);         // documents opened, programs started
   h.KeepInstalled(SetClock);                // the simulation clock
+  h.KeepInstalled(audio::SetAudioPlayer);   // sounds played
+  h.KeepInstalled(audio::SetAudioCapture);  // audio input devices
   h.KeepInstalled(sysinfo::SetSystemInfo);  // the system's information sources
   h.KeepInstalled(SetDirectPortIo);         // port I/O: the processor's instructions,
   h.KeepInstalled(SetPortGrant);            // the grant of ports,

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "TestPaths.h"
-#include "AppFixture.h"
+#include "LibraryFixture.h"
 #include "app/Bibo.h"
 #include "app/LibraryFile.h"
 #include "app/SheetView.h"
@@ -25,16 +25,8 @@ namespace {
 
 constexpr int kGates = 2;
 
-class PaletteTest : public AppTest {
+class PaletteTest : public LibraryAppTest {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    InstallComponentFamilies();
-    RegisterBaseClasses(ClassRegistry());
-    RegisterCircuitClasses(ClassRegistry());
-    RegisterComponentClasses(ClassRegistry());
-    WriteLibraryFiles(Dir / "TAV_BIBO", ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST));
-  }
   // Shown, with its first show handled: the quick-find index built and group 16 shown.
   TForm1& Shown() {
     TForm1& form = Make();

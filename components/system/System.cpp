@@ -1,8 +1,10 @@
 #include "components/system/System.h"
 
+#include "components/system/BT_Email.h"
 #include "components/system/BT_Files.h"
 #include "components/system/BT_Recorder.h"
 #include "components/system/BT_DLL.h"
+#include "components/system/BT_Sound.h"
 #include "components/system/BT_StringCRC.h"
 #include "components/system/BT_StringInfo.h"
 #include "components/system/BT_StringParts.h"
@@ -13,6 +15,7 @@
 void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTSysTime>("TBTSysTime");
   r.RegisterClass<TBTSysDate>("TBTSysDate");
+  r.RegisterClass<TBTSound>("TBTSound");
   r.RegisterClass<TBTStrPlus>("TBTStrPlus");
   r.RegisterClass<TBTStrCopy>("TBTStrCopy");
   r.RegisterClass<TBTStrReplace>("TBTStrReplace");
@@ -41,7 +44,9 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTFileReadLine>("TBTFileReadLine");
   r.RegisterClass<TBTFileWrite>("TBTFileWrite");
   r.RegisterClass<TBTFreqCount>("TBTFreqCount");
+  r.RegisterClass<TBTEmailSenden>("TBTEmailSenden");
   r.RegisterClass<TBTDLL>("TBTDLL");
+  r.RegisterClass<TBTAudioTrigger>("TBTAudioTrigger");
 }
 
 void InstallSystemClasses() { SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses); }

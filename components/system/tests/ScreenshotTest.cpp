@@ -13,13 +13,16 @@
 
 #include "SystemFixtures.h"
 #include "TestPaths.h"
+#include "components/system/BT_Email.h"
 #include "components/system/BT_Recorder.h"
+#include "components/system/BT_Sound.h"
 #include "components/system/BT_StringParts.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/Translate.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
+#include "testsupport/platform/FakeAudio.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -72,6 +75,26 @@ TEST(Screenshots, SheetWithEveryTextComponent) {
   EXPECT_TRUE(image.save(ScreenshotPath("string-components.png")));
 }
 
+// The dialog with the list of its first row's combo open.
+QImage ShotWithFirstRowListOpen(QDialog& d) {
+  auto* combo = static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->Combo;
+  combo->showPopup();
+  QCoreApplication::processEvents();
+  QWidget* popup = combo->view()->window();
+  EXPECT_TRUE(popup->isVisible());
+  // The list is a window of its own: both are drawn where they stand on the screen.
+  const QRect list = popup->geometry();
+  const QRect all = d.frameGeometry().united(list);
+  QImage shot(all.size(), QImage::Format_RGB32);
+  shot.fill(Qt::darkGray);
+  QPainter painter(&shot);
+  painter.drawPixmap(d.geometry().topLeft() - all.topLeft(), d.grab());
+  painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
+  painter.end();
+  combo->hidePopup();
+  return shot;
+}
+
 TEST(Screenshots, PartsDialogWithTheSeparatorListOpen) {
   if (!TranslationTableExists()) BuildTranslationTable();
   TModalScript modal;
@@ -79,22 +102,7 @@ TEST(Screenshots, PartsDialogWithTheSeparatorListOpen) {
   QImage shot;
   modal.Then([&](QDialog& d) {
     QCoreApplication::processEvents();
-    auto* combo = static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->Combo;
-    combo->showPopup();
-    QCoreApplication::processEvents();
-    QWidget* popup = combo->view()->window();
-    EXPECT_TRUE(popup->isVisible());
-    // The list is a window of its own: both are drawn where they stand on the screen.
-    const QRect dialog = d.frameGeometry();
-    const QRect list = popup->geometry();
-    const QRect all = dialog.united(list);
-    shot = QImage(all.size(), QImage::Format_RGB32);
-    shot.fill(Qt::darkGray);
-    QPainter painter(&shot);
-    painter.drawPixmap(d.geometry().topLeft() - all.topLeft(), d.grab());
-    painter.drawPixmap(list.topLeft() - all.topLeft(), popup->grab());
-    painter.end();
-    combo->hidePopup();
+    shot = ShotWithFirstRowListOpen(d);
     return mrCancel;
   });
   parts->EditProperties();
@@ -136,6 +144,39 @@ TEST(Screenshots, SamplerDialog) {
   auto sampler = CreateAs<TBTSampler>("TBTSampler");
   const std::vector<std::string> captions = DialogShot(*sampler, "sampler-dialog.png");
   EXPECT_NE(std::find(captions.begin(), captions.end(), Translate("Datei") + " [*.smp]"), captions.end());
+}
+
+TEST(Screenshots, EmailDialogWithItsPasswordMasked) {
+  auto mail = CreateAs<TBTEmailSenden>("TBTEmailSenden");
+  mail->SetCaption("Pr\u00fcfstand 1");
+  mail->Host = "smtp.example.org";
+  mail->User = "pruefer";
+  mail->Password = "geheim";
+  mail->SenderAddress = "anlage@example.org";
+  mail->Recipients.Add("leitstand@example.org");
+  mail->Text.Add("Temperatur: $P1 \u00b0C");
+  mail->Attachments.Add("Data\\messwerte.csv");
+  const std::vector<std::string> captions = DialogShot(*mail, "email-dialog.png");
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "Password"), captions.end());
+}
+
+TEST(Screenshots, AudioInputDialogWithItsDeviceList) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TFakeAudioCapture capture;
+  capture.Devices = {"Built-in Audio Analog Stereo", "USB Microphone Mono", "Sine source at 1000 Hz"};
+  auto input = CreateAs<TBTAudioTrigger>("TBTAudioTrigger");
+  input->InputEntry = 2;
+  TModalScript modal;
+  QImage shot;
+  modal.Then([&](QDialog& d) {
+    QCoreApplication::processEvents();
+    EXPECT_EQ(static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->ItemCount(), 4);
+    shot = ShotWithFirstRowListOpen(d);
+    return mrCancel;
+  });
+  input->EditProperties();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(ScreenshotPath("audio-input-dialog.png")));
 }
 
 }  // namespace

@@ -42,4 +42,13 @@ TEST_F(CounterExample, OpensWithItsCircuitAndCountsOnTheClock) {
   sheet.StopSimulation();
 }
 
+// The wire upkeep on opening leaves the example's wires, dots and order as they were written.
+TEST_F(CounterExample, ReadAndWrittenAgainKeepsEveryByte) {
+  TForm1& form = Make();
+  ASSERT_TRUE(form.OpenProjectFile((Dir / "Counter.prj").string()));
+  ASSERT_TRUE(form.SaveProjectFile((Dir / "again.prj").string()));
+  EXPECT_EQ(Messages(), 0u);
+  EXPECT_EQ(FileBytes(Dir / "again.prj"), FileBytes(Dir / "Counter.prj"));
+}
+
 }  // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/python3
+# A local FTP server for the update check's tests: one user whose home is the
+# given folder, bound to 127.0.0.1 on a free port, which it prints on its first
+# line. Folders are listed in the MM-DD-YY layout the update check reads
+# (date, time, the size right-aligned from column 25, then the name). Ends when
+# its standard input closes or it is terminated.
+import os
+import stat
+import sys
+import threading
+import time
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+class DateFirstFS(AbstractedFS):
+    def format_list(self, basedir, listing, ignore_err=True):
+        for name in listing:
+            try:
+                st = self.lstat(os.path.join(basedir, name))
+            except OSError:
+                if ignore_err:
+                    continue
+                raise
+            t = time.localtime(st.st_mtime)
+            size = "<DIR>" if stat.S_ISDIR(st.st_mode) else str(st.st_size)
+            line = "%s  %s       %14s %s\r\n" % (time.strftime("%m-%d-%y", t), time.strftime("%I:%M%p", t), size, name)
+            yield line.encode("utf8")
+
+
+def main():
+    root, user, password = sys.argv[1:4]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(user, password, root, perm="elr")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.abstracted_fs = DateFirstFS
+    handler.banner = "test server"
+    handler.auth_failed_timeout = 0
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print(server.socket.getsockname()[1], flush=True)
+
+    def watch_stdin():
+        sys.stdin.read()
+        server.close_all()
+        os._exit(0)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    server.serve_forever(timeout=0.2)
+
+
+if __name__ == "__main__":
+    main()

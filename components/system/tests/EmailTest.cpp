@@ -1,0 +1,415 @@
+// The e-mail component: how it collects recipients and fills its text, its record,
+// its dialog, and whole messages against a local SMTP server (aiosmtpd on
+// 127.0.0.1) that reports what it received.
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QStyle>
+#include <QValidator>
+
+#include <fstream>
+#include <map>
+
+#include <Poco/DigestStream.h>
+#include <Poco/JSON/Parser.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
+#include <Poco/SHA2Engine.h>
+
+#include "ChildProcess.h"
+#include "SystemFixtures.h"
+#include "TestPaths.h"
+#include "components/system/BT_Email.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "core/ui/tests/DialogFixtures.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+#include "testsupport/classes/Records.h"
+#include "testsupport/platform/TestModal.h"
+
+namespace {
+
+std::unique_ptr<TBTEmailSenden> Email(int placeholders = 1) {
+  auto c = CreateAs<TBTEmailSenden>("TBTEmailSenden");
+  c->SetInputCount(placeholders + 3);
+  return c;
+}
+
+TEST(Email, PinsFollowThePlaceholders) {
+  auto c = Email(12);
+  ASSERT_EQ(c->InputCount, 15);
+  EXPECT_EQ(c->Inputs[0]->Name, "|SND");
+  EXPECT_EQ(c->Inputs[1]->Name, "$TO");
+  EXPECT_EQ(c->Inputs[2]->Name, "$SUB");
+  EXPECT_EQ(c->Inputs[3]->Name, "$P1");
+  EXPECT_EQ(c->Inputs[14]->Name, "$P12");
+  EXPECT_EQ(c->GetTypeName(), "@mail");
+  EXPECT_EQ(c->Prefix, "@mail");
+  EXPECT_EQ(c->HelpContext, 18567);
+}
+
+TEST(Email, RecipientsAreCollectedAsStoredAndGiven) {
+  struct TCase {
+    std::vector<std::string> Stored;
+    TIn To;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {{}, T(" a@x.de;b@y.de "), {"a@x.de", "b@y.de"}},
+      {{}, T(";a@x.de"), {"", "a@x.de"}},
+      {{}, T("a@x.de;"), {"a@x.de"}},
+      {{}, T("a@x.de; b@y.de ;c@z.de"), {"a@x.de", " b@y.de ", "c@z.de"}},
+      {{" list@x.de ", ""}, Open(), {"list@x.de"}},
+      {{"\tlist@x.de", "  "}, T("a@x.de"), {"list@x.de", "a@x.de"}},
+      {{}, Open(), {}},
+  };
+  for (const TCase& c : cases) {
+    auto mail = Email();
+    for (const std::string& line : c.Stored) mail->Recipients.Add(line);
+    TFeed feed(*mail);
+    feed.Set(1, c.To);
+    EXPECT_EQ(mail->MessageRecipients(), c.Expected) << c.To.Text;
+  }
+}
+
+TEST(Email, PlaceholdersAreFilledHighestFirst) {
+  auto mail = Email(12);
+  TFeed feed(*mail);
+  for (int p = 1; p <= 12; ++p) feed.Set(p + 2, T("<" + std::to_string(p) + ">"));
+  feed.Set(14, T("Z")).Set(3, T("\u00e4"));
+  mail->Text.Add("v=$P12;w=$P1");
+  EXPECT_EQ(mail->MessageText(), "v=Z;w=\u00e4");
+  mail->Text.Add("$P10$P11 $P2$P2");
+  // A number beyond the inputs is no placeholder of its own: its "$P1" is.
+  mail->Text.Add("$P13");
+  EXPECT_EQ(mail->MessageText(), "v=Z;w=\u00e4\r\n<10><11> <2><2>\r\n\u00e43");
+}
+
+// Written field by field as the record lays them out.
+TBytes EmailFields(const std::vector<std::string>& recipients, int port = 2525, int textCount = 2) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    w.WriteString("mail.example.org");
+    w.WriteInteger(port);
+    w.WriteString("user");
+    w.WriteString("geheim");
+    w.WriteString("anlage@example.org");
+    w.WriteInteger(textCount);
+    for (int i = 0; i < textCount; ++i) w.WriteString(i == 0 ? "Messwert $P1" : "Ende");
+    w.WriteInteger(1);
+    w.WriteString("C:\\Daten\\log.csv");
+    w.WriteInteger(static_cast<int>(recipients.size()));
+    for (const std::string& r : recipients) w.WriteString(r);
+  }
+  return TBytes(m.Memory(), m.Memory() + m.Size());
+}
+
+TEST(EmailRecord, RoundTripsByteExactly) {
+  // The golden bytes of the first fields, as the object stream types them.
+  const TBytes head = {0x06, 16,  'm', 'a', 'i', 'l', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e',
+                       '.',  'o', 'r', 'g', 0x03, 0xDD, 0x09, 0x06, 4, 'u', 's', 'e', 'r'};
+  const TBytes golden = EmailFields({"a@x.de", ""});
+  ASSERT_TRUE(std::equal(head.begin(), head.end(), golden.begin()));
+  auto mail = Email();
+  ReadInto(*mail, ComponentRecord(4, 0, golden));
+  EXPECT_EQ(mail->Host, "mail.example.org");
+  EXPECT_EQ(mail->Port, 2525);
+  EXPECT_EQ(mail->Password, "geheim");
+  EXPECT_EQ(mail->Text.Count(), 2);
+  EXPECT_EQ(mail->Attachments[0], "C:\\Daten\\log.csv");
+  ASSERT_EQ(mail->Recipients.Count(), 2);
+  EXPECT_EQ(mail->Recipients[1], "");
+  EXPECT_EQ(OwnFieldsOf(*mail), golden);
+}
+
+TEST(EmailRecord, OldFilesPortsAndCounts) {
+  struct TCase {
+    const char* What;
+    TBytes Fields;
+    std::uint8_t Version;
+    int Port;  // -1: a read error
+    int Recipients;
+  };
+  const TBytes withoutRecipients = [] {
+    TBytes b = EmailFields({});
+    b.resize(b.size() - 2);  // the recipients' count
+    return b;
+  }();
+  const TCase cases[] = {
+      {"version 41 has no recipients", withoutRecipients, 41, 2525, 0},
+      {"version 42 has them", EmailFields({"a@x.de"}), 42, 2525, 1},
+      {"port 0", EmailFields({}, 0), 44, 25, 0},
+      {"port 65536", EmailFields({}, 65536), 44, 25, 0},
+      {"port 65535", EmailFields({}, 65535), 44, 65535, 0},
+      {"negative count", EmailFields({}, 25, -1), 44, -1, 0},
+  };
+  for (const TCase& c : cases) {
+    auto mail = Email();
+    try {
+      ReadInto(*mail, ComponentRecord(4, 0, c.Fields, c.Version), c.Version);
+    } catch (const EStreamError&) {
+      EXPECT_EQ(c.Port, -1) << c.What;
+      continue;
+    }
+    EXPECT_EQ(mail->Port, c.Port) << c.What;
+    EXPECT_EQ(mail->Recipients.Count(), c.Recipients) << c.What;
+  }
+}
+
+class EmailDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TranslationTableExists()) BuildTranslationTable();
+  }
+  TModalScript modal;
+};
+
+TEST_F(EmailDialog, RowsPasswordMaskAndWhatOkWritesBack) {
+  auto mail = Email();
+  mail->SetCaption("Pr\u00fcfstand");
+  mail->Port = 587;
+  modal.Then([&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle().toStdString(), "Pr\u00fcfstand");
+    const std::vector<std::string> expected = {Translate("Eing\u00e4nge"), "SMTP", "Server", "Login name", "Password",
+                                               "Port", "Email address", "Message", Translate("Empf\u00e4nger"),
+                                               Translate("Text"), "Attachments", Translate("Optionen"),
+                                               Translate("Name"), Translate("Zur Laufzeit einstellbar")};
+    EXPECT_EQ(DialogRowCaptions(), expected);
+    QLineEdit* password = DialogRow<TEditPropEditor>(4)->Edit;
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 164);
+    EXPECT_NE(DialogRow<TEditPropEditor>(3)->Edit->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                                    DialogRow<TEditPropEditor>(3)->Edit),
+              164)
+        << "only the password row is masked";
+    QLineEdit* port = DialogRow<TEditPropEditor>(5)->Edit;
+    EXPECT_EQ(port->text().toStdString(), "587");
+    QString letters = QStringLiteral("25a");
+    int at = 0;
+    EXPECT_EQ(port->validator()->validate(letters, at), QValidator::Invalid);
+    DialogRow<TSpinPropEditor>(0)->SetValue(5);
+    DialogRow<TEditPropEditor>(2)->SetText("smtp.local");
+    DialogRow<TEditPropEditor>(4)->SetText("s3cret");
+    port->setText(QStringLiteral("2525"));
+    return mrOk;
+  });
+  EXPECT_EQ(mail->EditProperties(), mrOk);
+  EXPECT_EQ(mail->InputCount, 8);
+  EXPECT_EQ(mail->Inputs[7]->Name, "$P5");
+  EXPECT_EQ(mail->Host, "smtp.local");
+  EXPECT_EQ(mail->Password, "s3cret");
+  EXPECT_EQ(mail->Port, 2525);
+
+  modal.Then([&](QDialog&) {
+    DialogRow<TSpinPropEditor>(0)->SetValue(2);
+    DialogRow<TEditPropEditor>(5)->Edit->setText(QStringLiteral("99"));
+    return mrCancel;
+  });
+  EXPECT_EQ(mail->EditProperties(), mrCancel);
+  EXPECT_EQ(mail->InputCount, 8);
+  EXPECT_EQ(mail->Port, 2525);
+}
+
+TEST_F(EmailDialog, APortTextThatIsNoPortKeepsTheOldOne) {
+  for (const char* text : {"", "0", "65536", "99999999999999999999"}) {
+    auto mail = Email();
+    mail->Port = 465;
+    modal.Then([&](QDialog&) {
+      DialogRow<TEditPropEditor>(1 + 4)->Edit->setText(QString::fromUtf8(text));
+      DialogRow<TEditPropEditor>(2)->SetText("written");
+      return mrOk;
+    });
+    mail->EditProperties();
+    EXPECT_EQ(mail->Port, 465) << '"' << text << '"';
+    EXPECT_EQ(mail->Host, "written");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against a local SMTP server.
+
+constexpr const char* kUser = "pruefer";
+constexpr const char* kPassword = "K\u00e4se-42";
+
+struct TReceived {
+  std::string MailFrom;
+  std::vector<std::string> Recipients;
+  std::string Subject;
+  std::string From;
+  std::string Body;
+  std::vector<std::pair<std::string, std::string>> Attachments;  // name, SHA-256
+};
+
+std::string Sha256Of(const std::filesystem::path& file) {
+  Poco::SHA2Engine engine(Poco::SHA2Engine::SHA_256);
+  Poco::DigestOutputStream out(engine);
+  std::ifstream in(file, std::ios::binary);
+  out << in.rdbuf();
+  out.flush();
+  return Poco::DigestEngine::digestToHex(engine.digest());
+}
+
+class EmailAiosmtpd : public TProgramFolderTest {
+ protected:
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/python3", X_OK) != 0) return;
+    server_ = new TChildProcess({"/usr/bin/python3", KORVIX_TEST_DATA_DIR "/smtp_server.py", kUser, kPassword});
+    if (const std::optional<std::string> line = server_->ReadLine(5000)) port_ = std::stoi(*line);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    port_ = 0;
+  }
+
+  void SetUp() override {
+    TProgramFolderTest::SetUp();
+    if (port_ == 0) GTEST_SKIP() << "the local SMTP server did not start (Debian's python3-aiosmtpd is needed)";
+    // Whatever an earlier test left unread.
+    while (server_->ReadLine(0)) {
+    }
+  }
+
+  std::unique_ptr<TBTEmailSenden> Mailer(int placeholders = 1) {
+    auto mail = Email(placeholders);
+    mail->Host = "127.0.0.1";
+    mail->Port = port_;
+    mail->User = kUser;
+    mail->Password = kPassword;
+    mail->SenderAddress = "anlage@example.org";
+    mail->SetCaption("Anlage");
+    return mail;
+  }
+
+  // A falling edge on "|SND".
+  static void Edge(TFeed& feed) {
+    feed.Set(0, High()).Step();
+    feed.Set(0, Low()).Step();
+  }
+
+  static std::optional<TReceived> Received(int ms = 5000) {
+    const std::optional<std::string> line = server_->ReadLine(ms);
+    if (!line) return std::nullopt;
+    Poco::JSON::Parser parser;
+    const auto object = parser.parse(*line).extract<Poco::JSON::Object::Ptr>();
+    TReceived r;
+    r.MailFrom = object->getValue<std::string>("mail_from");
+    for (const auto& to : *object->getArray("rcpt")) r.Recipients.push_back(to.toString());
+    r.Subject = object->getValue<std::string>("subject");
+    r.From = object->getValue<std::string>("from");
+    r.Body = object->isNull("body") ? std::string() : object->getValue<std::string>("body");
+    for (const auto& a : *object->getArray("attachments")) {
+      const auto att = a.extract<Poco::JSON::Object::Ptr>();
+      r.Attachments.emplace_back(att->getValue<std::string>("name"), att->getValue<std::string>("sha256"));
+    }
+    return r;
+  }
+
+  static TChildProcess* server_;
+  static int port_;
+};
+
+TChildProcess* EmailAiosmtpd::server_ = nullptr;
+int EmailAiosmtpd::port_ = 0;
+
+TEST_F(EmailAiosmtpd, AWholeMessageArrivesAsComposed) {
+  const std::filesystem::path existing = Put("Data/messwerte.bin", std::string("\x00\x01\xff binary\r\n.\r\n", 16));
+  auto mail = Mailer(12);
+  mail->SetCaption("Pr\u00fcfstand 1");
+  mail->Recipients.Add(" list@x.de ");
+  mail->Recipients.Add("");
+  mail->Text.Add("v=$P12;w=$P1");
+  mail->Attachments.Add("Data\\messwerte.bin");
+  mail->Attachments.Add((Folder() / "fehlt.bin").string());
+  TFeed feed(*mail);
+  feed.Set(1, T(";a@x.de; b@y.de ;")).Set(2, T("Temperatur 25 \u00b0C"));
+  feed.Set(14, T("Z")).Set(3, T("\u00e4"));
+  Edge(feed);
+
+  const std::optional<TReceived> r = Received();
+  ASSERT_TRUE(r) << mail->LastError();
+  EXPECT_EQ(r->MailFrom, "anlage@example.org");
+  EXPECT_EQ(r->Recipients, (std::vector<std::string>{"list@x.de", "a@x.de", "b@y.de"}));
+  EXPECT_EQ(r->Subject, "Temperatur 25 \u00b0C");
+  EXPECT_EQ(r->From, "Pr\u00fcfstand 1 <anlage@example.org>");
+  EXPECT_EQ(r->Body.substr(0, r->Body.find_last_not_of("\r\n") + 1), "v=Z;w=\u00e4");
+  ASSERT_EQ(r->Attachments.size(), 1u);
+  EXPECT_EQ(r->Attachments[0].first, "messwerte.bin");
+  EXPECT_EQ(r->Attachments[0].second, Sha256Of(existing));
+  EXPECT_EQ(mail->LastError(), "");
+}
+
+TEST_F(EmailAiosmtpd, TwoEdgesSendTwoMessagesWithOneAttachmentEach) {
+  const std::filesystem::path file = Put("a.bin", "abc");
+  auto mail = Mailer();
+  mail->Recipients.Add("a@x.de");
+  mail->Text.Add("Wert $P1");
+  mail->Attachments.Add(file.string());
+  TFeed feed(*mail);
+  for (const char* value : {"1", "2"}) {
+    feed.Set(3, T(value));
+    Edge(feed);
+    const std::optional<TReceived> r = Received();
+    ASSERT_TRUE(r) << mail->LastError();
+    EXPECT_EQ(r->Body.substr(0, r->Body.find_last_not_of("\r\n") + 1), std::string("Wert ") + value);
+    ASSERT_EQ(r->Attachments.size(), 1u) << value;
+    EXPECT_EQ(r->Attachments[0].second, Sha256Of(file));
+  }
+  // Held low, nothing more is sent.
+  feed.Step().Step();
+  EXPECT_FALSE(Received(200));
+}
+
+TEST_F(EmailAiosmtpd, NothingIsSentWithoutAnAddressOrWithAWrongPassword) {
+  struct TCase {
+    const char* What;
+    std::string Password;
+    std::vector<std::string> Stored;
+    const char* To;
+  };
+  const TCase cases[] = {
+      {"only blank addresses", kPassword, {" ", ""}, " ; ;"},
+      {"a wrong password", "falsch", {"a@x.de"}, ""},
+  };
+  for (const TCase& c : cases) {
+    auto mail = Mailer();
+    mail->Password = c.Password;
+    for (const std::string& line : c.Stored) mail->Recipients.Add(line);
+    TFeed feed(*mail);
+    feed.Set(1, T(c.To));
+    Edge(feed);
+    EXPECT_FALSE(Received(300)) << c.What;
+  }
+  // The server still takes the next message: no connection was left in a broken state.
+  auto mail = Mailer();
+  mail->Recipients.Add("a@x.de");
+  TFeed feed(*mail);
+  Edge(feed);
+  EXPECT_TRUE(Received()) << mail->LastError();
+}
+
+TEST_F(EmailAiosmtpd, AServerThatIsDownCostsNothingAndTheNextEdgeSends) {
+  // A port nobody listens on: bound and closed again.
+  int closedPort = 0;
+  {
+    Poco::Net::ServerSocket probe(Poco::Net::SocketAddress("127.0.0.1", 0));
+    closedPort = probe.address().port();
+  }
+  auto mail = Mailer();
+  mail->Port = closedPort;
+  mail->Recipients.Add("a@x.de");
+  TFeed feed(*mail);
+  feed.Set(0, High()).Step();
+  feed.Set(0, Low());
+  EXPECT_NO_THROW(feed.Step());
+  EXPECT_NE(mail->LastError(), "");
+  EXPECT_EQ(mail->OutputCount, 0);
+  mail->Port = port_;
+  Edge(feed);
+  EXPECT_TRUE(Received()) << mail->LastError();
+}
+
+}  // namespace
