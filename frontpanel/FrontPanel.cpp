@@ -921,7 +921,7 @@ void TFrontplatte::CopyBtnClick() {
   const QImage image = WindowImage();
   TBitmap bitmap;
   BitmapImage(bitmap) = image;
-  Clipboard().SetImage(bitmap);
+  Clipboard().SetBitmap(bitmap);
   root_->RefreshTransparentElements();
 }
 

@@ -456,7 +456,7 @@ TEST_F(FrontPanelWindow, PrintCommandWritesAPdf) {
 class TImageClipboard : public IClipboard {
  public:
   void SetPicture(TMetafile&) override {}
-  void SetImage(const TBitmap& image) override {
+  void SetBitmap(const TBitmap& image) override {
     Width = image.Width();
     Height = image.Height();
   }
