@@ -338,7 +338,11 @@ TEST_F(DriverWaitTest, CommandsDuringAWaitRunAfterTheOuterCycle) {
     d.Delay(10);
     waitEnded = true;
   };
+  // The close may free both drivers before SimTimerTimer returns: what the test
+  // reads afterwards is kept here, never read from a driver.
+  int actorSteps = 0;
   actor.StepHook = [&](TWaitingDriver& d) {
+    actorSteps = d.Steps;
     if (d.Steps != 2 || !waiter.InDelay) return;
     for (TTestCounter* c : All<TTestCounter>()) c->SetSelected(true);
     objectsInWait = form.RootSheet->Objects.size();
@@ -359,7 +363,7 @@ TEST_F(DriverWaitTest, CommandsDuringAWaitRunAfterTheOuterCycle) {
   Dialogs.Answer(mrNo);  // the close asks whether to save the changed circuit
   form.SimTimerTimer();
   EXPECT_TRUE(waitEnded);
-  EXPECT_GT(actor.Steps, 2);
+  EXPECT_GT(actorSteps, 2);
   EXPECT_EQ(countersAfter, 0u);
   EXPECT_LT(objectsAfter, objectsInWait);
   EXPECT_FALSE(runningAfter);
