@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bench/ChainCircuit.h"
 #include "testsupport/core/TestComponents.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST(Pins, SetCountWithSameCountOnlyFiresBeforeEvent) {
 }
 
 TEST(Pins, DefaultNames) {
-  auto inc = MakeObject<TTestIncrement>();
+  auto inc = MakeObject<TChainLink>();
   inc->SetOutputCount(3);
   EXPECT_EQ(inc->Outputs[2]->Name, "A2");
   EXPECT_EQ(inc->Inputs[0]->Name, "E0");
@@ -186,7 +187,7 @@ TEST(Layout, PinOffsetsRoundHalfToEven) {
       {2, 1, false, 120, {40, 80}, {60}},
   };
   for (const LayoutCase& c : cases) {
-    auto comp = MakeObject<TTestIncrement>();
+    auto comp = MakeObject<TChainLink>();
     comp->SetInputCount(c.inputs);
     comp->SetOutputCount(c.outputs);
     comp->SetMirrored(c.mirrored);
@@ -204,7 +205,7 @@ TEST(Layout, PinOffsetsRoundHalfToEven) {
 }
 
 TEST(Layout, BodyWidthAndBounds) {
-  auto comp = MakeObject<TTestIncrement>();
+  auto comp = MakeObject<TChainLink>();
   comp->SetInputCount(5);
   EXPECT_EQ(comp->GetBodyWidth(), 140);
   comp->SetInputCount(9);

@@ -72,19 +72,6 @@ class TTestProbe : public TGrundBT {
   int Cycles = 0;
 };
 
-// A chain element: output := input + 1.
-class TTestIncrement : public TGrundBT {
- public:
-  void Init() override {
-    TGrundBT::Init();
-    SetInputCount(1);
-    SetOutputCount(1);
-    Prefix = "INC";
-  }
-  std::string GetTypeName() const override { return "Increment"; }
-  void Calculate() override { SetOutputValue(0, GetInputValue(0) + 1); }
-};
-
 // A 2-input gate with renamed pins, for construction and drawing tests.
 class TTestAnd : public TGrundBT {
  public:
