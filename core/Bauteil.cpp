@@ -1,6 +1,11 @@
 #include "core/Bauteil.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/Globals.h"
@@ -32,6 +37,87 @@ void TBauteil::SaveState(TIniFile&, const std::string&) {}
 void TBauteil::LoadState(TIniFile&, const std::string&, int) {}
 
 // ---- TBauteilPin ----
+
+namespace {
+
+// Blocks of pins taken from the system in chunks and kept for the life of the
+// program: a closed project's pins serve the next one. The chunks stay
+// reachable from here, so leak checkers see them as held, not lost.
+class TPinPool {
+ public:
+  void* Take() {
+    std::lock_guard lock(FMutex);
+    if (!FFree) Grow();
+    FreeBlock* block = FFree;
+    FFree = block->Next;
+    return block;
+  }
+  void Give(void* p) noexcept {
+    std::lock_guard lock(FMutex);
+    auto* block = static_cast<FreeBlock*>(p);
+    block->Next = FFree;
+    FFree = block;
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* Next;
+  };
+  struct Deleter {
+    void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{alignof(TBauteilPin)}); }
+  };
+  static constexpr std::size_t kBlocksPerChunk = 256;
+
+  void Grow() {
+    std::unique_ptr<std::byte[], Deleter> chunk(static_cast<std::byte*>(
+        ::operator new[](sizeof(TBauteilPin) * kBlocksPerChunk, std::align_val_t{alignof(TBauteilPin)})));
+    for (std::size_t i = kBlocksPerChunk; i-- > 0;) {
+      auto* block = reinterpret_cast<FreeBlock*>(chunk.get() + i * sizeof(TBauteilPin));
+      block->Next = FFree;
+      FFree = block;
+    }
+    FChunks.push_back(std::move(chunk));
+  }
+
+  std::mutex FMutex;
+  FreeBlock* FFree = nullptr;
+  std::vector<std::unique_ptr<std::byte[], Deleter>> FChunks;
+};
+
+// The address sanitizer must see each pin freed to catch a use after it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooledPins = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooledPins = false;
+#else
+constexpr bool kPooledPins = true;
+#endif
+#else
+constexpr bool kPooledPins = true;
+#endif
+
+TPinPool& PinPool() {
+  // Never destroyed: pins of objects that outlive main's return still go back.
+  static auto* pool = new TPinPool;
+  return *pool;
+}
+
+}  // namespace
+
+void* TBauteilPin::operator new(std::size_t size) {
+  if (!kPooledPins || size != sizeof(TBauteilPin)) return ::operator new(size, std::align_val_t{alignof(TBauteilPin)});
+  return PinPool().Take();
+}
+
+void TBauteilPin::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kPooledPins || size != sizeof(TBauteilPin)) {
+    ::operator delete(p, std::align_val_t{alignof(TBauteilPin)});
+    return;
+  }
+  PinPool().Give(p);
+}
 
 void TBauteilPin::SetText(const std::string& text) {
   // A text set again every cycle is neither copied nor read as a number again.
