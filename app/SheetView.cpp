@@ -448,9 +448,14 @@ bool TSheetView::PaintIntoPicture(const TPlatine* sheet, const TRect& bounds,
     pictureCanvas_ = std::make_unique<TCanvas>(&picturePainter_);
     SetCanvasMapping(*pictureCanvas_);
   }
-  paint(*pictureCanvas_);
   const TPoint a = pictureCanvas_->LPtoDP(bounds.TopLeft()), b = pictureCanvas_->LPtoDP(bounds.BottomRight());
-  UpdateTiles(QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).normalized().adjusted(-2, -2, 2, 2));
+  const QRect area = QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).normalized().adjusted(-2, -2, 2, 2);
+  // An object out of sight is drawn whole when the picture is made again for
+  // the scrolled or zoomed view: painting it now would only cost time, and on a
+  // large sheet most of the objects that change are out of sight.
+  if (!area.intersects(picture_.rect())) return true;
+  paint(*pictureCanvas_);
+  UpdateTiles(area);
   return true;
 }
 

@@ -77,6 +77,51 @@ TEST_P(StateDisplay, AChangeRepaintsOnlyWhatItTouches) {
   form.SB_StopClick();
 }
 
+// A gate that counts how often its pin states are drawn.
+class TStateCountedGate : public TTestAnd {
+ public:
+  void PaintComponentStates(TCanvas& canvas) override {
+    ++Paints;
+    TTestAnd::PaintComponentStates(canvas);
+  }
+  int Paints = 0;
+};
+
+// On a large sheet most changes happen out of sight: they cost no drawing, and
+// the view scrolled to them shows their levels all the same.
+TEST_F(AppTest, StatesOutOfSightAreDrawnWhenTheyComeIntoView) {
+  SetSlow();
+  TForm1& form = Make();
+  TPlatine& sheet = *form.RootSheet;
+  auto* src = Place<TTestSource>(sheet, 300, 300);
+  src->WriteAs = TTestSource::Kind::Bit;
+  auto* far = Place<TStateCountedGate>(sheet, 15000, 300);
+  Connect(sheet, End(*src->Outputs[0]), End(*far->Inputs[0]), 14000);
+  form.show();
+  form.SheetView->SetZoom(&sheet, 5.0);
+  form.SheetView->CentreOn(&sheet, {300, 300});
+  form.Action("SB_Status")->setChecked(true);
+  form.SB_StatusClick();
+  form.StartSimulation();
+  ASSERT_TRUE(globals::SimulationRunning);
+  sheet.SimulationStep();
+  (void)form.SheetView->viewport()->grab();
+  const QPoint arrow = form.SheetView->SheetToScreen({far->Body.Left, far->Inputs[0]->Y});
+  ASSERT_FALSE(form.SheetView->viewport()->rect().contains(arrow)) << "the gate must start out of sight";
+
+  far->Paints = 0;
+  src->Bit = true;
+  sheet.SimulationStep();
+  sheet.TimerService();
+  EXPECT_EQ(far->Paints, 0) << "a gate out of sight was drawn";
+
+  form.SheetView->CentreOn(&sheet, {far->Body.Left, far->Inputs[0]->Y});
+  const QImage shown = form.SheetView->viewport()->grab().toImage();
+  EXPECT_TRUE(ColourNear(shown, form.SheetView->SheetToScreen({far->Body.Left, far->Inputs[0]->Y}), QColor(0, 255, 0)))
+      << "the input's arrow does not show the high level";
+  form.SB_StopClick();
+}
+
 INSTANTIATE_TEST_SUITE_P(LineStatesAlone, StateDisplay, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(WithComponentStates, StateDisplay, ::testing::Values(true));
 
