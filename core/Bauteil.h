@@ -6,8 +6,10 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -165,6 +167,45 @@ class TPinValue {
   Extended FOwn = 0;
   Extended* FAt = &FOwn;
 };
+
+// Logic levels of pin values, read and written through their bits where
+// Extended is the 80-bit format: the x87 loads, stores and comparisons would
+// otherwise cost more than the rest of a gate's work. The results are exactly
+// those of `v >= 2.5L` and of storing 5 or 0.
+namespace level {
+
+inline constexpr bool kBits = std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) == 16;
+
+inline bool High(const Extended* v) {
+  if constexpr (kBits) {
+    std::uint64_t mantissa;
+    std::uint16_t signExponent;
+    std::memcpy(&mantissa, v, sizeof mantissa);
+    std::memcpy(&signExponent, reinterpret_cast<const char*>(v) + 8, sizeof signExponent);
+    // 2.5 is 1.25 * 2^1: exponent 0x4000, mantissa 0xA000...; a negative value
+    // has the sign bit and so a larger word than any exponent checked here.
+    if (signExponent == 0x4000) return mantissa >= 0xA000000000000000ULL;
+    // Larger finite values need the integer bit (without it the FPU calls the
+    // operand invalid and every comparison false); infinity is high, NaN is not.
+    if (signExponent > 0x4000 && signExponent < 0x7FFF) return mantissa >> 63;
+    return signExponent == 0x7FFF && mantissa == 0x8000000000000000ULL;
+  } else {
+    return *v >= 2.5L;
+  }
+}
+
+inline void Set(Extended* v, bool high) {
+  if constexpr (kBits) {
+    // 5.0 and 0.0 with the padding cleared, stored as two words.
+    static constexpr std::uint64_t kFive[2] = {0xA000000000000000ULL, 0x4001};
+    static constexpr std::uint64_t kZero[2] = {0, 0};
+    std::memcpy(v, high ? kFive : kZero, sizeof kFive);
+  } else {
+    *v = high ? 5.0L : 0.0L;
+  }
+}
+
+}  // namespace level
 
 // What a cycle reads of an input, in the run's block of pin cells: where its
 // value is (its source's value or text value; none when open) and whether the
@@ -359,7 +400,7 @@ class TIOBauteil : public TBauteil {
     if (FRunCells) {
       const TInputCell& c = InCell(i);
       if (!c.From()) return !c.Inverted();
-      return (*c.From() >= 2.5L) != c.Inverted();
+      return level::High(c.From()) != c.Inverted();
     }
     const TBauteilPin& p = In(i);
     if (!p.Source) return !p.Inverted;
@@ -396,7 +437,7 @@ class TIOBauteil : public TBauteil {
     if (FRunCells) {
       TOutputCell& c = OutCell(i);
       if (!c.Shared) {
-        c.Value = (bit != c.Inverted) ? 5.0L : 0.0L;
+        level::Set(&c.Value, bit != c.Inverted);
         return;
       }
     }

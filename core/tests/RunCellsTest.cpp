@@ -3,6 +3,9 @@
 // back into the pins at the stop.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "bench/ChainCircuit.h"
 #include "RunFixtures.h"
 
@@ -14,6 +17,24 @@ std::vector<TChainLink*> Chain(TPlatine& sheet, int n) {
   for (TBauteil* o : sheet.Objects)
     if (auto* c = dynamic_cast<TChainLink*>(o)) out.push_back(c);
   return out;
+}
+
+// A level read through the value's bits is the comparison with 2.5, for every
+// kind of value a pin can hold; a level written so reads back as 5 or 0.
+TEST(RunCells, LevelsThroughTheBitsAreTheComparisons) {
+  const Extended inf = std::numeric_limits<Extended>::infinity();
+  const Extended values[] = {0.0L, -0.0L, 2.5L, std::nextafter(2.5L, 0.0L), std::nextafter(2.5L, 10.0L), -2.5L, 2.0L,
+                             3.0L, 4.0L, 5.0L, -5.0L, 1e4000L, -1e4000L, inf, -inf,
+                             std::numeric_limits<Extended>::quiet_NaN(), -std::numeric_limits<Extended>::quiet_NaN(),
+                             std::numeric_limits<Extended>::denorm_min(), std::numeric_limits<Extended>::max(),
+                             std::numeric_limits<Extended>::lowest(), 1.0L / 3.0L, 2.4999999999L, 2.5000000001L};
+  for (Extended v : values) EXPECT_EQ(level::High(&v), v >= 2.5L) << static_cast<double>(v);
+  for (bool high : {false, true}) {
+    Extended v = 1.75L;
+    level::Set(&v, high);
+    EXPECT_EQ(v, high ? 5.0L : 0.0L);
+    EXPECT_FALSE(std::signbit(v));
+  }
 }
 
 TEST(RunCells, OutputValuesLieInCycleOrderInOneBlockAndReturnToThePinsAtTheStop) {
