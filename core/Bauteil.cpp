@@ -367,7 +367,7 @@ constexpr TColor kPinNameWired = 0x000080;
 }  // namespace
 
 bool TGrundBT::InputHigh(const TBauteilPin& pin) const {
-  return globals::SimulationRunning && (!pin.Source || pin.Source->Value >= 2.5L);
+  return globals::SimulationRunning && (!pin.Source || level::High(pin.Source->Value.Address()));
 }
 
 void TGrundBT::Paint(TCanvas& canvas) {
@@ -475,7 +475,7 @@ void TGrundBT::PaintLineStates(TCanvas& canvas) {
     pin.ArrowShown = -1;
   };
   for (auto& pin : Inputs) line(*pin, true, InputHigh(*pin));
-  for (auto& pin : Outputs) line(*pin, false, pin->Value >= 2.5L);
+  for (auto& pin : Outputs) line(*pin, false, level::High(pin->Value.Address()));
 }
 
 void TGrundBT::DrawPinStateLine(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high) {
@@ -494,7 +494,7 @@ void TGrundBT::PaintComponentStates(TCanvas& canvas) {
     DrawPinStateArrow(canvas, pin, isInput, high);
   };
   for (auto& pin : Inputs) arrow(*pin, true, InputHigh(*pin));
-  for (auto& pin : Outputs) arrow(*pin, false, globals::SimulationRunning && pin->Value >= 2.5L);
+  for (auto& pin : Outputs) arrow(*pin, false, globals::SimulationRunning && level::High(pin->Value.Address()));
 }
 
 void TGrundBT::DrawPinStateArrow(TCanvas& canvas, TBauteilPin& pin, bool isInput, bool high) {

@@ -454,7 +454,7 @@ void TPlatine::TimerService() {
 
 void TPlatine::RefreshLineStates() {
   for (TSegment* s : RunWires) {
-    const bool high = !s->Signal || s->Signal->Value >= 2.5L;
+    const bool high = !s->Signal || level::High(s->Signal->Value.Address());
     if (high == s->High) continue;
     s->High = high;
     if (View) View->RepaintObject(s);

@@ -340,9 +340,15 @@ struct TCanvas::Impl {
       points.append(dx >= dy ? QPoint(a.x() + sx * i, a.y() + sy * minor) : QPoint(a.x() + sx * minor, a.y() + sy * i));
     }
     if (points.isEmpty()) return;
-    QPen pen(color);
-    pen.setWidth(0);
-    p->setPen(pen);
+    // Many short lines of one colour follow each other (a running sheet's pin
+    // states): a pen made for each would cost more than its pixels.
+    const QPen& current = p->pen();
+    if (current.style() != Qt::SolidLine || current.width() != 0 || current.capStyle() != Qt::SquareCap || current.color() != color ||
+        current.brush().style() != Qt::SolidPattern) {
+      QPen pen(color);
+      pen.setWidth(0);
+      p->setPen(pen);
+    }
     p->drawPoints(points.constData(), static_cast<int>(points.size()));
   }
 
