@@ -32,7 +32,7 @@ bool Meet(const TRect& a, const TRect& b) {
 }
 
 bool IsPinSegment(const TBauteil* o) {
-  auto* s = dynamic_cast<const TSegment*>(o);
+  auto* s = AsSegment(o);
   return s && s->IsPinSegment();
 }
 
@@ -48,7 +48,7 @@ class TSheetView::TLink final : public ISheetView {
   void InvalidateObject(TBauteil*) override { Repaint(); }
   void RepaintObject(TBauteil* o) override {
     // A wire changing its level while the circuit runs is painted over itself.
-    if (auto* s = dynamic_cast<TSegment*>(o)) {
+    if (auto* s = AsSegment(o)) {
       if (view_.PaintIntoPicture(sheet_, s->GetBounds(), [s](TCanvas& c) { s->Paint(c); })) return;
     }
     Repaint();
@@ -836,7 +836,7 @@ void TSheetView::ScrollBoxMouseMove(Qt::KeyboardModifiers shift, QPoint p) {
   SetCanvasMapping(canvas);
   // The last wire in object order wins.
   for (TBauteil* o : shown_->Objects) {
-    auto* s = dynamic_cast<TSegment*>(o);
+    auto* s = AsSegment(o);
     if (s && s->Signal && s->HitTest({p.x(), p.y()}, canvas)) probed = s->Signal;
   }
   if (OnProbe) OnProbe(probed, p);

@@ -41,6 +41,19 @@ class TBauteil : public TObject {
   TBauteil(const TBauteil&) = delete;
   TBauteil& operator=(const TBauteil&) = delete;
 
+  // Wire segments are most of a large sheet's objects and the wire upkeep asks
+  // this of every object many times over: a flag answers it without a cast.
+  bool IsSegment() const { return FIsSegment; }
+
+ protected:
+  struct TSegmentTag {};
+  explicit TBauteil(TSegmentTag) : FIsSegment(true) {}
+
+ private:
+  bool FIsSegment = false;
+
+ public:
+
   void AfterConstruction() final { Init(); }
   // Each class calls its parent's Init() first, then does its own part.
   virtual void Init() {}

@@ -11,8 +11,6 @@
 
 namespace {
 
-TSegment* AsSegment(TBauteil* o) { return dynamic_cast<TSegment*>(o); }
-
 bool Touch(const TSegment* a, const TSegment* b) {
   const TPoint ae[2] = {a->Start(), a->End()};
   const TPoint be[2] = {b->Start(), b->End()};

@@ -143,7 +143,7 @@ void TPlatine::RemoveObjectAt(std::size_t index, bool upkeep) {
   } else {
     Objects.erase(Objects.begin() + static_cast<std::ptrdiff_t>(index));
   }
-  if (auto* s = dynamic_cast<TSegment*>(o)) {
+  if (auto* s = AsSegment(o)) {
     ForgetWorkSegment(s);
     if (TBauteilPin* pin = s->Pin(); pin && pin->Segment == s) pin->Segment = nullptr;
   }
@@ -165,7 +165,7 @@ void TPlatine::DeleteSelected() {
   std::vector<TBauteil*> selected;
   for (TBauteil* o : Objects) {
     // A pin segment goes only with its component: a pin without one could never be wired again.
-    if (auto* s = dynamic_cast<TSegment*>(o); s && s->IsPinSegment()) continue;
+    if (auto* s = AsSegment(o); s && s->IsPinSegment()) continue;
     if (o->GetSelected()) selected.push_back(o);
   }
   for (TBauteil* o : selected) {
@@ -229,14 +229,14 @@ bool TPlatine::HasSelection() const {
 int TPlatine::CountSelected() const {
   int n = 0;
   for (TBauteil* o : Objects)
-    if (o->GetSelected() && !dynamic_cast<TSegment*>(o)) ++n;
+    if (o->GetSelected() && !AsSegment(o)) ++n;
   return n;
 }
 
 TBauteil* TPlatine::GetSingleSelected() const {
   if (CountSelected() != 1) return nullptr;
   for (TBauteil* o : Objects)
-    if (o->GetSelected() && !dynamic_cast<TSegment*>(o)) return o;
+    if (o->GetSelected() && !AsSegment(o)) return o;
   return nullptr;
 }
 

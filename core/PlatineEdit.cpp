@@ -22,7 +22,7 @@ int RoundTo(int v, int step) {
   return static_cast<int>(step * DelphiRound(static_cast<Extended>(v) / step));
 }
 
-bool IsWire(const TBauteil* o) { return dynamic_cast<const TSegment*>(o) != nullptr; }
+bool IsWire(const TBauteil* o) { return AsSegment(o) != nullptr; }
 
 }  // namespace
 

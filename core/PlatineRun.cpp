@@ -45,7 +45,7 @@ class TNetBuilder {
 
   void NumberNets(TPlatine* sheet) {
     for (TBauteil* o : sheet->Objects) {
-      auto* s = dynamic_cast<TSegment*>(o);
+      auto* s = AsSegment(o);
       if (s && s->NetNumber == 0) Flood(s, ++FCounter);
     }
     for (TBauteil* o : sheet->Objects) {
@@ -153,7 +153,7 @@ class TNetBuilder {
     auto [it, fresh] = FIndex.try_emplace(sheet);
     if (fresh) {
       for (TBauteil* o : sheet->Objects) {
-        auto* s = dynamic_cast<TSegment*>(o);
+        auto* s = AsSegment(o);
         if (!s) continue;
         it->second[Key(s->Start())].push_back(s);
         if (!(s->End() == s->Start())) it->second[Key(s->End())].push_back(s);
@@ -287,7 +287,7 @@ void TPlatine::CollectRunSheets(std::vector<TPlatine*>& out) {
 
 void TPlatine::BuildRunLists() {
   for (TBauteil* o : Objects)
-    if (auto* s = dynamic_cast<TSegment*>(o)) s->NetNumber = 0;
+    if (auto* s = AsSegment(o)) s->NetNumber = 0;
   TimerList.clear();
   CalcList.clear();
   MacroList.clear();
@@ -311,7 +311,7 @@ void TPlatine::BuildRunLists() {
       m->InputSignals.assign(c->Inputs.size(), nullptr);
       m->OutputSignals.assign(c->Outputs.size(), nullptr);
     }
-    if (auto* s = dynamic_cast<TSegment*>(o)) {
+    if (auto* s = AsSegment(o)) {
       RunWires.push_back(s);
       s->Signal = nullptr;
     }
@@ -575,7 +575,7 @@ void TPlatine::ReleaseRunLinks() {
     s->MacroList.clear();
     s->RunWires.clear();
     for (TBauteil* o : s->Objects) {
-      if (auto* seg = dynamic_cast<TSegment*>(o)) {
+      if (auto* seg = AsSegment(o)) {
         seg->Signal = nullptr;
         continue;
       }
@@ -624,7 +624,7 @@ struct TForgetSet {
       std::erase_if(s->MacroList, gone);
       std::erase_if(s->RunWires, gone);
       for (TBauteil* o : s->Objects) {
-        if (auto* seg = dynamic_cast<TSegment*>(o)) {
+        if (auto* seg = AsSegment(o)) {
           if (pinGone(seg->Signal)) seg->Signal = nullptr;
           continue;
         }

@@ -40,7 +40,7 @@ class TDepthGuard {
 std::string ReadingText() { return ByLanguage("Öffnen... ", "Reading... ", "Lecture... "); }
 
 bool IsPinSegment(const TBauteil* o) {
-  auto* s = dynamic_cast<const TSegment*>(o);
+  auto* s = AsSegment(o);
   return s && s->IsPinSegment();
 }
 

@@ -6,7 +6,7 @@
 
 class TSegment : public TBauteil {
  public:
-  TSegment() = default;
+  TSegment() : TBauteil(TSegmentTag{}) {}
 
   int X1 = 0;
   int Y1 = 0;
@@ -48,3 +48,9 @@ class TSegment : public TBauteil {
   // Strictly between the ends; assumes ordered ends.
   bool ContainsInnerPoint(TPoint p) const;
 };
+
+// The object as a wire segment, none if it is something else.
+inline TSegment* AsSegment(TBauteil* o) { return o && o->IsSegment() ? static_cast<TSegment*>(o) : nullptr; }
+inline const TSegment* AsSegment(const TBauteil* o) {
+  return o && o->IsSegment() ? static_cast<const TSegment*>(o) : nullptr;
+}
