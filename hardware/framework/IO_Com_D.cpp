@@ -21,15 +21,18 @@ std::uint16_t ComFromAddress(std::uint16_t address) {
   }
 }
 
+// The port's own pins in place of the eight it was born with.
+void SetPins(TIOPort& port, std::initializer_list<std::pair<const char*, const char*>> pins, bool input) {
+  port.Pins.clear();
+  for (const auto& [name, shortName] : pins) port.AddPin(name, shortName, 0, 5.0L, false);
+  port.SetIsInput(input);
+}
+
 }  // namespace
 
 TCOM_DOutPort::TCOM_DOutPort() {
   Name = ByLanguage("COM-Ausgänge", "COM outputs", "Sorties COM");
-  Pins.clear();
-  AddPin("Data terminal ready", "DTR", 0, 5.0L, false);
-  AddPin("Ready to send", "RTS", 0, 5.0L, false);
-  AddPin("Transmit data", "TXD", 0, 5.0L, false);
-  SetIsInput(false);
+  SetPins(*this, {{"Data terminal ready", "DTR"}, {"Ready to send", "RTS"}, {"Transmit data", "TXD"}}, false);
 }
 
 void TCOM_DOutPort::MachEsJetzt() {
@@ -41,12 +44,8 @@ void TCOM_DOutPort::MachEsJetzt() {
 
 TCOM_DInPort::TCOM_DInPort() {
   Name = ByLanguage("COM-Eingänge", "COM inputs", "Entrées COM");
-  Pins.clear();
-  AddPin("Clear to send", "CTS", 0, 5.0L, false);
-  AddPin("Data set ready", "DSR", 0, 5.0L, false);
-  AddPin("Ring indicator", "RI", 0, 5.0L, false);
-  AddPin("Data carrier detect", "DCD", 0, 5.0L, false);
-  SetIsInput(true);
+  SetPins(*this, {{"Clear to send", "CTS"}, {"Data set ready", "DSR"}, {"Ring indicator", "RI"}, {"Data carrier detect", "DCD"}},
+          true);
 }
 
 void TCOM_DInPort::MachEsJetzt() {

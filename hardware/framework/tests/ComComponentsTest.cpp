@@ -19,6 +19,11 @@ class ComComponents : public SerialTest {
   static void DataPins(TIOInterface& d, std::uint8_t b) {
     for (int n = 0; n < 8; ++n) d.SetPinValue(n, (b >> n) & 1 ? 5.0L : 0.0L);
   }
+  // The send pin falls (a cycle high, a cycle low).
+  static void Fall(TIOInterface& d, int pin) {
+    Cycle(d, {{pin, 5.0L}});
+    Cycle(d, {{pin, 0.0L}});
+  }
   static Extended PinValue(TIOInterface& d, int i) { return d.Ports[0]->Pins[static_cast<std::size_t>(i)]->GetValue(); }
 };
 
@@ -26,12 +31,8 @@ TByteVec Bytes(const std::string& s) { return TByteVec(s.begin(), s.end()); }
 
 TEST_F(ComComponents, SendByteOnTheFallingEdgeOnly) {
   TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
   TComByteSenden d;
-  d.SetComPort(5);
-  d.SimStart();
-  ASSERT_TRUE(d.GetComm().Connected());
+  ASSERT_NO_FATAL_FAILURE(StartOnPty(pty, d));
   const Extended bits[8] = {5, 0, 5, 0, 0, 0, 0, 0};
   for (int n = 0; n < 8; ++n) d.SetPinValue(n, bits[n]);
   Cycle(d, {{8, 5.0L}});
@@ -46,45 +47,36 @@ TEST_F(ComComponents, SendByteOnTheFallingEdgeOnly) {
 
 TEST_F(ComComponents, SendValueWithItsFrameCutTo30Characters) {
   TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
   TComZahlSenden d;
   EXPECT_EQ(d.SuffixText, "13 10");
-  d.SetComPort(5);
-  d.SimStart();
+  ASSERT_NO_FATAL_FAILURE(StartOnPty(pty, d));
   auto& port = dynamic_cast<TComZahlOutPort&>(*d.Ports[0]);
   const std::string text = port.Format.ValueToText(12.5);
-  Cycle(d, {{0, 12.5L}, {1, 5.0L}});
-  Cycle(d, {{1, 0.0L}});
+  d.SetPinValue(0, 12.5L);
+  Fall(d, 1);
   EXPECT_EQ(pty.Expect(text.size() + 2), Bytes(text + "\r\n"));
   pty.Forget();
   port.Format.Prefix = std::string(40, 'x');
-  Cycle(d, {{1, 5.0L}});
-  Cycle(d, {{1, 0.0L}});
+  Fall(d, 1);
   EXPECT_EQ(pty.Expect(32), Bytes(std::string(30, 'x') + "\r\n"));
   d.SimStop();
 }
 
 TEST_F(ComComponents, SendSequenceChosenByThePins) {
   TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
   TComBytefolgeSenden d;
   auto& port = dynamic_cast<TComBytefolgeOutPort&>(*d.Ports[0]);
   EXPECT_EQ(port.Pins[3]->ShortName, "DS3");
   port.Sequences[256] = "\"AB\" $0D 7";
   d.PrefixText = "$02";
   d.setKonfigData();  // parses the frame
-  d.SetComPort(5);
-  d.SimStart();
+  ASSERT_NO_FATAL_FAILURE(StartOnPty(pty, d));
   DataPins(d, 255);
-  Cycle(d, {{8, 5.0L}});
-  Cycle(d, {{8, 0.0L}});
+  Fall(d, 8);
   EXPECT_EQ(pty.Expect(7), (TByteVec{2, 'A', 'B', 0x0D, 7, 13, 10}));
   pty.Forget();
   DataPins(d, 0);  // an empty sequence: only the frame
-  Cycle(d, {{8, 5.0L}});
-  Cycle(d, {{8, 0.0L}});
+  Fall(d, 8);
   EXPECT_EQ(pty.Expect(3), (TByteVec{2, 13, 10}));
   d.SimStop();
 }
@@ -96,8 +88,7 @@ TEST_F(ComComponents, SendStringSendsTheWholeText) {
   d.SimStart();
   const std::string text = std::string(1500, 'a') + "é";
   d.SetPinText(0, text);
-  Cycle(d, {{1, 5.0L}});
-  Cycle(d, {{1, 0.0L}});
+  Fall(d, 1);
   TByteVec expected = Bytes(std::string(1500, 'a'));
   expected.insert(expected.end(), {0xE9, 13, 10});
   EXPECT_EQ(line.TakeOut(), expected);
@@ -106,12 +97,9 @@ TEST_F(ComComponents, SendStringSendsTheWholeText) {
 
 TEST_F(ComComponents, ReceiveValueArmsOnTheFallingClock) {
   TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
   TComZahlEmpfangen d;
   EXPECT_EQ(d.GetOutputPinShortName(0), "|CK");
-  d.SetComPort(5);
-  d.SimStart();
+  ASSERT_NO_FATAL_FAILURE(StartOnPty(pty, d));
   TCate& comm = d.GetComm();
   // Sent before the clock falls: it waits in the queue.
   pty.Send(Bytes("12.5\r"));
@@ -126,10 +114,8 @@ TEST_F(ComComponents, ReceiveValueArmsOnTheFallingClock) {
   EXPECT_EQ(PinValue(d, 0), 12.5L);
   EXPECT_EQ(PinValue(d, 1), 0);
   // A falling clock while armed changes nothing; the next value completes it.
-  Cycle(d, {{0, 5.0L}});
-  Cycle(d, {{0, 0.0L}});
-  Cycle(d, {{0, 5.0L}});
-  Cycle(d, {{0, 0.0L}});
+  Fall(d, 0);
+  Fall(d, 0);
   pty.Send(Bytes("-3\r"));
   ASSERT_TRUE(PollUntil([&] {
     Cycle(d);
@@ -167,8 +153,7 @@ TEST_F(ComComponents, ReceiveByteAndTextThroughTheHost) {
   text.SetComPort(4);
   text.SimStart();
   line.Push(Bytes("Gr\xFC\xDF;"));
-  Cycle(text, {{0, 5.0L}});
-  Cycle(text, {{0, 0.0L}});
+  Fall(text, 0);
   Cycle(text);
   EXPECT_EQ(port.Pins[0]->Text, "Grüß");
   text.SimStop();
@@ -184,8 +169,7 @@ TEST_F(ComComponents, SeparatorWithoutBytesNeverCompletes) {
     d.setKonfigData();
     d.SetComPort(4);
     d.SimStart();
-    Cycle(d, {{0, 5.0L}});
-    Cycle(d, {{0, 0.0L}});
+    Fall(d, 0);
     line.Push(TByteVec(300, '1'));
     line.Push({13, 0});
     Cycle(d);

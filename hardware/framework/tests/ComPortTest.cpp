@@ -16,11 +16,8 @@ class ComPort : public SerialTest {};
 
 TEST_F(ComPort, WritesAndReceivesOnAPseudoTerminal) {
   TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
   TCate comm;
-  comm.SetPort(5);
-  ASSERT_TRUE(comm.Connected());
+  ASSERT_NO_FATAL_FAILURE(OpenOnPty(pty, comm));
   EXPECT_TRUE(comm.HasEventThread());
   EXPECT_EQ(comm.Write("ABC", 3), 3);
   EXPECT_EQ(pty.Expect(3), (TByteVec{'A', 'B', 'C'}));
@@ -43,11 +40,8 @@ TEST_F(ComPort, WritesAndReceivesOnAPseudoTerminal) {
 
 TEST_F(ComPort, LineSettingsReachTheTerminal) {
   TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
   TCate comm;
-  comm.SetPort(5);
-  ASSERT_TRUE(comm.Connected());
+  ASSERT_NO_FATAL_FAILURE(OpenOnPty(pty, comm));
   comm.SetParity(TParity::Even);
   EXPECT_EQ(comm.Dcb().Parity, 2);
   termios t{};
@@ -96,12 +90,9 @@ TEST_F(ComPort, LineSettingsReachTheTerminal) {
 
 TEST_F(ComPort, QueueSizesChangeOnlyWhileClosed) {
   TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
   TCate comm;
   comm.SetReadBufferSize(16000);
-  comm.SetPort(5);
-  ASSERT_TRUE(comm.Connected());
+  ASSERT_NO_FATAL_FAILURE(OpenOnPty(pty, comm));
   EXPECT_EQ(comm.Dcb().XonLim, 4000);
   EXPECT_EQ(comm.Dcb().XoffLim, 4000);
   EXPECT_NO_THROW(comm.SetReadBufferSize(16000));

@@ -21,6 +21,14 @@
 #include "platform/Serial.h"
 #include "testsupport/platform/FakeSerial.h"
 
+// COM n names the device at path ("Settings\ComPorts.ini" in the program folder).
+inline void MapCom(int n, const std::string& path) {
+  std::filesystem::create_directories(files::ProgramDir() / "Settings");
+  TIniFile ini(files::ProgramFile("Settings\\ComPorts.ini"));
+  ini.WriteString("Ports", "COM" + std::to_string(n), path);
+  ini.UpdateFile();
+}
+
 class SerialTest : public HwTest {
  protected:
   void SetUp() override {
@@ -30,13 +38,6 @@ class SerialTest : public HwTest {
   void TearDown() override {
     ClearComPortTable();
     HwTest::TearDown();
-  }
-  // COM n names the device at path ("Settings\ComPorts.ini" in the program folder).
-  static void MapCom(int n, const std::string& path) {
-    std::filesystem::create_directories(files::ProgramDir() / "Settings");
-    TIniFile ini(files::ProgramFile("Settings\\ComPorts.ini"));
-    ini.WriteString("Ports", "COM" + std::to_string(n), path);
-    ini.UpdateFile();
   }
   // A fake device behind COM n.
   static TFakeSerialLine& FakeCom(int n) {
@@ -103,3 +104,19 @@ class TPty {
 };
 
 using TByteVec = std::vector<std::uint8_t>;
+
+// COM 5 on the pseudo-terminal, opened by the port object.
+inline void OpenOnPty(TPty& pty, TCate& comm) {
+  ASSERT_TRUE(pty.Ok());
+  MapCom(5, pty.SlavePath);
+  comm.SetPort(5);
+  ASSERT_TRUE(comm.Connected());
+}
+// A serial driver on COM 5, the pseudo-terminal, started.
+inline void StartOnPty(TPty& pty, TSerialInterface& driver) {
+  ASSERT_TRUE(pty.Ok());
+  MapCom(5, pty.SlavePath);
+  driver.SetComPort(5);
+  driver.SimStart();
+  ASSERT_TRUE(driver.GetComm().Connected());
+}
