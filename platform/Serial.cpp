@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <climits>
 
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -168,6 +170,21 @@ std::string DefaultComPath(int com) {
 }
 
 }  // namespace
+
+int serial::WriteWithin(ISerialDevice& device, const std::uint8_t* data, int count, int timeoutMs) {
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  int written = 0;
+  for (;;) {
+    const int n = device.WriteSome(data + written, count - written);
+    if (n < 0) return n;
+    written += n;
+    if (written >= count || timeoutMs <= 0) return written;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+    if (left <= 0) return -1;
+    device.WaitWritable(static_cast<int>(left < INT_MAX ? left : INT_MAX));
+  }
+}
 
 ISerialBackend& TermiosSerialBackend() {
   static TTermiosBackend backend;

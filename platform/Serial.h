@@ -84,6 +84,13 @@ class ISerialDevice {
   virtual void Wake() = 0;
 };
 
+namespace serial {
+// Writes all of data, waiting for room up to timeoutMs milliseconds in all;
+// with 0 it writes what fits at once and never waits. Bytes written, -1 when
+// the time ran out first, or minus the system error number.
+int WriteWithin(ISerialDevice& device, const std::uint8_t* data, int count, int timeoutMs);
+}  // namespace serial
+
 class ISerialBackend {
  public:
   virtual ~ISerialBackend() = default;

@@ -1,7 +1,6 @@
 #include "hardware/framework/DRV_Com.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 
 #include "platform/Application.h"
@@ -235,21 +234,11 @@ int TCustomComm::Read(void* buffer, int count) {
 
 int TCustomComm::Write(const void* data, int count) {
   std::lock_guard lock(lock_);
-  if (!device_) return 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::milliseconds(std::max(0, WriteTimeout));
-  int written = 0;
-  for (;;) {
-    const int n = device_->WriteSome(bytes + written, count - written);
-    if (n < 0) RaiseCommError("Write error", -n);
-    written += n;
-    if (n > 0 && thread_) thread_->Shared().Wrote = true;
-    if (written >= count || WriteTimeout <= 0) return written;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-    if (left <= 0) return -1;
-    device_->WaitWritable(static_cast<int>(std::min<long long>(left, INT_MAX)));
-  }
+  if (!device_ || count <= 0) return 0;
+  const int n = serial::WriteWithin(*device_, static_cast<const std::uint8_t*>(data), count, WriteTimeout);
+  if (n < -1) RaiseCommError("Write error", -n);
+  if (n > 0 && thread_) thread_->Shared().Wrote = true;
+  return n;
 }
 
 int TCustomComm::ReadErrors(int& inCount) {

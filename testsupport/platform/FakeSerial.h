@@ -28,11 +28,11 @@ struct TFakeSerialCall {
 // Runs the main thread's events until pred holds or ms milliseconds of real
 // time passed; false on the time-out.
 inline bool PollUntil(const std::function<bool()>& pred, int ms = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const std::uint64_t end = InterfaceMilliseconds() + static_cast<std::uint64_t>(ms);
   std::mutex m;
   std::condition_variable cv;
   while (!pred()) {
-    if (std::chrono::steady_clock::now() > end) return false;
+    if (InterfaceMilliseconds() > end) return false;
     ProcessEvents();
     std::unique_lock lock(m);
     cv.wait_for(lock, std::chrono::milliseconds(1));
