@@ -24,10 +24,12 @@
 #include "platform/Files.h"
 #include "platform/Locale.h"
 #include "platform/PortIo.h"
+#include "platform/Serial.h"
 #include "platform/ModalState.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "testsupport/platform/FakePortIo.h"
+#include "testsupport/platform/FakeSerial.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ void AddPlatformHooks(THookList& h) {
     TestPortGrant() = TFakePortGrant{};
     TestPortMap().Reset();
   });
+  h.KeepInstalled(SetSerialBackend);  // serial devices: the fake, emptied
+  h.Add([] { TestSerialBackend().Clear(); });
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });

@@ -74,7 +74,8 @@ class THardwareClasses : public IHardwareClasses {
   bool GreyInPalette(const TIOBauteil& hardware) const override;
   // The port driver's service is taken down and set up again at start and
   // taken down at close (steps with nothing to do on Linux); the pins-and-ports
-  // dialog lives from start to the end.
+  // and byte-sequence dialogs live from start to the end, and the serial port
+  // table starts empty and loses its port objects at the end.
   void ProgramStart() override;
   void ProgramClose() override;
   void ProgramEnd() override;

@@ -3,16 +3,29 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/DLG_Byte.h"
 #include "hardware/framework/DLG_PinPort.h"
+#include "hardware/framework/IO_Com.h"
+#include "hardware/framework/IO_Com_D.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/framework/IO_Ports.h"
+#include "hardware/framework/IO_srial.h"
 
 void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TLPTInterface>("TLPTInterface");
+  registry.RegisterClass<TCOM_D>("TCOM_D");
   registry.RegisterClass<TwPort>("TwPort");
   registry.RegisterClass<TrPort>("TrPort");
   registry.RegisterClass<TrPort16>("TrPort16");
   registry.RegisterClass<TwPort16>("TwPort16");
+  registry.RegisterClass<TComByteSenden>("TComByteSenden");
+  registry.RegisterClass<TComBytefolgeSenden>("TComBytefolgeSenden");
+  registry.RegisterClass<TComZahlSenden>("TComZahlSenden");
+  registry.RegisterClass<TComStringSenden>("TComStringSenden");
+  registry.RegisterClass<TComStringEmpfangen>("TComStringEmpfangen");
+  registry.RegisterClass<TComByteEmpfangen>("TComByteEmpfangen");
+  registry.RegisterClass<TComZahlEmpfangen>("TComZahlEmpfangen");
+  registry.RegisterClass<TComControl>("TComControl");
 }
 
 void THardwareClasses::ProgramStart() {
@@ -21,7 +34,9 @@ void THardwareClasses::ProgramStart() {
   service.RemoveDriver();
   service.InstallDriver();
   service.StartDriver();
+  ClearComPortTable();
   CreatePinPortDlg();
+  ByteDlg();
 }
 
 void THardwareClasses::ProgramClose() {
@@ -30,7 +45,11 @@ void THardwareClasses::ProgramClose() {
   service.RemoveDriver();
 }
 
-void THardwareClasses::ProgramEnd() { FreePinPortDlg(); }
+void THardwareClasses::ProgramEnd() {
+  // Every port object left closes its port with the program.
+  ClearComPortTable();
+  FreePinPortDlg();
+}
 
 void InstallHardwareClasses() {
   static THardwareClasses classes;

@@ -9,7 +9,9 @@
 
 #include "platform/Files.h"
 #include "platform/PortIo.h"
+#include "platform/Serial.h"
 #include "testsupport/platform/FakePortIo.h"
+#include "testsupport/platform/FakeSerial.h"
 #include "testsupport/platform/TestDialogs.h"
 
 namespace {
@@ -37,6 +39,10 @@ TFakePortMap& TestPortMap() {
   static TFakePortMap map;
   return map;
 }
+TFakeSerialBackend& TestSerialBackend() {
+  static TFakeSerialBackend backend;
+  return backend;
+}
 
 std::unique_ptr<QGuiApplication> GuiTestApplication(int& argc, char** argv) {
   return std::make_unique<QGuiApplication>(argc, argv);
@@ -62,6 +68,8 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   SetPortGrant(&TestPortGrant());
   SetPortMapDevice(&TestPortMap());
   portio::SetDevPortPath({});
+  // Nor a serial device: a test that wants one makes a pseudo-terminal.
+  SetSerialBackend(&TestSerialBackend());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);

@@ -2,8 +2,8 @@
 // family registered: hardware components of today and of older projects with
 // their drivers' records. The first byte chooses the format version, the rest
 // is the stream. Only stream errors may come out; what was read runs ten
-// cycles, stops, and writes and reads back to the same bytes. Ports and grants
-// are fakes: nothing here reaches a real port.
+// cycles, stops, and writes and reads back to the same bytes. Ports, grants
+// and serial devices are fakes: nothing here reaches a real port.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "hardware/framework/Hardware.h"
 #include "platform/ObjectStream.h"
 #include "platform/PortIo.h"
+#include "platform/Serial.h"
 
 namespace {
 
@@ -26,6 +27,14 @@ class TNullPorts : public IPortIo {
 class TYesGrant : public IPortGrant {
  public:
   bool Grant(std::uint16_t, std::uint16_t) override { return true; }
+};
+// No COM port exists: the serial drivers run without device.
+class TNoSerial : public ISerialBackend {
+ public:
+  std::unique_ptr<ISerialDevice> Open(const std::string&, int& error) override {
+    error = 2;
+    return nullptr;
+  }
 };
 
 std::vector<std::uint8_t> Write(TPlatine& sheet) {
@@ -56,11 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TNullPorts ports;
   static TYesGrant grant;
   static TPortMap map;
+  static TNoSerial serialPorts;
   static const bool registered = [] {
     SetDirectPortIo(&ports);
     SetPortGrant(&grant);
     SetPortMapDevice(&map);
     portio::SetDevPortPath({});
+    SetSerialBackend(&serialPorts);
     // Each later hardware family installs its drivers here too.
     InstallHardwareClasses();
     RegisterBaseClasses(ClassRegistry());

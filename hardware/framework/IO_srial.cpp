@@ -1,0 +1,220 @@
+#include "hardware/framework/IO_srial.h"
+
+#include <algorithm>
+
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "platform/IniFiles.h"
+
+namespace {
+
+// A port object's settings may be refused by an open device; a driver's
+// configuration goes on without them.
+template <class F>
+void Quietly(F f) {
+  try {
+    f();
+  } catch (const ECommError&) {
+  }
+}
+
+TComPortEntry& Entry(int n) { return ComPortTable[static_cast<std::size_t>(std::clamp(n, 0, kMaxComNumber))]; }
+
+void Leave(int n) {
+  TComPortEntry& e = Entry(n);
+  e.Users = std::max(0, e.Users - 1);
+}
+
+}  // namespace
+
+void ClearComPortTable() {
+  for (TComPortEntry& e : ComPortTable) {
+    e.Comm.reset();
+    e.Users = 0;
+  }
+}
+
+namespace serialdlg {
+const std::vector<std::string>& BaudRates() {
+  static const std::vector<std::string> list = {"110",   "300",   "600",    "1200",   "2400",   "4800",
+                                                "9600",  "14400", "19200",  "38400",  "56000",  "57600",
+                                                "115200", "128000", "256000", "230400", "460800", "921600"};
+  return list;
+}
+const std::vector<std::string>& Parities() {
+  static const std::vector<std::string> list = {"None", "Odd", "Even", "Mark", "Space"};
+  return list;
+}
+const std::vector<std::string>& DataBits() {
+  static const std::vector<std::string> list = {"4", "5", "6", "7", "8"};
+  return list;
+}
+const std::vector<std::string>& StopBits() {
+  static const std::vector<std::string> list = {"1", "1,5", "2"};
+  return list;
+}
+}  // namespace serialdlg
+
+std::vector<std::string> ComNameList() {
+  std::vector<std::string> names{Translate("Kein")};
+  for (int n = 1; n <= 99; ++n) names.push_back("COM " + std::to_string(n));
+  return names;
+}
+
+// ---- ports ----
+
+TCate* TSerialPort::Comm() const { return Driver ? &Driver->GetComm() : nullptr; }
+
+TSerialDOutPort::TSerialDOutPort() {
+  Name = ByLanguage("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
+  for (int n = 0; n < 8; ++n) AddPin("Bit " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+TSerialDInPort::TSerialDInPort() {
+  Name = ByLanguage("8-Bit Digitaleingang", "8 bit digital input", "Entrée digitale 8 bits");
+  for (int n = 0; n < 8; ++n) AddPin("Bit " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+// ---- driver ----
+
+TSerialInterface::TSerialInterface() {
+  Name = ByLanguage("Serielle Schnittstelle", "Serial interface", "Interface série");
+  ++Entry(0).Users;
+}
+
+TSerialInterface::~TSerialInterface() { Leave(comNumber_); }
+
+TCate& TSerialInterface::GetComm() {
+  TComPortEntry& e = Entry(comNumber_);
+  if (!e.Comm) {
+    e.Comm = std::make_unique<TCate>();
+    SetupComm();
+  }
+  return *e.Comm;
+}
+
+void TSerialInterface::SetupComm() {
+  TCate& c = GetComm();
+  if (c.Port() != 0) Quietly([&] { c.SetPort(0); });
+}
+
+void TSerialInterface::SetComPort(int n) {
+  if (n < 0 || n > kMaxComNumber || n == comNumber_) return;
+  const int old = comNumber_;
+  TComPortEntry& target = Entry(n);
+  if (!target.Comm) {
+    target.Comm = std::make_unique<TCate>();
+    Quietly([&] { target.Comm->SetReadBufferSize(16000); });
+    // The driver's own settings go into the new object, reached by its number.
+    comNumber_ = static_cast<std::int16_t>(n);
+    SetupComm();
+    comNumber_ = static_cast<std::int16_t>(old);
+  }
+  TComPortEntry& from = Entry(old);
+  if (from.Comm) {
+    TCate& to = *target.Comm;
+    const TCate& src = *from.Comm;
+    Quietly([&] { to.SetBaudRate(src.BaudRate()); });
+    Quietly([&] { to.SetParity(src.Parity()); });
+    Quietly([&] { to.SetDatabits(src.Databits()); });
+    Quietly([&] { to.SetStopbits(src.Stopbits()); });
+  }
+  Leave(old);
+  ++target.Users;
+  // The old number's object goes only with its last driver.
+  if (from.Users == 0) from.Comm.reset();
+  comNumber_ = static_cast<std::int16_t>(n);
+  BaseAddress = static_cast<std::uint16_t>(n);
+}
+
+void TSerialInterface::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports)
+    if (auto* s = dynamic_cast<TSerialPort*>(p.get())) s->Driver = this;
+}
+
+void TSerialInterface::SimStart() {
+  if (!GetComm().Connected()) SetupComm();
+  UpdatePorts();
+  TCate& c = GetComm();
+  if (static_cast<std::uint8_t>(c.Port()) != static_cast<std::uint8_t>(comNumber_)) {
+    try {
+      c.SetPort(comNumber_);
+    } catch (const std::exception&) {
+      Quietly([&] {
+        if (c.Port() != 0) c.SetPort(0);
+      });
+    }
+  }
+  TIOInterface::SimStart();
+}
+
+void TSerialInterface::SimStop() {
+  TIOInterface::SimStop();
+  TCate& c = GetComm();
+  c.PurgeIn();
+  c.PurgeOut();
+  if (c.Port() != 0) Quietly([&] { c.SetPort(0); });
+}
+
+void TSerialInterface::Reset() {
+  UpdatePorts();
+  TCate& c = GetComm();
+  const int remembered = c.Port();
+  if (remembered != 0) Quietly([&] { c.SetPort(0); });
+  UpdatePorts();
+  if (remembered != c.Port()) Quietly([&] { c.SetPort(remembered); });
+  UpdatePorts();
+  // Only what was queued when the reset began: a device that keeps sending cannot hold it.
+  for (int left = c.InQueCount(); left > 0; --left) {
+    std::uint8_t b = 0;
+    int n = 0;
+    Quietly([&] { n = c.Read(&b, 1); });
+    if (n <= 0) break;
+  }
+  TIOInterface::Reset();
+}
+
+void TSerialInterface::getKonfigData() {
+  TIOInterface::getKonfigData();
+  const TCate& c = GetComm();
+  serialdlg::BaudIndex = static_cast<int>(c.BaudRate());
+  serialdlg::ParityIndex = static_cast<int>(c.Parity());
+  serialdlg::DataIndex = static_cast<int>(c.Databits());
+  serialdlg::StopIndex = static_cast<int>(c.Stopbits());
+  DlgComChoice = comNumber_;
+  if (comNames_.empty()) comNames_ = ComNameList();
+  if (KonfigDlg) KonfigDlg->SetCaption(BiboName());
+  SetPinPanelPorts(Ports);
+  if (KonfigDlg) ComRow = KonfigDlg->PropScrollbox->AddCombo("COM", DlgComChoice, comNames_, 90);
+}
+
+void TSerialInterface::setKonfigData() {
+  TIOInterface::setKonfigData();
+  SetComPort(DlgComChoice);
+  TCate& c = GetComm();
+  const auto pick = [](int i, int count) { return std::clamp(i, 0, count - 1); };
+  Quietly([&] { c.SetBaudRate(static_cast<TBaudRate>(pick(serialdlg::BaudIndex, kBaudRateCount))); });
+  Quietly([&] { c.SetDatabits(static_cast<TDataBits>(pick(serialdlg::DataIndex, 5))); });
+  Quietly([&] { c.SetParity(static_cast<TParity>(pick(serialdlg::ParityIndex, 5))); });
+  Quietly([&] { c.SetStopbits(static_cast<TStopBits>(pick(serialdlg::StopIndex, 3))); });
+  RebuildPinList();
+  ComRow = nullptr;
+}
+
+void TSerialInterface::BuildInfo() {
+  InfoLines.Clear();
+  InfoLines.Add(Name + ": " + (comNumber_ <= 0 ? std::string("keine") : "Com " + std::to_string(comNumber_)));
+}
+
+void TSerialInterface::WriteSettings(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteInteger(section, "COM", comNumber_);
+}
+
+void TSerialInterface::ReadSettings(TIniFile& ini, const std::string& section) {
+  SetComPort(ini.ReadInteger(section, "COM", 0));
+}

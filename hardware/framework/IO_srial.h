@@ -1,0 +1,99 @@
+// The base of every driver that talks through a COM port: one serial port
+// object per COM number for the whole program (ComPortTable), shared by the
+// drivers of that number and counted, so that no driver ever leaves another
+// one with a destroyed port object; the COM row of the drivers' dialogs and
+// the lists the line-setting rows share; the ports of serial drivers, which
+// reach the port object through their driver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hardware/framework/DRV_Com.h"
+#include "hardware/framework/IO_Framework.h"
+
+class TComboPropEditor;
+
+constexpr int kMaxComNumber = 100;
+
+struct TComPortEntry {
+  std::unique_ptr<TCate> Comm;
+  // Drivers whose COM number this is.
+  int Users = 0;
+};
+inline std::array<TComPortEntry, kMaxComNumber + 1> ComPortTable;
+// Destroys every port object of the table and forgets its users (program start and end).
+void ClearComPortTable();
+
+// The dialog variables and lists every serial driver's line-setting rows share.
+namespace serialdlg {
+inline int BaudIndex = 6;
+inline int ParityIndex = 0;
+inline int DataIndex = 4;
+inline int StopIndex = 0;
+const std::vector<std::string>& BaudRates();
+const std::vector<std::string>& Parities();
+const std::vector<std::string>& DataBits();
+const std::vector<std::string>& StopBits();
+}  // namespace serialdlg
+
+// "Kein" (translated), then "COM 1" .. "COM 99".
+std::vector<std::string> ComNameList();
+
+class TSerialInterface;
+
+class TSerialPort : public TIOPort {
+ public:
+  // The port object of the driver's COM number, fetched from the driver at
+  // every use (never kept across a change of number); nullptr without driver.
+  TCate* Comm() const;
+  TSerialInterface* Driver = nullptr;
+};
+
+class TSerialDOutPort : public TSerialPort {
+ public:
+  TSerialDOutPort();
+};
+
+class TSerialDInPort : public TSerialPort {
+ public:
+  TSerialDInPort();
+};
+
+class TSerialInterface : public TIOInterface {
+ public:
+  TSerialInterface();
+  ~TSerialInterface() override;
+
+  // 0 (none) to 100; BaseAddress follows it.
+  std::int16_t ComNumber() const { return comNumber_; }
+  // The dialog's COM choice and its row, while the dialog is open.
+  int DlgComChoice = 0;
+  TComboPropEditor* ComRow = nullptr;
+
+  // The port object of the COM number, made (with this driver's settings) when missing.
+  TCate& GetComm();
+  void SetComPort(int n);
+  // Puts the driver's line settings into its port object; the base closes the port.
+  virtual void SetupComm();
+
+  void UpdatePorts() override;
+  void SimStart() override;
+  void SimStop() override;
+  void Reset() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void BuildInfo() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::vector<std::string> BaseClassNames() const override {
+    return {"TSerialInterface", "TIOInterface", "TIOPort"};
+  }
+
+ private:
+  std::int16_t comNumber_ = 0;
+  std::vector<std::string> comNames_;
+};
