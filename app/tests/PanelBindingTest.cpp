@@ -2,6 +2,8 @@
 // on the right design when the component is placed, read or pasted, named and
 // linked both ways, wired before its block is read, written and read with the
 // component, and deleted with it.
+#include <QComboBox>
+
 #include <utility>
 
 #include "AppFixture.h"
@@ -85,7 +87,15 @@ class PanelBinding : public AppTest {
     Form->CreateCombo->addItem(QString::fromStdString(name));
     Form->CreateCombo->setCurrentText(QString::fromStdString(name));
     Form->Button1Click();
-    return static_cast<TIOBauteil*>(Form->RootSheet->Objects.back());
+    Form->RootSheet->EndDrag(true);
+    return LastComponent();
+  }
+  // The pin segments of a component come after it.
+  TIOBauteil* LastComponent() {
+    const auto& objects = Form->RootSheet->Objects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+      if (auto* c = dynamic_cast<TIOBauteil*>(*it)) return c;
+    return nullptr;
   }
   void ReadIntoRoot(const std::string& bytes) {
     ReadBytes(bytes, [&](TStream& s, TReader& r) { Form->RootSheet->ReadObjects(s, r, 44); });
@@ -108,6 +118,7 @@ TEST_F(PanelBinding, ElementIsCreatedNamedLinkedWrittenReadAndDeletedWithItsComp
   EXPECT_EQ(e->ParentDesign, &Root());
   EXPECT_EQ(e->FrontplattenNR, 2);
   e->Value = 42;
+  form.RootSheet->SetAllSelected(false);
   e->SetBounds(30, 40, e->Width, e->Height);
 
   const auto prj = Dir / "bound.prj";
@@ -137,6 +148,7 @@ TEST_F(PanelBinding, ElementIsCreatedNamedLinkedWrittenReadAndDeletedWithItsComp
   form.RootSheet->SetObjectSelected(c, true);
   form.Kopieren1Click();
   form.Einfgen1Click();
+  form.RootSheet->EndDrag(true);
   ASSERT_EQ(All<TStateTestBT>().size(), 2u);
   TStateTestBT* copy = All<TStateTestBT>().back();
   auto* pasted = dynamic_cast<TStateTestElement*>(copy->PanelElement);
@@ -145,6 +157,12 @@ TEST_F(PanelBinding, ElementIsCreatedNamedLinkedWrittenReadAndDeletedWithItsComp
   EXPECT_EQ(pasted->FrontplattenNR, 1);
   EXPECT_EQ(pasted->Value, 42);
   EXPECT_EQ(pasted->Designation, "STT" + std::to_string(copy->Number));
+  EXPECT_EQ(Root().ElementCount(), 2);
+  // A paste taken back takes its element along.
+  form.Einfgen1Click();
+  EXPECT_EQ(Root().ElementCount(), 3);
+  form.RootSheet->EndDrag(false);
+  EXPECT_EQ(All<TStateTestBT>().size(), 2u);
   EXPECT_EQ(Root().ElementCount(), 2);
 
   // Deleted with its component.
@@ -193,6 +211,7 @@ TEST_F(PanelBinding, ComponentInsideAMacroPutsItsElementOnTheMacrosDesign) {
   sheet.CopySelection();
   form.CopyBuffer.SetPosition(0);
   sheet.PasteFromStream(form.CopyBuffer, 44);
+  sheet.EndDrag(true);
   ASSERT_EQ(inner().size(), 2u);
   EXPECT_EQ(inner().back()->PanelElement->ParentDesign, macro->PanelArea);
   EXPECT_EQ(macro->PanelArea->ElementCount(), 2);
@@ -239,8 +258,7 @@ TEST_F(PanelBinding, WiringRunsBeforeTheElementBlockIsRead) {
       if (withBlock) b.ElementPart(5, 6, elementRecord);
       else b.NoElementPart();
       ReadIntoRoot(b.s);
-      auto* c = static_cast<TIOBauteil*>(form.RootSheet->Objects.back());
-      auto* e = dynamic_cast<TWiringTestElement*>(c->PanelElement);
+      auto* e = dynamic_cast<TWiringTestElement*>(LastComponent()->PanelElement);
       ASSERT_NE(e, nullptr);
       std::vector<std::string> calls = {expected[row].second};
       if (withBlock) calls.push_back("block");
@@ -252,7 +270,7 @@ TEST_F(PanelBinding, WiringRunsBeforeTheElementBlockIsRead) {
   TElementBytes b;
   b.Int(1).Object("TUnwiredBT", ComponentRecordOf(*MakeObject<TUnwiredBT>())).ElementPart(5, 6, elementRecord);
   ReadIntoRoot(b.s);
-  auto* e = dynamic_cast<TWiringTestElement*>(static_cast<TIOBauteil*>(form.RootSheet->Objects.back())->PanelElement);
+  auto* e = dynamic_cast<TWiringTestElement*>(LastComponent()->PanelElement);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Calls, std::vector<std::string>{"block"});
 }

@@ -5,6 +5,7 @@
 
 #include "core/PanelServices.h"
 #include "core/Registration.h"
+#include "core/ui/PrintService.h"
 #include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/BT_FPActivate.h"
@@ -13,6 +14,9 @@
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/PanelFakes.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -83,15 +87,25 @@ TEST(PanelActivate, WithoutAFrontPanelNothingHappens) {
   QCoreApplication::processEvents();
 }
 
-// The real window: the tab is shown before the cycle returns.
-TEST(PanelActivate, TheWindowShowsThePanelWithinTheCycle) {
+// The real window: the tab is shown before the cycle returns, the page printed after
+// it without a dialog.
+TEST(PanelActivate, TheWindowShowsThePanelWithinTheCycleAndPrintsWithoutADialog) {
+  TTempDir dir;
+  printing::SetFileOutput(printing::TFileOutput{(dir / "panel.pdf").string(), "Testdrucker"});
   panel::RegisterPanelClasses();
   panel::TFrontplatte window;
+  window.resize(300, 200);
   window.Tabs = {"A", "B", "C"};
   panel::FrontPanel = &window;
-  auto c = MakeActivate(3);
+  TModalScript modal;
+  auto c = MakeActivate(0x1003);
   RunLevels(*c, "HL");
   EXPECT_EQ(window.ActivePanel(), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir / "panel.pdf"));
+  QCoreApplication::processEvents();
+  printing::SetFileOutput(std::nullopt);
+  EXPECT_EQ(FileBytes(dir / "panel.pdf").substr(0, 4), "%PDF");
+  EXPECT_TRUE(modal.Shown.empty());
 }
 
 TEST(PanelActivate, RecordIsTheComponentRecordAndTheOption) {
