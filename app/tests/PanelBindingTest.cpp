@@ -26,24 +26,7 @@ class TWiringTestElement : public TPanelElement {
   }
 };
 
-// A component that takes the class name of a row of the wiring table, so that the
-// binding wires it as it wires that class.
-template <std::size_t Row>
-class TPosingBT : public TBTFront {
- public:
-  void Init() override {
-    TBTFront::Init();
-    SetInputCount(1);
-    Prefix = "POS";
-    PanelElementClass = "TWiringTestElement";
-  }
-  const char* ClassName() const override { return ElementWirings()[Row].ComponentClass; }
-  void BindElementEvents(TFP_Element& element) override {
-    static_cast<TWiringTestElement&>(element).Calls.push_back("events");
-  }
-};
-
-// Bound to the same element class under a name of its own.
+// Bound to the recording element under a name the wiring table does not hold.
 class TUnwiredBT : public TBTFront {
  public:
   void Init() override {
@@ -55,6 +38,14 @@ class TUnwiredBT : public TBTFront {
   void BindElementEvents(TFP_Element& element) override {
     static_cast<TWiringTestElement&>(element).Calls.push_back("events");
   }
+};
+
+// The same under the class name of a row of the wiring table, so that the binding
+// wires it as it wires that class.
+template <std::size_t Row>
+class TPosingBT : public TUnwiredBT {
+ public:
+  const char* ClassName() const override { return ElementWirings()[Row].ComponentClass; }
 };
 
 constexpr std::size_t kWiringRows = 9;
