@@ -104,6 +104,8 @@ class TForm1 final : public QMainWindow {
   void ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader, TStream& stream);
   void WritePanelElementPart(TPlatine* sheet, TIOBauteil* c, TWriter& writer, TStream& stream);
   void ObjectRemoved(TPlatine* sheet, TIOBauteil* c);
+  // The element of a component that names an element class: created, named, linked, wired, read.
+  void ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader, TStream& stream);
 
   // ---- simulation ----
   void SB_StartClick();

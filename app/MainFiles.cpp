@@ -12,6 +12,7 @@
 #include "app/SheetView.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
+#include "core/PanelServices.h"
 #include "core/Platine.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -359,7 +360,7 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
   macro->ParentPanel = containing;
   if (design) {
     design->ParentDesign = containing;
-    design->FrontplattenNR = designs.RootDesign()->FrontplattenNR;
+    design->FrontplattenNR = designs.RootDesign()->AktiveFrontplatte();
   }
   macro->OnNameChanged = [this](TMakro* m) { MacroRenamed(m); };
   try {
@@ -411,24 +412,38 @@ void TForm1::ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TRe
 
 void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,
                                   TStream& stream) {
+  // Library prototypes get no element and their streams carry no flag.
   if (globals::LoadingLibrary) return;
-  IPanelDesignEditing& designs = *FrontPanel;
-  if (!c->PanelElementClass.empty()) {
-    TFP_Element* element = designs.AddElement(*CurrentDesign, c->PanelElementClass);
-    element->Designation = c->Prefix + std::to_string(c->Number);
-    element->ParentDesign = CurrentDesign;
-    c->SetPanelElement(element);
-    element->Component = c;
-    if (reader.ReadBoolean()) {
-      CurrentDesign->FrontplattenNR = designs.RootDesign()->FrontplattenNR;
-      designs.ReadElement(*CurrentDesign, element, stream, reader, version);
-    }
-    designs.CheckPanelNumbers();
-  } else {
-    reader.ReadBoolean();
-  }
+  if (!c->PanelElementClass.empty()) ReadBoundElement(sheet, c, version, reader, stream);
+  else ReadNoPanelElement(reader, std::string(c->ClassName()) + " has no panel element");
   if (IsMacroPin(c) && sheet->OwnerMacro)
     if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro)) UpdateMacroPins(*m);
+}
+
+void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,
+                              TStream& stream) {
+  IPanelDesignEditing& designs = *FrontPanel;
+  // A component inside a macro puts its element on the macro's nested design.
+  IPanelDesign* design = DesignOf(sheet);
+  TFP_Element* element = designs.AddElement(*design, c->PanelElementClass);
+  if (!element) {
+    ReadNoPanelElement(reader, "the front panel made no " + c->PanelElementClass);
+    return;
+  }
+  element->Designation = c->Prefix + std::to_string(c->Number);
+  element->ParentDesign = design;
+  c->SetPanelElement(element);
+  element->Component = c;
+  // Modes such as a push button's are set before the block, which reads what depends on them.
+  if (panel::ElementWiring) panel::ElementWiring(*c, *element);
+  if (reader.ReadBoolean()) {
+    // A paste or an undo step lands on the panel shown; a file keeps the panel it stored.
+    design->FrontplattenNR = designs.RootDesign()->AktiveFrontplatte();
+    designs.ReadElement(*design, element, stream, reader, version);
+  }
+  // A nested design that only held designs before is shown now.
+  UpdateMacroPanelAreas(sheet);
+  designs.CheckPanelNumbers();
 }
 
 void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TStream& stream) {

@@ -3,6 +3,7 @@
 #include "components/analog/Analog.h"
 #include "components/digital/Digital.h"
 #include "components/system/System.h"
+#include "frontpanel/displays/PanelBound.h"
 #include "hardware/framework/Hardware.h"
 
 // A new family adds its installer here and its library to korvix_families.
@@ -10,5 +11,6 @@ void InstallComponentFamilies() {
   InstallDigitalClasses();
   InstallAnalogClasses();
   InstallSystemClasses();
+  InstallPanelBoundClasses();
   InstallHardwareClasses();
 }

@@ -53,6 +53,11 @@ void DrawBevel(TCanvas& canvas, TRect& r, int kind, int width);
 
 }  // namespace panel
 
+// The mode a component needs of an element class that several components share
+// (a switch as a push button, a knob or slider in whole steps, a display of text);
+// the binding sets it on the new element before the element reads its block.
+enum class TElementMode : std::uint8_t { PushButton, Text, Digital };
+
 // A panel element as the sheet, the design and the object stream see it.
 class TFP_Element : public TObject {
  public:
@@ -131,6 +136,8 @@ class TFP_Element : public TObject {
   virtual bool GetBisteHSkalierbar() const { return true; }
   virtual bool GetBisteVSkalierbar() const { return true; }
   virtual void SetFrontplattenNR(int number) { FrontplattenNR = number; }
+  // Classes that know no such mode ignore it.
+  virtual void SetBoundMode(TElementMode /*mode*/) {}
   virtual void SaveState(TIniFile& /*ini*/, const std::string& /*prefix*/) {}
   virtual bool LoadState(TIniFile& /*ini*/, const std::string& /*prefix*/, bool /*checkOnly*/) { return true; }
   virtual bool AssignFullName(const std::string& prefix, const std::string& nameSought);

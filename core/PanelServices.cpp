@@ -3,6 +3,13 @@
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
+#include "platform/ObjectStream.h"
+
+void ReadNoPanelElement(TReader& reader, const std::string& why) {
+  const std::int64_t at = reader.Position();
+  if (reader.ReadBoolean())
+    throw EReadError("Stream read error at position " + std::to_string(at) + ": a panel element follows, but " + why);
+}
 
 std::string UpperFileTitle(std::string_view fileName) {
   const std::size_t slash = fileName.find_last_of("\\/");

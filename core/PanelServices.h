@@ -41,6 +41,8 @@ class IPanelDesign : public TFP_Element {
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override = 0;
   // Its elements in element order; a nested design is one of them.
   virtual int ElementCount() const { return 0; }
+  // The panel (tab) shown on the design, 0 for the first; the root's is the window's.
+  virtual int AktiveFrontplatte() const { return 0; }
   virtual TFP_Element* Element(int /*index*/) const { return nullptr; }
 };
 
@@ -95,6 +97,8 @@ class IPanelMenu {
   virtual ~IPanelMenu() = default;
   virtual void SetupBtnClick() {}
   virtual void PrintBtnClick() {}
+  // Prints the window as it looks, without a dialog (the panel-activate component's print).
+  virtual void PrintDirect() {}
   virtual void CopyBtnClick() {}
   // Deletes the panel tab shown.
   virtual void Lschen1Click() {}
@@ -198,13 +202,19 @@ inline bool SetListLoading = false;
 inline std::vector<THotkey*> HotkeyReceivers;
 // The panel background is globals::FrontPanelColor, which the frame dialog reads.
 
+// What the binding sets on a component's new element before the element reads its
+// block: the mode or the events that the component's class needs. Installed with the
+// panel-bound components; none leaves every element as its class makes it.
+using TElementWiringHook = void (*)(TIOBauteil& component, TFP_Element& element);
+inline TElementWiringHook ElementWiring = nullptr;
+
 }  // namespace panel
 
-// Components bound to a panel element: selecting one on the sheet selects its element.
-class TBTFront {
- public:
-  virtual ~TBTFront() = default;
-};
+// Reads the typed Boolean after the record of a component that takes no element.
+// True would mean an element block follows, which has no length and ends in the
+// fields of its own class: it cannot be skipped, so that raises the stream's read
+// error (EReadError) naming `why`.
+void ReadNoPanelElement(TReader& reader, const std::string& why);
 
 // The file name without folder and extension, in upper case (ASCII letters).
 std::string UpperFileTitle(std::string_view fileName);

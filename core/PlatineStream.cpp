@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/BT_Front.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/PanelServices.h"
@@ -84,10 +85,7 @@ TSheetPrintSettings ReadPrintSettings(TReader& r) {
 // Without a front panel no panel element can be created, so its block cannot be skipped.
 void ReadPanelFlagHeadless(TReader& reader) {
   if (globals::LoadingLibrary) return;
-  const std::int64_t at = reader.Position();
-  if (reader.ReadBoolean())
-    throw EReadError("Stream read error at position " + std::to_string(at) +
-                     ": a panel element follows, but there is no front panel to take it");
+  ReadNoPanelElement(reader, "there is no front panel to take it");
 }
 
 }  // namespace
@@ -253,7 +251,7 @@ void TPlatine::SyncPanelSelection(TBauteil* object, bool value) {
   if (auto* m = dynamic_cast<TMakro*>(object)) {
     element = m->PanelArea;
     design = m->ParentPanel;
-  } else if (auto* c = dynamic_cast<TIOBauteil*>(object); c && dynamic_cast<TBTFront*>(object)) {
+  } else if (auto* c = dynamic_cast<TBTFront*>(object)) {
     element = c->PanelElement;
     design = element ? element->ParentDesign : nullptr;
   }

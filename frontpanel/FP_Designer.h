@@ -39,7 +39,7 @@ class TDesign : public TElementWidget<IPanelDesign> {
   void SetIsEditing(bool value);
   bool isVisible() const { return visible_; }
   void SetIsVisible(bool value);
-  int AktiveFrontplatte() const { return activePanel_; }
+  int AktiveFrontplatte() const override { return activePanel_; }
   void SetAktiveFrontplatte(int number);
 
   // ---- element list and selection ----

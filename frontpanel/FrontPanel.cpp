@@ -552,11 +552,7 @@ void TFrontplatte::wm_FPActivate(int lParam) {
   const int tab = (lParam & 0xFFF) - 1;
   // A panel that does not exist is not selected.
   if (tab >= 0 && tab < TabCount()) ShowPanelTab(tab);
-  if (lParam & 0x1000) {
-    TBitmap image;
-    BitmapImage(image) = WindowImage();
-    PrintDirect(image);
-  }
+  if (lParam & 0x1000) PrintDirect();
 }
 
 void TFrontplatte::ShowHintMessage(const std::string& text, QPoint cursor) {
@@ -1002,6 +998,12 @@ bool TFrontplatte::PrintDirect(const TBitmap& image) {
   return printing::PrintPage(PrintSettings(), "FPL", [&](TCanvas& canvas, int pageWidth, int pageHeight) {
     RenderPrintout(canvas, pageWidth, pageHeight, image, false);
   });
+}
+
+void TFrontplatte::PrintDirect() {
+  TBitmap image;
+  BitmapImage(image) = WindowImage();
+  PrintDirect(image);
 }
 
 void TFrontplatte::PrintWithPreview(const TBitmap& image) {

@@ -127,6 +127,7 @@ void AddCoreHooks(THookList& h) {
   h.Keep(panel::SettingsLoadHook);
   h.Keep(panel::SetListLoading);
   h.Keep(panel::HotkeyReceivers);
+  h.Keep(panel::ElementWiring);
   h.Keep(hardware::Classes);
   h.Keep(dialogs::EditName);  // the sheet's own property dialogs (InstallSheetDialogs)
   h.Keep(dialogs::EditText);

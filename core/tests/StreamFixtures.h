@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/BT_Front.h"
 #include "core/Makro.h"
 #include "core/PanelServices.h"
 #include "core/Registration.h"
@@ -24,10 +25,10 @@
 using TBytes = std::vector<std::uint8_t>;
 
 // A panel-bound component: its element is created by the panel host.
-class TStreamLed : public TGrundBT, public TBTFront {
+class TStreamLed : public TBTFront {
  public:
   void Init() override {
-    TGrundBT::Init();
+    TBTFront::Init();
     SetInputCount(1);
     Prefix = "LED";
     PanelElementClass = "TLed";

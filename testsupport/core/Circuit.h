@@ -105,15 +105,31 @@ struct TMacroSetup {
 
 // ---- driving and reading one component ----
 
-// Every input of a component reads its own source pin; an input can be opened.
+// Every input of a component reads its own source pin (a number or a text); an
+// input can be opened or inverted.
 class TDrive {
  public:
   explicit TDrive(TIOBauteil& c) : c_(c), pins_(static_cast<std::size_t>(c.InputCount)) {
     for (std::size_t i = 0; i < pins_.size(); ++i) c.Inputs[i]->Source = &pins_[i];
   }
   TDrive& Bit(int i, bool high) { return Value(i, high ? 5.0L : 0.0L); }
+  // An opened input is driven again.
   TDrive& Value(int i, Extended v) {
-    pins_[static_cast<std::size_t>(i)].Value = v;
+    TBauteilPin& pin = Drive(i);
+    pin.Name.clear();
+    pin.Value = v;
+    return *this;
+  }
+  // The input reads a text net ("$" source), with the text's logic value as its number.
+  TDrive& Text(int i, const std::string& text) {
+    TBauteilPin& pin = Drive(i);
+    pin.Name = "$";
+    pin.SetText(text);
+    return *this;
+  }
+  // The component's own inversion of the input, as its record or dialog sets it.
+  TDrive& Inverted(int i, bool inverted) {
+    c_.Inputs[static_cast<std::size_t>(i)]->Inverted = inverted;
     return *this;
   }
   TDrive& Open(int i) {
@@ -127,6 +143,11 @@ class TDrive {
   }
 
  private:
+  TBauteilPin& Drive(int i) {
+    TBauteilPin& pin = pins_[static_cast<std::size_t>(i)];
+    c_.Inputs[static_cast<std::size_t>(i)]->Source = &pin;
+    return pin;
+  }
   TIOBauteil& c_;
   std::deque<TBauteilPin> pins_;
 };

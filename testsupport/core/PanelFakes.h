@@ -1,6 +1,7 @@
 // A recording fake of the front panel for tests of sheets whose components
 // carry panel elements: designs that log every call and store their elements
-// as class and data, and the hooks the main window installs on its sheets.
+// as class and data, the hooks the main window installs on its sheets, and the
+// window as a log of the pages shown and printed.
 #pragma once
 
 #include <algorithm>
@@ -142,4 +143,25 @@ class TFakePanelHost {
     c.SetPanelElement(raw);
     return raw;
   }
+};
+
+// The front-panel window as a log of the panels (tabs) it was asked to show and of
+// its prints; panel::FrontPanel while it lives.
+class TRecordingFrontPanel final : public IFrontPanel {
+ public:
+  TRecordingFrontPanel() : previous_(panel::FrontPanel) { panel::FrontPanel = this; }
+  ~TRecordingFrontPanel() override { panel::FrontPanel = previous_; }
+  TRecordingFrontPanel(const TRecordingFrontPanel&) = delete;
+  TRecordingFrontPanel& operator=(const TRecordingFrontPanel&) = delete;
+
+  std::vector<int> TabsShown;
+  int Prints = 0;
+
+  void ShowPanelTab(int tab) override { TabsShown.push_back(tab); }
+  void PrintDirect() override { ++Prints; }
+  void ConnectWebServer() override {}
+  void DisconnectWebServer() override {}
+
+ private:
+  IFrontPanel* previous_;
 };

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/Bauteil.h"
+#include "core/BT_Front.h"
 #include "frontpanel/FP_Element.h"
 #include "platform/ClassRegistry.h"
 #include "platform/IniFiles.h"
@@ -48,10 +48,10 @@ class TStateTestElement : public TPanelElement {
 };
 
 // A component that asks the panel for a TStateTestElement.
-class TStateTestBT : public TGrundBT, public TBTFront {
+class TStateTestBT : public TBTFront {
  public:
   void Init() override {
-    TGrundBT::Init();
+    TBTFront::Init();
     SetInputCount(1);
     Prefix = "STT";
     PanelElementClass = "TStateTestElement";

@@ -1,0 +1,269 @@
+// The element of a panel-bound component as the main window keeps it: created
+// on the right design when the component is placed, read or pasted, named and
+// linked both ways, wired before its block is read, written and read with the
+// component, and deleted with it.
+#include <QComboBox>
+
+#include <utility>
+
+#include "AppFixture.h"
+#include "core/BT_Front.h"
+#include "frontpanel/FrontPanel.h"
+#include "frontpanel/displays/PanelBound.h"
+#include "testsupport/frontpanel/ElementBytes.h"
+#include "testsupport/frontpanel/StateElement.h"
+
+namespace {
+
+// Notes what the binding did to it, and when its block was read.
+class TWiringTestElement : public TPanelElement {
+ public:
+  std::vector<std::string> Calls;
+  void SetBoundMode(TElementMode mode) override { Calls.push_back("mode " + std::to_string(static_cast<int>(mode))); }
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override {
+    TPanelElement::ReadFromStream(stream, reader, version);
+    Calls.push_back("block");
+  }
+};
+
+// Bound to the recording element under a name the wiring table does not hold.
+class TUnwiredBT : public TBTFront {
+ public:
+  void Init() override {
+    TBTFront::Init();
+    SetInputCount(1);
+    Prefix = "UNW";
+    PanelElementClass = "TWiringTestElement";
+  }
+  void BindElementEvents(TFP_Element& element) override {
+    static_cast<TWiringTestElement&>(element).Calls.push_back("events");
+  }
+};
+
+// The same under the class name of a row of the wiring table, so that the binding
+// wires it as it wires that class.
+template <std::size_t Row>
+class TPosingBT : public TUnwiredBT {
+ public:
+  const char* ClassName() const override { return ElementWirings()[Row].ComponentClass; }
+};
+
+constexpr std::size_t kWiringRows = 9;
+
+template <std::size_t... Rows>
+void RegisterPosing(std::index_sequence<Rows...>) {
+  (ClassRegistry().RegisterClass<TPosingBT<Rows>>("TPosingBT" + std::to_string(Rows)), ...);
+}
+
+class PanelBinding : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    previous_ = panel::FrontPanelFactory;
+    panel::FrontPanelFactory = &panel::MakeFrontPanel;
+    InstallPanelBoundClasses();
+    RegisterStateTestClasses();
+    ClassRegistry().RegisterClass<TWiringTestElement>("TWiringTestElement");
+    RegisterPosing(std::make_index_sequence<kWiringRows>());
+    ClassRegistry().RegisterClass<TUnwiredBT>("TUnwiredBT");
+  }
+  void TearDown() override {
+    Form.reset();
+    panel::FrontPanelFactory = previous_;
+  }
+  panel::TFrontplatte& Panel() { return dynamic_cast<panel::TFrontplatte&>(*Form->FrontPanel); }
+  TDesign& Root() { return Panel().Root(); }
+  // Placed as the user places a component: created by name and pasted at the mouse.
+  TIOBauteil* PlaceByName(const std::string& name) {
+    Form->CreateCombo->addItem(QString::fromStdString(name));
+    Form->CreateCombo->setCurrentText(QString::fromStdString(name));
+    Form->Button1Click();
+    Form->RootSheet->EndDrag(true);
+    return LastComponent();
+  }
+  // The pin segments of a component come after it.
+  TIOBauteil* LastComponent() {
+    const auto& objects = Form->RootSheet->Objects;
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+      if (auto* c = dynamic_cast<TIOBauteil*>(*it)) return c;
+    return nullptr;
+  }
+  void ReadIntoRoot(const std::string& bytes) {
+    ReadBytes(bytes, [&](TStream& s, TReader& r) { Form->RootSheet->ReadObjects(s, r, 44); });
+  }
+
+ private:
+  TFrontPanelFactory previous_ = nullptr;
+};
+
+TEST_F(PanelBinding, ElementIsCreatedNamedLinkedWrittenReadAndDeletedWithItsComponent) {
+  TForm1& form = Make();
+  form.NewProject();
+  Panel().Tabs = {"Eins", "Zwei", "Drei"};
+  Panel().ShowPanelTab(2);
+  auto* c = PlaceByName("TStateTestBT");
+  auto* e = dynamic_cast<TStateTestElement*>(c->PanelElement);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Designation, "STT1");
+  EXPECT_EQ(e->Component, c);
+  EXPECT_EQ(e->ParentDesign, &Root());
+  EXPECT_EQ(e->FrontplattenNR, 2);
+  e->Value = 42;
+  form.RootSheet->SetAllSelected(false);
+  e->SetBounds(30, 40, e->Width, e->Height);
+
+  const auto prj = Dir / "bound.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  form.NewProject();
+  EXPECT_EQ(Root().ElementCount(), 0);
+  ASSERT_TRUE(form.OpenProjectFile(prj.string()));
+  ASSERT_EQ(All<TStateTestBT>().size(), 1u);
+  c = All<TStateTestBT>().front();
+  e = dynamic_cast<TStateTestElement*>(c->PanelElement);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Designation, "STT1");
+  EXPECT_EQ(e->Component, c);
+  EXPECT_EQ(e->ParentDesign, &Root());
+  // From a file the element keeps its panel, whichever is shown.
+  EXPECT_EQ(e->FrontplattenNR, 2);
+  EXPECT_EQ(e->Value, 42);
+  EXPECT_EQ(e->Left, 30);
+  EXPECT_EQ(e->Top, 40);
+  const auto again = Dir / "again.prj";
+  ASSERT_TRUE(form.SaveProjectFile(again.string()));
+  EXPECT_EQ(FileBytes(again), FileBytes(prj));
+
+  // Pasted, a copy lands on the panel shown.
+  Panel().ShowPanelTab(1);
+  form.RootSheet->SetAllSelected(false);
+  form.RootSheet->SetObjectSelected(c, true);
+  form.Kopieren1Click();
+  form.Einfgen1Click();
+  form.RootSheet->EndDrag(true);
+  ASSERT_EQ(All<TStateTestBT>().size(), 2u);
+  TStateTestBT* copy = All<TStateTestBT>().back();
+  auto* pasted = dynamic_cast<TStateTestElement*>(copy->PanelElement);
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_NE(pasted, e);
+  EXPECT_EQ(pasted->FrontplattenNR, 1);
+  EXPECT_EQ(pasted->Value, 42);
+  EXPECT_EQ(pasted->Designation, "STT" + std::to_string(copy->Number));
+  EXPECT_EQ(Root().ElementCount(), 2);
+  // A paste taken back takes its element along.
+  form.Einfgen1Click();
+  EXPECT_EQ(Root().ElementCount(), 3);
+  form.RootSheet->EndDrag(false);
+  EXPECT_EQ(All<TStateTestBT>().size(), 2u);
+  EXPECT_EQ(Root().ElementCount(), 2);
+
+  // Deleted with its component.
+  form.RootSheet->SetAllSelected(false);
+  form.RootSheet->SetObjectSelected(copy, true);
+  form.DeleteSelection();
+  EXPECT_EQ(All<TStateTestBT>().size(), 1u);
+  EXPECT_EQ(Root().ElementCount(), 1);
+  EXPECT_EQ(Root().IndexOfElement(e), 0);
+  EXPECT_EQ(Messages(), 0u);
+}
+
+TEST_F(PanelBinding, ComponentInsideAMacroPutsItsElementOnTheMacrosDesign) {
+  TForm1& form = Make();
+  form.NewProject();
+  PlaceByName("TStateTestBT");
+  Place<TBTPin>(*form.RootSheet, 200, 300)->Name = "IN";
+  const auto mak = Dir / "Bound.mak";
+  Dialogs.AnswerValue(mak.string());
+  form.MakroSpeichern1Click();
+  form.NewProject();
+
+  form.ImportMacroFile(mak.string(), false, form.RootSheet.get());
+  std::vector<TMakro*> macros = All<TMakro>();
+  ASSERT_EQ(macros.size(), 1u);
+  TMakro* macro = macros.front();
+  ASSERT_NE(macro->PanelArea, nullptr);
+  auto inner = [&] {
+    std::vector<TStateTestBT*> out;
+    for (TBauteil* o : macro->InnerSheet->Objects)
+      if (auto* c = dynamic_cast<TStateTestBT*>(o)) out.push_back(c);
+    return out;
+  };
+  ASSERT_EQ(inner().size(), 1u);
+  TFP_Element* e = inner().front()->PanelElement;
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ParentDesign, macro->PanelArea);
+  EXPECT_EQ(macro->PanelArea->IndexOfElement(e), 0);
+  EXPECT_EQ(Root().IndexOfElement(e), -1);
+
+  // Pasted into the macro's sheet while the top sheet is shown: still the macro's design.
+  ASSERT_EQ(form.CurrentDesign, &Root());
+  TPlatine& sheet = *macro->InnerSheet;
+  sheet.SetAllSelected(false);
+  sheet.SetObjectSelected(inner().front(), true);
+  sheet.CopySelection();
+  form.CopyBuffer.SetPosition(0);
+  sheet.PasteFromStream(form.CopyBuffer, 44);
+  sheet.EndDrag(true);
+  ASSERT_EQ(inner().size(), 2u);
+  EXPECT_EQ(inner().back()->PanelElement->ParentDesign, macro->PanelArea);
+  EXPECT_EQ(macro->PanelArea->ElementCount(), 2);
+  EXPECT_EQ(Messages(), 0u);
+}
+
+// An element block cannot be skipped: a component that takes no element but whose
+// stream says one follows stops the reading, and what was read stays.
+TEST_F(PanelBinding, ElementFlagOfAComponentWithoutElementIsAReadError) {
+  Make().NewProject();
+  auto counter = MakeObject<TTestCounter>();
+  const std::string record = ComponentRecordOf(*counter);
+  TElementBytes b;
+  b.Int(2).Object("TTestCounter", record).NoElementPart().Object("TTestCounter", record).Bool(true).Int(10).Int(10);
+  try {
+    ReadIntoRoot(b.s);
+    ADD_FAILURE() << "no read error";
+  } catch (const EReadError& e) {
+    EXPECT_NE(std::string(e.what()).find("a panel element follows"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(All<TTestCounter>().size(), 2u);
+}
+
+// The table holds the component classes whose elements need a mode or their events
+// tied before the block is read; each is wired before it, and without a block too.
+TEST_F(PanelBinding, WiringRunsBeforeTheElementBlockIsRead) {
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"TBTTaster", "mode 0"},      {"TBTAnalogTaster", "mode 0"}, {"TBTAnalogTaster2", "mode 0"},
+      {"TBTTextDisplay", "mode 1"}, {"TBTDPoti", "mode 2"},        {"TBTDSlider", "mode 2"},
+      {"TBTGraf", "events"},        {"TBTStopUhr", "events"},      {"TBTSchaltUhr", "events"}};
+  ASSERT_EQ(ElementWirings().size(), kWiringRows);
+  TForm1& form = Make();
+  form.NewProject();
+  auto plain = std::make_unique<TWiringTestElement>();
+  const std::string elementRecord = ElementRecord(*plain);
+  for (std::size_t row = 0; row < kWiringRows; ++row) {
+    SCOPED_TRACE(expected[row].first);
+    EXPECT_EQ(ElementWirings()[row].ComponentClass, expected[row].first);
+    for (const bool withBlock : {true, false}) {
+      form.NewProject();
+      std::unique_ptr<TBauteil> made = CreateObjectByName("TPosingBT" + std::to_string(row));
+      TElementBytes b;
+      b.Int(1).Object("TPosingBT" + std::to_string(row), ComponentRecordOf(*made));
+      if (withBlock) b.ElementPart(5, 6, elementRecord);
+      else b.NoElementPart();
+      ReadIntoRoot(b.s);
+      auto* e = dynamic_cast<TWiringTestElement*>(LastComponent()->PanelElement);
+      ASSERT_NE(e, nullptr);
+      std::vector<std::string> calls = {expected[row].second};
+      if (withBlock) calls.push_back("block");
+      EXPECT_EQ(e->Calls, calls);
+    }
+  }
+  // A class the table does not name gets its element as the element's class makes it.
+  form.NewProject();
+  TElementBytes b;
+  b.Int(1).Object("TUnwiredBT", ComponentRecordOf(*MakeObject<TUnwiredBT>())).ElementPart(5, 6, elementRecord);
+  ReadIntoRoot(b.s);
+  auto* e = dynamic_cast<TWiringTestElement*>(LastComponent()->PanelElement);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Calls, std::vector<std::string>{"block"});
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "frontpanel/displays/PanelBound.h"
+
+#include <algorithm>
+
+#include "core/BT_Front.h"
+#include "core/PanelServices.h"
+#include "core/Registration.h"
+#include "frontpanel/displays/BT_FPActivate.h"
+#include "platform/ClassRegistry.h"
+
+namespace {
+
+// A switch element serves switches and push buttons, a knob or slider analog and
+// digital values, the text display numbers and texts; the recorder, stopwatch and
+// alarm clock report the user's actions on them to their component.
+constexpr TElementWiringRow kWirings[] = {
+    {"TBTTaster", TElementMode::PushButton},
+    {"TBTAnalogTaster", TElementMode::PushButton},
+    {"TBTAnalogTaster2", TElementMode::PushButton},
+    {"TBTTextDisplay", TElementMode::Text},
+    {"TBTDPoti", TElementMode::Digital},
+    {"TBTDSlider", TElementMode::Digital},
+    {"TBTGraf", std::nullopt, true},
+    {"TBTStopUhr", std::nullopt, true},
+    {"TBTSchaltUhr", std::nullopt, true},
+};
+
+}  // namespace
+
+void RegisterPanelBoundClasses(TClassRegistry& r) { r.RegisterClass<TBTFPActivate>("TBTFPActivate"); }
+
+void InstallPanelBoundClasses() {
+  SetGroupRegistration(TClassGroup::PanelBound, &RegisterPanelBoundClasses);
+  panel::ElementWiring = &WireBoundElement;
+}
+
+std::span<const TElementWiringRow> ElementWirings() { return kWirings; }
+
+void WireBoundElement(TIOBauteil& component, TFP_Element& element) {
+  const std::string_view cls = component.ClassName();
+  const auto* row = std::find_if(std::begin(kWirings), std::end(kWirings),
+                                 [&](const TElementWiringRow& w) { return cls == w.ComponentClass; });
+  if (row == std::end(kWirings)) return;
+  if (row->Mode) element.SetBoundMode(*row->Mode);
+  if (row->Events)
+    if (auto* front = dynamic_cast<TBTFront*>(&component)) front->BindElementEvents(element);
+}
