@@ -3,6 +3,8 @@
 #include "core/Platine.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/Globals.h"
@@ -115,7 +117,7 @@ void TPlatine::EndUpdate() {
   FPendingUpkeep = false;
   std::vector<const std::type_info*> classes;
   classes.swap(FPendingClasses);
-  for (const std::type_info* cls : classes) RenumberClass(*cls);
+  RenumberClasses(classes);
   SetSheetName(Name);
   CreateDdeItems();
 }
@@ -185,12 +187,21 @@ void TPlatine::DeleteSelected() {
   if (IPanelRunState* publishing = panel::FrontPanel) publishing->ConnectWebServer();
 }
 
-void TPlatine::RenumberClass(const std::type_info& cls) {
-  int n = 0;
+void TPlatine::RenumberClass(const std::type_info& cls) { RenumberClasses({&cls}); }
+
+void TPlatine::RenumberClasses(const std::vector<const std::type_info*>& classes) {
+  if (classes.empty()) return;
+  // One walk over the sheet for all classes: a large delete touches many.
+  std::unordered_map<std::type_index, int> counts;
+  for (const std::type_info* cls : classes) counts.emplace(*cls, 0);
   for (TBauteil* o : Objects) {
+    if (o->IsSegment()) continue;
     auto* c = dynamic_cast<TIOBauteil*>(o);
-    if (!c || typeid(*c) != cls) continue;
-    c->SetNumber(++n);
+    if (!c) continue;
+    auto counter = counts.find(typeid(*c));
+    if (counter == counts.end()) continue;
+    const int n = ++counter->second;
+    c->SetNumber(n);
     if (View) View->InvalidateObject(c);
     if (auto* m = dynamic_cast<TMakro*>(c); m && m->PanelArea)
       m->PanelArea->Designation = m->GetTypeName() + " " + std::to_string(n) + ": " + m->Name;

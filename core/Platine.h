@@ -207,6 +207,7 @@ class TPlatine {
   void BeginUpdate() { ++FUpdateDepth; }
   void EndUpdate();
   void RenumberClass(const std::type_info& cls);
+  void RenumberClasses(const std::vector<const std::type_info*>& classes);
   TBauteil* FindMacroPin(int number) const;
   int CountMacroPins() const;
 
