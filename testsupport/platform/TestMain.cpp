@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/Net.h"
 #include "platform/PortIo.h"
+#include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/TestDialogs.h"
 
@@ -32,6 +34,10 @@ TFakePortIo& TestPortIo() {
 TFakePortGrant& TestPortGrant() {
   static TFakePortGrant grant;
   return grant;
+}
+TFakeNet& TestNet() {
+  static TFakeNet net;
+  return net;
 }
 TFakePortMap& TestPortMap() {
   static TFakePortMap map;
@@ -62,6 +68,8 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   SetPortGrant(&TestPortGrant());
   SetPortMapDevice(&TestPortMap());
   portio::SetDevPortPath({});
+  // Nor the network: a test that wants a loopback peer installs the real backend.
+  SetNetBackend(&TestNet());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);
