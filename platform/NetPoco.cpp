@@ -109,7 +109,7 @@ class TPocoListener final : public INetListener {
   explicit TPocoListener(std::uint16_t port) {
     try {
       socket_.bind(Poco::Net::SocketAddress(Poco::Net::IPAddress(), port), true);
-      socket_.listen(64);
+      socket_.listen(1024);
       port_ = socket_.address().port();
       fd_ = socket_.impl()->sockfd();
     } catch (const Poco::Exception& e) {

@@ -84,7 +84,7 @@ void SwitchListener(TNetServer& listener, bool on) {
 void EnableRow(TPropEditor* row, bool on) {
   if (!row) return;
   row->SetEnabled(on);
-  row->SetFontColor(on ? clr::Black : kGreyCaption);
+  row->SetCaptionColor(on ? clr::Black : kGreyCaption);
 }
 
 // ---- TPureServer ----

@@ -24,6 +24,8 @@ class TFakeNet : public INetBackend {
     std::string Incoming;  // bytes the program reads next
     bool Broken = false;   // the next send or read fails as a reset connection does
     bool ShutDown = false;
+    // A send holding this text fails and breaks the link, as a connection dropped mid-write.
+    std::string BreakOnSend;
     // Runs after every send with the bytes of that send (an answering board).
     std::function<void(TLink&, const std::string& sent)> OnSend;
   };
@@ -68,6 +70,10 @@ class TFakeNet : public INetBackend {
     bool Send(const std::uint8_t* data, std::size_t size, int) override {
       Check();
       const std::string bytes(reinterpret_cast<const char*>(data), size);
+      if (!link_->BreakOnSend.empty() && bytes.find(link_->BreakOnSend) != std::string::npos) {
+        link_->Broken = true;
+        throw ENetError("Connection reset by peer");
+      }
       link_->Sent += bytes;
       if (link_->OnSend) link_->OnSend(*link_, bytes);
       return true;

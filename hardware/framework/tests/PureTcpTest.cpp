@@ -201,7 +201,10 @@ TEST_F(PureTcp, ClientSendsFramesAndReceivesThemOnItsReceiveClock) {
   peer.Send("HI\rNEXT\r");
   EXPECT_TRUE(PollUntil([&] { return !High(*d, kBSY); }, [&] { Step(*d); }));
   EXPECT_EQ(Received(*d), "HI");
-  EXPECT_EQ(NextFrame(*d), "NEXT");
+  // A frame that is there already comes in the step of the edge.
+  Pulse(*d, kREC);
+  EXPECT_FALSE(High(*d, kBSY));
+  EXPECT_EQ(Received(*d), "NEXT");
   d->SimStop();
   EXPECT_TRUE(peer.SeesClose());
 }
