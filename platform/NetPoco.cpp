@@ -108,7 +108,8 @@ class TPocoListener final : public INetListener {
  public:
   explicit TPocoListener(std::uint16_t port) {
     try {
-      socket_.bind(Poco::Net::SocketAddress(Poco::Net::IPAddress(), port), true);
+      // Address reuse, never port sharing: a second program on the port is an error.
+      socket_.bind(Poco::Net::SocketAddress(Poco::Net::IPAddress(), port), true, false);
       socket_.listen(1024);
       port_ = socket_.address().port();
       fd_ = socket_.impl()->sockfd();
