@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::size_t kMaxAnswer = 256;
 
+void NumberedPins(TIOPort& port, int count, const std::string& stem, const std::string& shortStem, bool input) {
+  port.ClearPins();
+  for (int n = 0; n < count; ++n) port.AddPin(stem + std::to_string(n), shortStem + std::to_string(n), 0, 5.0L, false);
+  port.SetIsInput(input);
+}
+
 }  // namespace
 
 std::string TNetAVRPort::ReadAnswer() {
@@ -27,12 +33,7 @@ TNetAVRAINPort::TNetAVRAINPort() {
   BuildPins();
 }
 
-void TNetAVRAINPort::BuildPins() {
-  ClearPins();
-  for (int n = 0; n < 4; ++n)
-    AddPin(Translate("Analog") + " In " + std::to_string(n), "AI" + std::to_string(n), 0, 5.0L, false);
-  SetIsInput(true);
-}
+void TNetAVRAINPort::BuildPins() { NumberedPins(*this, 4, Translate("Analog") + " In ", "AI", true); }
 
 // The board's converter answers the first conversion after a pause with a
 // stale value, so that one is asked for and thrown away. Errors here are the
@@ -67,11 +68,7 @@ TNetAVRDOUTPort::TNetAVRDOUTPort() {
   BuildPins();
 }
 
-void TNetAVRDOUTPort::BuildPins() {
-  ClearPins();
-  for (int n = 0; n < 8; ++n) AddPin("Digital Out " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
-  SetIsInput(false);
-}
+void TNetAVRDOUTPort::BuildPins() { NumberedPins(*this, 8, "Digital Out ", "DO", false); }
 
 // A level counts as sent only once its line went out, so a change lost with
 // the connection is sent after the reconnect.
@@ -96,11 +93,7 @@ TNetAVRDINPort::TNetAVRDINPort() {
   BuildPins();
 }
 
-void TNetAVRDINPort::BuildPins() {
-  ClearPins();
-  for (int n = 0; n < 4; ++n) AddPin("Digital In " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
-  SetIsInput(true);
-}
+void TNetAVRDINPort::BuildPins() { NumberedPins(*this, 4, "Digital In ", "DI", true); }
 
 void TNetAVRDINPort::MachEsJetzt() {
   try {

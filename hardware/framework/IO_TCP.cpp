@@ -116,37 +116,36 @@ void TClients::Clear() { clients_.clear(); }
 
 // ---- ports ----
 
+namespace {
+
+// One value pin (analog) or sixteen numbered ones (digital), then the flag pin.
+void BuildLinkPins(TIOPort& port, int kind, const std::string& name, const std::string& shortName,
+                   const char* flagName, const char* flagShort, bool input) {
+  port.ClearPins();
+  if (kind == 1) {
+    for (int n = 0; n < 16; ++n) port.AddPin(name + " " + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+  } else {
+    port.AddPin(name, shortName, 0, 5.0L, false);
+  }
+  port.AddPin(flagName, flagShort, 0, 5.0L, false);
+  port.SetIsInput(input);
+}
+
+}  // namespace
+
 TTCPOutPort::TTCPOutPort() {
   Name = "Tranmit";
   BuildPins(0);
 }
 
-void TTCPOutPort::BuildPins(int kind) {
-  ClearPins();
-  if (kind == 1) {
-    for (int n = 0; n < 16; ++n) AddPin("Transmit " + std::to_string(n), "TX" + std::to_string(n), 0, 5.0L, false);
-  } else {
-    AddPin("Transmit", "TX", 0, 5.0L, false);
-  }
-  AddPin("Transmit Enable", "EN", 0, 5.0L, false);
-  SetIsInput(false);
-}
+void TTCPOutPort::BuildPins(int kind) { BuildLinkPins(*this, kind, "Transmit", "TX", "Transmit Enable", "EN", false); }
 
 TTCPInPort::TTCPInPort() {
   Name = "Receive";
   BuildPins(0);
 }
 
-void TTCPInPort::BuildPins(int kind) {
-  ClearPins();
-  if (kind == 1) {
-    for (int n = 0; n < 16; ++n) AddPin("Receive " + std::to_string(n), "RX" + std::to_string(n), 0, 5.0L, false);
-  } else {
-    AddPin("Receive", "RX", 0, 5.0L, false);
-  }
-  AddPin("Connected", "CN", 0, 5.0L, false);
-  SetIsInput(true);
-}
+void TTCPInPort::BuildPins(int kind) { BuildLinkPins(*this, kind, "Receive", "RX", "Connected", "CN", true); }
 
 // ---- TTCP ----
 
