@@ -13,6 +13,7 @@
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
+#include "core/Registration.h"
 #include "core/Services.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
@@ -71,6 +72,7 @@ void TForm1::StartSimulation() {
       FrontPanel->ResetToDefault();
     LoadRuntimeStates(FileName);
     CurrentDesign->RefreshTransparentElements();
+    if (hardware::Classes) hardware::Classes->CircuitStarted();
     FrontPanel->ConnectWebServer();
     if (QAction* start = Action("SB_Start")) start->setChecked(true);
   }
@@ -156,6 +158,7 @@ void TForm1::SB_StopClick() {
   SyncToolButtons();
   if (RootSheet->LineStatesOn) RootSheet->ShowLineStates(false);
   RootSheet->StopSimulation();
+  if (hardware::Classes) hardware::Classes->CircuitStopped();
   RootSheet->RunDisplay = false;
   SheetView->viewport()->update();
   FrontPanel->ShowDesign(CurrentDesign);

@@ -62,6 +62,10 @@ class IHardwareClasses {
   virtual void ProgramStart() {}
   virtual void ProgramClose() {}
   virtual void ProgramEnd() {}
+  // After every component of the circuit has started, and after every one has
+  // stopped: the shared network servers listen only in between.
+  virtual void CircuitStarted() {}
+  virtual void CircuitStopped() {}
 };
 
 // The class that carries a driver on a sheet.

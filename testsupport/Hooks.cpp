@@ -23,11 +23,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/Net.h"
 #include "platform/PortIo.h"
 #include "platform/Serial.h"
 #include "platform/ModalState.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
+#include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/FakeSerial.h"
 
@@ -50,6 +52,8 @@ void AddPlatformHooks(THookList& h) {
   h.KeepInstalled(SetDirectPortIo);         // port I/O: the processor's instructions,
   h.KeepInstalled(SetPortGrant);            // the grant of ports,
   h.KeepInstalled(SetPortMapDevice);        // the port driver's map
+  h.KeepInstalled(SetNetBackend);           // TCP connections and listeners
+  h.Add([] { TestNet().Reset(); });
   h.Add([path = portio::DevPortPath()] { portio::SetDevPortPath(path); });  // and /dev/port
   h.Add([] {
     portio::ClearGranted();

@@ -140,6 +140,14 @@ void TPropEditor::Changed() {
 void TPropEditor::SetEnabled(bool enabled) { PropPanel->setEnabled(enabled); }
 bool TPropEditor::Enabled() const { return PropPanel->isEnabled(); }
 
+void TPropEditor::SetCaptionColor(TColor color) {
+  QPalette p = NameLabel->palette();
+  p.setColor(QPalette::WindowText, ToQColor(color));
+  NameLabel->setPalette(p);
+}
+
+TColor TPropEditor::CaptionColor() const { return FromQColor(NameLabel->palette().color(QPalette::WindowText)); }
+
 void TPropEditor::SetFontColor(TColor color) {
   for (QWidget* w : PropPanel->findChildren<QWidget*>()) {
     QPalette p = w->palette();

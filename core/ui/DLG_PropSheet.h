@@ -55,6 +55,9 @@ class TPropEditor {
   void SetEnabled(bool enabled);
   bool Enabled() const;
   void SetFontColor(TColor color);
+  // The colour of the row's caption (black by default).
+  void SetCaptionColor(TColor color);
+  TColor CaptionColor() const;
   // Hidden rows take no room once the rows are arranged again (FitToRows).
   void SetVisible(bool visible);
   bool Visible() const;

@@ -79,6 +79,10 @@ class THardwareClasses : public IHardwareClasses {
   void ProgramStart() override;
   void ProgramClose() override;
   void ProgramEnd() override;
+  // The registries of shared network connections live from start to close;
+  // their servers listen while a circuit runs.
+  void CircuitStarted() override;
+  void CircuitStopped() override;
 };
 
 // Cut to at most n characters (not bytes).

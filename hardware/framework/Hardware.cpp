@@ -7,12 +7,18 @@
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
+#include "hardware/framework/IO_NetAVR.h"
+#include "hardware/framework/IO_NetRegistries.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/framework/IO_Ports.h"
+#include "hardware/framework/IO_PureTCP.h"
+#include "hardware/framework/IO_TCP.h"
 #include "hardware/framework/IO_srial.h"
 
 void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TLPTInterface>("TLPTInterface");
+  registry.RegisterClass<TTCP>("TTCP");
+  registry.RegisterClass<TPureTCP>("TPureTCP");
   registry.RegisterClass<TCOM_D>("TCOM_D");
   registry.RegisterClass<TwPort>("TwPort");
   registry.RegisterClass<TrPort>("TrPort");
@@ -26,6 +32,7 @@ void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TComByteEmpfangen>("TComByteEmpfangen");
   registry.RegisterClass<TComZahlEmpfangen>("TComZahlEmpfangen");
   registry.RegisterClass<TComControl>("TComControl");
+  registry.RegisterClass<TNetAVRTCP>("TNetAVRTCP");
 }
 
 void THardwareClasses::ProgramStart() {
@@ -37,19 +44,26 @@ void THardwareClasses::ProgramStart() {
   ClearComPortTable();
   CreatePinPortDlg();
   ByteDlg();
+  netlinks::CreateRegistries();
 }
 
 void THardwareClasses::ProgramClose() {
+  netlinks::FreeRegistries();
   TNT40& service = NT40();
   service.StopDriver();
   service.RemoveDriver();
 }
 
 void THardwareClasses::ProgramEnd() {
+  netlinks::FreeRegistries();
   // Every port object left closes its port with the program.
   ClearComPortTable();
   FreePinPortDlg();
 }
+
+void THardwareClasses::CircuitStarted() { netlinks::ActivateServers(); }
+
+void THardwareClasses::CircuitStopped() { netlinks::DeactivateAndClear(); }
 
 void InstallHardwareClasses() {
   static THardwareClasses classes;

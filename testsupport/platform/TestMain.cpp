@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/Net.h"
 #include "platform/PortIo.h"
 #include "platform/Serial.h"
+#include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/FakeSerial.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -34,6 +36,10 @@ TFakePortIo& TestPortIo() {
 TFakePortGrant& TestPortGrant() {
   static TFakePortGrant grant;
   return grant;
+}
+TFakeNet& TestNet() {
+  static TFakeNet net;
+  return net;
 }
 TFakePortMap& TestPortMap() {
   static TFakePortMap map;
@@ -70,6 +76,8 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   portio::SetDevPortPath({});
   // Nor a serial device: a test that wants one makes a pseudo-terminal.
   SetSerialBackend(&TestSerialBackend());
+  // Nor the network: a test that wants a loopback peer installs the real backend.
+  SetNetBackend(&TestNet());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);
