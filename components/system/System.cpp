@@ -1,8 +1,13 @@
 #include "components/system/System.h"
 
+#include "components/system/BT_DDE.h"
 #include "components/system/BT_Email.h"
+#include "components/system/BT_Exe.h"
 #include "components/system/BT_Files.h"
+#include "components/system/BT_Hotkey.h"
+#include "components/system/BT_Jump.h"
 #include "components/system/BT_Recorder.h"
+#include "components/system/BT_SimStop.h"
 #include "components/system/BT_DLL.h"
 #include "components/system/BT_Sound.h"
 #include "components/system/BT_StringCRC.h"
@@ -47,6 +52,22 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTEmailSenden>("TBTEmailSenden");
   r.RegisterClass<TBTDLL>("TBTDLL");
   r.RegisterClass<TBTAudioTrigger>("TBTAudioTrigger");
+  r.RegisterClass<TBT_DDE_Server>("TBT_DDE_Server");
+  r.RegisterClass<TBT_DDE_Client>("TBT_DDE_Client");
+  r.RegisterClass<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke");
+  r.RegisterClass<TBTJump>("TBTJump");
+  r.RegisterClass<TBTJumpTarget>("TBTJumpTarget");
+  r.RegisterClass<TBTStop>("TBTStop");
+  r.RegisterClass<TBTTestpunkt>("TBTTestpunkt");
+  r.RegisterClass<TBTHotkey_Empfangen>("TBTHotkey_Empfangen");
+  r.RegisterClass<TBTHotkey_Senden>("TBTHotkey_Senden");
+  r.RegisterClass<TBTEXE>("TBTEXE");
+  r.RegisterClass<TBTEXEPARAM>("TBTEXEPARAM");
+  r.RegisterClass<TBtSendMessage>("TBtSendMessage");
 }
 
-void InstallSystemClasses() { SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses); }
+void InstallSystemClasses() {
+  SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses);
+  // The sheet links DDE clients through the program's DDE bus.
+  InstallDdeBusBackend();
+}
