@@ -18,9 +18,17 @@
 #include "core/Registration.h"
 
 void RegisterSystemClasses(TClassRegistry& r) {
+  r.RegisterClass<TBT_DDE_Server>("TBT_DDE_Server");
+  r.RegisterClass<TBT_DDE_Client>("TBT_DDE_Client");
+  r.RegisterClass<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke");
   r.RegisterClass<TBTSysTime>("TBTSysTime");
   r.RegisterClass<TBTSysDate>("TBTSysDate");
   r.RegisterClass<TBTSound>("TBTSound");
+  r.RegisterClass<TBtSendMessage>("TBtSendMessage");
+  r.RegisterClass<TBTStop>("TBTStop");
+  r.RegisterClass<TBTTestpunkt>("TBTTestpunkt");
+  r.RegisterClass<TBTJump>("TBTJump");
+  r.RegisterClass<TBTJumpTarget>("TBTJumpTarget");
   r.RegisterClass<TBTStrPlus>("TBTStrPlus");
   r.RegisterClass<TBTStrCopy>("TBTStrCopy");
   r.RegisterClass<TBTStrReplace>("TBTStrReplace");
@@ -43,6 +51,8 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBT_Str_Fest>("TBT_Str_Fest");
   r.RegisterClass<TBT_Str_Value>("TBT_Str_Value");
   r.RegisterClass<TBTStrCRC>("TBTStrCRC");
+  r.RegisterClass<TBTHotkey_Senden>("TBTHotkey_Senden");
+  r.RegisterClass<TBTHotkey_Empfangen>("TBTHotkey_Empfangen");
   r.RegisterClass<TBTMesswertRecorder>("TBTMesswertRecorder");
   r.RegisterClass<TBTSampler>("TBTSampler");
   r.RegisterClass<TBTFileRead>("TBTFileRead");
@@ -51,19 +61,9 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTFreqCount>("TBTFreqCount");
   r.RegisterClass<TBTEmailSenden>("TBTEmailSenden");
   r.RegisterClass<TBTDLL>("TBTDLL");
-  r.RegisterClass<TBTAudioTrigger>("TBTAudioTrigger");
-  r.RegisterClass<TBT_DDE_Server>("TBT_DDE_Server");
-  r.RegisterClass<TBT_DDE_Client>("TBT_DDE_Client");
-  r.RegisterClass<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke");
-  r.RegisterClass<TBTJump>("TBTJump");
-  r.RegisterClass<TBTJumpTarget>("TBTJumpTarget");
-  r.RegisterClass<TBTStop>("TBTStop");
-  r.RegisterClass<TBTTestpunkt>("TBTTestpunkt");
-  r.RegisterClass<TBTHotkey_Empfangen>("TBTHotkey_Empfangen");
-  r.RegisterClass<TBTHotkey_Senden>("TBTHotkey_Senden");
   r.RegisterClass<TBTEXE>("TBTEXE");
   r.RegisterClass<TBTEXEPARAM>("TBTEXEPARAM");
-  r.RegisterClass<TBtSendMessage>("TBtSendMessage");
+  r.RegisterClass<TBTAudioTrigger>("TBTAudioTrigger");
 }
 
 void InstallSystemClasses() {

@@ -263,7 +263,7 @@ TEST_F(DdeComponents, PokeSendsOncePerFallingEdgeAtMostAThousandCharacters) {
   TDdeServerConv topic;
   topic.SetName("PT");
   TDdeServerItem target(topic, "X", "");
-  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", "pt", "x", 300);
+  // The sources come first in the cycle, so the poke sees their levels of the same cycle.
   auto* text = Place<TTestSource>(sheet, 2000, 300);
   text->Outputs[0]->Name = "$";
   text->WriteAs = TTestSource::Kind::Text;
@@ -272,6 +272,7 @@ TEST_F(DdeComponents, PokeSendsOncePerFallingEdgeAtMostAThousandCharacters) {
   auto* clk = Place<TTestSource>(sheet, 2000, 700);
   clk->WriteAs = TTestSource::Kind::Bit;
   clk->Bit = true;
+  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", "pt", "x", 300);
   Wire(sheet, *text->Outputs[0], *poke->Inputs[0]);
   Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
   Start();
@@ -296,14 +297,14 @@ TEST_F(DdeComponents, PokeSendsOncePerFallingEdgeAtMostAThousandCharacters) {
 TEST_F(DdeComponents, PokeToAnOwnServerItem) {
   auto* server = Server(2, 300);
   FeedTexts(*server, "in");
-  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", "DDE", "MAIN_DDES1_S0", 1500);
-  auto* clk = Place<TTestSource>(sheet, 2000, 1500);
+  auto* clk = Place<TTestSource>(sheet, 4000, 3400);
   clk->WriteAs = TTestSource::Kind::Bit;
   clk->Bit = true;
-  auto* text = Place<TTestSource>(sheet, 2000, 1900);
+  auto* text = Place<TTestSource>(sheet, 4000, 3000);
   text->Outputs[0]->Name = "$";
   text->WriteAs = TTestSource::Kind::Text;
   text->Text = "poked";
+  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", "DDE", "MAIN_DDES1_S0", 3000);
   Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
   Wire(sheet, *text->Outputs[0], *poke->Inputs[0]);
   Start();

@@ -19,7 +19,7 @@ namespace {
 std::string Unique(const char* stem) { return stem + std::to_string(QCoreApplication::applicationPid()); }
 
 // Lets events run until the condition holds, at most a few seconds.
-bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step = ProcessEvents) {
+bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step) {
   QElapsedTimer waited;
   waited.start();
   while (!done()) {

@@ -235,7 +235,9 @@ TEST(TestPoint, RepaintsOnlyWhenTheValueChanged) {
   auto texts = [&] {
     TRecordingCanvas canvas(2000, 2000);
     tp->PaintComponentStates(canvas);
-    return canvas.CallsNamed("TextOut").size();
+    std::size_t values = 0;
+    for (const TCanvasCall& call : canvas.CallsNamed("TextOut")) values += call.Font.Height == 25;
+    return values;
   };
   feed.Set(0, N(2)).Step();
   EXPECT_EQ(texts(), 1u) << "the first refresh after the start paints";
