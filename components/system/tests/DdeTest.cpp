@@ -9,6 +9,7 @@
 #include "core/ui/tests/DialogFixtures.h"
 #include "platform/Application.h"
 #include "platform/Dde.h"
+#include "testsupport/classes/Records.h"
 
 namespace {
 
@@ -193,6 +194,28 @@ TEST_F(DdeComponents, DialogFourToEightInputsGivesEightItemsAtOnce) {
   EXPECT_EQ(server->InputCount, 8);
   EXPECT_EQ(server->Items().size(), 8u);
   EXPECT_EQ(ItemText("MAIN_DDES1_S7"), "0");
+}
+
+TEST_F(DdeComponents, ClientDialogNamesServiceTopicAndItem) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  auto client = CreateAs<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke");
+  TModalScript modal;
+  modal.Then([](QDialog&) {
+    EXPECT_EQ(DialogRowCaptions(), (std::vector<std::string>{"Server", "Thema", "Objekt", Translate("Optionen"),
+                                                             Translate("Name"), Translate("Zur Laufzeit einstellbar")}));
+    EXPECT_EQ(Default_Dlg().HelpContext, 0);
+    EXPECT_EQ(DialogRow<TEditPropEditor>(0)->Edit->width(), 200);
+    DialogRow<TEditPropEditor>(0)->SetText("Excel");
+    DialogRow<TEditPropEditor>(1)->SetText("Sheet1");
+    DialogRow<TEditPropEditor>(2)->SetText("R1C1");
+    return mrOk;
+  });
+  client->EditProperties();
+  auto back = CreateAs<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke");
+  ReadInto(*back, RecordOf(*client));
+  EXPECT_EQ(back->ServiceName, "Excel");
+  EXPECT_EQ(back->TopicName, "Sheet1");
+  EXPECT_EQ(back->ItemName, "R1C1");
 }
 
 TEST_F(DdeComponents, ServerWithNumberZeroPublishesNothing) {

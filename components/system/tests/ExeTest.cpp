@@ -10,6 +10,8 @@
 #include "SystemFixtures.h"
 
 #include "components/system/BT_Exe.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "core/ui/tests/DialogFixtures.h"
 #include "platform/ObjectStream.h"
 #include "platform/Shell.h"
 #include "platform/Streams.h"
@@ -224,6 +226,38 @@ TEST(SendMessage, NoAudioGeneratorHereNothingSentNothingReported) {
   for (Extended v : {1.0L, 2.0L, 3.0L}) feed.Set(0, N(v)).Step();
   EXPECT_TRUE(dialogs.Requests.empty());
   EXPECT_EQ(c->GetHint().substr(c->GetHint().rfind('\r') + 1), "MSG = 33");
+}
+
+}  // namespace
+
+namespace {
+
+class ExeDialogs : public TPropertyDialogTest {};
+
+TEST_F(ExeDialogs, WindowItemsStandForModesAndTheFunctionCodeIsWrittenBack) {
+  auto exe = CreateAs<TBTEXE>("TBTEXE");
+  exe->WindowMode = 1;
+  modal.Then([](QDialog&) {
+    EXPECT_EQ(Captions(), WithOptions({Translate("Datei") + " [*.*]", Translate("Parameter"), Translate("Fenster"),
+                                       Translate("Aktion")}));
+    EXPECT_EQ(Row<TComboPropEditor>(2)->ItemIndex(), 2) << "minimised";
+    Row<TComboPropEditor>(2)->SetItemIndex(0);
+    Row<TComboPropEditor>(3)->SetText("EXPLORE");
+    return mrOk;
+  });
+  exe->EditProperties();
+  EXPECT_EQ(exe->WindowMode, 2) << "maximised";
+  EXPECT_EQ(exe->Action, "EXPLORE");
+
+  auto message = CreateAs<TBtSendMessage>("TBtSendMessage");
+  modal.Then([](QDialog&) {
+    EXPECT_EQ(Row<TComboPropEditor>(0)->ItemCount(), 54);
+    EXPECT_EQ(Row<TComboPropEditor>(0)->Text(), "33 - Power On/Off");
+    Row<TComboPropEditor>(0)->SetItemIndex(53);
+    return mrOk;
+  });
+  message->EditProperties();
+  EXPECT_EQ(message->FunctionCode, 53);
 }
 
 }  // namespace
