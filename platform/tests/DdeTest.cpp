@@ -164,10 +164,11 @@ TEST_F(DdeBus, APeerLinksAdvisesAndPokesInLines) {
   EXPECT_EQ(peer.Line(), "DATA A%20b new%0Dtext");
   EXPECT_EQ(peer.Line(), "NAK");
   EXPECT_EQ(item.Text(), "new\rtext");
-  peer.Send("UNADVISE A%20B\n");
+  peer.Send("UNADVISE A%20B\nPOKE none z\n");
+  EXPECT_EQ(peer.Line(), "NAK") << "the server has read the UNADVISE";
   item.SetText("quiet");
-  peer.Send("LINK DDE\n");
-  EXPECT_EQ(peer.Line(), "ACK") << "no DATA after UNADVISE";
+  peer.Send("POKE none z\n");
+  EXPECT_EQ(peer.Line(), "NAK") << "no DATA after UNADVISE";
 }
 
 TEST_F(DdeBus, AnUnknownLineOrOneTooLongEndsTheConversation) {
