@@ -183,6 +183,16 @@ class IFrontPanel : public IPanelDesignEditing,
   std::function<void()> OnConfigDialog;
   // Run-time mode only: closing the panel ends the program.
   std::function<void()> OnCloseProgram;
+
+  // A key pressed and released on the running window as if typed there, sent by a
+  // component from inside a cycle: the elements' hot keys and the receive components
+  // get it at once, the window's own actions for it (stop, start, the function keys)
+  // run after the cycle. Shift 1, Alt 2, Ctrl 4.
+  virtual void SendKeyDown(std::uint16_t /*key*/, std::uint8_t /*shift*/) {}
+  virtual void SendKeyUp(std::uint16_t /*key*/, std::uint8_t /*shift*/) {}
+  // The window closed as its user closes it: in run-time mode that ends the program,
+  // while the circuit runs it stops it.
+  virtual void CloseWindow() {}
 };
 
 // The front-panel subsystem installs a maker of its window; until then the
@@ -198,7 +208,8 @@ inline TFrontPanelFactory FrontPanelFactory = nullptr;
 // which sets SetListLoading around the call so the window keeps its geometry.
 inline std::function<void(const std::string&)> SettingsLoadHook;
 inline bool SetListLoading = false;
-// Hot keys of the components that receive the panel's keys while it runs.
+// Hot keys of the components that receive the panel's keys while it runs; a
+// component adds its own and removes it before it goes.
 inline std::vector<THotkey*> HotkeyReceivers;
 // The panel background is globals::FrontPanelColor, which the frame dialog reads.
 

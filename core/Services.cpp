@@ -94,6 +94,14 @@ TCycleStepScope::~TCycleStepScope() {
   RunQueuedWhenIdle();
 }
 
+void RunAfterCycle(std::function<void()> action) {
+  if (gDriverWaits == 0 && gCycleSteps == 0) {
+    action();
+    return;
+  }
+  gAfterWaits.push_back(std::move(action));
+}
+
 void ClearDriverWaitQueue() {
   gAfterWaits.clear();
   gDriverWaits = 0;

@@ -136,6 +136,10 @@ class TCycleStepScope {
 };
 // Drops what is queued (a test's leftovers).
 void ClearDriverWaitQueue();
+// What a component asks of the windows from inside a cycle (a stop, a close, the
+// front panel's own key actions) runs once the cycle is over: as the outermost
+// cycle step ends with no driver waiting, and at once outside a cycle.
+void RunAfterCycle(std::function<void()> action);
 
 }  // namespace services
 

@@ -20,6 +20,7 @@
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
+#include "core/Services.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -301,6 +302,13 @@ void TFrontplatte::MoveSelectionByGrid(int dx, int dy) {
 }
 
 void TFrontplatte::FormKeyDown(std::uint16_t key, std::uint8_t shift) {
+  OwnKeyActions(key, shift);
+  if (!Running) return;
+  root_->KeyDown(key, shift);
+  for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
+}
+
+void TFrontplatte::OwnKeyActions(std::uint16_t key, std::uint8_t shift) {
   if (key == vkEscape && OnStopRequest) OnStopRequest();
   if (key == vkF9 && OnStartRequest) OnStartRequest();
   if (Running) {
@@ -334,8 +342,6 @@ void TFrontplatte::FormKeyDown(std::uint16_t key, std::uint8_t shift) {
       default:
         break;
     }
-    root_->KeyDown(key, shift);
-    for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
     return;
   }
   if (!EditAppearance()) return;
@@ -363,6 +369,17 @@ void TFrontplatte::FormKeyDown(std::uint16_t key, std::uint8_t shift) {
   GridSize = saved;
 }
 
+void TFrontplatte::SendKeyDown(std::uint16_t key, std::uint8_t shift) {
+  // A stop or a dialog inside the cycle would pull the circuit away under the
+  // component that sent the key.
+  services::RunAfterCycle([this, key, shift] { OwnKeyActions(key, shift); });
+  if (!Running) return;
+  root_->KeyDown(key, shift);
+  for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
+}
+
+void TFrontplatte::SendKeyUp(std::uint16_t key, std::uint8_t shift) { FormKeyUp(key, shift); }
+
 void TFrontplatte::FormKeyUp(std::uint16_t key, std::uint8_t shift) {
   if (!Running) return;
   root_->KeyUp(key, shift);
@@ -381,23 +398,30 @@ void TFrontplatte::keyReleaseEvent(QKeyEvent* event) {
 
 void TFrontplatte::closeEvent(QCloseEvent* event) {
   // The program closing its windows as it ends is no user's attempt: let it go.
-  if (!event->spontaneous()) {
+  if (!event->spontaneous() || UserClose()) {
     Shown = false;
     event->accept();
     return;
   }
+  event->ignore();
+}
+
+bool TFrontplatte::UserClose() {
   if (globals::RuntimeMode) {
-    event->ignore();
     if (OnCloseProgram) OnCloseProgram();
-    return;
+    return false;
   }
   if (Running) {
-    event->ignore();
     if (OnStopRequest) OnStopRequest();
-    return;
+    return false;
   }
+  return true;
+}
+
+void TFrontplatte::CloseWindow() {
+  if (!UserClose()) return;
   Shown = false;
-  event->accept();
+  hide();
 }
 
 // ---- geometry ----

@@ -54,6 +54,9 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // ---- keys: Shift 1, Alt 2, Ctrl 4 ----
   void FormKeyDown(std::uint16_t key, std::uint8_t shift);
   void FormKeyUp(std::uint16_t key, std::uint8_t shift);
+  void SendKeyDown(std::uint16_t key, std::uint8_t shift) override;
+  void SendKeyUp(std::uint16_t key, std::uint8_t shift) override;
+  void CloseWindow() override;
 
   // ---- tabs ----
   void TabControl1Change();
@@ -172,6 +175,10 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void FitShownDesign();
   void ApplyBorderStyle(TBorderStyle style, bool minMax);
   void MoveSelectionByGrid(int dx, int dy);
+  // What the window itself does for a key: stop, start, the function keys, moving the selection.
+  void OwnKeyActions(std::uint16_t key, std::uint8_t shift);
+  // A user's close: false when the window stays (the program or the run was asked to end instead).
+  bool UserClose();
   void ApplyBoundsFromBlock();
 
   QWidget* toolPanel_ = nullptr;

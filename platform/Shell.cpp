@@ -1,12 +1,14 @@
 #include "platform/Shell.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
 #include <atomic>
+
+#include "platform/Files.h"
 
 namespace {
 
@@ -18,7 +20,9 @@ class TDesktopShell final : public IShellService {
     // A one-letter scheme is a drive letter, not a URL; an existing file is always a file.
     const QUrl url(t);
     const bool isUrl = url.isValid() && url.scheme().size() > 1 && !QFileInfo::exists(t);
-    return QDesktopServices::openUrl(isUrl ? url : QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath()));
+    // The opener's only argument, so nothing in the name is ever read as an option of it.
+    const QString argument = isUrl ? url.toString() : QFileInfo(t).absoluteFilePath();
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {argument});
   }
 
   bool StartProgram(const std::string& path, const std::vector<std::string>& args,
@@ -50,4 +54,54 @@ bool OpenDocument(const std::string& target) { return ShellService().OpenDocumen
 
 bool StartProgram(const std::string& path, const std::vector<std::string>& args, const std::string& workingDir) {
   return ShellService().StartProgram(path, args, workingDir);
+}
+
+void ShellExecute(const TShellExecuteCall& call) { ShellService().ShellExecute(call); }
+
+namespace {
+
+std::string Upper(const std::string& s) { return QString::fromStdString(s).toUpper().toStdString(); }
+
+// The program a stored name starts: its native path when that is a file the user may
+// run, or a bare name found on PATH; empty otherwise.
+std::string ExecutableOf(const std::string& file) {
+  if (file.find('/') == std::string::npos && file.find('\\') == std::string::npos) {
+    const QString found = QStandardPaths::findExecutable(QString::fromStdString(file));
+    if (!found.isEmpty()) return found.toStdString();
+  }
+  const QFileInfo info(QString::fromStdString(files::ResolvePath(files::NativePath(file)).string()));
+  if (info.isFile() && info.isExecutable()) return info.absoluteFilePath().toStdString();
+  return {};
+}
+
+// An existing file or folder as its native path; anything else (a URL) as given.
+std::string DocumentOf(const std::string& file) {
+  const std::filesystem::path native = files::ResolvePath(files::NativePath(file));
+  std::error_code ec;
+  if (!file.empty() && std::filesystem::exists(native, ec)) return native.string();
+  return file;
+}
+
+}  // namespace
+
+void CarryOutShellExecute(IShellService& service, const TShellExecuteCall& call) {
+  if (call.File.empty()) return;
+  const std::string verb = Upper(call.Verb);
+  const std::string folder =
+      call.Folder.empty() ? files::ProgramDir().string() : files::ResolvePath(files::NativePath(call.Folder)).string();
+  if (verb.empty() || verb == "OPEN") {
+    const std::string program = ExecutableOf(call.File);
+    if (program.empty()) {
+      service.OpenDocument(DocumentOf(call.File));
+      return;
+    }
+    std::vector<std::string> args;
+    for (const QString& a : QProcess::splitCommand(QString::fromStdString(call.Parameters))) args.push_back(a.toStdString());
+    service.StartProgram(program, args, folder);
+  } else if (verb == "EXPLORE") {
+    service.OpenDocument(DocumentOf(call.File));
+  } else if (verb == "PRINT") {
+    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+    if (!lp.isEmpty()) service.StartProgram(lp.toStdString(), {DocumentOf(call.File)}, folder);
+  }
 }

@@ -20,6 +20,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
+#include "platform/Dde.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
@@ -29,6 +30,7 @@
 #include "platform/ModalState.h"
 #include "platform/Shell.h"
 #include "platform/SystemInfo.h"
+#include "platform/WindowMessages.h"
 #include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/FakeSerial.h"
@@ -45,6 +47,8 @@ void EmptyFolder(const std::filesystem::path& dir) {
 void AddPlatformHooks(THookList& h) {
   h.KeepInstalled(SetDialogService);        // message boxes, input, file and colour dialogs
   h.KeepInstalled(SetShellService);         // documents opened, programs started
+  h.KeepInstalled(SetWindowMessages);       // messages to other programs' windows
+  h.Add([] { dde::SetServiceName({}); });   // the DDE service: the program's own name
   h.KeepInstalled(SetClock);                // the simulation clock
   h.KeepInstalled(audio::SetAudioPlayer);   // sounds played
   h.KeepInstalled(audio::SetAudioCapture);  // audio input devices

@@ -24,7 +24,8 @@ constexpr TFamilyMember kAudioInput =
 
 constexpr Extended kFullScale = 32767;
 
-// The loudspeaker both symbols show, centred on the body.
+}  // namespace
+
 void PaintLoudspeaker(TCanvas& canvas, const TRect& body, TColor color) {
   const int cx = (body.Left + body.Right) / 2, cy = (body.Top + body.Bottom) / 2;
   canvas.Pen.Color = color;
@@ -39,8 +40,6 @@ void PaintLoudspeaker(TCanvas& canvas, const TRect& body, TColor color) {
   canvas.Brush.Style = bsSolid;
   canvas.Pen.Width = 1;
 }
-
-}  // namespace
 
 // ---- TBTSound ----
 

@@ -13,6 +13,10 @@
 #include "core/Text.h"
 #include "platform/Audio.h"
 
+// The loudspeaker of the sound symbols (and of the window-message component),
+// centred on the body.
+void PaintLoudspeaker(TCanvas& canvas, const TRect& body, TColor color);
+
 // "|E" in. Plays its file when the input falls; an open input reads high and never plays.
 class TBTSound final : public TBTFamily {
  public:

@@ -1,8 +1,13 @@
 #include "components/system/System.h"
 
+#include "components/system/BT_DDE.h"
 #include "components/system/BT_Email.h"
+#include "components/system/BT_Exe.h"
 #include "components/system/BT_Files.h"
+#include "components/system/BT_Hotkey.h"
+#include "components/system/BT_Jump.h"
 #include "components/system/BT_Recorder.h"
+#include "components/system/BT_SimStop.h"
 #include "components/system/BT_DLL.h"
 #include "components/system/BT_Sound.h"
 #include "components/system/BT_StringCRC.h"
@@ -13,9 +18,17 @@
 #include "core/Registration.h"
 
 void RegisterSystemClasses(TClassRegistry& r) {
+  r.RegisterClass<TBT_DDE_Server>("TBT_DDE_Server");
+  r.RegisterClass<TBT_DDE_Client>("TBT_DDE_Client");
+  r.RegisterClass<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke");
   r.RegisterClass<TBTSysTime>("TBTSysTime");
   r.RegisterClass<TBTSysDate>("TBTSysDate");
   r.RegisterClass<TBTSound>("TBTSound");
+  r.RegisterClass<TBtSendMessage>("TBtSendMessage");
+  r.RegisterClass<TBTStop>("TBTStop");
+  r.RegisterClass<TBTTestpunkt>("TBTTestpunkt");
+  r.RegisterClass<TBTJump>("TBTJump");
+  r.RegisterClass<TBTJumpTarget>("TBTJumpTarget");
   r.RegisterClass<TBTStrPlus>("TBTStrPlus");
   r.RegisterClass<TBTStrCopy>("TBTStrCopy");
   r.RegisterClass<TBTStrReplace>("TBTStrReplace");
@@ -38,6 +51,8 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBT_Str_Fest>("TBT_Str_Fest");
   r.RegisterClass<TBT_Str_Value>("TBT_Str_Value");
   r.RegisterClass<TBTStrCRC>("TBTStrCRC");
+  r.RegisterClass<TBTHotkey_Senden>("TBTHotkey_Senden");
+  r.RegisterClass<TBTHotkey_Empfangen>("TBTHotkey_Empfangen");
   r.RegisterClass<TBTMesswertRecorder>("TBTMesswertRecorder");
   r.RegisterClass<TBTSampler>("TBTSampler");
   r.RegisterClass<TBTFileRead>("TBTFileRead");
@@ -46,7 +61,13 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTFreqCount>("TBTFreqCount");
   r.RegisterClass<TBTEmailSenden>("TBTEmailSenden");
   r.RegisterClass<TBTDLL>("TBTDLL");
+  r.RegisterClass<TBTEXE>("TBTEXE");
+  r.RegisterClass<TBTEXEPARAM>("TBTEXEPARAM");
   r.RegisterClass<TBTAudioTrigger>("TBTAudioTrigger");
 }
 
-void InstallSystemClasses() { SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses); }
+void InstallSystemClasses() {
+  SetGroupRegistration(TClassGroup::System, &RegisterSystemClasses);
+  // The sheet links DDE clients through the program's DDE bus.
+  InstallDdeBusBackend();
+}

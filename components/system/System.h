@@ -5,5 +5,6 @@ class TClassRegistry;
 
 // Every class of the family under its stored name, in the program's registration order.
 void RegisterSystemClasses(TClassRegistry& registry);
-// Makes RegisterComponentClasses register the family; called once at start.
+// Makes RegisterComponentClasses register the family and installs the program's DDE
+// backend; called once at start.
 void InstallSystemClasses();

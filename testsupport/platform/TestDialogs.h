@@ -90,8 +90,14 @@ class TRecordingShell final : public IShellService {
     Calls.push_back({Call::Start, path, args, workingDir});
     return Succeed;
   }
+  // Recorded as asked, then carried out on this service, so its starts and opens are recorded too.
+  void ShellExecute(const TShellExecuteCall& call) override {
+    Executes.push_back(call);
+    CarryOutShellExecute(*this, call);
+  }
 
   std::vector<Call> Calls;
+  std::vector<TShellExecuteCall> Executes;
   bool Succeed = true;
 
  private:

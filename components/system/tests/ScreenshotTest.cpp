@@ -1,5 +1,6 @@
 // Pictures for a look by eye, saved into the build tree: a sheet holding every
-// text component, and the parts dialog with its separator list open.
+// text component, a running sheet with jumps, a test point and DDE symbols, and
+// the parts dialog with its separator list open.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,8 +14,11 @@
 
 #include "SystemFixtures.h"
 #include "TestPaths.h"
+#include "components/system/BT_DDE.h"
 #include "components/system/BT_Email.h"
+#include "components/system/BT_Jump.h"
 #include "components/system/BT_Recorder.h"
+#include "components/system/BT_SimStop.h"
 #include "components/system/BT_Sound.h"
 #include "components/system/BT_StringParts.h"
 #include "core/ui/DLG_Default.h"
@@ -30,6 +34,24 @@ namespace {
 QString ScreenshotPath(const char* name) {
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
   return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name);
+}
+
+constexpr int kScale = 2;  // sheet units per pixel
+
+// The sheet's objects on white, at kScale sheet units per pixel.
+QImage SheetImage(TPlatine& sheet) {
+  const TRect bounds = sheet.GetObjectsBounds(false);
+  TBitmap bitmap((bounds.Right + 100) / kScale, (bounds.Bottom + 100) / kScale);
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush.Color = clr::White;
+  canvas.Brush.Style = bsSolid;
+  canvas.FillRect(TRect(0, 0, bitmap.Width(), bitmap.Height()));
+  canvas.SetMapMode(mmAnisotropic);
+  canvas.SetWindowExt(kScale, kScale);
+  canvas.SetViewportExt(1, 1);
+  sheet.PaintObjects(canvas);
+  canvas.Release();
+  return BitmapImage(bitmap);
 }
 
 TEST(Screenshots, SheetWithEveryTextComponent) {
@@ -54,25 +76,54 @@ TEST(Screenshots, SheetWithEveryTextComponent) {
     placed.push_back(c);
   }
   ASSERT_EQ(placed.size(), 22u);
-  const TRect bounds = sheet.GetObjectsBounds(false);
-  constexpr int kScale = 2;  // sheet units per pixel
-  TBitmap bitmap((bounds.Right + 100) / kScale, (bounds.Bottom + 100) / kScale);
-  TCanvas& canvas = bitmap.Canvas();
-  canvas.Brush.Color = clr::White;
-  canvas.Brush.Style = bsSolid;
-  canvas.FillRect(TRect(0, 0, bitmap.Width(), bitmap.Height()));
-  canvas.SetMapMode(mmAnisotropic);
-  canvas.SetWindowExt(kScale, kScale);
-  canvas.SetViewportExt(1, 1);
-  sheet.PaintObjects(canvas);
-  canvas.Release();
-  const QImage& image = BitmapImage(bitmap);
+  const QImage image = SheetImage(sheet);
   // Every body was drawn: its outline is not white.
   for (TIOBauteil* c : placed) {
     const TPoint corner = c->Body.TopLeft();
     EXPECT_NE(image.pixel(corner.X / kScale, corner.Y / kScale + 10), QColor(Qt::white).rgb()) << c->Prefix;
   }
   EXPECT_TRUE(image.save(ScreenshotPath("string-components.png")));
+}
+
+// A running sheet with a jump pair (the target mirrored), a test point showing its value
+// with component states on, and DDE server and client symbols.
+TEST(Screenshots, RunningSheetWithJumpsTestPointAndDde) {
+  InstallDdeBusBackend();
+  TPlatine sheet;
+  auto* value = Place<TTestSource>(sheet, 100, 200);
+  value->Value = 3.14159L;
+  auto* jump = static_cast<TBTJump*>(PlaceClass(sheet, "TBTJump", 700, 200));
+  jump->Caption = "PI";
+  Wire(sheet, *value->Outputs[0], *jump->Inputs[0]);
+  auto* target = static_cast<TBTJumpTarget*>(PlaceClass(sheet, "TBTJumpTarget", 1400, 200));
+  target->Caption = "PI";
+  target->SetMirrored(true);
+  auto* probe = static_cast<TBTTestpunkt*>(PlaceClass(sheet, "TBTTestpunkt", 1400, 600));
+  Wire(sheet, *value->Outputs[0], *probe->Inputs[0]);
+  auto* server = PlaceClass(sheet, "TBT_DDE_Server", 100, 900);
+  auto* client = static_cast<TBT_DDE_Client*>(PlaceClass(sheet, "TBT_DDE_Client", 900, 900));
+  client->ServiceName = "korvix40";
+  client->TopicName = "DDE";
+  client->ItemName = "MAIN_DDES1_S0";
+  (void)server;
+  sheet.StartSimulation();
+  globals::SimulationRunning = true;
+  for (int i = 0; i < 3; ++i) sheet.SimulationStep();
+  sheet.ShowComponentStates(true);
+  EXPECT_EQ(probe->TestValue(), 3.14159L);
+
+  const QImage image = SheetImage(sheet);
+  // The probe's value is red: some pixel inside its frame is.
+  bool red = false;
+  for (int y = (probe->Body.Top + 20) / kScale; y < (probe->Body.Bottom - 20) / kScale; ++y)
+    for (int x = probe->Body.Left / kScale; x < probe->Body.Right / kScale; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      red = red || (c.red() > 200 && c.green() < 80 && c.blue() < 80);
+    }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(image.save(ScreenshotPath("system-dde-jumps-testpoint.png")));
+  sheet.StopSimulation();
+  globals::SimulationRunning = false;
 }
 
 // The dialog with the list of its first row's combo open.

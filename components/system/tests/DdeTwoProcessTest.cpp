@@ -1,0 +1,184 @@
+// The DDE bus between two program instances on this machine: the peer program of
+// the tests under a service name of its own, and a peer written in Python from
+// the line protocol alone. Waits are bounded by a few seconds of real time.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <functional>
+
+#include "SystemFixtures.h"
+#include "TestPaths.h"
+#include "components/system/BT_DDE.h"
+#include "core/Platine.h"
+#include "platform/Application.h"
+#include "platform/Dde.h"
+
+namespace {
+
+std::string Unique(const char* stem) { return stem + std::to_string(QCoreApplication::applicationPid()); }
+
+// Lets events run until the condition holds, at most a few seconds.
+bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done()) {
+    if (waited.elapsed() > 5000) return false;
+    step();
+  }
+  return true;
+}
+
+class TPeerProcess {
+ public:
+  bool Start(const QString& program, const QStringList& args) {
+    process_.setProgram(program);
+    process_.setArguments(args);
+    process_.start();
+    return process_.waitForStarted(5000) && WaitFor([this] { return Has("READY"); }, [this] { Read(10); });
+  }
+  void Kill() {
+    process_.kill();
+    process_.waitForFinished(5000);
+  }
+  ~TPeerProcess() { Kill(); }
+  // Collects what the peer printed, waiting at most `ms` for more.
+  void Read(int ms = 0) {
+    if (ms > 0) process_.waitForReadyRead(ms);
+    output_ += process_.readAllStandardOutput().toStdString();
+  }
+  bool Has(const std::string& line) {
+    Read();
+    return output_.find(line + "\n") != std::string::npos;
+  }
+
+ private:
+  QProcess process_;
+  std::string output_;
+};
+
+class DdeTwoProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDdeBusBackend();
+    dde::SetServiceName(own);
+    TBT_DDE_Server::SharedConversation();
+    ASSERT_TRUE(dde::Listening());
+  }
+  void TearDown() override {
+    if (running) sheet.StopSimulation();
+  }
+  void Cycle() {
+    sheet.SimulationStep();
+    ProcessEvents();
+  }
+  TIOBauteil* TextSource(const std::string& text, int y) {
+    auto* src = Place<TTestSource>(sheet, 2000, y);
+    src->Outputs[0]->Name = "$";
+    src->WriteAs = TTestSource::Kind::Text;
+    src->Text = text;
+    return src;
+  }
+  template <class T>
+  T* Client(const std::string& className, const std::string& service, const std::string& item, int y) {
+    auto* c = static_cast<T*>(PlaceClass(sheet, className, 900, y));
+    c->ServiceName = service;
+    c->TopicName = "DDE";
+    c->ItemName = item;
+    return c;
+  }
+
+  const std::string own = Unique("korvixtest");
+  TVirtualClockScope clock{1'000'000};
+  TPlatine sheet;
+  bool running = false;
+};
+
+TEST_F(DdeTwoProcesses, PeerProgramFollowsAndIsFollowed) {
+  const std::string peerService = Unique("korvixpeer");
+  auto* server = static_cast<TBT_DDE_Server*>(PlaceClass(sheet, "TBT_DDE_Server", 300, 300));
+  server->SetInputCount(1);
+  sheet.SetSheetName("MAIN");
+  sheet.CreateDdeItems();
+  Wire(sheet, *TextSource("from test", 300)->Outputs[0], *server->Inputs[0]);
+  auto* client = Client<TBT_DDE_Client>("TBT_DDE_Client", peerService, "PEER_ITEM", 1000);
+  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", peerService, "peer_item", 1600);
+  Wire(sheet, *TextSource("poked by test", 700)->Outputs[0], *poke->Inputs[0]);
+  auto* clk = Place<TTestSource>(sheet, 2000, 1100);
+  clk->WriteAs = TTestSource::Kind::Bit;
+  clk->Bit = true;
+  Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
+
+  const QStringList args{QString::fromStdString(peerService), QString::fromStdString(own), "MAIN_DDES1_S0"};
+  auto peer = std::make_unique<TPeerProcess>();
+  ASSERT_TRUE(peer->Start(KORVIX_DDE_PEER, args));
+  sheet.StartSimulation();
+  running = true;
+  EXPECT_TRUE(client->Connected);
+  EXPECT_TRUE(poke->Connected);
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "peer-initial"; }, [&] { Cycle(); }));
+
+  clk->Bit = false;
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "poked by test"; }, [&] { Cycle(); }))
+      << "the poke reached the peer's item, which the client follows";
+  EXPECT_TRUE(WaitFor([&] { return peer->Has("GOT from%20test"); }, [&] { Cycle(); }))
+      << "the peer's client follows the server's item";
+
+  peer->Kill();
+  EXPECT_TRUE(WaitFor([&] { return !client->Connected && !poke->Connected; }, [&] { Cycle(); }));
+
+  peer = std::make_unique<TPeerProcess>();
+  ASSERT_TRUE(peer->Start(KORVIX_DDE_PEER, args));
+  const std::int64_t lost = clock->ElapsedNs();
+  EXPECT_TRUE(WaitFor([&] { return client->Connected && poke->Connected; }, [&] { Cycle(); }));
+  EXPECT_LE(clock->ElapsedNs() - lost, 3'001'000'000) << "linked again within 3 s of simulation time";
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "peer-initial"; }, [&] { Cycle(); }));
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Blanks, "%", CR, LF and a character beyond ASCII cross unchanged both ways.
+TEST_F(DdeTwoProcesses, PythonPeerFromTheProtocolAlone) {
+  if (std::string(KORVIX_DDE_PYTHON).empty()) GTEST_SKIP() << "no python3 in /usr/bin";
+  const std::string toPeer = "a b%c\r\n\u00e4 100%";
+  const std::string fromPeer = "x\ny %20 \u00e4\r";
+  const std::string pyService = Unique("pypeer");
+  auto* server = static_cast<TBT_DDE_Server*>(PlaceClass(sheet, "TBT_DDE_Server", 300, 300));
+  server->SetInputCount(2);
+  sheet.SetSheetName("MAIN");
+  sheet.CreateDdeItems();
+  Wire(sheet, *TextSource(toPeer, 300)->Outputs[0], *server->Inputs[0]);
+  std::vector<std::string> poked;
+  TDdeClientConv spyConv;
+  ASSERT_TRUE(spyConv.SetLink(own, "DDE"));
+  TDdeClientItem spy;
+  spy.SetDdeConv(&spyConv);
+  spy.SetDdeItem("MAIN_DDES1_S1");
+  spy.OnChange = [&] { poked.push_back(spy.Text()); };
+  auto* client = Client<TBT_DDE_Client>("TBT_DDE_Client", pyService, "PY", 1000);
+
+  TPeerProcess peer;
+  ASSERT_TRUE(peer.Start(KORVIX_DDE_PYTHON,
+                         {QString::fromStdString(std::string(KORVIX_TEST_DATA_DIR) + "/dde_peer.py"),
+                          QString::fromStdString(dde::SocketFolder().string()), QString::fromStdString(pyService),
+                          QString::fromStdString(own), "MAIN_DDES1_S0", "MAIN_DDES1_S1",
+                          QString::fromStdString(Hex(fromPeer))}));
+  sheet.StartSimulation();
+  running = true;
+  EXPECT_TRUE(client->Connected);
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == fromPeer; }, [&] { Cycle(); }));
+  EXPECT_TRUE(WaitFor([&] { return peer.Has("GOT " + Hex(toPeer)); }, [&] { Cycle(); }));
+  EXPECT_TRUE(WaitFor([&] { return std::find(poked.begin(), poked.end(), fromPeer) != poked.end(); },
+                      [&] { Cycle(); }))
+      << "the peer's poke set the server's item";
+}
+
+}  // namespace
