@@ -191,8 +191,9 @@ int TPLED::EditProperties() {
   return result;
 }
 
-// The sensor: a press anywhere on the LED holds its button until released; the
-// pointer counts as inside on the element's edges too.
+// The sensor: a press anywhere on the LED holds its button until released (Qt keeps
+// sending a held button's moves here); the pointer counts as inside on the
+// element's edges too, and leaving without a button held clears it.
 void TPLED::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) LeftHeld = true;
   if (event->button() == Qt::RightButton) RightHeld = true;
