@@ -148,6 +148,28 @@ TEST_F(Leds, RecordsRoundTripByteForByte) {
   EXPECT_EQ(lampRead.Light().LedClass(), ialcRomb);
 }
 
+TEST_F(Leds, PinCountsReadFromAFileAreForced) {
+  const struct {
+    int outputs, read;
+  } cases[] = {{0, 0}, {3, 3}, {5, 3}, {1, 3}};
+  for (const auto& k : cases) {
+    auto written = MakeObject<TBTLed>();
+    written->SetInputCount(4);
+    written->SetOutputCount(k.outputs);
+    auto read = MakeObject<TBTLed>();
+    ReadBytes(ComponentRecordOf(*written), [&](TStream& s, TReader& r) { read->ReadFromStream(s, r, 44); });
+    EXPECT_EQ(read->InputCount, 1);
+    EXPECT_EQ(read->OutputCount, k.read) << k.outputs;
+  }
+  auto duo = MakeObject<TBTDuoLED>();
+  duo->SetInputCount(7);
+  duo->SetOutputCount(2);
+  auto duoRead = MakeObject<TBTDuoLED>();
+  ReadBytes(ComponentRecordOf(*duo), [&](TStream& s, TReader& r) { duoRead->ReadFromStream(s, r, 44); });
+  EXPECT_EQ(duoRead->InputCount, 2);
+  EXPECT_EQ(duoRead->OutputCount, 0);
+}
+
 TEST_F(Leds, TheSensorOutputsFollowTheMouse) {
   TBound<TBTLed, TPLED> led;
   led.component->SetOutputCount(3);
