@@ -77,10 +77,12 @@ TPoint TFP_Element::NextCascadePosition() {
 }
 
 void TFP_Element::SetBounds(int left, int top, int width, int height) {
+  const int oldWidth = Width, oldHeight = Height;
   Left = left;
   Top = top;
   Width = width;
   Height = height;
+  if (oldWidth != width || oldHeight != height) ElementResized(oldWidth, oldHeight, width, height);
 }
 
 // ---- stream ----

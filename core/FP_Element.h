@@ -114,6 +114,9 @@ class TFP_Element : public TObject {
   int Height = 41;
   // The widget half moves and sizes its window too.
   virtual void SetBounds(int left, int top, int width, int height);
+  // Called by SetBounds whenever the size really changes (design, dialog, record or
+  // setter), never for a move; Qt holds its own resize events back on hidden tabs.
+  virtual void ElementResized(int /*oldWidth*/, int /*oldHeight*/, int /*newWidth*/, int /*newHeight*/) {}
   void SetSize(int width, int height) { SetBounds(Left, Top, width, height); }
   TRect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
 

@@ -27,6 +27,7 @@
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/displays/FP_PanelLED.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -46,6 +47,10 @@ void RegisterPanelClasses() {
   r.RegisterClass<TRahmen>("TRahmen");
   r.RegisterClass<TLogo>("TLogo");
   r.RegisterClass<TFlaeche>("TFlaeche");
+  r.RegisterClass<TPLED>("TPLED");
+  r.RegisterClass<TDuoLED>("TDuoLED");
+  r.RegisterClass<TRGBLED>("TRGBLED");
+  r.RegisterClass<TPLampe>("TPLampe");
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/PanelServices.h"
 #include "core/Registration.h"
 #include "frontpanel/displays/BT_FPActivate.h"
+#include "frontpanel/displays/BT_LED.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -27,7 +28,13 @@ constexpr TElementWiringRow kWirings[] = {
 
 }  // namespace
 
-void RegisterPanelBoundClasses(TClassRegistry& r) { r.RegisterClass<TBTFPActivate>("TBTFPActivate"); }
+void RegisterPanelBoundClasses(TClassRegistry& r) {
+  r.RegisterClass<TBTLed>("TBTLed");
+  r.RegisterClass<TBTDuoLED>("TBTDuoLED");
+  r.RegisterClass<TBTRGB_LED>("TBTRGB_LED");
+  r.RegisterClass<TBTLampe>("TBTLampe");
+  r.RegisterClass<TBTFPActivate>("TBTFPActivate");
+}
 
 void InstallPanelBoundClasses() {
   SetGroupRegistration(TClassGroup::PanelBound, &RegisterPanelBoundClasses);

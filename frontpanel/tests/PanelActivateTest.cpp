@@ -207,10 +207,11 @@ TEST_F(PanelActivateDialog, NoOptionsWhileRunning) {
   c->EditProperties();
 }
 
-TEST(PanelBoundFamily, RegistersThePanelActivateComponent) {
+TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
   TClassRegistry r;
   RegisterPanelBoundClasses(r);
-  EXPECT_EQ(r.RegistrationOrder(), std::vector<std::string>{"TBTFPActivate"});
+  EXPECT_EQ(r.RegistrationOrder(),
+            (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTFPActivate"}));
   InstallPanelBoundClasses();
   EXPECT_EQ(panel::ElementWiring, &WireBoundElement);
 }

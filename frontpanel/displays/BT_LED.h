@@ -1,0 +1,91 @@
+// The components that show circuit values on the panel's LEDs and lamps: one LED
+// (with the mouse-sensor outputs "S", "R", "L" when asked), the two-colour LED,
+// the RGB LED and the plastic lamp whose brightness follows a voltage.
+#pragma once
+
+#include <string>
+
+#include "core/BT_Front.h"
+#include "core/Translate.h"
+
+class TPLED;
+class TPLampe;
+
+// What the four share: their row (element class, prefix, type names, help page,
+// inputs), the fixed pin counts forced after reading, and the symbol's frame.
+struct TIndicatorRow {
+  const char* ElementClass;
+  const char* Prefix;
+  TLanguageTexts TypeName;
+  int HelpContext;
+  int Inputs;
+};
+
+class TBTIndicator : public TBTFront {
+ public:
+  explicit TBTIndicator(const TIndicatorRow& row) : row_(row) {}
+  void Init() override;
+  std::string GetTypeName() const override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  void SetPanelElement(TFP_Element* element) override;
+
+ protected:
+  virtual void ForcePins();
+  // The symbol: a circle (LEDs) or a square (lamp) filled with `color`.
+  void PaintSymbol(TCanvas& canvas, bool square, TColor color);
+  const TIndicatorRow& row_;
+  TPLED* led_ = nullptr;
+  TPLampe* lamp_ = nullptr;
+};
+
+class TBTLed final : public TBTIndicator {
+ public:
+  TBTLed();
+  void Init() override;
+  void NameOutputs() override;
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintComponentStates(TCanvas& canvas) override;
+  int EditProperties() override;
+
+ protected:
+  void ForcePins() override;
+
+ private:
+  bool last_ = false;
+  int drawn_ = -1;
+};
+
+class TBTDuoLED final : public TBTIndicator {
+ public:
+  TBTDuoLED();
+  void NameInputs() override;
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintComponentStates(TCanvas& canvas) override;
+
+ private:
+  int last_ = 0;
+  int drawn_ = -1;
+};
+
+class TBTRGB_LED final : public TBTIndicator {
+ public:
+  TBTRGB_LED();
+  void NameInputs() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+};
+
+class TBTLampe final : public TBTIndicator {
+ public:
+  TBTLampe();
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintComponentStates(TCanvas& canvas) override;
+
+ private:
+  TColor drawn_ = -1;
+};

@@ -1,0 +1,258 @@
+// LEDs and the plastic lamp: the lamp's colour by voltage, the components driving
+// their elements, the LED's pixels, old records, the mouse sensor and the LED's dialog.
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "PanelFixture.h"
+#include "TestPaths.h"
+#include "core/ui/tests/DialogFixtures.h"
+#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/displays/FP_PanelLED.h"
+#include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/TestModal.h"
+
+namespace {
+
+using Leds = PanelTest;
+
+template <class C, class E>
+struct TBound {
+  std::unique_ptr<C> component = MakeObject<C>();
+  E element;
+  TBound() {
+    component->SetPanelElement(&element);
+    element.Component = component.get();
+    component->LayoutPins();
+  }
+};
+
+TEST_F(Leds, TheLampColourFollowsTheVoltage) {
+  const struct {
+    TColor base;
+    Extended volts;
+    TColor colour;
+  } cases[] = {
+      {0x0000FF, 12, 0x0000FF}, {0x0000FF, 9, RGBColor(191, 0, 0)}, {0x0000FF, 5, RGBColor(76, 0, 0)},
+      {0x0000FF, 24, 0x0000FF}, {0x0000FF, 30, 0x0000FF},          {0x000080, 24, 0x7F7FFF},
+      {0x0000FF, -9, RGBColor(191, 0, 0)},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(static_cast<double>(k.volts));
+    TPLampe lamp;
+    lamp.BaseColour = k.base;
+    lamp.SetNennSpannung(12);
+    lamp.SetIstSpannung(k.volts + 1);
+    lamp.SetIstSpannung(k.volts);
+    EXPECT_EQ(lamp.Light().LedPlasticColor(), k.colour);
+    EXPECT_TRUE(lamp.Eingeschaltet);
+    EXPECT_TRUE(lamp.Light().LedOn());
+  }
+}
+
+TEST_F(Leds, ALampWithoutANominalVoltageKeepsItsColour) {
+  for (const Extended nominal : {0.0L, -3.0L, std::numeric_limits<Extended>::quiet_NaN()}) {
+    TPLampe lamp;
+    lamp.SetNennSpannung(nominal);
+    lamp.SetIstSpannung(0);
+    lamp.SetIstSpannung(7);
+    EXPECT_EQ(lamp.Light().LedPlasticColor(), 0x0000FF);
+    EXPECT_FALSE(lamp.Eingeschaltet);
+  }
+}
+
+TEST_F(Leds, ComponentsDriveTheirElements) {
+  TBound<TBTRGB_LED, TRGBLED> rgb;
+  TDrive(*rgb.component).Value(0, 2.5L).Value(1, 5).Value(2, 10).Step();
+  EXPECT_EQ(rgb.element.RGBFarbe, 128 + 255 * 256 + 255 * 65536);
+
+  TBound<TBTDuoLED, TDuoLED> duo;
+  TDrive drive(*duo.component);
+  drive.Bit(0, true).Bit(1, true).Step();
+  EXPECT_EQ(duo.element.CurrentColor(), 0x00FFFF);
+  duo.element.SetDuoLEDStatus(7);
+  EXPECT_EQ(duo.element.DuoLEDStatus, 0);
+  EXPECT_EQ(duo.element.CurrentColor(), TPLED::kOffColor);
+
+  TBound<TBTLed, TPLED> led;
+  led.component->SimStart();
+  TDrive(*led.component).Open(0).Step();
+  EXPECT_TRUE(led.element.Eingeschaltet);
+  led.component->SimStart();
+  EXPECT_FALSE(led.element.Eingeschaltet);
+
+  TBound<TBTLampe, TPLampe> lamp;
+  lamp.element.SetNennSpannung(10);
+  TDrive(*lamp.component).Value(0, 5).Step();
+  EXPECT_EQ(lamp.element.Light().LedPlasticColor(), RGBColor(128, 0, 0));
+}
+
+TEST_F(Leds, ARoundLedShowsItsColourOnAndGreyOff) {
+  TPLED led;
+  led.SetBisteTransparent(false);
+  ASSERT_EQ(led.Width, 16);
+  led.SetEingeschaltet(true);
+  EXPECT_EQ(Pixel(RenderElement(led), 8, 8), 0x00FF00);
+  led.SetEingeschaltet(false);
+  EXPECT_EQ(Pixel(RenderElement(led), 8, 8), 0x808080);
+  EXPECT_EQ(led.GetAspectRatio(), 1);
+}
+
+TEST_F(Leds, OldRecordsSizeTheLedFromTheReservedField) {
+  const struct {
+    std::uint8_t style;
+    int width, height, styleAfter;
+  } cases[] = {{0, 20, 20, 0}, {1, 20, 10, 1}, {2, 10, 20, 1}, {4, 16, 16, 4}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.style);
+    // The head of those files ends after the run-time flag.
+    TBytes head;
+    head.Int(0).Bool(false).Int(-10000).I16(16).I16(16).Str("LED").Bool(false);
+    TBytes tail;
+    tail.U32(0x00FF00).U32(0x00FFFFFF).Raw({k.style}).I16(20).U32(0x0000FF).U32(0x00FFFF);
+    TPLED read;
+    ReadBytes(head.s + tail.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 30); });
+    EXPECT_EQ(read.Width, k.width);
+    EXPECT_EQ(read.Height, k.height);
+    EXPECT_EQ(read.Style, k.styleAfter);
+  }
+}
+
+TEST_F(Leds, RecordsRoundTripByteForByte) {
+  TPLED led;
+  led.Text = "Hi";
+  led.Style = 3;
+  led.Font.Style = fsBold | fsStrikeOut;
+  led.Colour2 = 0x123456;
+  const std::string record = ElementRecord(led);
+  TPLED read;
+  ReadBytes(record, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
+  EXPECT_EQ(ElementRecord(read), record);
+
+  // A style byte out of range takes the round LED.
+  std::string damaged = record;
+  const std::string tail = ElementTail(led);
+  damaged[record.size() - tail.size() + 8] = static_cast<char>(9);
+  ReadBytes(damaged, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
+  EXPECT_EQ(read.Style, 0);
+
+  TPLampe lamp;
+  lamp.Light().SetLedClass(ialcRomb);
+  lamp.Light().SetOuterBorderStyle(iablsUp);
+  lamp.SetNennSpannung(12);
+  const std::string lampRecord = ElementRecord(lamp);
+  TPLampe lampRead;
+  ReadBytes(lampRecord, [&](TStream& s, TReader& r) { lampRead.ReadFromStream(s, r, 44); });
+  EXPECT_EQ(ElementRecord(lampRead), lampRecord);
+  EXPECT_EQ(lampRead.Light().LedClass(), ialcRomb);
+}
+
+TEST_F(Leds, PinCountsReadFromAFileAreForced) {
+  const struct {
+    int outputs, read;
+  } cases[] = {{0, 0}, {3, 3}, {5, 3}, {1, 3}};
+  for (const auto& k : cases) {
+    auto written = MakeObject<TBTLed>();
+    written->SetInputCount(4);
+    written->SetOutputCount(k.outputs);
+    auto read = MakeObject<TBTLed>();
+    ReadBytes(ComponentRecordOf(*written), [&](TStream& s, TReader& r) { read->ReadFromStream(s, r, 44); });
+    EXPECT_EQ(read->InputCount, 1);
+    EXPECT_EQ(read->OutputCount, k.read) << k.outputs;
+  }
+  auto duo = MakeObject<TBTDuoLED>();
+  duo->SetInputCount(7);
+  duo->SetOutputCount(2);
+  auto duoRead = MakeObject<TBTDuoLED>();
+  ReadBytes(ComponentRecordOf(*duo), [&](TStream& s, TReader& r) { duoRead->ReadFromStream(s, r, 44); });
+  EXPECT_EQ(duoRead->InputCount, 2);
+  EXPECT_EQ(duoRead->OutputCount, 0);
+}
+
+TEST_F(Leds, TheSensorOutputsFollowTheMouse) {
+  TBound<TBTLed, TPLED> led;
+  led.component->SetOutputCount(3);
+  led.component->NameOutputs();
+  EXPECT_EQ(led.component->Outputs[2]->Name, "L");
+  led.element.show();
+  TDrive drive(*led.component);
+  auto outputs = [&] {
+    drive.Step();
+    return std::vector<bool>{Out(*led.component, 0) > 2.5L, Out(*led.component, 1) > 2.5L,
+                             Out(*led.component, 2) > 2.5L};
+  };
+  QWidget& w = led.element;
+  QTest::mouseMove(&w, QPoint(5, 5));
+  EXPECT_EQ(outputs(), (std::vector<bool>{true, false, false}));
+  QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(outputs(), (std::vector<bool>{true, false, true}));
+  QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::mousePress(&w, Qt::RightButton, {}, QPoint(5, 5));
+  EXPECT_EQ(outputs(), (std::vector<bool>{true, true, false}));
+  // Leaving with a button held keeps the pointer inside until it moves out.
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&w, &leave);
+  EXPECT_EQ(outputs(), (std::vector<bool>{true, true, false}));
+  QTest::mouseRelease(&w, Qt::RightButton, {}, QPoint(5, 5));
+  QApplication::sendEvent(&w, &leave);
+  EXPECT_EQ(outputs(), (std::vector<bool>{false, false, false}));
+}
+
+TEST_F(Leds, TheLedDialogSwitchesTheSensorOutputs) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TBound<TBTLed, TPLED> led;
+  EXPECT_EQ(led.component->OutputCount, 0);
+  for (const bool sensor : {true, false}) {
+    TModalScript script;
+    script.Then([&](QDialog&) {
+      EXPECT_EQ(DialogRowCaptions(), std::vector<std::string>{Translate("Sensorausgänge")});
+      auto* check = DialogRow<TCheckPropEditor>(0);
+      EXPECT_EQ(check->Checked(), !sensor);
+      check->SetChecked(sensor);
+      return mrOk;
+    });
+    led.component->EditProperties();
+    EXPECT_EQ(led.component->OutputCount, sensor ? 3 : 0);
+  }
+}
+
+TEST_F(Leds, APanelOfLedsAndLamps) {
+  QWidget panel;
+  panel.resize(340, 120);
+  panel.setAutoFillBackground(true);
+  for (int style = 0; style < 7; ++style) {
+    auto* led = new TPLED;
+    led->setParent(&panel);
+    led->Style = static_cast<std::uint8_t>(style);
+    led->Text = style == 6 ? "ON" : "";
+    led->SetBisteTransparent(false);
+    led->SetBounds(10 + style * 30, 10, 24, 24);
+    led->SetEingeschaltet(style % 2 == 0);
+  }
+  auto* duo = new TDuoLED;
+  duo->setParent(&panel);
+  duo->SetBisteTransparent(false);
+  duo->SetBounds(230, 10, 24, 24);
+  duo->SetDuoLEDStatus(3);
+  auto* rgb = new TRGBLED;
+  rgb->setParent(&panel);
+  rgb->SetBisteTransparent(false);
+  rgb->SetBounds(260, 10, 24, 24);
+  rgb->SetRGBFarbe(RGBColor(128, 0, 255));
+  const Extended volts[] = {3, 12, 20};
+  for (int i = 0; i < 3; ++i) {
+    auto* lamp = new TPLampe;
+    lamp->setParent(&panel);
+    lamp->SetBounds(20 + i * 80, 50, 48, 48);
+    lamp->Light().SetLedClass(static_cast<TIALedClass>(i + 1));
+    lamp->Light().SetGaloON(true);
+    lamp->SetNennSpannung(12);
+    lamp->SetIstSpannung(volts[i]);
+  }
+  panel.show();
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  EXPECT_TRUE(panel.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/leds-and-lamps.png")));
+}
+
+}  // namespace
