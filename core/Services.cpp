@@ -55,7 +55,12 @@ void UnloadVendorLibraries() {
 namespace {
 int gDriverWaits = 0;
 int gCycleSteps = 0;
-std::vector<std::function<void()>> gAfterWaits;
+// Room for what a cycle queues, taken before any run: queuing allocates nothing.
+std::vector<std::function<void()>> gAfterWaits = [] {
+  std::vector<std::function<void()>> queue;
+  queue.reserve(64);
+  return queue;
+}();
 
 void RunQueuedWhenIdle() {
   // An action may start a run whose drivers wait again: it queues anew and the

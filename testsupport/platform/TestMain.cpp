@@ -69,6 +69,10 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   // nor opens anything on the desktop.
   TRecordingDialogs dialogs;
   TRecordingShell shell;
+  // Emptied after every test below; the room stays, so a component that starts a
+  // program on every falling edge allocates nothing in the every-class cycle test.
+  shell.Executes.reserve(1024);
+  shell.Calls.reserve(1024);
   // No test reaches the processor's ports, the system's grant or /dev/port.
   SetDirectPortIo(&TestPortIo());
   SetPortGrant(&TestPortGrant());
@@ -81,6 +85,10 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);
+  hooks.Add([&shell] {
+    shell.Executes.clear();
+    shell.Calls.clear();
+  });
   InstallIsolation(hooks);
 
   const int rc = RUN_ALL_TESTS();

@@ -213,7 +213,9 @@ TEST(TestPoint, ShowsTheValueOnlyWhileRunningWithStatesOn) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     auto tp = CreateAs<TBTTestpunkt>("TBTTestpunkt");
-    TFeed(*tp).Set(0, N(3.14159L)).Step();
+    // The feed's source pin must outlive the painting, which reads it.
+    TFeed feed(*tp);
+    feed.Set(0, N(3.14159L)).Step();
     globals::SimulationRunning = c.Running;
     tp->ShowComponentStates = c.States;
     TRecordingCanvas canvas(2000, 2000);

@@ -3,6 +3,9 @@
 // a group fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <map>
 #include <set>
 
@@ -94,7 +97,22 @@ TEST_F(LibraryFiles, QuickFindIndexCoversEveryPlaceableClass) {
   form.LibraryFolder = std::string(KORVIX_LIBRARY_DIR) + "/";
   form.BuildQuickFindIndex();
   const std::set<std::string> keys(form.QuickFindClasses.begin(), form.QuickFindClasses.end());
-  EXPECT_EQ(keys, PlaceableClasses());
+  const std::set<std::string> placeable = PlaceableClasses();
+  std::vector<std::string> missing, extra;
+  // Quick find lists each type name once: a class named like one already listed
+  // (the DDE client that pokes, say) is found under that name.
+  auto typeName = [](const std::string& cls) {
+    const std::unique_ptr<TBauteil> o = CreateObjectByName(cls);
+    const auto* c = dynamic_cast<const TIOBauteil*>(o.get());
+    return c ? c->GetTypeName() : std::string();
+  };
+  std::set<std::string> names;
+  for (const std::string& cls : keys) names.insert(typeName(cls));
+  for (const std::string& cls : placeable)
+    if (!keys.count(cls) && !names.count(typeName(cls))) missing.push_back(cls);
+  std::set_difference(keys.begin(), keys.end(), placeable.begin(), placeable.end(), std::back_inserter(extra));
+  EXPECT_TRUE(missing.empty()) << "not found by quick find: " << ::testing::PrintToString(missing);
+  EXPECT_TRUE(extra.empty()) << "found but not placeable: " << ::testing::PrintToString(extra);
 }
 
 }  // namespace
