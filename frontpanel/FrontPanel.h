@@ -178,7 +178,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void WriteWebHeader(int panelNumber, TStringList& lines);
   bool TakeWebDir(const std::string& folder) override;
   void WriteClientFiles() override;
-  void ApplyWebAction(const std::string& query, int actionCode) override { root_->ApplyWebAction(query, actionCode); }
+  void ApplyWebAction(const std::string& query, int actionCode) override;
   TWebThread* WebThread() const { return webThread_.get(); }
   // Pages the server may leave unconfirmed before the connection ends.
   int KeepAliveCount = 25;
@@ -206,6 +206,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void CopyHelpToWeb();
   // The help document's name as the web pages link it.
   std::string WebHelpName() const;
+  // Every element's full and web name as the panel is now.
+  void AssignWebNames();
   void StartCompanion();
   void CompanionWaitTick();
 

@@ -103,17 +103,27 @@ void TFrontplatte::DisconnectWebServer() {
 void TFrontplatte::CheckKeepAlive(const std::string& line) {
   if (line == kKeepAliveToken) {
     KeepAliveCount = kKeepAliveConfirmed;
-  } else if (KeepAliveCount > 0) {
-    if (--KeepAliveCount == 0) DisconnectWebServer();
+  } else {
+    if (KeepAliveCount > 0) --KeepAliveCount;
+    if (KeepAliveCount == 0) DisconnectWebServer();
   }
 }
 
 // ---- pages ----
 
-void TFrontplatte::BuildWebPage(int panelNumber, const std::string& webName, TStringList& lines) {
-  if (PublishMode == 0) return;
+void TFrontplatte::AssignWebNames() {
   RootPanelName = root_->Designation;
   root_->AssignFullName("MainModul", "");
+}
+
+void TFrontplatte::ApplyWebAction(const std::string& query, int actionCode) {
+  AssignWebNames();
+  root_->ApplyWebAction(query, actionCode);
+}
+
+void TFrontplatte::BuildWebPage(int panelNumber, const std::string& webName, TStringList& lines) {
+  if (PublishMode == 0) return;
+  AssignWebNames();
   WriteWebHeader(panelNumber, lines);
   root_->WriteWebElements(panelNumber, webName, lines);
 }

@@ -36,6 +36,8 @@ void TLineClient::Close() {
   ++generation_;
   timer_->stop();
   pending_.clear();
+  // Lines written just before (answers to the last request) still go out.
+  if (Connected()) socket_->flush();
   socket_->abort();
 }
 

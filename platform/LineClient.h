@@ -29,7 +29,8 @@ class TLineClient {
   // Connected, or a connection on its way.
   bool Active() const;
   bool Connected() const;
-  // Safe from inside OnLine: no further line of this connection is handed out.
+  // Safe from inside OnLine: no further line of this connection is handed out;
+  // the lines written before it still go out.
   void Close();
   void WriteLine(std::string_view line);
   // A single read: when no line arrives within ms, OnLine gets an empty line; 0 cancels.

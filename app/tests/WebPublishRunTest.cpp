@@ -49,6 +49,7 @@ TEST_F(WebPublishRun, AProjectNeverRunsTheWebServerItNames) {
   const fs::path prj = Dir / "web.prj";
   ASSERT_TRUE(form.SaveProjectFile(prj.string()));
   const std::string saved = FileBytes(prj);
+  Panel().PublishMode = 0;
   form.NewProject();
   {
     TShellServiceScope desktop(nullptr);

@@ -300,8 +300,9 @@ TEST_F(WebPublish, PublishModeDecidesTheConnection) {
   modal.Then([](QDialog&) {
     TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
     for (int i = 0; i < sheet.RowCount(); ++i)
-      if (sheet.Row(i)->Caption == Translate("Veröffentlichen"))
-        static_cast<TComboPropEditor*>(sheet.Row(i)->Editor.get())->SetItemIndex(2);
+      if (auto* combo = dynamic_cast<TComboPropEditor*>(sheet.Row(i)->Editor.get());
+          combo && sheet.Row(i)->Caption == Translate("Veröffentlichen"))
+        combo->SetItemIndex(2);
     return 1;
   });
   Window().SetupBtnClick();
