@@ -8,6 +8,7 @@
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -94,12 +95,12 @@ class TWebPeer {
   // Runs the event loop until the condition holds; it is checked under the peer's
   // lock, so it must not call the peer.
   bool Pump(const std::function<bool()>& done, int ms = 3000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const QDeadlineTimer deadline(ms);
     for (;;) {
       QCoreApplication::processEvents();
       std::unique_lock<std::mutex> lock(mutex_);
       if (done()) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (deadline.hasExpired()) return false;
       arrived_.wait_for(lock, std::chrono::milliseconds(2));
     }
   }
