@@ -190,6 +190,12 @@ void TForm1::CompileProgram(const std::string& targetExe) {
     if (!source.empty() && files::FileExists(source))
       CopyFileReported(source, (folder / files::ExtractFileName(name)).string());
   }
+  if (FrontPanel->GetPublishMode() != 0) {
+    // A compiled program starts only the web server of its own folder.
+    files::ForceDirectories(folder / "KXWebServer");
+    CopyFileReported((files::ProgramDir() / "KXWebServer" / "kxwebserver").string(),
+                     (folder / "KXWebServer" / "kxwebserver").string(), 0755);
+  }
   SaveHardwareSettingsFile(folder / "Settings" / "HARDWARE.INI");
   if (FrontPanel->RememberLastSetting()) {
     // The panel's settings and element states only, as a run would leave them.

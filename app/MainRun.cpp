@@ -291,5 +291,10 @@ void TForm1::SetEditingEnabled(bool enabled) {
 }
 
 void TForm1::Timer10SecTimer() {
-  // Web publishing comes with the front panel; its reconnection has nothing to do before.
+  // A web server that left pages unconfirmed stays disconnected until the next
+  // switch between editing and running.
+  const int mode = FrontPanel->GetPublishMode();
+  if (!FrontPanel->WebServerConnected() && (mode == 2 || (mode == 1 && globals::SimulationRunning)) &&
+      FrontPanel->WebKeepAlive() > 0)
+    FrontPanel->ConnectWebServer();
 }

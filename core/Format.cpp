@@ -553,7 +553,7 @@ std::string ColorToHtml(TColor color) {
 
 std::filesystem::path WebServerDataDir() {
   std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local" / "share";
   else base = ProgramFolder();
   return base / "KXWebServer10" / "";

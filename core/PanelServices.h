@@ -167,6 +167,10 @@ class IPanelRunState {
   virtual void SetPublishMode(int /*mode*/) {}
   // The window's own web publishing mode (0 never, 1 only at run time, ...).
   virtual int GetPublishMode() const { return 0; }
+  // A connection to the companion web server exists or is on its way.
+  virtual bool WebServerConnected() const { return false; }
+  // Pages the web server may still leave unconfirmed; at 0 no reconnecting.
+  virtual int WebKeepAlive() const { return 0; }
 };
 
 class IFrontPanel : public IPanelDesignEditing,

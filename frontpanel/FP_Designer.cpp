@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/WebPublishing.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/ObjectStream.h"
@@ -564,6 +565,21 @@ void TDesign::WriteDetailHtml(TStringList& lines) {
   WriteWebElements(-1, "", lines);
 }
 
+namespace {
+// An element that fails (its snapshot cannot be written, its HTML throws) is left
+// out whole; the rest of the page is still sent.
+template <class F>
+void AddElementPart(TStringList& lines, F write) {
+  TStringList part;
+  try {
+    write(part);
+  } catch (...) {
+    return;
+  }
+  for (int i = 0; i < part.Count(); ++i) lines.Add(part[i]);
+}
+}  // namespace
+
 void TDesign::WriteWebElements(int panelNumber, const std::string& webName, TStringList& lines) {
   std::vector<TFP_Element*> order;
   for (const auto& c : cells_) order.push_back(c->Element);
@@ -572,7 +588,7 @@ void TDesign::WriteWebElements(int panelNumber, const std::string& webName, TStr
     if (!(e->FrontplattenNR == panelNumber || panelNumber < 0) || !e->IsPublished()) continue;
     auto* nested = dynamic_cast<TDesign*>(e);
     if (!webName.empty()) {
-      if (e->GetWebName() == webName) e->WriteDetailHtml(lines);
+      if (e->GetWebName() == webName) AddElementPart(lines, [e](TStringList& part) { e->WriteDetailHtml(part); });
       if (nested) nested->WriteWebElements(panelNumber, webName, lines);
     } else if (nested) {
       if (nested->ShowTitle) nested->WriteTitleHtml(lines);
@@ -581,8 +597,10 @@ void TDesign::WriteWebElements(int panelNumber, const std::string& webName, TStr
       for (int i = 0; i < nested->HtmlFoot.Count(); ++i) lines.Add(nested->HtmlFoot[i]);
       if (nested->ShowTitle) lines.Add("<HR>");
     } else {
-      if (e->ShowTitle) lines.Add("</BR>");
-      e->WriteOverviewHtml(lines);
+      AddElementPart(lines, [e](TStringList& part) {
+        if (e->ShowTitle) part.Add("</BR>");
+        e->WriteOverviewHtml(part);
+      });
     }
   }
 }
@@ -591,8 +609,9 @@ void TDesign::ApplyWebField(const std::string& field, int actionCode) {
   std::string f = field;
   if (const auto at = f.find("MainModul"); at != std::string::npos) f.erase(0, at);
   const auto eq = f.find('=');
-  const std::string name = eq == std::string::npos ? f : f.substr(0, eq);
-  const std::string value = eq == std::string::npos ? f : f.substr(eq + 1, 1000);
+  // Split first, decode after: an encoded "&", "=" or "+" in a value reaches the element.
+  const std::string name = FormDecode(eq == std::string::npos ? f : f.substr(0, eq));
+  const std::string value = FormDecode(eq == std::string::npos ? f : f.substr(eq + 1, 1000));
   for (const auto& c : cells_) {
     TFP_Element* e = c->Element;
     if (e->GetWebName() == name && e->IsPublished()) {

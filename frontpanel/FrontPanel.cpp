@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
 #include "platform/Keys.h"
+#include "platform/LineClient.h"
 #include "platform/Shell.h"
 
 namespace panel {
@@ -183,9 +185,19 @@ TFrontplatte::TFrontplatte() {
   SettingsLoadHook = [this](const std::string& file) { LoadSettingsFile(file); };
   ToolbarMode = 0;
   SyncTabBar();
+
+  webClient_ = std::make_unique<TLineClient>();
+  webClient_->OnLine = [this](const std::string& line) {
+    if (webThread_) webThread_->Execute(line);
+  };
+  companionWait_ = new QTimer(this);
+  QObject::connect(companionWait_, &QTimer::timeout, this, [this] { CompanionWaitTick(); });
 }
 
 TFrontplatte::~TFrontplatte() {
+  // No request reaches a window half torn down.
+  webClient_->OnLine = nullptr;
+  webClient_->Close();
   // The root's elements may lie on the hidden panel: the design goes first.
   delete root_;
   root_ = nullptr;
@@ -274,6 +286,7 @@ bool TFrontplatte::ToolbarHasButtons() const {
 
 void TFrontplatte::SetRunning(bool running) {
   Running = running;
+  KeepAliveCount = 25;
   ApplyRunAppearance();
   if (TDesign* d = AsDesign(*shown_)) d->RefreshTransparentElements();
   FitShownDesign();
@@ -698,6 +711,8 @@ void TFrontplatte::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
   TabControl1Change();
   SetRunning(Running);
   ShowDesign(shown_);
+  globals::WebRefreshSeconds = WebRefresh;
+  SetPublishMode(PublishMode);
 }
 
 void TFrontplatte::NewProject() {
@@ -1124,7 +1139,7 @@ void TFrontplatte::SetupBtnClick() {
   PanelColor = static_cast<std::uint32_t>(color);
   globals::FrontPanelColor = PanelColor;
   HelpFile = help;
-  WebRefresh = refresh;
+  globals::WebRefreshSeconds = WebRefresh = refresh;
   Remember = remember;
   SmallTitleBar = small;
   AllowLoad = load;

@@ -10,13 +10,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/PanelWindowBlock.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/FP_Designer.h"
+#include "frontpanel/WebThread.h"
 
 class QImage;
 class QTabBar;
+class QTimer;
+class TLineClient;
 class QToolButton;
 class TIniFile;
 
@@ -24,7 +28,7 @@ namespace panel {
 
 enum class TBorderStyle { Single, Sizeable, SizeToolWin, ToolWindow, None };
 
-class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBlock {
+class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBlock, public IWebPanel {
  public:
   TFrontplatte();
   ~TFrontplatte() override;
@@ -154,13 +158,30 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void SetGridSettings(const TGridSettings& grid) override;
   TGridSettings GridSettings() const override { return Grid; }
 
-  // ---- run state; web publishing comes with its own connection ----
-  void ConnectWebServer() override {}
-  void DisconnectWebServer() override {}
+  // ---- run state ----
   void SetEditMode(bool editing, IPanelDesign* design) override;
   void SetRunning(bool running) override;
-  void SetPublishMode(int mode) override { PublishMode = mode; }
+
+  // ---- web publishing through the companion web server ----
+  // Connects while the companion runs, else starts the program folder's own
+  // companion and connects once it runs. Errors are swallowed: the main window's
+  // 10-second timer tries again.
+  void ConnectWebServer() override;
+  // Only closes and flags: it may run from inside a request of the connection.
+  void DisconnectWebServer() override;
+  void SetPublishMode(int mode) override;
   int GetPublishMode() const override { return PublishMode; }
+  bool WebServerConnected() const override;
+  int WebKeepAlive() const override { return KeepAliveCount; }
+  void CheckKeepAlive(const std::string& line) override;
+  void BuildWebPage(int panelNumber, const std::string& webName, TStringList& lines) override;
+  void WriteWebHeader(int panelNumber, TStringList& lines);
+  bool TakeWebDir(const std::string& folder) override;
+  void WriteClientFiles() override;
+  void ApplyWebAction(const std::string& query, int actionCode) override;
+  TWebThread* WebThread() const { return webThread_.get(); }
+  // Pages the server may leave unconfirmed before the connection ends.
+  int KeepAliveCount = 25;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -180,6 +201,15 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // A user's close: false when the window stays (the program or the run was asked to end instead).
   bool UserClose();
   void ApplyBoundsFromBlock();
+  // The icon snapshot and the help copy into the companion's folder.
+  void SaveIconSnapshot();
+  void CopyHelpToWeb();
+  // The help document's name as the web pages link it.
+  std::string WebHelpName() const;
+  // Every element's full and web name as the panel is now.
+  void AssignWebNames();
+  void StartCompanion();
+  void CompanionWaitTick();
 
   QWidget* toolPanel_ = nullptr;
   QTabBar* tabBar_ = nullptr;
@@ -197,6 +227,13 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   bool minMax_ = false;
   bool hintPressed_ = true;
   std::string lastOpened_;
+  std::unique_ptr<TLineClient> webClient_;
+  std::unique_ptr<TWebThread> webThread_;
+  // Threads of ended connections, freed from the event loop: one may still be
+  // answering the request that ended it.
+  std::vector<std::unique_ptr<TWebThread>> endedThreads_;
+  QTimer* companionWait_ = nullptr;
+  int companionPolls_ = 0;
 };
 
 using TFrontPanel = TFrontplatte;

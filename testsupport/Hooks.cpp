@@ -98,6 +98,7 @@ void AddPlatformUiHooks(THookList& h) {
 
 #elif defined(KORVIX_HOOKS_CORE)
 
+#include "core/FP_Element.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
 #include "core/Registration.h"
@@ -136,6 +137,8 @@ void AddCoreHooks(THookList& h) {
   h.Keep(panel::SetListLoading);
   h.Keep(panel::HotkeyReceivers);
   h.Keep(panel::ElementWiring);
+  h.Keep(panel::WebClientNo);
+  h.Keep(panel::WebDir);
   h.Keep(hardware::Classes);
   h.Keep(dialogs::EditName);  // the sheet's own property dialogs (InstallSheetDialogs)
   h.Keep(dialogs::EditText);

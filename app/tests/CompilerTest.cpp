@@ -238,6 +238,25 @@ TEST_F(CompilerTest, ReportListsEveryFileInOrderAndGoesOnAfterFailures) {
   EXPECT_TRUE(Listing(folder / "Data").empty());
 }
 
+// Publishing panels compile with the companion web server of the program folder; a
+// compiled program starts only the one beside it.
+TEST_F(CompilerTest, PublishingTakesTheWebServerAlong) {
+  Make();
+  WriteBytes(Dir / "KXWebServer" / "kxwebserver", "#!/bin/sh\n");
+  Form->UpdateCaption((Dir / "anlage.prj").string());
+  const fs::path copy = Dir / "compilation_anlage" / "KXWebServer" / "kxwebserver";
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    fs::remove_all(Dir / "compilation_anlage");
+    Panel().PublishMode = mode;
+    const auto report = Compile();
+    EXPECT_EQ(std::count(report.begin(), report.end(), "kxwebserver ... OK"), mode ? 1 : 0);
+    EXPECT_EQ(fs::exists(copy), mode != 0);
+  }
+  EXPECT_EQ(FileBytes(copy), "#!/bin/sh\n");
+  EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
 // ---- hardware settings ----
 
 class HardwareSettings : public CompilerTest {

@@ -5,7 +5,9 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
+#include "core/WebPublishing.h"
 #include "platform/Clock.h"
+#include "platform/LineClient.h"
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -175,8 +177,14 @@ void TBTStrInfo::Calculate() {
   } else {
     if (item == kSimFreq) AssignNumber(text_, globals::CyclesPerSecond);
     else if (item == kCompiled) text_ = globals::RuntimeMode ? "True" : "False";
-    // The companion web server cannot be asked for yet.
-    else if (item == kWebServer) text_ = "False";
+    else if (item == kWebServer) {
+      // A look at the file system: once a second at most.
+      const std::int64_t second = Clock().WallClockMs() / 1000;
+      if (second != webCheckedSecond_ || text_.empty()) {
+        webCheckedSecond_ = second;
+        text_ = LockHolderRuns(WebServerLockFile()) ? "True" : "False";
+      }
+    }
     else ReadItem(item);
     SetOutputString(1, text_);
   }

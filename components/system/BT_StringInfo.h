@@ -48,5 +48,7 @@ class TBTStrInfo final : public TBTString {
   std::uint32_t readAt_ = 0;
   std::int64_t checkedSecond_ = 0;
   bool checked_ = false;
+  // The second of the last look whether the companion web server runs.
+  std::int64_t webCheckedSecond_ = -1;
   std::vector<sysinfo::TProcessorTimes> previous_, current_;
 };

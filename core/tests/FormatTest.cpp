@@ -294,8 +294,20 @@ TEST_F(DataFiles, ExistingStoredPathIsKept) {
 TEST(FileNames, WebServerDataDir) {
   const char* old = std::getenv("XDG_DATA_HOME");
   std::string saved = old ? old : "";
-  setenv("XDG_DATA_HOME", "/tmp/kx-data", 1);
-  EXPECT_EQ(WebServerDataDir(), std::filesystem::path("/tmp/kx-data/KXWebServer10/"));
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  // Only an absolute folder counts; the program and its web server must agree.
+  const struct {
+    const char* xdg;
+    std::string dir;
+  } rows[] = {
+      {"/tmp/kx-data", "/tmp/kx-data/KXWebServer10/"},
+      {"kx-data", home + "/.local/share/KXWebServer10/"},
+      {"", home + "/.local/share/KXWebServer10/"},
+  };
+  for (const auto& row : rows) {
+    setenv("XDG_DATA_HOME", row.xdg, 1);
+    EXPECT_EQ(WebServerDataDir(), std::filesystem::path(row.dir)) << row.xdg;
+  }
   if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else unsetenv("XDG_DATA_HOME");
 }

@@ -194,6 +194,9 @@ TEST_F(DesignSurface, ApplyWebActionReachesPublishedElementsOnly) {
       {"ClientNo=1&FPLNo=0&Control=MainModul.N1&Action=3", 3, {}, {}, {}, {}, {3}},
       // The thrower is skipped; the next field still applies.
       {"Client1.FPL0.MainModul.N1=boom&Client1.FPL0.MainModul.N4=9", 12, {}, {}, {}, {"9"}, {}},
+      // Each field is decoded after the split: encoded "+", "&" and "=" reach the element.
+      {"Client1.FPL0.MainModul.N1=a+b%2B&Client1.FPL0.MainModul.N4=A%26B%3D", 12, {"a b+"}, {}, {}, {"A&B="}, {}},
+      {"Client1.FPL0.MainModul.N1=%C3%BC%zz%4", 12, {"ü%zz%4"}, {}, {}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);

@@ -64,6 +64,8 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   const char* dir = mkdtemp(pattern.data());
   if (!dir) return 2;
   files::SetProgramDirOverride(dir);
+  // The web server's data folder: never the one of a companion the developer runs.
+  setenv("XDG_DATA_HOME", (std::filesystem::path(dir) / "data").c_str(), 1);
 
   // A test that installs no handlers of its own still never waits for a user
   // nor opens anything on the desktop.
