@@ -110,8 +110,7 @@ void TBTHexDisplay::SimStart() {
 }
 
 void TBTHexDisplay::Calculate() {
-  const int value = (GetInputBit(0) ? 1 : 0) + (GetInputBit(1) ? 2 : 0) + (GetInputBit(2) ? 4 : 0) +
-                    (GetInputBit(3) ? 8 : 0);
+  const int value = FourBitValue(*this);
   if (hex_ && value != hex_->Stand()) hex_->SetStand(value);
 }
 

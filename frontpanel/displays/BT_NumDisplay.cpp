@@ -39,6 +39,11 @@ void PaintDisplayBody(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TCol
   canvas.Rectangle(r);
 }
 
+int FourBitValue(const TIOBauteil& c) {
+  return (c.GetInputBit(0) ? 1 : 0) + (c.GetInputBit(1) ? 2 : 0) + (c.GetInputBit(2) ? 4 : 0) +
+         (c.GetInputBit(3) ? 8 : 0);
+}
+
 // ---- numeric display ----
 
 TBTNumDisplay::TBTNumDisplay() : TBTIndicator(kNumDisplay) {}
@@ -145,9 +150,7 @@ void TBTTextDisplay::SimStart() {
 }
 
 void TBTTextDisplay::Calculate() {
-  const int index = (GetInputBit(0) ? 1 : 0) + (GetInputBit(1) ? 2 : 0) + (GetInputBit(2) ? 4 : 0) +
-                    (GetInputBit(3) ? 8 : 0);
-  const std::string& text = Text(index);
+  const std::string& text = Text(FourBitValue(*this));
   if (display_ && text != display_->NDUserText()) display_->SetNDUserText(text);
 }
 

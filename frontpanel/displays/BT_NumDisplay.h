@@ -16,6 +16,8 @@ class TLEDDisplay;
 // The symbols of the displays: a body filled with `idle` (red when selected),
 // outlined in the caption colour, the pen 2 wide.
 void PaintDisplayBody(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TColor idle);
+// Inputs 0..3 as the bits of a number 0..15.
+int FourBitValue(const TIOBauteil& c);
 
 class TBTNumDisplay : public TBTIndicator {
  public:

@@ -196,10 +196,7 @@ void TCounter::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version)
 }
 
 int TCounter::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(Hint);
-  dlg.HelpContext = 18050;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  TPropScrollbox& sheet = panel::ElementSheet(Hint, 18050);
   int digits = painter_->Digits;
   std::string preset = std::to_string(painter_->Preset);
   sheet.AddSpin(Translate("Stellen"), digits, 1, kMaxDigits, 64);
@@ -210,10 +207,8 @@ int TCounter::EditProperties() {
   for (int i = 0; i < kHotkeys; ++i)
     sheet.AddHotkey(Translate("Hotkey") + " " + std::to_string(i + 1), *Hotkeys[static_cast<std::size_t>(i)],
                     &HotkeyActionNames);
-  sheet.AddCaption(Translate("Optionen"));
-  sheet.AddEdit(Translate("Hinweistext"), Hint, 0, 190);
-  panel::AddRunTimeRow(*this);
-  const int result = dlg.ShowModal();
+  panel::AddHintRows(*this);
+  const int result = Default_Dlg().ShowModal();
   // A preset that is no integer leaves the previous one.
   int value = 0;
   if (ParseInteger(preset, value)) painter_->Preset = value;

@@ -21,18 +21,6 @@ constexpr std::array<int, 7> kLitDigits = {
     0b0101101101,  // d: 0 2 3 5 6 8 9
 };
 
-TPropScrollbox& Sheet(const std::string& caption, int helpContext) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(caption);
-  dlg.HelpContext = helpContext;
-  return *dlg.PropScrollbox;
-}
-
-void AddHintRows(TPropScrollbox& sheet, TFP_Element& e) {
-  sheet.AddEdit(Translate("Hinweistext"), e.Hint, 0, 190);
-  panel::AddRunTimeRow(e);
-}
-
 }  // namespace
 
 // ---- digit painter ----
@@ -207,10 +195,10 @@ void T7Segment::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version
 }
 
 int T7Segment::EditProperties() {
-  TPropScrollbox& sheet = Sheet(Hint, 18045);
+  TPropScrollbox& sheet = panel::ElementSheet(Hint, 18045);
   sheet.AddColor("Segment [H]", painter_->LightOnColor);
   sheet.AddColor("Segment [L]", painter_->LightOffColor);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this, false);
   return Default_Dlg().ShowModal();
 }
 
@@ -270,10 +258,10 @@ void THexDisplay::ReadFromStream(TStream& stream, TReader& r, std::uint8_t versi
 }
 
 int THexDisplay::EditProperties() {
-  TPropScrollbox& sheet = Sheet(Hint, 18040);
+  TPropScrollbox& sheet = panel::ElementSheet(Hint, 18040);
   sheet.AddColor(Translate("Farbe"), zeichenFarbe_);
   if (!AdaptBackground) sheet.AddColor(Translate("Hintergrund"), HintergrundFarbe);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this, false);
   const int result = Default_Dlg().ShowModal();
   Invalidate();
   return result;

@@ -27,19 +27,6 @@ std::vector<std::string_view> Utf8Chars(std::string_view text) {
 
 constexpr int kMaxCount = 12;
 
-TPropScrollbox& Sheet(const std::string& caption, int helpContext) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(caption);
-  dlg.HelpContext = helpContext;
-  return *dlg.PropScrollbox;
-}
-
-void AddHintRows(TPropScrollbox& sheet, TFP_Element& e) {
-  sheet.AddCaption(Translate("Optionen"));
-  sheet.AddEdit(Translate("Hinweistext"), e.Hint, 0, 190);
-  panel::AddRunTimeRow(e);
-}
-
 }  // namespace
 
 // ---- font block ----
@@ -280,10 +267,10 @@ void TNumDisplay::AddFormatRows(TPropScrollbox& sheet, std::string& unit) {
 
 int TNumDisplay::EditProperties() {
   const int help = dynamic_cast<const TTDisplay*>(this) ? 18042 : DisplayMode == 1 ? 18035 : 18030;
-  TPropScrollbox& sheet = Sheet(Hint, help);
+  TPropScrollbox& sheet = panel::ElementSheet(Hint, help);
   sheet.AddCaption(Translate("Farbe"));
   sheet.AddColor(Translate("Text"), Font.Color);
-  if (!AdaptBackground && !GetBisteTransparent()) sheet.AddColor(Translate("Hintergrund"), HintergrundFarbe);
+  panel::AddBackgroundRow(*this);
   sheet.AddCaption(Translate("Schriftart"));
   sheet.AddFontName(Translate("Schriftart"), Font);
   sheet.AddFontStyle(Translate("Stil"), Font);
@@ -295,7 +282,7 @@ int TNumDisplay::EditProperties() {
     sheet.AddCombo(Translate("Ausrichtung"), item, {Translate("Links"), Translate("Mitte"), Translate("Rechts")}, 80);
   else
     AddFormatRows(sheet, unit);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
   Alignment = kByItem[std::clamp(item, 0, 2)];
   SetNDEinheit(unit);
@@ -376,19 +363,19 @@ void TLEDDisplay::ReadFromStream(TStream& stream, TReader& r, std::uint8_t versi
 }
 
 int TLEDDisplay::EditProperties() {
-  TPropScrollbox& sheet = Sheet(Hint, 18044);
+  TPropScrollbox& sheet = panel::ElementSheet(Hint, 18044);
   TColor inactive = label_->InactiveColor;
   int vert = label_->VertSize, horz = label_->HorzSize, thick = label_->Thickness;
   std::string unit = NDEinheit();
   sheet.AddCaption(Translate("Farbe"));
   sheet.AddColor(Translate("Inaktive Segmente"), inactive);
-  if (!AdaptBackground && !GetBisteTransparent()) sheet.AddColor(Translate("Hintergrund"), HintergrundFarbe);
+  panel::AddBackgroundRow(*this);
   sheet.AddCaption("LED");
   sheet.AddSpin(Translate("H\u00F6he"), vert, 1, 255, 64);
   sheet.AddSpin(Translate("Breite"), horz, 1, 255, 64);
   sheet.AddSpin(Translate("Dicke"), thick, 1, 255, 64);
   AddFormatRows(sheet, unit);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
   label_->InactiveColor = inactive;
   label_->VertSize = std::clamp(vert, 1, 255);

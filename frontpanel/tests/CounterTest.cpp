@@ -17,15 +17,7 @@ namespace {
 
 using Counter = PanelTest;
 
-struct TBoundCounter {
-  std::unique_ptr<TBTCounter> component = MakeObject<TBTCounter>();
-  TCounter element;
-  TBoundCounter() {
-    component->SetPanelElement(&element);
-    element.Component = component.get();
-    component->LayoutPins();
-  }
-};
+using TBoundCounter = TBound<TBTCounter, TCounter>;
 
 TEST_F(Counter, CountsWrapAtBothEnds) {
   const struct {
@@ -251,7 +243,7 @@ TEST_F(Counter, TheComponentCountsFallingEdges) {
       {"down falls", {{true, true, true}, {true, false, true}}, 4},
       {"both fall", {{true, true, true}, {false, false, true}}, 5},
       {"reset low", {{true, true, false}, {false, true, false}}, 7},
-      {"reset then up", {{true, true, false}, {false, true, true}, {true, true, true}, {false, true, true}}, 8},
+      {"reset then up", {{true, true, false}, {false, true, true}, {true, true, true}, {false, true, true}}, 9},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

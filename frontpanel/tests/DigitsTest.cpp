@@ -17,17 +17,6 @@ namespace {
 
 using Digits = PanelTest;
 
-template <class C, class E>
-struct TBound {
-  std::unique_ptr<C> component = MakeObject<C>();
-  E element;
-  TBound() {
-    component->SetPanelElement(&element);
-    element.Component = component.get();
-    component->LayoutPins();
-  }
-};
-
 // The canvas shows the image with its top-left corner at `at`.
 bool Shows(TRecordingCanvas& canvas, TPoint at, const TBitmap& image) {
   const QImage drawn = BitmapImage(canvas.Bitmap()).convertToFormat(QImage::Format_RGB32);

@@ -29,17 +29,6 @@ class NumDisplays : public PanelTest {
   }
 };
 
-template <class C, class E>
-struct TBound {
-  std::unique_ptr<C> component = MakeObject<C>();
-  E element;
-  TBound() {
-    component->SetPanelElement(&element);
-    element.Component = component.get();
-    component->LayoutPins();
-  }
-};
-
 std::vector<TCanvasCall> TextsDrawn(TNumDisplay& d) {
   TRecordingCanvas canvas(d.Width, d.Height);
   d.Paint(canvas);
@@ -403,6 +392,7 @@ TEST_F(NumDisplays, LedRecordsEndWithTheLedLook) {
 }
 
 TEST_F(NumDisplays, APanelOfDisplays) {
+  if (!TranslationTableExists()) BuildTranslationTable();
   QWidget panel;
   panel.resize(540, 170);
   panel.setAutoFillBackground(true);
