@@ -19,6 +19,7 @@ constexpr TIndicatorRow kNumDisplay{
 constexpr TIndicatorRow kLEDDisplay{
     "TLEDDisplay", "LD", {"LED-Display", "LED display", "Afficheur\rnum\u00E9rique LED"}, 18044, 5};
 constexpr TIndicatorRow kTextDisplay{"TTDisplay", "TD", {"Text-Display", "Text display", "Afficheur texte"}, 18035, 4};
+constexpr TIndicatorRow kStrDisplay{"TTDisplay", "$DSP", {"$Display", "$Display", "$Afficheur"}, 18042, 1};
 
 // 0..5 V as 0..255; below 0 or not a number dark.
 std::uint8_t ColourByte(Extended v) {
@@ -198,4 +199,43 @@ int TBTTextDisplay::EditProperties() {
   const int result = dlg.ShowModal();
   for (int i = 0; i < kTexts; ++i) SetText(i, texts[static_cast<std::size_t>(i)]);
   return result;
+}
+
+// ---- string display ----
+
+TBTStrDisplay::TBTStrDisplay() : TBTIndicator(kStrDisplay) {}
+
+void TBTStrDisplay::SetPanelElement(TFP_Element* element) {
+  TBTIndicator::SetPanelElement(element);
+  display_ = dynamic_cast<TNumDisplay*>(element);
+}
+
+void TBTStrDisplay::NameInputs() {
+  if (!Inputs.empty()) Inputs[0]->Name = "$";
+}
+
+void TBTStrDisplay::SimStart() {
+  if (display_) display_->SetNDUserText("$String");
+}
+
+void TBTStrDisplay::Calculate() {
+  if (!display_) return;
+  // Only a new text repaints the display.
+  const std::string text = GetInputString(0);
+  if (text != display_->NDUserText()) display_->SetNDUserText(text);
+}
+
+void TBTStrDisplay::Paint(TCanvas& canvas) {
+  TBTFront::Paint(canvas);
+  const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
+  PaintDisplayBody(canvas, *this, {cx - 35, cy - 32, cx + 35, cy + 6}, 0x808080);
+  canvas.Font.Name = "Arial";
+  canvas.Font.Height = 25;
+  canvas.Font.Style = fsBold;
+  canvas.Font.Color = 0xC0C0C0;
+  canvas.Brush.Style = bsClear;
+  canvas.TextOut(cx - 23, cy - 26, "$STR");
+  canvas.Font.Style = 0;
+  canvas.Brush.Style = bsSolid;
+  canvas.Pen.Width = 1;
 }

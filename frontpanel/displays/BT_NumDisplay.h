@@ -1,7 +1,8 @@
 // The components that show circuit values on numeric displays: the numeric
 // display (a value, or the input's text when the display is unformatted), the
 // LED display whose colour three inputs set and which an enable input switches,
-// and the text display that picks one of sixteen texts by four bits.
+// the text display that picks one of sixteen texts by four bits, and the string
+// display that shows its text input.
 #pragma once
 
 #include <array>
@@ -70,5 +71,19 @@ class TBTTextDisplay final : public TBTIndicator {
 
  private:
   std::array<TRawShortString<50>, kTexts> texts_;
+  TNumDisplay* display_ = nullptr;
+};
+
+class TBTStrDisplay final : public TBTIndicator {
+ public:
+  TBTStrDisplay();
+  void NameInputs() override;
+  // Also at every stop, so the display reads "$String" after a run.
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void SetPanelElement(TFP_Element* element) override;
+
+ private:
   TNumDisplay* display_ = nullptr;
 };

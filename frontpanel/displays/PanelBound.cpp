@@ -44,6 +44,8 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
 
+void RegisterStringDisplayClass(TClassRegistry& r) { r.RegisterClass<TBTStrDisplay>("TBTStrDisplay"); }
+
 void InstallPanelBoundClasses() {
   SetGroupRegistration(TClassGroup::PanelBound, &RegisterPanelBoundClasses);
   panel::ElementWiring = &WireBoundElement;

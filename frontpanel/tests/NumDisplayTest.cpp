@@ -292,6 +292,61 @@ TEST_F(NumDisplays, TextDisplayRecordsRoundTripAndTheDialogKeepsFiftyCharacters)
   EXPECT_EQ(read->Text(3), "drei");
 }
 
+// A text display that counts its repaint requests.
+struct TCountingDisplay : TTDisplay {
+  int Repaints = 0;
+  void Invalidate() override {
+    ++Repaints;
+    TTDisplay::Invalidate();
+  }
+};
+
+TEST_F(NumDisplays, TheStringDisplayShowsItsTextAndRepaintsOnlyOnAChange) {
+  TBound<TBTStrDisplay, TCountingDisplay> b;
+  ASSERT_EQ(b.component->InputCount, 1);
+  EXPECT_EQ(b.component->OutputCount, 0);
+  b.component->NameInputs();
+  EXPECT_EQ(b.component->Inputs[0]->Name, "$");
+  EXPECT_EQ(b.component->PanelElementClass, "TTDisplay");
+  b.component->SimStart();
+  EXPECT_EQ(b.element.NDUserText(), "$String");
+  TDrive drive(*b.component);
+  const int before = b.element.Repaints;
+  drive.Text(0, "Hallo").Step();
+  EXPECT_EQ(b.element.NDUserText(), "Hallo");
+  EXPECT_EQ(b.element.Repaints, before + 1);
+  drive.Step().Step();
+  EXPECT_EQ(b.element.Repaints, before + 1);
+  drive.Value(0, 2.5L).Step();
+  EXPECT_EQ(b.element.NDUserText(), ValueToStr(2.5L));
+  b.component->SimStop();
+  EXPECT_EQ(b.element.NDUserText(), "$String");
+}
+
+TEST_F(NumDisplays, TheStringDisplaySymbol) {
+  for (const bool selected : {false, true}) {
+    auto c = MakeObject<TBTStrDisplay>();
+    c->LayoutPins();
+    c->SetSelected(selected);
+    TRecordingCanvas canvas(1000, 800);
+    c->Paint(canvas);
+    const int cx = c->Body.Left + c->Body.Width() / 2, cy = c->Body.Top + c->Body.Height() / 2;
+    const auto frames = canvas.CallsNamed("Rectangle");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().Args, (std::vector<int>{cx - 35, cy - 32, cx + 35, cy + 6}));
+    EXPECT_EQ(frames.back().Brush.Color, selected ? 0x0000FF : 0x808080);
+    EXPECT_EQ(frames.back().Pen.Color, selected ? 0x0000FF : c->CaptionColor);
+    EXPECT_EQ(frames.back().Pen.Width, 2);
+    const auto texts = canvas.CallsNamed("TextOut");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().Text, "$STR");
+    EXPECT_EQ(texts.back().Args, (std::vector<int>{cx - 23, cy - 26}));
+    EXPECT_EQ(texts.back().Font.Height, 25);
+    EXPECT_EQ(texts.back().Font.Color, 0xC0C0C0);
+    EXPECT_TRUE(texts.back().Font.Style & fsBold);
+  }
+}
+
 // The common element block of files before version 40.
 std::string OldHead() {
   TBytes head;
