@@ -229,7 +229,8 @@ void TBTCounter::Paint(TCanvas& canvas) {
 }
 
 void TBTCounter::PaintComponentStates(TCanvas& canvas) {
-  const std::string& shown = counter_ ? counter_->Painter().Shown : std::string();
+  static const std::string kNothing;
+  const std::string& shown = counter_ ? counter_->Painter().Shown : kNothing;
   if (shown != cached_) {
     cached_ = shown;
     Paint(canvas);

@@ -2,11 +2,13 @@
 // painter's row of digits, the components switching segments and forming digits
 // from bits, their symbols and records.
 #include <QDir>
+#include <functional>
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
 #include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/displays/BT_Digits.h"
+#include "frontpanel/displays/BT_NumDisplay.h"
 #include "frontpanel/displays/FP_Digits.h"
 #include "platform/GraphicsQt.h"
 #include "testsupport/core/ComponentFixtures.h"
@@ -195,6 +197,34 @@ TEST_F(Digits, ANewHexDigitIsGreenOnBlack) {
   THexDisplay read;
   ReadBytes(ElementRecord(e), [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
   EXPECT_EQ(read.ZeichenFarbe(), 0x0000FF);
+}
+
+TEST_F(Digits, FixedPinCountsAreForcedAfterReading) {
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<TIOBauteil>()> make;
+    int inputs, outputs;
+  } cases[] = {
+      {"numeric", [] { return MakeObject<TBTNumDisplay>(); }, 1, 0},
+      {"LED", [] { return MakeObject<TBTLEDDisplay>(); }, 5, 0},
+      {"text", [] { return MakeObject<TBTTextDisplay>(); }, 4, 0},
+      {"string", [] { return MakeObject<TBTStrDisplay>(); }, 1, 0},
+      {"hex", [] { return MakeObject<TBTHexDisplay>(); }, 4, 0},
+      {"segments", [] { return MakeObject<TBT7Segment>(); }, 7, 0},
+      {"counter", [] { return MakeObject<TBTCounter>(); }, 3, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto written = k.make();
+    EXPECT_EQ(written->InputCount, k.inputs);
+    EXPECT_EQ(written->OutputCount, k.outputs);
+    written->SetInputCount(2);
+    written->SetOutputCount(3);
+    auto read = k.make();
+    ReadBytes(ComponentRecordOf(*written), [&](TStream& s, TReader& r) { read->ReadFromStream(s, r, 44); });
+    EXPECT_EQ(read->InputCount, k.inputs);
+    EXPECT_EQ(read->OutputCount, k.outputs);
+  }
 }
 
 TEST_F(Digits, PanelAndDialogs) {
