@@ -118,17 +118,9 @@ void TBTHexDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const TPoint c = BodyCentre(*this);
   PaintDisplayBody(canvas, *this, {c.X - 26, c.Y - 62, c.X + 26, c.Y}, 0x808080);
-  canvas.Brush.Style = bsClear;
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = 64;
-  canvas.Font.Style = fsBold;
-  canvas.Font.Color = ShowComponentStates ? 0x00FF00 : 0xC0C0C0;
-  canvas.TextOut(c.X - 15, c.Y - 62, ShowComponentStates ? std::string(1, symbolChar_ ? symbolChar_ : '0') : "F");
-  canvas.Font.Height = 32;
-  canvas.Font.Color = 0x808080;
-  canvas.TextOut(c.X - 28, c.Y + 5, "HEX");
-  canvas.Font.Style = 0;
-  canvas.Brush.Style = bsSolid;
+  const char shown[2] = {ShowComponentStates ? (symbolChar_ ? symbolChar_ : '0') : 'F', 0};
+  PaintSymbolText(canvas, c.X - 15, c.Y - 62, 64, ShowComponentStates ? 0x00FF00 : 0xC0C0C0, shown);
+  PaintSymbolText(canvas, c.X - 28, c.Y + 5, 32, 0x808080, "HEX");
   canvas.Pen.Width = 1;
 }
 

@@ -40,6 +40,17 @@ void PaintDisplayBody(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TCol
   canvas.Rectangle(r);
 }
 
+void PaintSymbolText(TCanvas& canvas, int x, int y, int height, TColor color, std::string_view text, bool centred) {
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = height;
+  canvas.Font.Style = fsBold;
+  canvas.Font.Color = color;
+  canvas.Brush.Style = bsClear;
+  canvas.TextOut(centred ? x - canvas.TextWidth(text) / 2 : x, y, text);
+  canvas.Font.Style = 0;
+  canvas.Brush.Style = bsSolid;
+}
+
 int FourBitValue(const TIOBauteil& c) {
   return (c.GetInputBit(0) ? 1 : 0) + (c.GetInputBit(1) ? 2 : 0) + (c.GetInputBit(2) ? 4 : 0) +
          (c.GetInputBit(3) ? 8 : 0);
@@ -76,20 +87,13 @@ void TBTNumDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
   PaintDisplayBody(canvas, *this, {cx - 35, cy - 32, cx + 35, cy + 6}, 0x808080);
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = 25;
-  canvas.Font.Style = fsBold;
-  canvas.Brush.Style = bsClear;
-  std::string text = "1,23";
-  canvas.Font.Color = 0xC0C0C0;
+  std::string_view text = "1,23";
   if (ShowComponentStates) {
-    const std::size_t first = cached_.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : cached_.substr(first, 4);
-    canvas.Font.Color = 0x00FF00;
+    text = cached_;
+    const std::size_t first = text.find_first_not_of(' ');
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first, 4);
   }
-  canvas.TextOut(cx - canvas.TextWidth(text) / 2, cy - 26, text);
-  canvas.Font.Style = 0;
-  canvas.Brush.Style = bsSolid;
+  PaintSymbolText(canvas, cx, cy - 26, 25, ShowComponentStates ? 0x00FF00 : 0xC0C0C0, text, true);
   canvas.Pen.Width = 1;
 }
 
@@ -159,14 +163,7 @@ void TBTTextDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
   PaintDisplayBody(canvas, *this, {cx - 35, cy - 27, cx + 35, cy + 5}, 0x808080);
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Color = 0xC0C0C0;
-  canvas.Font.Height = 32;
-  canvas.Font.Style = fsBold;
-  canvas.Brush.Style = bsClear;
-  canvas.TextOut(cx - 25, cy - 27, "TXT");
-  canvas.Font.Style = 0;
-  canvas.Brush.Style = bsSolid;
+  PaintSymbolText(canvas, cx - 25, cy - 27, 32, 0xC0C0C0, "TXT");
   canvas.Pen.Width = 1;
 }
 
@@ -229,13 +226,6 @@ void TBTStrDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
   PaintDisplayBody(canvas, *this, {cx - 35, cy - 32, cx + 35, cy + 6}, 0x808080);
-  canvas.Font.Name = "Arial";
-  canvas.Font.Height = 25;
-  canvas.Font.Style = fsBold;
-  canvas.Font.Color = 0xC0C0C0;
-  canvas.Brush.Style = bsClear;
-  canvas.TextOut(cx - 23, cy - 26, "$STR");
-  canvas.Font.Style = 0;
-  canvas.Brush.Style = bsSolid;
+  PaintSymbolText(canvas, cx - 23, cy - 26, 25, 0xC0C0C0, "$STR");
   canvas.Pen.Width = 1;
 }
