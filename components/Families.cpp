@@ -11,6 +11,7 @@ void InstallComponentFamilies() {
   InstallDigitalClasses();
   InstallAnalogClasses();
   InstallSystemClasses();
+  SetStringDisplayRegistration(&RegisterStringDisplayClass);
   InstallPanelBoundClasses();
   InstallHardwareClasses();
 }

@@ -8,6 +8,8 @@
 
 #include "core/PanelServices.h"
 
+class TPropScrollbox;
+
 namespace panel {
 
 // The window's panel that holds the elements of the tabs not shown.
@@ -30,6 +32,10 @@ int ShowPropertyDialog(TFP_Element& element);
 // Rows every decoration ends with: the background when it is its own, and "Zur Laufzeit einstellbar".
 void AddBackgroundRow(TFP_Element& element);
 void AddRunTimeRow(TFP_Element& element);
+// The shared property dialog with the element's caption and help page, ready for rows.
+TPropScrollbox& ElementSheet(const std::string& caption, int helpContext);
+// "Hinweistext" and the run-time row, under the section "Optionen" when `section`.
+void AddHintRows(TFP_Element& element, bool section = true);
 
 }  // namespace panel
 

@@ -27,7 +27,10 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "frontpanel/displays/FP_Counter.h"
 #include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/displays/FP_Digits.h"
+#include "frontpanel/displays/FP_NumDisplay.h"
 #include "frontpanel/displays/FP_PanelLED.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
@@ -53,6 +56,12 @@ void RegisterPanelClasses() {
   r.RegisterClass<TDuoLED>("TDuoLED");
   r.RegisterClass<TRGBLED>("TRGBLED");
   r.RegisterClass<TPLampe>("TPLampe");
+  r.RegisterClass<TNumDisplay>("TNumDisplay");
+  r.RegisterClass<TLEDDisplay>("TLEDDisplay");
+  r.RegisterClass<TTDisplay>("TTDisplay");
+  r.RegisterClass<T7Segment>("T7Segment");
+  r.RegisterClass<THexDisplay>("THexDisplay");
+  r.RegisterClass<TCounter>("TCounter");
 }
 
 namespace {

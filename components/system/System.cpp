@@ -17,6 +17,14 @@
 #include "components/system/BT_SysTime.h"
 #include "core/Registration.h"
 
+namespace {
+
+void (*gStringDisplay)(TClassRegistry&) = nullptr;
+
+}  // namespace
+
+void SetStringDisplayRegistration(void (*registration)(TClassRegistry&)) { gStringDisplay = registration; }
+
 void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBT_DDE_Server>("TBT_DDE_Server");
   r.RegisterClass<TBT_DDE_Client>("TBT_DDE_Client");
@@ -29,6 +37,7 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTTestpunkt>("TBTTestpunkt");
   r.RegisterClass<TBTJump>("TBTJump");
   r.RegisterClass<TBTJumpTarget>("TBTJumpTarget");
+  if (gStringDisplay) gStringDisplay(r);
   r.RegisterClass<TBTStrPlus>("TBTStrPlus");
   r.RegisterClass<TBTStrCopy>("TBTStrCopy");
   r.RegisterClass<TBTStrReplace>("TBTStrReplace");

@@ -5,8 +5,10 @@
 #include "core/BT_Front.h"
 #include "core/PanelServices.h"
 #include "core/Registration.h"
+#include "frontpanel/displays/BT_Digits.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/displays/BT_NumDisplay.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -33,8 +35,16 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTDuoLED>("TBTDuoLED");
   r.RegisterClass<TBTRGB_LED>("TBTRGB_LED");
   r.RegisterClass<TBTLampe>("TBTLampe");
+  r.RegisterClass<TBTNumDisplay>("TBTNumDisplay");
+  r.RegisterClass<TBTLEDDisplay>("TBTLEDDisplay");
+  r.RegisterClass<TBTTextDisplay>("TBTTextDisplay");
+  r.RegisterClass<TBTHexDisplay>("TBTHexDisplay");
+  r.RegisterClass<TBT7Segment>("TBT7Segment");
+  r.RegisterClass<TBTCounter>("TBTCounter");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
+
+void RegisterStringDisplayClass(TClassRegistry& r) { r.RegisterClass<TBTStrDisplay>("TBTStrDisplay"); }
 
 void InstallPanelBoundClasses() {
   SetGroupRegistration(TClassGroup::PanelBound, &RegisterPanelBoundClasses);

@@ -15,6 +15,8 @@ class TIOBauteil;
 
 // Every class of the family under its stored name, in the program's registration order.
 void RegisterPanelBoundClasses(TClassRegistry& registry);
+// The string display, which registers among the string components.
+void RegisterStringDisplayClass(TClassRegistry& registry);
 // Makes RegisterComponentClasses register the family and the binding wire the
 // elements; called once at start.
 void InstallPanelBoundClasses();

@@ -1,0 +1,94 @@
+// The components that show circuit values on numeric displays: the numeric
+// display (a value, or the input's text when the display is unformatted), the
+// LED display whose colour three inputs set and which an enable input switches,
+// the text display that picks one of sixteen texts by four bits, and the string
+// display that shows its text input.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/Text.h"
+#include "frontpanel/displays/BT_LED.h"
+
+class TNumDisplay;
+class TLEDDisplay;
+
+// The symbols of the displays: a body filled with `idle` (red when selected),
+// outlined in the caption colour, the pen 2 wide.
+void PaintDisplayBody(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TColor idle);
+// Bold Arial of `height` in `color` over a clear brush, starting at x or centred on it;
+// the style and brush set back after.
+void PaintSymbolText(TCanvas& canvas, int x, int y, int height, TColor color, std::string_view text,
+                     bool centred = false);
+// Inputs 0..3 as the bits of a number 0..15.
+int FourBitValue(const TIOBauteil& c);
+
+class TBTNumDisplay : public TBTIndicator {
+ public:
+  TBTNumDisplay();
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void PaintComponentStates(TCanvas& canvas) override;
+  void SetPanelElement(TFP_Element* element) override;
+
+ protected:
+  explicit TBTNumDisplay(const TIndicatorRow& row);
+  // The value, or the text when the element's format is unformatted.
+  void ShowInput();
+  TNumDisplay* display_ = nullptr;
+
+ private:
+  std::string cached_;
+};
+
+class TBTLEDDisplay final : public TBTNumDisplay {
+ public:
+  TBTLEDDisplay();
+  void NameInputs() override;
+  void Calculate() override;
+  void SetPanelElement(TFP_Element* element) override;
+
+ private:
+  TLEDDisplay* ledDisplay_ = nullptr;
+};
+
+class TBTTextDisplay final : public TBTIndicator {
+ public:
+  static constexpr int kTexts = 16;
+
+  TBTTextDisplay();
+  void Init() override;
+  void NameInputs() override;
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  int EditProperties() override;
+  void SetPanelElement(TFP_Element* element) override;
+
+  const std::string& Text(int index) const { return texts_[static_cast<std::size_t>(index)].Text(); }
+  // Cut to 50 characters.
+  void SetText(int index, const std::string& text) { texts_[static_cast<std::size_t>(index)].SetText(text); }
+
+ private:
+  std::array<TRawShortString<50>, kTexts> texts_;
+  TNumDisplay* display_ = nullptr;
+};
+
+class TBTStrDisplay final : public TBTIndicator {
+ public:
+  TBTStrDisplay();
+  void NameInputs() override;
+  // Also at every stop, so the display reads "$String" after a run.
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  void SetPanelElement(TFP_Element* element) override;
+
+ private:
+  TNumDisplay* display_ = nullptr;
+};
