@@ -27,7 +27,9 @@
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/displays/FP_Bars.h"
 #include "frontpanel/displays/FP_PanelLED.h"
+#include "frontpanel/displays/FP_Tabelle.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -51,6 +53,9 @@ void RegisterPanelClasses() {
   r.RegisterClass<TDuoLED>("TDuoLED");
   r.RegisterClass<TRGBLED>("TRGBLED");
   r.RegisterClass<TPLampe>("TPLampe");
+  r.RegisterClass<TLEDBAR>("TLEDBAR");
+  r.RegisterClass<TLeuchtbalken>("TLeuchtbalken");
+  r.RegisterClass<TTabelle>("TTabelle");
 }
 
 namespace {

@@ -5,8 +5,10 @@
 #include "core/BT_Front.h"
 #include "core/PanelServices.h"
 #include "core/Registration.h"
+#include "frontpanel/displays/BT_Bars.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/displays/BT_Tabelle.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -33,6 +35,9 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTDuoLED>("TBTDuoLED");
   r.RegisterClass<TBTRGB_LED>("TBTRGB_LED");
   r.RegisterClass<TBTLampe>("TBTLampe");
+  r.RegisterClass<TBTLedBar>("TBTLedBar");
+  r.RegisterClass<TBTLeuchtbalken>("TBTLeuchtbalken");
+  r.RegisterClass<TBTTabelle>("TBTTabelle");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
 
