@@ -1,37 +1,19 @@
 #include "frontpanel/displays/BT_Bars.h"
 
-#include "core/Validation.h"
 #include "frontpanel/displays/FP_Bars.h"
 #include "platform/Graphics.h"
 
 namespace {
 
-constexpr TBarRow kLedBar{"TLEDBAR", "LB", {"LED-Bar", "LED bar", "Bar-Graph Led"}, 18020};
-constexpr TBarRow kLightBar{"TLeuchtbalken", "LE", {"Leuchtbalken", "Luminous row", "Rampe lumineuse"}, 18025};
+constexpr TIndicatorRow kLedBar{"TLEDBAR", "LB", {"LED-Bar", "LED bar", "Bar-Graph Led"}, 18020, 1};
+constexpr TIndicatorRow kLightBar{"TLeuchtbalken", "LE", {"Leuchtbalken", "Luminous row", "Rampe lumineuse"}, 18025, 1};
 
 constexpr Extended kDarkValue = -1e8L;
 
 }  // namespace
 
-void TBTBar::Init() {
-  TBTFront::Init();
-  SetInputCount(1);
-  SetOutputCount(0);
-  Prefix = row_.Prefix;
-  PanelElementClass = row_.ElementClass;
-  HelpContext = row_.HelpContext;
-}
-
-std::string TBTBar::GetTypeName() const { return ByLanguage(row_.TypeName, ""); }
-
-void TBTBar::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
-  TBTFront::ReadFromStream(stream, reader, version);
-  ForceInputCount(*this, 1);
-  ForceOutputCount(*this, 0);
-}
-
 void TBTBar::SetPanelElement(TFP_Element* element) {
-  TBTFront::SetPanelElement(element);
+  TBTIndicator::SetPanelElement(element);
   bar_ = dynamic_cast<TBarElement*>(element);
 }
 

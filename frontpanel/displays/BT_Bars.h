@@ -3,32 +3,20 @@
 // darkens the bar at every start.
 #pragma once
 
-#include "core/BT_Front.h"
-#include "core/Translate.h"
+#include "frontpanel/displays/BT_LED.h"
 
 class TBarElement;
 
-// What the two share: their row (element class, prefix, type names, help page).
-struct TBarRow {
-  const char* ElementClass;
-  const char* Prefix;
-  TLanguageTexts TypeName;
-  int HelpContext;
-};
-
-class TBTBar : public TBTFront {
+// Row, pins and symbol frame as the indicators have them; one input.
+class TBTBar : public TBTIndicator {
  public:
-  explicit TBTBar(const TBarRow& row) : row_(row) {}
-  void Init() override;
-  std::string GetTypeName() const override;
-  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  using TBTIndicator::TBTIndicator;
   void SetPanelElement(TFP_Element* element) override;
   void Calculate() override;
   // The bar goes dark at once, whatever its speeds.
   void SimStart() override;
 
  protected:
-  const TBarRow& row_;
   TBarElement* bar_ = nullptr;
   Extended last_ = -1e8L;
 };

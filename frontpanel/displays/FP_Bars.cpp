@@ -58,6 +58,8 @@ void TBarElement::SetLEDDecay(int ms) {
 void TBarElement::SetLEDModus(TModus mode) {
   LEDModus = mode;
   SetLEDProzent(LEDProzent);
+  // A settled bar shows the new mode too, even with both timers stopped.
+  ShowLevel();
 }
 
 void TBarElement::WriteZones(TWriter& w) const {
@@ -149,6 +151,7 @@ void TLEDBAR::SetLEDAnzahl(int count) {
 void TLEDBAR::SetLEDPeakHold(bool on) {
   LEDPeakHold = on;
   SetLEDProzent(LEDProzent);
+  ShowLevel();
 }
 
 void TLEDBAR::SetLEDOrientation(TOrientation orientation) {
@@ -261,10 +264,7 @@ void TLEDBAR::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
 }
 
 int TLEDBAR::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(Hint);
-  dlg.HelpContext = 18020;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  TPropScrollbox& sheet = panel::PropertySheet(*this, 18020);
   TDialogValues v = DialogValues();
   bool peak = LEDPeakHold;
   int count = LEDAnzahl, gap = Abstand, form = Form;
@@ -279,7 +279,7 @@ int TLEDBAR::EditProperties() {
                   triangle + Translate("Links"), triangle + Translate("Rechts")},
                  120);
   AddZoneRows(sheet, v);
-  const int result = dlg.ShowModal();
+  const int result = Default_Dlg().ShowModal();
   ApplyTimingAndZones(v);
   Form = static_cast<std::uint8_t>(std::clamp(form, 0, 5));
   if (TurnsAxis(v)) SetSize(Height, Width);
@@ -297,8 +297,9 @@ int TLEDBAR::EditProperties() {
 
 TLeuchtbalken::TLeuchtbalken() {
   Hint = ByLanguage("Leuchtbalken", "Luminous row", "Rampe lumineuse");
-  SetWert(0);
   SetSize(16, 160);
+  // After the size, so the first target is the empty bar of this size.
+  SetWert(0);
   // From here on every change of size snaps; the first size stays as it is.
   snap_ = true;
 }
@@ -427,6 +428,8 @@ void TLeuchtbalken::WriteToStream(TStream& stream, TWriter& w) {
 }
 
 void TLeuchtbalken::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
+  // The size snaps once the record's direction is known, not along the old one.
+  snap_ = false;
   TPanelElement::ReadFromStream(stream, r, version);
   // A damaged record must not ask for a giant window.
   const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
@@ -440,19 +443,17 @@ void TLeuchtbalken::ReadFromStream(TStream& stream, TReader& r, std::uint8_t ver
   Bis = r.ReadRawDouble();
   SetLEDAttack(attack);
   SetLEDDecay(decay);
-  SetWert(Wert);
+  snap_ = true;
+  SnapSize();
   Invalidate();
 }
 
 int TLeuchtbalken::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(Hint);
-  dlg.HelpContext = 18025;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  TPropScrollbox& sheet = panel::PropertySheet(*this, 18025);
   TDialogValues v = DialogValues();
   AddRangeRows(sheet, v);
   AddZoneRows(sheet, v);
-  const int result = dlg.ShowModal();
+  const int result = Default_Dlg().ShowModal();
   ApplyTimingAndZones(v);
   const bool turn = TurnsAxis(v);
   // The new direction first, so the turned bar snaps along its new axis.

@@ -48,6 +48,8 @@ class TBarElement : public TPanelElement {
 
   virtual void AttackTick() = 0;
   virtual void DecayTick() = 0;
+  // Shows the level where the bar stands now, in the mode and with the peak as set.
+  virtual void ShowLevel() = 0;
   const TTimer& AttackTimer() const { return attack_; }
   const TTimer& DecayTimer() const { return decay_; }
 
@@ -117,6 +119,7 @@ class TLEDBAR : public TBarElement {
 
   void AttackTick() override;
   void DecayTick() override;
+  void ShowLevel() override { UpdateLEDs(CurrentIndex); }
 
   void Paint(TCanvas& canvas) override;
   void WriteToStream(TStream& stream, TWriter& writer) override;
@@ -149,6 +152,7 @@ class TLeuchtbalken : public TBarElement {
 
   void AttackTick() override;
   void DecayTick() override;
+  void ShowLevel() override { Invalidate(); }
 
   void Paint(TCanvas& canvas) override;
   void WriteToStream(TStream& stream, TWriter& writer) override;

@@ -210,6 +210,7 @@ TTabelle::TTabelle() : menu_(new QMenu(this)) {
 TTabelle::~TTabelle() = default;
 
 void TTabelle::FitView() {
+  if (!view_) return;
   const int f = FrameWidth();
   view_->setGeometry(f, f, std::max(0, Width - 2 * f), std::max(0, Height - 2 * f));
 }
@@ -448,8 +449,6 @@ void TTabelle::ApplyFormatToAll(const TFormat& format) {
   for (TFormat& f : Formats) f.Assign(format);
 }
 
-void TTabelle::Paint(TCanvas& canvas) { TPanelElement::Paint(canvas); }
-
 void TTabelle::WriteDetailHtml(TStringList& lines) {
   WriteTitleHtml(lines);
   lines.Add("</BR></BR>");
@@ -520,10 +519,7 @@ void TTabelle::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version)
 }
 
 int TTabelle::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(Hint);
-  dlg.HelpContext = 18060;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  TPropScrollbox& sheet = panel::PropertySheet(*this, 18060);
   const auto columns = static_cast<std::size_t>(Kanal);
   std::vector<std::string> headers(columns);
   std::vector<int> widths(columns);
@@ -559,7 +555,7 @@ int TTabelle::EditProperties() {
   sheet.AddCaption(Translate("Optionen"));
   sheet.AddEdit(Translate("Hinweistext"), Hint, 0, 140);
   panel::AddRunTimeRow(*this);
-  const int result = dlg.ShowModal();
+  const int result = Default_Dlg().ShowModal();
   ApplyGridLook();
   for (std::size_t c = 0; c < columns; ++c) {
     model_.SetCell(static_cast<int>(c), 0, headers[c]);

@@ -67,7 +67,7 @@ class TTabelle : public TPanelElement {
   // Channel column i's number format; only the first 64 are used.
   std::array<TFormat, kMaxChannels + 1> Formats;
   TFont GridFont;
-  TColor HeaderColour = 0xC0C0C0;
+  TColor HeaderColour = clr::BtnFace;
   // Set by the component; the "= ADD" hot key calls it.
   std::function<void()> OnAddRow;
 
@@ -108,7 +108,6 @@ class TTabelle : public TPanelElement {
   QMenu& PopupMenu() { return *menu_; }
   void ApplyFormatToAll(const TFormat& format);
 
-  void Paint(TCanvas& canvas) override;
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
@@ -126,6 +125,6 @@ class TTabelle : public TPanelElement {
   void FitView();
 
   TTableGrid model_;
-  QTableView* view_;
+  QTableView* view_ = nullptr;
   QMenu* menu_;
 };

@@ -19,17 +19,6 @@ namespace {
 
 using Bars = PanelTest;
 
-template <class C, class E>
-struct TBound {
-  std::unique_ptr<C> component = MakeObject<C>();
-  E element;
-  TBound() {
-    component->SetPanelElement(&element);
-    element.Component = component.get();
-    component->LayoutPins();
-  }
-};
-
 std::vector<int> LitLeds(const TLEDBAR& bar) {
   std::vector<int> lit;
   for (int i = 1; i <= bar.LEDAnzahl; ++i)
@@ -86,9 +75,10 @@ TEST_F(Bars, TheTargetIsExactIntegerArithmetic) {
 }
 
 TEST_F(Bars, ThePeakStaysWhileTheLevelFallsAndMovesWhenItRises) {
-  TLEDBAR bar;
-  bar.SetLEDAttack(0);
+  TBound<TBTLedBar, TLEDBAR> b;
+  TLEDBAR& bar = b.element;
   bar.SetLEDDecay(0);
+  b.component->SimStart();
   bar.SetWert(80);
   EXPECT_EQ(bar.PeakIndex, 3);
   bar.SetWert(20);

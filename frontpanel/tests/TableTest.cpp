@@ -342,7 +342,7 @@ TDocTable ParseDocument(const std::string& bytes) {
   TDocTable doc;
   QXmlStreamReader x(QByteArray::fromStdString(bytes));
   while (!x.atEnd()) {
-    if (!x.readNextStartElement()) continue;
+    if (x.readNext() != QXmlStreamReader::StartElement) continue;
     const QStringView name = x.name();
     if (name == u"table-row") doc.rows.emplace_back();
     else if (name == u"p" && !doc.rows.empty()) doc.rows.back().push_back(x.readElementText().toStdString());
@@ -398,6 +398,31 @@ TEST_F(Table, ExportsWriteANewFileAndOpenIt) {
   ASSERT_EQ(dialogs.Requests.size(), 1u);
   EXPECT_NE(dialogs.Requests[0].Text.find((temp / "TAB1_2.txt").string()), std::string::npos);
   EXPECT_TRUE(fs::exists(temp / "TAB1_2.txt"));
+}
+
+// The three files a table hands to the desktop, under fixed names in the build
+// folder, with the clipboard text as the cells they must hold:
+// scripts/check-table-exports opens them with a real office suite.
+TEST_F(Table, ExportsForTheOfficeSuiteCheck) {
+  TLog t(3);
+  t.Grid().SetCell(0, 0, "U [V]");
+  t.Grid().SetCell(1, 0, "Temp \u00b0C");
+  t.Grid().SetCell(2, 0, "Text");
+  t.element.Formats[2].Kind = fk::Unformatted;
+  TDrive d(*t.component);
+  for (int i = 0; i < 4; ++i) {
+    d.Value(0, 1.25 * i).Value(1, -20.5 + i).Text(2, i == 2 ? "<b> & \"q\"" : "Zeile " + std::to_string(i));
+    t.component->AddRow();
+  }
+  const fs::path dir = KORVIX_BUILD_DIR "/table-exports";
+  fs::create_directories(dir);
+  for (const auto& [tag, name] : {std::pair{3, "table.csv"}, {4, "table.fodt"}, {5, "table.txt"}}) {
+    shell.Calls.clear();
+    t.element.MenuClick(tag);
+    ASSERT_EQ(shell.Calls.size(), 1u);
+    fs::copy_file(shell.Calls[0].Target, dir / name, fs::copy_options::overwrite_existing);
+  }
+  files::AtomicWriteFile(dir / "cells.tsv", t.element.ClipboardText());
 }
 
 TEST_F(Table, TheTextExportGoesToTheFileChosen) {
@@ -485,11 +510,18 @@ TEST_F(Table, TheTableSymbol) {
   EXPECT_EQ(header.Args, (std::vector<int>{cx - hw, cy - hh, cx + hw, cy - hh + 10}));
   EXPECT_EQ(header.Brush.Color, c->CaptionColor);
   EXPECT_EQ(rects[rects.size() - 3].Brush.Color, clr::White);
-  // Grey row lines every 10 pixels and the column line.
-  int rows = 0;
-  for (const auto& call : canvas.CallsNamed("LineTo"))
-    if (call.Pen.Color == 0xC0C0C0) ++rows;
-  EXPECT_EQ(rows, hh / 5 + 1);
+  // After the header bar: grey row lines every 10 pixels and the column line.
+  std::vector<int> lineEnds;
+  bool afterHeader = false;
+  for (const TCanvasCall& call : canvas.Calls()) {
+    if (call.Name == "Rectangle" && call.Args == header.Args) afterHeader = true;
+    if (afterHeader && call.Name == "LineTo" && call.Pen.Color == 0xC0C0C0)
+      lineEnds.insert(lineEnds.end(), call.Args.begin(), call.Args.end());
+  }
+  std::vector<int> expected;
+  for (int k = 1; k <= hh / 5; ++k) expected.insert(expected.end(), {cx + hw, cy - hh + 10 * k});
+  expected.insert(expected.end(), {cx - 9, cy + hh});
+  EXPECT_EQ(lineEnds, expected);
 }
 
 TEST_F(Table, APanelOfBarsAndATable) {

@@ -1,5 +1,5 @@
-// What the tests of panel displays and their components share: a component's
-// inputs driven and outputs read (TDrive, Out), its element painted into an
+// What the tests of panel displays and their components share: a component bound
+// to its element (TBound), its inputs driven and outputs read (TDrive, Out), its element painted into an
 // image whose pixels compare as stored colours, and the bytes of element
 // records (ElementBytes.h). Built on the core's test components and circuits.
 #pragma once
@@ -7,10 +7,24 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
 #include "frontpanel/FP_Element.h"
 #include "platform/Types.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/frontpanel/ElementBytes.h"
+
+// A component of class C and its element of class E, tied to each other as the binding ties them.
+template <class C, class E>
+struct TBound {
+  std::unique_ptr<C> component = MakeObject<C>();
+  E element;
+  TBound() {
+    component->SetPanelElement(&element);
+    element.Component = component.get();
+    component->LayoutPins();
+  }
+};
 
 // The element as its window paints it (shown or not), one 32-bit pixel per point.
 inline QImage RenderElement(TFP_Element& element) {
