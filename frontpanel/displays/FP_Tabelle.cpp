@@ -510,7 +510,8 @@ void TTabelle::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version)
     for (int c = 0; c < channels; ++c) Formats[static_cast<std::size_t>(c)].ReadFromStream(r);
     for (int c = 0; c < channels + 2; ++c) SetColumnWidth(c, r.ReadInteger());
     GridFont.Name = r.ReadString();
-    GridFont.Height = r.ReadInteger();
+    // A damaged height must not ask the font system for a giant face.
+    GridFont.Height = std::clamp(r.ReadInteger(), -500, 500);
     HeaderColour = static_cast<TColor>(r.ReadInteger());
     WordTemplate = r.ReadString();
     ExcelTemplate = r.ReadString();

@@ -321,11 +321,11 @@ TEST_F(Table, TheDetailPageShowsTheLinesEscaped) {
   t.Grid().SetCell(1, 0, "I");
   t.component->AddRow();
   t.Grid().SetCell(0, 1, "<b>");
-  t.Grid().SetCell(1, 1, "1.5 \"x\"");
+  t.Grid().SetCell(1, 1, "1.5 \"x\" &");
   TStringList expected;
   t.element.WriteTitleHtml(expected);
   for (const char* line : {"</BR></BR>", "<PRE>", "U1;I;Zeit;Datum</BR>",
-                           "&lt;b&gt;;1.5&quot;x&quot;;03:04:05;02.01.2024</BR>", "</PRE>"})
+                           "&lt;b&gt;;1.5&quot;x&quot;&amp;;03:04:05;02.01.2024</BR>", "</PRE>"})
     expected.Add(line);
   TStringList page;
   t.element.WriteDetailHtml(page);
@@ -532,6 +532,8 @@ TEST_F(Table, APanelOfBarsAndATable) {
   up->setParent(&panel);
   up->SetBounds(10, 10, 16, 160);
   up->SetLEDDecay(0);
+  // From the empty bar, as after a start, so the rise leaves its peak.
+  up->SetWert(0);
   up->SetWert(90);
   up->SetWert(40);
   auto* across = new TLEDBAR;
