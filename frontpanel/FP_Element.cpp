@@ -100,6 +100,13 @@ int ShowPropertyDialog(TFP_Element& e) {
   return result;
 }
 
+TPropScrollbox& PropertySheet(TFP_Element& e, int helpContext) {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(e.Hint);
+  dlg.HelpContext = helpContext;
+  return *dlg.PropScrollbox;
+}
+
 void AddBackgroundRow(TFP_Element& e) {
   if (!e.AdaptBackground && !e.BisteTransparent)
     Default_Dlg().PropScrollbox->AddColor(Translate("Hintergrund"), e.HintergrundFarbe);

@@ -29,6 +29,9 @@ void RegisterPanelClasses();
 void EditFrame(TFP_Element& element);
 void EditWebProperties(TFP_Element& element);
 int ShowPropertyDialog(TFP_Element& element);
+// The shared property dialog for a class's own rows, titled with the element's hint
+// and opened on its help page; the rows go into the sheet returned.
+TPropScrollbox& PropertySheet(TFP_Element& element, int helpContext);
 // Rows every decoration ends with: the background when it is its own, and "Zur Laufzeit einstellbar".
 void AddBackgroundRow(TFP_Element& element);
 void AddRunTimeRow(TFP_Element& element);

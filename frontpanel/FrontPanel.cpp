@@ -27,11 +27,13 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "frontpanel/displays/FP_Bars.h"
 #include "frontpanel/displays/FP_Counter.h"
 #include "frontpanel/displays/FP_Decorations.h"
 #include "frontpanel/displays/FP_Digits.h"
 #include "frontpanel/displays/FP_NumDisplay.h"
 #include "frontpanel/displays/FP_PanelLED.h"
+#include "frontpanel/displays/FP_Tabelle.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -56,12 +58,15 @@ void RegisterPanelClasses() {
   r.RegisterClass<TDuoLED>("TDuoLED");
   r.RegisterClass<TRGBLED>("TRGBLED");
   r.RegisterClass<TPLampe>("TPLampe");
+  r.RegisterClass<TLEDBAR>("TLEDBAR");
+  r.RegisterClass<TLeuchtbalken>("TLeuchtbalken");
   r.RegisterClass<TNumDisplay>("TNumDisplay");
   r.RegisterClass<TLEDDisplay>("TLEDDisplay");
   r.RegisterClass<TTDisplay>("TTDisplay");
   r.RegisterClass<T7Segment>("T7Segment");
   r.RegisterClass<THexDisplay>("THexDisplay");
   r.RegisterClass<TCounter>("TCounter");
+  r.RegisterClass<TTabelle>("TTabelle");
 }
 
 namespace {

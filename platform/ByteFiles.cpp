@@ -74,6 +74,34 @@ std::string MakeTempFile(std::string_view prefix) {
   return name;
 }
 
+std::string WriteNewTempFile(std::string_view stem, std::string_view extension, std::string_view bytes) {
+  const std::string folder = (QDir::tempPath() + QLatin1Char('/')).toStdString();
+  for (int n = 1; n < 100000; ++n) {
+    std::string name = folder;
+    name.append(stem);
+    name += "_" + std::to_string(n);
+    name.append(extension);
+    // O_EXCL: a name taken meanwhile by anyone is never opened, let alone truncated.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<std::size_t>(w);
+    }
+    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    if (ok) return name;
+    ::unlink(name.c_str());
+    return {};
+  }
+  return {};
+}
+
 bool TBufferedFile::OpenRead(const char* path) {
   Close();
   fd_ = OpenRetrying(path, O_RDONLY);

@@ -30,6 +30,10 @@ bool EmptyFile(const char* path);
 // A new empty file in the system's temporary folder (TMPDIR, else /tmp) whose name
 // starts with `prefix`; empty when none can be made.
 std::string MakeTempFile(std::string_view prefix);
+// A new file "<stem>_<n><extension>" in the system's temporary folder, n counting
+// from 1 past every name already taken (no file is ever replaced), holding `bytes`;
+// empty when none can be made or written.
+std::string WriteNewTempFile(std::string_view stem, std::string_view extension, std::string_view bytes);
 
 // One file read or written in order through a buffer of its own; a write is on
 // disk once the file is closed (or this object is gone).

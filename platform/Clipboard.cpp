@@ -89,6 +89,14 @@ class TSystemClipboard : public IClipboard {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     QGuiApplication::clipboard()->setImage(BitmapImage(bitmap));
   }
+  void SetText(const std::string& text) override {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  }
+  std::string Text() const override {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+    return QGuiApplication::clipboard()->text().toStdString();
+  }
 };
 
 TSystemClipboard gSystemClipboard;

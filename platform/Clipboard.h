@@ -1,6 +1,6 @@
-// The clipboard's picture: a vector drawing made through a canvas and offered
-// to other programs as SVG and PNG. A replaceable service, so tests record
-// what was put there and headless runs need no display.
+// The clipboard's picture (a vector drawing made through a canvas and offered
+// to other programs as SVG and PNG) and its text. A replaceable service, so
+// tests record what was put there and headless runs need no display.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,10 @@ class IClipboard {
   virtual void SetPicture(TMetafile& picture) = 0;
   // A bitmap as it is; a clipboard that keeps only pictures gets it drawn into one.
   virtual void SetBitmap(const TBitmap& bitmap);
+  // Plain text (UTF-8, line ends as given); a clipboard that keeps only pictures drops it.
+  virtual void SetText(const std::string& /*text*/) {}
+  // The text on the clipboard, empty when it holds none.
+  virtual std::string Text() const { return {}; }
 };
 
 // The system clipboard unless another is installed; without a GUI application it holds nothing.

@@ -11,8 +11,8 @@
 class TPLED;
 class TPLampe;
 
-// What the four share: their row (element class, prefix, type names, help page,
-// inputs), the fixed pin counts forced after reading, and the symbol's frame.
+// What the four (and the bars) share: their row (element class, prefix, type names,
+// help page, inputs), the fixed pin counts forced after reading, and the symbol's frame.
 struct TIndicatorRow {
   const char* ElementClass;
   const char* Prefix;

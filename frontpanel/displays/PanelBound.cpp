@@ -5,10 +5,12 @@
 #include "core/BT_Front.h"
 #include "core/PanelServices.h"
 #include "core/Registration.h"
+#include "frontpanel/displays/BT_Bars.h"
 #include "frontpanel/displays/BT_Digits.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
 #include "frontpanel/displays/BT_NumDisplay.h"
+#include "frontpanel/displays/BT_Tabelle.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -35,12 +37,15 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTDuoLED>("TBTDuoLED");
   r.RegisterClass<TBTRGB_LED>("TBTRGB_LED");
   r.RegisterClass<TBTLampe>("TBTLampe");
+  r.RegisterClass<TBTLedBar>("TBTLedBar");
+  r.RegisterClass<TBTLeuchtbalken>("TBTLeuchtbalken");
   r.RegisterClass<TBTNumDisplay>("TBTNumDisplay");
   r.RegisterClass<TBTLEDDisplay>("TBTLEDDisplay");
   r.RegisterClass<TBTTextDisplay>("TBTTextDisplay");
   r.RegisterClass<TBTHexDisplay>("TBTHexDisplay");
   r.RegisterClass<TBT7Segment>("TBT7Segment");
   r.RegisterClass<TBTCounter>("TBTCounter");
+  r.RegisterClass<TBTTabelle>("TBTTabelle");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
 

@@ -211,9 +211,9 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
   TClassRegistry r;
   RegisterPanelBoundClasses(r);
   EXPECT_EQ(r.RegistrationOrder(),
-            (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTNumDisplay", "TBTLEDDisplay",
-                                      "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment", "TBTCounter",
-                                      "TBTFPActivate"}));
+            (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken",
+                                      "TBTNumDisplay", "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment",
+                                      "TBTCounter", "TBTTabelle", "TBTFPActivate"}));
   InstallPanelBoundClasses();
   EXPECT_EQ(panel::ElementWiring, &WireBoundElement);
 }

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
+
 #include "frontpanel/FP_Element.h"
 #include "platform/Types.h"
 #include "testsupport/core/Circuit.h"

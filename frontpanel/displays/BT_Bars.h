@@ -1,0 +1,36 @@
+// The components that show their one input on the panel's bars: the LED bar
+// graph and the light bar. Each passes a changed value on to its element and
+// darkens the bar at every start.
+#pragma once
+
+#include "frontpanel/displays/BT_LED.h"
+
+class TBarElement;
+
+// Row, pins and symbol frame as the indicators have them; one input.
+class TBTBar : public TBTIndicator {
+ public:
+  using TBTIndicator::TBTIndicator;
+  void SetPanelElement(TFP_Element* element) override;
+  void Calculate() override;
+  // The bar goes dark at once, whatever its speeds.
+  void SimStart() override;
+
+ protected:
+  TBarElement* bar_ = nullptr;
+  Extended last_ = -1e8L;
+};
+
+class TBTLedBar final : public TBTBar {
+ public:
+  TBTLedBar();
+  // The peak goes off the bar too.
+  void SimStart() override;
+  void Paint(TCanvas& canvas) override;
+};
+
+class TBTLeuchtbalken final : public TBTBar {
+ public:
+  TBTLeuchtbalken();
+  void Paint(TCanvas& canvas) override;
+};

@@ -1,0 +1,30 @@
+// The component of the value table: on every falling edge of "|Add" it logs one
+// row of its channel inputs with the time and date, and while "/RST" is low it
+// keeps the table empty. Its dialog sets the number of channels.
+#pragma once
+
+#include "core/BT_Front.h"
+
+class TTabelle;
+
+class TBTTabelle final : public TBTFront {
+ public:
+  static constexpr int kMinInputs = 3;
+  static constexpr int kMaxInputs = 66;
+
+  void Init() override;
+  std::string GetTypeName() const override;
+  void NameInputs() override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  void SetPanelElement(TFP_Element* element) override;
+  void SimStart() override;
+  void Calculate() override;
+  void Paint(TCanvas& canvas) override;
+  int EditProperties() override;
+  // One row of the channels that have an input; the others stay empty.
+  void AddRow();
+
+ private:
+  TTabelle* table_ = nullptr;
+  bool lastAdd_ = false;
+};
