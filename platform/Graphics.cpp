@@ -16,6 +16,8 @@
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Jpeg.h"
+#include "platform/Bmp.h"
+#include "platform/ObjectStream.h"
 
 // ---------------------------------------------------------------- colours
 
@@ -669,17 +671,13 @@ int TCanvas::TextHeight(std::string_view) {
   return d_->LogH(d_->cell);
 }
 
-void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
-  if (recording_) Record("Draw", {x, y, bitmap.Width(), bitmap.Height()});
-  QPainter* p = d_->Begin();
-  if (!p || bitmap.Empty()) return;
-  const QRect box = d_->DevBox(x, y, x + bitmap.Width(), y + bitmap.Height());
+namespace {
+
+// A transparent bitmap's picture with the pixels of its transparent colour left out
+// (a mask); other bitmaps as they are.
+QImage MaskedImage(const TBitmap& bitmap) {
   const QImage& image = BitmapImage(bitmap);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (!bitmap.Transparent()) {
-    p->drawImage(box, image);
-    return;
-  }
+  if (!bitmap.Transparent()) return image;
   TColor key = bitmap.TransparentColor();
   const QRgb keyRgb = (key == clr::Default ? image.pixel(0, image.height() - 1) : ToQColor(key).rgb()) & 0xFFFFFF;
   QImage masked = image.convertToFormat(QImage::Format_ARGB32);
@@ -688,7 +686,17 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     for (int col = 0; col < masked.width(); ++col)
       if ((line[col] & 0xFFFFFF) == keyRgb) line[col] = 0;
   }
-  p->drawImage(box, masked);
+  return masked;
+}
+
+}  // namespace
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+  if (recording_) Record("Draw", {x, y, bitmap.Width(), bitmap.Height()});
+  QPainter* p = d_->Begin();
+  if (!p || bitmap.Empty()) return;
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->drawImage(d_->DevBox(x, y, x + bitmap.Width(), y + bitmap.Height()), MaskedImage(bitmap));
 }
 
 void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
@@ -696,7 +704,7 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
   QPainter* p = d_->Begin();
   if (!p || bitmap.Empty()) return;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p->drawImage(d_->DevBox(r.Left, r.Top, r.Right, r.Bottom), BitmapImage(bitmap));
+  p->drawImage(d_->DevBox(r.Left, r.Top, r.Right, r.Bottom), MaskedImage(bitmap));
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
@@ -765,6 +773,10 @@ TPoint TCanvas::DPtoLP(TPoint p) const { return {d_->LogX(p.X), d_->LogY(p.Y)}; 
 struct TBitmap::Impl {
   QImage image;
   std::unique_ptr<TCanvas> canvas;
+  int bitCount = 24;
+  std::vector<std::uint32_t> palette;
+  // The BMP file the pixels came from, while they are unchanged.
+  std::string file;
 };
 
 TBitmap::TBitmap() : d_(std::make_unique<Impl>()) {}
@@ -782,6 +794,7 @@ void TBitmap::SetSize(int width, int height) {
   height = std::max(0, height);
   if (width == Width() && height == Height()) return;
   if (d_->canvas) d_->canvas->Release();
+  d_->file.clear();
   if (width == 0 || height == 0) {
     d_->image = QImage();
     return;
@@ -800,18 +813,22 @@ void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
   if (d_->canvas) d_->canvas->Release();
   d_->image = BitmapImage(source).copy();
-  pixelFormat_ = source.pixelFormat_;
+  d_->bitCount = source.d_->bitCount;
+  d_->palette = source.d_->palette;
+  d_->file = source.d_->file;
   transparent_ = source.transparent_;
   transparentColor_ = source.transparentColor_;
 }
 
 TCanvas& TBitmap::Canvas() {
+  d_->file.clear();
   if (!d_->canvas) d_->canvas = std::make_unique<TCanvas>(&d_->image);
   return *d_->canvas;
 }
 
 QImage& BitmapImage(TBitmap& bitmap) {
   if (bitmap.d_->canvas) bitmap.d_->canvas->Release();
+  bitmap.d_->file.clear();
   return bitmap.d_->image;
 }
 
@@ -822,6 +839,10 @@ void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   QImage loaded;
   try {
     const std::string bytes = files::ReadFileBytes(path);
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+      LoadFromBmp(bytes);
+      return;
+    }
     if (jpeg::LooksLikeJpeg(bytes))
       loaded = jpeg::Decode(bytes);
     else
@@ -831,20 +852,17 @@ void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   }
   if (loaded.isNull()) throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden");
   if (d_->canvas) d_->canvas->Release();
-  pixelFormat_ = loaded.hasAlphaChannel() || loaded.depth() == 32 ? pf32bit : pf24bit;
+  d_->bitCount = loaded.hasAlphaChannel() || loaded.depth() == 32 ? 32 : 24;
+  d_->palette.clear();
+  d_->file.clear();
   d_->image = loaded.convertToFormat(QImage::Format_RGB32);
 }
 
 void TBitmap::SaveToFile(const std::filesystem::path& path) const {
-  const QImage& image = BitmapImage(*this);
-  const QImage out = image.convertToFormat(pixelFormat_ == pf32bit ? QImage::Format_ARGB32 : QImage::Format_RGB888);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (image.isNull() || !out.save(&buffer, "BMP"))
-    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden");
+  if (Empty()) throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden");
+  const std::string bytes = SaveToBmp();
   try {
-    files::AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    files::AtomicWriteFile(path, bytes);
   } catch (const std::exception& e) {
     throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden: " + e.what());
   }
@@ -862,6 +880,90 @@ void TBitmap::SaveToJpegFile(const std::filesystem::path& path, int quality) con
   } catch (const std::exception& e) {
     throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden: " + e.what());
   }
+}
+
+int TBitmap::BitCount() const { return d_->bitCount; }
+
+void TBitmap::SetBitCount(int bits, const std::vector<TColor>& palette) {
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 32) bits = 24;
+  d_->bitCount = bits;
+  d_->palette.clear();
+  if (bits <= 8)
+    for (const TColor c : palette) d_->palette.push_back(ToQColor(ColorToRGB(c)).rgb());
+  d_->file.clear();
+}
+
+std::vector<TColor> TBitmap::Palette() const {
+  std::vector<TColor> out;
+  for (const std::uint32_t c : d_->palette) out.push_back(FromQColor(QColor::fromRgb(c)));
+  return out;
+}
+
+TColor TBitmap::Pixel(int x, int y) const {
+  if (!d_->image.rect().contains(x, y)) return ClrInvalid;
+  return FromQColor(QColor::fromRgb(d_->image.pixel(x, y)));
+}
+
+void TBitmap::LoadFromBmp(std::string_view file) {
+  QImage image;
+  int bits = 24;
+  std::vector<std::uint32_t> palette;
+  try {
+    bmp::Decode(file, image, bits, palette);
+  } catch (const bmp::EBmpError& e) {
+    throw EInvalidGraphic(e.what());
+  }
+  if (d_->canvas) d_->canvas->Release();
+  d_->image = std::move(image);
+  d_->bitCount = bits;
+  d_->palette = std::move(palette);
+  // Only files this codec writes the same way again are kept: the bytes a later
+  // save gives back must be the picture the bitmap shows.
+  d_->file.assign(file.substr(0, bmp::ReadHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(),
+                                                 file.size())
+                                     .FileSize));
+}
+
+std::string TBitmap::SaveToBmp() const { return d_->file.empty() ? EncodeBmp() : d_->file; }
+
+std::string TBitmap::EncodeBmp() const {
+  if (Empty()) {
+    QImage white(1, 1, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return bmp::Encode(white, 24, {});
+  }
+  return bmp::Encode(d_->image, d_->bitCount, d_->palette);
+}
+
+void TBitmap::ReadBmp(TReader& reader) {
+  reader.FlushBuffer();
+  const std::int64_t start = reader.Position();
+  const std::int64_t left = std::max<std::int64_t>(0, reader.BytesLeft());
+  std::uint8_t head[bmp::kMaxHeaderBytes];
+  const std::size_t headSize = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof head));
+  reader.Read(head, headSize);
+  bmp::THeader header;
+  try {
+    header = bmp::ReadHeader(head, headSize, static_cast<std::size_t>(left));
+  } catch (const bmp::EBmpError& e) {
+    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
+  }
+  reader.SetPosition(start);
+  std::string file(header.FileSize, '\0');
+  reader.Read(file.data(), file.size());
+  reader.FlushBuffer();
+  try {
+    LoadFromBmp(file);
+  } catch (const EInvalidGraphic& e) {
+    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
+  }
+}
+
+void TBitmap::WriteBmp(TWriter& writer) const {
+  const std::string file = SaveToBmp();
+  writer.FlushBuffer();
+  writer.Write(file.data(), file.size());
+  writer.FlushBuffer();
 }
 
 // ---------------------------------------------------------------- TRecordingCanvas
