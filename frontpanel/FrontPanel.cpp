@@ -27,6 +27,7 @@
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/FP_Schalter.h"
 #include "frontpanel/displays/FP_PanelLED.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
@@ -51,6 +52,7 @@ void RegisterPanelClasses() {
   r.RegisterClass<TDuoLED>("TDuoLED");
   r.RegisterClass<TRGBLED>("TRGBLED");
   r.RegisterClass<TPLampe>("TPLampe");
+  r.RegisterClass<TSchalter>("TSchalter");
 }
 
 namespace {

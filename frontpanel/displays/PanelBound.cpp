@@ -7,6 +7,7 @@
 #include "core/Registration.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/displays/BT_Schalter.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -33,6 +34,12 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTDuoLED>("TBTDuoLED");
   r.RegisterClass<TBTRGB_LED>("TBTRGB_LED");
   r.RegisterClass<TBTLampe>("TBTLampe");
+  r.RegisterClass<TBTTaster>("TBTTaster");
+  r.RegisterClass<TBTSchalter>("TBTSchalter");
+  r.RegisterClass<TBTAnalogSchalter>("TBTAnalogSchalter");
+  r.RegisterClass<TBTAnalogSchalter2>("TBTAnalogSchalter2");
+  r.RegisterClass<TBTAnalogTaster>("TBTAnalogTaster");
+  r.RegisterClass<TBTAnalogTaster2>("TBTAnalogTaster2");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
 
