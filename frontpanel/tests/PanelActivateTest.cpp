@@ -211,7 +211,9 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
   TClassRegistry r;
   RegisterPanelBoundClasses(r);
   EXPECT_EQ(r.RegistrationOrder(),
-            (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTFPActivate"}));
+            (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTTaster", "TBTSchalter",
+                                      "TBTAnalogSchalter", "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2",
+                                      "TBTFPActivate"}));
   InstallPanelBoundClasses();
   EXPECT_EQ(panel::ElementWiring, &WireBoundElement);
 }
