@@ -31,7 +31,7 @@ bool Plain(const std::string& file) {
 
 }  // namespace
 
-void RotateBitmapLeft(TBitmap& bitmap) {
+void RotateBitmapLeft(TBmpPicture& bitmap) {
   if (bitmap.Empty()) return;
   std::string source = bitmap.SaveToBmp();
   if (!Plain(source)) source = bitmap.EncodeBmp();
@@ -66,21 +66,21 @@ void RotateBitmapLeft(TBitmap& bitmap) {
   // The file's size changes with the row padding; a stale size would make a
   // reader of the project take too many or too few bytes.
   Put32(turned, 2, static_cast<std::uint32_t>(turned.size()));
-  const bool transparent = bitmap.Transparent();
-  const TColor key = bitmap.TransparentColor();
+  const bool transparent = bitmap.Bitmap.Transparent();
+  const TColor key = bitmap.Bitmap.TransparentColor();
   bitmap.LoadFromBmp(turned);
-  bitmap.SetTransparent(transparent);
-  bitmap.SetTransparentColor(key);
+  bitmap.Bitmap.SetTransparent(transparent);
+  bitmap.Bitmap.SetTransparentColor(key);
 }
 
-void RotateBitmap180(TBitmap& bitmap) {
+void RotateBitmap180(TBmpPicture& bitmap) {
   if (bitmap.Empty()) return;
-  const QImage mirrored = BitmapImage(bitmap).mirrored(true, true);
+  const QImage mirrored = BitmapImage(bitmap.Bitmap).mirrored(true, true);
   bitmap.SetBitCount(24);
-  BitmapImage(bitmap) = mirrored.convertToFormat(QImage::Format_RGB32);
+  BitmapImage(bitmap.Bitmap) = mirrored.convertToFormat(QImage::Format_RGB32);
 }
 
-void RotateBitmapRight(TBitmap& bitmap) {
+void RotateBitmapRight(TBmpPicture& bitmap) {
   RotateBitmapLeft(bitmap);
   RotateBitmap180(bitmap);
 }

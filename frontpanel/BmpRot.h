@@ -4,10 +4,10 @@
 // at 24 bits per pixel.
 #pragma once
 
-class TBitmap;
+class TBmpPicture;
 
 // 90 degrees counter-clockwise: the top-right pixel goes to the top left.
-void RotateBitmapLeft(TBitmap& bitmap);
+void RotateBitmapLeft(TBmpPicture& bitmap);
 // 90 degrees clockwise (a left turn, then a half turn).
-void RotateBitmapRight(TBitmap& bitmap);
-void RotateBitmap180(TBitmap& bitmap);
+void RotateBitmapRight(TBmpPicture& bitmap);
+void RotateBitmap180(TBmpPicture& bitmap);

@@ -35,6 +35,12 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+template <class W>
+W* At(W* widget, int l, int t, int w, int h) {
+  widget->setGeometry(l, t, w, h);
+  return widget;
+}
+
 // German, English, French.
 struct TTexts {
   const char* De;
@@ -90,14 +96,12 @@ QIcon TurnIcon(bool clockwise) {
 }
 
 QGroupBox* Group(QWidget* parent, const char* title, int l, int t, int w, int h) {
-  auto* g = new QGroupBox(QString::fromUtf8(title), parent);
-  g->setGeometry(l, t, w, h);
+  auto* g = At(new QGroupBox(QString::fromUtf8(title), parent), l, t, w, h);
   return g;
 }
 
 QFrame* SwatchFrame(QWidget* parent, int l, int t, int w, int h) {
-  auto* f = new QFrame(parent);
-  f->setGeometry(l, t, w, h);
+  auto* f = At(new QFrame(parent), l, t, w, h);
   f->setFrameShape(QFrame::Box);
   f->setAutoFillBackground(true);
   f->setCursor(Qt::PointingHandCursor);
@@ -116,6 +120,21 @@ void OnPress(QFrame* frame, F handler) {
     }
   };
   frame->installEventFilter(new TFilter(frame, std::move(handler)));
+}
+
+// A 25 x 25 button with a drawn turning arrow.
+QToolButton* TurnButton(QWidget* parent, int l, int t, bool clockwise) {
+  auto* b = At(new QToolButton(parent), l, t, 25, 25);
+  b->setIcon(TurnIcon(clockwise));
+  return b;
+}
+
+// The lowered panel a preview picture is centred in.
+QFrame* PreviewFrame(QWidget* parent, int l, int t) {
+  auto* f = At(new QFrame(parent), l, t, 137, 129);
+  f->setFrameShape(QFrame::Panel);
+  f->setFrameShadow(QFrame::Sunken);
+  return f;
 }
 
 QLabel* Label(QWidget* parent, const char* text, int l, int t) {
@@ -144,43 +163,28 @@ TSchalterDlg::TSchalterDlg(TSchalter& element, QWidget* parent) : QDialog(parent
   setFont(font);
 
   GroupBox1 = Group(this, "Darstellung", 14, 5, 289, 60);
-  TypCombo = new QComboBox(GroupBox1);
-  TypCombo->setGeometry(12, 24, 265, 22);
+  TypCombo = At(new QComboBox(GroupBox1), 12, 24, 265, 22);
   DefaultBox = Group(this, "Default", 310, 5, 55, 60);
-  RB_DefOn = new QRadioButton(QStringLiteral("O&N"), DefaultBox);
-  RB_DefOn->setGeometry(6, 18, 46, 17);
-  RB_DefOff = new QRadioButton(QStringLiteral("O&FF"), DefaultBox);
-  RB_DefOff->setGeometry(6, 37, 46, 17);
+  RB_DefOn = At(new QRadioButton(QStringLiteral("O&N"), DefaultBox), 6, 18, 46, 17);
+  RB_DefOff = At(new QRadioButton(QStringLiteral("O&FF"), DefaultBox), 6, 37, 46, 17);
   RB_DefOff->setChecked(true);
 
   // Look 0: the pictures.
   GB_Bitmap = Group(this, "Eigenschaften", 14, 68, 351, 217);
-  Typ = new QComboBox(GB_Bitmap);
-  Typ->setGeometry(12, 24, 170, 22);
-  Farbe = new QComboBox(GB_Bitmap);
-  Farbe->setGeometry(12, 72, 170, 22);
-  VorschauPanel = new QFrame(GB_Bitmap);
-  VorschauPanel->setGeometry(192, 72, 137, 129);
-  VorschauPanel->setFrameShape(QFrame::Panel);
-  VorschauPanel->setFrameShadow(QFrame::Sunken);
+  Typ = At(new QComboBox(GB_Bitmap), 12, 24, 170, 22);
+  Farbe = At(new QComboBox(GB_Bitmap), 12, 72, 170, 22);
+  VorschauPanel = PreviewFrame(GB_Bitmap, 192, 72);
   Image1 = new QLabel(VorschauPanel);
   Image1->setScaledContents(true);
-  BitBtn1 = new QToolButton(GB_Bitmap);
-  BitBtn1->setGeometry(136, 174, 25, 25);
-  BitBtn1->setIcon(TurnIcon(false));
-  BitBtn2 = new QToolButton(GB_Bitmap);
-  BitBtn2->setGeometry(160, 174, 25, 25);
-  BitBtn2->setIcon(TurnIcon(true));
+  BitBtn1 = TurnButton(GB_Bitmap, 136, 174, false);
+  BitBtn2 = TurnButton(GB_Bitmap, 160, 174, true);
 
   // Look 1: the gradient button.
   GB_Button = Group(this, "", 14, 68, 351, 217);
   GroupBox3 = Group(GB_Button, "Beschriftung", 8, 8, 335, 100);
-  Text = new QLineEdit(GroupBox3);
-  Text->setGeometry(10, 20, 150, 21);
-  cbFontName = new QFontComboBox(GroupBox3);
-  cbFontName->setGeometry(10, 46, 150, 22);
-  cbFontSize = new QComboBox(GroupBox3);
-  cbFontSize->setGeometry(166, 46, 50, 22);
+  Text = At(new QLineEdit(GroupBox3), 10, 20, 150, 21);
+  cbFontName = At(new QFontComboBox(GroupBox3), 10, 46, 150, 22);
+  cbFontSize = At(new QComboBox(GroupBox3), 166, 46, 50, 22);
   for (int size : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
     cbFontSize->addItem(QString::number(size));
   cbFontSize->setEditable(true);
@@ -193,37 +197,24 @@ TSchalterDlg::TSchalterDlg(TSchalter& element, QWidget* parent) : QDialog(parent
     connect(b, &QPushButton::clicked, this, [this, i] { BoldBtnClick(i + 1); });
     *styleButtons[i] = b;
   }
-  cbFontFX = new QComboBox(GroupBox3);
-  cbFontFX->setGeometry(10, 72, 150, 22);
+  cbFontFX = At(new QComboBox(GroupBox3), 10, 72, 150, 22);
   FontColShape = SwatchFrame(GroupBox3, 166, 72, 50, 22);
   GroupBox2 = Group(GB_Button, "Farbverlauf", 8, 112, 160, 97);
   VonColShape = SwatchFrame(GroupBox2, 10, 24, 30, 30);
-  cbVerlauf = new QComboBox(GroupBox2);
-  cbVerlauf->setGeometry(44, 28, 76, 22);
+  cbVerlauf = At(new QComboBox(GroupBox2), 44, 28, 76, 22);
   bisColShape = SwatchFrame(GroupBox2, 124, 24, 30, 30);
   GroupBox5 = Group(GB_Button, "Vorschau", 174, 112, 169, 97);
-  GradBtn1 = new TGradBtn(GroupBox5);
-  GradBtn1->setGeometry(30, 30, 109, 41);
+  GradBtn1 = At(new TGradBtn(GroupBox5), 30, 30, 109, 41);
 
   // Look 2: the user's pictures.
   GB_Btmap3 = Group(this, "", 14, 68, 351, 217);
-  BitBtn3 = new QPushButton(QStringLiteral("Bitmap für &ausgeschalteten Zustand laden..."), GB_Btmap3);
-  BitBtn3->setGeometry(10, 16, 330, 25);
-  BitBtn4 = new QPushButton(QStringLiteral("Bitmap für &eingeschalteten Zustand laden..."), GB_Btmap3);
-  BitBtn4->setGeometry(10, 46, 330, 25);
-  Panel1 = new QFrame(GB_Btmap3);
-  Panel1->setGeometry(10, 78, 137, 129);
-  Panel1->setFrameShape(QFrame::Panel);
-  Panel1->setFrameShadow(QFrame::Sunken);
+  BitBtn3 = At(new QPushButton(QStringLiteral("Bitmap für &ausgeschalteten Zustand laden..."), GB_Btmap3), 10, 16, 330, 25);
+  BitBtn4 = At(new QPushButton(QStringLiteral("Bitmap für &eingeschalteten Zustand laden..."), GB_Btmap3), 10, 46, 330, 25);
+  Panel1 = PreviewFrame(GB_Btmap3, 10, 78);
   Image2 = new QLabel(Panel1);
-  BitBtn5 = new QToolButton(GB_Btmap3);
-  BitBtn5->setGeometry(160, 182, 25, 25);
-  BitBtn5->setIcon(TurnIcon(false));
-  BitBtn6 = new QToolButton(GB_Btmap3);
-  BitBtn6->setGeometry(190, 182, 25, 25);
-  BitBtn6->setIcon(TurnIcon(true));
-  cb_Transparent = new QCheckBox(QStringLiteral("&transparent"), GB_Btmap3);
-  cb_Transparent->setGeometry(160, 90, 150, 17);
+  BitBtn5 = TurnButton(GB_Btmap3, 160, 182, false);
+  BitBtn6 = TurnButton(GB_Btmap3, 190, 182, true);
+  cb_Transparent = At(new QCheckBox(QStringLiteral("&transparent"), GB_Btmap3), 160, 90, 150, 17);
 
   // Look 3: the plastic lamp.
   GB_Plastik = Group(this, "", 14, 68, 351, 217);
@@ -233,13 +224,10 @@ TSchalterDlg::TSchalterDlg(TSchalter& element, QWidget* parent) : QDialog(parent
   Labels[2] = Label(GroupBox7, "Winkel:", 10, 108);
   Labels[3] = Label(GroupBox7, "Randstärke:", 10, 148);
   PlastikColShape = SwatchFrame(GroupBox7, 90, 24, 60, 22);
-  CB_Form = new QComboBox(GroupBox7);
-  CB_Form->setGeometry(90, 64, 100, 22);
-  cbWinkel = new QComboBox(GroupBox7);
-  cbWinkel->setGeometry(90, 104, 100, 22);
+  CB_Form = At(new QComboBox(GroupBox7), 90, 64, 100, 22);
+  cbWinkel = At(new QComboBox(GroupBox7), 90, 104, 100, 22);
   for (const char* angle : {"0°", "90°", "180°", "270°"}) cbWinkel->addItem(QString::fromUtf8(angle));
-  SE_Rand = new QSpinBox(GroupBox7);
-  SE_Rand->setGeometry(90, 144, 60, 22);
+  SE_Rand = At(new QSpinBox(GroupBox7), 90, 144, 60, 22);
   SE_Rand->setRange(0, 8);
   SE_Rand->setValue(2);
   GroupBox8 = Group(GB_Plastik, "Vorschau", 214, 8, 129, 200);
@@ -253,17 +241,13 @@ TSchalterDlg::TSchalterDlg(TSchalter& element, QWidget* parent) : QDialog(parent
   Lampe->SetBounds(17, 60, 95, 61);
 
   GB_Hint = Group(this, "Hinweistext", 15, 288, 350, 47);
-  HintEdit = new QLineEdit(GB_Hint);
-  HintEdit->setGeometry(10, 18, 330, 21);
+  HintEdit = At(new QLineEdit(GB_Hint), 10, 18, 330, 21);
   cb_Editierbar = new QCheckBox(QStringLiteral("Eigenschaften zur Laufzeit einstellbar"), this);
   cb_Editierbar->move(16, 338);
-  HotBtn = new QPushButton(QStringLiteral("&Hotkeys..."), this);
-  HotBtn->setGeometry(16, 360, 75, 25);
-  Button1 = new QPushButton(QStringLiteral("&OK"), this);
-  Button1->setGeometry(201, 360, 75, 25);
+  HotBtn = At(new QPushButton(QStringLiteral("&Hotkeys..."), this), 16, 360, 75, 25);
+  Button1 = At(new QPushButton(QStringLiteral("&OK"), this), 201, 360, 75, 25);
   Button1->setDefault(true);
-  Button2 = new QPushButton(QStringLiteral("A&bbrechen"), this);
-  Button2->setGeometry(285, 360, 75, 25);
+  Button2 = At(new QPushButton(QStringLiteral("A&bbrechen"), this), 285, 360, 75, 25);
   VorschauTimer = new QTimer(this);
   VorschauTimer->setInterval(1000);
 
@@ -506,14 +490,14 @@ void TSchalterDlg::UpdatePicturePreview() {
   TSchalter::LoadPicture(PreviewPicture, Farbe->currentIndex(), kind, Rotation, Phase);
   int w = PreviewPicture.Width(), h = PreviewPicture.Height();
   if (kind >= Wippe1 && kind <= Wippe4) w /= 2, h /= 2;
-  Centre(Image1, PreviewPicture, w, h);
+  Centre(Image1, PreviewPicture.Bitmap, w, h);
 }
 
 void TSchalterDlg::UpdateUserPicturePreview() {
-  const TBitmap& picture = Phase ? OnPicture : OffPicture;
+  const TBitmap& picture = (Phase ? OnPicture : OffPicture).Bitmap;
   TBitmap shown;
   shown.Assign(picture);
-  shown.SetTransparent(OnPicture.Transparent() || OffPicture.Transparent());
+  shown.SetTransparent(OnPicture.Bitmap.Transparent() || OffPicture.Bitmap.Transparent());
   Centre(Image2, shown, picture.Width(), picture.Height());
 }
 
@@ -534,31 +518,29 @@ void TSchalterDlg::BitBtn3Click(int tag) {
   open.FileMustExist = true;
   open.Owner = this;
   if (!open.Execute()) return;
-  TBitmap& picture = tag == 1 ? OnPicture : OffPicture;
+  TBmpPicture& picture = tag == 1 ? OnPicture : OffPicture;
   try {
     picture.LoadFromFile(open.FileName);
   } catch (const std::exception& e) {
     MessageDlg(e.what(), mtError, {mbOK});
     return;
   }
-  picture.SetTransparentColor(picture.Pixel(0, 0));
   picture.SetTransparent(cb_Transparent->isChecked());
   UpdateUserPicturePreview();
 }
 
 void TSchalterDlg::BitBtn5Click(int tag) {
-  for (TBitmap* picture : {&OnPicture, &OffPicture}) {
+  for (TBmpPicture* picture : {&OnPicture, &OffPicture}) {
     if (picture->Empty()) continue;
     if (tag == 1) RotateBitmapRight(*picture);
     else RotateBitmapLeft(*picture);
-    picture->SetTransparentColor(picture->Pixel(0, 0));
     picture->SetTransparent(cb_Transparent->isChecked());
   }
   UpdateUserPicturePreview();
 }
 
 void TSchalterDlg::cb_TransparentClick() {
-  for (TBitmap* picture : {&OnPicture, &OffPicture}) picture->SetTransparent(cb_Transparent->isChecked());
+  for (TBmpPicture* picture : {&OnPicture, &OffPicture}) picture->SetTransparent(cb_Transparent->isChecked());
   UpdateUserPicturePreview();
 }
 

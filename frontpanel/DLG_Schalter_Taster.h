@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 
 class QCheckBox;
 class QComboBox;
@@ -124,9 +124,9 @@ class TSchalterDlg : public QDialog {
   // The dialog's state: quarter turns, preview phase, the user pictures, the colours shown.
   int Rotation = 0;
   bool Phase = false;
-  TBitmap OnPicture;
-  TBitmap OffPicture;
-  TBitmap PreviewPicture;
+  TBmpPicture OnPicture;
+  TBmpPicture OffPicture;
+  TBmpPicture PreviewPicture;
   TColor VonColor = 0;
   TColor BisColor = 0;
   TColor FontColor = 0;

@@ -25,10 +25,10 @@ int ButtonOf(Qt::MouseButton b) { return b == Qt::LeftButton ? 1 : b == Qt::Righ
 
 int TSchalter::PictureBase(int colour) { return colour >= 0 && colour <= blau ? 12100 + 100 * colour : 0; }
 
-void TSchalter::LoadPicture(TBitmap& picture, int colour, int kind, int rotation, bool on) {
+void TSchalter::LoadPicture(TBmpPicture& picture, int colour, int kind, int rotation, bool on) {
   const int base = PictureBase(colour);
   if (base == 0 || kind < 0 || kind > Drucktaster || !LoadPictureResource(picture, base + 2 * kind + (on ? 1 : 0))) {
-    picture.SetSize(0, 0);
+    picture.Clear();
     return;
   }
   switch (rotation) {
@@ -38,7 +38,6 @@ void TSchalter::LoadPicture(TBitmap& picture, int colour, int kind, int rotation
     default: break;
   }
   picture.SetTransparent(TransparentKind(kind));
-  picture.SetTransparentColor(picture.Pixel(0, 0));
 }
 
 TSchalter::TSchalter() : button_(new TGradBtn(this)), lamp_(new TIAgaloLED(this)) {
@@ -150,11 +149,8 @@ void TSchalter::SetFarbe(int colour) {
 void TSchalter::SetBisteTransparent(bool flag) {
   TPanelElement::SetBisteTransparent(flag);
   if (Look != 0 && Look != 2) return;
-  for (TBitmap* picture : {&OnPicture, &OffPicture}) {
-    if (picture->Empty()) continue;
-    picture->SetTransparent(flag || Look == 0);
-    picture->SetTransparentColor(picture->Pixel(0, 0));
-  }
+  for (TBmpPicture* picture : {&OnPicture, &OffPicture})
+    if (!picture->Empty()) picture->SetTransparent(flag || Look == 0);
 }
 
 void TSchalter::ShowLook() {
@@ -179,11 +175,11 @@ void TSchalter::Paint(TCanvas& canvas) {
   const int f = FrameWidth();
   const TRect r{f, f, Width - f, Height - f};
   if (Look == 0) {
-    const TBitmap& picture = GetEingeschaltet() ? OnPicture : OffPicture;
+    const TBitmap& picture = (GetEingeschaltet() ? OnPicture : OffPicture).Bitmap;
     if (Resizable()) canvas.StretchDraw(r, picture);
     else canvas.Draw(f, f, picture);
   } else if (Look == 2) {
-    canvas.StretchDraw(r, on_ ? OnPicture : OffPicture);
+    canvas.StretchDraw(r, (on_ ? OnPicture : OffPicture).Bitmap);
   }
   if (hasFocus()) DrawFocusMark(canvas);
 }

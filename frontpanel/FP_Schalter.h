@@ -12,7 +12,7 @@
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/GradBtn.h"
 #include "frontpanel/IAgaloLED.h"
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 
 // Picture kinds of look 0.
 enum TSchalterTyp : std::uint8_t {
@@ -32,7 +32,7 @@ class TSchalter : public TPanelElement {
   // Loads the off and on picture of a kind and colour turned by `rotation` quarter
   // turns clockwise, transparent for the kinds 0, 4 and 10; empty for values
   // without pictures. The look dialog's preview shares it.
-  static void LoadPicture(TBitmap& picture, int colour, int kind, int rotation, bool on);
+  static void LoadPicture(TBmpPicture& picture, int colour, int kind, int rotation, bool on);
   static bool TransparentKind(int kind) { return kind == Kippschalter || kind == Kippschalter2 || kind == Drucktaster; }
 
   // Bytes as read; values without pictures are kept and written back.
@@ -41,8 +41,8 @@ class TSchalter : public TPanelElement {
   bool Clicksound = true;
   bool Taster = false;
   bool Default = false;
-  TBitmap OnPicture;
-  TBitmap OffPicture;
+  TBmpPicture OnPicture;
+  TBmpPicture OffPicture;
   std::uint8_t Rotation = 0;
   std::int16_t Look = 0;
 

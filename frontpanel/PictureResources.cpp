@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 
 // The resources live in a static library: nothing would pull them into a program
 // unless something names their initialiser (declared at global scope by the macro).
@@ -14,11 +14,11 @@ static void InitArtwork() {
   (void)done;
 }
 
-bool LoadPictureResource(TBitmap& bitmap, int number) {
+bool LoadPictureResource(TBmpPicture& bitmap, int number) {
   InitArtwork();
   QFile file(QStringLiteral(":/artwork/%1.bmp").arg(number));
   if (!file.open(QIODevice::ReadOnly)) {
-    bitmap.SetSize(0, 0);
+    bitmap.Clear();
     return false;
   }
   const QByteArray bytes = file.readAll();

@@ -2,8 +2,8 @@
 // their resource numbers.
 #pragma once
 
-class TBitmap;
+class TBmpPicture;
 
 // Loads picture `number` with its bit depth and bytes; an unknown number empties
-// the bitmap and answers false.
-bool LoadPictureResource(TBitmap& bitmap, int number);
+// the picture and answers false.
+bool LoadPictureResource(TBmpPicture& picture, int number);

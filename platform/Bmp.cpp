@@ -5,6 +5,11 @@
 #include <bit>
 #include <unordered_map>
 
+#include "platform/Files.h"
+#include "platform/GraphicsQt.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+
 namespace bmp {
 
 namespace {
@@ -224,3 +229,130 @@ std::string Encode(const QImage& source, int bitCount, const std::vector<std::ui
 }
 
 }  // namespace bmp
+
+// ---------------------------------------------------------------- TBmpPicture
+
+struct TBmpPicture::TKept {
+  std::string File;
+  QImage Image;
+};
+
+TBmpPicture::TBmpPicture() = default;
+TBmpPicture::~TBmpPicture() = default;
+
+void TBmpPicture::Assign(const TBmpPicture& source) {
+  if (&source == this) return;
+  Bitmap.Assign(source.Bitmap);
+  bitCount_ = source.bitCount_;
+  palette_ = source.palette_;
+  kept_ = source.kept_;
+}
+
+void TBmpPicture::Clear() {
+  Bitmap.SetSize(0, 0);
+  kept_.reset();
+}
+
+TColor TBmpPicture::Pixel(int x, int y) const {
+  const QImage& image = BitmapImage(Bitmap);
+  if (!image.rect().contains(x, y)) return ClrInvalid;
+  return FromQColor(QColor::fromRgb(image.pixel(x, y)));
+}
+
+void TBmpPicture::SetTransparent(bool on) {
+  Bitmap.SetTransparent(on);
+  Bitmap.SetTransparentColor(Pixel(0, 0));
+}
+
+void TBmpPicture::SetBitCount(int bits, const std::vector<TColor>& palette) {
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 32) bits = 24;
+  bitCount_ = bits;
+  palette_.clear();
+  if (bits <= 8)
+    for (const TColor c : palette) palette_.push_back(ToQColor(c).rgb());
+  kept_.reset();
+}
+
+void TBmpPicture::LoadFromFile(const std::filesystem::path& path) {
+  std::string bytes;
+  try {
+    bytes = files::ReadFileBytes(path);
+  } catch (const std::exception& e) {
+    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden: " + e.what());
+  }
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') {
+    Bitmap.LoadFromFile(path);
+    bitCount_ = 24;
+    palette_.clear();
+    kept_.reset();
+    return;
+  }
+  try {
+    LoadFromBmp(bytes);
+  } catch (const EInvalidGraphic& e) {
+    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden: " + e.what());
+  }
+}
+
+void TBmpPicture::LoadFromBmp(std::string_view file) {
+  auto kept = std::make_shared<TKept>();
+  int bits = 24;
+  std::vector<std::uint32_t> palette;
+  try {
+    bmp::Decode(file, kept->Image, bits, palette);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(file.data());
+    kept->File.assign(file.substr(0, bmp::ReadHeader(p, file.size(), file.size()).FileSize));
+  } catch (const bmp::EBmpError& e) {
+    throw EInvalidGraphic(e.what());
+  }
+  BitmapImage(Bitmap) = kept->Image;
+  bitCount_ = bits;
+  palette_ = std::move(palette);
+  kept_ = std::move(kept);
+}
+
+std::string TBmpPicture::SaveToBmp() const {
+  // Images that share their data compare at once; drawn-on ones pixel by pixel.
+  if (kept_ && BitmapImage(Bitmap) == kept_->Image) return kept_->File;
+  return EncodeBmp();
+}
+
+std::string TBmpPicture::EncodeBmp() const {
+  if (Empty()) {
+    QImage white(1, 1, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    return bmp::Encode(white, 24, {});
+  }
+  return bmp::Encode(BitmapImage(Bitmap), bitCount_, palette_);
+}
+
+void TBmpPicture::ReadBmp(TReader& reader) {
+  reader.FlushBuffer();
+  const std::int64_t start = reader.Position();
+  const std::int64_t left = std::max<std::int64_t>(0, reader.BytesLeft());
+  std::uint8_t head[bmp::kMaxHeaderBytes];
+  const std::size_t headSize = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof head));
+  reader.Read(head, headSize);
+  bmp::THeader header;
+  try {
+    header = bmp::ReadHeader(head, headSize, static_cast<std::size_t>(left));
+  } catch (const bmp::EBmpError& e) {
+    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
+  }
+  reader.SetPosition(start);
+  std::string file(header.FileSize, '\0');
+  reader.Read(file.data(), file.size());
+  reader.FlushBuffer();
+  try {
+    LoadFromBmp(file);
+  } catch (const EInvalidGraphic& e) {
+    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
+  }
+}
+
+void TBmpPicture::WriteBmp(TWriter& writer) const {
+  const std::string file = SaveToBmp();
+  writer.FlushBuffer();
+  writer.Write(file.data(), file.size());
+  writer.FlushBuffer();
+}

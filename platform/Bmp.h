@@ -2,16 +2,23 @@
 // written with their palette and bit depth kept, 16 and 32 bits read as well
 // (BI_RGB, and BI_BITFIELDS for 16 and 32). Headers are checked before anything is
 // allocated, so a damaged file never asks for more than the bytes it has.
+// TBmpPicture is a bitmap as a BMP file keeps it (Qt writes no 4-bit files).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Graphics.h"
+
 class QImage;
+class TReader;
+class TWriter;
 
 namespace bmp {
 
@@ -54,3 +61,49 @@ void Decode(std::string_view file, QImage& image, int& bitCount, std::vector<std
 std::string Encode(const QImage& image, int bitCount, const std::vector<std::uint32_t>& palette);
 
 }  // namespace bmp
+
+// A picture with what its BMP file says: the bitmap that is drawn (pixels and
+// transparency), its bit depth and palette, and the bytes it was loaded from,
+// which it writes again exactly while the bitmap shows the pixels it was loaded with.
+class TBmpPicture {
+ public:
+  TBmpPicture();
+  ~TBmpPicture();
+  TBmpPicture(const TBmpPicture&) = delete;
+  TBmpPicture& operator=(const TBmpPicture&) = delete;
+  void Assign(const TBmpPicture& source);
+
+  TBitmap Bitmap;
+
+  bool Empty() const { return Bitmap.Empty(); }
+  int Width() const { return Bitmap.Width(); }
+  int Height() const { return Bitmap.Height(); }
+  void Clear();
+  // Reads without beginning to draw; ClrInvalid outside the picture.
+  TColor Pixel(int x, int y) const;
+  // The colour of the top-left pixel is left out when drawn.
+  void SetTransparent(bool on);
+
+  // Bits per pixel of saved files: 1, 4, 8, 24 or 32. Pictures of 8 bits or fewer
+  // map their pixels to the palette (0x00BBGGRR each; empty: a grey ramp).
+  int BitCount() const { return bitCount_; }
+  void SetBitCount(int bits, const std::vector<TColor>& palette = {});
+
+  // Raises EInvalidGraphic. A file that is no BMP is read through the bitmap, at 24 bits.
+  void LoadFromFile(const std::filesystem::path& path);
+  void LoadFromBmp(std::string_view file);
+  // The bytes loaded while the pixels are unchanged, else the pixels encoded afresh.
+  std::string SaveToBmp() const;
+  std::string EncodeBmp() const;
+  // Exactly one BMP file straight from the object stream at the reader's position,
+  // bounded by the bytes left: a file that does not fit raises EReadError before
+  // anything is allocated. An empty picture writes a white pixel.
+  void ReadBmp(TReader& reader);
+  void WriteBmp(TWriter& writer) const;
+
+ private:
+  struct TKept;
+  int bitCount_ = 24;
+  std::vector<std::uint32_t> palette_;
+  std::shared_ptr<const TKept> kept_;
+};

@@ -16,8 +16,6 @@
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Jpeg.h"
-#include "platform/Bmp.h"
-#include "platform/ObjectStream.h"
 
 // ---------------------------------------------------------------- colours
 
@@ -773,10 +771,6 @@ TPoint TCanvas::DPtoLP(TPoint p) const { return {d_->LogX(p.X), d_->LogY(p.Y)}; 
 struct TBitmap::Impl {
   QImage image;
   std::unique_ptr<TCanvas> canvas;
-  int bitCount = 24;
-  std::vector<std::uint32_t> palette;
-  // The BMP file the pixels came from, while they are unchanged.
-  std::string file;
 };
 
 TBitmap::TBitmap() : d_(std::make_unique<Impl>()) {}
@@ -794,7 +788,6 @@ void TBitmap::SetSize(int width, int height) {
   height = std::max(0, height);
   if (width == Width() && height == Height()) return;
   if (d_->canvas) d_->canvas->Release();
-  d_->file.clear();
   if (width == 0 || height == 0) {
     d_->image = QImage();
     return;
@@ -813,22 +806,18 @@ void TBitmap::Assign(const TBitmap& source) {
   if (&source == this) return;
   if (d_->canvas) d_->canvas->Release();
   d_->image = BitmapImage(source).copy();
-  d_->bitCount = source.d_->bitCount;
-  d_->palette = source.d_->palette;
-  d_->file = source.d_->file;
+  pixelFormat_ = source.pixelFormat_;
   transparent_ = source.transparent_;
   transparentColor_ = source.transparentColor_;
 }
 
 TCanvas& TBitmap::Canvas() {
-  d_->file.clear();
   if (!d_->canvas) d_->canvas = std::make_unique<TCanvas>(&d_->image);
   return *d_->canvas;
 }
 
 QImage& BitmapImage(TBitmap& bitmap) {
   if (bitmap.d_->canvas) bitmap.d_->canvas->Release();
-  bitmap.d_->file.clear();
   return bitmap.d_->image;
 }
 
@@ -839,10 +828,6 @@ void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   QImage loaded;
   try {
     const std::string bytes = files::ReadFileBytes(path);
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-      LoadFromBmp(bytes);
-      return;
-    }
     if (jpeg::LooksLikeJpeg(bytes))
       loaded = jpeg::Decode(bytes);
     else
@@ -852,17 +837,20 @@ void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   }
   if (loaded.isNull()) throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden");
   if (d_->canvas) d_->canvas->Release();
-  d_->bitCount = loaded.hasAlphaChannel() || loaded.depth() == 32 ? 32 : 24;
-  d_->palette.clear();
-  d_->file.clear();
+  pixelFormat_ = loaded.hasAlphaChannel() || loaded.depth() == 32 ? pf32bit : pf24bit;
   d_->image = loaded.convertToFormat(QImage::Format_RGB32);
 }
 
 void TBitmap::SaveToFile(const std::filesystem::path& path) const {
-  if (Empty()) throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden");
-  const std::string bytes = SaveToBmp();
+  const QImage& image = BitmapImage(*this);
+  const QImage out = image.convertToFormat(pixelFormat_ == pf32bit ? QImage::Format_ARGB32 : QImage::Format_RGB888);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !out.save(&buffer, "BMP"))
+    throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden");
   try {
-    files::AtomicWriteFile(path, bytes);
+    files::AtomicWriteFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   } catch (const std::exception& e) {
     throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden: " + e.what());
   }
@@ -880,90 +868,6 @@ void TBitmap::SaveToJpegFile(const std::filesystem::path& path, int quality) con
   } catch (const std::exception& e) {
     throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht geschrieben werden: " + e.what());
   }
-}
-
-int TBitmap::BitCount() const { return d_->bitCount; }
-
-void TBitmap::SetBitCount(int bits, const std::vector<TColor>& palette) {
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 32) bits = 24;
-  d_->bitCount = bits;
-  d_->palette.clear();
-  if (bits <= 8)
-    for (const TColor c : palette) d_->palette.push_back(ToQColor(ColorToRGB(c)).rgb());
-  d_->file.clear();
-}
-
-std::vector<TColor> TBitmap::Palette() const {
-  std::vector<TColor> out;
-  for (const std::uint32_t c : d_->palette) out.push_back(FromQColor(QColor::fromRgb(c)));
-  return out;
-}
-
-TColor TBitmap::Pixel(int x, int y) const {
-  if (!d_->image.rect().contains(x, y)) return ClrInvalid;
-  return FromQColor(QColor::fromRgb(d_->image.pixel(x, y)));
-}
-
-void TBitmap::LoadFromBmp(std::string_view file) {
-  QImage image;
-  int bits = 24;
-  std::vector<std::uint32_t> palette;
-  try {
-    bmp::Decode(file, image, bits, palette);
-  } catch (const bmp::EBmpError& e) {
-    throw EInvalidGraphic(e.what());
-  }
-  if (d_->canvas) d_->canvas->Release();
-  d_->image = std::move(image);
-  d_->bitCount = bits;
-  d_->palette = std::move(palette);
-  // Only files this codec writes the same way again are kept: the bytes a later
-  // save gives back must be the picture the bitmap shows.
-  d_->file.assign(file.substr(0, bmp::ReadHeader(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(),
-                                                 file.size())
-                                     .FileSize));
-}
-
-std::string TBitmap::SaveToBmp() const { return d_->file.empty() ? EncodeBmp() : d_->file; }
-
-std::string TBitmap::EncodeBmp() const {
-  if (Empty()) {
-    QImage white(1, 1, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    return bmp::Encode(white, 24, {});
-  }
-  return bmp::Encode(d_->image, d_->bitCount, d_->palette);
-}
-
-void TBitmap::ReadBmp(TReader& reader) {
-  reader.FlushBuffer();
-  const std::int64_t start = reader.Position();
-  const std::int64_t left = std::max<std::int64_t>(0, reader.BytesLeft());
-  std::uint8_t head[bmp::kMaxHeaderBytes];
-  const std::size_t headSize = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof head));
-  reader.Read(head, headSize);
-  bmp::THeader header;
-  try {
-    header = bmp::ReadHeader(head, headSize, static_cast<std::size_t>(left));
-  } catch (const bmp::EBmpError& e) {
-    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
-  }
-  reader.SetPosition(start);
-  std::string file(header.FileSize, '\0');
-  reader.Read(file.data(), file.size());
-  reader.FlushBuffer();
-  try {
-    LoadFromBmp(file);
-  } catch (const EInvalidGraphic& e) {
-    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
-  }
-}
-
-void TBitmap::WriteBmp(TWriter& writer) const {
-  const std::string file = SaveToBmp();
-  writer.FlushBuffer();
-  writer.Write(file.data(), file.size());
-  writer.FlushBuffer();
 }
 
 // ---------------------------------------------------------------- TRecordingCanvas

@@ -22,8 +22,6 @@ class QImage;
 class QPainter;
 class QPaintDevice;
 class TBitmap;
-class TReader;
-class TWriter;
 
 // System colours become their fixed RGB values (the XP desktop defaults); any other
 // colour keeps its low three bytes.
@@ -201,16 +199,8 @@ class TBitmap {
   void SetSize(int width, int height);
   void SetWidth(int width) { SetSize(width, Height()); }
   void SetHeight(int height) { SetSize(Width(), height); }
-  TPixelFormat PixelFormat() const { return BitCount() == 32 ? pf32bit : pf24bit; }
-  void SetPixelFormat(TPixelFormat format) { SetBitCount(format == pf32bit ? 32 : 24); }
-  // Bits per pixel of saved files (1, 4, 8, 24 or 32): a loaded BMP keeps its own.
-  // Pictures of 8 bits or fewer map their pixels to the palette (0x00BBGGRR each)
-  // when saved; an empty palette is a grey ramp.
-  int BitCount() const;
-  void SetBitCount(int bits, const std::vector<TColor>& palette = {});
-  std::vector<TColor> Palette() const;
-  // Reads without beginning to draw; ClrInvalid outside the picture.
-  TColor Pixel(int x, int y) const;
+  TPixelFormat PixelFormat() const { return pixelFormat_; }
+  void SetPixelFormat(TPixelFormat format) { pixelFormat_ = format; }  // decides the bits per pixel of saved files
 
   // Draw leaves out the pixels of TransparentColor; clr::Default takes the colour of
   // the bottom-left pixel.
@@ -228,23 +218,12 @@ class TBitmap {
   // Baseline JPEG at the given quality (0..100); raises EInvalidGraphic on failure.
   void SaveToJpegFile(const std::filesystem::path& path, int quality = 90) const;
 
-  // A BMP file in memory. The bitmap keeps the bytes it was loaded from and saves
-  // exactly those while its pixels are unchanged (drawing or resizing drops them);
-  // EncodeBmp always encodes the pixels afresh. LoadFromBmp raises EInvalidGraphic.
-  void LoadFromBmp(std::string_view file);
-  std::string SaveToBmp() const;
-  std::string EncodeBmp() const;
-  // Exactly one BMP file straight from the object stream at the reader's position,
-  // bounded by the bytes left: a file that does not fit raises EReadError before
-  // anything is allocated. An empty bitmap writes a white pixel.
-  void ReadBmp(TReader& reader);
-  void WriteBmp(TWriter& writer) const;
-
  private:
   friend QImage& BitmapImage(TBitmap&);
   friend const QImage& BitmapImage(const TBitmap&);
   struct Impl;
   std::unique_ptr<Impl> d_;
+  TPixelFormat pixelFormat_ = pf24bit;
   bool transparent_ = false;
   TColor transparentColor_ = clr::Default;
 };

@@ -145,29 +145,23 @@ void TBTSwitchBase::Paint(TCanvas& canvas) {
       if (row_.PushButton) cap(10, cy - 30, drawn_ ? p : p - 9);
       break;
     }
-    case TSwitchRow::TwoInputs: {
-      const int p = Outputs.empty() ? cy : Outputs[0]->Y;
-      const int q0 = Inputs.size() > 0 ? Inputs[0]->Y : cy, q1 = Inputs.size() > 1 ? Inputs[1]->Y : cy;
-      line(right(0), p, right(20), p);
-      line(left(0), q0, left(20), q0);
-      line(left(0), q1, left(20), q1);
-      line(right(20), p, left(20), p - e);
-      contact(right(20), p);
-      contact(left(20), q0);
-      contact(left(20), q1);
-      if (row_.PushButton) cap(15, cy - 40, p - e / 2);
-      break;
-    }
+    case TSwitchRow::TwoInputs:
     case TSwitchRow::TwoOutputs: {
-      const int p = Inputs.empty() ? cy : Inputs[0]->Y;
-      const int q0 = Outputs.size() > 0 ? Outputs[0]->Y : cy, q1 = Outputs.size() > 1 ? Outputs[1]->Y : cy;
-      line(left(0), p, left(20), p);
-      line(right(0), q0, right(20), q0);
-      line(right(0), q1, right(20), q1);
-      line(left(20), p, right(20), p - e);
-      contact(left(20), p);
-      contact(right(20), q0);
-      contact(right(20), q1);
+      // One pin on one side, two on the other; the blade leans toward the pin that carries the value.
+      const bool pairLeft = row_.Kind == TSwitchRow::TwoInputs;
+      const auto& single = pairLeft ? Outputs : Inputs;
+      const auto& pair = pairLeft ? Inputs : Outputs;
+      auto one = [&](int n) { return pairLeft ? right(n) : left(n); };
+      auto two = [&](int n) { return pairLeft ? left(n) : right(n); };
+      const int p = single.empty() ? cy : single[0]->Y;
+      const int q0 = pair.size() > 0 ? pair[0]->Y : cy, q1 = pair.size() > 1 ? pair[1]->Y : cy;
+      line(one(0), p, one(20), p);
+      line(two(0), q0, two(20), q0);
+      line(two(0), q1, two(20), q1);
+      line(one(20), p, two(20), p - e);
+      contact(one(20), p);
+      contact(two(20), q0);
+      contact(two(20), q1);
       if (row_.PushButton) cap(15, cy - 40, p - e / 2);
       break;
     }

@@ -75,8 +75,8 @@ TEST_F(SwitchDialog, TurnsAndPreviews) {
   EXPECT_NE(dlg.Lampe->LedOn(), lit);
   dlg.TypCombo->setCurrentIndex(2);
   dlg.TypComboChange();
-  dlg.OnPicture.SetSize(4, 4);
-  dlg.OffPicture.SetSize(6, 6);
+  dlg.OnPicture.Bitmap.SetSize(4, 4);
+  dlg.OffPicture.Bitmap.SetSize(6, 6);
   dlg.VorschauTimerTimer();
   const QSize first = dlg.Image2->size();
   dlg.VorschauTimerTimer();
@@ -369,6 +369,7 @@ void Save(QWidget& w, const char* name) {
 }
 
 TEST_F(SwitchDialog, Screenshots) {
+  if (!TranslationTableExists()) BuildTranslationTable();
   // Every picture: a row of off and on per kind, a column pair per colour.
   QImage sheet(5 * 230, 11 * 150, QImage::Format_RGB32);
   sheet.fill(Qt::lightGray);
@@ -377,9 +378,9 @@ TEST_F(SwitchDialog, Screenshots) {
     for (int colour = 0; colour < 5; ++colour)
       for (int kind = 0; kind < 11; ++kind)
         for (int on = 0; on < 2; ++on) {
-          TBitmap b;
+          TBmpPicture b;
           LoadPictureResource(b, 12100 + 100 * colour + 2 * kind + on);
-          p.drawImage(colour * 230 + on * 110 + 4, kind * 150 + 3, BitmapImage(static_cast<const TBitmap&>(b)));
+          p.drawImage(colour * 230 + on * 110 + 4, kind * 150 + 3, BitmapImage(b.Bitmap));
         }
   }
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");

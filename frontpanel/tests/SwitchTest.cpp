@@ -36,7 +36,7 @@ std::string Picture(int w, int h, int bits) {
 TEST_F(Switch, TurnsMovePixelsAndKeepTheDepth) {
   for (const int bits : {1, 4, 8, 24}) {
     SCOPED_TRACE(bits);
-    TBitmap b;
+    TBmpPicture b;
     b.LoadFromBmp(Picture(27, 40, bits));
     const TColor topRight = b.Pixel(26, 0), bottomLeft = b.Pixel(0, 39);
     RotateBitmapLeft(b);
@@ -49,18 +49,18 @@ TEST_F(Switch, TurnsMovePixelsAndKeepTheDepth) {
     const std::string once = b.SaveToBmp();
     QImage byQt;
     ASSERT_TRUE(byQt.loadFromData(reinterpret_cast<const uchar*>(once.data()), static_cast<int>(once.size()), "BMP"));
-    EXPECT_EQ(byQt.convertToFormat(QImage::Format_RGB32), BitmapImage(static_cast<const TBitmap&>(b)));
+    EXPECT_EQ(byQt.convertToFormat(QImage::Format_RGB32), BitmapImage(b.Bitmap));
     EXPECT_EQ(bmp::ReadHeader(reinterpret_cast<const std::uint8_t*>(once.data()), once.size(), once.size()).FileSize,
               once.size());
     for (int i = 0; i < 4; ++i) RotateBitmapLeft(b);
     EXPECT_EQ(b.SaveToBmp(), once);
 
-    TBitmap original, turned;
+    TBmpPicture original, turned;
     original.LoadFromBmp(Picture(27, 40, bits));
     turned.Assign(original);
     RotateBitmapLeft(turned);
     RotateBitmapRight(turned);
-    EXPECT_EQ(BitmapImage(static_cast<const TBitmap&>(turned)), BitmapImage(static_cast<const TBitmap&>(original)));
+    EXPECT_EQ(BitmapImage(turned.Bitmap), BitmapImage(original.Bitmap));
     EXPECT_EQ(turned.BitCount(), 24);
   }
 }
@@ -75,7 +75,7 @@ TEST_F(Switch, EveryPictureIsThereAtItsSize) {
   for (int colour = 0; colour < 5; ++colour)
     for (int kind = 0; kind < 11; ++kind) {
       SCOPED_TRACE(testing::Message() << "colour " << colour << " kind " << kind);
-      TBitmap off, on;
+      TBmpPicture off, on;
       const int base = 12100 + 100 * colour + 2 * kind;
       ASSERT_TRUE(LoadPictureResource(off, base));
       ASSERT_TRUE(LoadPictureResource(on, base + 1));
@@ -86,14 +86,14 @@ TEST_F(Switch, EveryPictureIsThereAtItsSize) {
       EXPECT_EQ(on.Height(), kSizes[kind].h);
       EXPECT_EQ(off.BitCount(), kind <= 3 ? 4 : 8);
       EXPECT_EQ(on.BitCount(), off.BitCount());
-      EXPECT_NE(BitmapImage(static_cast<const TBitmap&>(off)).copy(0, 0, 65, 104),
-                BitmapImage(static_cast<const TBitmap&>(on)).copy(0, 0, 65, 104));
+      EXPECT_NE(BitmapImage(off.Bitmap).copy(0, 0, 65, 104),
+                BitmapImage(on.Bitmap).copy(0, 0, 65, 104));
       if (TSchalter::TransparentKind(kind)) {
         EXPECT_EQ(off.Pixel(0, 0), 0xFF00FF);
         EXPECT_EQ(on.Pixel(0, 0), 0xFF00FF);
       }
     }
-  TBitmap none;
+  TBmpPicture none;
   EXPECT_FALSE(LoadPictureResource(none, 12122));
   EXPECT_TRUE(none.Empty());
 }
@@ -109,7 +109,7 @@ TEST_F(Switch, ANewElementAndAPushButton) {
   EXPECT_EQ(e.Hint, "Schalter");
   EXPECT_EQ(e.HotkeyActionNames, (std::vector<std::string>{" ---", "= TOG", "= ON", "= OFF", "= RST"}));
   EXPECT_EQ(e.Hotkeys.size(), 10u);
-  EXPECT_TRUE(e.OnPicture.Transparent());
+  EXPECT_TRUE(e.OnPicture.Bitmap.Transparent());
   EXPECT_FALSE(e.GetBisteHSkalierbar());
 
   e.SetTaster(true);
@@ -407,9 +407,9 @@ TEST_F(Switch, UserPicturesRoundTripByteForByte) {
   TSchalter read;
   Read(read, record, 44);
   EXPECT_EQ(ElementRecord(read), record);
-  EXPECT_EQ(BitmapImage(static_cast<const TBitmap&>(read.OnPicture)),
-            BitmapImage(static_cast<const TBitmap&>(e.OnPicture)));
-  EXPECT_TRUE(read.OffPicture.Transparent());
+  EXPECT_EQ(BitmapImage(read.OnPicture.Bitmap),
+            BitmapImage(e.OnPicture.Bitmap));
+  EXPECT_TRUE(read.OffPicture.Bitmap.Transparent());
 }
 
 TEST_F(Switch, DamagedPicturesRaiseTheReadError) {

@@ -3,7 +3,7 @@
 // writes back bytes that read again to the same picture.
 #include <cstdint>
 
-#include "platform/Graphics.h"
+#include "platform/Bmp.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 
@@ -12,14 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   m.WriteBuffer(data, static_cast<std::int64_t>(size));
   m.SetPosition(0);
   TReader r(m);
-  TBitmap bitmap;
+  TBmpPicture bitmap;
   try {
     bitmap.ReadBmp(r);
   } catch (const EReadError&) {
     return 0;
   }
   if (r.Position() > m.Size()) __builtin_trap();
-  TBitmap again;
+  TBmpPicture again;
   again.LoadFromBmp(bitmap.SaveToBmp());
   if (again.Width() != bitmap.Width() || again.Height() != bitmap.Height()) __builtin_trap();
   return 0;

@@ -1,4 +1,4 @@
-// The BMP codec: depths kept and read back by Qt's own reader with the same
+// The BMP codec and its pictures: depths kept and read back by Qt's own reader with the same
 // pixels, the loaded bytes given back unchanged, and the bounded read of one file
 // from the object stream refusing damaged headers before allocating anything.
 #include <gtest/gtest.h>
@@ -45,10 +45,10 @@ TEST(Bmp, EveryDepthReadsBackInQtWithTheSamePixels) {
     ASSERT_TRUE(byQt.loadFromData(reinterpret_cast<const uchar*>(file.data()), static_cast<int>(file.size()), "BMP"));
     EXPECT_EQ(byQt.convertToFormat(QImage::Format_RGB32), source);
 
-    TBitmap bitmap;
+    TBmpPicture bitmap;
     bitmap.LoadFromBmp(file);
     EXPECT_EQ(bitmap.BitCount(), bits);
-    EXPECT_EQ(BitmapImage(static_cast<const TBitmap&>(bitmap)), source);
+    EXPECT_EQ(BitmapImage(static_cast<const TBitmap&>(bitmap.Bitmap)), source);
     EXPECT_EQ(bitmap.SaveToBmp(), file);
     EXPECT_EQ(bitmap.EncodeBmp(), file);
   }
@@ -72,7 +72,7 @@ TEST(Bmp, SixteenAndThirtyTwoBitFieldsAreRead) {
         f += std::string(reinterpret_cast<const char*>(&m), 4);
       f += std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8);
     }
-    TBitmap bitmap;
+    TBmpPicture bitmap;
     bitmap.LoadFromBmp(f);
     EXPECT_EQ(bitmap.Pixel(0, 0), 0x0000FF) << bits;
     EXPECT_EQ(bitmap.Pixel(1, 0), 0xFF0000) << bits;
@@ -81,13 +81,13 @@ TEST(Bmp, SixteenAndThirtyTwoBitFieldsAreRead) {
 
 TEST(Bmp, DrawingDropsTheKeptBytes) {
   const std::string file = bmp::Encode(Pattern(5, 5, kPalette), 4, kPalette);
-  TBitmap bitmap;
+  TBmpPicture bitmap;
   bitmap.LoadFromBmp(file);
-  bitmap.Canvas().SetPixels(0, 0, 0x0000FF);
+  bitmap.Bitmap.Canvas().SetPixels(0, 0, 0x0000FF);
   const std::string again = bitmap.SaveToBmp();
   EXPECT_NE(again, file);
   EXPECT_EQ(again.size(), file.size());
-  TBitmap read;
+  TBmpPicture read;
   read.LoadFromBmp(again);
   EXPECT_EQ(read.Pixel(0, 0), 0x0000FF);
   EXPECT_EQ(read.BitCount(), 4);
@@ -105,7 +105,7 @@ std::string WithTail(const std::string& file) {
   return std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
 }
 
-void ReadPicture(const std::string& bytes, TBitmap& bitmap, int* after = nullptr) {
+void ReadPicture(const std::string& bytes, TBmpPicture& bitmap, int* after = nullptr) {
   TMemoryStream m;
   m.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   m.Seek(0, soFromBeginning);
@@ -120,7 +120,7 @@ TEST(Bmp, OneFileIsReadFromTheObjectStream) {
   for (const bool zeroSize : {false, true}) {
     std::string f = file;
     if (zeroSize) Put32(f, 2, 0);
-    TBitmap bitmap;
+    TBmpPicture bitmap;
     int after = 0;
     ReadPicture(WithTail(f), bitmap, &after);
     EXPECT_EQ(after, 42);
@@ -153,15 +153,15 @@ TEST(Bmp, DamagedFilesRaiseTheReadError) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    TBitmap bitmap;
+    TBmpPicture bitmap;
     EXPECT_THROW(ReadPicture(k.bytes, bitmap), EReadError);
   }
-  TBitmap bitmap;
+  TBmpPicture bitmap;
   EXPECT_THROW(bitmap.LoadFromBmp(file.substr(0, 80)), EInvalidGraphic);
 }
 
 TEST(Bmp, AnEmptyBitmapWritesOneWhitePixel) {
-  TBitmap empty;
+  TBmpPicture empty;
   TMemoryStream m;
   {
     TWriter w(m);
@@ -170,7 +170,7 @@ TEST(Bmp, AnEmptyBitmapWritesOneWhitePixel) {
     w.WriteInteger(42);
   }
   const std::string bytes(reinterpret_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
-  TBitmap read;
+  TBmpPicture read;
   int after = 0;
   ReadPicture(bytes, read, &after);
   EXPECT_EQ(after, 42);
