@@ -27,6 +27,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "frontpanel/FP_Schalter.h"
 #include "frontpanel/displays/FP_Bars.h"
 #include "frontpanel/displays/FP_Counter.h"
 #include "frontpanel/displays/FP_Decorations.h"
@@ -67,6 +68,7 @@ void RegisterPanelClasses() {
   r.RegisterClass<THexDisplay>("THexDisplay");
   r.RegisterClass<TCounter>("TCounter");
   r.RegisterClass<TTabelle>("TTabelle");
+  r.RegisterClass<TSchalter>("TSchalter");
 }
 
 namespace {

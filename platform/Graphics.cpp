@@ -669,17 +669,13 @@ int TCanvas::TextHeight(std::string_view) {
   return d_->LogH(d_->cell);
 }
 
-void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
-  if (recording_) Record("Draw", {x, y, bitmap.Width(), bitmap.Height()});
-  QPainter* p = d_->Begin();
-  if (!p || bitmap.Empty()) return;
-  const QRect box = d_->DevBox(x, y, x + bitmap.Width(), y + bitmap.Height());
+namespace {
+
+// A transparent bitmap's picture with the pixels of its transparent colour left out
+// (a mask); other bitmaps as they are.
+QImage MaskedImage(const TBitmap& bitmap) {
   const QImage& image = BitmapImage(bitmap);
-  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  if (!bitmap.Transparent()) {
-    p->drawImage(box, image);
-    return;
-  }
+  if (!bitmap.Transparent()) return image;
   TColor key = bitmap.TransparentColor();
   const QRgb keyRgb = (key == clr::Default ? image.pixel(0, image.height() - 1) : ToQColor(key).rgb()) & 0xFFFFFF;
   QImage masked = image.convertToFormat(QImage::Format_ARGB32);
@@ -688,7 +684,17 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     for (int col = 0; col < masked.width(); ++col)
       if ((line[col] & 0xFFFFFF) == keyRgb) line[col] = 0;
   }
-  p->drawImage(box, masked);
+  return masked;
+}
+
+}  // namespace
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+  if (recording_) Record("Draw", {x, y, bitmap.Width(), bitmap.Height()});
+  QPainter* p = d_->Begin();
+  if (!p || bitmap.Empty()) return;
+  p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p->drawImage(d_->DevBox(x, y, x + bitmap.Width(), y + bitmap.Height()), MaskedImage(bitmap));
 }
 
 void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
@@ -696,7 +702,7 @@ void TCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
   QPainter* p = d_->Begin();
   if (!p || bitmap.Empty()) return;
   p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p->drawImage(d_->DevBox(r.Left, r.Top, r.Right, r.Bottom), BitmapImage(bitmap));
+  p->drawImage(d_->DevBox(r.Left, r.Top, r.Right, r.Bottom), MaskedImage(bitmap));
 }
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {

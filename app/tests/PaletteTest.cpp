@@ -172,7 +172,16 @@ TEST_F(PaletteTest, QuickFindListsTheNamesHoldingEveryWord) {
 
 TEST_F(PaletteTest, ResultListPlacesTheChosenComponentAtTheMouse) {
   TForm1& form = Shown();
-  const QString name = QString::fromStdString(form.QuickFindNames.front());
+  // The main window's tests know no panel element classes: a component without an element.
+  std::size_t index = 0;
+  while (index < form.QuickFindClasses.size()) {
+    const auto c = CreateObjectByName(form.QuickFindClasses[index]);
+    const auto* io = dynamic_cast<const TIOBauteil*>(c.get());
+    if (io && io->PanelElementClass.empty()) break;
+    ++index;
+  }
+  ASSERT_LT(index, form.QuickFindClasses.size());
+  const QString name = QString::fromStdString(form.QuickFindNames[index]);
   form.SearchEdit->setText(name);
   const QList<QListWidgetItem*> found = form.SearchList->findItems(name, Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1);
@@ -186,7 +195,7 @@ TEST_F(PaletteTest, ResultListPlacesTheChosenComponentAtTheMouse) {
   ASSERT_EQ(form.RootSheet->CountSelected(), 1);
   auto* c = dynamic_cast<TIOBauteil*>(form.RootSheet->GetSingleSelected());
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->ClassName(), form.QuickFindClasses.front());
+  EXPECT_EQ(c->ClassName(), form.QuickFindClasses[index]);
 }
 
 TEST_F(PaletteTest, BadOrMissingLibraryFilesGiveEmptyGroups) {

@@ -10,6 +10,7 @@
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
 #include "frontpanel/displays/BT_NumDisplay.h"
+#include "frontpanel/displays/BT_Schalter.h"
 #include "frontpanel/displays/BT_Tabelle.h"
 #include "platform/ClassRegistry.h"
 
@@ -46,6 +47,12 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBT7Segment>("TBT7Segment");
   r.RegisterClass<TBTCounter>("TBTCounter");
   r.RegisterClass<TBTTabelle>("TBTTabelle");
+  r.RegisterClass<TBTTaster>("TBTTaster");
+  r.RegisterClass<TBTSchalter>("TBTSchalter");
+  r.RegisterClass<TBTAnalogSchalter>("TBTAnalogSchalter");
+  r.RegisterClass<TBTAnalogSchalter2>("TBTAnalogSchalter2");
+  r.RegisterClass<TBTAnalogTaster>("TBTAnalogTaster");
+  r.RegisterClass<TBTAnalogTaster2>("TBTAnalogTaster2");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
 
