@@ -42,6 +42,8 @@ class WebPublish : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
+    // The properties dialog saves the panel settings into the program folder.
+    globals::ProgramDir = programDir_.Path();
     ClassRegistry().RegisterClass<TWebLineElement>("TTestWebLineElement");
     TWebLineElement::Line = "<p>E1</p>";
     savedTimeout_ = TWebThread::ReadTimeoutMs;
@@ -69,6 +71,7 @@ class WebPublish : public PanelTest {
     PanelTest::TearDown();
   }
   TWebPeer& Peer() { return *peer_; }
+  TTempDir programDir_;
   TFrontplatte& Window() { return *window_; }
   void Connect() {
     Window().SetPublishMode(2);
