@@ -6,12 +6,16 @@
 
 #include <QWidget>
 
+#include <string>
+
 #include "core/PanelServices.h"
 
 namespace panel {
 
 // The window's panel that holds the elements of the tabs not shown.
 inline QWidget* HiddenElementPanel = nullptr;
+// Web publishing: put before "/Submit" in the action of element forms on detail pages.
+inline std::string WebFormPrefix;
 // HiddenElementPanel, made on first use when no window installed one.
 QWidget* HiddenPanel();
 
