@@ -14,8 +14,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/Globals.h"
@@ -39,6 +41,18 @@
 
 namespace panel {
 
+namespace {
+std::vector<void (*)()>& ElementClassRegistrations() {
+  static std::vector<void (*)()> registrations;
+  return registrations;
+}
+}  // namespace
+
+void AddElementClassRegistration(void (*registration)()) {
+  auto& all = ElementClassRegistrations();
+  if (std::find(all.begin(), all.end(), registration) == all.end()) all.push_back(registration);
+}
+
 void RegisterPanelClasses() {
   TClassRegistry& r = ClassRegistry();
   r.RegisterClass<TDesign>("TDesign");
@@ -51,6 +65,7 @@ void RegisterPanelClasses() {
   r.RegisterClass<TDuoLED>("TDuoLED");
   r.RegisterClass<TRGBLED>("TRGBLED");
   r.RegisterClass<TPLampe>("TPLampe");
+  for (void (*registration)() : ElementClassRegistrations()) registration();
 }
 
 namespace {

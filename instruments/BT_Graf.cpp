@@ -280,8 +280,10 @@ int TBTGraf::EditProperties() {
   dlg.PropScrollbox->AddEdit(Translate("Name"), caption, 0, 120);
   dlg.PropScrollbox->AddCheck(Translate("Wiedergabe"), allow);
   const int result = dlg.ShowModal();
-  if (result == 1) SetCaption(caption);
-  SetAllowPlayback(allow);
+  if (result == 1) {
+    SetCaption(caption);
+    SetAllowPlayback(allow);
+  }
   return result;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/Globals.h"
 #include "core/Hotkey.h"
+#include "core/PrintSettingsRecord.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -721,18 +722,11 @@ void TFPGraf::WriteToStream(TStream& stream, TWriter& w) {
   w.WriteString(ImportFile);
   w.WriteBoolean(OverwriteExport);
   w.WriteBoolean(BedienteilSichtbar);
-  const TPrintSettings& p = Graf->PrintSettings;
   w.WriteInteger(Graf->TimeMode());
-  for (int v : {p.PrintOffsetX, p.PrintOffsetY, p.PreviewOffsetX, p.PreviewOffsetY, p.ZoomPosition}) w.WriteInteger(v);
-  w.WriteFloat(p.Scale);
-  w.WriteString(p.Headline);
-  w.WriteBoolean(p.BlackAndWhite);
-  w.WriteBoolean(p.Centre);
-  w.WriteBoolean(p.Background);
-  w.WriteInteger(p.PrinterIndex);
-  w.WriteInteger(p.Orientation);
-  w.WriteInteger(static_cast<std::int32_t>(p.Comments.size()));
-  for (const std::string& line : p.Comments) w.WriteString(line);
+  const TPrintSettings& p = Graf->PrintSettings;
+  WritePrintSettings(w, {p.PrintOffsetX, p.PrintOffsetY, p.PreviewOffsetX, p.PreviewOffsetY, p.ZoomPosition, p.Scale,
+                         p.Headline, p.BlackAndWhite, p.Centre, p.Background, p.PrinterIndex, p.Orientation,
+                         p.Comments});
   w.WriteFloat(TimeWindow);
 }
 
@@ -771,22 +765,24 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     ImportFile = import.empty() ? import : ResolveDataFile(import);
     OverwriteExport = r.ReadBoolean();
     SetBedienteilSichtbar(r.ReadBoolean());
-    TPrintSettings& p = Graf->PrintSettings;
     const int mode = r.ReadInteger();
     Graf->SetTimeMode(mode >= tmNone && mode <= tmUhrzeit ? static_cast<TTimeMode>(mode) : tmZeit);
-    for (int* v : {&p.PrintOffsetX, &p.PrintOffsetY, &p.PreviewOffsetX, &p.PreviewOffsetY}) *v = r.ReadInteger();
-    p.ZoomPosition = std::clamp(r.ReadInteger(), 0, 200);
-    const double scale = static_cast<double>(r.ReadFloat());
+    const TSheetPrintSettings read = ReadPrintSettings(r);
+    TPrintSettings& p = Graf->PrintSettings;
+    p.PrintOffsetX = read.OriginX;
+    p.PrintOffsetY = read.OriginY;
+    p.PreviewOffsetX = read.PreviewX;
+    p.PreviewOffsetY = read.PreviewY;
+    p.ZoomPosition = std::clamp(read.Zoom, 0, 200);
+    const double scale = static_cast<double>(read.Scale);
     p.Scale = std::isfinite(scale) && scale > 0 ? scale : PrintScaleOf(p.ZoomPosition);
-    p.Headline = r.ReadString();
-    p.BlackAndWhite = r.ReadBoolean();
-    p.Centre = r.ReadBoolean();
-    p.Background = r.ReadBoolean();
-    p.PrinterIndex = r.ReadInteger();
-    p.Orientation = r.ReadInteger() == 1 ? 1 : 0;
-    const std::int32_t n = r.ReadCount();
-    p.Comments.clear();
-    for (std::int32_t i = 0; i < n; ++i) p.Comments.push_back(r.ReadString());
+    p.Headline = read.Headline;
+    p.BlackAndWhite = read.BlackAndWhite;
+    p.Centre = read.Centre;
+    p.Background = read.Background;
+    p.PrinterIndex = read.PrinterIndex;
+    p.Orientation = read.Orientation == 1 ? 1 : 0;
+    p.Comments = read.Comments;
   }
   if (version >= 41) {
     const double window = static_cast<double>(r.ReadFloat());
@@ -980,6 +976,11 @@ void TFPGraf::WebValue(const std::string& text) {
     TimeBaseChanged();
   }
   RepaintAll();
+}
+
+std::vector<std::string> TFPGraf::NamedFiles() const {
+  if (ImportFile.empty()) return {};
+  return {ImportFile};
 }
 
 void TFPGraf::PaintToBitmap(TBitmap& bitmap) {

@@ -138,7 +138,8 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   void WebAction(int code) override;
   void WebValue(const std::string& text) override;
   void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
-  std::vector<std::string> NamedFiles() const override { return {ImportFile}; }
+  // The import file, when one is set.
+  std::vector<std::string> NamedFiles() const override;
   void PaintToBitmap(TBitmap& bitmap) override;
 
  protected:

@@ -6,6 +6,6 @@
 class TClassRegistry;
 
 void RegisterInstrumentClasses(TClassRegistry& registry);
-// Makes RegisterComponentClasses register the family and registers the
-// elements with the program's registry; called once at start.
+// Makes RegisterComponentClasses register the family and the front panel
+// register the elements with its own; called once at start.
 void InstallInstrumentClasses();

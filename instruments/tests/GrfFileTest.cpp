@@ -214,3 +214,33 @@ TEST_F(GrfFile, AFileThatCannotBeReadOrWrittenGivesAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GrfFile, TheSaveAndLoadCommandsAskForAGraphFile) {
+  element->AddSample(1, 0, 4);
+  element->AddSample(1, 0.1, 5);
+  const std::string name = (temp / "asked.GRF").string();
+  dialogs.AnswerValue(name);
+  element->Command(7);
+  ASSERT_EQ(dialogs.Requests.size(), 1u);
+  const TDialogRequest save = dialogs.Last();
+  EXPECT_EQ(save.Kind, TDialogKind::SaveFile);
+  EXPECT_EQ(save.Filter, "Graph (*.GRF)|*.GRF");
+  EXPECT_EQ(save.DefaultExt, "GRF");
+  EXPECT_TRUE(save.OverwritePrompt);
+  EXPECT_TRUE(save.PathMustExist);
+  ASSERT_TRUE(std::filesystem::exists(name));
+
+  element->Clear();
+  dialogs.AnswerValue(name);
+  element->Command(8);
+  EXPECT_EQ(dialogs.Last().Kind, TDialogKind::OpenFile);
+  EXPECT_TRUE(dialogs.Last().FileMustExist);
+  EXPECT_EQ(element->Channel(1).size(), 2u);
+  // A cancelled dialog changes nothing.
+  element->Command(8);
+  EXPECT_EQ(element->Channel(1).size(), 2u);
+}
+
+}  // namespace

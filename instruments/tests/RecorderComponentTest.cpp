@@ -280,6 +280,16 @@ TEST_F(RecorderComponent, TheRecordKeepsThePlaybackOptionFromVersionForty) {
   EXPECT_EQ(read->OutputCount, 6);
   EXPECT_EQ(read->Inputs[6]->Name, "|PLY");
   EXPECT_EQ(ComponentRecordOf(*read), record);
+  // Before version 40 the record ends before the run-time flag, the caption and the option.
+  const std::string v39 = record.substr(0, record.size() - 1 - (2 + written->Caption.size()) - 1);
+  auto old = MakeObject<TBTGraf>();
+  ReadBytes(v39, [&](TStream& s, TReader& r) {
+    old->ReadFromStream(s, r, 39);
+    EXPECT_EQ(r.BytesLeft(), 0);
+  });
+  EXPECT_FALSE(old->AllowPlayback);
+  EXPECT_EQ(old->InputCount, 6);
+  EXPECT_EQ(old->OutputCount, 0);
   // Pin counts in the record that do not fit the option are forced.
   auto odd = MakeObject<TBTGraf>();
   odd->SetInputCount(3);
