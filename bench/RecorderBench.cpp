@@ -30,9 +30,10 @@ std::unique_ptr<TFPGraf> Recorder(int timeBase, int samples) {
   e->SampleRateIndex = static_cast<std::int16_t>(timeBase);
   e->ApplyTimeBase();
   e->show();
+  // The same picture whatever the length: each channel makes as many waves over the whole history.
   for (int c = 0; c < yt::kChannels; ++c)
     for (int k = 0; k < samples; ++k)
-      e->AddSample(c, e->SamplePeriod * k, (c + 1) * std::sin(k * 0.0005 * (c + 1)) + 0.1 * std::sin(k * 0.05));
+      e->AddSample(c, e->SamplePeriod * k, (c + 1) * std::sin(2 * M_PI * (c + 1) * k / samples));
   return e;
 }
 
