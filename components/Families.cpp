@@ -5,6 +5,7 @@
 #include "components/system/System.h"
 #include "frontpanel/displays/PanelBound.h"
 #include "hardware/framework/Hardware.h"
+#include "instruments/Instruments.h"
 
 // A new family adds its installer here and its library to korvix_families.
 void InstallComponentFamilies() {
@@ -13,5 +14,6 @@ void InstallComponentFamilies() {
   InstallSystemClasses();
   SetStringDisplayRegistration(&RegisterStringDisplayClass);
   InstallPanelBoundClasses();
+  InstallInstrumentClasses();
   InstallHardwareClasses();
 }

@@ -9,6 +9,7 @@
 #include "core/Makro.h"
 #include "core/PanelServices.h"
 #include "core/Platine.h"
+#include "core/PrintSettingsRecord.h"
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Text.h"
@@ -45,6 +46,14 @@ bool IsPinSegment(const TBauteil* o) {
   return s && s->IsPinSegment();
 }
 
+// Without a front panel no panel element can be created, so its block cannot be skipped.
+void ReadPanelFlagHeadless(TReader& reader) {
+  if (globals::LoadingLibrary) return;
+  ReadNoPanelElement(reader, "there is no front panel to take it");
+}
+
+}  // namespace
+
 void WritePrintSettings(TWriter& w, const TSheetPrintSettings& p) {
   w.WriteInteger(p.OriginX);
   w.WriteInteger(p.OriginY);
@@ -62,7 +71,6 @@ void WritePrintSettings(TWriter& w, const TSheetPrintSettings& p) {
   for (const std::string& line : p.Comments) w.WriteString(line);
 }
 
-// Read whole before anything is applied, so a damaged trailer changes nothing.
 TSheetPrintSettings ReadPrintSettings(TReader& r) {
   TSheetPrintSettings p;
   p.OriginX = r.ReadInteger();
@@ -81,14 +89,6 @@ TSheetPrintSettings ReadPrintSettings(TReader& r) {
   for (std::int32_t i = 0; i < m; ++i) p.Comments.push_back(r.ReadString());
   return p;
 }
-
-// Without a front panel no panel element can be created, so its block cannot be skipped.
-void ReadPanelFlagHeadless(TReader& reader) {
-  if (globals::LoadingLibrary) return;
-  ReadNoPanelElement(reader, "there is no front panel to take it");
-}
-
-}  // namespace
 
 // ---- writing ----
 

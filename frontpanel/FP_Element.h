@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 #include "core/PanelServices.h"
 
 class TPropScrollbox;
@@ -14,6 +16,8 @@ namespace panel {
 
 // The window's panel that holds the elements of the tabs not shown.
 inline QWidget* HiddenElementPanel = nullptr;
+// Web publishing: put before "/Submit" in the action of element forms on detail pages.
+inline std::string WebFormPrefix;
 // HiddenElementPanel, made on first use when no window installed one.
 QWidget* HiddenPanel();
 

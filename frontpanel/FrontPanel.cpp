@@ -15,8 +15,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/Globals.h"
@@ -47,6 +49,18 @@
 
 namespace panel {
 
+namespace {
+std::vector<void (*)()>& ElementClassRegistrations() {
+  static std::vector<void (*)()> registrations;
+  return registrations;
+}
+}  // namespace
+
+void AddElementClassRegistration(void (*registration)()) {
+  auto& all = ElementClassRegistrations();
+  if (std::find(all.begin(), all.end(), registration) == all.end()) all.push_back(registration);
+}
+
 void RegisterPanelClasses() {
   TClassRegistry& r = ClassRegistry();
   r.RegisterClass<TDesign>("TDesign");
@@ -69,6 +83,7 @@ void RegisterPanelClasses() {
   r.RegisterClass<TCounter>("TCounter");
   r.RegisterClass<TTabelle>("TTabelle");
   r.RegisterClass<TSchalter>("TSchalter");
+  for (void (*registration)() : ElementClassRegistrations()) registration();
 }
 
 namespace {

@@ -241,4 +241,8 @@ using TFrontPanel = TFrontplatte;
 // The maker the main window installs.
 std::unique_ptr<IFrontPanel> MakeFrontPanel();
 
+// Element classes of the folders above the panel (the instruments') register with
+// the panel's own classes when the window is created; a registration is kept once.
+void AddElementClassRegistration(void (*registration)());
+
 }  // namespace panel

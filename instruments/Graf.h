@@ -16,18 +16,12 @@
 #include "core/XorFigures.h"
 #include "core/ui/PrintService.h"
 #include "instruments/GrafScales.h"
+#include "instruments/SamplePoint.h"
 #include "platform/Graphics.h"
 #include "platform/Timer.h"
 
 class TGraf;
 class TPreviewDlg;
-
-// One sample of a recording: time, then value (16 bytes, as recorders keep them).
-struct TSamplePoint {
-  double Time = 0;
-  double Value = 0;
-};
-static_assert(sizeof(TSamplePoint) == 16);
 
 // A part of the widget that paints itself through a canvas.
 class TGrafPart : public QWidget {

@@ -10,6 +10,9 @@
 #include "core/BT_Front.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/PanelBound.h"
+#include "instruments/BT_Graf.h"
+#include "instruments/FP_Graf.h"
+#include "instruments/Instruments.h"
 #include "testsupport/frontpanel/ElementBytes.h"
 #include "testsupport/frontpanel/StateElement.h"
 
@@ -264,6 +267,37 @@ TEST_F(PanelBinding, WiringRunsBeforeTheElementBlockIsRead) {
   auto* e = dynamic_cast<TWiringTestElement*>(LastComponent()->PanelElement);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Calls, std::vector<std::string>{"block"});
+}
+
+// The recorder's element reports its buttons to its component, after a placing
+// and after the project is read again.
+TEST_F(PanelBinding, TheRecorderElementDrivesItsComponent) {
+  InstallInstrumentClasses();
+  TForm1& form = Make();
+  form.NewProject();
+  auto* c = dynamic_cast<TBTGraf*>(PlaceByName("TBTGraf"));
+  ASSERT_NE(c, nullptr);
+  auto* e = dynamic_cast<TFPGraf*>(c->PanelElement);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Designation, "YT1");
+  e->TimeWindow = 7;
+  // The record and stop buttons' commands (the panel is being edited: its controls take no clicks).
+  e->Command(1);
+  EXPECT_TRUE(c->Running);
+  e->Command(2);
+  EXPECT_FALSE(c->Running);
+
+  const auto prj = Dir / "recorder.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  ASSERT_TRUE(form.OpenProjectFile(prj.string()));
+  ASSERT_EQ(All<TBTGraf>().size(), 1u);
+  c = All<TBTGraf>().front();
+  e = dynamic_cast<TFPGraf*>(c->PanelElement);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->TimeWindow, 7);
+  e->Command(1);
+  EXPECT_TRUE(c->Running);
+  e->Command(2);
 }
 
 }  // namespace
