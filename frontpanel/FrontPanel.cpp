@@ -27,6 +27,7 @@
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/FP_Uhren.h"
 #include "frontpanel/displays/FP_PanelLED.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
@@ -51,6 +52,10 @@ void RegisterPanelClasses() {
   r.RegisterClass<TDuoLED>("TDuoLED");
   r.RegisterClass<TRGBLED>("TRGBLED");
   r.RegisterClass<TPLampe>("TPLampe");
+  r.RegisterClass<TStopUhr>("TStopUhr");
+  r.RegisterClass<TSchaltUhr>("TSchaltUhr");
+  r.RegisterClass<TWochenSchaltuhr>("TWochenSchaltuhr");
+  r.RegisterClass<TTagesSchaltuhr>("TTagesSchaltuhr");
 }
 
 namespace {

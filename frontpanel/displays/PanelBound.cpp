@@ -7,6 +7,7 @@
 #include "core/Registration.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/displays/BT_Uhren.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -33,6 +34,10 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTDuoLED>("TBTDuoLED");
   r.RegisterClass<TBTRGB_LED>("TBTRGB_LED");
   r.RegisterClass<TBTLampe>("TBTLampe");
+  r.RegisterClass<TBTStopUhr>("TBTStopUhr");
+  r.RegisterClass<TBTSchaltUhr>("TBTSchaltUhr");
+  r.RegisterClass<TBTTagesSchaltuhr>("TBTTagesSchaltuhr");
+  r.RegisterClass<TBTWochenSchaltuhr>("TBTWochenSchaltuhr");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
 

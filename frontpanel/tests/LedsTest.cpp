@@ -17,17 +17,6 @@ namespace {
 
 using Leds = PanelTest;
 
-template <class C, class E>
-struct TBound {
-  std::unique_ptr<C> component = MakeObject<C>();
-  E element;
-  TBound() {
-    component->SetPanelElement(&element);
-    element.Component = component.get();
-    component->LayoutPins();
-  }
-};
-
 TEST_F(Leds, TheLampColourFollowsTheVoltage) {
   const struct {
     TColor base;

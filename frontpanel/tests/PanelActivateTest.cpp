@@ -211,7 +211,8 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
   TClassRegistry r;
   RegisterPanelBoundClasses(r);
   EXPECT_EQ(r.RegistrationOrder(),
-            (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTFPActivate"}));
+            (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTStopUhr", "TBTSchaltUhr",
+                                      "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate"}));
   InstallPanelBoundClasses();
   EXPECT_EQ(panel::ElementWiring, &WireBoundElement);
 }

@@ -7,10 +7,25 @@
 #include <QImage>
 #include <QWidget>
 
+#include "core/BT_Front.h"
 #include "frontpanel/FP_Element.h"
 #include "platform/Types.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/frontpanel/ElementBytes.h"
+
+// A component and its element tied as the main window ties them, without a sheet:
+// linked both ways, its pins laid out, the element's events bound to the component.
+template <class C, class E>
+struct TBound {
+  std::unique_ptr<C> component = MakeObject<C>();
+  E element;
+  TBound() {
+    component->SetPanelElement(&element);
+    element.Component = component.get();
+    component->BindElementEvents(element);
+    component->LayoutPins();
+  }
+};
 
 // The element as its window paints it (shown or not), one 32-bit pixel per point.
 inline QImage RenderElement(TFP_Element& element) {
