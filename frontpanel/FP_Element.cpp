@@ -109,4 +109,18 @@ void AddRunTimeRow(TFP_Element& e) {
   if (e.userEdit) Default_Dlg().PropScrollbox->AddCheck(Translate("Zur Laufzeit einstellbar"), e.RuntimeEditable);
 }
 
+TPropScrollbox& PropertySheet(const std::string& caption, int helpContext) {
+  TDefault_Dlg& dlg = Default_Dlg();
+  dlg.SetCaption(caption);
+  dlg.HelpContext = helpContext;
+  return *dlg.PropScrollbox;
+}
+
+void AddHintRows(TFP_Element& e) {
+  TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
+  sheet.AddCaption(Translate("Optionen"));
+  sheet.AddEdit(Translate("Hinweistext"), e.Hint, 0, 190);
+  AddRunTimeRow(e);
+}
+
 }  // namespace panel

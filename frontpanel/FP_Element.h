@@ -27,6 +27,11 @@ void RegisterPanelClasses();
 void EditFrame(TFP_Element& element);
 void EditWebProperties(TFP_Element& element);
 int ShowPropertyDialog(TFP_Element& element);
+class TPropScrollbox;
+// The shared property dialog, captioned and with its help page, for an element's rows.
+TPropScrollbox& PropertySheet(const std::string& caption, int helpContext);
+// The options every element ends with: "Hinweistext" and, in edit mode, "Zur Laufzeit einstellbar".
+void AddHintRows(TFP_Element& element);
 // Rows every decoration ends with: the background when it is its own, and "Zur Laufzeit einstellbar".
 void AddBackgroundRow(TFP_Element& element);
 void AddRunTimeRow(TFP_Element& element);

@@ -23,23 +23,10 @@ namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
-TPropScrollbox& Sheet(const std::string& caption, int helpContext) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(caption);
-  dlg.HelpContext = helpContext;
-  return *dlg.PropScrollbox;
-}
-
 void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& e) {
   sheet.AddCaption(Translate("Hotkeys"));
   for (std::size_t i = 0; i < e.Hotkeys.size(); ++i)
     sheet.AddHotkey(Translate("Hotkey") + " " + std::to_string(i + 1), *e.Hotkeys[i], &e.HotkeyActionNames);
-}
-
-void AddHintRows(TPropScrollbox& sheet, TFP_Element& e) {
-  sheet.AddCaption(Translate("Optionen"));
-  sheet.AddEdit(Translate("Hinweistext"), e.Hint, 0, 190);
-  panel::AddRunTimeRow(e);
 }
 
 // The clock elements share their look: a lowered bevel around a silver face.
@@ -76,19 +63,22 @@ TColor ReadSizeAndColours(TReader& r, TFP_Element& e) {
   return text;
 }
 
-// The face of the alarm clock and the time switches: a gradient inside the frame,
-// then text in Arial of half the inner height, clipped to the inner area.
-void PaintFace(TCanvas& canvas, TFP_Element& e) {
+// The face of every clock element: a gradient inside the frame, and text in Arial
+// of `fontHeight` with a clear background, clipped to the inner area.
+void PaintFace(TCanvas& canvas, TFP_Element& e, int fontHeight) {
   const int fw = e.FrameWidth();
   const TRect inner{fw, fw, e.Width - fw, e.Height - fw};
   if (!e.GetBisteTransparent() && !e.AdaptBackground)
     GradientFillRect(canvas, inner, e.HintergrundFarbe, ScaleColor(e.HintergrundFarbe, 0.92), true, true);
   canvas.SetClipRect(inner);
   canvas.Font.Name = "Arial";
-  canvas.Font.Height = (e.Height - 2 * fw - 4) / 2;
+  canvas.Font.Height = fontHeight;
   canvas.Font.Style = 0;
   canvas.Brush.Style = bsClear;
 }
+
+// The alarm clock and the time switches write two lines of half the inner height.
+int HalfHeight(const TFP_Element& e) { return (e.Height - 2 * e.FrameWidth() - 4) / 2; }
 
 std::string TmText(const std::string& format, const TLocalDateTime& now) { return userlocale::FormatTime(format, now.Tm); }
 
@@ -140,6 +130,20 @@ std::string LongTimeText(int hour, int minute, int second) {
   tm.tm_mon = 11;
   tm.tm_year = -1;
   return userlocale::FormatTime(userlocale::LongTimeFormat(), tm);
+}
+
+// ---- shared ----
+
+void TClockFace::InvalidateRect(const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); }
+
+bool TClockFace::BeginDetailPage(TStringList& lines) {
+  if (!RuntimeEditable) {
+    WriteOverviewHtml(lines);
+    return false;
+  }
+  WriteTitleHtml(lines);
+  lines.Add("</BR>");
+  return true;
 }
 
 // ---- stopwatch ----
@@ -212,8 +216,9 @@ void TStopUhr::ShowTime() {
   TimeText = FormatElapsed();
   if (TimeText == ShownText) return;
   const int fw = FrameWidth(), large = Height - 2 * fw - 4, x0 = fw + Height / 12 + 2, y0 = fw + 2;
-  TBitmap measure(1, 1);
-  TCanvas& c = measure.Canvas();
+  // Measured on a canvas of its own, kept: a running stopwatch changes its text ten times a second.
+  if (!measure_) measure_ = std::make_unique<TBitmap>(1, 1);
+  TCanvas& c = measure_->Canvas();
   c.Font.Name = "Arial";
   c.Font.Height = large;
   const std::size_t split = SmallPart(TimeText);
@@ -235,21 +240,12 @@ void TStopUhr::ShowTime() {
   ShownText = TimeText;
 }
 
-void TStopUhr::InvalidateRect(const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); }
-
 void TStopUhr::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
   const int fw = FrameWidth();
-  const TRect inner{fw, fw, Width - fw, Height - fw};
-  if (!GetBisteTransparent() && !AdaptBackground)
-    GradientFillRect(canvas, inner, HintergrundFarbe, ScaleColor(HintergrundFarbe, 0.92), true, true);
-  canvas.SetClipRect(inner);
-  canvas.Brush.Style = bsClear;
-  canvas.Font.Name = "Arial";
-  canvas.Font.Style = 0;
-  canvas.Font.Color = ZeichenFarbe;
   const int large = Height - 2 * fw - 4, x0 = fw + Height / 12 + 2, y0 = fw + 2;
-  canvas.Font.Height = large;
+  PaintFace(canvas, *this, large);
+  canvas.Font.Color = ZeichenFarbe;
   const std::size_t split = SmallPart(TimeText);
   const std::string head = TimeText.substr(0, split);
   canvas.TextOut(x0, y0, head);
@@ -272,11 +268,11 @@ void TStopUhr::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version)
 }
 
 int TStopUhr::EditProperties() {
-  TPropScrollbox& sheet = Sheet(Hint, 18200);
+  TPropScrollbox& sheet = panel::PropertySheet(Hint, 18200);
   sheet.AddColor(Translate("Farbe"), ZeichenFarbe);
   panel::AddBackgroundRow(*this);
   AddHotkeyRows(sheet, *this);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
   update();
   return result;
@@ -305,17 +301,17 @@ void TSchaltUhr::InvalidateTime() {
   InvalidateRect({fw, fw, Width - fw, Height / 2 - 1});
 }
 
-void TSchaltUhr::InvalidateRect(const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); }
 
 void TSchaltUhr::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
-  PaintFace(canvas, *this);
+  PaintFace(canvas, *this, HalfHeight(*this));
   const int fw = FrameWidth();
   const int x0 = fw + Height / 6 + 2;
   const int x1 = x0 + static_cast<int>(DelphiRound(canvas.Font.Height * 1.7L));
   const TTimeOfDay alarm = Alarm();
   canvas.Font.Color = AlarmFarbe;
-  if (Weekday > 0) canvas.TextOut(x0, Height / 2, DayText(Weekday) + ", ");
+  // A weekday no day has (stored from the web) shows no day at all.
+  if (!DayText(Weekday).empty()) canvas.TextOut(x0, Height / 2, DayText(Weekday) + ", ");
   canvas.TextOut(x1, Height / 2, LongTimeText(alarm.Hour, alarm.Minute, alarm.Second));
   const TLocalDateTime now = Clock().LocalNow();
   canvas.Font.Color = ZeitFarbe;
@@ -345,7 +341,7 @@ void TSchaltUhr::ReadFromStream(TStream& stream, TReader& r, std::uint8_t versio
 }
 
 int TSchaltUhr::EditProperties() {
-  TPropScrollbox& sheet = Sheet(Hint, 18205);
+  TPropScrollbox& sheet = panel::PropertySheet(Hint, 18205);
   sheet.AddCaption(Translate("Alarm"));
   sheet.AddDayTime(Translate("Zeit"), AlarmTime);
   int day = std::clamp(Weekday, 0, 7);
@@ -355,7 +351,7 @@ int TSchaltUhr::EditProperties() {
   sheet.AddColor(Translate("Alarm"), AlarmFarbe);
   panel::AddBackgroundRow(*this);
   AddHotkeyRows(sheet, *this);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this);
   const int before = Weekday;
   const int result = Default_Dlg().ShowModal();
   // A stored day outside the list stays as it is unless the row chose another.
@@ -389,12 +385,7 @@ bool TSchaltUhr::LoadState(TIniFile& ini, const std::string& prefix, bool checkO
 }
 
 void TSchaltUhr::WriteDetailHtml(TStringList& lines) {
-  if (!RuntimeEditable) {
-    WriteOverviewHtml(lines);
-    return;
-  }
-  WriteTitleHtml(lines);
-  lines.Add("</BR>");
+  if (!BeginDetailPage(lines)) return;
   lines.Add(Translate("Alarm") + " (H:M:S-" + Translate("Wochentag") + ")");
   lines.Add("<form action=\"/Submit\">");
   const TTimeOfDay t = Alarm();
@@ -577,11 +568,10 @@ void TWochenSchaltuhr::InvalidateClock() {
   InvalidateRect({fw, fw, Width - fw, Height - fw});
 }
 
-void TWochenSchaltuhr::InvalidateRect(const TRect& r) { update(QRect(r.Left, r.Top, r.Width(), r.Height())); }
 
 void TWochenSchaltuhr::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
-  PaintFace(canvas, *this);
+  PaintFace(canvas, *this, HalfHeight(*this));
   const int fw = FrameWidth(), x = fw + Height / 6 + 2;
   canvas.Font.Color = ZeichenFarbe;
   const TLocalDateTime now = Clock().LocalNow();
@@ -658,6 +648,7 @@ bool TWochenSchaltuhr::LoadState(TIniFile& ini, const std::string& prefix, bool 
   if (checkOnly) {
     if (!ini.ValueExists(s, "ActionCount")) return false;
     const int count = ini.ReadInteger(s, "ActionCount", 0);
+    if (count < 0) return false;
     for (int i = 1; i <= count; ++i)
       for (const char* key : {"Hour", "Minute", "Second", "Day", "Action"}) {
         if (daily_ && std::string_view(key) == "Day") continue;
@@ -666,7 +657,8 @@ bool TWochenSchaltuhr::LoadState(TIniFile& ini, const std::string& prefix, bool 
     return true;
   }
   const int count = ini.ReadInteger(s, "ActionCount", 0);
-  if (count < 0) throw EReadError("negative number of switching times");
+  // A damaged state file: the list stays as the project has it.
+  if (count < 0) return false;
   TSwitchTimes read;
   for (int i = 1; i <= count; ++i) {
     const std::string n = std::to_string(i);
@@ -691,12 +683,7 @@ bool TWochenSchaltuhr::LoadState(TIniFile& ini, const std::string& prefix, bool 
 }
 
 void TWochenSchaltuhr::WriteDetailHtml(TStringList& lines) {
-  if (!RuntimeEditable) {
-    WriteOverviewHtml(lines);
-    return;
-  }
-  WriteTitleHtml(lines);
-  lines.Add("</BR>");
+  if (!BeginDetailPage(lines)) return;
   for (const auto& e : Entries) lines.Add(e->ListText(!daily_) + "</BR>");
   lines.Add("</BR>");
   lines.Add(daily_ ? "H;M;S;STAT</BR>" : "H;M;S;D;STAT</BR>");

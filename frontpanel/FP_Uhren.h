@@ -16,9 +16,20 @@
 
 class QMenu;
 
+// What the clock elements share: repaints of a part of the element, which tests
+// record, and the head of the detail page that offers their web form.
+class TClockFace : public TPanelElement {
+ protected:
+  // A repaint of part of the element, without erasing.
+  virtual void InvalidateRect(const TRect& r);
+  // The title of the detail page; false, after the overview part instead, when the
+  // element may not be set at run time.
+  bool BeginDetailPage(TStringList& lines);
+};
+
 // ---- stopwatch ----
 
-class TStopUhr : public TPanelElement {
+class TStopUhr : public TClockFace {
  public:
   using Event = std::function<void(TStopUhr* sender)>;
   TStopUhr();
@@ -47,13 +58,12 @@ class TStopUhr : public TPanelElement {
   int EditProperties() override;
 
  protected:
-  // A repaint of part of the element, without erasing.
-  virtual void InvalidateRect(const TRect& r);
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void Fire(int action);
   QMenu* menu_;
+  std::unique_ptr<TBitmap> measure_;
 };
 
 // ---- alarm clock ----
@@ -67,7 +77,7 @@ TDateTime EncodeTimeOfDay(int hour, int minute, int second, int millisecond = 0)
 // The time of day in the system's long time format.
 std::string LongTimeText(int hour, int minute, int second);
 
-class TSchaltUhr : public TPanelElement {
+class TSchaltUhr : public TClockFace {
  public:
   using Event = std::function<void(TSchaltUhr* sender)>;
   TSchaltUhr();
@@ -94,9 +104,6 @@ class TSchaltUhr : public TPanelElement {
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void WriteDetailHtml(TStringList& lines) override;
   void WebValue(const std::string& text) override;
-
- protected:
-  virtual void InvalidateRect(const TRect& r);
 };
 
 // ---- switching times ----
@@ -129,7 +136,7 @@ void ClearSwitchTimes(TSwitchTimes& list);
 void DeleteSwitchTime(TSwitchTimes& list, int index);
 TSwitchTimes CopySwitchTimes(const TSwitchTimes& list);
 
-class TWochenSchaltuhr : public TPanelElement {
+class TWochenSchaltuhr : public TClockFace {
  public:
   TWochenSchaltuhr() : TWochenSchaltuhr(false) {}
 
@@ -159,7 +166,6 @@ class TWochenSchaltuhr : public TPanelElement {
 
  protected:
   explicit TWochenSchaltuhr(bool daily);
-  virtual void InvalidateRect(const TRect& r);
 
  private:
   void SetNow();

@@ -1,58 +1,31 @@
 // The stopwatch and the alarm clock run by the main window with the front panel
 // offscreen: a project stopped and started again keeps the stopwatch's time and the
 // alarm's latch through the run-time state file on disk.
-#include "AppFixture.h"
-
-#include <QComboBox>
-
+#include "PanelAppFixture.h"
 #include "frontpanel/FP_Uhren.h"
-#include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/BT_Uhren.h"
-#include "frontpanel/displays/PanelBound.h"
 #include "platform/Clock.h"
 
 namespace {
 
-class ClocksRun : public AppTest {
+class ClocksRun : public PanelAppTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    previous_ = panel::FrontPanelFactory;
-    panel::FrontPanelFactory = &panel::MakeFrontPanel;
-    InstallPanelBoundClasses();
+    PanelAppTest::SetUp();
     globals::PerformanceFrequency = 1'000'000'000;
     SetSlow();
-  }
-  void TearDown() override {
-    Form.reset();
-    panel::FrontPanelFactory = previous_;
-  }
-  // Placed as the user places a component: created by name and pasted at the mouse.
-  template <class T>
-  T* PlaceByName(const std::string& name) {
-    Form->CreateCombo->addItem(QString::fromStdString(name));
-    Form->CreateCombo->setCurrentText(QString::fromStdString(name));
-    Form->Button1Click();
-    Form->RootSheet->EndDrag(true);
-    T* found = nullptr;
-    for (auto* o : Form->RootSheet->Objects)
-      if (auto* c = dynamic_cast<T*>(o)) found = c;
-    return found;
   }
   void SetWall(int h, int m, int s) {
     clock->ShiftWallClock(WallClockMsOfLocal(2024, 6, 3, h, m, s) - clock->WallClockMs());
   }
   TVirtualClockScope clock{1'000'000, {.WallClockMs = WallClockMsOfLocal(2024, 6, 3, 6, 59, 58)}};
-
- private:
-  TFrontPanelFactory previous_ = nullptr;
 };
 
 TEST_F(ClocksRun, AStoppedProjectGoesOnFromItsSavedStateWhenStartedAgain) {
   TForm1& form = Make();
   form.NewProject();
-  auto* watch = PlaceByName<TBTStopUhr>("TBTStopUhr");
-  auto* alarm = PlaceByName<TBTSchaltUhr>("TBTSchaltUhr");
+  auto* watch = dynamic_cast<TBTStopUhr*>(PlaceByName("TBTStopUhr"));
+  auto* alarm = dynamic_cast<TBTSchaltUhr*>(PlaceByName("TBTSchaltUhr"));
   ASSERT_TRUE(watch && alarm);
   auto* watchElement = dynamic_cast<TStopUhr*>(watch->PanelElement);
   auto* alarmElement = dynamic_cast<TSchaltUhr*>(alarm->PanelElement);

@@ -11,23 +11,6 @@
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
-namespace {
-
-TPropScrollbox& Sheet(const std::string& caption, int helpContext) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.SetCaption(caption);
-  dlg.HelpContext = helpContext;
-  return *dlg.PropScrollbox;
-}
-
-void AddHintRows(TPropScrollbox& sheet, TFP_Element& e) {
-  sheet.AddCaption(Translate("Optionen"));
-  sheet.AddEdit(Translate("Hinweistext"), e.Hint, 0, 190);
-  panel::AddRunTimeRow(e);
-}
-
-}  // namespace
-
 void DrawLEDShape(TCanvas& canvas, const TRect& r, int style, TColor color) {
   canvas.Pen.Style = psSolid;
   canvas.Pen.Width = 1;
@@ -166,7 +149,7 @@ void TPLED::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
 }
 
 int TPLED::EditProperties() {
-  TPropScrollbox& sheet = Sheet(Hint, TwoColour ? 18010 : RGB ? 18012 : 18005);
+  TPropScrollbox& sheet = panel::PropertySheet(Hint, TwoColour ? 18010 : RGB ? 18012 : 18005);
   const std::string colour = Translate("Farbe");
   sheet.AddColor(TwoColour ? colour + " [LED1]" : colour, Colour1);
   if (TwoColour) {
@@ -184,7 +167,7 @@ int TPLED::EditProperties() {
   sheet.AddFontName(Translate("Schriftart"), Font);
   sheet.AddFontStyle(Translate("Stil"), Font);
   sheet.AddColor(colour, Font.Color);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
   Style = static_cast<std::uint8_t>(std::clamp(style, 0, lsCount - 1));
   Invalidate();
@@ -308,7 +291,7 @@ void TPLampe::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
 }
 
 int TPLampe::EditProperties() {
-  TPropScrollbox& sheet = Sheet(Hint, 18015);
+  TPropScrollbox& sheet = panel::PropertySheet(Hint, 18015);
   std::string voltage = FloatToText(NennSpannung);
   int shape = light_->LedClass();
   int turn = light_->Angle() / 900;
@@ -325,7 +308,7 @@ int TPLampe::EditProperties() {
   sheet.AddCaption(Translate("Rand"));
   sheet.AddCombo(Translate("Stil"), style, {Translate("Erhöhung"), Translate("Vertiefung"), Translate("Kein")}, 120);
   sheet.AddSpin(Translate("Breite"), depth, 0, 6, 64);
-  AddHintRows(sheet, *this);
+  panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
   const Extended value = TextToFloat(voltage);
   // Once off the value and back, so the lens takes a new base colour even at the same voltage.

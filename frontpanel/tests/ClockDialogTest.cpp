@@ -12,6 +12,7 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
+#include "core/Translate.h"
 #include "frontpanel/DLG_WochenSchaltuhr.h"
 #include "frontpanel/FP_Uhren.h"
 #include "platform/Clock.h"
@@ -26,6 +27,7 @@ class SwitchDialog : public PanelTest {
   void SetUp() override {
     PanelTest::SetUp();
     globals::LanguageIndex = 1;
+    if (!TranslationTableExists()) BuildTranslationTable();
     userlocale::SetOverride(userlocale::Override{"", "%H:%M:%S", "%d.%m.%Y"});
   }
   void TearDown() override {

@@ -423,7 +423,22 @@ TEST_F(AlarmClock, HintAndDayTexts) {
   const std::string daily = alarm.component->GetHint();
   EXPECT_EQ(daily.substr(daily.rfind('\r') + 1), "07:05:09");
 
+  // The element shows the alarm's day on its lower line, and none for a day that does not exist.
+  const auto lowerLine = [](TSchaltUhr& e) {
+    TRecordingCanvas canvas(e.Width, e.Height);
+    e.Paint(canvas);
+    std::vector<std::string> texts;
+    for (const TCanvasCall& call : canvas.CallsNamed("TextOut"))
+      if (call.Args[1] == e.Height / 2) texts.push_back(call.Text);
+    return texts;
+  };
   globals::LanguageIndex = 2;
+  TSchaltUhr french;
+  french.AlarmTime = EncodeTimeOfDay(6, 30, 0);
+  french.Weekday = 5;
+  EXPECT_EQ(lowerLine(french), (std::vector<std::string>{"Ju, ", "06:30:00"}));
+  french.Weekday = 9;
+  EXPECT_EQ(lowerLine(french), std::vector<std::string>{"06:30:00"});
   EXPECT_EQ(TSchaltUhr::DayText(5), "Ju");
   EXPECT_EQ(TSchaltUhr::DayText(1), "Di");
   TSchaltZeit thursday;
@@ -652,6 +667,10 @@ TEST_F(TimeSwitch, RunTimeStateWithAndWithoutDays) {
     EXPECT_EQ(read->Entries[0]->Hour, 23);
     EXPECT_EQ(read->Entries[0]->Day, daily ? 0 : 7);
     EXPECT_FALSE(read->Entries[0]->Action);
+    ini.WriteInteger("MainModul.T1", "ActionCount", -3);
+    EXPECT_FALSE(read->LoadState(ini, "MainModul", true));
+    EXPECT_FALSE(read->LoadState(ini, "MainModul", false));
+    EXPECT_EQ(read->Entries.size(), 1u) << "a damaged count changes nothing";
   }
 }
 
