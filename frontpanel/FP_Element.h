@@ -8,6 +8,8 @@
 
 #include "core/PanelServices.h"
 
+class TPropScrollbox;
+
 namespace panel {
 
 // The window's panel that holds the elements of the tabs not shown.
@@ -27,7 +29,6 @@ void RegisterPanelClasses();
 void EditFrame(TFP_Element& element);
 void EditWebProperties(TFP_Element& element);
 int ShowPropertyDialog(TFP_Element& element);
-class TPropScrollbox;
 // The shared property dialog, captioned and with its help page, for an element's rows.
 TPropScrollbox& PropertySheet(const std::string& caption, int helpContext);
 // The options every element ends with: "Hinweistext" and, in edit mode, "Zur Laufzeit einstellbar".

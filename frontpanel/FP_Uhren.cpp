@@ -376,10 +376,13 @@ bool TSchaltUhr::LoadState(TIniFile& ini, const std::string& prefix, bool checkO
       if (!ini.ValueExists(s, key)) return false;
     return true;
   }
-  Weekday = ini.ReadInteger(s, "Day", 0);
-  AlarmTime = EncodeTimeOfDay(std::clamp(ini.ReadInteger(s, "Hour", 0), 0, 23),
-                              std::clamp(ini.ReadInteger(s, "Minute", 0), 0, 59),
-                              std::clamp(ini.ReadInteger(s, "Second", 0), 0, 59));
+  // A key the file lacks keeps what the element has: the panel loads its last setting
+  // before the first stop wrote one, and the project's alarm must survive that.
+  const TTimeOfDay t = Alarm();
+  Weekday = ini.ReadInteger(s, "Day", Weekday);
+  AlarmTime = EncodeTimeOfDay(std::clamp(ini.ReadInteger(s, "Hour", t.Hour), 0, 23),
+                              std::clamp(ini.ReadInteger(s, "Minute", t.Minute), 0, 59),
+                              std::clamp(ini.ReadInteger(s, "Second", t.Second), 0, 59));
   Invalidate();
   return true;
 }
@@ -654,6 +657,12 @@ bool TWochenSchaltuhr::LoadState(TIniFile& ini, const std::string& prefix, bool 
         if (daily_ && std::string_view(key) == "Day") continue;
         if (!ini.ValueExists(s, key + std::to_string(i))) return false;
       }
+    return true;
+  }
+  // No list in the file (the panel loads its last setting before the first stop wrote
+  // one): the project's list stays.
+  if (!ini.ValueExists(s, "ActionCount")) {
+    Resync();
     return true;
   }
   const int count = ini.ReadInteger(s, "ActionCount", 0);

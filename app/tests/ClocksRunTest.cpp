@@ -33,8 +33,11 @@ TEST_F(ClocksRun, AStoppedProjectGoesOnFromItsSavedStateWhenStartedAgain) {
   alarmElement->AlarmTime = EncodeTimeOfDay(7, 0, 0);
   form.RootSheet->SetAllSelected(false);
   ASSERT_TRUE(form.SaveProjectFile((Dir / "clocks.prj").string()));
+  ASSERT_TRUE(form.FrontPanel->RememberLastSetting());
 
+  // The panel loads its last setting before any was saved: the alarm keeps its time.
   form.StartSimulation();
+  EXPECT_EQ(alarmElement->AlarmTime, EncodeTimeOfDay(7, 0, 0));
   form.RootSheet->SimulationStep();
   watchElement->MenuClick(1);
   clock->Advance(2'500'000'000);

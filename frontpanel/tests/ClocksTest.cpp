@@ -453,7 +453,13 @@ TEST_F(AlarmClock, RunTimeStateClampsTheTimeAndKeepsTheDay) {
   TIniFile ini(dir.Path() / "panel.ini");
   TSchaltUhr e;
   e.Designation = "Ti1";
+  e.AlarmTime = EncodeTimeOfDay(6, 45, 0);
+  e.Weekday = 3;
   EXPECT_FALSE(e.LoadState(ini, "MainModul", true));
+  // Loaded from a file without its keys, the element keeps its alarm.
+  EXPECT_TRUE(e.LoadState(ini, "MainModul", false));
+  EXPECT_EQ(LongTimeText(e.Alarm().Hour, e.Alarm().Minute, e.Alarm().Second), "06:45:00");
+  EXPECT_EQ(e.Weekday, 3);
   ini.WriteInteger("MainModul.Ti1", "Hour", 31);
   ini.WriteInteger("MainModul.Ti1", "Minute", -4);
   ini.WriteInteger("MainModul.Ti1", "Second", 75);
@@ -528,7 +534,9 @@ TEST_F(TimeSwitch, FollowsItsListThroughTheWeek) {
       if (s.resync) e->Resync();
       else e->CheckTimes();
       EXPECT_EQ(e->SwitchState, s.state) << s.day << " " << s.h << ":" << s.m << ":" << s.s;
-      if (s.next >= 0) EXPECT_EQ(e->NextIndex, s.next) << s.h << ":" << s.m << ":" << s.s;
+      if (s.next >= 0) {
+        EXPECT_EQ(e->NextIndex, s.next) << s.h << ":" << s.m << ":" << s.s;
+      }
     }
   }
 }
@@ -583,9 +591,9 @@ TEST_F(TimeSwitch, WebTextReplacesTheListOnlyWhenEveryRowIsGood) {
     e->WebValue(c.text);
     std::vector<std::string> rows;
     for (const auto& x : e->Entries) rows.push_back(x->ListText(!c.daily));
-    if (c.rows.empty())
+    if (c.rows.empty()) {
       EXPECT_EQ(rows, std::vector<std::string>{e->Entries[0]->ListText(!c.daily)});
-    else {
+    } else {
       EXPECT_EQ(rows, c.rows);
       EXPECT_EQ(e->SwitchState, c.rows.size() > 1 || !c.daily) << "recomputed at Monday noon";
     }
@@ -641,9 +649,11 @@ TEST_F(TimeSwitch, RunTimeStateWithAndWithoutDays) {
     std::unique_ptr<TWochenSchaltuhr> e =
         daily ? std::unique_ptr<TWochenSchaltuhr>(new TTagesSchaltuhr) : std::make_unique<TWochenSchaltuhr>();
     e->Designation = "T1";
-    // Kept in their stored order, not sorted.
+    // Kept in their stored order, not sorted; a file without the list keeps it.
     e->Entries.push_back(std::make_unique<TSchaltZeit>(TSchaltZeit{17, 0, 0, static_cast<std::uint16_t>(daily ? 0 : 2), false}));
     e->Entries.push_back(std::make_unique<TSchaltZeit>(TSchaltZeit{8, 30, 0, static_cast<std::uint16_t>(daily ? 0 : 2), true}));
+    EXPECT_TRUE(e->LoadState(ini, "MainModul", false));
+    EXPECT_EQ(e->Entries.size(), 2u);
     e->SaveState(ini, "MainModul");
     EXPECT_EQ(ini.ValueExists("MainModul.T1", "Day1"), !daily);
     EXPECT_TRUE(e->LoadState(ini, "MainModul", true));
