@@ -57,7 +57,7 @@ std::int64_t LocalSeconds(int year, int month, int day, int hour, int minute, in
 
 // ---- shared ----
 
-void TBTClock::Init() {
+void TBTPanelClock::Init() {
   TBTFront::Init();
   SetInputCount(row_.Inputs);
   SetOutputCount(row_.Outputs);
@@ -66,26 +66,26 @@ void TBTClock::Init() {
   HelpContext = row_.HelpContext;
 }
 
-std::string TBTClock::GetTypeName() const { return ByLanguage(row_.TypeName, ""); }
+std::string TBTPanelClock::GetTypeName() const { return ByLanguage(row_.TypeName, ""); }
 
-void TBTClock::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
+void TBTPanelClock::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
   TBTFront::ReadFromStream(stream, reader, version);
   ForcePins();
 }
 
-void TBTClock::ForcePins() {
+void TBTPanelClock::ForcePins() {
   ForceInputCount(*this, row_.Inputs);
   ForceOutputCount(*this, row_.Outputs);
 }
 
-bool TBTClock::Edge(int input, bool& previous) {
+bool TBTPanelClock::Edge(int input, bool& previous) {
   const bool level = GetInputBit(input);
   const bool edge = previous && !level;
   previous = level;
   return edge;
 }
 
-void TBTClock::PaintSymbol(TCanvas& canvas, bool stopwatch) {
+void TBTPanelClock::PaintSymbol(TCanvas& canvas, bool stopwatch) {
   const int cx = Body.Left + Body.Width() / 2;
   const int cy = Body.Top + Body.Height() / 2 - (stopwatch ? 14 : 12);
   const TColor pen = Selected ? clr::Red : CaptionColor;
@@ -118,7 +118,7 @@ void TBTClock::PaintSymbol(TCanvas& canvas, bool stopwatch) {
 
 // ---- stopwatch ----
 
-TBTStopUhr::TBTStopUhr() : TBTClock(kStopUhr) {}
+TBTStopUhr::TBTStopUhr() : TBTPanelClock(kStopUhr) {}
 
 void TBTStopUhr::NameInputs() { NamePins(Inputs, {"|RUN", "|STP", "|RST"}); }
 
@@ -134,7 +134,7 @@ void TBTStopUhr::ForcePins() {
 }
 
 void TBTStopUhr::SetPanelElement(TFP_Element* element) {
-  TBTClock::SetPanelElement(element);
+  TBTPanelClock::SetPanelElement(element);
   watch_ = dynamic_cast<TStopUhr*>(element);
 }
 
@@ -239,10 +239,10 @@ void TBTStopUhr::Paint(TCanvas& canvas) {
 
 // ---- alarm clock ----
 
-TBTSchaltUhr::TBTSchaltUhr() : TBTClock(kSchaltUhr) {}
+TBTSchaltUhr::TBTSchaltUhr() : TBTPanelClock(kSchaltUhr) {}
 
 void TBTSchaltUhr::Init() {
-  TBTClock::Init();
+  TBTPanelClock::Init();
   TimerService = true;
 }
 
@@ -250,7 +250,7 @@ void TBTSchaltUhr::NameInputs() { NamePins(Inputs, {"|RST"}); }
 void TBTSchaltUhr::NameOutputs() { NamePins(Outputs, {"Q"}); }
 
 void TBTSchaltUhr::SetPanelElement(TFP_Element* element) {
-  TBTClock::SetPanelElement(element);
+  TBTPanelClock::SetPanelElement(element);
   alarm_ = dynamic_cast<TSchaltUhr*>(element);
 }
 
@@ -301,7 +301,7 @@ void TBTSchaltUhr::TimerTick() {
 }
 
 std::string TBTSchaltUhr::GetHint() const {
-  std::string hint = TBTClock::GetHint();
+  std::string hint = TBTPanelClock::GetHint();
   if (!alarm_) return hint;
   hint += "\r";
   const std::string day = TSchaltUhr::DayText(alarm_->Weekday);
@@ -330,14 +330,14 @@ TBTWochenSchaltuhr::TBTWochenSchaltuhr() : TBTTimeSwitch(kWochen) {}
 TBTTagesSchaltuhr::TBTTagesSchaltuhr() : TBTTimeSwitch(kTages) {}
 
 void TBTTimeSwitch::Init() {
-  TBTClock::Init();
+  TBTPanelClock::Init();
   TimerService = true;
 }
 
 void TBTTimeSwitch::NameOutputs() { NamePins(Outputs, {"Q"}); }
 
 void TBTTimeSwitch::SetPanelElement(TFP_Element* element) {
-  TBTClock::SetPanelElement(element);
+  TBTPanelClock::SetPanelElement(element);
   switch_ = dynamic_cast<TWochenSchaltuhr*>(element);
 }
 

@@ -24,9 +24,9 @@ struct TClockRow {
   int Outputs;
 };
 
-class TBTClock : public TBTFront {
+class TBTPanelClock : public TBTFront {
  public:
-  explicit TBTClock(const TClockRow& row) : row_(row) {}
+  explicit TBTPanelClock(const TClockRow& row) : row_(row) {}
   void Init() override;
   std::string GetTypeName() const override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
@@ -41,7 +41,7 @@ class TBTClock : public TBTFront {
   const TClockRow& row_;
 };
 
-class TBTStopUhr final : public TBTClock {
+class TBTStopUhr final : public TBTPanelClock {
  public:
   TBTStopUhr();
   void NameInputs() override;
@@ -69,7 +69,7 @@ class TBTStopUhr final : public TBTClock {
   TStopUhr* watch_ = nullptr;
 };
 
-class TBTSchaltUhr final : public TBTClock {
+class TBTSchaltUhr final : public TBTPanelClock {
  public:
   TBTSchaltUhr();
   void Init() override;
@@ -97,9 +97,9 @@ class TBTSchaltUhr final : public TBTClock {
   TSchaltUhr* alarm_ = nullptr;
 };
 
-class TBTTimeSwitch : public TBTClock {
+class TBTTimeSwitch : public TBTPanelClock {
  public:
-  using TBTClock::TBTClock;
+  using TBTPanelClock::TBTPanelClock;
   void Init() override;
   void NameOutputs() override;
   void SetPanelElement(TFP_Element* element) override;
