@@ -605,3 +605,21 @@ void ShowHelpContext(int helpContext) {
   const std::filesystem::path page = ProgramFolder() / "help" / (std::to_string(helpContext) + ".html");
   if (files::FileExists(page)) OpenDocument(page.string());
 }
+
+bool TryStrToInt(std::string_view text, int& value) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  std::int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL) return false;
+  value = static_cast<int>(v);
+  return true;
+}

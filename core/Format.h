@@ -62,6 +62,9 @@ std::string LocalizeDecimalSeparator(std::string_view text);
 // first number in the text ("Temp: -3,2E1 K" gives -32), 0 when there is none.
 Extended StrToValue(std::string_view text);
 Extended StrToLogicValue(std::string_view text);
+// The strict integer conversion of web and typed values: optional leading blanks, an
+// optional sign and decimal digits, nothing after them, within 32 bits.
+bool TryStrToInt(std::string_view text, int& value);
 // 8 significant digits; outside 1E-4 .. 99999999.5 scientific with a four-digit exponent
 // ("1,5E-0005"). Not-a-number gives "NAN", infinities "INF" and "-INF".
 std::string ValueToStr(Extended value);

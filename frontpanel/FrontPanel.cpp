@@ -30,6 +30,7 @@
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/FP_Schalter.h"
+#include "frontpanel/FP_Uhren.h"
 #include "frontpanel/displays/FP_Bars.h"
 #include "frontpanel/displays/FP_Counter.h"
 #include "frontpanel/displays/FP_Decorations.h"
@@ -83,6 +84,10 @@ void RegisterPanelClasses() {
   r.RegisterClass<TCounter>("TCounter");
   r.RegisterClass<TTabelle>("TTabelle");
   r.RegisterClass<TSchalter>("TSchalter");
+  r.RegisterClass<TStopUhr>("TStopUhr");
+  r.RegisterClass<TSchaltUhr>("TSchaltUhr");
+  r.RegisterClass<TWochenSchaltuhr>("TWochenSchaltuhr");
+  r.RegisterClass<TTagesSchaltuhr>("TTagesSchaltuhr");
   for (void (*registration)() : ElementClassRegistrations()) registration();
 }
 

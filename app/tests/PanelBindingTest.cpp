@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "AppFixture.h"
+#include "PanelAppFixture.h"
 #include "core/BT_Front.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/PanelBound.h"
@@ -58,45 +58,20 @@ void RegisterPosing(std::index_sequence<Rows...>) {
   (ClassRegistry().RegisterClass<TPosingBT<Rows>>("TPosingBT" + std::to_string(Rows)), ...);
 }
 
-class PanelBinding : public AppTest {
+class PanelBinding : public PanelAppTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    previous_ = panel::FrontPanelFactory;
-    panel::FrontPanelFactory = &panel::MakeFrontPanel;
-    InstallPanelBoundClasses();
+    PanelAppTest::SetUp();
     RegisterStateTestClasses();
     ClassRegistry().RegisterClass<TWiringTestElement>("TWiringTestElement");
     RegisterPosing(std::make_index_sequence<kWiringRows>());
     ClassRegistry().RegisterClass<TUnwiredBT>("TUnwiredBT");
   }
-  void TearDown() override {
-    Form.reset();
-    panel::FrontPanelFactory = previous_;
-  }
   panel::TFrontplatte& Panel() { return dynamic_cast<panel::TFrontplatte&>(*Form->FrontPanel); }
   TDesign& Root() { return Panel().Root(); }
-  // Placed as the user places a component: created by name and pasted at the mouse.
-  TIOBauteil* PlaceByName(const std::string& name) {
-    Form->CreateCombo->addItem(QString::fromStdString(name));
-    Form->CreateCombo->setCurrentText(QString::fromStdString(name));
-    Form->Button1Click();
-    Form->RootSheet->EndDrag(true);
-    return LastComponent();
-  }
-  // The pin segments of a component come after it.
-  TIOBauteil* LastComponent() {
-    const auto& objects = Form->RootSheet->Objects;
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-      if (auto* c = dynamic_cast<TIOBauteil*>(*it)) return c;
-    return nullptr;
-  }
   void ReadIntoRoot(const std::string& bytes) {
     ReadBytes(bytes, [&](TStream& s, TReader& r) { Form->RootSheet->ReadObjects(s, r, 44); });
   }
-
- private:
-  TFrontPanelFactory previous_ = nullptr;
 };
 
 TEST_F(PanelBinding, ElementIsCreatedNamedLinkedWrittenReadAndDeletedWithItsComponent) {

@@ -12,6 +12,7 @@
 #include "frontpanel/displays/BT_NumDisplay.h"
 #include "frontpanel/displays/BT_Schalter.h"
 #include "frontpanel/displays/BT_Tabelle.h"
+#include "frontpanel/displays/BT_Uhren.h"
 #include "platform/ClassRegistry.h"
 
 namespace {
@@ -53,6 +54,10 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTAnalogSchalter2>("TBTAnalogSchalter2");
   r.RegisterClass<TBTAnalogTaster>("TBTAnalogTaster");
   r.RegisterClass<TBTAnalogTaster2>("TBTAnalogTaster2");
+  r.RegisterClass<TBTStopUhr>("TBTStopUhr");
+  r.RegisterClass<TBTSchaltUhr>("TBTSchaltUhr");
+  r.RegisterClass<TBTTagesSchaltuhr>("TBTTagesSchaltuhr");
+  r.RegisterClass<TBTWochenSchaltuhr>("TBTWochenSchaltuhr");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
 }
 

@@ -214,7 +214,8 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
             (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken",
                                       "TBTNumDisplay", "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment",
                                       "TBTCounter", "TBTTabelle", "TBTTaster", "TBTSchalter", "TBTAnalogSchalter",
-                                      "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2", "TBTFPActivate"}));
+                                      "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2", "TBTStopUhr",
+                                      "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate"}));
   InstallPanelBoundClasses();
   EXPECT_EQ(panel::ElementWiring, &WireBoundElement);
 }

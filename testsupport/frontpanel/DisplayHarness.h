@@ -10,12 +10,14 @@
 
 #include <memory>
 
+#include "core/BT_Front.h"
 #include "frontpanel/FP_Element.h"
 #include "platform/Types.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/frontpanel/ElementBytes.h"
 
-// A component and its element bound to each other, the component's pins laid out.
+// A component and its element tied as the main window ties them, without a sheet:
+// linked both ways, its pins laid out, the element's events bound to the component.
 template <class C, class E>
 struct TBound {
   std::unique_ptr<C> component = MakeObject<C>();
@@ -23,6 +25,7 @@ struct TBound {
   TBound() {
     component->SetPanelElement(&element);
     element.Component = component.get();
+    component->BindElementEvents(element);
     component->LayoutPins();
   }
 };
