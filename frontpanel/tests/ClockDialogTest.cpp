@@ -22,7 +22,7 @@
 
 namespace {
 
-class SwitchDialog : public PanelTest {
+class TimeSwitchDialog : public PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
@@ -56,7 +56,7 @@ class SwitchDialog : public PanelTest {
   TModalScript modal;
 };
 
-TEST_F(SwitchDialog, AddDeleteAndDeleteAll) {
+TEST_F(TimeSwitchDialog, AddDeleteAndDeleteAll) {
   TWochenSchaltuhr e;
   modal.Then([&](QDialog& q) {
     auto& d = dynamic_cast<TWochenUhr_Dlg&>(q);
@@ -94,7 +94,7 @@ TEST_F(SwitchDialog, AddDeleteAndDeleteAll) {
   EXPECT_TRUE(e.Entries.empty());
 }
 
-TEST_F(SwitchDialog, EditingTheSelectedEntryResortsAndKeepsItSelected) {
+TEST_F(TimeSwitchDialog, EditingTheSelectedEntryResortsAndKeepsItSelected) {
   TWochenSchaltuhr e;
   modal.Then([&](QDialog& q) {
     auto& d = dynamic_cast<TWochenUhr_Dlg&>(q);
@@ -119,7 +119,7 @@ TEST_F(SwitchDialog, EditingTheSelectedEntryResortsAndKeepsItSelected) {
   EXPECT_EQ(e.Entries[0]->Day, 1);
 }
 
-TEST_F(SwitchDialog, TheDailyVariantHasNoDays) {
+TEST_F(TimeSwitchDialog, TheDailyVariantHasNoDays) {
   TTagesSchaltuhr e;
   modal.Then([&](QDialog& q) {
     auto& d = dynamic_cast<TWochenUhr_Dlg&>(q);
@@ -135,7 +135,7 @@ TEST_F(SwitchDialog, TheDailyVariantHasNoDays) {
   EXPECT_EQ(e.Entries[0]->Day, 0);
 }
 
-TEST_F(SwitchDialog, CancelLeavesTheElementAsItWas) {
+TEST_F(TimeSwitchDialog, CancelLeavesTheElementAsItWas) {
   TWochenSchaltuhr e;
   e.userEdit = true;
   dialogs.AnswerColor(0x0000FF);
@@ -164,7 +164,7 @@ void Save(QWidget& w, const char* name) {
   EXPECT_TRUE(w.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QString::fromUtf8(name)));
 }
 
-TEST_F(SwitchDialog, Screenshots) {
+TEST_F(TimeSwitchDialog, Screenshots) {
   TStopUhr watch;
   watch.Running = true;
   watch.CurrentCount = ((1 * 60 + 2) * 60 + 3) * 1'000'000'000LL + 456'000'000;
