@@ -153,9 +153,12 @@ class TNetSnmpSession final : public ISnmpSession {
 
   static int Received(int operation, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic) {
     auto* self = static_cast<TNetSnmpSession*>(magic);
-    if (self->outstanding_ > 0) --self->outstanding_;
-    // Only answers to this session's requests; anything else a peer sends is no reply.
-    if (operation != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || !pdu || pdu->command != SNMP_MSG_RESPONSE) return 1;
+    const bool answer = operation == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && pdu && pdu->command == SNMP_MSG_RESPONSE;
+    // A request ends with its answer, its expiry or a failed send; anything else a peer sends is no reply.
+    if ((answer || operation == NETSNMP_CALLBACK_OP_TIMED_OUT || operation == NETSNMP_CALLBACK_OP_SEND_FAILED) &&
+        self->outstanding_ > 0)
+      --self->outstanding_;
+    if (!answer) return 1;
     TSnmpReply r;
     r.ErrorStatus = static_cast<int>(pdu->errstat);
     if (pdu->transport_data && pdu->transport_data_length >= static_cast<int>(sizeof(sockaddr_in))) {

@@ -67,14 +67,6 @@ void StatusPins(TIOPort& port, const char* firstName, const char* firstShort) {
   port.SetIsInput(true);
 }
 
-std::string TextsBibo(const std::string& function, const std::string& caption) {
-  return Translate("Funktion") + " " + function.substr(0, 2) + "\r" + caption;
-}
-
-std::string TextsCaption(const std::string& function) {
-  return function.size() > 3 ? function.substr(3, 50) : std::string();
-}
-
 void AddFunctionRows(TPropScrollbox& sheet, const std::string& function, int code, int& start, int& channels) {
   sheet.AddCaption(Translate("Funktion") + " " + function);
   sheet.AddSpin("Start address", start, 1, 65536, 60);
@@ -206,6 +198,15 @@ TModbusReply ModbusParseRtu(int code, int quantity, std::uint8_t unit, const std
   return ModbusParsePdu(code, quantity, reply + 1, size - 3);
 }
 
+std::string TModbusFunction::Caption() const {
+  const std::string function = FunctionName();
+  return function.size() > 3 ? function.substr(3, 50) : std::string();
+}
+
+std::string TModbusFunction::PaletteText() const {
+  return Translate("Funktion") + " " + FunctionName().substr(0, 2) + "\r" + Caption();
+}
+
 // ---- data ports ----
 
 TModbusTCPDataPort::TModbusTCPDataPort() { Name = "Transfer Data"; }
@@ -239,8 +240,6 @@ void TModbusTCP::SetCode(int code) {
   Name += "-" + Beschriftung();
 }
 
-std::string TModbusTCP::Beschriftung() const { return TextsCaption(FunctionName()); }
-std::string TModbusTCP::BiboName() const { return TextsBibo(FunctionName(), Beschriftung()); }
 
 TModbusTCPDataPort* TModbusTCP::DataPort() const { return dynamic_cast<TModbusTCPDataPort*>(Port(2)); }
 
@@ -473,8 +472,6 @@ void TModbusRTU::SetCode(int code) {
   Name += "-" + Beschriftung();
 }
 
-std::string TModbusRTU::Beschriftung() const { return TextsCaption(FunctionName()); }
-std::string TModbusRTU::BiboName() const { return TextsBibo(FunctionName(), Beschriftung()); }
 
 TRTUOutPort* TModbusRTU::ControlPort() const { return dynamic_cast<TRTUOutPort*>(Port(0)); }
 TRTUInPort* TModbusRTU::StatusPort() const { return dynamic_cast<TRTUInPort*>(Port(1)); }

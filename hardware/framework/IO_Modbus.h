@@ -69,22 +69,31 @@ class TModbusRTUDataPort : public TIOPort {
   void BuildPins(int code, int channels);
 };
 
-class TModbusTCP : public TPureTCP {
- public:
-  TModbusTCP();
-  ~TModbusTCP() override;
-
+// What the devices of both families keep of their function, and the texts made from it.
+struct TModbusFunction {
   int FunctionCode = 0;
   std::uint8_t UnitId = 255;
   int StartAddress = 1;
   int Channels = 1;  // the dialog's working value
   bool RequestFlag = false;
-  int WaitCounter = 0;
 
   std::string FunctionName() const { return ModbusFunctionText(FunctionCode); }
+  // The function text from its fourth character, at most 50 characters.
+  std::string Caption() const;
+  // Translate("Funktion"), the code's two digits, a line break and the caption.
+  std::string PaletteText() const;
+};
+
+class TModbusTCP : public TPureTCP, public TModbusFunction {
+ public:
+  TModbusTCP();
+  ~TModbusTCP() override;
+
+  int WaitCounter = 0;
+
   std::string Praefix() const override { return "MBTCP-"; }
-  std::string BiboName() const override;
-  std::string Beschriftung() const override;
+  std::string BiboName() const override { return PaletteText(); }
+  std::string Beschriftung() const override { return Caption(); }
   std::vector<std::string> BaseClassNames() const override {
     return {"TModbusTCP", "TPureTCP", "TIOInterface", "TIOPort"};
   }
@@ -132,24 +141,18 @@ class TRTUInPort : public TRTUPort {
   void BuildPins();
 };
 
-class TModbusRTU : public TSerialInterface {
+class TModbusRTU : public TSerialInterface, public TModbusFunction {
  public:
   TModbusRTU();
   ~TModbusRTU() override;
 
-  int FunctionCode = 0;
-  std::uint8_t UnitId = 255;
-  int StartAddress = 1;
   int TimeOut = 2000;
-  int Channels = 1;
-  bool RequestFlag = false;
   bool ReplyWait = false;
   std::uint32_t RequestTime = 0;
 
-  std::string FunctionName() const { return ModbusFunctionText(FunctionCode); }
   std::string Praefix() const override { return "MBRTU-"; }
-  std::string BiboName() const override;
-  std::string Beschriftung() const override;
+  std::string BiboName() const override { return PaletteText(); }
+  std::string Beschriftung() const override { return Caption(); }
   std::vector<std::string> BaseClassNames() const override {
     return {"TModbusRTU", "TSerialInterface", "TIOInterface", "TIOPort"};
   }

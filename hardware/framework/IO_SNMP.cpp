@@ -333,7 +333,7 @@ bool TTeracomSNMP::RequestDue() {
     return true;
   }
   TIOPort* control = ControlPort();
-  if (!control || !spec_) return false;
+  if (!control || control->Pins.empty() || !spec_) return false;
   bool added = false;
   const std::size_t clocks = std::min(lastClock_.size(), control->Pins.size() - 1);
   for (std::size_t i = 0; i < clocks; ++i) {

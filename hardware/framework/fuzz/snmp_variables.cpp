@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k + 4 <= n; k += 4)
       v.Ids.push_back(static_cast<std::uint32_t>(body[k] | body[k + 1] << 8 | body[k + 2] << 16 |
                                                  static_cast<std::uint32_t>(body[k + 3]) << 24));
-    for (std::size_t k = 0; k < n && k < 8; ++k) v.Number = v.Number << 8 | body[k];
+    std::uint64_t number = 0;
+    for (std::size_t k = 0; k < n && k < 8; ++k) number = number << 8 | body[k];
+    v.Number = static_cast<std::int64_t>(number);
     reply.Variables.push_back(std::move(v));
     at += 3 + n;
   }

@@ -43,6 +43,13 @@ class Opc : public HwTest {
     d.setKonfigData();
   }
   static TPin& Pin(TOPC_DA2_Client& d, int i) { return *d.ItemPort()->Pins[static_cast<std::size_t>(i)]; }
+  // Steps of 1 ms on the virtual clock.
+  static void Run(TVirtualClock& clock, TOPC_DA2_Client& d, int steps) {
+    for (int i = 0; i < steps; ++i) {
+      clock.AdvanceCycle();
+      d.MachEsJetzt();
+    }
+  }
 
   TMemoryOpc server_;
   IOpcBackend* previous_ = nullptr;
@@ -79,12 +86,7 @@ TEST_F(Opc, WriteClientSendsOnTheEnableEdgeAndOnChanges) {
   w.SimStart();
   Pin(w, 0).SetValue(1.5L);
   Pin(w, 1).Text = "on";
-  const auto run = [&](int steps) {
-    for (int i = 0; i < steps; ++i) {
-      clock->AdvanceCycle();
-      w.MachEsJetzt();
-    }
-  };
+  const auto run = [&](int steps) { Run(*clock, w, steps); };
   server_.Log.clear();
   run(50);
   EXPECT_EQ(server_.Count("Write"), 0) << "EN low writes nothing";
@@ -135,17 +137,11 @@ TEST_F(Opc, FailedReadKeepsTextAndPin) {
   TOPC_DA2_ReadClient r;
   Configure(r, "Mem.Server", {"S"}, 10);
   r.SimStart();
-  for (int i = 0; i < 20; ++i) {
-    clock->AdvanceCycle();
-    r.MachEsJetzt();
-  }
+  Run(*clock, r, 20);
   EXPECT_EQ(Pin(r, 0).Text, "hello");
   server_.Servers["Mem.Server"]["S"].Value = "changed";
   server_.FailRead = true;
-  for (int i = 0; i < 20; ++i) {
-    clock->AdvanceCycle();
-    r.MachEsJetzt();
-  }
+  Run(*clock, r, 20);
   EXPECT_EQ(Pin(r, 0).Text, "hello");
   r.SimStop();
 }
@@ -157,10 +153,7 @@ TEST_F(Opc, GroupRefusedLeavesThePinsAndStopsNothing) {
   server_.FailGroup = true;
   EXPECT_NO_THROW(r.SimStart());
   Pin(r, 0).SetValue(9);
-  for (int i = 0; i < 20; ++i) {
-    clock->AdvanceCycle();
-    r.MachEsJetzt();
-  }
+  Run(*clock, r, 20);
   EXPECT_EQ(Pin(r, 0).GetValue(), 9);
   r.SimStop();
 }

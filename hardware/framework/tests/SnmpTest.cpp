@@ -4,6 +4,14 @@
 // board classes and their records.
 #include "HwFixtures.h"
 
+#include <QDir>
+#include <QFrame>
+#include <QImage>
+
+#include "TestPaths.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_SNMP.h"
 #include "platform/Clock.h"
 #include "testsupport/platform/FakeSnmp.h"
@@ -306,6 +314,29 @@ TEST_F(SnmpBoards, HostThatDoesNotOpenCountsAsRequestsWithoutReply) {
   EXPECT_FALSE(d.Awaiting);
   EXPECT_EQ(PinOf(d, kRead, 0).Text, "no reply");
   d.SimStop();
+}
+
+TEST_F(SnmpBoards, DialogTakesHostAndPort) {
+  globals::LanguageIndex = 1;
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TCW180 d;
+  d.Host = "192.0.2.10";
+  d.KonfigDlg = d.CreateKonfigDialog();
+  d.getKonfigData();
+  TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+  std::vector<std::string> captions;
+  for (int i = 0; i < sheet.RowCount(); ++i) captions.push_back(sheet.Row(i)->Caption);
+  for (const char* row : {"IP", "SNMP Port", "Request Delay [x 100ms]", "Read Community", "Write Community"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end()) << row;
+  d.KonfigDlg->FitToRows();
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  EXPECT_TRUE(d.KonfigDlg->Panel1->window()->grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/tcw180-dialog.png"));
+  for (int i = 0; i < sheet.RowCount(); ++i)
+    if (sheet.Row(i)->Caption == "IP") static_cast<TEditPropEditor*>(sheet.Row(i)->Editor.get())->SetText("127.0.0.9");
+  sheet.WriteBack();
+  d.setKonfigData();
+  EXPECT_EQ(d.Host, "127.0.0.9");
+  d.KonfigDlg.reset();
 }
 
 }  // namespace
