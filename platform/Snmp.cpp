@@ -4,6 +4,7 @@
 #include <net-snmp/net-snmp-includes.h>
 #include <net-snmp/library/large_fd_set.h>
 
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 
@@ -83,7 +84,17 @@ class TNetSnmpSession final : public ISnmpSession {
 
   bool Open(const std::string& host, std::uint16_t port, int timeoutMs) {
     InitLibrary();
-    const std::string peer = "udp:" + host + ":" + std::to_string(port);
+    // Resolved here, once, so that the session knows the address its replies come from.
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
+    freeaddrinfo(found);
+    peerAddress_ = text;
+    const std::string peer = "udp:" + peerAddress_ + ":" + std::to_string(port);
     netsnmp_session s;
     snmp_sess_init(&s);
     s.peername = const_cast<char*>(peer.c_str());
@@ -133,6 +144,7 @@ class TNetSnmpSession final : public ISnmpSession {
   }
 
   int Outstanding() const override { return outstanding_; }
+  std::string PeerAddress() const override { return peerAddress_; }
 
  private:
   void Pump() {
@@ -176,6 +188,7 @@ class TNetSnmpSession final : public ISnmpSession {
   }
 
   void* handle_ = nullptr;
+  std::string peerAddress_;
   int outstanding_ = 0;
   std::deque<TSnmpReply> replies_;
 };

@@ -49,14 +49,17 @@ class ISnmpSession {
   virtual bool Poll(TSnmpReply& reply) = 0;
   // Requests sent whose reply has neither arrived nor expired.
   virtual int Outstanding() const = 0;
+  // The dotted IPv4 address the host text named: where replies must come from.
+  virtual std::string PeerAddress() const = 0;
 };
 
 class ISnmpBackend {
  public:
   virtual ~ISnmpBackend() = default;
   // A session to host:port; nullptr when the host text is neither an IPv4
-  // address nor a name of letters, digits, '-' and '.', or the session does
-  // not open. Requests without reply expire after libraryTimeoutMs.
+  // address nor a name of letters, digits, '-' and '.', the name does not
+  // resolve, or the session does not open. Requests without reply expire
+  // after libraryTimeoutMs.
   virtual std::unique_ptr<ISnmpSession> Open(const std::string& host, std::uint16_t port, int libraryTimeoutMs) = 0;
 };
 

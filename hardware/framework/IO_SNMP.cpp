@@ -129,7 +129,7 @@ void TSNMPC::OnReply(const TSnmpReply&) {}
 void TSNMPC::OnNoReply() {}
 
 bool TSNMPC::FromPeer(const TSnmpReply& reply) const {
-  return reply.SenderPort == SnmpPort && (reply.SenderHost == peerAddress_ || reply.SenderHost == Host);
+  return session_ && reply.SenderPort == SnmpPort && reply.SenderHost == session_->PeerAddress();
 }
 
 void TSNMPC::SimStart() {
@@ -138,7 +138,6 @@ void TSNMPC::SimStart() {
   RequestNow = true;
   LastRequestTime = Clock().TickCount();
   session_ = SnmpBackend().Open(Host, SnmpPort, kLibraryTimeoutMs);
-  peerAddress_ = Host == "localhost" ? "127.0.0.1" : Host;
   TIOInterface::SimStart();
 }
 

@@ -69,7 +69,6 @@ class TSNMPC : public TIOInterface {
   bool FromPeer(const TSnmpReply& reply) const;
 
   std::unique_ptr<ISnmpSession> session_;
-  std::string peerAddress_;
   std::string hostCopy_;
   int portCopy_ = 161;
 };

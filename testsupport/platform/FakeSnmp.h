@@ -68,6 +68,7 @@ class TFakeSnmp : public ISnmpBackend {
       return true;
     }
     int Outstanding() const override { return 0; }
+    std::string PeerAddress() const override { return s_->From().SenderHost; }
 
    private:
     std::shared_ptr<TSession> s_;
