@@ -25,15 +25,19 @@
 #include "platform/Files.h"
 #include "platform/Locale.h"
 #include "platform/Net.h"
+#include "platform/Opc.h"
 #include "platform/PortIo.h"
 #include "platform/Serial.h"
 #include "platform/ModalState.h"
 #include "platform/Shell.h"
+#include "platform/Snmp.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowMessages.h"
 #include "testsupport/platform/FakeNet.h"
+#include "testsupport/platform/FakeOpc.h"
 #include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/FakeSerial.h"
+#include "testsupport/platform/FakeSnmp.h"
 
 namespace {
 
@@ -67,6 +71,10 @@ void AddPlatformHooks(THookList& h) {
   });
   h.KeepInstalled(SetSerialBackend);  // serial devices: the fake, emptied
   h.Add([] { TestSerialBackend().Clear(); });
+  h.KeepInstalled(SetSnmpBackend);  // SNMP sessions: the fake, emptied
+  h.Add([] { TestSnmp().Reset(); });
+  h.KeepInstalled(SetOpcBackend);  // OPC servers: the fake, emptied
+  h.Add([] { TestOpc().Reset(); });
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });

@@ -4,14 +4,18 @@
 #include "core/Services.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/DLG_Byte.h"
+#include "hardware/framework/DLG_OPC.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
 #include "hardware/framework/IO_NetAVR.h"
+#include "hardware/framework/IO_Modbus.h"
 #include "hardware/framework/IO_NetRegistries.h"
+#include "hardware/framework/IO_OPC.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/framework/IO_Ports.h"
 #include "hardware/framework/IO_PureTCP.h"
+#include "hardware/framework/IO_SNMP.h"
 #include "hardware/framework/IO_TCP.h"
 #include "hardware/framework/IO_srial.h"
 
@@ -19,7 +23,31 @@ void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TLPTInterface>("TLPTInterface");
   registry.RegisterClass<TTCP>("TTCP");
   registry.RegisterClass<TPureTCP>("TPureTCP");
+  registry.RegisterClass<TCW100>("TCW100");
+  registry.RegisterClass<TCW110>("TCW110");
+  registry.RegisterClass<TCW180>("TCW180");
+  registry.RegisterClass<TCW121>("TCW121");
   registry.RegisterClass<TCOM_D>("TCOM_D");
+  registry.RegisterClass<TOPC_DA2_ReadClient>("TOPC_DA2_ReadClient");
+  registry.RegisterClass<TOPC_DA2_WriteClient>("TOPC_DA2_WriteClient");
+  registry.RegisterClass<TModbusTCP>("TModbusTCP");
+  registry.RegisterClass<TModbus_WriteSingleCoil>("TModbus_WriteSingleCoil");
+  registry.RegisterClass<TModbus_ReadCoils>("TModbus_ReadCoils");
+  registry.RegisterClass<TModbus_ReadDiscreteInputs>("TModbus_ReadDiscreteInputs");
+  registry.RegisterClass<TModbus_ReadInputRegs>("TModbus_ReadInputRegs");
+  registry.RegisterClass<TModbus_ReadRegs>("TModbus_ReadRegs");
+  registry.RegisterClass<TModbus_WriteSingleReg>("TModbus_WriteSingleReg");
+  registry.RegisterClass<TModbus_WriteRegs>("TModbus_WriteRegs");
+  registry.RegisterClass<TModbus_WriteCoils>("TModbus_WriteCoils");
+  registry.RegisterClass<TModbusRTU>("TModbusRTU");
+  registry.RegisterClass<TModbusRTU_WriteSingleCoil>("TModbusRTU_WriteSingleCoil");
+  registry.RegisterClass<TModbusRTU_ReadCoils>("TModbusRTU_ReadCoils");
+  registry.RegisterClass<TModbusRTU_ReadDiscreteInputs>("TModbusRTU_ReadDiscreteInputs");
+  registry.RegisterClass<TModbusRTU_ReadInputRegs>("TModbusRTU_ReadInputRegs");
+  registry.RegisterClass<TModbusRTU_ReadRegs>("TModbusRTU_ReadRegs");
+  registry.RegisterClass<TModbusRTU_WriteSingleReg>("TModbusRTU_WriteSingleReg");
+  registry.RegisterClass<TModbusRTU_WriteRegs>("TModbusRTU_WriteRegs");
+  registry.RegisterClass<TModbusRTU_WriteCoils>("TModbusRTU_WriteCoils");
   registry.RegisterClass<TwPort>("TwPort");
   registry.RegisterClass<TrPort>("TrPort");
   registry.RegisterClass<TrPort16>("TrPort16");
@@ -44,6 +72,7 @@ void THardwareClasses::ProgramStart() {
   ClearComPortTable();
   CreatePinPortDlg();
   ByteDlg();
+  OPCclientDlg();
   netlinks::CreateRegistries();
 }
 

@@ -10,10 +10,14 @@
 #include "platform/Files.h"
 #include "platform/Net.h"
 #include "platform/PortIo.h"
+#include "platform/Opc.h"
 #include "platform/Serial.h"
+#include "platform/Snmp.h"
 #include "testsupport/platform/FakeNet.h"
+#include "testsupport/platform/FakeOpc.h"
 #include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/FakeSerial.h"
+#include "testsupport/platform/FakeSnmp.h"
 #include "testsupport/platform/TestDialogs.h"
 
 namespace {
@@ -48,6 +52,14 @@ TFakePortMap& TestPortMap() {
 TFakeSerialBackend& TestSerialBackend() {
   static TFakeSerialBackend backend;
   return backend;
+}
+TFakeOpc& TestOpc() {
+  static TFakeOpc opc;
+  return opc;
+}
+TFakeSnmp& TestSnmp() {
+  static TFakeSnmp snmp;
+  return snmp;
 }
 
 std::unique_ptr<QGuiApplication> GuiTestApplication(int& argc, char** argv) {
@@ -84,6 +96,10 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   SetSerialBackend(&TestSerialBackend());
   // Nor the network: a test that wants a loopback peer installs the real backend.
   SetNetBackend(&TestNet());
+  // Nor SNMP: a test that wants a local agent installs the library's backend.
+  SetSnmpBackend(&TestSnmp());
+  // Nor an OPC server: a test that exchanges values installs the in-memory one.
+  SetOpcBackend(&TestOpc());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);

@@ -13,7 +13,9 @@
 #include "hardware/framework/Hardware.h"
 #include "platform/ObjectStream.h"
 #include "platform/PortIo.h"
+#include "platform/Opc.h"
 #include "platform/Serial.h"
+#include "platform/Snmp.h"
 
 namespace {
 
@@ -59,6 +61,19 @@ bool Read(TPlatine& sheet, const std::uint8_t* data, std::size_t size, std::uint
   }
 }
 
+// No SNMP session and no OPC server: the boards and clients run without peer.
+class TNoSnmp : public ISnmpBackend {
+ public:
+  std::unique_ptr<ISnmpSession> Open(const std::string&, std::uint16_t, int) override { return nullptr; }
+};
+class TNoOpc : public IOpcBackend {
+ public:
+  std::vector<std::string> ListServers(const std::string&) override { return {}; }
+  std::unique_ptr<IOpcServer> Connect(const std::string&, const std::string&) override {
+    throw EOpcError("no server");
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,12 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TYesGrant grant;
   static TPortMap map;
   static TNoSerial serialPorts;
+  static TNoSnmp snmp;
+  static TNoOpc opc;
   static const bool registered = [] {
     SetDirectPortIo(&ports);
     SetPortGrant(&grant);
     SetPortMapDevice(&map);
     portio::SetDevPortPath({});
     SetSerialBackend(&serialPorts);
+    SetSnmpBackend(&snmp);
+    SetOpcBackend(&opc);
     // Each later hardware family installs its drivers here too.
     InstallHardwareClasses();
     RegisterBaseClasses(ClassRegistry());

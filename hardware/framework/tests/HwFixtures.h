@@ -13,6 +13,8 @@
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/framework/IO_Framework.h"
+#include "hardware/framework/IO_Modbus.h"
+#include "hardware/framework/IO_SNMP.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/framework/IO_Ports.h"
 #include "platform/Numeric.h"
@@ -55,11 +57,22 @@ class HwTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetPortAccess();
+    ResetFieldBuses();
     InstallHardwareClasses();
     ClassRegistry().RegisterClass<TTestDriver>("TTestDriver");
     RegisterGenericDrivers(ClassRegistry());
   }
-  void TearDown() override { ResetPortAccess(); }
+  void TearDown() override {
+    ResetFieldBuses();
+    ResetPortAccess();
+  }
+  // The program-wide state of the field buses: transaction ids, bus owners, enterprise prefixes.
+  static void ResetFieldBuses() {
+    TeracomEnterprisePrefixes.clear();
+    ModbusTransactionId = 0;
+    ModbusTcpBusOwner = nullptr;
+    ModbusRtuBusOwner = nullptr;
+  }
 };
 
 // A hardware component holding a new driver of the class, as the palette places it.

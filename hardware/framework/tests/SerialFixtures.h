@@ -70,6 +70,7 @@ class TPty {
 
   bool Ok() const { return master_ >= 0 && !SlavePath.empty(); }
   int Slave() const { return slave_; }
+  int Master() const { return master_; }
   std::string SlavePath;
 
   // The other end sends.

@@ -1,0 +1,176 @@
+// Modbus RTU masters against a libmodbus server on a pseudo-terminal made by
+// the test, a reply with a broken CRC from the test itself, and the waits for
+// a reply on the virtual clock with the fake serial device.
+#include "ModbusPeer.h"
+#include "SerialFixtures.h"
+#include "hardware/framework/IO_Modbus.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using TB = std::vector<std::uint8_t>;
+enum { kControl = 0, kStatus = 1, kData = 2 };
+enum { kERR = 0, kCN = 1, kBSY = 2 };
+
+TPin& PinOf(TIOInterface& d, int port, int pin) {
+  return *d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)];
+}
+void SetPin(TIOInterface& d, int port, int pin, bool high) { PinOf(d, port, pin).SetLogic(high); }
+// Steps the device until the condition holds (real clock, capped).
+bool StepUntil(TIOInterface& d, const std::function<bool()>& done) {
+  return PollUntil([&] {
+    d.MachEsJetzt();
+    return done();
+  });
+}
+
+
+class ModbusRtu : public SerialTest {
+ protected:
+  static void Pulse(TModbusRTU& d) {
+    SetPin(d, kControl, 1, true);
+    d.MachEsJetzt();
+    SetPin(d, kControl, 1, false);
+    d.MachEsJetzt();
+  }
+  static void Transact(TModbusRTU& d) {
+    Pulse(d);
+    ASSERT_TRUE(d.RequestFlag);
+    EXPECT_TRUE(StepUntil(d, [&] { return !d.RequestFlag && ModbusRtuBusOwner != &d; }))
+        << "the transaction did not end";
+  }
+  template <class T>
+  static std::unique_ptr<T> Device(int unit, int channels = 1) {
+    auto d = std::make_unique<T>();
+    d->DataPort()->BuildPins(d->FunctionCode, channels);
+    d->RebuildPinList();
+    PinOf(*d, kControl, 0).SetValue(unit);
+    return d;
+  }
+  static std::vector<Extended> Data(TIOInterface& d) {
+    std::vector<Extended> v;
+    for (auto& p : d.Ports[kData]->Pins) v.push_back(p->GetValue());
+    return v;
+  }
+};
+
+TEST_F(ModbusRtu, ReadsAndWritesAgainstAServerOnAPseudoTerminal) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  TModbusPeer peer(pty.Master(), 1);
+  peer.With([](modbus_mapping_t& m) {
+    for (int i = 0; i < 3; ++i) m.tab_registers[i] = static_cast<std::uint16_t>(i + 1);
+    m.tab_bits[1] = 1;
+    return 0;
+  });
+  auto regs = Device<TModbusRTU_ReadRegs>(1, 3);
+  StartOnPty(pty, *regs);
+  Transact(*regs);
+  EXPECT_EQ(Data(*regs), (std::vector<Extended>{1, 2, 3}));
+  EXPECT_EQ(PinOf(*regs, kStatus, kERR).GetValue(), 0);
+  EXPECT_TRUE(PinOf(*regs, kStatus, kCN).GetLogic());
+  EXPECT_FALSE(PinOf(*regs, kStatus, kBSY).GetLogic());
+  regs->StartAddress = 99;
+  Transact(*regs);
+  EXPECT_EQ(PinOf(*regs, kStatus, kERR).GetValue(), 258);
+  EXPECT_EQ(Data(*regs), (std::vector<Extended>{1, 2, 3}));
+
+  // The same port object serves every device of COM 5.
+  auto coils = Device<TModbusRTU_ReadCoils>(1, 3);
+  auto write = Device<TModbusRTU_WriteRegs>(1, 2);
+  PinOf(*write, kData, 0).SetValue(11);
+  PinOf(*write, kData, 1).SetValue(12);
+  for (TModbusRTU* d : {static_cast<TModbusRTU*>(coils.get()), static_cast<TModbusRTU*>(write.get())}) {
+    d->SetComPort(5);
+    d->SimStart();
+    Transact(*d);
+    EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 0);
+  }
+  EXPECT_EQ(Data(*coils), (std::vector<Extended>{0, 5, 0}));
+  peer.With([](modbus_mapping_t& m) {
+    EXPECT_EQ(m.tab_registers[0], 11);
+    EXPECT_EQ(m.tab_registers[1], 12);
+    return 0;
+  });
+  // Unit 0: the request goes out to all, nobody answers and nothing is awaited.
+  auto broadcast = Device<TModbusRTU_WriteSingleReg>(0);
+  PinOf(*broadcast, kData, 0).SetValue(77);
+  broadcast->SetComPort(5);
+  broadcast->SimStart();
+  PinOf(*broadcast, kStatus, kERR).SetValue(99);
+  Pulse(*broadcast);
+  broadcast->MachEsJetzt();
+  EXPECT_EQ(PinOf(*broadcast, kStatus, kERR).GetValue(), 0);
+  EXPECT_FALSE(PinOf(*broadcast, kStatus, kBSY).GetLogic());
+  EXPECT_EQ(ModbusRtuBusOwner, nullptr);
+  EXPECT_TRUE(PollUntil([&] { return peer.With([](modbus_mapping_t& m) { return m.tab_registers[0] == 77; }); }));
+  for (TModbusRTU* d : {static_cast<TModbusRTU*>(regs.get()), static_cast<TModbusRTU*>(coils.get()),
+                        static_cast<TModbusRTU*>(write.get()), static_cast<TModbusRTU*>(broadcast.get())})
+    d->SimStop();
+}
+
+TEST_F(ModbusRtu, ReplyWithAFlippedCrcLeavesThePins) {
+  TPty pty;
+  auto d = Device<TModbusRTU_ReadRegs>(1);
+  StartOnPty(pty, *d);
+  PinOf(*d, kData, 0).SetValue(9);
+  Pulse(*d);
+  d->MachEsJetzt();
+  ASSERT_EQ(pty.Expect(8).size(), 8u);
+  TB reply = ModbusRtuFrame(1, {3, 2, 0, 42});
+  reply.back() ^= 0x01;
+  pty.Send(reply);
+  ASSERT_TRUE(StepUntil(*d, [&] { return ModbusRtuBusOwner == nullptr; }));
+  EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 512);
+  EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 9);
+  d->SimStop();
+}
+
+TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes) {
+  TFakeSerialLine& line = FakeCom(3);
+  TVirtualClockScope clock(1'000'000);
+  auto d = Device<TModbusRTU_ReadRegs>(1);
+  d->SetComPort(3);
+  d->SimStart();
+  ASSERT_EQ(d->GetComm().BaudRateValue(), 9600);
+  d->RequestFlag = true;
+  d->MachEsJetzt();
+  EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(1, {3, 0, 0, 0, 1}));
+  EXPECT_TRUE(PinOf(*d, kStatus, kBSY).GetLogic());
+  clock->AdvanceCycle();
+  d->MachEsJetzt();
+  line.Push(ModbusRtuFrame(1, {3, 2, 0, 42}));
+  clock->AdvanceCycle();
+  d->MachEsJetzt();  // sees the first byte
+  EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 0);
+  const std::int64_t before = clock->ElapsedNs();
+  clock->AdvanceCycle();
+  d->MachEsJetzt();
+  const std::int64_t waited = clock->ElapsedNs() - before - clock->NsPerCycle();
+  EXPECT_GE(waited, 20'833'333);
+  EXPECT_LT(waited, 21'000'000);
+  EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 42);
+  EXPECT_FALSE(PinOf(*d, kStatus, kBSY).GetLogic());
+
+  // No reply: after the response time-out CN drops and the bus is free again.
+  d->TimeOut = 100;
+  d->RequestFlag = true;
+  d->MachEsJetzt();
+  ASSERT_EQ(ModbusRtuBusOwner, d.get());
+  for (int i = 0; i < 100; ++i) {
+    clock->AdvanceCycle();
+    d->MachEsJetzt();
+  }
+  EXPECT_TRUE(d->ReplyWait);
+  clock->AdvanceCycle();
+  clock->AdvanceCycle();
+  d->MachEsJetzt();
+  EXPECT_FALSE(d->ReplyWait);
+  EXPECT_FALSE(PinOf(*d, kStatus, kCN).GetLogic());
+  d->MachEsJetzt();
+  EXPECT_EQ(ModbusRtuBusOwner, nullptr);
+  EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 512);
+  d->SimStop();
+}
+
+}  // namespace
