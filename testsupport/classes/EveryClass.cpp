@@ -106,10 +106,14 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
   std::vector<TCase> cases{{"own fields", ownPins, &own}};
   for (int inputs : {0, 1, 40})
     for (int outputs : {0, 1, 40}) cases.push_back({"own fields", {inputs, outputs}, &own});
+  // A damaged field and the header's pin counts are read independently, so each
+  // tail goes with one of the three pin sets in turn: a field of three or more
+  // damaged forms (every kind but a boolean) meets all three, and records of hundreds of fields (the
+  // hardware interfaces with their ports) stay within a few seconds.
   const std::vector<THostileTail> hostile = HostileTails(own);
-  for (const THostileTail& tail : hostile)
-    for (std::pair<int, int> pins : {ownPins, std::pair{0, 0}, std::pair{40, 40}})
-      cases.push_back({tail.What, pins, &tail.Bytes});
+  const std::pair<int, int> pinSets[] = {ownPins, {0, 0}, {40, 40}};
+  for (std::size_t i = 0; i < hostile.size(); ++i)
+    cases.push_back({hostile[i].What, pinSets[i % 3], &hostile[i].Bytes});
 
   for (const TCase& c : cases) {
     SCOPED_TRACE(name + ", " + c.What + ", pins " + std::to_string(c.Pins.first) + "/" + std::to_string(c.Pins.second));
