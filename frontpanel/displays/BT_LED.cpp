@@ -28,25 +28,25 @@ int ColourByte(Extended v) {
 
 // ---- shared ----
 
-void TBTIndicator::Init() {
+void TBTRowFront::Init() {
   TBTFront::Init();
   SetInputCount(row_.Inputs);
-  SetOutputCount(0);
+  SetOutputCount(row_.Outputs);
   Prefix = row_.Prefix;
   PanelElementClass = row_.ElementClass;
   HelpContext = row_.HelpContext;
 }
 
-std::string TBTIndicator::GetTypeName() const { return ByLanguage(row_.TypeName, ""); }
+std::string TBTRowFront::GetTypeName() const { return ByLanguage(row_.TypeName, ""); }
 
-void TBTIndicator::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
+void TBTRowFront::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
   TBTFront::ReadFromStream(stream, reader, version);
   ForcePins();
 }
 
-void TBTIndicator::ForcePins() {
+void TBTRowFront::ForcePins() {
   ForceInputCount(*this, row_.Inputs);
-  ForceOutputCount(*this, 0);
+  ForceOutputCount(*this, row_.Outputs);
 }
 
 void TBTIndicator::SetPanelElement(TFP_Element* element) {

@@ -19,21 +19,31 @@ struct TIndicatorRow {
   TLanguageTexts TypeName;
   int HelpContext;
   int Inputs;
+  int Outputs = 0;
 };
 
-class TBTIndicator : public TBTFront {
+// A panel-bound component described by one row: its element class, prefix, type
+// name, help page and fixed pin counts, forced again after every read.
+class TBTRowFront : public TBTFront {
  public:
-  explicit TBTIndicator(const TIndicatorRow& row) : row_(row) {}
+  explicit TBTRowFront(const TIndicatorRow& row) : row_(row) {}
   void Init() override;
   std::string GetTypeName() const override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
-  void SetPanelElement(TFP_Element* element) override;
 
  protected:
   virtual void ForcePins();
+  const TIndicatorRow& row_;
+};
+
+class TBTIndicator : public TBTRowFront {
+ public:
+  using TBTRowFront::TBTRowFront;
+  void SetPanelElement(TFP_Element* element) override;
+
+ protected:
   // The symbol: a circle (LEDs) or a square (lamp) filled with `color`.
   void PaintSymbol(TCanvas& canvas, bool square, TColor color);
-  const TIndicatorRow& row_;
   TPLED* led_ = nullptr;
   TPLampe* lamp_ = nullptr;
 };

@@ -57,27 +57,6 @@ std::int64_t LocalSeconds(int year, int month, int day, int hour, int minute, in
 
 // ---- shared ----
 
-void TBTPanelClock::Init() {
-  TBTFront::Init();
-  SetInputCount(row_.Inputs);
-  SetOutputCount(row_.Outputs);
-  Prefix = row_.Prefix;
-  PanelElementClass = row_.ElementClass;
-  HelpContext = row_.HelpContext;
-}
-
-std::string TBTPanelClock::GetTypeName() const { return ByLanguage(row_.TypeName, ""); }
-
-void TBTPanelClock::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
-  TBTFront::ReadFromStream(stream, reader, version);
-  ForcePins();
-}
-
-void TBTPanelClock::ForcePins() {
-  ForceInputCount(*this, row_.Inputs);
-  ForceOutputCount(*this, row_.Outputs);
-}
-
 bool TBTPanelClock::Edge(int input, bool& previous) {
   const bool level = GetInputBit(input);
   const bool edge = previous && !level;

@@ -9,36 +9,25 @@
 
 #include "core/BT_Front.h"
 #include "core/Translate.h"
+#include "frontpanel/displays/BT_LED.h"
 
 class TStopUhr;
 class TSchaltUhr;
 class TWochenSchaltuhr;
 
 // What the four share: element class, prefix, type names, help page and pins.
-struct TClockRow {
-  const char* ElementClass;
-  const char* Prefix;
-  TLanguageTexts TypeName;
-  int HelpContext;
-  int Inputs;
-  int Outputs;
-};
+using TClockRow = TIndicatorRow;
 
-class TBTPanelClock : public TBTFront {
+class TBTPanelClock : public TBTRowFront {
  public:
-  explicit TBTPanelClock(const TClockRow& row) : row_(row) {}
-  void Init() override;
-  std::string GetTypeName() const override;
-  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  using TBTRowFront::TBTRowFront;
 
  protected:
-  virtual void ForcePins();
   std::string Section(const std::string& sheetName) const { return sheetName + "." + Prefix + std::to_string(Number); }
   // The stopwatch's dial, or the alarm clock's with its two bells as open arcs.
   void PaintSymbol(TCanvas& canvas, bool stopwatch);
   // The falling edge of an input, from the level of the previous cycle.
   bool Edge(int input, bool& previous);
-  const TClockRow& row_;
 };
 
 class TBTStopUhr final : public TBTPanelClock {
