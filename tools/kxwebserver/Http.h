@@ -1,0 +1,47 @@
+// The browsers' side: every request is checked (size, Host, credentials, method,
+// route, origin of acting requests) before anything reaches a program, and
+// answered with the program's page, a redirect, a file of TempFiles or an error.
+#pragma once
+
+#include <Poco/Net/HTTPServerParams.h>
+#include <Poco/Net/TCPServerConnectionFactory.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Poco::Net {
+class HTTPServerRequest;
+class HTTPServerResponse;
+}  // namespace Poco::Net
+
+namespace kxweb {
+
+class TLinks;
+
+inline constexpr std::size_t kMaxHeaderBytes = 8192;
+
+struct THttpConfig {
+  std::filesystem::path TempFiles;
+  // Names the Host header may carry, each with the port; empty: any (an address
+  // outside loopback, guarded by credentials instead).
+  std::vector<std::string> Hosts;
+  // "user:password"; empty: no credentials asked.
+  std::string Credentials;
+};
+
+class THttpFront {
+ public:
+  THttpFront(TLinks& links, THttpConfig config);
+  void Handle(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response);
+
+ private:
+  TLinks& links_;
+  const THttpConfig config_;
+};
+
+// Connections that read requests with the limits above and hand them to front.
+Poco::Net::TCPServerConnectionFactory::Ptr HttpConnections(THttpFront& front, Poco::Net::HTTPServerParams::Ptr params);
+
+}  // namespace kxweb

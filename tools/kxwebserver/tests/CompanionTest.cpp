@@ -1,0 +1,333 @@
+// The companion web server as a real child process: programs on its link, browsers
+// on its HTTP side, and the hostile requests it must turn away before anything
+// reaches a program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "TestPaths.h"
+#include "platform/LineClient.h"
+#include "testsupport/frontpanel/Companion.h"
+#include "testsupport/platform/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kToken = "53f907362";
+// Short enough that a silent program costs the test a moment only.
+const char* const kTestLinkTimeout = "300";
+
+class KxWebCompanion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    companion_ = Start();
+    ASSERT_TRUE(companion_->Started()) << companion_->FirstLine;
+  }
+  std::unique_ptr<TCompanionProcess> Start(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--link-port", "0", "--link-timeout", kTestLinkTimeout};
+    if (std::find(extra.begin(), extra.end(), "--http") == extra.end()) extra.insert(extra.end(), {"--http", "127.0.0.1:0"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<TCompanionProcess>(KORVIX_WEBSERVER_PROGRAM, args, home_.Path());
+  }
+  TCompanionProcess& Companion() { return *companion_; }
+  fs::path Data() const { return home_ / "KXWebServer10"; }
+  THttpAnswer Get(const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers = {},
+                  const std::string& method = "GET") {
+    return HttpGet(Companion().HttpPort, target, headers, method);
+  }
+  std::unique_ptr<TScriptedProgram> Connect(const std::string& caption, const std::string& old = "0") {
+    auto program = std::make_unique<TScriptedProgram>(Companion().LinkPort, caption, old);
+    EXPECT_NE(program->WaitNumber(), 0);
+    return program;
+  }
+  std::string Own() const { return "http://127.0.0.1:" + std::to_string(companion_->HttpPort); }
+
+  TTempDir home_;
+  std::unique_ptr<TCompanionProcess> companion_;
+};
+
+TEST_F(KxWebCompanion, IndexAndPagesAsTheProgramWroteThem) {
+  EXPECT_NE(Get("/").Body.find("No panel is published."), std::string::npos);
+  auto program = Connect("<b>&");
+  EXPECT_EQ(program->WaitNumber(), 1);
+  EXPECT_EQ(program->Folder(), Data().string() + "/");
+  const THttpAnswer index = Get("/");
+  EXPECT_NE(index.Body.find("&lt;b&gt;&amp;"), std::string::npos) << index.Body;
+  EXPECT_EQ(index.Body.find("<b>&"), std::string::npos);
+  EXPECT_NE(index.Body.find("href=\"/Front?ClientNo=1&amp;FPLNo=0\""), std::string::npos);
+  EXPECT_NE(index.Body.find("src=\"/TempFiles/1.JPG\""), std::string::npos);
+
+  // Each line loses one CR of its CR LF end: a CR-only line keeps its CR.
+  program->SetPage({"<p>a</p>\r", "\r", "b"});
+  const THttpAnswer front = Get("/Front?ClientNo=1&FPLNo=0");
+  EXPECT_EQ(front.Status, 200);
+  EXPECT_EQ(front.Body, "<html><p>a</p>\r\rb</html>");
+  EXPECT_EQ(front.Headers["Content-Type"], "text/html; charset=UTF-8");
+  EXPECT_EQ(front.Headers["Cache-Control"], "no-cache");
+  EXPECT_EQ(front.Headers["X-Content-Type-Options"], "nosniff");
+  EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"FPL=0", "", kToken}));
+
+  program->Forget();
+  EXPECT_EQ(Get("/Details?ClientNo=1&FPLNo=3&Control=MainModul.S1").Status, 200);
+  EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"FPL=3", "MainModul.S1", kToken}));
+
+  // A page of no lines is no page, and still confirmed.
+  program->Forget();
+  program->SetPage({});
+  EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=9").Status, 404);
+  EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"FPL=9", "", kToken}));
+}
+
+TEST_F(KxWebCompanion, ActionsReachTheProgramAndRedirectWithoutTheAction) {
+  auto program = Connect("Panel");
+  const THttpAnswer action = Get("/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2");
+  EXPECT_EQ(action.Status, 303);
+  EXPECT_EQ(action.Headers["Location"], "/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1");
+  EXPECT_EQ(program->Seen(3),
+            (std::vector<std::string>{"Action!", "ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2", "2"}));
+
+  program->Forget();
+  const THttpAnswer submit = Get("/Submit?Client1.FPL0.MainModul.N1=12%2B1");
+  EXPECT_EQ(submit.Status, 303);
+  EXPECT_EQ(submit.Headers["Location"], "/Details?ClientNo=1&FPLNo=0&Control=MainModul.N1");
+  EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"Action!", "Client1.FPL0.MainModul.N1=12%2B1", "12"}));
+
+  // A name with characters of its own goes back encoded, so the redirect is one URL.
+  program->Forget();
+  EXPECT_EQ(Get("/Details?ClientNo=1&FPLNo=0&Control=A%26B+C&Action=1").Headers["Location"],
+            "/Details?ClientNo=1&FPLNo=0&Control=A%26B%20C");
+  EXPECT_EQ(program->Seen(3)[1], "ClientNo=1&FPLNo=0&Control=A%26B%20C&Action=1");
+}
+
+TEST_F(KxWebCompanion, OnlyThisServersOwnPagesAct) {
+  auto program = Connect("Panel");
+  const std::string action = "/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2";
+  const std::string submit = "/Submit?Client1.FPL0.MainModul.N1=5";
+  const std::string port = std::to_string(Companion().HttpPort);
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;
+  } rows[] = {
+      {"typed or curl", {}, 303},
+      {"own page", {{"Sec-Fetch-Site", "same-origin"}, {"Origin", Own()}, {"Referer", Own() + "/Front?ClientNo=1"}}, 303},
+      {"typed in a browser", {{"Sec-Fetch-Site", "none"}}, 303},
+      {"another site", {{"Sec-Fetch-Site", "cross-site"}}, 403},
+      {"a sibling site", {{"Sec-Fetch-Site", "same-site"}}, 403},
+      {"foreign origin", {{"Origin", "http://example.org"}}, 403},
+      {"opaque origin", {{"Origin", "null"}}, 403},
+      {"foreign referer", {{"Referer", "http://example.org/page"}}, 403},
+      {"referer of a longer port", {{"Referer", Own() + "0/"}}, 403},
+      {"referer of a longer name", {{"Referer", Own() + ".evil.example/"}}, 403},
+  };
+  for (const auto& row : rows) {
+    for (const std::string& target : {action, submit}) {
+      SCOPED_TRACE(std::string(row.name) + " " + target);
+      program->Forget();
+      EXPECT_EQ(Get(target, row.headers).Status, row.status);
+      // A page fetch after it: what the program saw before the page is what the request sent.
+      EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0").Status, 200);
+      const auto seen = program->Seen(3);
+      EXPECT_EQ(seen.size(), row.status == 303 ? 6u : 3u);
+      EXPECT_EQ(seen.front(), row.status == 303 ? "Action!" : "FPL=0");
+    }
+  }
+  // A page that is not this server's own name, as a rebinding site would send.
+  const struct {
+    std::string host;
+    int status;
+  } hosts[] = {{"evil.example", 400},        {"evil.example:" + port, 400}, {"127.0.0.1", 400},
+               {"localhost:" + port, 200},   {"LOCALHOST:" + port, 200},    {"127.0.0.1:" + port, 200}};
+  for (const auto& row : hosts) {
+    SCOPED_TRACE(row.host);
+    EXPECT_EQ(Get("/", {{"Host", row.host}}).Status, row.status);
+  }
+}
+
+TEST_F(KxWebCompanion, MalformedRequestsReachNoProgram) {
+  auto program = Connect("Panel");
+  const struct {
+    std::string target;
+    int status;
+    std::string method = "GET";
+  } rows[] = {
+      {"/Front?ClientNo=abc&FPLNo=0", 400},
+      {"/Front?ClientNo=-1&FPLNo=0", 400},
+      {"/Front?ClientNo=99&FPLNo=0", 404},
+      {"/Front?ClientNo=1&FPLNo=1e3", 400},
+      {"/Front?ClientNo=1&FPLNo=10000", 400},
+      {"/Front?ClientNo=1&FPLNo=%zz", 400},
+      {"/Front?ClientNo=1", 400},
+      {"/Front?ClientNo=1&ClientNo=1&FPLNo=0", 400},
+      {"/Front?ClientNo=1&FPLNo=0&Extra=1", 400},
+      {"/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2x", 400},
+      {"/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=1000000000", 400},
+      {"/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=1&Action=1", 400},
+      {"/Details?ClientNo=1&FPLNo=0&Control=Main%0AModul&Action=1", 400},
+      {"/Details?ClientNo=1&FPLNo=0&Control=", 400},
+      {"/Details?ClientNo=1&FPLNo=0&Control=" + std::string(1001, 'a'), 400},
+      {"/Submit?Client1.FPL0.A=1&Client2.FPL0.B=2", 400},
+      {"/Submit?Client1.FPL0.A=1&Client1.FPL1.B=2", 400},
+      {"/Submit?Client1.FPL0.A=1&Client1.FPL0.A=2", 400},
+      {"/Submit?Client99.FPL0.A=1", 404},
+      {"/Submit?Client1.FPL0.=1", 400},
+      {"/Submit?Client1.FPL0.A%01=1", 400},
+      {"/Submit?ClientX.FPL0.A=1", 400},
+      {"/Submit", 400},
+      {"/Front?ClientNo=1&FPLNo=0", 405, "POST"},
+      {"/Front?ClientNo=1&FPLNo=0", 405, "HEAD"},
+      {"/front?ClientNo=1&FPLNo=0", 404},
+      {"/index.html", 404},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.method + " " + row.target.substr(0, 80));
+    EXPECT_EQ(Get(row.target, {}, row.method).Status, row.status);
+  }
+  // Over the limits: a target above 16 KB, headers above 8 KB.
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(Companion().HttpPort) + "\r\n";
+  EXPECT_EQ(RawStatus(Companion().HttpPort, "GET /Front?ClientNo=1&FPLNo=0&x=" + std::string(17000, 'a') +
+                                                " HTTP/1.1\r\n" + host + "\r\n"),
+            414);
+  std::vector<std::pair<std::string, std::string>> big;
+  for (int i = 0; i < 5; ++i) big.emplace_back("X-Filler-" + std::to_string(i), std::string(2000, 'f'));
+  EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0", big).Status, 431);
+  // What an error page repeats of the request is text, never markup.
+  const THttpAnswer echoed = Get("/Front?%3Cscript%3E=1");
+  EXPECT_EQ(echoed.Status, 400);
+  EXPECT_EQ(echoed.Body.find("<script>"), std::string::npos);
+  EXPECT_NE(echoed.Body.find("&lt;script&gt;"), std::string::npos);
+
+  EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0").Status, 200);
+  EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"FPL=0", "", kToken}));
+}
+
+TEST_F(KxWebCompanion, FilesOnlyFromTempFiles) {
+  const fs::path temp = Data() / "TempFiles";
+  std::ofstream(temp / "MainModul.S1.JPG") << "\xFF\xD8picture";
+  std::ofstream(temp / "x.jpg") << "x";
+  std::ofstream(temp / "notes.txt") << "t";
+  TTempDir outside;
+  std::ofstream(outside / "secret.jpg") << "secret";
+  fs::create_symlink(outside / "secret.jpg", temp / "link.jpg");
+  fs::create_directory(temp / "sub.jpg");
+  std::ofstream(Data() / "above.jpg") << "above";
+  const struct {
+    std::string target;
+    int status;
+    std::string type, body;
+  } rows[] = {
+      {"/TempFiles/mainmodul.s1.jpg", 200, "image/jpeg", "\xFF\xD8picture"},
+      {"/TempFiles/MainModul.S1.JPG", 200, "image/jpeg", "\xFF\xD8picture"},
+      {"/TempFiles%5Cx.jpg", 200, "image/jpeg", "x"},
+      {"/TempFiles/notes.txt", 200, "text/plain", "t"},
+      {"/TempFiles/..%2F..%2Fetc%2Fpasswd", 404},
+      {"/TempFiles/../../etc/passwd", 404},
+      {"/TempFiles/..%2Fabove.jpg", 404},
+      {"/TempFiles/%2e%2e", 404},
+      {"/TempFiles/.", 404},
+      {"/TempFiles/a%5Cb", 404},
+      {"/x/../TempFiles/x.jpg", 404},
+      {"/TempFiles/link.jpg", 404},
+      {"/TempFiles/sub.jpg", 404},
+      {"/TempFiles/", 404},
+      {"/TempFiles/x.jpg%00", 404},
+      {"/TempFiles/missing.jpg", 404},
+      {"/TempFiles/x.jpg%", 404},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.target);
+    const THttpAnswer answer = Get(row.target);
+    EXPECT_EQ(answer.Status, row.status);
+    if (row.status == 200) {
+      EXPECT_EQ(answer.Headers["Content-Type"], row.type);
+      EXPECT_EQ(answer.Body, row.body);
+    }
+  }
+}
+
+TEST_F(KxWebCompanion, ClientNumbersAndBrokenLinks) {
+  auto first = Connect("First");
+  auto second = Connect("Second", "1");
+  EXPECT_EQ(first->WaitNumber(), 1);
+  EXPECT_EQ(second->WaitNumber(), 2);
+  second.reset();
+  ASSERT_TRUE(PollUntil([&] { return Get("/").Body.find("Second") == std::string::npos; }));
+  auto again = Connect("Again", "2");
+  EXPECT_EQ(again->WaitNumber(), 2);
+  auto taken = Connect("Taken", "2");
+  EXPECT_EQ(taken->WaitNumber(), 3);
+
+  const struct {
+    const char* name;
+    std::optional<std::string> count;
+    bool silent;
+  } rows[] = {
+      {"count not a number", "x", false},
+      {"too many lines", "100001", false},
+      {"negative count", "-1", false},
+      {"silent past the time-out", std::nullopt, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto broken = Connect("Broken");
+    const std::string n = std::to_string(broken->WaitNumber());
+    broken->SetPage({"<p>x</p>"}, row.count, row.silent);
+    EXPECT_EQ(Get("/Front?ClientNo=" + n + "&FPLNo=0").Status, 502);
+    EXPECT_TRUE(broken->WaitClosed());
+    EXPECT_EQ(Get("/Front?ClientNo=" + n + "&FPLNo=0").Status, 404);
+    EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0").Status, 200);
+  }
+}
+
+TEST_F(KxWebCompanion, OneServerPerFolderAndAStopThatTellsThePrograms) {
+  const fs::path lock = Data() / "kxwebserver.lock";
+  std::uint16_t port = 0;
+  EXPECT_TRUE(LockHolderRuns(lock, &port));
+  EXPECT_EQ(port, Companion().LinkPort);
+  EXPECT_EQ(fs::status(Data()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  auto second = Start();
+  EXPECT_FALSE(second->Started());
+  EXPECT_EQ(second->Wait(), 1);
+  EXPECT_NE(second->ErrorText().find("kxwebserver: already running (pid "), std::string::npos);
+
+  auto a = Connect("A");
+  auto b = Connect("B");
+  Companion().Signal(SIGTERM);
+  EXPECT_TRUE(a->WaitClosed());
+  EXPECT_TRUE(b->WaitClosed());
+  EXPECT_EQ(a->Seen(1), std::vector<std::string>{"ShutDown!"});
+  EXPECT_EQ(b->Seen(1), std::vector<std::string>{"ShutDown!"});
+  EXPECT_EQ(Companion().Wait(), 0);
+  EXPECT_FALSE(LockHolderRuns(lock));
+}
+
+TEST_F(KxWebCompanion, OtherAddressesOnlyWithCredentials) {
+  companion_.reset();
+  auto open = Start({"--http", "0.0.0.0:0"});
+  EXPECT_FALSE(open->Started());
+  EXPECT_EQ(open->Wait(), 1);
+  EXPECT_NE(open->ErrorText().find("--auth-file"), std::string::npos);
+
+  const fs::path auth = home_ / "auth";
+  std::ofstream(auth) << "user:secret\n";
+  fs::permissions(auth, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  auto readable = Start({"--http", "0.0.0.0:0", "--auth-file", auth.string()});
+  EXPECT_EQ(readable->Wait(), 1);
+  EXPECT_NE(readable->ErrorText().find("readable"), std::string::npos);
+
+  fs::permissions(auth, fs::perms::owner_read | fs::perms::owner_write);
+  companion_ = Start({"--http", "0.0.0.0:0", "--auth-file", auth.string()});
+  ASSERT_TRUE(Companion().Started()) << Companion().FirstLine;
+  const THttpAnswer refused = Get("/");
+  EXPECT_EQ(refused.Status, 401);
+  EXPECT_NE(refused.Headers["WWW-Authenticate"].find("Basic"), std::string::npos);
+  EXPECT_EQ(Get("/", {{"Authorization", "Basic dXNlcjp3cm9uZw=="}}).Status, 401);  // user:wrong
+  EXPECT_EQ(Get("/", {{"Authorization", "Basic dXNlcjpzZWNyZXQ="}}).Status, 200);  // user:secret
+}
+
+}  // namespace
