@@ -104,13 +104,13 @@ TEST_F(WebPublishEndToEnd, ABrowserSeesAndOperatesThePublishedPanel) {
   EXPECT_EQ(overview.Body.find("MainModul.S2"), std::string::npos);
   const THttpAnswer snapshot = Browse(port, "/TempFiles/mainmodul.s1.jpg");
   EXPECT_EQ(snapshot.Status, 200);
-  EXPECT_EQ(snapshot.Headers["Content-Type"], "image/jpeg");
+  EXPECT_EQ(snapshot.Header("Content-Type"), "image/jpeg");
   EXPECT_EQ(snapshot.Body.substr(0, 2), "\xFF\xD8");
 
   // The action once; the page it redirects to, fetched again and again, repeats nothing.
   const THttpAnswer action = Browse(port, "/Details?ClientNo=" + n + "&FPLNo=0&Control=MainModul.S1&Action=2");
   ASSERT_EQ(action.Status, 303);
-  const std::string detail = action.Headers.at("Location");
+  const std::string detail = action.Header("Location");
   EXPECT_EQ(detail, "/Details?ClientNo=" + n + "&FPLNo=0&Control=MainModul.S1");
   for (int i = 0; i < 2; ++i) {
     const THttpAnswer page = Browse(port, detail);
@@ -121,7 +121,7 @@ TEST_F(WebPublishEndToEnd, ABrowserSeesAndOperatesThePublishedPanel) {
 
   const THttpAnswer submit = Browse(port, "/Submit?Client" + n + ".FPL0.MainModul.S1=12%2B1");
   ASSERT_EQ(submit.Status, 303);
-  EXPECT_EQ(Browse(port, submit.Headers.at("Location")).Status, 200);
+  EXPECT_EQ(Browse(port, submit.Header("Location")).Status, 200);
   EXPECT_EQ(element->Values, std::vector<std::string>{"12+1"});
 
   // Stopping the companion disconnects the window; the 10-second timer finds the next one.

@@ -224,6 +224,10 @@ struct THttpAnswer {
   int Status = 0;
   std::string Body;
   std::map<std::string, std::string> Headers;
+  std::string Header(const std::string& name) const {
+    const auto it = Headers.find(name);
+    return it == Headers.end() ? std::string() : it->second;
+  }
 };
 
 // One GET (or the given method) with extra headers; redirects are not followed.

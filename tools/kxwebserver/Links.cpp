@@ -107,9 +107,8 @@ void TLinks::Serve(const Poco::Net::StreamSocket& socket) {
       Drop(link);
     }
   }
-  // ShutDown closes the links it told; waiting here keeps the socket open until then.
-  std::lock_guard<std::mutex> exchange(link->Mutex);
-  link->Close();
+  // A dropped link is closed already; at a stop, ShutDown tells the program
+  // first and closes the link after.
 }
 
 void TLinks::Drop(const std::shared_ptr<TLink>& link) {

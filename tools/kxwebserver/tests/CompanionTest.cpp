@@ -66,9 +66,9 @@ TEST_F(KxWebCompanion, IndexAndPagesAsTheProgramWroteThem) {
   const THttpAnswer front = Get("/Front?ClientNo=1&FPLNo=0");
   EXPECT_EQ(front.Status, 200);
   EXPECT_EQ(front.Body, "<html><p>a</p>\r\rb</html>");
-  EXPECT_EQ(front.Headers["Content-Type"], "text/html; charset=UTF-8");
-  EXPECT_EQ(front.Headers["Cache-Control"], "no-cache");
-  EXPECT_EQ(front.Headers["X-Content-Type-Options"], "nosniff");
+  EXPECT_EQ(front.Header("Content-Type"), "text/html; charset=UTF-8");
+  EXPECT_EQ(front.Header("Cache-Control"), "no-cache");
+  EXPECT_EQ(front.Header("X-Content-Type-Options"), "nosniff");
   EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"FPL=0", "", kToken}));
 
   program->Forget();
@@ -86,19 +86,19 @@ TEST_F(KxWebCompanion, ActionsReachTheProgramAndRedirectWithoutTheAction) {
   auto program = Connect("Panel");
   const THttpAnswer action = Get("/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2");
   EXPECT_EQ(action.Status, 303);
-  EXPECT_EQ(action.Headers["Location"], "/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1");
+  EXPECT_EQ(action.Header("Location"), "/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1");
   EXPECT_EQ(program->Seen(3),
             (std::vector<std::string>{"Action!", "ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2", "2"}));
 
   program->Forget();
   const THttpAnswer submit = Get("/Submit?Client1.FPL0.MainModul.N1=12%2B1");
   EXPECT_EQ(submit.Status, 303);
-  EXPECT_EQ(submit.Headers["Location"], "/Details?ClientNo=1&FPLNo=0&Control=MainModul.N1");
+  EXPECT_EQ(submit.Header("Location"), "/Details?ClientNo=1&FPLNo=0&Control=MainModul.N1");
   EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"Action!", "Client1.FPL0.MainModul.N1=12%2B1", "12"}));
 
   // A name with characters of its own goes back encoded, so the redirect is one URL.
   program->Forget();
-  EXPECT_EQ(Get("/Details?ClientNo=1&FPLNo=0&Control=A%26B+C&Action=1").Headers["Location"],
+  EXPECT_EQ(Get("/Details?ClientNo=1&FPLNo=0&Control=A%26B+C&Action=1").Header("Location"),
             "/Details?ClientNo=1&FPLNo=0&Control=A%26B%20C");
   EXPECT_EQ(program->Seen(3)[1], "ClientNo=1&FPLNo=0&Control=A%26B%20C&Action=1");
 }
@@ -131,8 +131,9 @@ TEST_F(KxWebCompanion, OnlyThisServersOwnPagesAct) {
       EXPECT_EQ(Get(target, row.headers).Status, row.status);
       // A page fetch after it: what the program saw before the page is what the request sent.
       EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0").Status, 200);
-      const auto seen = program->Seen(3);
-      EXPECT_EQ(seen.size(), row.status == 303 ? 6u : 3u);
+      const std::size_t lines = row.status == 303 ? 6 : 3;
+      const auto seen = program->Seen(lines);
+      EXPECT_EQ(seen.size(), lines);
       EXPECT_EQ(seen.front(), row.status == 303 ? "Action!" : "FPL=0");
     }
   }
@@ -218,7 +219,7 @@ TEST_F(KxWebCompanion, FilesOnlyFromTempFiles) {
   const struct {
     std::string target;
     int status;
-    std::string type, body;
+    std::string type = {}, body = {};
   } rows[] = {
       {"/TempFiles/mainmodul.s1.jpg", 200, "image/jpeg", "\xFF\xD8picture"},
       {"/TempFiles/MainModul.S1.JPG", 200, "image/jpeg", "\xFF\xD8picture"},
@@ -243,7 +244,7 @@ TEST_F(KxWebCompanion, FilesOnlyFromTempFiles) {
     const THttpAnswer answer = Get(row.target);
     EXPECT_EQ(answer.Status, row.status);
     if (row.status == 200) {
-      EXPECT_EQ(answer.Headers["Content-Type"], row.type);
+      EXPECT_EQ(answer.Header("Content-Type"), row.type);
       EXPECT_EQ(answer.Body, row.body);
     }
   }
@@ -325,7 +326,7 @@ TEST_F(KxWebCompanion, OtherAddressesOnlyWithCredentials) {
   ASSERT_TRUE(Companion().Started()) << Companion().FirstLine;
   const THttpAnswer refused = Get("/");
   EXPECT_EQ(refused.Status, 401);
-  EXPECT_NE(refused.Headers["WWW-Authenticate"].find("Basic"), std::string::npos);
+  EXPECT_NE(refused.Header("WWW-Authenticate").find("Basic"), std::string::npos);
   EXPECT_EQ(Get("/", {{"Authorization", "Basic dXNlcjp3cm9uZw=="}}).Status, 401);  // user:wrong
   EXPECT_EQ(Get("/", {{"Authorization", "Basic dXNlcjpzZWNyZXQ="}}).Status, 200);  // user:secret
 }
