@@ -7,10 +7,9 @@
 #include <future>
 #include <signal.h>
 
-#include "AppFixture.h"
+#include "PanelAppFixture.h"
 #include "TestPaths.h"
 #include "frontpanel/FP_Element.h"
-#include "frontpanel/FrontPanel.h"
 #include "testsupport/frontpanel/Companion.h"
 
 namespace {
@@ -27,17 +26,11 @@ class TWebRecordingElement : public TPanelElement {
   void WebValue(const std::string& text) override { Values.push_back(text); }
 };
 
-class WebPublishEndToEnd : public AppTest {
+class WebPublishEndToEnd : public PanelAppTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    previous_ = panel::FrontPanelFactory;
-    panel::FrontPanelFactory = &panel::MakeFrontPanel;
+    PanelAppTest::SetUp();
     ClassRegistry().RegisterClass<TWebRecordingElement>("TTestWebRecordingElement");
-  }
-  void TearDown() override {
-    Form.reset();
-    panel::FrontPanelFactory = previous_;
   }
   panel::TFrontplatte& Panel() { return dynamic_cast<panel::TFrontplatte&>(*Form->FrontPanel); }
   static std::unique_ptr<TCompanionProcess> StartCompanion() {
@@ -68,9 +61,6 @@ class WebPublishEndToEnd : public AppTest {
     const std::size_t at = index.find(link) + link.size();
     return index.substr(at, index.find('&', at) - at);
   }
-
- private:
-  TFrontPanelFactory previous_ = nullptr;
 };
 
 TEST_F(WebPublishEndToEnd, ABrowserSeesAndOperatesThePublishedPanel) {

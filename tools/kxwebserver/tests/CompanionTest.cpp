@@ -60,6 +60,14 @@ TEST_F(KxWebCompanion, IndexAndPagesAsTheProgramWroteThem) {
   EXPECT_EQ(index.Body.find("<b>&"), std::string::npos);
   EXPECT_NE(index.Body.find("href=\"/Front?ClientNo=1&amp;FPLNo=0\""), std::string::npos);
   EXPECT_NE(index.Body.find("src=\"/TempFiles/1.JPG\""), std::string::npos);
+  // Captions lose their control characters and end after 200 characters (not bytes).
+  auto second = Connect("Tab\there " + std::string(300, 'x'));
+  auto third = Connect(std::string(250, 'x') + "\xC3\xA4");
+  const std::string listed = Get("/").Body;
+  EXPECT_NE(listed.find("> Tabhere " + std::string(192, 'x') + "</a>"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("> " + std::string(200, 'x') + "</a>"), std::string::npos);
+  auto umlauts = Connect(std::string(199, 'x') + "\xC3\xA4\xC3\xA4");
+  EXPECT_NE(Get("/").Body.find("> " + std::string(199, 'x') + "\xC3\xA4</a>"), std::string::npos);
 
   // Each line loses one CR of its CR LF end: a CR-only line keeps its CR.
   program->SetPage({"<p>a</p>\r", "\r", "b"});
