@@ -183,14 +183,13 @@ TRoute ParseRoute(std::string_view target, const std::function<bool(int)>& clien
   std::string bad;
   if (submit) {
     if (fields->empty()) return Fail(400, "Empty form");
-    std::map<std::string, bool> seen;
+    // One name may come several times: a form can hold several lists of one element.
     TRoute r;
     for (std::size_t i = 0; i < fields->size(); ++i) {
       std::int64_t client = 0, panel = 0;
       std::string_view webName;
       const std::string& name = (*fields)[i].Name;
       if (!SplitFieldName(name, client, panel, webName)) return Fail(400, "Bad field " + name);
-      if (!seen.emplace(name, true).second) return Fail(400, "Repeated field " + name);
       if (i == 0) {
         r.Client = static_cast<int>(client);
         r.Panel = static_cast<int>(panel);

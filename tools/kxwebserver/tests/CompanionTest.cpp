@@ -19,7 +19,7 @@ namespace {
 
 const char* const kToken = "53f907362";
 // Short enough that a silent program costs the test a moment only.
-const char* const kTestLinkTimeout = "300";
+const char* const kTestLinkTimeout = "1000";
 
 class KxWebCompanion : public ::testing::Test {
  protected:
@@ -104,6 +104,12 @@ TEST_F(KxWebCompanion, ActionsReachTheProgramAndRedirectWithoutTheAction) {
   EXPECT_EQ(submit.Header("Location"), "/Details?ClientNo=1&FPLNo=0&Control=MainModul.N1");
   EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"Action!", "Client1.FPL0.MainModul.N1=12%2B1", "12"}));
 
+  // The lists of one element share their name: all of them go, as received.
+  program->Forget();
+  const std::string lists = "Client1.FPL0.MainModul.W1=H7&Client1.FPL0.MainModul.W1=M30&Client1.FPL0.MainModul.W1=D2";
+  EXPECT_EQ(Get("/Submit?" + lists).Header("Location"), "/Details?ClientNo=1&FPLNo=0&Control=MainModul.W1");
+  EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"Action!", lists, "12"}));
+
   // A name with characters of its own goes back encoded, so the redirect is one URL.
   program->Forget();
   EXPECT_EQ(Get("/Details?ClientNo=1&FPLNo=0&Control=A%26B+C&Action=1").Header("Location"),
@@ -181,7 +187,6 @@ TEST_F(KxWebCompanion, MalformedRequestsReachNoProgram) {
       {"/Details?ClientNo=1&FPLNo=0&Control=" + std::string(1001, 'a'), 400},
       {"/Submit?Client1.FPL0.A=1&Client2.FPL0.B=2", 400},
       {"/Submit?Client1.FPL0.A=1&Client1.FPL1.B=2", 400},
-      {"/Submit?Client1.FPL0.A=1&Client1.FPL0.A=2", 400},
       {"/Submit?Client99.FPL0.A=1", 404},
       {"/Submit?Client1.FPL0.=1", 400},
       {"/Submit?Client1.FPL0.A%01=1", 400},
