@@ -15,7 +15,6 @@
 
 #include "core/Globals.h"
 #include "core/Hotkey.h"
-#include "core/PrintSettingsRecord.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -206,10 +205,7 @@ TFPGraf::TFPGraf() {
   Graf->SetTimeMode(tmZeit);
   Graf->AutoZoom = false;
   Graf->SetStartZeit(yt::Now());
-  Graf->PrintSettings.Scale = 0.5;
-  Graf->PrintSettings.ZoomPosition = 120;
-  Graf->PrintSettings.Centre = true;
-  Graf->PrintSettings.PrinterIndex = -1;
+  Graf->PrintSettings = instrument_panel::NewPrintSettings();
   for (int c = 0; c < yt::kChannels; ++c) {
     TKurve* k = Graf->AddCurve();
     k->Color = kCurveColors[c];
@@ -723,10 +719,7 @@ void TFPGraf::WriteToStream(TStream& stream, TWriter& w) {
   w.WriteBoolean(OverwriteExport);
   w.WriteBoolean(BedienteilSichtbar);
   w.WriteInteger(Graf->TimeMode());
-  const TPrintSettings& p = Graf->PrintSettings;
-  WritePrintSettings(w, {p.PrintOffsetX, p.PrintOffsetY, p.PreviewOffsetX, p.PreviewOffsetY, p.ZoomPosition, p.Scale,
-                         p.Headline, p.BlackAndWhite, p.Centre, p.Background, p.PrinterIndex, p.Orientation,
-                         p.Comments});
+  printRecord_.Write(w, Graf->PrintSettings);
   w.WriteFloat(TimeWindow);
 }
 
@@ -767,22 +760,7 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     SetBedienteilSichtbar(r.ReadBoolean());
     const int mode = r.ReadInteger();
     Graf->SetTimeMode(mode >= tmNone && mode <= tmUhrzeit ? static_cast<TTimeMode>(mode) : tmZeit);
-    const TSheetPrintSettings read = ReadPrintSettings(r);
-    TPrintSettings& p = Graf->PrintSettings;
-    p.PrintOffsetX = read.OriginX;
-    p.PrintOffsetY = read.OriginY;
-    p.PreviewOffsetX = read.PreviewX;
-    p.PreviewOffsetY = read.PreviewY;
-    p.ZoomPosition = std::clamp(read.Zoom, 0, 200);
-    const double scale = static_cast<double>(read.Scale);
-    p.Scale = std::isfinite(scale) && scale > 0 ? scale : PrintScaleOf(p.ZoomPosition);
-    p.Headline = read.Headline;
-    p.BlackAndWhite = read.BlackAndWhite;
-    p.Centre = read.Centre;
-    p.Background = read.Background;
-    p.PrinterIndex = read.PrinterIndex;
-    p.Orientation = read.Orientation == 1 ? 1 : 0;
-    p.Comments = read.Comments;
+    printRecord_.Read(r, Graf->PrintSettings);
   }
   if (version >= 41) {
     const double window = static_cast<double>(r.ReadFloat());
