@@ -41,8 +41,8 @@ class PenPlotterTest : public ::testing::Test {
     plotter->Component = component.get();
     component->LayoutPins();
     drive = std::make_unique<TDrive>(*component);
-    // A red pen, one pixel wide, down, no fading.
-    drive->Value(inR, 5).Value(inG, 0).Value(inB, 0).Value(inPW, 0).Value(inFAD, 0).Bit(inDU, true);
+    // A red pen, one pixel wide, down, no fading; "|RST" open as on a new sheet.
+    drive->Value(inR, 5).Value(inG, 0).Value(inB, 0).Value(inPW, 0).Value(inFAD, 0).Bit(inDU, true).Open(inRST);
   }
   void TearDown() override {
     drive.reset();
@@ -190,7 +190,6 @@ TEST_F(PenPlotterTest, OnlyAFallingResetClears) {
     return Count(clr::Red) > 0;
   };
   // Open: reads high, never an edge.
-  drive->Open(inRST);
   ASSERT_TRUE(drawn());
   drive->Step().Step();
   EXPECT_GT(Count(clr::Red), 0);
@@ -408,7 +407,7 @@ TEST_F(PenPlotterTest, TheBlockOfANewPlotter) {
 
 TEST_F(PenPlotterTest, ABlockReadsByteForByteAndResetsTheSheet) {
   TElementBytes items;
-  items.I16(300).I16(200).Bool(true).Bool(false).Bool(true).U32(0x0000FF).U32(0x00FFFF).U32(0x808080);
+  items.I16(300).I16(200).Bool(true).Bool(false).Bool(true).U32(0x800000).U32(0x00FFFF).U32(0x808080);
   items.Str("-1mm").Str("1mm").Str("-2mm").Str("2mm").Str("mm").Str("mm").Int(2).Int(1);
   items.Bool(false).Bool(true).Bool(false).Bool(true);
   items.Raw(PrintItems(100, 1, "Spur", {"eins", "zwei"}).s);

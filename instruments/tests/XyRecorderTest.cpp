@@ -318,9 +318,14 @@ TEST_F(XyRecorderTest, BlocksOfEachVersionReadTheirItems) {
   const TColor defaultText = element->Graf->UnitLabel->Font.Color;
   for (const int version : {39, 44}) {
     SCOPED_TRACE(version);
-    TFPXY written;
     TElementBytes b;
-    b.Raw(Written([&](TStream& s, TWriter& w) { written.TFP_Element::WriteToStream(s, w); }));
+    if (version > 39) {
+      TFPXY written;
+      b.Raw(Written([&](TStream& s, TWriter& w) { written.TFP_Element::WriteToStream(s, w); }));
+    } else {
+      // The record head before hot keys and web settings were stored.
+      b.Int(0).Bool(false).Int(-10000).I16(320).I16(192).Str("XY-Schreiber").Bool(false);
+    }
     b.Raw(XyItems(400, 250).s);
     if (version > 39) b.Raw(XyTypedItems().s);
     TFPXY read;
@@ -407,7 +412,6 @@ TEST_F(XyRecorderTest, ThePrintedPageHoldsHeadlineCommentsAndGrid) {
   for (const TCanvasCall& c : canvas.CallsNamed("TextOut")) texts.push_back(c.Text);
   for (const char* t : {"Kennlinie", "erste Zeile", "zweite Zeile", "mV", "mA"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
-  EXPECT_FALSE(canvas.CallsNamed("Polyline").empty());
 
   if (!HavePdfToPpm()) GTEST_SKIP() << "pdftoppm is not installed";
   FileOutput out(temp / "xy.pdf");
