@@ -374,9 +374,7 @@ void TFPGraf::ToggleControls() { SetBedienteilSichtbar(!BedienteilSichtbar); }
 
 void TFPGraf::SetHintergrundFarbe(TColor color) {
   TPanelElement::SetHintergrundFarbe(color);
-  Graf->PlotPanel->SetColor(color);
-  Graf->UnitLabel->Color = Graf->AxisLabel->Color = color;
-  Graf->YScale->Color = color;
+  Graf->SetBackground(color);
   RepaintAll();
 }
 
@@ -743,15 +741,7 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     for (TKurve* k : Graf->Curves) k->Color = r.ReadInteger();
     Graf->Raster->GridColor = r.ReadInteger();
     Graf->Raster->ZeroLineColor = r.ReadInteger();
-    const TColor text = r.ReadInteger();
-    TFont f = Graf->UnitLabel->Font;
-    f.Color = text;
-    Graf->UnitLabel->SetFont(f);
-    f = Graf->AxisLabel->Font;
-    f.Color = text;
-    Graf->AxisLabel->SetFont(f);
-    Graf->XScale->TextColor = text;
-    Graf->YScale->TextColor = text;
+    Graf->SetTextColor(r.ReadInteger());
     for (TKurve* k : Graf->Curves) k->PenWidth = std::clamp(r.ReadInteger(), 0, 10);
     ExportPrefix = r.ReadString();
     const std::string import = r.ReadString();
@@ -879,12 +869,7 @@ int TFPGraf::EditProperties() {
   SetHintergrundFarbe(background);
   Graf->Raster->GridColor = grid;
   Graf->Raster->ZeroLineColor = zero;
-  for (TGrafLabel* l : {Graf->UnitLabel, Graf->AxisLabel}) {
-    TFont f = l->Font;
-    f.Color = text;
-    l->SetFont(f);
-  }
-  Graf->XScale->TextColor = Graf->YScale->TextColor = text;
+  Graf->SetTextColor(text);
   ExportPrefix = prefix;
   ImportFile = import;
   OverwriteExport = overwrite;

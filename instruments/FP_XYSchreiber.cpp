@@ -129,19 +129,8 @@ void TFPXY::RepaintAll() {
 
 void TFPXY::SetHintergrundFarbe(TColor color) {
   TPanelElement::SetHintergrundFarbe(color);
-  Graf->PlotPanel->SetColor(color);
-  Graf->UnitLabel->Color = Graf->AxisLabel->Color = color;
-  Graf->YScale->Color = color;
+  Graf->SetBackground(color);
   RepaintAll();
-}
-
-void TFPXY::SetTextColor(TColor color) {
-  for (TGrafLabel* l : {Graf->UnitLabel, Graf->AxisLabel}) {
-    TFont f = l->Font;
-    f.Color = color;
-    l->SetFont(f);
-  }
-  Graf->XScale->TextColor = Graf->YScale->TextColor = color;
 }
 
 void TFPXY::ApplyLimits() {
@@ -265,7 +254,7 @@ int TFPXY::EditProperties() {
   SetHintergrundFarbe(background);
   Graf->Raster->GridColor = grid;
   Graf->Raster->ZeroLineColor = zero;
-  SetTextColor(text);
+  Graf->SetTextColor(text);
   ApplyLimits();
   ResetToDefault();
   Clear();
@@ -304,7 +293,7 @@ void TFPXY::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   if (version > 39) {
     Graf->Raster->GridColor = r.ReadInteger();
     Graf->Raster->ZeroLineColor = r.ReadInteger();
-    SetTextColor(r.ReadInteger());
+    Graf->SetTextColor(r.ReadInteger());
     printRecord_.Read(r, Graf->PrintSettings);
   }
   ApplyLimits();

@@ -78,8 +78,6 @@ class TFPXY : public TPanelElement, public IXyRecorder {
   void RepaintAll();
   // Unit texts and range after the limits or units changed.
   void ApplyLimits();
-  // The text colour on both labels and both scales.
-  void SetTextColor(TColor color);
 
   instrument_panel::TPrintRecord printRecord_;
 };

@@ -1,21 +1,23 @@
-// What the symbols of the X/Y instruments share: their grey "X/Y" title and
-// axes drawn as line segments around the body centre.
+// What the instruments' symbols share: their grey title and axes drawn as line
+// segments around the body centre.
 #pragma once
+
+#include <string_view>
 
 #include "platform/Graphics.h"
 
 namespace instrument_symbol {
 
-// "X/Y" in a 40-unit bold italic grey font, its cell left clear.
-inline void Title(TCanvas& canvas, int x, int y) {
+// The title in a bold italic grey font `height` units high, its cell left clear.
+inline void Title(TCanvas& canvas, int x, int y, std::string_view text = "X/Y", int height = 40) {
   TFont font = canvas.Font;
   font.Name = "Arial";
-  font.Height = 40;
+  font.Height = height;
   font.Style = fsBold | fsItalic;
   font.Color = 8421504;
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
-  canvas.TextOut(x, y, "X/Y");
+  canvas.TextOut(x, y, text);
 }
 
 // Segments in one pen, given relative to the centre.

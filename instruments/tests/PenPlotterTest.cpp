@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -380,6 +381,26 @@ TEST_F(PenPlotterTest, ASaveThatFailsSaysSoAndLeavesNoFile) {
   EXPECT_FALSE(plotter->SaveToFile((temp / "no folder" / "x.JPG").string()));
   ASSERT_FALSE(dialogs.Requests.empty());
   EXPECT_FALSE(std::filesystem::exists(temp / "no folder"));
+}
+
+TEST_F(PenPlotterTest, SaveAsWritesTheChosenFileInTheExportFormat) {
+  const struct {
+    std::uint8_t format;
+    const char *filter, *pattern, *file, *magic;
+  } cases[] = {{0, "JPEG (*.JPG)|*.JPG", "*.JPG", "a.JPG", "\xFF\xD8"}, {1, "Bitmap (*.BMP)|*.BMP", "*.BMP", "b.BMP", "BM"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.file);
+    plotter->ExportFormat = k.format;
+    dialogs.AnswerValue((temp / k.file).string());
+    plotter->Command(3);
+    EXPECT_EQ(dialogs.Last().Kind, TDialogKind::SaveFile);
+    EXPECT_EQ(dialogs.Last().Filter, k.filter);
+    EXPECT_EQ(dialogs.Last().Value, k.pattern);
+    std::ifstream in(temp / k.file, std::ios::binary);
+    std::string head(2, '\0');
+    in.read(head.data(), 2);
+    EXPECT_EQ(head, k.magic);
+  }
 }
 
 // ---- element block ----

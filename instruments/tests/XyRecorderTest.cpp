@@ -21,6 +21,7 @@
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ class XyRecorderTest : public ::testing::Test {
   }
 
   TRecordingDialogs dialogs;
+  TModalScript modal;
   TTempDir temp;
   std::unique_ptr<TFPXY> element;
   std::unique_ptr<TBTXY> component;
@@ -187,6 +189,16 @@ TEST_F(XyRecorderTest, TheMarkerCentresTwoPixelsRightAndBelowThePlotPosition) {
   component->TimerTick();
   EXPECT_EQ(element->Marker->x(), element->Graf->Raster->XToPixel(5) - 2);
   EXPECT_EQ(element->Marker->y(), element->Graf->Raster->YToPixel(-5) - 2);
+}
+
+TEST_F(XyRecorderTest, TheDialogsOkAppliesTheRangeAndErasesThePlot) {
+  for (const int result : {mrCancel, mrOk}) {
+    SCOPED_TRACE(result);
+    element->AddPoint(1, 1);
+    modal.Then([&](QDialog&) { return result; });
+    EXPECT_EQ(element->EditProperties(), result);
+    EXPECT_EQ(Shown().empty(), result == mrOk);
+  }
 }
 
 // ---- component ----
