@@ -4,6 +4,8 @@
 // printouts and a screenshot.
 #include <gtest/gtest.h>
 
+#include <QPrinter>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -427,13 +429,32 @@ TEST_F(XyRecorderTest, ThePrintedPageHoldsHeadlineCommentsAndGrid) {
 
   if (!HavePdfToPpm()) GTEST_SKIP() << "pdftoppm is not installed";
   FileOutput out(temp / "xy.pdf");
+  element->Graf->PrintSettings.Comments.clear();
+  element->Graf->PrintSettings.Background = true;
+  element->SetHintergrundFarbe(RGBColor(200, 220, 255));
   element->Graf->Print();
   const QImage page = RenderPdfPage(out.Pdf(), 50);
   ASSERT_FALSE(page.isNull());
-  int ink = 0;
-  for (int y = 0; y < page.height(); ++y)
-    for (int x = 0; x < page.width(); ++x) ink += page.pixelColor(x, y) != QColor(Qt::white);
-  EXPECT_GT(ink, 100);
+  // Where the page's drawing starts and its scale, in the printer's pixels, as the widget prints.
+  std::unique_ptr<QPrinter> printer = printing::SelectPrinter(-1, 0);
+  const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
+  const double dpi = printer->resolution();
+  const int w = element->Graf->width(), h = element->Graf->height(), f = element->Graf->UnitLabel->Font.Height;
+  const double s = 0.5 * (paint.width() / double(w) >= paint.height() / double(h) ? paint.height() / (h + f + 0.0)
+                                                                                     : paint.width() / double(w));
+  const auto at = [&](double x, double y) {
+    return page.pixelColor(static_cast<int>((paint.left() + x * s) * 50 / dpi),
+                           static_cast<int>((paint.top() + y * s) * 50 / dpi));
+  };
+  // Inside the grid (the y scale is 30 wide) the background shows; right of the widget the page is white.
+  int background = 0;
+  for (int dx = -2; dx <= 2; ++dx)
+    for (int dy = -2; dy <= 2; ++dy) {
+      const QColor c = at(32 + 250 + dx, 2 + 25 + dy);
+      background += std::abs(c.red() - 200) < 8 && std::abs(c.green() - 220) < 8 && c.blue() > 245;
+    }
+  EXPECT_GT(background, 12);
+  EXPECT_EQ(at(w + 60, h / 2), QColor(Qt::white));
 }
 
 TEST_F(XyRecorderTest, CopyGivesAnImageOfTheWidgetsSize) {
