@@ -4,6 +4,7 @@
 // hot keys, snapshots, the element block, printouts and a screenshot.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QPrinter>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"
+#include "core/ui/DLG_Preview.h"
 #include "instruments/BT_Stiftplotter.h"
 #include "instruments/FP_Stiftplotter.h"
 #include "platform/Clock.h"
@@ -23,6 +25,7 @@
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -517,6 +520,36 @@ TEST_F(PenPlotterTest, APrintedPageShowsTheSheetWhereItWasDrawn) {
   EXPECT_LT(inside.red(), 60);
   EXPECT_GT(inside.blue(), 200);
   EXPECT_EQ(at(96, 260), QColor(Qt::white));
+}
+
+TEST_F(PenPlotterTest, ThePreviewCentresThePageAndKeepsTheOptionsItCannotApply) {
+  FileOutput out(temp / "preview.pdf");
+  plotter->PrintSettings.BlackAndWhite = true;
+  plotter->PrintSettings.Background = true;
+  int pw = 0, ph = 0;
+  TModalScript modal;
+  modal.Then([&](QDialog& d) {
+    auto& dlg = static_cast<TPreviewDlg&>(d);
+    EXPECT_FALSE(dlg.CB_SW->isEnabled());
+    EXPECT_FALSE(dlg.cb_Hintergrund->isEnabled());
+    EXPECT_TRUE(dlg.CB_SW->isChecked());
+    EXPECT_TRUE(dlg.cb_Hintergrund->isChecked());
+    dlg.pvPaintBox->grab();
+    pw = dlg.pvPaintBox->width();
+    ph = dlg.pvPaintBox->height();
+    return mrYes;
+  });
+  EXPECT_EQ(plotter->ShowPrintPreview(), mrYes);
+  EXPECT_EQ(plotter->Preview, nullptr);
+  EXPECT_TRUE(plotter->PrintSettings.BlackAndWhite);
+  EXPECT_TRUE(plotter->PrintSettings.Background);
+  EXPECT_TRUE(std::filesystem::exists(out.Pdf()));
+  // Centred at the page's scale: the element's middle on the paper's middle.
+  ASSERT_GT(pw, 0);
+  const double factor = ph / 192.0 > pw / 192.0 ? pw / 192.0 : ph / (192.0 + 12);
+  const double p = factor * plotter->PrintSettings.Scale;
+  EXPECT_EQ(plotter->PrintSettings.PrintOffsetX, static_cast<int>(std::nearbyint(pw / 2.0 / p - 96)));
+  EXPECT_EQ(plotter->PrintSettings.PrintOffsetY, static_cast<int>(std::nearbyint(ph / 2.0 / p - 96)));
 }
 
 TEST_F(PenPlotterTest, CopyGivesAnImageOfTheSheetsSize) {
