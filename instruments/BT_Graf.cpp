@@ -9,6 +9,7 @@
 #include "core/Validation.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "instruments/InstrumentSymbol.h"
 #include "instruments/YtRecorder.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -290,29 +291,12 @@ int TBTGraf::EditProperties() {
 void TBTGraf::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
-  TFont font = canvas.Font;
-  font.Name = "Arial";
-  font.Height = 50;
-  font.Style = fsBold | fsItalic;
-  font.Color = 8421504;
-  canvas.Font = font;
-  canvas.Brush.Style = bsClear;
-  canvas.TextOut(cx - 46, cy - 100, "Y( t )");
-  const TColor line = Selected ? clr::Red : CaptionColor;
-  canvas.Pen = {line, 3};
-  const auto seg = [&](int x1, int y1, int x2, int y2) {
-    canvas.MoveTo(cx + x1, cy + y1);
-    canvas.LineTo(cx + x2, cy + y2);
-  };
-  seg(-26, 34, -26, -36);
-  seg(-26, -36, -20, -30);
-  seg(-26, -36, -32, -30);
-  seg(-30, 30, 39, 30);
-  seg(39, 30, 33, 36);
-  seg(39, 30, 33, 24);
+  instrument_symbol::Title(canvas, cx - 46, cy - 100, "Y( t )", 50);
+  instrument_symbol::TSegments axes(canvas, cx, cy, {Selected ? clr::Red : CaptionColor, 3});
+  axes.Line(-26, 34, -26, -36).Line(-26, -36, -20, -30).Line(-26, -36, -32, -30);
+  axes.Line(-30, 30, 39, 30).Line(39, 30, 33, 36).Line(39, 30, 33, 24);
   canvas.Pen = {clr::Red, 3};
   canvas.Polyline({TPoint(cx - 26, cy + 30), TPoint(cx - 6, cy - 10), TPoint(cx + 29, cy - 10)});
-  canvas.Pen = {0xFF0000, 3};
-  seg(-26, 18, 29, 18);
+  instrument_symbol::TSegments(canvas, cx, cy, {0xFF0000, 3}).Line(-26, 18, 29, 18);
   canvas.Pen.Width = 1;
 }

@@ -15,7 +15,6 @@
 
 #include "core/Globals.h"
 #include "core/Hotkey.h"
-#include "core/PrintSettingsRecord.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -206,10 +205,7 @@ TFPGraf::TFPGraf() {
   Graf->SetTimeMode(tmZeit);
   Graf->AutoZoom = false;
   Graf->SetStartZeit(yt::Now());
-  Graf->PrintSettings.Scale = 0.5;
-  Graf->PrintSettings.ZoomPosition = 120;
-  Graf->PrintSettings.Centre = true;
-  Graf->PrintSettings.PrinterIndex = -1;
+  Graf->PrintSettings = instrument_panel::NewPrintSettings();
   for (int c = 0; c < yt::kChannels; ++c) {
     TKurve* k = Graf->AddCurve();
     k->Color = kCurveColors[c];
@@ -378,9 +374,7 @@ void TFPGraf::ToggleControls() { SetBedienteilSichtbar(!BedienteilSichtbar); }
 
 void TFPGraf::SetHintergrundFarbe(TColor color) {
   TPanelElement::SetHintergrundFarbe(color);
-  Graf->PlotPanel->SetColor(color);
-  Graf->UnitLabel->Color = Graf->AxisLabel->Color = color;
-  Graf->YScale->Color = color;
+  Graf->SetBackground(color);
   RepaintAll();
 }
 
@@ -723,10 +717,7 @@ void TFPGraf::WriteToStream(TStream& stream, TWriter& w) {
   w.WriteBoolean(OverwriteExport);
   w.WriteBoolean(BedienteilSichtbar);
   w.WriteInteger(Graf->TimeMode());
-  const TPrintSettings& p = Graf->PrintSettings;
-  WritePrintSettings(w, {p.PrintOffsetX, p.PrintOffsetY, p.PreviewOffsetX, p.PreviewOffsetY, p.ZoomPosition, p.Scale,
-                         p.Headline, p.BlackAndWhite, p.Centre, p.Background, p.PrinterIndex, p.Orientation,
-                         p.Comments});
+  printRecord_.Write(w, Graf->PrintSettings);
   w.WriteFloat(TimeWindow);
 }
 
@@ -750,15 +741,7 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     for (TKurve* k : Graf->Curves) k->Color = r.ReadInteger();
     Graf->Raster->GridColor = r.ReadInteger();
     Graf->Raster->ZeroLineColor = r.ReadInteger();
-    const TColor text = r.ReadInteger();
-    TFont f = Graf->UnitLabel->Font;
-    f.Color = text;
-    Graf->UnitLabel->SetFont(f);
-    f = Graf->AxisLabel->Font;
-    f.Color = text;
-    Graf->AxisLabel->SetFont(f);
-    Graf->XScale->TextColor = text;
-    Graf->YScale->TextColor = text;
+    Graf->SetTextColor(r.ReadInteger());
     for (TKurve* k : Graf->Curves) k->PenWidth = std::clamp(r.ReadInteger(), 0, 10);
     ExportPrefix = r.ReadString();
     const std::string import = r.ReadString();
@@ -767,22 +750,7 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     SetBedienteilSichtbar(r.ReadBoolean());
     const int mode = r.ReadInteger();
     Graf->SetTimeMode(mode >= tmNone && mode <= tmUhrzeit ? static_cast<TTimeMode>(mode) : tmZeit);
-    const TSheetPrintSettings read = ReadPrintSettings(r);
-    TPrintSettings& p = Graf->PrintSettings;
-    p.PrintOffsetX = read.OriginX;
-    p.PrintOffsetY = read.OriginY;
-    p.PreviewOffsetX = read.PreviewX;
-    p.PreviewOffsetY = read.PreviewY;
-    p.ZoomPosition = std::clamp(read.Zoom, 0, 200);
-    const double scale = static_cast<double>(read.Scale);
-    p.Scale = std::isfinite(scale) && scale > 0 ? scale : PrintScaleOf(p.ZoomPosition);
-    p.Headline = read.Headline;
-    p.BlackAndWhite = read.BlackAndWhite;
-    p.Centre = read.Centre;
-    p.Background = read.Background;
-    p.PrinterIndex = read.PrinterIndex;
-    p.Orientation = read.Orientation == 1 ? 1 : 0;
-    p.Comments = read.Comments;
+    printRecord_.Read(r, Graf->PrintSettings);
   }
   if (version >= 41) {
     const double window = static_cast<double>(r.ReadFloat());
@@ -901,12 +869,7 @@ int TFPGraf::EditProperties() {
   SetHintergrundFarbe(background);
   Graf->Raster->GridColor = grid;
   Graf->Raster->ZeroLineColor = zero;
-  for (TGrafLabel* l : {Graf->UnitLabel, Graf->AxisLabel}) {
-    TFont f = l->Font;
-    f.Color = text;
-    l->SetFont(f);
-  }
-  Graf->XScale->TextColor = Graf->YScale->TextColor = text;
+  Graf->SetTextColor(text);
   ExportPrefix = prefix;
   ImportFile = import;
   OverwriteExport = overwrite;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frontpanel/FP_Element.h"
+#include "instruments/InstrumentPanel.h"
 #include "instruments/YtRecorder.h"
 #include "platform/Timer.h"
 
@@ -155,6 +156,7 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   int IndexAt(double time) const;
 
   std::array<std::vector<TSamplePoint>, yt::kChannels> samples_;
+  instrument_panel::TPrintRecord printRecord_;
   // Running extents of all samples, so zoom-all never walks the samples.
   double tMin_ = 1e30, tMax_ = -1e30, vMin_ = 1e30, vMax_ = -1e30;
 };

@@ -95,6 +95,21 @@ void TGraf::Relayout() {
 
 void TGraf::resizeEvent(QResizeEvent*) { Relayout(); }
 
+void TGraf::SetBackground(TColor color) {
+  PlotPanel->SetColor(color);
+  UnitLabel->Color = AxisLabel->Color = color;
+  YScale->Color = color;
+}
+
+void TGraf::SetTextColor(TColor color) {
+  for (TGrafLabel* l : {UnitLabel, AxisLabel}) {
+    TFont f = l->Font;
+    f.Color = color;
+    l->SetFont(f);
+  }
+  XScale->TextColor = YScale->TextColor = color;
+}
+
 void TGraf::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   TCanvas canvas(&painter);

@@ -314,6 +314,10 @@ class TGraf : public QWidget {
 
   // Lays the parts out, re-applies their ranges and sizes the labels.
   void Relayout();
+  // The owner's background on the plot panel, both labels and the value scale.
+  void SetBackground(TColor color);
+  // The text colour of both labels and both scales.
+  void SetTextColor(TColor color);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -11,7 +11,11 @@
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/PanelBound.h"
 #include "instruments/BT_Graf.h"
+#include "instruments/BT_Stiftplotter.h"
+#include "instruments/BT_XYSchreiber.h"
 #include "instruments/FP_Graf.h"
+#include "instruments/FP_Stiftplotter.h"
+#include "instruments/FP_XYSchreiber.h"
 #include "instruments/Instruments.h"
 #include "testsupport/frontpanel/ElementBytes.h"
 #include "testsupport/frontpanel/StateElement.h"
@@ -273,6 +277,38 @@ TEST_F(PanelBinding, TheRecorderElementDrivesItsComponent) {
   e->Command(1);
   EXPECT_TRUE(c->Running);
   e->Command(2);
+}
+
+// The X/Y recorder and the pen plotter get their elements when placed, and keep
+// them with their settings through a project file.
+TEST_F(PanelBinding, TheXyInstrumentsKeepTheirElementsThroughAProjectFile) {
+  InstallInstrumentClasses();
+  TForm1& form = Make();
+  form.NewProject();
+  auto* xy = dynamic_cast<TBTXY*>(PlaceByName("TBTXY"));
+  auto* plot = dynamic_cast<TBTStiftplotter*>(PlaceByName("TBTStiftplotter"));
+  ASSERT_NE(xy, nullptr);
+  ASSERT_NE(plot, nullptr);
+  auto* xyElement = dynamic_cast<TFPXY*>(xy->PanelElement);
+  auto* plotElement = dynamic_cast<TStiftplotter*>(plot->PanelElement);
+  ASSERT_NE(xyElement, nullptr);
+  ASSERT_NE(plotElement, nullptr);
+  EXPECT_EQ(xyElement->Designation, "XY1");
+  EXPECT_EQ(plotElement->Designation, "PLOT1");
+  xyElement->XUnit = "Hz";
+  plotElement->GridKind = 2;
+
+  const auto prj = Dir / "xy.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  ASSERT_TRUE(form.OpenProjectFile(prj.string()));
+  ASSERT_EQ(All<TBTXY>().size(), 1u);
+  ASSERT_EQ(All<TBTStiftplotter>().size(), 1u);
+  xyElement = dynamic_cast<TFPXY*>(All<TBTXY>().front()->PanelElement);
+  plotElement = dynamic_cast<TStiftplotter*>(All<TBTStiftplotter>().front()->PanelElement);
+  ASSERT_NE(xyElement, nullptr);
+  ASSERT_NE(plotElement, nullptr);
+  EXPECT_EQ(xyElement->XUnit, "Hz");
+  EXPECT_EQ(plotElement->GridKind, 2);
 }
 
 }  // namespace

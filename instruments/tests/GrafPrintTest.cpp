@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "GrafFixture.h"
+#include "PrintOutputs.h"
 #include "TestPaths.h"
 #include "core/ui/DLG_Preview.h"
 #include "instruments/DLG_Kommentar.h"
@@ -26,19 +27,6 @@
 namespace {
 
 int R(double v) { return static_cast<int>(DelphiRound(v)); }
-
-// Pages go to a PDF file from a printer named "Testdrucker" while it lives.
-class FileOutput {
- public:
-  explicit FileOutput(std::filesystem::path pdf) : pdf_(std::move(pdf)) {
-    printing::SetFileOutput(printing::TFileOutput{pdf_.string(), "Testdrucker"});
-  }
-  ~FileOutput() { printing::SetFileOutput(std::nullopt); }
-  const std::filesystem::path& Pdf() const { return pdf_; }
-
- private:
-  std::filesystem::path pdf_;
-};
 
 class GrafPrintTest : public GrafTest {
  protected:
@@ -291,16 +279,6 @@ TEST_F(GrafPrintTest, WithoutAPrinterPrintingSaysSo) {
   EXPECT_EQ(dialogs.Last().Text, "Kein Drucker installiert.");
 }
 
-class RecordingClipboard : public IClipboard {
- public:
-  void SetPicture(TMetafile&) override {}
-  void SetBitmap(const TBitmap& b) override {
-    width = b.Width();
-    height = b.Height();
-  }
-  int width = 0, height = 0;
-};
-
 TEST_F(GrafPrintTest, CopyToClipboardGivesAnImageOfTheWidgetsSize) {
   RecordingClipboard clipboard;
   SetClipboard(&clipboard);
@@ -311,11 +289,6 @@ TEST_F(GrafPrintTest, CopyToClipboardGivesAnImageOfTheWidgetsSize) {
 }
 
 // ---- screenshots, to be looked at ----
-
-QString ShotPath(const char* name) {
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + name;
-}
 
 TEST_F(GrafPrintTest, ScreenshotsOfTheWidget) {
   graf->PlotPanel->SetColor(clr::White);
