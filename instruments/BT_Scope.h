@@ -1,0 +1,44 @@
+// The oscilloscope's circuit component: inputs "A", "B" and "Trg", the trigger
+// decision and the sample clock on the simulation clock, the window's settings
+// in its record, and a miniature of the screen on its symbol. Its window is an
+// IScopeWindow made through the factory the windows install.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/BT_Front.h"
+#include "instruments/ScopeWindow.h"
+
+class TBT_Scope : public TBTFront {
+ public:
+  ~TBT_Scope() override;
+  void Init() override;
+
+  // Owned; cleared when the window goes with its element.
+  IScopeWindow* Window = nullptr;
+  // Read from the record, kept until a new window takes them.
+  ScopeComponentRecord Stored;
+
+  // Sweep state; the previous trigger value is kept across runs.
+  int SampleCount = 0;
+  int Factor = 1;
+  std::int64_t LastSampleTime = 0;
+  Extended PreviousTrigger = 0;
+
+  void SetWindowCaption();
+  void ApplyWindowSettings();
+
+  void BindWindow(TFP_Element* element) override;
+  void FreeWindow() override;
+  void SetNumber(int n) override;
+
+  void Calculate() override;
+  void SimStart() override;
+  void WriteToStream(TStream& stream, TWriter& writer) override;
+  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
+  void NameInputs() override;
+  std::string GetTypeName() const override;
+  void Paint(TCanvas& canvas) override;
+  void PaintComponentStates(TCanvas& canvas) override;
+};

@@ -1,0 +1,99 @@
+// What the oscilloscope's and the logic analyser's windows share: a child widget
+// docked into its panel element and filling it, the bounds and print settings of
+// its record, the printed page's scale and mapping, and the run of the print
+// preview with the window's own page painting.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Platine.h"
+#include "core/ui/PrintService.h"
+#include "platform/Types.h"
+
+class TCanvas;
+class TFP_Element;
+class TPreviewDlg;
+
+// Where a page is painted: a printer's page or the preview's paint box, of this size.
+struct TPageTarget {
+  enum TKind { Printer, Preview } Kind = Printer;
+  int Width = 0;
+  int Height = 0;
+};
+
+class TInstrumentForm : public QWidget {
+ public:
+  explicit TInstrumentForm(QWidget* parent = nullptr);
+  ~TInstrumentForm() override;
+
+  // The window's own bounds from the record; docked, it fills its element instead.
+  TRect FormBounds{0, 0, 470, 310};
+  // Saved print offsets in PrintOffsetX/Y.
+  TPrintSettings Print;
+  // The element it is stored in, or null.
+  TFP_Element* Host() const { return host_; }
+
+  // Child of the element's widget, filling the inside of its frame; stored unless `store` is false.
+  void DockInto(TFP_Element* element, bool store);
+  // Fills the element again after it changed its size.
+  void FillHost();
+  // The element goes first: the window no longer points at it.
+  void ForgetElement() { host_ = nullptr; }
+
+  void SetPrintRecord(const TSheetPrintSettings& p);
+  TSheetPrintSettings PrintRecord() const;
+
+  // Runs the print preview with the window's settings and prints after "Drucken".
+  int ShowPreview();
+  void PrintDirect();
+
+ protected:
+  // Stores the window in the element (each element class its own way), or clears it.
+  virtual void StoreIn(TFP_Element* element, bool store) = 0;
+  // The page on a printer or preview canvas.
+  virtual void PaintPage(TCanvas& canvas, bool bw, bool background, const TPageTarget& target) = 0;
+  virtual std::string PrintTitle() const = 0;
+
+  // Steps common to both pages: the scale s, the offsets, and the mapping of one
+  // logical unit to one display pixel; `extra` is the room asked below the window
+  // on a printer (the preview asks 12 more). False when the scale gives no page.
+  bool MapPage(TCanvas& canvas, const TPageTarget& target, int displayWidth, int displayHeight, int extra);
+
+  // The element's double-click for the window's display and labels.
+  static std::function<void()> DoubleClickOf(TFP_Element* element);
+
+  TFP_Element* host_ = nullptr;
+  TPreviewDlg* preview_ = nullptr;
+  // The page's offsets of the last MapPage, in display pixels.
+  int pageX_ = 0, pageY_ = 0;
+};
+
+class TBitmap;
+class TStringList;
+
+namespace instrument {
+
+// The element and the window docked in it, as they look, into the bitmap.
+void RenderElement(QWidget& element, TBitmap& bitmap);
+
+// An area of the image map: a control of the window and the action it asks for.
+struct TMapArea {
+  int Action;
+  QWidget* Control;
+};
+// The snapshot, the image with its map, the areas, the whole element (action 1).
+void WriteImageMap(TFP_Element& element, QWidget& widget, const std::vector<TMapArea>& areas, TStringList& lines);
+// The item index a web value carries after its first character (at most 1000
+// characters); 0 when that is not an integer.
+int WebIndex(const std::string& text);
+
+// The hotkey rows, each captioned "Hotkey n", under their header.
+void AddHotkeyRows(TFP_Element& element, const std::vector<std::string>& actions);
+// "Optionen": the hint and, while designing, "Zur Laufzeit einstellbar".
+void AddOptionRows(TFP_Element& element);
+
+}  // namespace instrument
