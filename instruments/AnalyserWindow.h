@@ -6,10 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "core/Platine.h"
+#include "instruments/InstrumentWindow.h"
 #include "platform/Types.h"
 
 class TFP_Element;
@@ -63,31 +62,16 @@ struct AnalyserComponentRecord {
   int Width = 400, Height = 310;
   bool Fill = false;
   std::array<TColor, analyser::kChannels> Colors;
-  TSheetPrintSettings Print = DefaultPrint();
+  TSheetPrintSettings Print = InstrumentPrintDefaults();
 
   AnalyserComponentRecord() { Colors.fill(analyser::kLime); }
-  static TSheetPrintSettings DefaultPrint() {
-    TSheetPrintSettings p;
-    p.BlackAndWhite = false;
-    return p;
-  }
   void Write(TWriter& w) const;
   // Values 2..6 from version 3 (older: 300 x 165, lime), 7..14 from version 40.
   static AnalyserComponentRecord Read(TReader& r, std::uint8_t version);
 };
 
-class IAnalyserWindow {
+class IAnalyserWindow : public IInstrumentWindow {
  public:
-  virtual ~IAnalyserWindow() = default;
-
-  std::function<void()> OnGone;
-  bool ManualTrigger = false;
-
-  virtual bool Aufnahme() const = 0;
-  virtual void SetAufnahme(bool recording) = 0;
-  // -1 without selection.
-  virtual int TriggerIndex() const = 0;
-  virtual bool TriggerPositiv() const = 0;
   // The checked radio button (analyser::kSystemClock ..).
   virtual int ClockMode() const = 0;
   virtual int SystemClockIndex() const = 0;
@@ -99,11 +83,9 @@ class IAnalyserWindow {
   // The traces are painted anew.
   virtual void RepaintChannels() = 0;
 
-  virtual void SetWindowCaption(const std::string& caption) = 0;
   // The element (may be null) lends its double-click to the display and labels.
   virtual void ApplySettings(const AnalyserComponentRecord& settings, TFP_Element* element) = 0;
   virtual AnalyserComponentRecord Settings() const = 0;
-  virtual void Dock(TFP_Element* element, bool store) = 0;
 };
 
 namespace analyser {

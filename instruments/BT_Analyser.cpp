@@ -4,7 +4,6 @@
 #include "core/PanelServices.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
-#include "instruments/OwnedWindow.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 
@@ -15,10 +14,8 @@ constexpr int kInTrg = 8, kInExt = 9;
 
 }  // namespace
 
-TBT_Analyser::~TBT_Analyser() { FreeWindow(); }
-
 void TBT_Analyser::Init() {
-  TBTFront::Init();
+  TWindowedBT::Init();
   SetInputCount(10);
   SetOutputCount(0);
   Prefix = "AN";
@@ -44,21 +41,6 @@ void TBT_Analyser::SetWindowCaption() {
 
 void TBT_Analyser::ApplyWindowSettings() {
   if (Window) Window->ApplySettings(Stored, PanelElement);
-}
-
-void TBT_Analyser::BindWindow(TFP_Element* element) {
-  FreeWindow();
-  if (!MakeOwnedWindow(analyser::WindowFactory, Window)) return;
-  SetWindowCaption();
-  ApplyWindowSettings();
-  Window->Dock(element, element && !globals::LoadingLibrary);
-}
-
-void TBT_Analyser::FreeWindow() { FreeOwnedWindow(Window); }
-
-void TBT_Analyser::SetNumber(int n) {
-  TBTFront::SetNumber(n);
-  SetWindowCaption();
 }
 
 // ---- running ----
@@ -130,12 +112,12 @@ void TBT_Analyser::SimStart() {
 // ---- record and symbol ----
 
 void TBT_Analyser::WriteToStream(TStream& stream, TWriter& w) {
-  TBTFront::WriteToStream(stream, w);
+  TWindowedBT::WriteToStream(stream, w);
   (Window ? Window->Settings() : Stored).Write(w);
 }
 
 void TBT_Analyser::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
-  TBTFront::ReadFromStream(stream, r, version);
+  TWindowedBT::ReadFromStream(stream, r, version);
   Stored = AnalyserComponentRecord::Read(r, version);
   ForceInputCount(*this, 10);
   ForceOutputCount(*this, 0);
@@ -143,6 +125,6 @@ void TBT_Analyser::ReadFromStream(TStream& stream, TReader& r, std::uint8_t vers
 }
 
 void TBT_Analyser::Paint(TCanvas& canvas) {
-  TBTFront::Paint(canvas);
+  TWindowedBT::Paint(canvas);
   DrawVerticalCaption(canvas, ByLanguage("Logik-Analyser", "Logic analyser", "Analyseur logique"), clr::Black);
 }

@@ -7,15 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/BT_Front.h"
 #include "instruments/AnalyserWindow.h"
 
-class TBT_Analyser : public TBTFront {
+class TBT_Analyser : public TWindowedBT<IAnalyserWindow> {
  public:
-  ~TBT_Analyser() override;
   void Init() override;
 
-  IAnalyserWindow* Window = nullptr;
   AnalyserComponentRecord Stored;
 
   // Sweep state.
@@ -28,12 +25,8 @@ class TBT_Analyser : public TBTFront {
   bool PreviousExt = false;
   bool PreviousTrigger = false;
 
-  void SetWindowCaption();
-  void ApplyWindowSettings();
-
-  void BindWindow(TFP_Element* element) override;
-  void FreeWindow() override;
-  void SetNumber(int n) override;
+  void SetWindowCaption() override;
+  void ApplyWindowSettings() override;
 
   void Calculate() override;
   void SimStart() override;
@@ -43,6 +36,9 @@ class TBT_Analyser : public TBTFront {
   void NameInputs() override;
   std::string GetTypeName() const override;
   void Paint(TCanvas& canvas) override;
+
+ protected:
+  IAnalyserWindow* (*Factory() const)() override { return analyser::WindowFactory; }
 
  private:
   std::uint8_t SampleByte() const;

@@ -6,7 +6,6 @@
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
-#include "instruments/OwnedWindow.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
@@ -34,10 +33,8 @@ bool PeriodElapsed(std::int64_t now, std::int64_t last, std::int64_t frequency, 
 
 }  // namespace
 
-TBT_Scope::~TBT_Scope() { FreeWindow(); }
-
 void TBT_Scope::Init() {
-  TBTFront::Init();
+  TWindowedBT::Init();
   SetInputCount(3);
   SetOutputCount(0);
   Prefix = "SCP";
@@ -64,21 +61,6 @@ void TBT_Scope::SetWindowCaption() {
 
 void TBT_Scope::ApplyWindowSettings() {
   if (Window) Window->ApplySettings(Stored);
-}
-
-void TBT_Scope::BindWindow(TFP_Element* element) {
-  FreeWindow();
-  if (!MakeOwnedWindow(scope::WindowFactory, Window)) return;
-  SetWindowCaption();
-  ApplyWindowSettings();
-  Window->Dock(element, element && !globals::LoadingLibrary);
-}
-
-void TBT_Scope::FreeWindow() { FreeOwnedWindow(Window); }
-
-void TBT_Scope::SetNumber(int n) {
-  TBTFront::SetNumber(n);
-  SetWindowCaption();
 }
 
 // ---- running ----
@@ -139,12 +121,12 @@ void TBT_Scope::SimStart() {
 // ---- record and symbol ----
 
 void TBT_Scope::WriteToStream(TStream& stream, TWriter& w) {
-  TBTFront::WriteToStream(stream, w);
+  TWindowedBT::WriteToStream(stream, w);
   (Window ? Window->Settings() : Stored).Write(w);
 }
 
 void TBT_Scope::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
-  TBTFront::ReadFromStream(stream, r, version);
+  TWindowedBT::ReadFromStream(stream, r, version);
   Stored = ScopeComponentRecord::Read(r, version);
   ForceInputCount(*this, 3);
   ForceOutputCount(*this, 0);
@@ -152,7 +134,7 @@ void TBT_Scope::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version
 }
 
 void TBT_Scope::Paint(TCanvas& canvas) {
-  TBTFront::Paint(canvas);
+  TWindowedBT::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
   canvas.Pen = {clr::Black, 1};
   canvas.Brush = {0x808080, bsSolid};
@@ -167,5 +149,5 @@ void TBT_Scope::PaintComponentStates(TCanvas& canvas) {
     const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
     Window->PaintTraces(canvas, TRect(cx - 36, cy - 50, cx + 36, cy + 22), false);
   }
-  TBTFront::PaintComponentStates(canvas);
+  TWindowedBT::PaintComponentStates(canvas);
 }

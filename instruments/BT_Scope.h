@@ -7,16 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/BT_Front.h"
 #include "instruments/ScopeWindow.h"
 
-class TBT_Scope : public TBTFront {
+class TBT_Scope : public TWindowedBT<IScopeWindow> {
  public:
-  ~TBT_Scope() override;
   void Init() override;
 
-  // Owned; cleared when the window goes with its element.
-  IScopeWindow* Window = nullptr;
   // Read from the record, kept until a new window takes them.
   ScopeComponentRecord Stored;
 
@@ -26,12 +22,8 @@ class TBT_Scope : public TBTFront {
   std::int64_t LastSampleTime = 0;
   Extended PreviousTrigger = 0;
 
-  void SetWindowCaption();
-  void ApplyWindowSettings();
-
-  void BindWindow(TFP_Element* element) override;
-  void FreeWindow() override;
-  void SetNumber(int n) override;
+  void SetWindowCaption() override;
+  void ApplyWindowSettings() override;
 
   void Calculate() override;
   void SimStart() override;
@@ -41,4 +33,7 @@ class TBT_Scope : public TBTFront {
   std::string GetTypeName() const override;
   void Paint(TCanvas& canvas) override;
   void PaintComponentStates(TCanvas& canvas) override;
+
+ protected:
+  IScopeWindow* (*Factory() const)() override { return scope::WindowFactory; }
 };

@@ -18,8 +18,6 @@
 
 namespace {
 
-enum : int { kWebSlope = 4, kWebStart = 6, kWebTools = 16 };
-
 // The keys of the run-time state; the channel keys are numbered 0..7.
 std::vector<std::string> StateKeys() {
   std::vector<std::string> keys = {"TriggerPositiv", "ToolsVisible", "TriggerSignal", "SysClock",
@@ -33,36 +31,11 @@ void SetIndex(QComboBox* list, int index) { list->setCurrentIndex(index >= 0 && 
 
 }  // namespace
 
-TFP_Analyser::TFP_Analyser() {
-  HotkeyActions = {" ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS", "= TRG", "= PRT"};
-  HotkeyActionNames = HotkeyActions;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyDown(k->ActionIndex); };
-    h->OnKeyUp = [this](THotkey* k) { HotkeyUp(k->ActionIndex); };
-    Hotkeys.push_back(std::move(h));
-  }
-  BevelOuter = panel::bvLowered;
-  BevelWidth = 1;
+TFP_Analyser::TFP_Analyser()
+    : TInstrumentElement({" ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS", "= TRG", "= PRT"}) {
   HintergrundFarbe = clr::Black;
   Hint = Designation;
-  SetBounds(Left, Top, 320, 192);
 }
-
-TFP_Analyser::~TFP_Analyser() {
-  if (Window) Window->ForgetElement();
-}
-
-void TFP_Analyser::ElementResized(int, int, int, int) {
-  if (Window) Window->FillHost();
-}
-
-void TFP_Analyser::resizeEvent(QResizeEvent* event) {
-  TPanelElement::resizeEvent(event);
-  if (Window) Window->FillHost();
-}
-
-void TFP_Analyser::PaintToBitmap(TBitmap& bitmap) { instrument::RenderElement(*this, bitmap); }
 
 void TFP_Analyser::SetHintergrundFarbe(TColor color) {
   TPanelElement::SetHintergrundFarbe(color);
@@ -104,22 +77,13 @@ void TFP_Analyser::HotkeyUp(int action) {
 
 // ---- block and state ----
 
-void TFP_Analyser::WriteToStream(TStream& stream, TWriter& w) {
-  TPanelElement::WriteToStream(stream, w);
-  w.WriteRawInt16(static_cast<std::int16_t>(Width));
-  w.WriteRawInt16(static_cast<std::int16_t>(Height));
-}
-
 void TFP_Analyser::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
   if (version < 3) {
     SetBounds(Left, Top, 400, 300);
     return;
   }
-  const int width = r.ReadRawInt16();
-  const int height = r.ReadRawInt16();
-  SetBounds(Left, Top, std::clamp(width, analyser::kMinWidth, analyser::kMaxSize),
-            std::clamp(height, analyser::kMinHeight, analyser::kMaxSize));
+  ReadSize(r, analyser::kMinWidth, analyser::kMinHeight, analyser::kMaxSize);
 }
 
 void TFP_Analyser::SaveState(TIniFile& ini, const std::string& prefix) {
@@ -207,57 +171,24 @@ int TFP_Analyser::EditProperties() {
 
 // ---- web ----
 
-void TFP_Analyser::WriteImageHtml(TStringList& lines) { WriteControlsHtml(lines); }
-
-void TFP_Analyser::WriteControlsHtml(TStringList& lines) {
-  std::vector<instrument::TMapArea> areas;
-  if (Window) {
-    if (Window->TriggerIndex() == analyser::kManual) areas.push_back({kWebStart, Window->SB_Start});
-    if (Window->ToolsVisible) areas.push_back({kWebSlope, Window->TriggerBtn});
-    areas.push_back({kWebTools, Window->ToolBtn});
-  }
-  instrument::WriteImageMap(*this, *this, areas, lines);
-}
-
 void TFP_Analyser::WriteDetailHtml(TStringList& lines) {
   if (!RuntimeEditable || !Window) {
     WriteOverviewHtml(lines);
     return;
   }
   TMyAnalyser& w = *Window;
-  const auto select = [&](QComboBox* list, char prefix) {
-    std::vector<std::string> items;
-    for (int i = 0; i < list->count(); ++i) items.push_back(list->itemText(i).toStdString());
-    HtmlSelectList(lines, items, list->currentIndex(), list->width(), list->toolTip().toStdString(), prefix);
-  };
-  WriteTitleHtml(lines);
-  lines.Add("</BR>");
-  lines.Add("<form action=\"" + panel::WebFormPrefix + "/Submit\">");
-  select(w.TriggerCombo, 'T');
-  lines.Add("<select style=\"width:" + std::to_string(DelphiRound(w.TriggerCombo->width() * 1.5L)) +
-            "px;\" name=\"Client" + std::to_string(panel::WebClientNo) + ".FPL" + std::to_string(FrontplattenNR) +
-            "." + GetWebName() + "\">");
+  WriteFormHead(lines);
+  lines.Add("<select style=\"width:" + std::to_string(DelphiRound(w.TriggerCombo->width() * 1.5L)) + "px;\" name=\"" +
+            FieldName() + "\">");
   const char* const modes[] = {"Sys", "Time", "Ext"};
+  // "selected" follows the value attribute without a blank, as the pages always had it.
   for (int m = 0; m < 3; ++m)
     lines.Add("<option value=\"K" + std::to_string(m) + "\"" + (w.ClockMode() == m ? "selected" : "") + ">" +
               modes[m]);
   lines.Add("</select> Clock mode</BR>");
-  select(w.CB_Systemtakt, 'S');
-  select(w.CB_TimeBase, 'I');
-  lines.Add("<HR>");
-  lines.Add("</BR>");
-  lines.Add("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
-  lines.Add("</form>");
-}
-
-void TFP_Analyser::WebAction(int code) {
-  if (!Window) return TPanelElement::WebAction(code);
-  switch (code) {
-    case kWebSlope: Window->TriggerBtn->click(); break;
-    case kWebStart: Window->SB_Start->click(); break;
-    case kWebTools: Window->ToolBtn->click(); break;
-    default: TPanelElement::WebAction(code);
-  }
+  SelectList(lines, w.CB_Systemtakt, 'S');
+  SelectList(lines, w.CB_TimeBase, 'I');
+  WriteFormTail(lines);
 }
 
 void TFP_Analyser::WebValue(const std::string& text) {

@@ -17,8 +17,6 @@
 
 namespace {
 
-enum : int { kWebSlope = 4, kWebStart = 6, kWebTools = 16 };
-
 // A list's index one step on, kept within the list.
 void Step(QComboBox* list, int by) {
   const int i = list->currentIndex() + by;
@@ -30,35 +28,10 @@ const char* const kStateKeys[] = {"TimebaseIndex", "RangeAIndex", "RangeBIndex",
 
 }  // namespace
 
-TFP_Scope::TFP_Scope() {
-  HotkeyActions = {" ---", "= A+", "= A-", "= B+", "= B-", "= T+", "= T-", "= TGS", "= TGD", "= TRG", "= PRT"};
-  HotkeyActionNames = HotkeyActions;
-  for (int i = 0; i < 10; ++i) {
-    auto h = std::make_unique<THotkey>();
-    h->OnKeyDown = [this](THotkey* k) { HotkeyDown(k->ActionIndex); };
-    h->OnKeyUp = [this](THotkey* k) { HotkeyUp(k->ActionIndex); };
-    Hotkeys.push_back(std::move(h));
-  }
-  BevelOuter = panel::bvLowered;
-  BevelWidth = 1;
+TFP_Scope::TFP_Scope()
+    : TInstrumentElement({" ---", "= A+", "= A-", "= B+", "= B-", "= T+", "= T-", "= TGS", "= TGD", "= TRG", "= PRT"}) {
   Hint = ByLanguage("2-Kanal-Scope", "2-Channel-Scope", "Oscilloscope\r2 canaux");
-  SetBounds(Left, Top, 320, 192);
 }
-
-TFP_Scope::~TFP_Scope() {
-  if (Window) Window->ForgetElement();
-}
-
-void TFP_Scope::ElementResized(int, int, int, int) {
-  if (Window) Window->FillHost();
-}
-
-void TFP_Scope::resizeEvent(QResizeEvent* event) {
-  TPanelElement::resizeEvent(event);
-  if (Window) Window->FillHost();
-}
-
-void TFP_Scope::PaintToBitmap(TBitmap& bitmap) { instrument::RenderElement(*this, bitmap); }
 
 // ---- hot keys ----
 
@@ -90,18 +63,9 @@ void TFP_Scope::HotkeyUp(int action) {
 
 // ---- block and state ----
 
-void TFP_Scope::WriteToStream(TStream& stream, TWriter& w) {
-  TPanelElement::WriteToStream(stream, w);
-  w.WriteRawInt16(static_cast<std::int16_t>(Width));
-  w.WriteRawInt16(static_cast<std::int16_t>(Height));
-}
-
 void TFP_Scope::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int width = r.ReadRawInt16();
-  const int height = r.ReadRawInt16();
-  SetBounds(Left, Top, std::clamp(width, scope::kMinWidth, scope::kMaxSize),
-            std::clamp(height, scope::kMinHeight, scope::kMaxSize));
+  ReadSize(r, scope::kMinWidth, scope::kMinHeight, scope::kMaxSize);
 }
 
 void TFP_Scope::SaveState(TIniFile& ini, const std::string& prefix) {
@@ -157,58 +121,21 @@ int TFP_Scope::EditProperties() {
 
 // ---- web ----
 
-void TFP_Scope::WriteImageHtml(TStringList& lines) { WriteControlsHtml(lines); }
-
-void TFP_Scope::WriteControlsHtml(TStringList& lines) {
-  std::vector<instrument::TMapArea> areas;
-  if (Window) {
-    if (Window->TriggerIndex() == 1) areas.push_back({kWebStart, Window->SB_Start});
-    if (Window->ToolsVisible) areas.push_back({kWebSlope, Window->TriggerBtn});
-    areas.push_back({kWebTools, Window->ToolBtn});
-  }
-  instrument::WriteImageMap(*this, *this, areas, lines);
-}
-
 void TFP_Scope::WriteDetailHtml(TStringList& lines) {
   if (!RuntimeEditable || !Window) {
     WriteOverviewHtml(lines);
     return;
   }
   TOscillograph& w = *Window;
-  const auto items = [](QComboBox* list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list->count(); ++i) out.push_back(list->itemText(i).toStdString());
-    return out;
-  };
-  const auto select = [&](QComboBox* list, char prefix) {
-    HtmlSelectList(lines, items(list), list->currentIndex(), list->width(), list->toolTip().toStdString(), prefix);
-  };
-  WriteTitleHtml(lines);
-  lines.Add("</BR>");
-  lines.Add("<form action=\"" + panel::WebFormPrefix + "/Submit\">");
-  select(w.TriggerCombo, 'T');
-  lines.Add("<input style=\"width:" + std::to_string(DelphiRound(w.TriggerCombo->width() * 1.5L)) + "px;\" name=\"Client" +
-            std::to_string(panel::WebClientNo) + ".FPL" + std::to_string(FrontplattenNR) + "." + GetWebName() +
-            "\" type=\"text\" size=\"30\" maxlength=\"30\" value=\"" + FloatToText(w.Level) + "\"> " +
+  WriteFormHead(lines);
+  lines.Add("<input style=\"width:" + std::to_string(DelphiRound(w.TriggerCombo->width() * 1.5L)) + "px;\" name=\"" +
+            FieldName() + "\" type=\"text\" size=\"30\" maxlength=\"30\" value=\"" + FloatToText(w.Level) + "\"> " +
             w.SchwelleBtn->toolTip().toStdString() + "</BR>");
-  select(w.CB_TimeBase, 'I');
+  SelectList(lines, w.CB_TimeBase, 'I');
   lines.Add("<HR>");
-  select(w.RangeACombo, 'A');
-  select(w.RangeBCombo, 'B');
-  lines.Add("<HR>");
-  lines.Add("</BR>");
-  lines.Add("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
-  lines.Add("</form>");
-}
-
-void TFP_Scope::WebAction(int code) {
-  if (!Window) return TPanelElement::WebAction(code);
-  switch (code) {
-    case kWebSlope: Window->TriggerBtn->click(); break;
-    case kWebStart: Window->SB_Start->click(); break;
-    case kWebTools: Window->ToolBtn->click(); break;
-    default: TPanelElement::WebAction(code);
-  }
+  SelectList(lines, w.RangeACombo, 'A');
+  SelectList(lines, w.RangeBCombo, 'B');
+  WriteFormTail(lines);
 }
 
 void TFP_Scope::WebValue(const std::string& text) {

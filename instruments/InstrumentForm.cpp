@@ -1,7 +1,11 @@
 #include "instruments/InstrumentForm.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
 
 #include <charconv>
 #include <cmath>
@@ -152,6 +156,70 @@ bool TInstrumentForm::MapPage(TCanvas& canvas, const TPageTarget& target, int di
 }
 
 namespace instrument {
+
+QComboBox* MakeList(QWidget* parent, std::span<const char* const> items, const char* hint) {
+  auto* c = new QComboBox(parent);
+  c->setFocusPolicy(Qt::NoFocus);
+  QFont f = c->font();
+  f.setPixelSize(10);
+  c->setFont(f);
+  for (const char* item : items) c->addItem(QString::fromUtf8(item));
+  if (hint) c->setToolTip(hint);
+  return c;
+}
+
+QToolButton* MakeButton(QWidget* parent, const char* hint, const char* text) {
+  auto* b = new QToolButton(parent);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setAutoRaise(true);
+  if (hint) b->setToolTip(hint);
+  if (text) b->setText(text);
+  return b;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* title) {
+  auto* g = new QGroupBox(title, parent);
+  QFont f = g->font();
+  f.setPixelSize(10);
+  g->setFont(f);
+  return g;
+}
+
+void Fill(QWidget* widget, TColor color) {
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Window, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+  widget->setPalette(p);
+  widget->setAutoFillBackground(true);
+}
+
+QPixmap EdgeGlyph(bool rising) {
+  QPixmap p(16, 16);
+  p.fill(Qt::transparent);
+  QPainter painter(&p);
+  painter.setPen(QPen(Qt::black, 1.5));
+  const int a = rising ? 13 : 3, b = rising ? 3 : 13;
+  painter.drawPolyline(QPolygon({QPoint(1, a), QPoint(7, a), QPoint(7, b), QPoint(14, b)}));
+  return p;
+}
+
+QPixmap ToolGlyph(bool visible) {
+  QPixmap p(12, 12);
+  p.fill(Qt::transparent);
+  QPainter painter(&p);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::black);
+  painter.drawPolygon(visible ? QPolygon({QPoint(3, 1), QPoint(9, 6), QPoint(3, 11)})
+                              : QPolygon({QPoint(9, 1), QPoint(3, 6), QPoint(9, 11)}));
+  return p;
+}
+
+void PlaceToolButtons(QToolButton* tool, QToolButton* print, QToolButton* start, bool toolsVisible, int height) {
+  QToolButton* const buttons[] = {tool, print, start};
+  for (int i = 0; i < 3; ++i) {
+    if (toolsVisible) buttons[i]->setGeometry(2 + 24 * i, std::max(0, height - 22), 22, 20);
+    else buttons[i]->setGeometry(2, 2 + 22 * i, 22, 20);
+  }
+}
 
 void RenderElement(QWidget& element, TBitmap& bitmap) {
   bitmap.SetSize(std::max(1, element.width()), std::max(1, element.height()));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,10 +73,30 @@ class TInstrumentForm : public QWidget {
   int pageX_ = 0, pageY_ = 0;
 };
 
+class QComboBox;
+class QGroupBox;
+class QPixmap;
+class QToolButton;
 class TBitmap;
 class TStringList;
 
 namespace instrument {
+
+// Controls as both windows make them: small lists and groups, flat buttons.
+QComboBox* MakeList(QWidget* parent, std::span<const char* const> items, const char* hint = nullptr);
+QToolButton* MakeButton(QWidget* parent, const char* hint, const char* text = nullptr);
+QGroupBox* MakeGroup(QWidget* parent, const char* title);
+// The widget's background in a stored colour.
+void Fill(QWidget* widget, TColor color);
+// The slope button's pictures (a rising or a falling edge), the tool button's
+// (tools shown: hide them; hidden: show them).
+QPixmap EdgeGlyph(bool rising);
+QPixmap ToolGlyph(bool visible);
+// The tool, print and start buttons: a row at the bottom of the tool area, or a
+// column at its top while the tools are hidden.
+void PlaceToolButtons(QToolButton* tool, QToolButton* print, QToolButton* start, bool toolsVisible, int height);
+// A list index, or -1 (no selection) outside 0 .. count - 1.
+inline int ListIndex(int index, int count) { return index >= 0 && index < count ? index : -1; }
 
 // The element and the window docked in it, as they look, into the bitmap.
 void RenderElement(QWidget& element, TBitmap& bitmap);

@@ -20,18 +20,13 @@
 
 namespace {
 
+using namespace instrument;
+
 constexpr TColor kLampOn = 0x0000FF;
 constexpr TColor kLampOff = 0xC0C0C0;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-void Fill(QWidget* w, TColor c) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, ToQColor(c));
-  w->setPalette(p);
-  w->setAutoFillBackground(true);
-}
 
 // A widget that paints through its owner: the progress bar, the cursor overlay.
 class TPaintArea : public QWidget {
@@ -63,53 +58,6 @@ class TAnalyserDisplay : public QWidget {
  private:
   TMyAnalyser& owner_;
 };
-
-QPixmap EdgeGlyph(bool rising) {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setPen(QPen(Qt::black, 1.5));
-  const int a = rising ? 13 : 3, b = rising ? 3 : 13;
-  painter.drawPolyline(QPolygon({QPoint(1, a), QPoint(7, a), QPoint(7, b), QPoint(14, b)}));
-  return p;
-}
-
-QPixmap ToolGlyph(bool visible) {
-  QPixmap p(12, 12);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Qt::black);
-  painter.drawPolygon(visible ? QPolygon({QPoint(3, 1), QPoint(9, 6), QPoint(3, 11)})
-                              : QPolygon({QPoint(9, 1), QPoint(3, 6), QPoint(9, 11)}));
-  return p;
-}
-
-QFont SmallFont(const QWidget* w) {
-  QFont f = w->font();
-  f.setPixelSize(10);
-  return f;
-}
-
-QComboBox* MakeList(QWidget* parent, const auto& items, const char* hint) {
-  auto* c = new QComboBox(parent);
-  c->setFocusPolicy(Qt::NoFocus);
-  c->setFont(SmallFont(c));
-  for (const char* item : items) c->addItem(QString::fromUtf8(item));
-  if (hint) c->setToolTip(hint);
-  return c;
-}
-
-QToolButton* MakeButton(QWidget* parent, const char* hint, const char* text) {
-  auto* b = new QToolButton(parent);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setAutoRaise(true);
-  if (hint) b->setToolTip(hint);
-  if (text) b->setText(text);
-  return b;
-}
-
-int ListIndex(int index, int count) { return index >= 0 && index < count ? index : -1; }
 
 }  // namespace
 
@@ -223,8 +171,7 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : TInstrumentForm(parent) {
   cursorOverlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   Panel2 = new QWidget(this);
-  TriggerGroup = new QGroupBox("Trigger", Panel2);
-  TriggerGroup->setFont(SmallFont(TriggerGroup));
+  TriggerGroup = MakeGroup(Panel2, "Trigger");
   P_Color = new QFrame(TriggerGroup);
   P_Color->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* fortschritt = new QFrame(TriggerGroup);
@@ -238,9 +185,8 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : TInstrumentForm(parent) {
   });
   PaintBox1->setGeometry(0, 0, 64, 11);
   TriggerBtn = MakeButton(TriggerGroup, "Trigger pos./neg.", nullptr);
-  TriggerCombo = MakeList(TriggerGroup, std::array<const char*, 0>{}, nullptr);
-  TimebaseGroup = new QGroupBox("Timebase", Panel2);
-  TimebaseGroup->setFont(SmallFont(TimebaseGroup));
+  TriggerCombo = MakeList(TriggerGroup, {});
+  TimebaseGroup = MakeGroup(Panel2, "Timebase");
   RB_System = new QRadioButton("Sys", TimebaseGroup);
   CB_Systemtakt = MakeList(TimebaseGroup, analyser::kSystemClockCaptions, "System clock");
   RB_Time = new QRadioButton("Time", TimebaseGroup);
@@ -310,16 +256,7 @@ void TMyAnalyser::Layout() {
   RB_Time->setGeometry(4, 40, 44, 18);
   CB_TimeBase->setGeometry(48, 39, 64, 20);
   RB_Ext->setGeometry(4, 64, 44, 18);
-  if (ToolsVisible) {
-    const int y = std::max(0, h - 22);
-    ToolBtn->setGeometry(2, y, 22, 20);
-    PrintBtn->setGeometry(26, y, 22, 20);
-    SB_Start->setGeometry(50, y, 22, 20);
-  } else {
-    ToolBtn->setGeometry(2, 2, 22, 20);
-    PrintBtn->setGeometry(2, 24, 22, 20);
-    SB_Start->setGeometry(2, 46, 22, 20);
-  }
+  PlaceToolButtons(ToolBtn, PrintBtn, SB_Start, ToolsVisible, h);
   LayoutChannels();
 }
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace instrument;
+
 constexpr int kHelpContext = 18075;
 constexpr TColor kLampOn = 0x0000FF;
 constexpr TColor kLampOff = 0xC0C0C0;
@@ -27,67 +29,6 @@ constexpr TColor kGridMiddle = 0xC0C0C0;
 constexpr TColor kGrid = 0x808080;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-void Fill(QWidget* w, TColor c) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Window, ToQColor(c));
-  w->setPalette(p);
-  w->setAutoFillBackground(true);
-}
-
-// The slope button's pictures: 0 a rising edge, 1 a falling one.
-QPixmap EdgeGlyph(bool rising) {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setPen(QPen(Qt::black, 1.5));
-  const int low = 13, high = 3;
-  const int a = rising ? low : high, b = rising ? high : low;
-  painter.drawPolyline(QPolygon({QPoint(1, a), QPoint(7, a), QPoint(7, b), QPoint(14, b)}));
-  return p;
-}
-
-// The tool button's pictures: 1 while the tools show (hide them), 0 while hidden.
-QPixmap ToolGlyph(bool visible) {
-  QPixmap p(12, 12);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Qt::black);
-  painter.drawPolygon(visible ? QPolygon({QPoint(3, 1), QPoint(9, 6), QPoint(3, 11)})
-                              : QPolygon({QPoint(9, 1), QPoint(3, 6), QPoint(9, 11)}));
-  return p;
-}
-
-QComboBox* MakeList(QWidget* parent, const auto& items) {
-  auto* c = new QComboBox(parent);
-  c->setFocusPolicy(Qt::NoFocus);
-  QFont f = c->font();
-  f.setPixelSize(10);
-  c->setFont(f);
-  for (const char* item : items) c->addItem(QString::fromUtf8(item));
-  return c;
-}
-
-QToolButton* MakeButton(QWidget* parent, const char* hint) {
-  auto* b = new QToolButton(parent);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setAutoRaise(true);
-  if (hint) b->setToolTip(hint);
-  return b;
-}
-
-QGroupBox* MakeGroup(QWidget* parent, const char* title) {
-  auto* g = new QGroupBox(title, parent);
-  QFont f = g->font();
-  f.setPixelSize(10);
-  g->setFont(f);
-  return g;
-}
-
-int ListIndex(int index, int count) { return index >= 0 && index < count ? index : -1; }
 
 TOscillograph* MakeScopeWindow() { return new TOscillograph(); }
 
@@ -117,22 +58,17 @@ TOscillograph::TOscillograph(QWidget* parent) : TInstrumentForm(parent) {
   TriggerGroup = MakeGroup(Panel2, "Trigger");
   P_Color = new QFrame(TriggerGroup);
   P_Color->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  SchwelleBtn = MakeButton(TriggerGroup, "Trigger Volt");
-  SchwelleBtn->setText("V");
+  SchwelleBtn = MakeButton(TriggerGroup, "Trigger Volt", "V");
   TriggerBtn = MakeButton(TriggerGroup, "Trigger pos./neg.");
   TriggerCombo = MakeList(TriggerGroup, scope::kTriggerCaptions);
   TimebaseGroup = MakeGroup(Panel2, "Time/Div");
   CB_TimeBase = MakeList(TimebaseGroup, scope::kTimeBaseCaptions);
   RangeGroup = MakeGroup(Panel2, "V/Div");
-  RangeACombo = MakeList(RangeGroup, scope::kRangeCaptions);
-  RangeACombo->setToolTip("Channel A");
-  RangeBCombo = MakeList(RangeGroup, scope::kRangeCaptions);
-  RangeBCombo->setToolTip("Channel B");
+  RangeACombo = MakeList(RangeGroup, scope::kRangeCaptions, "Channel A");
+  RangeBCombo = MakeList(RangeGroup, scope::kRangeCaptions, "Channel B");
   ToolBtn = MakeButton(Panel2, nullptr);
-  PrintBtn = MakeButton(Panel2, "Print");
-  PrintBtn->setText("P");
-  SB_Start = MakeButton(Panel2, "Trigger");
-  SB_Start->setText("T");
+  PrintBtn = MakeButton(Panel2, "Print", "P");
+  SB_Start = MakeButton(Panel2, "Trigger", "T");
 
   QObject::connect(CB_TimeBase, &QComboBox::activated, this, [this](int) { CB_TimeBaseChange(); });
   QObject::connect(RangeACombo, &QComboBox::activated, this, [this](int) { RangeAComboChange(); });
@@ -183,16 +119,7 @@ void TOscillograph::Layout() {
   RangeGroup->setGeometry(2, 104, 106, 64);
   RangeACombo->setGeometry(4, 18, 98, 20);
   RangeBCombo->setGeometry(4, 40, 98, 20);
-  if (ToolsVisible) {
-    const int y = std::max(0, h - 22);
-    ToolBtn->setGeometry(2, y, 22, 20);
-    PrintBtn->setGeometry(26, y, 22, 20);
-    SB_Start->setGeometry(50, y, 22, 20);
-  } else {
-    ToolBtn->setGeometry(2, 2, 22, 20);
-    PrintBtn->setGeometry(2, 24, 22, 20);
-    SB_Start->setGeometry(2, 46, 22, 20);
-  }
+  PlaceToolButtons(ToolBtn, PrintBtn, SB_Start, ToolsVisible, h);
 }
 
 void TOscillograph::SetWindowCaption(const std::string& caption) { setWindowTitle(Q(caption)); }

@@ -7,10 +7,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "core/Platine.h"
+#include "instruments/InstrumentWindow.h"
 #include "platform/Types.h"
 
 class TCanvas;
@@ -60,34 +59,18 @@ struct ScopeComponentRecord {
   Extended TriggerLevel = 0.0001L;
   int RangeAIndex = 21, RangeBIndex = 21;
   int FarbStil = 0;
-  TSheetPrintSettings Print = DefaultPrint();
+  TSheetPrintSettings Print = InstrumentPrintDefaults();
 
-  // What a new window prints with; older records keep it.
-  static TSheetPrintSettings DefaultPrint() {
-    TSheetPrintSettings p;
-    p.BlackAndWhite = false;
-    return p;
-  }
   void Write(TWriter& w) const;
   // The print settings only from version 40; read whole before it is returned.
   static ScopeComponentRecord Read(TReader& r, std::uint8_t version);
 };
 
-class IScopeWindow {
+class IScopeWindow : public IInstrumentWindow {
  public:
-  virtual ~IScopeWindow() = default;
-
-  // Told when the window goes, whoever frees it.
-  std::function<void()> OnGone;
-  bool ManualTrigger = false;
   // Fixed at the start of each sweep.
   std::array<bool, 2> ChannelActive{};
 
-  virtual bool Aufnahme() const = 0;
-  virtual void SetAufnahme(bool recording) = 0;
-  // The trigger list's item index, -1 without selection.
-  virtual int TriggerIndex() const = 0;
-  virtual bool TriggerPositiv() const = 0;
   virtual double TriggerLevel() const = 0;
   virtual int TimeBaseIndex() const = 0;
 
@@ -101,11 +84,8 @@ class IScopeWindow {
   virtual void RepaintScreen() = 0;
   virtual void PaintTraces(TCanvas& canvas, const TRect& r, bool grid) = 0;
 
-  virtual void SetWindowCaption(const std::string& caption) = 0;
   virtual void ApplySettings(const ScopeComponentRecord& settings) = 0;
   virtual ScopeComponentRecord Settings() const = 0;
-  // Child of the element, filling it; stored in it unless `store` is false.
-  virtual void Dock(TFP_Element* element, bool store) = 0;
 };
 
 namespace scope {
