@@ -97,7 +97,7 @@ bool TFP_Scope::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
   index(w->RangeACombo, "RangeAIndex");
   index(w->RangeBCombo, "RangeBIndex");
   w->SetToolsVisible(ini.ReadBool(s, "ToolsVisible", w->ToolsVisible));
-  const double level = static_cast<double>(ini.ReadFloat(s, "Triggervoltage", w->Level));
+  const Extended level = ini.ReadFloat(s, "Triggervoltage", w->Level);
   if (std::isfinite(level)) w->Level = level;
   w->RangeAComboChange();
   w->RangeBComboChange();
@@ -151,7 +151,7 @@ void TFP_Scope::WebValue(const std::string& text) {
     case 'I': set(w->CB_TimeBase); w->CB_TimeBaseChange(); break;
     case 'T': set(w->TriggerCombo); w->TriggerComboChange(); break;
     default: {
-      const double level = static_cast<double>(TextToFloat(text));
+      const Extended level = TextToFloat(text);
       if (std::isfinite(level)) w->Level = level;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QPainter>
 #include <QPixmap>
@@ -46,6 +47,37 @@ void TInstrumentForm::FillHost() {
   if (!host_ || !p) return;
   const int fw = host_->FrameWidth();
   setGeometry(fw, fw, std::max(0, p->width() - 2 * fw), std::max(0, p->height() - 2 * fw));
+}
+
+void TInstrumentForm::MakeCommonControls(QWidget* triggerGroup, QWidget* toolArea) {
+  P_Color = new QFrame(triggerGroup);
+  P_Color->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  TriggerBtn = instrument::MakeButton(triggerGroup, "Trigger pos./neg.");
+  TriggerCombo = instrument::MakeList(triggerGroup, {});
+  ToolBtn = instrument::MakeButton(toolArea, nullptr);
+  PrintBtn = instrument::MakeButton(toolArea, "Print", "P");
+  SB_Start = instrument::MakeButton(toolArea, "Trigger", "T");
+  QObject::connect(TriggerCombo, &QComboBox::activated, this, [this](int) { TriggerComboChange(); });
+  QObject::connect(TriggerBtn, &QToolButton::clicked, this, [this] { TriggerBtnClick(); });
+  QObject::connect(SB_Start, &QToolButton::clicked, this, [this] { SB_StartClick(); });
+  QObject::connect(ToolBtn, &QToolButton::clicked, this, [this] { ToolBtnClick(); });
+  QObject::connect(PrintBtn, &QToolButton::clicked, this, [this] { PrintBtnClick(); });
+}
+
+void TInstrumentForm::ShowLamp(bool recording) { instrument::Fill(P_Color, recording ? 0x0000FF : 0xC0C0C0); }
+
+void TInstrumentForm::SetTriggerPositiv(bool rising) {
+  triggerPositiv_ = rising;
+  TriggerBtn->setIcon(instrument::EdgeGlyph(rising));
+}
+
+TFont TInstrumentForm::PageFont(int height, bool bold) {
+  TFont font;
+  font.Name = "Arial";
+  font.Height = height;
+  font.Style = bold ? TFontStyles{fsBold} : TFontStyles{0};
+  font.Color = clr::Black;
+  return font;
 }
 
 std::function<void()> TInstrumentForm::DoubleClickOf(TFP_Element* e) {

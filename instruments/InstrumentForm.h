@@ -15,9 +15,13 @@
 #include "core/ui/PrintService.h"
 #include "platform/Types.h"
 
+class QComboBox;
+class QFrame;
+class QToolButton;
 class TCanvas;
 class TFP_Element;
 class TPreviewDlg;
+struct TFont;
 
 // Where a page is painted: a printer's page or the preview's paint box, of this size.
 struct TPageTarget {
@@ -52,6 +56,23 @@ class TInstrumentForm : public QWidget {
   int ShowPreview();
   void PrintDirect();
 
+  // Controls both windows have, and their events.
+  QFrame* P_Color = nullptr;
+  QToolButton* TriggerBtn = nullptr;
+  QComboBox* TriggerCombo = nullptr;
+  QToolButton* ToolBtn = nullptr;
+  QToolButton* PrintBtn = nullptr;
+  QToolButton* SB_Start = nullptr;
+  bool ToolsVisible = true;
+
+  void SetTriggerPositiv(bool rising);
+  void TriggerBtnClick() { SetTriggerPositiv(!triggerPositiv_); }
+  void ToolBtnClick() { SetToolsVisible(!ToolsVisible); }
+  void PrintBtnClick() { ShowPreview(); }
+  virtual void SetToolsVisible(bool visible) = 0;
+  virtual void TriggerComboChange() = 0;
+  virtual void SB_StartClick() = 0;
+
  protected:
   // Stores the window in the element (each element class its own way), or clears it.
   virtual void StoreIn(TFP_Element* element, bool store) = 0;
@@ -66,6 +87,17 @@ class TInstrumentForm : public QWidget {
 
   // The element's double-click for the window's display and labels.
   static std::function<void()> DoubleClickOf(TFP_Element* element);
+
+  // The lamp, the slope button and the trigger list in the trigger group; the tool,
+  // print and start buttons in the tool area; their events wired.
+  void MakeCommonControls(QWidget* triggerGroup, QWidget* toolArea);
+  // The lamp: red while a sweep records, silver otherwise.
+  void ShowLamp(bool recording);
+  // Arial of a height, bold or not, in black: the texts of a page.
+  static TFont PageFont(int height, bool bold);
+
+  bool aufnahme_ = false;
+  bool triggerPositiv_ = true;
 
   TFP_Element* host_ = nullptr;
   TPreviewDlg* preview_ = nullptr;
@@ -97,6 +129,9 @@ QPixmap ToolGlyph(bool visible);
 void PlaceToolButtons(QToolButton* tool, QToolButton* print, QToolButton* start, bool toolsVisible, int height);
 // A list index, or -1 (no selection) outside 0 .. count - 1.
 inline int ListIndex(int index, int count) { return index >= 0 && index < count ? index : -1; }
+// What a record gets of a list: its index, or the index read, when that lay outside
+// the list and nothing was chosen since, so that the record reads back as it was.
+inline int StoredIndex(int current, int read, int count) { return current < 0 && ListIndex(read, count) < 0 ? read : current; }
 
 // The element and the window docked in it, as they look, into the bitmap.
 void RenderElement(QWidget& element, TBitmap& bitmap);

@@ -22,8 +22,6 @@ namespace {
 
 using namespace instrument;
 
-constexpr TColor kLampOn = 0x0000FF;
-constexpr TColor kLampOff = 0xC0C0C0;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -172,8 +170,7 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : TInstrumentForm(parent) {
 
   Panel2 = new QWidget(this);
   TriggerGroup = MakeGroup(Panel2, "Trigger");
-  P_Color = new QFrame(TriggerGroup);
-  P_Color->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  MakeCommonControls(TriggerGroup, Panel2);
   auto* fortschritt = new QFrame(TriggerGroup);
   fortschritt->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   fortschritt->setGeometry(26, 18, 64, 11);
@@ -184,8 +181,6 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : TInstrumentForm(parent) {
     canvas.FillRect(TRect(0, 3, static_cast<int>(DelphiRound(w.width() * Progress / 100.0L)) - 1, w.height() - 1));
   });
   PaintBox1->setGeometry(0, 0, 64, 11);
-  TriggerBtn = MakeButton(TriggerGroup, "Trigger pos./neg.", nullptr);
-  TriggerCombo = MakeList(TriggerGroup, {});
   TimebaseGroup = MakeGroup(Panel2, "Timebase");
   RB_System = new QRadioButton("Sys", TimebaseGroup);
   CB_Systemtakt = MakeList(TimebaseGroup, analyser::kSystemClockCaptions, "System clock");
@@ -194,15 +189,7 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : TInstrumentForm(parent) {
   RB_Ext = new QRadioButton("Ext", TimebaseGroup);
   cb_Fill = new QCheckBox(QString::fromUtf8("Flächen &füllen"), TimebaseGroup);
   cb_Fill->setVisible(false);
-  ToolBtn = MakeButton(Panel2, nullptr, nullptr);
-  PrintBtn = MakeButton(Panel2, "Print", "P");
-  SB_Start = MakeButton(Panel2, "Trigger", "T");
 
-  QObject::connect(TriggerCombo, &QComboBox::activated, this, [this](int) { TriggerComboChange(); });
-  QObject::connect(TriggerBtn, &QToolButton::clicked, this, [this] { TriggerBtnClick(); });
-  QObject::connect(SB_Start, &QToolButton::clicked, this, [this] { SB_StartClick(); });
-  QObject::connect(ToolBtn, &QToolButton::clicked, this, [this] { ToolBtnClick(); });
-  QObject::connect(PrintBtn, &QToolButton::clicked, this, [this] { PrintBtnClick(); });
   QObject::connect(RB_System, &QRadioButton::clicked, this, [this] { RB_SystemClick(); });
   QObject::connect(RB_Time, &QRadioButton::clicked, this, [this] { RB_TimeClick(); });
   QObject::connect(RB_Ext, &QRadioButton::clicked, this, [this] { RB_ExtClick(); });
@@ -279,16 +266,11 @@ void TMyAnalyser::SetWindowCaption(const std::string& caption) { setWindowTitle(
 
 void TMyAnalyser::SetAufnahme(bool recording) {
   aufnahme_ = recording;
-  Fill(P_Color, recording ? kLampOn : kLampOff);
+  ShowLamp(recording);
   if (!recording) {
     Progress = 0;
     PaintBox1->update();
   }
-}
-
-void TMyAnalyser::SetTriggerPositiv(bool rising) {
-  triggerPositiv_ = rising;
-  TriggerBtn->setIcon(EdgeGlyph(rising));
 }
 
 void TMyAnalyser::SetDisplayColor(TColor color) {
@@ -386,6 +368,7 @@ void TMyAnalyser::RepaintChannels() {
 // ---- settings ----
 
 void TMyAnalyser::ApplySettings(const AnalyserComponentRecord& s, TFP_Element* element) {
+  applied_ = s;
   const std::function<void()> doubleClick = DoubleClickOf(element);
   if (element) static_cast<TAnalyserDisplay*>(PB_Display)->OnDoubleClick = doubleClick;
   for (int n = 0; n < analyser::kChannels; ++n) {
@@ -420,11 +403,13 @@ AnalyserComponentRecord TMyAnalyser::Settings() const {
   s.Block.SystemMode = RB_System->isChecked();
   s.Block.TimeMode = RB_Time->isChecked();
   s.Block.ExternalMode = RB_Ext->isChecked();
-  s.Block.SystemIndex = static_cast<std::int16_t>(CB_Systemtakt->currentIndex());
-  s.Block.TimeIndex = static_cast<std::int16_t>(CB_TimeBase->currentIndex());
+  s.Block.SystemIndex = static_cast<std::int16_t>(
+      StoredIndex(CB_Systemtakt->currentIndex(), applied_.Block.SystemIndex, analyser::kSystemClocks));
+  s.Block.TimeIndex =
+      static_cast<std::int16_t>(StoredIndex(CB_TimeBase->currentIndex(), applied_.Block.TimeIndex, analyser::kTimeClocks));
   s.Block.Left = static_cast<std::int16_t>(FormBounds.Left);
   s.Block.Top = static_cast<std::int16_t>(FormBounds.Top);
-  s.TriggerIndex = TriggerCombo->currentIndex();
+  s.TriggerIndex = StoredIndex(TriggerCombo->currentIndex(), applied_.TriggerIndex, TriggerCombo->count());
   s.Width = FormBounds.Width();
   s.Height = FormBounds.Height();
   s.Fill = cb_Fill->isChecked();
@@ -469,11 +454,7 @@ void TMyAnalyser::PaintPage(TCanvas& canvas, bool bw, bool background, const TPa
   const int n = static_cast<int>(Print.Comments.size());
   if (!MapPage(canvas, target, w, h, 10 * n)) return;
   const int left = PB_Display->x();
-  TFont font;
-  font.Name = "Arial";
-  font.Height = 12;
-  font.Style = fsBold;
-  font.Color = clr::Black;
+  TFont font = PageFont(12, true);
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
   if (!Print.Headline.empty()) {
@@ -501,9 +482,7 @@ void TMyAnalyser::PaintPage(TCanvas& canvas, bool bw, bool background, const TPa
   canvas.Pen = {clr::Black, 1};
   canvas.Brush = {background ? (bw ? 0xC0C0C0 : DisplayColor) : clr::White, bsSolid};
   canvas.Rectangle(0, 0, w, h);
-  TFont name;
-  name.Name = "Arial";
-  name.Height = 12;
+  TFont name = PageFont(12, false);
   for (int c = 0; c < analyser::kChannels; ++c) {
     TKanalDisplay* t = Traces[static_cast<std::size_t>(c)];
     canvas.SetWindowOrg(-pageX_ - t->x(), -pageY_ - t->y());

@@ -75,10 +75,7 @@ class TMyAnalyser : public TInstrumentForm, public IAnalyserWindow {
   std::array<TLabel_D*, analyser::kChannels> Labels{};
   QWidget* Panel2;
   QGroupBox* TriggerGroup;
-  QFrame* P_Color;
   QWidget* PaintBox1;
-  QToolButton* TriggerBtn;
-  QComboBox* TriggerCombo;
   QGroupBox* TimebaseGroup;
   QRadioButton* RB_System;
   QComboBox* CB_Systemtakt;
@@ -86,11 +83,7 @@ class TMyAnalyser : public TInstrumentForm, public IAnalyserWindow {
   QComboBox* CB_TimeBase;
   QRadioButton* RB_Ext;
   QCheckBox* cb_Fill;
-  QToolButton* ToolBtn;
-  QToolButton* PrintBtn;
-  QToolButton* SB_Start;
 
-  bool ToolsVisible = true;
   int TraceHeight = 20, TraceWidth = 200;
   // The measuring cursor.
   bool CursorShown = false;
@@ -118,9 +111,8 @@ class TMyAnalyser : public TInstrumentForm, public IAnalyserWindow {
   void Dock(TFP_Element* element, bool store) override { DockInto(element, store); }
 
   // ---- properties and events ----
-  void SetTriggerPositiv(bool rising);
   void SetTriggerIndex(int index);
-  void SetToolsVisible(bool visible);
+  void SetToolsVisible(bool visible) override;
   void RebuildTriggerList();
   void LayoutChannels();
   void SetFill(bool fill);
@@ -129,11 +121,8 @@ class TMyAnalyser : public TInstrumentForm, public IAnalyserWindow {
   void RB_ExtClick();
   // Checks the radio button of a clock mode and runs its click.
   void CheckClockMode(int mode);
-  void TriggerComboChange();
-  void TriggerBtnClick() { SetTriggerPositiv(!triggerPositiv_); }
-  void SB_StartClick() { ManualTrigger = true; }
-  void ToolBtnClick() { SetToolsVisible(!ToolsVisible); }
-  void PrintBtnClick() { ShowPreview(); }
+  void TriggerComboChange() override;
+  void SB_StartClick() override { ManualTrigger = true; }
 
   // The cursor shows at x (never left of the traces); twice at one x hides it.
   void DrawCursor(int x);
@@ -153,8 +142,8 @@ class TMyAnalyser : public TInstrumentForm, public IAnalyserWindow {
  private:
   void Layout();
   QWidget* cursorOverlay_ = nullptr;
-  bool aufnahme_ = false;
-  bool triggerPositiv_ = true;
+  // The settings applied last, for the list indices that lay outside their lists.
+  AnalyserComponentRecord applied_;
 };
 
 void InstallAnalyserWindows();

@@ -23,8 +23,6 @@ namespace {
 using namespace instrument;
 
 constexpr int kHelpContext = 18075;
-constexpr TColor kLampOn = 0x0000FF;
-constexpr TColor kLampOff = 0xC0C0C0;
 constexpr TColor kGridMiddle = 0xC0C0C0;
 constexpr TColor kGrid = 0x808080;
 
@@ -56,29 +54,19 @@ TOscillograph::TOscillograph(QWidget* parent) : TInstrumentForm(parent) {
   Panel2 = new QWidget(this);
 
   TriggerGroup = MakeGroup(Panel2, "Trigger");
-  P_Color = new QFrame(TriggerGroup);
-  P_Color->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  MakeCommonControls(TriggerGroup, Panel2);
+  for (const char* item : scope::kTriggerCaptions) TriggerCombo->addItem(item);
   SchwelleBtn = MakeButton(TriggerGroup, "Trigger Volt", "V");
-  TriggerBtn = MakeButton(TriggerGroup, "Trigger pos./neg.");
-  TriggerCombo = MakeList(TriggerGroup, scope::kTriggerCaptions);
   TimebaseGroup = MakeGroup(Panel2, "Time/Div");
   CB_TimeBase = MakeList(TimebaseGroup, scope::kTimeBaseCaptions);
   RangeGroup = MakeGroup(Panel2, "V/Div");
   RangeACombo = MakeList(RangeGroup, scope::kRangeCaptions, "Channel A");
   RangeBCombo = MakeList(RangeGroup, scope::kRangeCaptions, "Channel B");
-  ToolBtn = MakeButton(Panel2, nullptr);
-  PrintBtn = MakeButton(Panel2, "Print", "P");
-  SB_Start = MakeButton(Panel2, "Trigger", "T");
 
   QObject::connect(CB_TimeBase, &QComboBox::activated, this, [this](int) { CB_TimeBaseChange(); });
   QObject::connect(RangeACombo, &QComboBox::activated, this, [this](int) { RangeAComboChange(); });
   QObject::connect(RangeBCombo, &QComboBox::activated, this, [this](int) { RangeBComboChange(); });
-  QObject::connect(TriggerCombo, &QComboBox::activated, this, [this](int) { TriggerComboChange(); });
-  QObject::connect(TriggerBtn, &QToolButton::clicked, this, [this] { TriggerBtnClick(); });
-  QObject::connect(SB_Start, &QToolButton::clicked, this, [this] { SB_StartClick(); });
-  QObject::connect(ToolBtn, &QToolButton::clicked, this, [this] { ToolBtnClick(); });
   QObject::connect(SchwelleBtn, &QToolButton::clicked, this, [this] { SchwelleBtnClick(); });
-  QObject::connect(PrintBtn, &QToolButton::clicked, this, [this] { PrintBtnClick(); });
 
   CB_TimeBase->setCurrentIndex(0);
   SetTriggerIndex(0);
@@ -128,12 +116,7 @@ void TOscillograph::SetWindowCaption(const std::string& caption) { setWindowTitl
 
 void TOscillograph::SetAufnahme(bool recording) {
   aufnahme_ = recording;
-  Fill(P_Color, recording ? kLampOn : kLampOff);
-}
-
-void TOscillograph::SetTriggerPositiv(bool rising) {
-  triggerPositiv_ = rising;
-  TriggerBtn->setIcon(EdgeGlyph(rising));
+  ShowLamp(recording);
 }
 
 int TOscillograph::TriggerIndex() const { return TriggerCombo->currentIndex(); }
@@ -188,18 +171,18 @@ void TOscillograph::SchwelleBtnClick() {
   dlg.HelpContext = kHelpContext;
   std::string text = ValueToStr(Level);
   dlg.PropScrollbox->AddEdit(Translate("Schwelle"), text, 0, 64);
-  if (dlg.ShowModal() == 1) Level = static_cast<double>(StrToLogicValue(text));
+  if (dlg.ShowModal() == 1) Level = StrToLogicValue(text);
 }
 
 // ---- settings ----
 
 void TOscillograph::ApplySettings(const ScopeComponentRecord& s) {
+  applied_ = s;
   FormBounds = TRect(s.Left, s.Top, s.Left + s.Width, s.Top + s.Height);
   CB_TimeBase->setCurrentIndex(ListIndex(s.TimeBaseIndex, scope::kTimeBases));
   SetTriggerIndex(s.TriggerIndex);
   SetTriggerPositiv(s.TriggerPositiv);
-  const double level = static_cast<double>(s.TriggerLevel);
-  Level = std::isfinite(level) ? level : 0;
+  Level = std::isfinite(s.TriggerLevel) ? s.TriggerLevel : 0;
   RangeACombo->setCurrentIndex(ListIndex(s.RangeAIndex, scope::kRanges));
   RangeBCombo->setCurrentIndex(ListIndex(s.RangeBIndex, scope::kRanges));
   SetFarbStil(s.FarbStil);
@@ -214,12 +197,12 @@ ScopeComponentRecord TOscillograph::Settings() const {
   s.Top = FormBounds.Top;
   s.Width = FormBounds.Width();
   s.Height = FormBounds.Height();
-  s.TimeBaseIndex = CB_TimeBase->currentIndex();
-  s.TriggerIndex = TriggerCombo->currentIndex();
+  s.TimeBaseIndex = StoredIndex(CB_TimeBase->currentIndex(), applied_.TimeBaseIndex, scope::kTimeBases);
+  s.TriggerIndex = StoredIndex(TriggerCombo->currentIndex(), applied_.TriggerIndex, scope::kTriggerSources);
   s.TriggerPositiv = triggerPositiv_;
   s.TriggerLevel = Level;
-  s.RangeAIndex = RangeACombo->currentIndex();
-  s.RangeBIndex = RangeBCombo->currentIndex();
+  s.RangeAIndex = StoredIndex(RangeACombo->currentIndex(), applied_.RangeAIndex, scope::kRanges);
+  s.RangeBIndex = StoredIndex(RangeBCombo->currentIndex(), applied_.RangeBIndex, scope::kRanges);
   s.FarbStil = FarbStil;
   s.Print = PrintRecord();
   return s;
@@ -376,11 +359,7 @@ void TOscillograph::PaintPage(TCanvas& canvas, bool bw, bool background, const T
   const int extra = 10 * n;
   if (!MapPage(canvas, target, w, h, extra)) return;
   const int left = PB_Display->x();
-  TFont font;
-  font.Name = "Arial";
-  font.Height = 12;
-  font.Style = fsBold;
-  font.Color = clr::Black;
+  TFont font = PageFont(12, true);
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
   if (!Print.Headline.empty()) {

@@ -49,30 +49,24 @@ class TOscillograph : public TInstrumentForm, public IScopeWindow {
   TScopeDisplay* PB_Display;
   QWidget* Panel2;
   QGroupBox* TriggerGroup;
-  QFrame* P_Color;
   QToolButton* SchwelleBtn;
-  QToolButton* TriggerBtn;
-  QComboBox* TriggerCombo;
   QGroupBox* TimebaseGroup;
   QComboBox* CB_TimeBase;
   QGroupBox* RangeGroup;
   QComboBox* RangeACombo;
   QComboBox* RangeBCombo;
-  QToolButton* ToolBtn;
-  QToolButton* PrintBtn;
-  QToolButton* SB_Start;
 
   double RangeA = 10.0, RangeB = 10.0;
   int FarbStil = 0;
-  bool ToolsVisible = true;
-  double Level = 0;
+  // Kept as read, so that a record reads back to the same bytes.
+  Extended Level = 0;
 
   // ---- IScopeWindow ----
   bool Aufnahme() const override { return aufnahme_; }
   void SetAufnahme(bool recording) override;
   int TriggerIndex() const override;
   bool TriggerPositiv() const override { return triggerPositiv_; }
-  double TriggerLevel() const override { return Level; }
+  Extended TriggerLevel() const override { return Level; }
   int TimeBaseIndex() const override;
   void PutSample(int index, int channel, bool draw, float value) override;
   float Point(int channel, int index) const override;
@@ -86,21 +80,17 @@ class TOscillograph : public TInstrumentForm, public IScopeWindow {
   void Dock(TFP_Element* element, bool store) override { DockInto(element, store); }
 
   // ---- properties and events ----
-  void SetTriggerPositiv(bool rising);
   void SetTriggerIndex(int index);
-  void SetToolsVisible(bool visible);
+  void SetToolsVisible(bool visible) override;
   void SetRangeA(double volts);
   void SetRangeB(double volts);
   void SetFarbStil(int style);
   void CB_TimeBaseChange();
   void RangeAComboChange();
   void RangeBComboChange();
-  void TriggerComboChange();
-  void TriggerBtnClick() { SetTriggerPositiv(!triggerPositiv_); }
-  void SB_StartClick() { ManualTrigger = true; }
-  void ToolBtnClick() { SetToolsVisible(!ToolsVisible); }
+  void TriggerComboChange() override;
+  void SB_StartClick() override { ManualTrigger = true; }
   void SchwelleBtnClick();
-  void PrintBtnClick() { ShowPreview(); }
 
   // Redraws the grid between two columns of the screen.
   void DrawGridColumns(TCanvas& canvas, int x0, int x1);
@@ -127,10 +117,10 @@ class TOscillograph : public TInstrumentForm, public IScopeWindow {
 
   std::array<std::array<float, scope::kPoints>, 2> buffer_{};
   int lastWritten_ = 0;
-  bool aufnahme_ = false;
-  bool triggerPositiv_ = true;
   TBitmap backing_;
   bool backingValid_ = false;
+  // The settings applied last, for the list indices that lay outside their lists.
+  ScopeComponentRecord applied_;
 };
 
 // Makes the oscilloscope's windows for its components.

@@ -71,7 +71,7 @@ class IScopeWindow : public IInstrumentWindow {
   // Fixed at the start of each sweep.
   std::array<bool, 2> ChannelActive{};
 
-  virtual double TriggerLevel() const = 0;
+  virtual Extended TriggerLevel() const = 0;
   virtual int TimeBaseIndex() const = 0;
 
   // Point `index` of channel 0 (A) or 1 (B); with draw the column is drawn at once.

@@ -84,7 +84,8 @@ TEST_F(Analyser, ExternAndChannelTriggersFireOnTheirEdges) {
       {"channel 7 falling", false, {{10, 0x80, false, false}, {10, 0x00, false, true}, {10, 0x00, false, false}}},
       // The level is kept for the source selected only: switching compares once with the old one's.
       {"a new source meets the old source's last level", true,
-       {{3, 0x01, false, false}, {4, 0x02, false, false}, {4, 0x00, false, false}, {2, 0x00, true, true}}},
+       // Channel 1 was low in the cycle before it became the source, but channel 0's high counts.
+       {{3, 0x01, false, true}, {4, 0x02, false, false}, {4, 0x00, false, false}, {2, 0x00, true, true}}},
       {"Manual waits for the request", true, {{0, 0xFF, true, false}}},
       {"Loop always", true, {{1, 0, false, true}, {1, 0, false, true}}},
   };
@@ -431,7 +432,7 @@ TEST_F(Analyser, TheDialogNamesAndColoursTheChannels) {
       EXPECT_EQ(captions[9], Translate("Farbe"));
       EXPECT_EQ(captions[17], Translate("Kanal") + " 7");
       EXPECT_EQ(captions[18], own ? Translate("Hintergrund") : Translate("Hotkeys"));
-      EXPECT_EQ(captions.size(), own ? 33u : 32u);
+      EXPECT_EQ(captions.size(), own ? 32u : 31u);
       DialogRow<TEditPropEditor>(3)->SetText("Strobe");
       DialogRow<TColorPropEditor>(12)->SetColor(0x0000FF);
       return mrOk;

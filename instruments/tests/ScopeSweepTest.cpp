@@ -38,7 +38,7 @@ class TRecordingScope : public IScopeWindow {
   void SetAufnahme(bool r) override { Recording = r; }
   int TriggerIndex() const override { return Trigger; }
   bool TriggerPositiv() const override { return Rising; }
-  double TriggerLevel() const override { return Level; }
+  Extended TriggerLevel() const override { return Level; }
   int TimeBaseIndex() const override { return TimeBase; }
   void PutSample(int index, int channel, bool draw, float value) override {
     Samples.push_back({index, channel, draw, value, Clock().PerformanceCounter()});
@@ -57,7 +57,6 @@ class TRecordingScope : public IScopeWindow {
 class ScopeSweep : public ::testing::Test {
  protected:
   void SetUp() override {
-    scope.Init();
     scope.LayoutPins();
     scope.Window = &window;
     scope.SimStart();
@@ -75,7 +74,8 @@ class ScopeSweep : public ::testing::Test {
   }
 
   TVirtualClockScope clock{1'000'000};
-  TBT_Scope scope;
+  std::unique_ptr<TBT_Scope> made = MakeObject<TBT_Scope>();
+  TBT_Scope& scope = *made;
   TRecordingScope window;
   TDrive drive{scope};
 };
@@ -104,7 +104,8 @@ TEST_F(ScopeSweep, TriggerStartsASweepOnlyAsItsSourceAndSlopeAllow) {
         {2, -1, 0, 0, false, false}, {2, -s45, 0, 0, false, false}, {2, 0, 0, 0, false, true},
         {2, s45, 0, 0, false, false}, {2, 1, 0, 0, false, false}}},
       {"resting on the level never fires rising", true, 0.5,
-       {{2, 0.5, 0, 0, false, false}, {2, 0.5, 0, 0, false, false}, {2, 0.5, 0, 0, false, false}}},
+       {{2, 0.5, 0, 0, false, false}, {2, 0.5, 0, 0, false, false}, {2, 0.25, 0, 0, false, false},
+        {2, 0.5, 0, 0, false, true}}},
       {"falling with value and previous on the level fires", false, 0,
        {{2, 0, 0, 0, false, true}, {2, 0, 0, 0, false, true}, {2, 1, 0, 0, false, false}}},
       {"falling on B", false, 2,
@@ -125,7 +126,7 @@ TEST_F(ScopeSweep, TriggerStartsASweepOnlyAsItsSourceAndSlopeAllow) {
   };
   for (const TTriggerCase& c : cases) {
     SCOPED_TRACE(c.What);
-    scope.PreviousTrigger = 0;
+    scope.PreviousTrigger = c.Level;
     window.Rising = c.Rising;
     window.Level = c.Level;
     for (std::size_t i = 0; i < c.Steps.size(); ++i) {
@@ -189,7 +190,9 @@ TEST_F(ScopeSweep, SamplesAreTakenAtWholePeriodsAtMostOncePerCycle) {
       EXPECT_EQ(window.Samples[k].Index, static_cast<int>(k));
       // Never before its period is due, and never two in one cycle.
       EXPECT_GE(window.Samples[k].Time - t0, period * static_cast<std::int64_t>(k + 1)) << k;
-      if (k > 0) EXPECT_GT(window.Samples[k].Time, window.Samples[k - 1].Time);
+      if (k > 0) {
+        EXPECT_GT(window.Samples[k].Time, window.Samples[k - 1].Time);
+      }
     }
   }
 }

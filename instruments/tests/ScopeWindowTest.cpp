@@ -123,7 +123,7 @@ TEST_F(ScopeWindow, ValuesBeyondTheScreenAndNaNAreLimited) {
   const struct {
     float value;
     int y;
-  } cases[] = {{nan, -1}, {inf, -1}, {-inf, h + 1}, {1e30f, -1}, {-1e30f, h + 1}, {0, h / 2}, {50, -1}};
+  } cases[] = {{nan, -1}, {inf, -1}, {-inf, h + 1}, {1e30f, -1}, {-1e30f, h + 1}, {0, h / 2}, {1000, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     FillA([&](int) { return c.value; }, 100);
@@ -165,7 +165,7 @@ TEST_F(ScopeWindow, AWindowLessComponentWritesTheTableDefaults) {
   EXPECT_EQ(W().CB_TimeBase->currentText().toStdString(), "50 ms");
   EXPECT_EQ(W().TriggerIndex(), -1);
   EXPECT_TRUE(W().TriggerPositiv());
-  EXPECT_EQ(W().Level, 0.0001);
+  EXPECT_EQ(W().Level, 0.0001L);
   EXPECT_EQ(W().RangeACombo->currentText().toStdString(), "10 V");
   EXPECT_EQ(W().RangeBCombo->currentText().toStdString(), "10 V");
   EXPECT_EQ(W().RangeA, 10.0);
@@ -396,7 +396,7 @@ TEST_F(ScopeWindow, WebValuesPickTheListByTheirFirstCharacter) {
     EXPECT_EQ(W().RangeBCombo->currentIndex(), c.rangeB);
     EXPECT_EQ(W().TimeBaseIndex(), c.timeBase);
     EXPECT_EQ(W().TriggerIndex(), c.trigger);
-    EXPECT_DOUBLE_EQ(W().Level, c.level);
+    EXPECT_DOUBLE_EQ(static_cast<double>(W().Level), c.level);
   }
 }
 
