@@ -43,13 +43,15 @@ void TInstrumentForm::DockInto(TFP_Element* element, bool store) {
 }
 
 void TInstrumentForm::FillHost() {
-  QWidget* p = parentWidget();
-  if (!host_ || !p) return;
+  // The element's own size: its widget follows it only after telling the element.
+  if (!host_) return;
   const int fw = host_->FrameWidth();
-  setGeometry(fw, fw, std::max(0, p->width() - 2 * fw), std::max(0, p->height() - 2 * fw));
+  setGeometry(fw, fw, std::max(0, host_->Width - 2 * fw), std::max(0, host_->Height - 2 * fw));
 }
 
 void TInstrumentForm::MakeCommonControls(QWidget* triggerGroup, QWidget* toolArea) {
+  // The tool area keeps the face of controls whatever the element's background.
+  instrument::Fill(toolArea, ColorToRGB(clr::BtnFace));
   P_Color = new QFrame(triggerGroup);
   P_Color->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   TriggerBtn = instrument::MakeButton(triggerGroup, "Trigger pos./neg.");
