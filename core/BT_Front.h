@@ -19,10 +19,4 @@ class TBTFront : public TGrundBT {
   // the classes whose element reports back through events, before the element reads
   // its block.
   virtual void BindElementEvents(TFP_Element& /*element*/) {}
-  // Instruments with a window of their own: the binding has the window created, set
-  // up and docked once the element has read its block, and freed before the element
-  // goes. While a library is read the element is null: the window is made but kept
-  // by the component alone.
-  virtual void BindWindow(TFP_Element* /*element*/) {}
-  virtual void FreeWindow() {}
 };

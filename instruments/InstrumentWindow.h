@@ -11,6 +11,7 @@
 #include "core/BT_Front.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
+#include "core/WindowedComponent.h"
 
 class TFP_Element;
 
@@ -40,7 +41,7 @@ inline TSheetPrintSettings InstrumentPrintDefaults() {
 }
 
 template <class W>
-class TWindowedBT : public TBTFront {
+class TWindowedBT : public TBTFront, public IWindowedComponent {
  public:
   ~TWindowedBT() override { FreeWindow(); }
 

@@ -76,7 +76,7 @@ TEST_F(InstrumentBinding, RemovingTheComponentFreesItsWindowBeforeItsElement) {
   form.NewProject();
   for (const char* cls : {"TBT_Scope", "TBT_Analyser"}) {
     SCOPED_TRACE(cls);
-    auto* c = dynamic_cast<TBTFront*>(PlaceByName(cls));
+    auto* c = dynamic_cast<TIOBauteil*>(PlaceByName(cls));
     ASSERT_NE(c, nullptr);
     QWidget* element = panel::WidgetOf(c->PanelElement);
     QWidget* window = nullptr;
