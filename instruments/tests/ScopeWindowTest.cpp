@@ -72,6 +72,27 @@ TEST_F(ScopeWindow, IsDockedIntoItsElementAndFillsIt) {
   EXPECT_EQ(W().windowTitle().toStdString(), "2-Kanal-Scope [4]");
 }
 
+TEST_F(ScopeWindow, TheDisplayTakesTheElementsDoubleClickAndTheSymbolAMiniature) {
+  scope.element.userEdit = true;
+  bool opened = false;
+  TModalScript modal;
+  modal.Then([&](QDialog&) {
+    opened = true;
+    return mrCancel;
+  });
+  ASSERT_TRUE(W().PB_Display->OnDoubleClick);
+  W().PB_Display->OnDoubleClick();
+  EXPECT_TRUE(opened);
+
+  W().SetFarbStil(1);
+  TBT_Scope& c = *scope.component;
+  TRecordingCanvas canvas(2000, 1000);
+  c.PaintComponentStates(canvas);
+  const int cx = c.Body.Left + c.Body.Width() / 2, cy = c.Body.Top + c.Body.Height() / 2;
+  EXPECT_TRUE(HasCall(canvas.CallsNamed("FillRect"), "FillRect", {cx - 36, cy - 50, cx + 36, cy + 22}));
+  EXPECT_EQ(canvas.CallsNamed("FillRect").front().Brush.Color, 0x646400);
+}
+
 TEST_F(ScopeWindow, GridLinesLieOnRoundedTenthsWithTheMiddleOnesLighter) {
   const int w = DisplayWidth(), h = DisplayHeight();
   TRecordingCanvas canvas(w, h);
