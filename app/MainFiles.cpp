@@ -14,6 +14,7 @@
 #include "core/Makro.h"
 #include "core/PanelServices.h"
 #include "core/Platine.h"
+#include "core/WindowedComponent.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
@@ -412,10 +413,16 @@ void TForm1::ReadMacroSheet(TMakro* macro, TStream& stream, TPlatine* sheet, TRe
 
 void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,
                                   TStream& stream) {
-  // Library prototypes get no element and their streams carry no flag.
-  if (globals::LoadingLibrary) return;
+  auto* windowed = dynamic_cast<IWindowedComponent*>(c);
+  // Library prototypes get no element and their streams carry no flag; an
+  // instrument's window is made all the same.
+  if (globals::LoadingLibrary) {
+    if (windowed) windowed->BindWindow(nullptr);
+    return;
+  }
   if (!c->PanelElementClass.empty()) ReadBoundElement(sheet, c, version, reader, stream);
   else ReadNoPanelElement(reader, std::string(c->ClassName()) + " has no panel element");
+  if (windowed) windowed->BindWindow(c->PanelElement);
   if (IsMacroPin(c) && sheet->OwnerMacro)
     if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro)) UpdateMacroPins(*m);
 }
@@ -473,6 +480,8 @@ void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
         }
     }
   }
+  // An instrument's window lives in its element: it goes first.
+  if (auto* windowed = dynamic_cast<IWindowedComponent*>(c)) windowed->FreeWindow();
   if (c->PanelElement && c->PanelElement->ParentDesign) {
     designs.DeleteElement(*c->PanelElement->ParentDesign, c->PanelElement);
     c->PanelElement = nullptr;

@@ -1,4 +1,4 @@
-// The recording instruments as a family of the class registry: their circuit
+// The recording and analysing instruments as a family of the class registry: their circuit
 // components in the program's registration order, and their panel elements
 // among the element classes.
 #pragma once
