@@ -68,6 +68,8 @@ std::unique_ptr<QGuiApplication> GuiTestApplication(int& argc, char** argv) {
 
 int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::initializer_list<TAddHooks> layers) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // As the program: the media tests decode with Qt Multimedia's ffmpeg backend.
+  setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
   gQtMessages = qInstallMessageHandler(FilterQtMessages);
   ::testing::InitGoogleTest(&argc, argv);
   const std::unique_ptr<QGuiApplication> app = makeApplication(argc, argv);
