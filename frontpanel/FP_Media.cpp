@@ -1,5 +1,6 @@
 #include "frontpanel/FP_Media.h"
 
+#include <QCheckBox>
 #include <QWidget>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "frontpanel/DLG_Projektor.h"
+#include "platform/Files.h"
 #include "platform/HtmlEscape.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"

@@ -1,5 +1,6 @@
 #include "platform/media/QtMedia.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QImage>
 #include <QMediaDevices>
