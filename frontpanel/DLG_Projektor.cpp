@@ -94,11 +94,7 @@ TProjektor_Dlg::TProjektor_Dlg(QWidget* parent) : TForm(parent) {
 }
 
 void TProjektor_Dlg::TranslateCaptions() {
-  struct TCaption {
-    QWidget* control;
-    const char* texts[3];
-  };
-  const TCaption captions[] = {
+  SetLanguageCaptions({
       {GroupBox3, {"Bildermagazin", "Slide tray", "Edition projecteur"}},
       {GroupBox1, {"Vorschau", "Preview", "Vue pr\u00e9liminaire"}},
       {GB_Hint, {"Hinweistext", "Hint", "Commentaire"}},
@@ -108,13 +104,7 @@ void TProjektor_Dlg::TranslateCaptions() {
       {DownBtn, {"Bild nach unten", "Slide &down", "&Descendre image"}},
       {CancelBtn, {"&Abbrechen", "&Cancel", "&Annuler"}},
       {cb_Editierbar, {"Eigenschaften zur Laufzeit einstellbar", "&Editable at run-time", "&Modifiable en mode-RUN"}},
-  };
-  const int language = globals::LanguageIndex == 1 || globals::LanguageIndex == 2 ? globals::LanguageIndex : 0;
-  for (const TCaption& c : captions) {
-    const QString text = QString::fromUtf8(c.texts[language]);
-    if (auto* box = qobject_cast<QGroupBox*>(c.control)) box->setTitle(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(c.control)) button->setText(text);
-  }
+  });
   setWindowTitle(QString::fromUtf8(ByLanguage("Projektor", "Slide projector", "Projecteur images")));
 }
 
