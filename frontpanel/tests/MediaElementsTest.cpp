@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "PanelFixture.h"
@@ -104,8 +105,17 @@ TEST_F(MediaProjector, WidthFollowsThePictureAtTheElementsHeight) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const fs::path file = dir / row.name;
-    if (row.format) SavePicture(file, row.w, row.h, row.format);
-    else WriteBytes(file, "BM not a picture");
+    if (!row.format) {
+      WriteBytes(file, "BM not a picture");
+    } else if (std::string(row.format) == "GIF") {
+      // Qt reads GIF but does not write it.
+      SavePicture(dir / "gif.bmp", row.w, row.h, "BMP");
+      ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -i '" + (dir / "gif.bmp").string() + "' '" + file.string() +
+                             "' >/dev/null 2>&1").c_str()),
+                0);
+    } else {
+      SavePicture(file, row.w, row.h, row.format);
+    }
     TProjektor p;
     p.SetSize(128, row.height);
     p.Slides = {file.string()};

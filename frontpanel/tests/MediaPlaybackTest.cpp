@@ -123,7 +123,13 @@ TEST_F(MediaPlayback, ClipPausesAtItsMiddleFrame) {
   // The element paints that frame inside its frame, here at its own size.
   const int f = m.FrameWidth();
   m.SetSize(160 + 2 * f, 120 + 2 * f);
-  (void)QTest::qWaitFor([&] { return m.Player.Loaded() && m.Player.Position() == 2000; }, 5000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        TBitmap shownFrame;
+        m.Player.CurrentFrame(shownFrame);
+        return m.Player.Loaded() && m.Player.Position() == 2000 && !shownFrame.Empty();
+      },
+      5000));
   m.SetBisteTransparent(false);
   const QImage shown = RenderElement(m);
   ASSERT_FALSE(shown.isNull());

@@ -2,15 +2,21 @@
 // test writes: the loading page's address and title reach the outputs, "|NAV" and
 // "|BCK" move between two pages, snapshots show the page, and a script's alert
 // shows nothing and holds up nothing.
-#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QTest>
 #include <QWidget>
 
 #include <fstream>
 
+#include "TestPaths.h"
 #include "core/Globals.h"
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/displays/BT_Media.h"
+#include "platform/GraphicsQt.h"
 #include "platform/webengine/WebEngineBrowser.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
@@ -92,10 +98,13 @@ TEST_F(WebEngineBrowser, SnapshotShowsThePageAndAlertsShowNothing) {
   b.component->SimStart();
   ASSERT_TRUE(CycleUntilLoaded(alerting));
   EXPECT_EQ(Out(1), "Alarm");
-  EXPECT_TRUE(QApplication::topLevelWidgets().size() <= 2) << "no dialog of the page";
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << "a dialog of the page";
   TBitmap shot;
   b.element.PaintToBitmap(shot);
   EXPECT_EQ(shot.Canvas().Pixels(150, 100), 0x00FF00);
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  EXPECT_TRUE(BitmapImage(shot).save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/browser-page.png")));
   // The cycles go on.
   drive.Text(0, first).Step();
   ASSERT_TRUE(CycleUntilLoaded(first));
