@@ -19,6 +19,7 @@
 #include "platform/Types.h"
 
 class IPanelDesign;
+class QWidget;
 class TIOBauteil;
 class TIniFile;
 class TReader;
@@ -168,6 +169,11 @@ class TFP_Element : public TObject {
   // panel that holds the elements of hidden tabs (there it paints opaque).
   virtual void Invalidate() {}
   virtual bool OnHiddenPanel() const { return false; }
+  // Moves the element's window into another parent window (nullptr: none). Every
+  // place that re-parents an element (placing it, switching its tab to and from the
+  // hidden panel, the selection frames) goes through here, so a class whose control
+  // lives in a native child window can remake it.
+  virtual void SetParent(QWidget* /*parent*/) {}
 
   // The files the element names that a compiled program needs beside it (picture,
   // recorder data, templates), in copy order; an element that always needs a file

@@ -138,11 +138,7 @@ void TWochenUhr_Dlg::TranslateCaptions() {
   TagCombo->clear();
   for (const char* day : {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"})
     TagCombo->addItem(Q(Translate(day)));
-  struct TCaption {
-    QWidget* control;
-    const char* texts[3];
-  };
-  const TCaption captions[] = {
+  SetLanguageCaptions({
       {GB_Hint, {"Hinweistext", "Hint", "Commentaire"}},
       {GroupBox1, {"Farben", "Colour", "Couleur"}},
       {GroupBox2, {"Vorschau", "Preview", "Pr\u00e9-visualisation"}},
@@ -157,14 +153,7 @@ void TWochenUhr_Dlg::TranslateCaptions() {
       {NeuBtn, {"&Neu >>>", "&Add >>>", "&Ajouter >>>"}},
       {Label3, {"Schaltfolge", "Sequence", "S\u00e9quence"}},
       {cb_Editierbar, {"Eigenschaften zur Laufzeit einstellbar", "&Editable at run-time", "&Modifiable en mode-RUN"}},
-  };
-  const int language = globals::LanguageIndex == 1 || globals::LanguageIndex == 2 ? globals::LanguageIndex : 0;
-  for (const TCaption& c : captions) {
-    const QString text = QString::fromUtf8(c.texts[language]);
-    if (auto* box = qobject_cast<QGroupBox*>(c.control)) box->setTitle(text);
-    else if (auto* label = qobject_cast<QLabel*>(c.control)) label->setText(text);
-    else if (auto* button = qobject_cast<QAbstractButton*>(c.control)) button->setText(text);
-  }
+  });
   setWindowTitle(QString::fromUtf8(ByLanguage("Wochenschaltuhr", "Week timer", "Timer semaine")));
 }
 

@@ -25,7 +25,7 @@ TDesign::TDesign(QWidget* parent) : TElementWidget<IPanelDesign>(parent) {
 TDesign::~TDesign() {
   // Frames are children of the design; the elements may lie anywhere.
   for (TSizer* s : selection_) {
-    if (QWidget* w = panel::WidgetOf(s->Element())) w->setParent(nullptr);
+    if (TFP_Element* e = s->Element()) e->SetParent(nullptr);
     delete s;
   }
   selection_.clear();
@@ -70,7 +70,7 @@ TFP_Element* TDesign::AddElement(const std::string& className) {
   if (!widget) throw EClassNotFound("Klasse " + className + " nicht gefunden");
   made.release();
   cells_.push_back(std::make_unique<ElementCell>(ElementCell{element}));
-  widget->setParent(this);
+  element->SetParent(this);
   widget->setGeometry(element->Left, element->Top, element->Width, element->Height);
   widget->show();
   widget->setEnabled(!editing_);
@@ -166,7 +166,7 @@ void TDesign::SelectElement(int index) {
   s->setGeometry(w->geometry().adjusted(-6, -6, 6, 6));
   s->stackUnder(w);
   s->show();
-  w->setParent(s);
+  e->SetParent(s);
   e->SetBounds(6, 6, e->Width, e->Height);
   w->show();
   s->LayoutHandles();
@@ -177,7 +177,7 @@ void TDesign::Deselect(int index) {
   auto release = [this](TSizer* s) {
     if (TFP_Element* e = s->Element()) {
       QWidget* w = panel::WidgetOf(e);
-      w->setParent(this);
+      e->SetParent(this);
       e->SetBounds(s->x() + 6, s->y() + 6, e->Width, e->Height);
       w->stackUnder(s);
       w->show();
@@ -410,14 +410,14 @@ void TDesign::ShowActivePanel(int number) {
     if (IsSelected(e)) DeselectElement(e);
     QWidget* w = panel::WidgetOf(e);
     if (w->parentWidget() != hidden) {
-      w->setParent(hidden);
+      e->SetParent(hidden);
       w->show();
     }
   }
   for (const auto& c : cells_) {
     QWidget* w = WidgetOfCell(*c);
     if (c->Element->FrontplattenNR == number && w->parentWidget() == hidden) {
-      w->setParent(this);
+      c->Element->SetParent(this);
       w->show();
     }
   }

@@ -59,6 +59,7 @@ class TElementWidget : public QWidget, public Base {
     QWidget::setGeometry(left, top, width, height);
   }
   void Invalidate() override { update(); }
+  void SetParent(QWidget* parent) override { QWidget::setParent(parent); }
   bool OnHiddenPanel() const override {
     return parentWidget() != nullptr && parentWidget() == panel::HiddenElementPanel;
   }

@@ -29,6 +29,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "frontpanel/FP_Media.h"
 #include "frontpanel/FP_Schalter.h"
 #include "frontpanel/FP_Uhren.h"
 #include "frontpanel/displays/FP_Bars.h"
@@ -83,6 +84,9 @@ void RegisterPanelClasses() {
   r.RegisterClass<THexDisplay>("THexDisplay");
   r.RegisterClass<TCounter>("TCounter");
   r.RegisterClass<TTabelle>("TTabelle");
+  r.RegisterClass<TProjektor>("TProjektor");
+  r.RegisterClass<TMediPlayer>("TMediPlayer");
+  r.RegisterClass<TFP_Browser>("TFP_Browser");
   r.RegisterClass<TSchalter>("TSchalter");
   r.RegisterClass<TStopUhr>("TStopUhr");
   r.RegisterClass<TSchaltUhr>("TSchaltUhr");
@@ -700,7 +704,7 @@ void TFrontplatte::ShowDesign(IPanelDesign* design) {
     previous->RenumberElements();
     previous->RestoreZOrder();
     if (previous != root_) {
-      previous->setParent(shownParent_);
+      previous->SetParent(shownParent_);
       previous->SetBounds(shownBounds_.Left, shownBounds_.Top, shownBounds_.Width(), shownBounds_.Height());
       if (shownParent_) previous->show();
     }
@@ -708,10 +712,10 @@ void TFrontplatte::ShowDesign(IPanelDesign* design) {
   if (previous != d && d != root_) {
     shownParent_ = d->parentWidget();
     shownBounds_ = d->BoundsRect();
-    d->setParent(scrollBox_);
+    d->SetParent(scrollBox_);
     d->show();
   }
-  if (d == root_) root_->setParent(scrollBox_), root_->show();
+  if (d == root_) root_->SetParent(scrollBox_), root_->show();
   shown_ = d;
   FitShownDesign();
   d->RestoreZOrder();

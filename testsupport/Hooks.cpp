@@ -17,6 +17,7 @@
 
 #include "platform/Application.h"
 #include "platform/Audio.h"
+#include "platform/Browser.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
@@ -24,6 +25,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
+#include "platform/Media.h"
 #include "platform/Net.h"
 #include "platform/Opc.h"
 #include "platform/PortIo.h"
@@ -56,6 +58,8 @@ void AddPlatformHooks(THookList& h) {
   h.KeepInstalled(SetClock);                // the simulation clock
   h.KeepInstalled(audio::SetAudioPlayer);   // sounds played
   h.KeepInstalled(audio::SetAudioCapture);  // audio input devices
+  h.KeepInstalled(media::SetMediaBackendFactory);  // media players
+  h.KeepInstalled(browser::SetBrowserFactory);     // web-browser controls
   h.KeepInstalled(sysinfo::SetSystemInfo);  // the system's information sources
   h.KeepInstalled(SetDirectPortIo);         // port I/O: the processor's instructions,
   h.KeepInstalled(SetPortGrant);            // the grant of ports,

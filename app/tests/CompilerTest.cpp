@@ -19,6 +19,8 @@
 #include "components/digital/BT_Memory.h"
 #include "components/digital/Digital.h"
 #include "core/Services.h"
+#include "frontpanel/FP_Media.h"
+#include "frontpanel/displays/BT_Media.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 #include "testsupport/core/ServiceFakes.h"
@@ -255,6 +257,30 @@ TEST_F(CompilerTest, PublishingTakesTheWebServerAlong) {
   }
   EXPECT_EQ(FileBytes(copy), "#!/bin/sh\n");
   EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// The projector's slides and the media player's medium go beside the program.
+TEST_F(CompilerTest, SlidesAndMediumGoBesideTheProgram) {
+  Make();
+  WriteBytes(Dir / "Dias" / "eins.bmp", "bmp");
+  WriteBytes(Dir / "Dias" / "zwei.jpg", "jpg");
+  WriteBytes(Dir / "Film" / "clip.mp4", "mp4");
+  Form->UpdateCaption((Dir / "anlage.prj").string());
+  auto projector = std::make_unique<TProjektor>();
+  projector->Slides = {(Dir / "Dias" / "eins.bmp").string(), (Dir / "Dias" / "zwei.jpg").string()};
+  static_cast<TDesignStandIn&>(*Panel().RootDesign()).Elements.push_back(std::move(projector));
+  TMediPlayer element;
+  element.Player.FileName = (Dir / "Film" / "clip.mp4").string();
+  auto* player = Place<TBTMediaPlayer>(*Form->RootSheet, 300, 300);
+  player->SetPanelElement(&element);
+  const auto report = Compile();
+  player->SetPanelElement(nullptr);
+  for (const char* line : {"eins.bmp ... OK", "zwei.jpg ... OK", "clip.mp4 ... OK"})
+    EXPECT_EQ(std::count(report.begin(), report.end(), line), 1) << line;
+  const fs::path folder = Dir / "compilation_anlage";
+  EXPECT_EQ(FileBytes(folder / "eins.bmp"), "bmp");
+  EXPECT_EQ(FileBytes(folder / "zwei.jpg"), "jpg");
+  EXPECT_EQ(FileBytes(folder / "clip.mp4"), "mp4");
 }
 
 // ---- hardware settings ----

@@ -1,6 +1,9 @@
 #include "core/ui/DLG_Form.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "core/Format.h"
@@ -31,4 +34,14 @@ void TForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void SetLanguageCaptions(std::initializer_list<TLanguageCaption> captions) {
+  const int language = globals::LanguageIndex == 1 || globals::LanguageIndex == 2 ? globals::LanguageIndex : 0;
+  for (const TLanguageCaption& c : captions) {
+    const QString text = QString::fromUtf8(c.Texts[language]);
+    if (auto* box = qobject_cast<QGroupBox*>(c.Control)) box->setTitle(text);
+    else if (auto* label = qobject_cast<QLabel*>(c.Control)) label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(c.Control)) button->setText(text);
+  }
 }

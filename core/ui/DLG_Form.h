@@ -6,7 +6,18 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include <initializer_list>
+
 class QPushButton;
+
+// A control's text in German, English and French.
+struct TLanguageCaption {
+  QWidget* Control;
+  const char* Texts[3];
+};
+// Each control's text by LanguageIndex (German for any other language): a group
+// box's title, a label's or a button's text.
+void SetLanguageCaptions(std::initializer_list<TLanguageCaption> captions);
 
 class TForm : public QDialog {
  public:

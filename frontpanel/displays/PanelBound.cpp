@@ -9,6 +9,7 @@
 #include "frontpanel/displays/BT_Digits.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/displays/BT_Media.h"
 #include "frontpanel/displays/BT_NumDisplay.h"
 #include "frontpanel/displays/BT_Schalter.h"
 #include "frontpanel/displays/BT_Tabelle.h"
@@ -48,6 +49,9 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBT7Segment>("TBT7Segment");
   r.RegisterClass<TBTCounter>("TBTCounter");
   r.RegisterClass<TBTTabelle>("TBTTabelle");
+  r.RegisterClass<TBTProjektor>("TBTProjektor");
+  r.RegisterClass<TBTMediaPlayer>("TBTMediaPlayer");
+  r.RegisterClass<TBTBrowser>("TBTBrowser");
   r.RegisterClass<TBTTaster>("TBTTaster");
   r.RegisterClass<TBTSchalter>("TBTSchalter");
   r.RegisterClass<TBTAnalogSchalter>("TBTAnalogSchalter");

@@ -213,7 +213,7 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
   EXPECT_EQ(r.RegistrationOrder(),
             (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken",
                                       "TBTNumDisplay", "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment",
-                                      "TBTCounter", "TBTTabelle", "TBTTaster", "TBTSchalter", "TBTAnalogSchalter",
+                                      "TBTCounter", "TBTTabelle", "TBTProjektor", "TBTMediaPlayer", "TBTBrowser", "TBTTaster", "TBTSchalter", "TBTAnalogSchalter",
                                       "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2", "TBTStopUhr",
                                       "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate"}));
   InstallPanelBoundClasses();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,6 +70,11 @@ std::unique_ptr<QGuiApplication> GuiTestApplication(int& argc, char** argv) {
 
 int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::initializer_list<TAddHooks> layers) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // As the program: the media tests decode with Qt Multimedia's ffmpeg backend.
+  setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
+  // As the program does for the web-browser control: Chromium's sandbox refuses to start as root.
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   gQtMessages = qInstallMessageHandler(FilterQtMessages);
   ::testing::InitGoogleTest(&argc, argv);
   const std::unique_ptr<QGuiApplication> app = makeApplication(argc, argv);

@@ -1,0 +1,234 @@
+// The media player on Qt Multimedia's ffmpeg backend, offscreen, with clips that
+// Debian's ffmpeg makes for the test: a 4 s video of the test pattern and a 2 s
+// sine tone. The video pauses at its middle frame, which must be the frame ffmpeg
+// itself decodes there; the component's edges move the position. Screenshots of
+// the panel's media elements are saved here too.
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "PanelFixture.h"
+#include "TestPaths.h"
+#include "frontpanel/DLG_Projektor.h"
+#include "frontpanel/FP_Media.h"
+#include "frontpanel/displays/BT_Media.h"
+#include "platform/GraphicsQt.h"
+#include "platform/media/QtMedia.h"
+#include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Made once for the whole program: the clips take a second to encode.
+struct TClips {
+  TTempDir dir;
+  fs::path clip = dir / "testsrc.mp4";
+  fs::path sine = dir / "sine.wav";
+  fs::path middle = dir / "middle.rgb";
+  bool made = false;
+  TClips() {
+    const std::string ffmpeg = "ffmpeg -nostdin -v error -y ";
+    made = Run(ffmpeg + "-f lavfi -i testsrc=d=4:s=160x120:r=10 -c:v mpeg4 -pix_fmt yuv420p '" + clip.string() + "'") &&
+           Run(ffmpeg + "-f lavfi -i sine=frequency=440:duration=2 '" + sine.string() + "'") &&
+           Run(ffmpeg + "-ss 2 -i '" + clip.string() + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + middle.string() +
+               "'");
+  }
+};
+
+TClips& Clips() {
+  static TClips clips;
+  return clips;
+}
+
+class MediaPlayback : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    ASSERT_TRUE(Clips().made) << "ffmpeg (scripts/bootstrap installs it) could not make the test clips";
+    previous_ = media::SetMediaBackendFactory(&media::CreateQtMediaBackend);
+    globals::ProgramDir = dir.Path();
+  }
+  void TearDown() override {
+    media::SetMediaBackendFactory(previous_);
+    PanelTest::TearDown();
+  }
+  static void Read(TMediPlayer& m, const fs::path& file) {
+    const std::string head = Written([&](TStream& s, TWriter& w) { m.TFP_Element::WriteToStream(s, w); });
+    ReadBytes(head + TBytes().Str(file.string()).s, [&](TStream& s, TReader& r) { m.ReadFromStream(s, r, 50); });
+  }
+  // Reads the clip and waits until it is paused at its middle with a frame to show.
+  static bool ReadAndSettle(TMediPlayer& m, const fs::path& file) {
+    Read(m, file);
+    return QTest::qWaitFor(
+        [&] {
+          TBitmap frame;
+          m.Player.CurrentFrame(frame);
+          return m.Player.Loaded() && m.Player.Position() == m.Player.Length() / 2 && !frame.Empty();
+        },
+        5000);
+  }
+  TTempDir dir;
+  media::TMediaBackendFactory previous_ = nullptr;
+};
+
+// The largest difference of one channel between the frame shown and ffmpeg's decode.
+int LargestDifference(const QImage& shown, const std::string& rgb, int width, const std::vector<QPoint>& points) {
+  int largest = 0;
+  for (const QPoint& p : points) {
+    const std::size_t at = (static_cast<std::size_t>(p.y()) * static_cast<std::size_t>(width) + p.x()) * 3;
+    const QRgb pixel = shown.pixel(p);
+    const int channels[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+    for (int c = 0; c < 3; ++c)
+      largest = std::max(largest, std::abs(channels[c] - static_cast<unsigned char>(rgb[at + static_cast<std::size_t>(c)])));
+  }
+  return largest;
+}
+
+TEST_F(MediaPlayback, ClipPausesAtItsMiddleFrame) {
+  TMediPlayer m;
+  ASSERT_TRUE(ReadAndSettle(m, Clips().clip));
+  EXPECT_EQ(m.Player.Length(), 4000);
+  EXPECT_EQ(m.Player.Position(), 2000);
+
+  const std::string rgb = FileBytes(Clips().middle);
+  ASSERT_EQ(rgb.size(), 160u * 120u * 3u);
+  // Points in the colour bars, the gradient and the moving parts of the pattern.
+  const std::vector<QPoint> points = {{10, 10}, {50, 30}, {100, 20}, {150, 40}, {80, 60}, {30, 100}, {120, 110}};
+  int difference = 255;
+  // The frame of the seek may follow the first one decoded.
+  (void)QTest::qWaitFor(
+      [&] {
+        TBitmap frame;
+        m.Player.CurrentFrame(frame);
+        if (frame.Width() != 160 || frame.Height() != 120) return false;
+        difference = LargestDifference(BitmapImage(frame), rgb, 160, points);
+        return difference <= 4;
+      },
+      3000);
+  EXPECT_LE(difference, 4);
+
+  // The element paints that frame inside its frame, here at its own size.
+  const int f = m.FrameWidth();
+  m.SetSize(160 + 2 * f, 120 + 2 * f);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        TBitmap shownFrame;
+        m.Player.CurrentFrame(shownFrame);
+        return m.Player.Loaded() && m.Player.Position() == 2000 && !shownFrame.Empty();
+      },
+      5000));
+  m.SetBisteTransparent(false);
+  const QImage shown = RenderElement(m);
+  ASSERT_FALSE(shown.isNull());
+  TBitmap frame;
+  m.Player.CurrentFrame(frame);
+  ASSERT_FALSE(frame.Empty());
+  EXPECT_EQ(Pixel(shown, f + 80, f + 60), Pixel(BitmapImage(frame), 80, 60));
+}
+
+TEST_F(MediaPlayback, RunEdgeAdvancesAndStopKeepsThePosition) {
+  TBound<TBTMediaPlayer, TMediPlayer> b;
+  ASSERT_TRUE(ReadAndSettle(b.element, Clips().clip));
+  TDrive drive(*b.component);
+  b.component->SimStart();
+  drive.Bit(0, true).Bit(1, true).Bit(2, true).Value(3, 50).Step();
+  drive.Bit(0, false).Step();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return b.element.Player.Position() > 2200; }, 3000))
+      << b.element.Player.Position();
+  drive.Step();
+  EXPECT_GT(b.component->Outputs[0]->Value, 50.0L);
+  drive.Bit(1, false).Step();
+  QTest::qWait(50);
+  const std::int64_t stopped = b.element.Player.Position();
+  QTest::qWait(300);
+  EXPECT_EQ(b.element.Player.Position(), stopped);
+}
+
+TEST_F(MediaPlayback, SoundFileOpensAndPlaysWithoutASoundDevice) {
+  TMediPlayer m;
+  Read(m, Clips().sine);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.Player.Loaded(); }, 5000));
+  EXPECT_NEAR(static_cast<double>(m.Player.Length()), 2000.0, 50.0);
+  m.Player.Play();
+  QTest::qWait(200);
+  m.Player.Stop();
+  EXPECT_LE(m.Player.Position(), m.Player.Length());
+}
+
+TEST_F(MediaPlayback, MissingFileHasNoLengthAndNoPosition) {
+  TBound<TBTMediaPlayer, TMediPlayer> b;
+  Read(b.element, dir / "fehlt.mp4");
+  QTest::qWait(100);
+  EXPECT_EQ(b.element.Player.Length(), 0);
+  TDrive drive(*b.component);
+  b.component->SimStart();
+  drive.Bit(0, false).Bit(1, true).Bit(2, true).Value(3, 30).Step();
+  EXPECT_EQ(b.component->Outputs[0]->Value, 0.0L);
+}
+
+// ---- screenshots ----
+
+void SaveShot(const QImage& picture, const char* name) {
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  EXPECT_TRUE(picture.save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QString::fromUtf8(name)));
+}
+
+void SaveSlide(const fs::path& file, QColor color, const QString& text) {
+  QImage image(400, 200, QImage::Format_RGB32);
+  image.fill(color);
+  QPainter p(&image);
+  p.setPen(Qt::white);
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(48);
+  p.setFont(font);
+  p.drawText(image.rect(), Qt::AlignCenter, text);
+  p.end();
+  image.save(QString::fromStdString(file.string()), "BMP");
+}
+
+TEST_F(MediaPlayback, Screenshots) {
+  const fs::path one = dir / "dia1.bmp", two = dir / "dia2.bmp";
+  SaveSlide(one, QColor(0, 90, 160), QStringLiteral("Dia 1"));
+  SaveSlide(two, QColor(160, 60, 0), QStringLiteral("Dia 2"));
+
+  QWidget panel;
+  panel.resize(560, 300);
+  panel.setAutoFillBackground(true);
+  QPalette palette = panel.palette();
+  palette.setColor(QPalette::Window, ToQColor(globals::FrontPanelColor));
+  panel.setPalette(palette);
+  TProjektor projector;
+  projector.SetParent(&panel);
+  projector.Slides = {one.string(), two.string()};
+  projector.SetBounds(16, 16, 128, 120);
+  projector.SetPictureIndex(1);
+  TMediPlayer player;
+  player.SetParent(&panel);
+  player.SetBounds(280, 16, 244, 184);
+  ASSERT_TRUE(ReadAndSettle(player, Clips().clip));
+  SaveShot(panel.grab().toImage(), "media-panel.png");
+
+  TRecordingDialogs dialogs;
+  TModalScript modal;
+  modal.Then([&](QDialog& d) {
+    d.show();
+    SaveShot(d.grab().toImage(), "slide-list-dialog.png");
+    return mrCancel;
+  });
+  projector.EditProperties();
+}
+
+}  // namespace

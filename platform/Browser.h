@@ -1,0 +1,45 @@
+// The web-browser control of the panel's browser element: a child window that shows
+// a page and is navigated, refreshed and moved back and forward, reporting whether it
+// loads, the page's address and title. It is used on the main thread only. A build
+// without a browser engine makes no control: its element shows a notice instead.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Types.h"
+
+class QWidget;
+class TBitmap;
+
+namespace browser {
+
+class IBrowserControl {
+ public:
+  virtual ~IBrowserControl() = default;
+  // `noCache`: the request asks every cache on the way for a fresh page.
+  virtual void Navigate(const std::string& url, bool noCache) = 0;
+  // A page is loading.
+  virtual bool Busy() const = 0;
+  virtual std::string LocationUrl() const = 0;
+  // The page's title; empty when it has none.
+  virtual std::string LocationName() const = 0;
+  virtual void Refresh() = 0;
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
+  // The control's own rendering of the page, sized to the control.
+  virtual void PaintTo(TBitmap& into) = 0;
+};
+
+// Makes a "silent" control (no dialogs of its own: script alerts, certificate errors,
+// downloads, new windows, log-ins and permissions are answered or refused quietly) as
+// a child window of `parent` covering `bounds`; nullptr when the build has no engine.
+using TBrowserFactory = std::unique_ptr<IBrowserControl> (*)(QWidget* parent, const TRect& bounds);
+// Installs the maker and returns the one it replaces. nullptr is the fallback of a
+// build without an engine: no control is made. The program installs the engine's.
+TBrowserFactory SetBrowserFactory(TBrowserFactory factory);
+std::unique_ptr<IBrowserControl> CreateBrowserControl(QWidget* parent, const TRect& bounds);
+// A maker is installed.
+bool HasBrowser();
+
+}  // namespace browser

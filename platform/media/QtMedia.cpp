@@ -1,0 +1,99 @@
+#include "platform/media/QtMedia.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QImage>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include "platform/Files.h"
+#include "platform/Graphics.h"
+#include "platform/GraphicsQt.h"
+
+namespace media {
+
+namespace {
+
+class TQtMediaBackend final : public IMediaBackend {
+ public:
+  TQtMediaBackend() {
+    player_.setVideoSink(&sink_);
+    // Qt 6.4's ffmpeg backend crashes playing sound into an output when the system has
+    // no device; without one a sound opens and seeks but its position stays.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+      output_ = std::make_unique<QAudioOutput>();
+      player_.setAudioOutput(output_.get());
+    }
+    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, &player_, [this](QMediaPlayer::MediaStatus s) {
+      if (s == QMediaPlayer::InvalidMedia) Fail();
+      else if (!loaded_ && !failed_ && (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia)) {
+        loaded_ = true;
+        if (OnLoaded) OnLoaded();
+      }
+    });
+    QObject::connect(&player_, &QMediaPlayer::errorOccurred, &player_,
+                     [this](QMediaPlayer::Error, const QString&) { Fail(); });
+    QObject::connect(&sink_, &QVideoSink::videoFrameChanged, &player_, [this](const QVideoFrame& frame) {
+      QImage image = frame.toImage();
+      if (image.isNull()) return;
+      frame_ = image.convertToFormat(QImage::Format_RGB32);
+      if (OnFrame) OnFrame();
+    });
+  }
+  ~TQtMediaBackend() override {
+    // No report may reach a half-destroyed backend.
+    QObject::disconnect(&player_, nullptr, nullptr, nullptr);
+    QObject::disconnect(&sink_, nullptr, nullptr, nullptr);
+    player_.stop();
+  }
+
+  void SetSource(const std::string& path) override {
+    const std::filesystem::path native = files::NativePath(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(native, ec)) {
+      // Reported after the call, as the backend reports every outcome.
+      QMetaObject::invokeMethod(&player_, [this] { Fail(); }, Qt::QueuedConnection);
+      return;
+    }
+    player_.setSource(QUrl::fromLocalFile(QString::fromStdString(native.string())));
+  }
+  void Play() override { player_.play(); }
+  void Pause() override { player_.pause(); }
+  void Seek(std::int64_t ms) override { player_.setPosition(ms); }
+  std::int64_t Length() const override { return loaded_ ? player_.duration() : 0; }
+  std::int64_t Position() const override { return loaded_ ? player_.position() : 0; }
+  void CurrentFrame(TBitmap& into) const override {
+    if (frame_.isNull()) {
+      into.SetSize(0, 0);
+      return;
+    }
+    into.SetSize(frame_.width(), frame_.height());
+    BitmapImage(into) = frame_;
+  }
+
+ private:
+  void Fail() {
+    if (failed_) return;
+    failed_ = true;
+    loaded_ = false;
+    if (OnFailed) OnFailed();
+  }
+
+  QMediaPlayer player_;
+  QVideoSink sink_;
+  std::unique_ptr<QAudioOutput> output_;
+  QImage frame_;
+  bool loaded_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IMediaBackend> CreateQtMediaBackend() { return std::make_unique<TQtMediaBackend>(); }
+
+void InstallQtMedia() { SetMediaBackendFactory(&CreateQtMediaBackend); }
+
+}  // namespace media
