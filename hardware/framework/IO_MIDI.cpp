@@ -202,23 +202,29 @@ void TMIDIInterface::SimStop() {
   if (TMidiPort* p = MidiPort()) p->Handle = 0;
 }
 
-void TMIDIInterface::getKonfigData() {
+TPropScrollbox* TMIDIInterface::AddDeviceRows(const std::string& caption, const std::vector<std::string>& devices) {
   TIOInterface::getKonfigData();
   RefreshMidiDeviceLists();
-  if (!KonfigDlg) return;
+  if (!KonfigDlg) return nullptr;
   KonfigDlg->ShowPinBtn(true);
   SetPinPanelPorts(Ports);
   TPropScrollbox& rows = *KonfigDlg->PropScrollbox;
   rows.AddEdit(Translate("Name"), Name, 0, 200);
   rows.AddCaption("MIDI");
   AddressValue = BaseAddress;
-  rows.AddCombo(Translate("Ausgang"), AddressValue, MidiOutDeviceList(), 200);
+  rows.AddCombo(caption, AddressValue, devices, 200);
   typeChoice_ = MessageType;
-  if (Editable()) rows.AddCombo("MSG", typeChoice_, MidiMessageTypeNames(), 200);
+  return &rows;
+}
+
+void TMIDIInterface::getKonfigData() {
+  TPropScrollbox* rows = AddDeviceRows(Translate("Ausgang"), MidiOutDeviceList());
+  if (rows && Editable()) rows->AddCombo("MSG", typeChoice_, MidiMessageTypeNames(), 200);
 }
 
 void TMIDIInterface::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::max(AddressValue, 0));
+  // A stored device beyond the list shows no entry; OK keeps it then.
+  if (AddressValue >= 0) BaseAddress = static_cast<std::uint16_t>(AddressValue);
   if (Editable()) {
     SetMessageType(typeChoice_);
     if (TMidiPort* p = MidiPort()) {
@@ -270,11 +276,11 @@ void TMIDIInterface::readFromStream(TStream& stream, TReader& r) {
 
 void TMIDIInterface::WriteSettings(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);
-  ini.WriteInteger(section, "MIDIOUT", BaseAddress);
+  ini.WriteInteger(section, SettingsKey(), BaseAddress);
 }
 
 void TMIDIInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(ini.ReadInteger(section, "MIDIOUT", 0), 0, 0xFFFF));
+  BaseAddress = static_cast<std::uint16_t>(std::clamp(ini.ReadInteger(section, SettingsKey(), 0), 0, 0xFFFF));
   UpdatePorts();
 }
 
@@ -297,21 +303,12 @@ void TMIDIReceiveInterface::CloseDevices() {
 }
 
 void TMIDIReceiveInterface::getKonfigData() {
-  TIOInterface::getKonfigData();
-  RefreshMidiDeviceLists();
   TypeRow = nullptr;
   FilterHeader = nullptr;
   ChannelFilterRow = DataFilterRow = nullptr;
-  if (!KonfigDlg) return;
-  KonfigDlg->ShowPinBtn(true);
-  SetPinPanelPorts(Ports);
-  TPropScrollbox& rows = *KonfigDlg->PropScrollbox;
-  rows.AddEdit(Translate("Name"), Name, 0, 200);
-  rows.AddCaption("MIDI");
-  AddressValue = BaseAddress;
-  rows.AddCombo(Translate("Eingang"), AddressValue, MidiInDeviceList(), 200);
-  if (!Editable()) return;
-  typeChoice_ = MessageType;
+  TPropScrollbox* sheet = AddDeviceRows(Translate("Eingang"), MidiInDeviceList());
+  if (!sheet || !Editable()) return;
+  TPropScrollbox& rows = *sheet;
   TMidiPort* p = MidiPort();
   channelFilterChoice_ = p && p->ChannelFilter;
   dataFilterChoice_ = p && p->DataFilter;
@@ -333,16 +330,6 @@ void TMIDIReceiveInterface::MessageTypeChanged() {
   DataFilterRow->SetVisible(type < 4);
   DataFilterRow->SetCaption(type == 2 ? "Control" : type == 3 ? "Program" : "Note");
   if (KonfigDlg) KonfigDlg->FitToRows();
-}
-
-void TMIDIReceiveInterface::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteInteger(section, "MIDIIN", BaseAddress);
-}
-
-void TMIDIReceiveInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(ini.ReadInteger(section, "MIDIIN", 0), 0, 0xFFFF));
-  UpdatePorts();
 }
 
 // ---- thru driver ----
@@ -390,20 +377,18 @@ void TMIDIThruInterface::getKonfigData() {
 }
 
 void TMIDIThruInterface::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::max(AddressValue, 0));
-  SecondDevice = std::max(secondChoice_, 0);
+  if (AddressValue >= 0) BaseAddress = static_cast<std::uint16_t>(AddressValue);
+  if (secondChoice_ >= 0) SecondDevice = secondChoice_;
   UpdatePorts();
   TIOInterface::setKonfigData();
 }
 
 void TMIDIThruInterface::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteInteger(section, "MIDIIN", BaseAddress);
+  TMIDIInterface::WriteSettings(ini, section);
   ini.WriteInteger(section, "MIDIOUT", SecondDevice);
 }
 
 void TMIDIThruInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(ini.ReadInteger(section, "MIDIIN", 0), 0, 0xFFFF));
+  TMIDIInterface::ReadSettings(ini, section);
   SecondDevice = std::clamp(ini.ReadInteger(section, "MIDIOUT", 0), 0, 0xFFFF);
-  UpdatePorts();
 }

@@ -18,6 +18,7 @@ class TComboPropEditor;
 class TCaptionPropEditor;
 class TCheckPropEditor;
 class TMIDIInterface;
+class TPropScrollbox;
 
 struct TMidiClient {
   TMIDIInterface* Driver = nullptr;
@@ -99,6 +100,10 @@ class TMIDIInterface : public TIOInterface {
 
  protected:
   virtual std::unique_ptr<TMidiPort> CreatePort(int type) const { return CreateMidiSendPort(type); }
+  // The settings key of the device number.
+  virtual const char* SettingsKey() const { return "MIDIOUT"; }
+  // The dialog's rows every driver with a port has: name, device; nullptr without a dialog.
+  TPropScrollbox* AddDeviceRows(const std::string& caption, const std::vector<std::string>& devices);
   virtual void OpenDevices();
   virtual void CloseDevices();
   // The dialog's copies, written back on OK.
@@ -115,8 +120,6 @@ class TMIDIReceiveInterface : public TMIDIInterface {
   std::string BiboName() const override { return "MIDI IN"; }
   void MessageTypeChanged() override;
   void getKonfigData() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::vector<std::string> BaseClassNames() const override { return {"TMIDIInterface", "TIOInterface", "TIOPort"}; }
 
   TComboPropEditor* TypeRow = nullptr;
@@ -126,6 +129,7 @@ class TMIDIReceiveInterface : public TMIDIInterface {
 
  protected:
   std::unique_ptr<TMidiPort> CreatePort(int type) const override { return CreateMidiReceivePort(type); }
+  const char* SettingsKey() const override { return "MIDIIN"; }
   void OpenDevices() override;
   void CloseDevices() override;
 };
@@ -142,6 +146,7 @@ class TMIDIThruInterface : public TMIDIInterface {
   std::vector<std::string> BaseClassNames() const override { return {"TMIDIInterface", "TIOInterface", "TIOPort"}; }
 
  protected:
+  const char* SettingsKey() const override { return "MIDIIN"; }
   void OpenDevices() override;
   void CloseDevices() override;
 };

@@ -3,16 +3,14 @@
 // the change writes, what saving keeps, and the maker's links dialog.
 #include "HwFixtures.h"
 
-#include <QDir>
 
 #include <fstream>
-#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
-#include "TestPaths.h"
+#include "Screenshots.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -180,8 +178,7 @@ TEST_F(ConnectionsDialog, Screenshot) {
         "Joystick#=1\n[2.MIDI-1]\nName=MIDI IN message\nMIDIIN=1\n[2.TCP1]\nName=TCP\nADDRESS=127.0.0.1\n");
   Select({1});
   Dlg.show();
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(Dlg.grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/hardware-connections-dialog.png"));
+  EXPECT_TRUE(SaveScreenshot(Dlg, "hardware-connections-dialog.png"));
   Dlg.hide();
 }
 

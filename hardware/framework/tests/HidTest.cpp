@@ -18,6 +18,14 @@ class THidTestDriver : public THIDInterface {
     Ports.push_back(std::make_unique<THIDPort>());
   }
   IHidDevice* PortHandle(std::size_t i) const { return static_cast<THIDPort&>(*Ports[i]).Handle; }
+  // Chooses the n-th device 0x1234/0x5678 and starts.
+  void StartOn(int instance) {
+    ChosenDevice->VendorId = 0x1234;
+    ChosenDevice->ProductId = 0x5678;
+    BaseAddress = static_cast<std::uint16_t>(instance);
+    SimPrepare();
+    SimStart();
+  }
 };
 
 class HidAccess : public HwTest {};
@@ -112,11 +120,7 @@ TEST_F(HidAccess, StartOpensTheChosenDeviceForEveryPortAndStopClosesIt) {
   second.InputReports.push_back({0, 7, 8});
   second.InputReports.push_back({0, 9});
   THidTestDriver d;
-  d.ChosenDevice->VendorId = 0x1234;
-  d.ChosenDevice->ProductId = 0x5678;
-  d.BaseAddress = 2;
-  d.SimPrepare();
-  d.SimStart();
+  d.StartOn(2);
   ASSERT_NE(d.Handle(), nullptr);
   EXPECT_EQ(second.OpenCount, 1);
   EXPECT_EQ(d.PortHandle(0), d.Handle());
@@ -138,11 +142,7 @@ TEST_F(HidAccess, StartOpensTheChosenDeviceForEveryPortAndStopClosesIt) {
 TEST_F(HidAccess, AbsentChosenDeviceRunsWithoutHandle) {
   TestHid().Add(0x1234, 0x5678);
   THidTestDriver d;
-  d.ChosenDevice->VendorId = 0x1234;
-  d.ChosenDevice->ProductId = 0x5678;
-  d.BaseAddress = 2;
-  d.SimPrepare();
-  d.SimStart();
+  d.StartOn(2);
   EXPECT_EQ(d.Handle(), nullptr);
   d.SimStop();
 }

@@ -3,11 +3,9 @@
 // poll interval over a wrapping tick count, and the dialog's device list.
 #include "HwFixtures.h"
 
-#include <QDir>
 #include <QFrame>
-#include <QImage>
 
-#include "TestPaths.h"
+#include "Screenshots.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -32,6 +30,11 @@ class JoystickDrivers : public HwTest {
       d.MachEsJetzt();
     }
   }
+  static void Start(TIOInterface& d, int number) {
+    d.BaseAddress = static_cast<std::uint16_t>(number);
+    d.UpdatePorts();
+    d.SimStart();
+  }
   static Extended Pin(TIOInterface& d, int port, int pin) {
     return d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)]->GetValue();
   }
@@ -46,9 +49,7 @@ TEST_F(JoystickDrivers, NumberDecidesWhetherThePortsRun) {
   } cases[] = {{0, false}, {1, true}, {2, false}};
   for (const auto& c : cases) {
     TJoystick d;
-    d.BaseAddress = static_cast<std::uint16_t>(c.Number);
-    d.UpdatePorts();
-    d.SimStart();
+    Start(d, c.Number);
     Cycles(d, 5);
     EXPECT_EQ(Pin(d, 0, 0), c.Runs ? -100.0L : 0.0L) << c.Number;
     EXPECT_EQ(Pin(d, 1, 0), c.Runs ? 5.0L : 0.0L) << c.Number;
@@ -59,9 +60,7 @@ TEST_F(JoystickDrivers, NumberDecidesWhetherThePortsRun) {
 TEST_F(JoystickDrivers, AxesMapOntoPlusMinus100WithYUp) {
   TFakeJoystickState& js = TestJoystick().Device(0);
   TJoystick d;
-  d.BaseAddress = 1;
-  d.UpdatePorts();
-  d.SimStart();
+  Start(d, 1);
   const struct {
     std::uint16_t X, Y, Z;
     Extended PinX, PinY, PinZ;
@@ -85,9 +84,7 @@ TEST_F(JoystickDrivers, AxesMapOntoPlusMinus100WithYUp) {
 TEST_F(JoystickDrivers, PollsAtMostEvery25MsOverAWrappingTick) {
   TFakeJoystickState& js = TestJoystick().Device(0);
   TGamePad d;
-  d.BaseAddress = 1;
-  d.UpdatePorts();
-  d.SimStart();
+  Start(d, 1);
   const int atStart = js.Polls;
   const int expected[] = {0, 0, 3, 3, 3, 6, 6, 6, 9};  // three ports, one poll each when due
   for (int polls : expected) {
@@ -100,9 +97,7 @@ TEST_F(JoystickDrivers, PollsAtMostEvery25MsOverAWrappingTick) {
 TEST_F(JoystickDrivers, GamePadHatAndButtons) {
   TFakeJoystickState& js = TestJoystick().Device(0);
   TGamePad d;
-  d.BaseAddress = 1;
-  d.UpdatePorts();
-  d.SimStart();
+  Start(d, 1);
   const struct {
     std::uint32_t Pov;
     bool Left, Right, Up, Down;
@@ -130,9 +125,7 @@ TEST_F(JoystickDrivers, FailingQueryLeavesThePins) {
   TFakeJoystickState& js = TestJoystick().Device(0);
   js.State.X = 0;
   TJoystick d;
-  d.BaseAddress = 1;
-  d.UpdatePorts();
-  d.SimStart();
+  Start(d, 1);
   Cycles(d, 3);
   js.Fails = true;
   js.State.X = 65535;
@@ -169,8 +162,7 @@ TEST_F(JoystickDrivers, DialogListsTheAnsweringDevicesAndKeepsTheStoredNumber) {
     EXPECT_EQ(d.BaseAddress, c.Number) << c.Stored;
     if (c.Stored == 0) {
       d.KonfigDlg->FitToRows();
-      QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-      EXPECT_TRUE(d.KonfigDlg->Panel1->window()->grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/gamepad-dialog.png"));
+      EXPECT_TRUE(SaveScreenshot(*d.KonfigDlg->Panel1->window(), "gamepad-dialog.png"));
     }
     d.KonfigDlg.reset();
   }
@@ -181,11 +173,7 @@ TEST_F(JoystickDrivers, SettingsAndRecords) {
   d.BaseAddress = 4;
   const TBytes bytes = Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   TGamePad back;
-  TMemoryStream m;
-  m.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  m.SetPosition(0);
-  TReader r(m);
-  back.readFromStream(m, r);
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
   EXPECT_EQ(back.BaseAddress, 4);
   EXPECT_EQ(back.Ports[1]->BaseAddress, 4);
   EXPECT_EQ(back.PinCount(), 12);

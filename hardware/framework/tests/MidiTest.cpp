@@ -5,20 +5,21 @@
 // the receive driver's dialog.
 #include "HwFixtures.h"
 
-#include <QDir>
 #include <QFrame>
-#include <QImage>
 
 #include <atomic>
 #include <cmath>
 #include <thread>
 
-#include "TestPaths.h"
+#include "Screenshots.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_MIDI.h"
+#include "platform/IniFiles.h"
+#include "platform/StringList.h"
 #include "testsupport/platform/FakeDevices.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -291,6 +292,57 @@ TEST_F(MidiDrivers, ThruRoutesInsideTheSystem) {
   EXPECT_EQ(TestMidi().OpenInputs(), 0);
 }
 
+TEST_F(MidiDrivers, ThruDialogChoosesBothDevicesAndKeepsOnesNotListed) {
+  TMIDIThruInterface d;
+  d.BaseAddress = 7;  // no such input here
+  d.SecondDevice = 1;
+  d.KonfigDlg = d.CreateKonfigDialog();
+  d.getKonfigData();
+  TPropScrollbox& rows = *d.KonfigDlg->PropScrollbox;
+  ASSERT_EQ(rows.RowCount(), 3);
+  EXPECT_EQ(rows.Row(2)->Caption, "Thru to");
+  auto& out = static_cast<TComboPropEditor&>(*rows.Row(2)->Editor);
+  EXPECT_EQ(out.Text(), "Synth");
+  out.SetItemIndex(2);
+  rows.WriteBack();
+  d.setKonfigData();
+  EXPECT_EQ(d.BaseAddress, 7);
+  EXPECT_EQ(d.SecondDevice, 2);
+  d.KonfigDlg.reset();
+}
+
+TEST_F(MidiDrivers, SettingsKeysOfEachDriver) {
+  TTempDir dir;
+  TIniFile ini(dir / "HARDWARE.INI");
+  TMIDIInterface send;
+  TMIDIReceiveInterface receive;
+  TMIDIThruInterface thru;
+  send.BaseAddress = 1;
+  receive.BaseAddress = 2;
+  thru.BaseAddress = 3;
+  thru.SecondDevice = 4;
+  send.WriteSettings(ini, "1.MIDI-1");
+  receive.WriteSettings(ini, "1.MIDI-2");
+  thru.WriteSettings(ini, "1.MIDI-3");
+  TStringList keys;
+  const struct {
+    const char* Section;
+    std::vector<std::string> Keys;
+  } cases[] = {{"1.MIDI-1", {"Name", "MIDIOUT"}}, {"1.MIDI-2", {"Name", "MIDIIN"}}, {"1.MIDI-3", {"Name", "MIDIIN", "MIDIOUT"}}};
+  for (const auto& c : cases) {
+    ini.ReadSection(c.Section, keys);
+    std::vector<std::string> got;
+    for (int i = 0; i < keys.Count(); ++i) got.push_back(keys[i]);
+    EXPECT_EQ(got, c.Keys) << c.Section;
+  }
+  TMIDIThruInterface back;
+  back.ReadSettings(ini, "1.MIDI-3");
+  EXPECT_EQ(back.BaseAddress, 3);
+  EXPECT_EQ(back.SecondDevice, 4);
+  back.ReadSettings(ini, "9.MIDI-9");
+  EXPECT_EQ(back.BaseAddress, 0);
+}
+
 TEST_F(MidiDrivers, RecordKeepsTypeNumbersAndFilters) {
   TMIDIReceiveInterface d;
   d.Name = "Mod wheel";
@@ -300,11 +352,7 @@ TEST_F(MidiDrivers, RecordKeepsTypeNumbersAndFilters) {
   d.RebuildPinList();
   const TBytes bytes = Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   TMIDIReceiveInterface back;
-  TMemoryStream m;
-  m.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  m.SetPosition(0);
-  TReader r(m);
-  back.readFromStream(m, r);
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
   EXPECT_EQ(back.Name, "Mod wheel");
   EXPECT_EQ(back.MessageType, 2);
   EXPECT_EQ(back.SecondDevice, 3);
@@ -358,7 +406,9 @@ TEST_F(MidiDrivers, ReceiveDialogShowsTheFilterRowsOfTheType) {
     EXPECT_EQ(d.FilterHeader->Visible(), c.Header) << c.Type;
     EXPECT_EQ(d.ChannelFilterRow->Visible(), c.Channel) << c.Type;
     EXPECT_EQ(d.DataFilterRow->Visible(), c.Data) << c.Type;
-    if (c.DataCaption) EXPECT_EQ(d.DataFilterRow->Caption(), c.DataCaption);
+    if (c.DataCaption) {
+      EXPECT_EQ(d.DataFilterRow->Caption(), c.DataCaption);
+    }
   }
   auto& devices = static_cast<TComboPropEditor&>(*d.KonfigDlg->PropScrollbox->Row(2)->Editor);
   EXPECT_EQ(devices.ItemCount(), 3);
@@ -366,8 +416,7 @@ TEST_F(MidiDrivers, ReceiveDialogShowsTheFilterRowsOfTheType) {
   d.TypeRow->SetItemIndex(2);
   d.ChannelFilterRow->SetChecked(true);
   d.KonfigDlg->FitToRows();
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(d.KonfigDlg->Panel1->window()->grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/midi-in-dialog.png"));
+  EXPECT_TRUE(SaveScreenshot(*d.KonfigDlg->Panel1->window(), "midi-in-dialog.png"));
   d.KonfigDlg->PropScrollbox->WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.BaseAddress, 2);
