@@ -119,6 +119,7 @@ TForm1::~TForm1() {
   services::StatusMessage = nullptr;
   UnloadVendorLibraries();
   if (hardware::Classes) hardware::Classes->ProgramEnd();
+  if (hardware::Classes && hardware::Classes->HardwareLinks == HardwareLinks.get()) hardware::Classes->HardwareLinks = nullptr;
   HardwareLinks.reset();
   FreeTranslationTable();
   if (panel::FrontPanel == FrontPanel.get()) panel::FrontPanel = nullptr;
@@ -150,6 +151,7 @@ void TForm1::FormCreate() {
   if (!globals::RuntimeMode) ShowSplash();
 
   HardwareLinks = std::make_unique<TIniFile>(files::ProgramFile("Settings\\HardwareLinks.ini"));
+  if (hardware::Classes) hardware::Classes->HardwareLinks = HardwareLinks.get();
   Settings = std::make_unique<TIniFile>(files::ProgramFile("Settings\\TAVKOR.INI"));
   FileHeader = {2, 0, 0, kProjectFileVersion, 0};
 
@@ -350,7 +352,11 @@ void TForm1::BuildMenus() {
   connect(ComponentMenu, &QMenu::aboutToShow, this, [this] { PrepareComponentMenu(); });
   on(AddAction(ComponentMenu, "Eigenschaften"), [this] { EigenschaftenClick(); });
   on(AddAction(ComponentMenu, "Hilfe2"), [this] { Hilfe2Click(); });
-  AddAction(ComponentMenu, "HerstellerDatenblattVertrieb1");
+  on(AddAction(ComponentMenu, "HerstellerDatenblattVertrieb1"), [this] {
+    TPlatine* s = ShownSheet;
+    auto* c = s && s->IsSingleComponentSelected() ? dynamic_cast<TIOBauteil*>(s->GetSingleSelected()) : nullptr;
+    if (c && IsHardwareComponent(*c) && hardware::Classes) hardware::Classes->ShowManufacturerInfo(*c);
+  });
   ComponentMenu->addSeparator();
   on(AddAction(ComponentMenu, "Ausschneiden2"), [this] { Ausschneiden1Click(); });
   on(AddAction(ComponentMenu, "Kopieren"), [this] { Kopieren1Click(); });

@@ -320,9 +320,9 @@ class TForm1 final : public QMainWindow {
   // Opening and starting report their progress in the status line.
   std::unique_ptr<TStatusProgress> Progress;
   // The project's hardware dialog, opened from the menu, the tool bar and the front panel
-  // with the components paused; its window is not built yet, so only tests put theirs in.
-  // The hardware dialog edits the INI file it is given; true when the user confirmed
-  // and the file holds the new settings.
+  // with the components paused: the hardware layer's connections dialog unless a test puts
+  // its own in. It edits the INI file it is given; true when the user confirmed and the
+  // file holds the new settings.
   std::function<bool(const std::filesystem::path& iniFile)> HardwareDialogHook;
   // The window is shown only by the first show event; run-time mode keeps it hidden.
   bool Hidden = false;

@@ -23,6 +23,7 @@
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Platine.h"
+#include "core/Registration.h"
 #include "core/Services.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
@@ -307,7 +308,10 @@ void TForm1::Hardwareverbindungen1Click() {
   if (!temp.open()) return;
   temp.close();
   const fs::path file = temp.fileName().toStdString();
-  if (!SaveHardwareSettingsFile(file) || !HardwareDialogHook || !HardwareDialogHook(file)) return;
+  if (!SaveHardwareSettingsFile(file)) return;
+  const bool confirmed = HardwareDialogHook ? HardwareDialogHook(file)
+                                            : hardware::Classes && hardware::Classes->EditHardwareSettings(file);
+  if (!confirmed) return;
   // Read now (the file goes with this function); applied when no driver waits
   // inside a cycle, since a driver's settings rebuild its ports.
   auto ini = std::make_shared<TIniFile>(file);

@@ -4,6 +4,7 @@
 // in their fixed order.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 class TBauteil;
 class TIOBauteil;
+class TIniFile;
 
 // TBauteil, TIOBauteil, TSegment and TGrundBT.
 void RegisterBaseClasses(TClassRegistry& registry);
@@ -56,6 +58,11 @@ class IHardwareClasses {
   virtual std::string DriverClassName(const TIOBauteil& /*hardware*/) const { return {}; }
   virtual bool GreyInPalette(const TIOBauteil& /*hardware*/) const { return false; }
   virtual void ShowManufacturerInfo(TIOBauteil& /*hardware*/) {}
+  // The project's connections in the settings file, edited by the user: true
+  // when confirmed and the file holds the new settings.
+  virtual bool EditHardwareSettings(const std::filesystem::path& /*file*/) { return false; }
+  // The makers' links ("Settings\HardwareLinks.ini") while the main window keeps it open.
+  TIniFile* HardwareLinks = nullptr;
   // The main window's start (after its own set-up), its close (once the
   // program ends) and its destruction: the port driver's service steps and the
   // dialogs that live for the whole run.

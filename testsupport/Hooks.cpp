@@ -24,6 +24,9 @@
 #include "platform/Dde.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/Hid.h"
+#include "platform/Joystick.h"
+#include "platform/Midi.h"
 #include "platform/Locale.h"
 #include "platform/Media.h"
 #include "platform/Net.h"
@@ -35,6 +38,7 @@
 #include "platform/Snmp.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowMessages.h"
+#include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakeOpc.h"
 #include "testsupport/platform/FakePortIo.h"
@@ -79,6 +83,12 @@ void AddPlatformHooks(THookList& h) {
   h.Add([] { TestSnmp().Reset(); });
   h.KeepInstalled(SetOpcBackend);  // OPC servers: the fake, emptied
   h.Add([] { TestOpc().Reset(); });
+  h.KeepInstalled(SetHidBackend);  // HID, joystick and MIDI devices: the fakes, emptied
+  h.Add([] { TestHid().Reset(); });
+  h.KeepInstalled(SetJoystickBackend);
+  h.Add([] { TestJoystick().Reset(); });
+  h.KeepInstalled(SetMidiBackend);
+  h.Add([] { TestMidi().Reset(); });
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });

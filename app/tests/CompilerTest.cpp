@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <sstream>
@@ -14,13 +16,19 @@
 #include "AppFixture.h"
 #include "app/DLG_Compiler.h"
 #include "app/FrontPanelStandIn.h"
+#include "components/Families.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Counters.h"
 #include "components/digital/BT_Memory.h"
 #include "components/digital/Digital.h"
 #include "core/Services.h"
+#include "core/CircuitBuilder.h"
+#include "core/Registration.h"
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/displays/BT_Media.h"
+#include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/DLG_Hardware.h"
+#include "hardware/framework/IO_Framework.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 #include "testsupport/core/ServiceFakes.h"
@@ -350,6 +358,31 @@ TEST_F(HardwareSettings, DialogEditsAFileOfItsOwnAndOnlyOkReadsItBack) {
   EXPECT_EQ(InA1->Port, "COM2");
   EXPECT_EQ(InA1->ReadSections.size(), 1u);
   EXPECT_FALSE(fs::exists(edited));
+}
+
+// The drivers' own sections: the printer port on the top sheet, a COM line
+// driver in the first macro; the connections dialog lists them and OK
+// lets each driver read its section back.
+TEST_F(HardwareSettings, ConnectionsDialogOfTheDriversOfTheSheets) {
+  InstallComponentFamilies();
+  Make();
+  TPlatine& top = *Form->RootSheet;
+  PlaceComponent(top, hardware::Classes->WrapDriver(ClassRegistry().CreateObject("TLPTInterface")), 300, 300);
+  TMacroSetup a(top, 900, 300, 0, 0);
+  TIOBauteil* com =
+      PlaceComponent(*a.inner, hardware::Classes->WrapDriver(ClassRegistry().CreateObject("TCOM_D")), 300, 300);
+  std::vector<std::string> rows;
+  TModalScript script;
+  script.Then([&](QDialog& d) {
+    auto& grid = *static_cast<THardware_Dlg&>(d).NewGrid;
+    for (int i = 0; i < grid.topLevelItemCount(); ++i)
+      rows.push_back(grid.topLevelItem(i)->text(0).toStdString() + " " + grid.topLevelItem(i)->text(2).toStdString());
+    static_cast<THardware_Dlg&>(d).Grid->item(2, 3)->setText("3");
+    return mrOk;
+  });
+  Form->PanelHardwareDialog();
+  EXPECT_EQ(rows, (std::vector<std::string>{"1.LPT1 PORT", "2.COMD1 COM"}));
+  EXPECT_EQ(static_cast<TBTHardware&>(*com).Driver->BaseAddress, 3);
 }
 
 // ---- the compiled example as a program ----

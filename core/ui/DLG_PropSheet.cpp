@@ -158,6 +158,9 @@ void TPropEditor::SetFontColor(TColor color) {
   }
 }
 
+void TPropEditor::SetCaption(const std::string& caption) { NameLabel->setText(Q(caption)); }
+std::string TPropEditor::Caption() const { return NameLabel->text().toStdString(); }
+
 void TPropEditor::SetVisible(bool visible) { Panel->setVisible(visible); }
 bool TPropEditor::Visible() const { return !Panel->isHidden(); }
 int TPropEditor::Height() const { return Panel->height(); }

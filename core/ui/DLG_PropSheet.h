@@ -62,6 +62,9 @@ class TPropEditor {
   void SetVisible(bool visible);
   bool Visible() const;
   int Height() const;
+  // The row's caption, for rows whose meaning follows another row.
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
 
   // The right edge of the rightmost visible editor control in PropPanel, ChangeBtn aside.
   virtual int EditorRight() const;

@@ -72,6 +72,8 @@ class THardwareClasses : public IHardwareClasses {
   std::unique_ptr<TIOBauteil> WrapDriver(std::unique_ptr<TObject> driver) override;
   std::string DriverClassName(const TIOBauteil& hardware) const override;
   bool GreyInPalette(const TIOBauteil& hardware) const override;
+  void ShowManufacturerInfo(TIOBauteil& hardware) override;
+  bool EditHardwareSettings(const std::filesystem::path& file) override;
   // The port driver's service is taken down and set up again at start and
   // taken down at close (steps with nothing to do on Linux); the pins-and-ports
   // and byte-sequence dialogs live from start to the end, and the serial port

@@ -4,10 +4,13 @@
 #include "core/Services.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/DLG_Byte.h"
+#include "hardware/framework/DLG_Hardware.h"
 #include "hardware/framework/DLG_OPC.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
+#include "hardware/framework/IO_Joyst.h"
+#include "hardware/framework/IO_MIDI.h"
 #include "hardware/framework/IO_NetAVR.h"
 #include "hardware/framework/IO_Modbus.h"
 #include "hardware/framework/IO_NetRegistries.h"
@@ -27,6 +30,8 @@ void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TCW110>("TCW110");
   registry.RegisterClass<TCW180>("TCW180");
   registry.RegisterClass<TCW121>("TCW121");
+  registry.RegisterClass<TJoystick>("TJoystick");
+  registry.RegisterClass<TGamePad>("TGamePad");
   registry.RegisterClass<TCOM_D>("TCOM_D");
   registry.RegisterClass<TOPC_DA2_ReadClient>("TOPC_DA2_ReadClient");
   registry.RegisterClass<TOPC_DA2_WriteClient>("TOPC_DA2_WriteClient");
@@ -48,6 +53,9 @@ void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TModbusRTU_WriteSingleReg>("TModbusRTU_WriteSingleReg");
   registry.RegisterClass<TModbusRTU_WriteRegs>("TModbusRTU_WriteRegs");
   registry.RegisterClass<TModbusRTU_WriteCoils>("TModbusRTU_WriteCoils");
+  registry.RegisterClass<TMIDIInterface>("TMIDIInterface");
+  registry.RegisterClass<TMIDIReceiveInterface>("TMIDIReceiveInterface");
+  registry.RegisterClass<TMIDIThruInterface>("TMIDIThruInterface");
   registry.RegisterClass<TwPort>("TwPort");
   registry.RegisterClass<TrPort>("TrPort");
   registry.RegisterClass<TrPort16>("TrPort16");
@@ -73,6 +81,8 @@ void THardwareClasses::ProgramStart() {
   CreatePinPortDlg();
   ByteDlg();
   OPCclientDlg();
+  Hardware_Dlg();
+  CreateMidiAdministrator();
   netlinks::CreateRegistries();
 }
 
@@ -85,10 +95,18 @@ void THardwareClasses::ProgramClose() {
 
 void THardwareClasses::ProgramEnd() {
   netlinks::FreeRegistries();
+  FreeMidiAdministrator();
   // Every port object left closes its port with the program.
   ClearComPortTable();
   FreePinPortDlg();
 }
+
+void THardwareClasses::ShowManufacturerInfo(TIOBauteil& hardware) {
+  auto* host = dynamic_cast<TBTHardware*>(&hardware);
+  if (host && host->Driver) ::ShowManufacturerInfo(*host->Driver, HardwareLinks);
+}
+
+bool THardwareClasses::EditHardwareSettings(const std::filesystem::path& file) { return ::EditHardwareSettings(file); }
 
 void THardwareClasses::CircuitStarted() { netlinks::ActivateServers(); }
 

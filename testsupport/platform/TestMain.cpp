@@ -10,11 +10,15 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/Hid.h"
+#include "platform/Joystick.h"
+#include "platform/Midi.h"
 #include "platform/Net.h"
 #include "platform/PortIo.h"
 #include "platform/Opc.h"
 #include "platform/Serial.h"
 #include "platform/Snmp.h"
+#include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakeOpc.h"
 #include "testsupport/platform/FakePortIo.h"
@@ -58,6 +62,18 @@ TFakeSerialBackend& TestSerialBackend() {
 TFakeOpc& TestOpc() {
   static TFakeOpc opc;
   return opc;
+}
+TFakeHid& TestHid() {
+  static TFakeHid hid;
+  return hid;
+}
+TFakeJoystick& TestJoystick() {
+  static TFakeJoystick joystick;
+  return joystick;
+}
+TFakeMidi& TestMidi() {
+  static TFakeMidi midi;
+  return midi;
 }
 TFakeSnmp& TestSnmp() {
   static TFakeSnmp snmp;
@@ -107,6 +123,10 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   SetSnmpBackend(&TestSnmp());
   // Nor an OPC server: a test that exchanges values installs the in-memory one.
   SetOpcBackend(&TestOpc());
+  // Nor a local device: a test that wants the system's HID, joystick or MIDI installs it.
+  SetHidBackend(&TestHid());
+  SetJoystickBackend(&TestJoystick());
+  SetMidiBackend(&TestMidi());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);

@@ -2,8 +2,8 @@
 // family registered: hardware components of today and of older projects with
 // their drivers' records. The first byte chooses the format version, the rest
 // is the stream. Only stream errors may come out; what was read runs ten
-// cycles, stops, and writes and reads back to the same bytes. Ports, grants
-// and serial devices are fakes: nothing here reaches a real port.
+// cycles, stops, and writes and reads back to the same bytes. Ports, grants,
+// serial, HID, joystick and MIDI devices are fakes: nothing here reaches a real device.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +13,9 @@
 #include "hardware/framework/Hardware.h"
 #include "platform/ObjectStream.h"
 #include "platform/PortIo.h"
+#include "platform/Hid.h"
+#include "platform/Joystick.h"
+#include "platform/Midi.h"
 #include "platform/Opc.h"
 #include "platform/Serial.h"
 #include "platform/Snmp.h"
@@ -74,6 +77,32 @@ class TNoOpc : public IOpcBackend {
   }
 };
 
+// No HID device, no game controller, no MIDI device: the drivers run without device.
+class TNoHid : public IHidBackend {
+ public:
+  bool Available() override { return false; }
+  std::vector<THidDeviceEntry> Enumerate(std::uint16_t, std::uint16_t) override { return {}; }
+  std::unique_ptr<IHidDevice> Open(const std::string&) override { return nullptr; }
+};
+class TNoJoystick : public IJoystickBackend {
+ public:
+  int DeviceCount() override { return 0; }
+  std::unique_ptr<IJoystickDevice> Open(int) override { return nullptr; }
+};
+class TNoMidi : public IMidiBackend {
+ public:
+  std::vector<std::string> InputNames() override { return {}; }
+  std::vector<std::string> OutputNames() override { return {}; }
+  int OpenIn(int) override { return 0; }
+  void CloseIn(int) override {}
+  int OpenOut(int) override { return 0; }
+  void CloseOut(int) override {}
+  void Send(int, std::uint32_t) override {}
+  void Connect(int, int) override {}
+  void Disconnect(int, int) override {}
+  void SetReceiver(TMidiReceiver) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static TNoSerial serialPorts;
   static TNoSnmp snmp;
   static TNoOpc opc;
+  static TNoHid hid;
+  static TNoJoystick joystick;
+  static TNoMidi midi;
   static const bool registered = [] {
     SetDirectPortIo(&ports);
     SetPortGrant(&grant);
@@ -91,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetSerialBackend(&serialPorts);
     SetSnmpBackend(&snmp);
     SetOpcBackend(&opc);
+    SetHidBackend(&hid);
+    SetJoystickBackend(&joystick);
+    SetMidiBackend(&midi);
     // Each later hardware family installs its drivers here too.
     InstallHardwareClasses();
     RegisterBaseClasses(ClassRegistry());

@@ -1,0 +1,219 @@
+// The hardware connections dialog on settings files written for the test:
+// the rows of each section, which selections may be changed together, what
+// the change writes, what saving keeps, and the maker's links dialog.
+#include "HwFixtures.h"
+
+
+#include <fstream>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "Screenshots.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "hardware/framework/DLG_Hardware.h"
+#include "hardware/framework/IO_Com_D.h"
+#include "hardware/framework/IO_MIDI.h"
+#include "platform/IniFiles.h"
+#include "testsupport/platform/FakeDevices.h"
+#include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/TestModal.h"
+
+namespace {
+
+class ConnectionsDialog : public HwTest {
+ protected:
+  void SetUp() override {
+    HwTest::SetUp();
+    if (!TranslationTableExists()) BuildTranslationTable();
+  }
+  void Write(const std::string& text) {
+    std::ofstream(File) << text;
+    Dlg.LoadFromIni(File);
+  }
+  void Select(std::initializer_list<int> items) {
+    Dlg.NewGrid->clearSelection();
+    for (int i : items) Dlg.NewGrid->topLevelItem(i)->setSelected(true);
+  }
+  std::string Shown(int item, int column) const { return Dlg.NewGrid->topLevelItem(item)->text(column).toStdString(); }
+  // The change step with the user choosing item `choice` (or typing `text`) and OK.
+  void Change(int choice, const std::string& text = {}) {
+    TModalScript script;
+    script.Then([&](QDialog&) {
+      auto* editor = Default_Dlg().PropScrollbox->Row(0)->Editor.get();
+      if (auto* combo = dynamic_cast<TComboPropEditor*>(editor)) combo->SetItemIndex(choice);
+      if (auto* edit = dynamic_cast<TEditPropEditor*>(editor)) edit->SetText(text);
+      return mrOk;
+    });
+    Dlg.ChangeClick();
+  }
+  std::string Saved(const std::string& section, const std::string& key) {
+    Dlg.SaveToIni(File);
+    TIniFile ini(File);
+    return ini.ReadString(section, key, "(none)");
+  }
+
+  TTempDir Dir;
+  std::filesystem::path File = Dir / "TEMP.INI";
+  THardware_Dlg Dlg;
+};
+
+TEST_F(ConnectionsDialog, RowsOfEverySectionInFileAndKeyOrder) {
+  Write("[2.JS1]\nName=Pad\nJoystick#=1\n[1.MIDI-1]\nName=Thru\nMIDIOUT=1\nMIDIIN=2\n[1.X1]\nName=Plain\n"
+        "[1.LPT1]\nName=Printer\nBasisadresse=0378\n");
+  const std::vector<std::vector<std::string>> rows = {
+      {"2.JS1", "Pad", "JOYST", "1"},
+      {"1.MIDI-1", "Thru", "MIDI IN", "2"},
+      {"1.MIDI-1", "Thru", "MIDI OUT", "1"},
+      {"1.LPT1", "Printer", "PORT", "0378"},
+  };
+  ASSERT_EQ(Dlg.DataRows(), static_cast<int>(rows.size()));
+  for (int r = 0; r < Dlg.DataRows(); ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(Dlg.Cell(c, r + 1), rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+  EXPECT_EQ(Dlg.NewGrid->headerItem()->text(2).toStdString(), "Verbindung");
+}
+
+TEST_F(ConnectionsDialog, NoSectionsShowTheOneRowThatCannotBeChosen) {
+  Write("");
+  ASSERT_EQ(Dlg.NewGrid->topLevelItemCount(), 1);
+  EXPECT_EQ(Shown(0, 1), "Projekt verwendet keine Hardware");
+  EXPECT_EQ(Shown(0, 0), "-");
+  EXPECT_FALSE(Dlg.NewGrid->topLevelItem(0)->flags() & Qt::ItemIsSelectable);
+  EXPECT_FALSE(Dlg.ChangeBtn->isEnabled());
+}
+
+TEST_F(ConnectionsDialog, ChangeOnlyForSelectionsOfOneKind) {
+  Write("[1.COMD1]\nName=A\nCOM=1\n[1.COMD2]\nName=B\nCOM=2\n[1.LPT1]\nName=C\nBasisadresse=0378\n");
+  const struct {
+    std::vector<int> Items;
+    bool Enabled;
+  } cases[] = {{{}, false}, {{0}, true}, {{0, 1}, true}, {{0, 1, 2}, false}, {{2}, true}};
+  for (const auto& c : cases) {
+    Dlg.NewGrid->clearSelection();
+    for (int i : c.Items) Dlg.NewGrid->topLevelItem(i)->setSelected(true);
+    EXPECT_EQ(Dlg.ChangeBtn->isEnabled(), c.Enabled) << c.Items.size();
+  }
+  // Disabled: the change step does nothing, not even open its dialog.
+  Select({0, 1, 2});
+  TModalScript script;
+  Dlg.ChangeClick();
+  EXPECT_TRUE(script.Shown.empty());
+  Select({0, 1});
+  Change(3);
+  EXPECT_EQ(Saved("1.COMD1", "COM"), "3");
+  EXPECT_EQ(Saved("1.COMD2", "COM"), "3");
+  EXPECT_EQ(Saved("1.LPT1", "Basisadresse"), "0378");
+  EXPECT_TRUE(Dlg.ChangeBtn->isEnabled());
+}
+
+TEST_F(ConnectionsDialog, AddressesAreStoredAsFourHexDigits) {
+  Write("[1.LPT1]\nName=C\nBasisadresse=0378\n[1.TCP1]\nName=N\nADDRESS=10.0.0.1\n");
+  Select({0});
+  Change(0, "3bc");
+  EXPECT_EQ(Dlg.Cell(3, 1), "03BC");
+  EXPECT_EQ(Saved("1.LPT1", "Basisadresse"), "03BC");
+  Select({1});
+  Change(0, "192.168.100.200");
+  EXPECT_EQ(Saved("1.TCP1", "ADDRESS"), "192.168.100.200");
+}
+
+TEST_F(ConnectionsDialog, MidiDevicesByNameWhenTheyExist) {
+  TestMidi().Inputs = {"Keys", "Pads"};
+  TestMidi().Outputs = {"Synth"};
+  Write("[1.MIDI-1]\nName=In\nMIDIIN=7\n[1.MIDI-2]\nName=In2\nMIDIIN=2\n[1.MIDI-3]\nName=Out\nMIDIOUT=1\n");
+  EXPECT_EQ(Shown(0, 3), "7");
+  EXPECT_EQ(Shown(1, 3), "Pads");
+  EXPECT_EQ(Shown(2, 3), "Synth");
+  Select({0});
+  Change(1);
+  EXPECT_EQ(Shown(0, 3), "Keys");
+  EXPECT_EQ(Saved("1.MIDI-1", "MIDIIN"), "1");
+}
+
+TEST_F(ConnectionsDialog, SavingARowKeepsTheOtherKindsOfItsSection) {
+  Write("[1.MIDI-1]\nName=Thru\nMIDIIN=2\nMIDIOUT=1\n");
+  Dlg.Grid->item(2, 3)->setText("5");  // the MIDI OUT row
+  EXPECT_EQ(Saved("1.MIDI-1", "MIDIIN"), "2");
+  EXPECT_EQ(Saved("1.MIDI-1", "MIDIOUT"), "5");
+}
+
+TEST_F(ConnectionsDialog, ValueThatIsNoIntegerShowsTheErrorAndChangesNothing) {
+  Write("[1.COMD1]\nName=A\nCOM=COM1\n");
+  Select({0});
+  TRecordingDialogs dialogs;
+  TModalScript script;
+  EXPECT_NO_THROW(Dlg.ChangeClick());
+  EXPECT_TRUE(script.Shown.empty());
+  ASSERT_EQ(dialogs.Requests.size(), 1u);
+  EXPECT_EQ(dialogs.Last().Text, "'COM1' is not a valid integer value");
+  EXPECT_EQ(Saved("1.COMD1", "COM"), "COM1");
+}
+
+TEST_F(ConnectionsDialog, JoystickByTheAnsweringDevices) {
+  TestJoystick().Device(1);  // only the second device answers
+  Write("[1.JS1]\nName=Pad\nJoystick#=0\n");
+  Select({0});
+  std::vector<std::string> items;
+  TModalScript script;
+  script.Then([&](QDialog&) {
+    auto& combo = static_cast<TComboPropEditor&>(*Default_Dlg().PropScrollbox->Row(0)->Editor);
+    for (int i = 0; i < combo.ItemCount(); ++i) {
+      combo.SetItemIndex(i);
+      items.push_back(combo.Text());
+    }
+    return mrOk;
+  });
+  Dlg.ChangeClick();
+  EXPECT_EQ(items, (std::vector<std::string>{"Kein", "Joystick #2"}));
+  EXPECT_EQ(Saved("1.JS1", "Joystick#"), "2");
+}
+
+TEST_F(ConnectionsDialog, Screenshot) {
+  TestMidi().Inputs = {"Keys"};
+  Write("[1.LPT1]\nName=Drucker-Port\nBasisadresse=0378\n[1.COMD1]\nName=COM-Port\nCOM=2\n[1.JS1]\nName=GamePad\n"
+        "Joystick#=1\n[2.MIDI-1]\nName=MIDI IN message\nMIDIIN=1\n[2.TCP1]\nName=TCP\nADDRESS=127.0.0.1\n");
+  Select({1});
+  Dlg.show();
+  EXPECT_TRUE(SaveScreenshot(Dlg, "hardware-connections-dialog.png"));
+  Dlg.hide();
+}
+
+TEST_F(ConnectionsDialog, MakerLinksOpenThroughTheShellAndAreWrittenBack) {
+  TIniFile links(Dir / "HardwareLinks.ini");
+  links.WriteString("TCOM_D", "Link1", "https://example.com/a");
+  links.WriteString("TCOM_D", "Link3", "https://example.com/c");
+  TCOM_D driver;
+  driver.Name = "COM-Port\r(direkt)";
+  TRecordingShell shell;
+  std::string title;
+  std::vector<std::string> shown;
+  TModalScript script;
+  script.Then([&](QDialog& d) {
+    auto& dlg = static_cast<THerstellerDlg&>(d);
+    title = dlg.windowTitle().toStdString();
+    for (QLineEdit* e : {dlg.LinkEdit1, dlg.LinkEdit2, dlg.LinkEdit3}) shown.push_back(e->text().toStdString());
+    EXPECT_TRUE(shell.Calls.empty()) << "nothing opens by itself";
+    dlg.LinkBtn3->click();
+    dlg.LinkEdit2->setText("https://example.com/b");
+    return mrOk;
+  });
+  ShowManufacturerInfo(driver, &links);
+  EXPECT_EQ(title, "COM-Port (direkt)");
+  EXPECT_EQ(shown, (std::vector<std::string>{"https://example.com/a", "", "https://example.com/c"}));
+  ASSERT_EQ(shell.Calls.size(), 1u);
+  EXPECT_EQ(shell.Calls[0].Target, "https://example.com/c");
+  EXPECT_EQ(links.ReadString("TCOM_D", "Link2", ""), "https://example.com/b");
+  // Without the file: empty links, nothing written.
+  TModalScript none;
+  none.Then([&](QDialog& d) {
+    EXPECT_EQ(static_cast<THerstellerDlg&>(d).LinkEdit1->text().toStdString(), "");
+    return mrOk;
+  });
+  ShowManufacturerInfo(driver, nullptr);
+}
+
+}  // namespace
