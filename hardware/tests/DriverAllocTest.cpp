@@ -45,6 +45,7 @@ TEST_F(RunningMeterAllocation, CyclesReadingNewValuesAllocateNothing) {
   rig.Probe->ReadsText = false;
   auto& d = static_cast<TDMMInterface&>(*static_cast<TBTHardware*>(rig.Component)->Driver);
   d.SetComPort(3);
+  Line();
   rig.Sheet.StartSimulation();
   for (int i = 0; i < 10; ++i) rig.Step(i);
   // The port's event thread notes every wait it makes: room for all of them.
