@@ -28,10 +28,7 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-constexpr auto B1200 = TBaudRate::___1200, B2400 = TBaudRate::___2400;
-constexpr auto D7 = TDataBits::_7, D8 = TDataBits::_8;
-constexpr auto PN = TParity::None, PO = TParity::Odd;
-constexpr auto S1 = TStopBits::_1;
+using namespace rowline;
 using enum TReception;
 
 // clang-format off
@@ -48,11 +45,7 @@ const TMeterRow kRows[] = {
 
 }  // namespace
 
-const TMeterRow* HygrosensRow(int type) {
-  for (const TMeterRow& r : kRows)
-    if (r.Type == type) return &r;
-  return nullptr;
-}
+const TMeterRow* HygrosensRow(int type) { return FindRow(kRows, type); }
 
 // ---- drivers ----
 

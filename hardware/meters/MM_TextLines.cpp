@@ -57,11 +57,7 @@ void LuxChannels(TMultimeter& m) {
   NameLast(m, 4, "Lux/Fc", "Lux");
 }
 
-constexpr auto B1200 = TBaudRate::___1200, B2400 = TBaudRate::___2400, B4800 = TBaudRate::___4800,
-               B600 = TBaudRate::____600, B9600 = TBaudRate::___9600, B19200 = TBaudRate::__19200;
-constexpr auto D7 = TDataBits::_7, D8 = TDataBits::_8;
-constexpr auto PN = TParity::None, PO = TParity::Odd;
-constexpr auto S1 = TStopBits::_1, S2 = TStopBits::_2;
+using namespace rowline;
 using enum TReception;
 
 // clang-format off
@@ -88,11 +84,13 @@ const TMeterRow kRows[] = {
 
 }  // namespace
 
-const TMeterRow* TextLineRow(int type) {
-  for (const TMeterRow& r : kRows)
+const TMeterRow* FindRow(std::span<const TMeterRow> rows, int type) {
+  for (const TMeterRow& r : rows)
     if (r.Type == type) return &r;
   return nullptr;
 }
+
+const TMeterRow* TextLineRow(int type) { return FindRow(kRows, type); }
 
 // ---- the meter a row describes ----
 

@@ -6,6 +6,7 @@
 // them too. TRowMeter runs a row; the handheld meters' rows use it as well.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,17 @@ struct TMeterRow {
 
 // The row of a text-line type; nullptr for other types.
 const TMeterRow* TextLineRow(int type);
+// The row of the type in a table; nullptr when it has none.
+const TMeterRow* FindRow(std::span<const TMeterRow> rows, int type);
+
+// Shorthands of the row tables.
+namespace rowline {
+constexpr auto B600 = TBaudRate::____600, B1200 = TBaudRate::___1200, B2400 = TBaudRate::___2400,
+               B4800 = TBaudRate::___4800, B9600 = TBaudRate::___9600, B19200 = TBaudRate::__19200;
+constexpr auto D7 = TDataBits::_7, D8 = TDataBits::_8;
+constexpr auto PN = TParity::None, PO = TParity::Odd;
+constexpr auto S1 = TStopBits::_1, S2 = TStopBits::_2;
+}  // namespace rowline
 
 class TRowMeter : public TSerialMultimeter {
  public:
