@@ -34,12 +34,12 @@ using enum TReception;
 // clang-format off
 const TMeterRow kRows[] = {
   // class               type baud   data par stop ch rename             request             twice  delay  reception compl watch buf rts    7bit  miss decoder
-  {"TAnemometer8903",    9,  B2400, D8,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    200,  3000, 0,  false, false, 0,  DecodeAnemometer8903},
-  {"THygrometer8711",    10, B1200, D7,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    300,  3000, 0,  false, false, 0,  DecodeHygrometer8711},
-  {"TSartoriusWaage",    12, B1200, D7,  PO, S1,  2, SartoriusChannels, "\x1B" "P\r\n",     true,  false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeSartoriusWaage},
-  {"TThermometer8851",   16, B2400, D8,  PN, S1,  1, nullptr,           "",                 false, false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeThermometer8851},
-  {"TManometer82xxx",    17, B2400, D8,  PN, S1,  1, nullptr,           "",                 false, false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeManometer82xxx},
-  {"TThermometer8851",   18, B2400, D8,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeThermometer8851},
+  {"TAnemometer8903",    9,  Bd2400, D8,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    200,  3000, 0,  false, false, 0,  DecodeAnemometer8903},
+  {"THygrometer8711",    10, Bd1200, D7,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    300,  3000, 0,  false, false, 0,  DecodeHygrometer8711},
+  {"TSartoriusWaage",    12, Bd1200, D7,  PO, S1,  2, SartoriusChannels, "\x1B" "P\r\n",     true,  false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeSartoriusWaage},
+  {"TThermometer8851",   16, Bd2400, D8,  PN, S1,  1, nullptr,           "",                 false, false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeThermometer8851},
+  {"TManometer82xxx",    17, Bd2400, D8,  PN, S1,  1, nullptr,           "",                 false, false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeManometer82xxx},
+  {"TThermometer8851",   18, Bd2400, D8,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    200,  2000, 0,  false, false, 0,  DecodeThermometer8851},
 };
 // clang-format on
 

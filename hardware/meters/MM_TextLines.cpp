@@ -63,22 +63,22 @@ using enum TReception;
 // clang-format off
 const TMeterRow kRows[] = {
   // class            type baud    data par stop ch rename        request         twice  delay  reception  compl  watch buf   rts    7bit  miss decoder
-  {"TMetex",          0,  B1200,  D7,  PN, S2,  2, OverrangeLast, "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
-  {"TMetex",          1,  B9600,  D7,  PN, S2,  5, OverrangeLast, "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
-  {"TPR506",          2,  B1200,  D7,  PN, S2,  2, OverrangeLast, "D",            false, false, Cycle,     200,   2000, 0,    false, false, 0,  DecodePR506},
-  {"TGDM70x",         3,  B9600,  D8,  PN, S1,  2, nullptr,       "",             false, false, Frames,    200,   10,   2048, true,  false, 0,  DecodeGDM70x},
-  {"TME32",           4,  B2400,  D7,  PN, S2,  2, OverrangeLast, "D",            true,  true,  Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
-  {"TME32",           5,  B600,   D7,  PN, S2,  2, OverrangeLast, "D",            true,  true,  Cycle,     400,   2000, 0,    false, false, 0,  DecodeMetex},
-  {"TVC350",          6,  B1200,  D8,  PN, S1,  2, OverrangeLast, "\xE0\xFF",     false, false, Cycle,     200,   300,  0,    false, false, 0,  DecodeVC350},
-  {"TVC6x0",          7,  B4800,  D7,  PN, S2,  1, nullptr,       "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeVC6x0},
-  {"TVC350",          8,  B1200,  D8,  PN, S1,  2, OverrangeLast, "\xE0\x0D",     false, false, Cycle,     200,   300,  0,    false, false, 0,  DecodeVC350},
-  {"TME32",           11, B600,   D7,  PN, S2,  2, OverrangeLast, "D",            true,  true,  Cycle,     400,   2000, 0,    false, false, 0,  DecodeMetex},
-  {"TVC6x5",          13, B2400,  D8,  PN, S1,  1, nullptr,       "",             false, false, Line,      200,   2000, 0,    false, false, 0,  DecodeVC6x5},
-  {"TGDM70x",         19, B9600,  D8,  PN, S1,  2, nullptr,       "",             false, false, Frames,    200,   10,   2048, false, false, 0,  DecodeGDM70x},
-  {"TLX1108",         22, B9600,  D8,  PN, S1,  4, LuxChannels,   "",             false, false, Cycle,     200,   2000, 2048, false, false, 0,  DecodeLX1108},
-  {"TDPM8xx",         25, B2400,  D7,  PO, S1,  1, nullptr,       "",             false, false, Records,   200,   300,  0,    false, false, 15, DecodeDPM8xx},
-  {"TBenningMM10",    26, B19200, D8,  PN, S1,  1, nullptr,       "",             false, false, Records,   200,   300,  0,    false, true,  20, DecodeBenningMM10},
-  {"TManometer910",   34, B9600,  D8,  PN, S1,  2, nullptr,       "",             false, false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeManometer910},
+  {"TMetex",          0,  Bd1200,  D7,  PN, S2,  2, OverrangeLast, "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
+  {"TMetex",          1,  Bd9600,  D7,  PN, S2,  5, OverrangeLast, "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
+  {"TPR506",          2,  Bd1200,  D7,  PN, S2,  2, OverrangeLast, "D",            false, false, Cycle,     200,   2000, 0,    false, false, 0,  DecodePR506},
+  {"TGDM70x",         3,  Bd9600,  D8,  PN, S1,  2, nullptr,       "",             false, false, Frames,    200,   10,   2048, true,  false, 0,  DecodeGDM70x},
+  {"TME32",           4,  Bd2400,  D7,  PN, S2,  2, OverrangeLast, "D",            true,  true,  Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
+  {"TME32",           5,  Bd600,   D7,  PN, S2,  2, OverrangeLast, "D",            true,  true,  Cycle,     400,   2000, 0,    false, false, 0,  DecodeMetex},
+  {"TVC350",          6,  Bd1200,  D8,  PN, S1,  2, OverrangeLast, "\xE0\xFF",     false, false, Cycle,     200,   300,  0,    false, false, 0,  DecodeVC350},
+  {"TVC6x0",          7,  Bd4800,  D7,  PN, S2,  1, nullptr,       "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeVC6x0},
+  {"TVC350",          8,  Bd1200,  D8,  PN, S1,  2, OverrangeLast, "\xE0\x0D",     false, false, Cycle,     200,   300,  0,    false, false, 0,  DecodeVC350},
+  {"TME32",           11, Bd600,   D7,  PN, S2,  2, OverrangeLast, "D",            true,  true,  Cycle,     400,   2000, 0,    false, false, 0,  DecodeMetex},
+  {"TVC6x5",          13, Bd2400,  D8,  PN, S1,  1, nullptr,       "",             false, false, Line,      200,   2000, 0,    false, false, 0,  DecodeVC6x5},
+  {"TGDM70x",         19, Bd9600,  D8,  PN, S1,  2, nullptr,       "",             false, false, Frames,    200,   10,   2048, false, false, 0,  DecodeGDM70x},
+  {"TLX1108",         22, Bd9600,  D8,  PN, S1,  4, LuxChannels,   "",             false, false, Cycle,     200,   2000, 2048, false, false, 0,  DecodeLX1108},
+  {"TDPM8xx",         25, Bd2400,  D7,  PO, S1,  1, nullptr,       "",             false, false, Records,   200,   300,  0,    false, false, 15, DecodeDPM8xx},
+  {"TBenningMM10",    26, Bd19200, D8,  PN, S1,  1, nullptr,       "",             false, false, Records,   200,   300,  0,    false, true,  20, DecodeBenningMM10},
+  {"TManometer910",   34, Bd9600,  D8,  PN, S1,  2, nullptr,       "",             false, false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeManometer910},
 };
 // clang-format on
 

@@ -56,8 +56,8 @@ const TMeterRow* FindRow(std::span<const TMeterRow> rows, int type);
 
 // Shorthands of the row tables.
 namespace rowline {
-constexpr auto B600 = TBaudRate::____600, B1200 = TBaudRate::___1200, B2400 = TBaudRate::___2400,
-               B4800 = TBaudRate::___4800, B9600 = TBaudRate::___9600, B19200 = TBaudRate::__19200;
+constexpr auto Bd600 = TBaudRate::____600, Bd1200 = TBaudRate::___1200, Bd2400 = TBaudRate::___2400,
+               Bd4800 = TBaudRate::___4800, Bd9600 = TBaudRate::___9600, Bd19200 = TBaudRate::__19200;
 constexpr auto D7 = TDataBits::_7, D8 = TDataBits::_8;
 constexpr auto PN = TParity::None, PO = TParity::Odd;
 constexpr auto S1 = TStopBits::_1, S2 = TStopBits::_2;
