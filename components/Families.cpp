@@ -5,6 +5,7 @@
 #include "components/system/System.h"
 #include "frontpanel/displays/PanelBound.h"
 #include "hardware/framework/Hardware.h"
+#include "hardware/meters/Meters.h"
 #include "instruments/Instruments.h"
 
 // A new family adds its installer here and its library to korvix_families.
@@ -16,4 +17,5 @@ void InstallComponentFamilies() {
   InstallPanelBoundClasses();
   InstallInstrumentClasses();
   InstallHardwareClasses();
+  InstallMeterClasses();
 }

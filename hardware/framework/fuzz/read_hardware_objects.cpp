@@ -11,6 +11,7 @@
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "hardware/framework/Hardware.h"
+#include "hardware/meters/Meters.h"
 #include "platform/ObjectStream.h"
 #include "platform/PortIo.h"
 #include "platform/Hid.h"
@@ -128,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetMidiBackend(&midi);
     // Each later hardware family installs its drivers here too.
     InstallHardwareClasses();
+    InstallMeterClasses();
     RegisterBaseClasses(ClassRegistry());
     RegisterComponentClasses(ClassRegistry());
     return true;

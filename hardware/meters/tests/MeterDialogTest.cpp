@@ -1,0 +1,198 @@
+// The drivers' texts by language, the model row of the dialog (only in the
+// editor while stopped), OK at run time, timers that cannot start, and
+// pictures of the dialogs for a look by eye.
+#include "MeterFixtures.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include "TestPaths.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "testsupport/platform/TestModal.h"
+
+namespace {
+
+class MeterDialog : public MeterTest {
+ protected:
+  void SetUp() override {
+    MeterTest::SetUp();
+    if (!TranslationTableExists()) BuildTranslationTable();
+  }
+  static void Open(TIOInterface& d, bool running, bool runtime) {
+    d.InSimulation = running;
+    d.InRuntimeMode = runtime;
+    d.KonfigDlg = d.CreateKonfigDialog();
+    d.getKonfigData();
+  }
+  static std::vector<std::string> Captions(TIOInterface& d) {
+    std::vector<std::string> captions;
+    const TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    for (int i = 0; i < sheet.RowCount(); ++i) captions.push_back(sheet.Row(i)->Caption);
+    return captions;
+  }
+};
+
+TEST_F(MeterDialog, TextsByLanguage) {
+  struct TCase {
+    int Language;
+    const char* Bibo;
+    const char* PortCaption;
+    const char* Channel;
+    const char* SartoriusName;
+    const char* SartoriusValue;
+  } cases[] = {
+      {0, "Multimeter\r(COM)", "DMM-Kanäle", "Kanal 1", "Sartorius-Waage", "Wert"},
+      {1, "Multimeter\r(COM)", "DMM channels", "Channel 1", "Sartorius scale", "Value"},
+      {2, "Multimètre\r(COM)", "Canaux DMM", "Canal 1", "Balance Sartorius", "Valeur"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    globals::LanguageIndex = c.Language;
+    TDMMInterface dmm;
+    EXPECT_EQ(dmm.BiboName(), c.Bibo);
+    EXPECT_EQ(dmm.Praefix(), "DMM");
+    EXPECT_EQ(dmm.HelpContext, 36000);
+    EXPECT_EQ(dmm.DmmPort()->Name, c.PortCaption);
+    EXPECT_EQ(dmm.DmmPort()->Pins[0]->Name, c.Channel);
+    EXPECT_EQ(dmm.DmmPort()->Pins[1]->Name, "Overrange");
+    EXPECT_EQ(dmm.DmmPort()->Pins[1]->ShortName, "OL");
+    EXPECT_EQ(dmm.DmmPort()->Pins[2]->ShortName, "ERR");
+    EXPECT_EQ(dmm.NumOutputs, 0);
+    TSartoriusInterface scale;
+    EXPECT_EQ(scale.Name, c.SartoriusName);
+    const auto& pins = scale.DmmPort()->Pins;
+    ASSERT_EQ(pins.size(), 3u);
+    EXPECT_EQ(pins[0]->Name, c.SartoriusValue);
+    EXPECT_EQ(pins[0]->ShortName, "Z");
+    EXPECT_EQ(pins[1]->Name, "Ready");
+    EXPECT_EQ(pins[1]->ShortName, "RDY");
+    EXPECT_EQ(pins[2]->Name, "Error");
+  }
+  TDMMInPort fresh;
+  ASSERT_EQ(fresh.Pins.size(), 1u);
+  EXPECT_EQ(fresh.Pins[0]->ShortName, "Kx");
+}
+
+TEST_F(MeterDialog, ModelRowOnlyInTheEditorWhileStopped) {
+  struct TCase {
+    const char* What;
+    bool Running;
+    bool Runtime;
+    bool ModelRow;
+  } cases[] = {{"editor, stopped", false, false, true},
+               {"editor, running", true, false, false},
+               {"run-time program", false, true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TDMMInterface d;
+    Open(d, c.Running, c.Runtime);
+    const std::vector<std::string> rows = Captions(d);
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "Gerät") != rows.end(), c.ModelRow);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "COM"), rows.end());
+    EXPECT_EQ(d.KonfigDlg->Caption(), "Multimeter\r(COM)");
+    EXPECT_EQ(d.SortedModels()[static_cast<std::size_t>(d.DlgModel)], "M 3610 D");
+    d.KonfigDlg.reset();
+  }
+  THygrotecInterface hygro;
+  Open(hygro, false, false);
+  EXPECT_EQ(hygro.KonfigDlg->Caption(), "Hygrosens");
+}
+
+TEST_F(MeterDialog, OkChangesTheModelInTheEditorAndRecreatesTheMeterAlways) {
+  TDMMInterface editor;
+  Open(editor, false, false);
+  const auto& sorted = editor.SortedModels();
+  editor.DlgModel = static_cast<int>(std::find(sorted.begin(), sorted.end(), "LX 1108") - sorted.begin());
+  editor.setKonfigData();
+  EXPECT_EQ(editor.Name, "LX 1108");
+  EXPECT_EQ(editor.Type(), 22);
+  EXPECT_EQ(editor.InputPinCount(), 5);
+
+  auto d = Started();
+  Receive(*d, "DC  1.500   V\r");
+  Written();
+  Open(*d, true, false);
+  d->DlgModel = editor.DlgModel;
+  d->setKonfigData();
+  EXPECT_EQ(d->Name, "M 3610 D");
+  EXPECT_EQ(d->Type(), 0);
+  EXPECT_EQ(Channel(*d, 1), 0.0) << "a new protocol object";
+  // The running circuit goes on reading through it.
+  EXPECT_TRUE(d->Meter()->Comm.Connected());
+  EXPECT_EQ(Written(), "DD");
+  Receive(*d, "DC  2.500   V\r");
+  EXPECT_EQ(Channel(*d, 1), 2.5);
+  d->SimStop();
+}
+
+TEST_F(MeterDialog, TimerThatCannotStartLeavesTheMeterQuietWithError) {
+  Timers.FailStarts = true;
+  TMMTimer timer;
+  try {
+    timer.SetEnabled(true);
+    ADD_FAILURE() << "started";
+  } catch (const EMMTimer& e) {
+    EXPECT_STREQ(e.what(), "Unable to start multimedia timer.");
+  }
+  EXPECT_FALSE(timer.Enabled());
+  TDMMInterface d;
+  d.SetComPort(3);
+  Line();
+  EXPECT_NO_THROW(d.SimStart());
+  EXPECT_FALSE(d.Meter()->Comm.Connected());
+  EXPECT_EQ(Written(), "");
+  EXPECT_EQ(Error(d), 5.0);
+  d.SimStop();
+}
+
+QString ShotPath(const char* name) {
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name);
+}
+
+// The host's dialog as it opens; with openList, the first row's list drawn open beside it.
+QImage DialogPicture(const char* driverClass, bool openList) {
+  auto host = MakeHost(driverClass);
+  TModalScript modal;
+  QImage picture;
+  modal.Then([&](QDialog& dialog) {
+    QCoreApplication::processEvents();
+    if (!openList) {
+      picture = dialog.grab().toImage();
+      return mrCancel;
+    }
+    TPropScrollbox& rows = *host->Driver->KonfigDlg->PropScrollbox;
+    auto* combo = static_cast<TComboPropEditor*>(rows.Row(0)->Editor.get())->Combo;
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* list = combo->view()->window();
+    const QRect area = dialog.frameGeometry().united(list->geometry());
+    picture = QImage(area.size(), QImage::Format_RGB32);
+    picture.fill(Qt::lightGray);
+    QPainter painter(&picture);
+    painter.drawPixmap(dialog.geometry().topLeft() - area.topLeft(), dialog.grab());
+    painter.drawPixmap(list->geometry().topLeft() - area.topLeft(), list->grab());
+    combo->hidePopup();
+    return mrCancel;
+  });
+  host->EditProperties();
+  return picture;
+}
+
+TEST_F(MeterDialog, Pictures) {
+  const QImage dmm = DialogPicture("TDMMInterface", true);
+  ASSERT_FALSE(dmm.isNull());
+  EXPECT_TRUE(dmm.save(ShotPath("dmm-com-dialog-models.png")));
+  const QImage hygro = DialogPicture("THygrotecInterface", false);
+  ASSERT_FALSE(hygro.isNull());
+  EXPECT_TRUE(hygro.save(ShotPath("hygrosens-dialog.png")));
+}
+
+}  // namespace
