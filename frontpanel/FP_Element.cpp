@@ -130,4 +130,27 @@ void AddHintRows(TFP_Element& e, bool section) {
   AddRunTimeRow(e);
 }
 
+void AddHotkeys(TFP_Element& e, int count, std::function<void(THotkey*)> handler,
+                std::vector<std::string> actions) {
+  for (int i = 0; i < count; ++i) {
+    auto key = std::make_unique<THotkey>();
+    key->OnKeyDown = handler;
+    e.Hotkeys.push_back(std::move(key));
+  }
+  e.HotkeyActionNames = std::move(actions);
+}
+
+void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& e) {
+  sheet.AddCaption(Translate("Hotkeys"));
+  for (std::size_t i = 0; i < e.Hotkeys.size(); ++i)
+    sheet.AddHotkey(Translate("Hotkey") + " " + std::to_string(i + 1), *e.Hotkeys[i], &e.HotkeyActionNames);
+}
+
+void BeginImageMap(TFP_Element& e, TStringList& lines) {
+  e.SaveSnapshot();
+  const std::string n = e.SnapshotName();
+  lines.Add("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + e.Hint + "\" usemap=\"#" + n + "\">");
+  lines.Add("<map name=\"" + n + "\">");
+}
+
 }  // namespace panel

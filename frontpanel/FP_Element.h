@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/PanelServices.h"
 
@@ -43,6 +45,20 @@ void AddRunTimeRow(TFP_Element& element);
 TPropScrollbox& ElementSheet(const std::string& caption, int helpContext);
 // "Hinweistext" and the run-time row, under the section "Optionen" when `section`.
 void AddHintRows(TFP_Element& element, bool section = true);
+// `count` hot keys without key, each running `handler` when pressed, with the actions offered.
+void AddHotkeys(TFP_Element& element, int count, std::function<void(THotkey*)> handler,
+                std::vector<std::string> actions);
+// The section "Hotkeys" with a row per hot key of the element.
+void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& element);
+// Scales with ticks numbered from 1: tick k is long from the start on and then at
+// every `distance`-th tick (only the start for a distance below 1); none is long
+// for a start below 1.
+inline bool IsLongTick(int k, int start, int distance) {
+  return start >= 1 && (k == start || (distance >= 1 && k > start && (k - start) % distance == 0));
+}
+// The snapshot picture of the element with its image map opened: the lines
+// `<img ... usemap>` and `<map name>`; the caller adds the areas and "</map>".
+void BeginImageMap(TFP_Element& element, TStringList& lines);
 
 }  // namespace panel
 

@@ -29,7 +29,10 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "core/ui/DLG_Pictures.h"
+#include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Schalter.h"
+#include "frontpanel/FP_Slider.h"
 #include "frontpanel/FP_Uhren.h"
 #include "frontpanel/displays/FP_Bars.h"
 #include "frontpanel/displays/FP_Counter.h"
@@ -38,6 +41,7 @@
 #include "frontpanel/displays/FP_NumDisplay.h"
 #include "frontpanel/displays/FP_PanelLED.h"
 #include "frontpanel/displays/FP_Tabelle.h"
+#include "frontpanel/displays/FP_Zeiger.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -84,11 +88,17 @@ void RegisterPanelClasses() {
   r.RegisterClass<TCounter>("TCounter");
   r.RegisterClass<TTabelle>("TTabelle");
   r.RegisterClass<TSchalter>("TSchalter");
+  r.RegisterClass<TSlider>("TSlider");
+  r.RegisterClass<TDSlider>("TDSlider");
+  r.RegisterClass<TPoti>("TPoti");
+  r.RegisterClass<TDPoti>("TDPoti");
+  r.RegisterClass<TMeter>("TMeter");
   r.RegisterClass<TStopUhr>("TStopUhr");
   r.RegisterClass<TSchaltUhr>("TSchaltUhr");
   r.RegisterClass<TWochenSchaltuhr>("TWochenSchaltuhr");
   r.RegisterClass<TTagesSchaltuhr>("TTagesSchaltuhr");
   for (void (*registration)() : ElementClassRegistrations()) registration();
+  SetMeterPicturePainter(&PaintMeterLayoutPicture);
 }
 
 namespace {

@@ -213,7 +213,8 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
   EXPECT_EQ(r.RegistrationOrder(),
             (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken",
                                       "TBTNumDisplay", "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment",
-                                      "TBTCounter", "TBTTabelle", "TBTTaster", "TBTSchalter", "TBTAnalogSchalter",
+                                      "TBTCounter", "TBTZeiger", "TBTTabelle", "TBTTaster", "TBTSchalter", "TBTDPoti",
+                                      "TBTDSlider", "TBTPoti", "TBTSlider", "TBTAnalogSchalter",
                                       "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2", "TBTStopUhr",
                                       "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate"}));
   InstallPanelBoundClasses();
