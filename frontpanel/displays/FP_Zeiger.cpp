@@ -27,7 +27,7 @@ std::string GeneralFloat(double v) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.15G", v);
   std::string s = buffer;
-  if (const auto dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, DecimalSeparator());
+  if (const auto dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, userlocale::DecimalSeparator());
   return s;
 }
 

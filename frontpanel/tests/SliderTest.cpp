@@ -173,10 +173,10 @@ TEST_F(SliderElement, ScaleTicks) {
   } cases[] = {
       {true, 1, {149, 142, 135, 128, 121, 114, 108, 101, 94, 87, 80, 73, 66, 59, 52, 46, 39, 32, 25, 18, 11}},
       {false, 1, {149, 142, 135, 128, 121, 114, 108, 101, 94, 87, 80, 73, 66, 59, 52, 46, 39, 32, 25, 18, 11}},
-      {true, 2, {149, 123, 104, 89, 77, 67, 58, 50, 43, 37, 31, 26, 21, 17, 13, 8, 5, 1, -2, -5, -9}},
-      {false, 2, {11, 37, 56, 71, 83, 93, 102, 110, 117, 123, 129, 134, 139, 143, 147, 152, 155, 159, 162, 165, 169}},
-      {true, 3, {11, 37, 56, 71, 83, 93, 102, 110, 117, 123, 129, 134, 139, 143, 147, 152, 155, 159, 162, 165, 169}},
-      {false, 3, {149, 123, 104, 89, 77, 67, 58, 50, 43, 37, 31, 26, 21, 17, 13, 8, 5, 1, -2, -5, -9}},
+      {true, 2, {149, 127, 111, 98, 87, 78, 71, 64, 58, 52, 47, 42, 38, 34, 30, 26, 23, 20, 17, 14, 11}},
+      {false, 2, {11, 33, 49, 62, 73, 82, 89, 96, 102, 108, 113, 118, 122, 126, 130, 134, 137, 140, 143, 146, 149}},
+      {true, 3, {11, 33, 49, 62, 73, 82, 89, 96, 102, 108, 113, 118, 122, 126, 130, 134, 137, 140, 143, 146, 149}},
+      {false, 3, {149, 127, 111, 98, 87, 78, 71, 64, 58, 52, 47, 42, 38, 34, 30, 26, 23, 20, 17, 14, 11}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.vertical * 10 + k.characteristic);
@@ -207,7 +207,7 @@ TEST_F(SliderElement, WebImageMapAndActions) {
   panel::WebDir = dir.Path();
   for (const bool vertical : {true, false}) {
     TSlider s;
-    s.Designation = "SR1";
+    s.FullName = "SR1";
     s.Hint = "Einsteller";
     s.SetSenkrecht(vertical);
     TStringList lines;
@@ -235,15 +235,15 @@ TEST_F(SliderElement, WebImageMapAndActions) {
     EXPECT_EQ(s.GetStellung(), position) << code;
   }
   TStringList detail;
-  s.Designation = "SR2";
+  s.FullName = "SR2";
   s.HtmlHead.Add("<p>head</p>");
   s.HtmlFoot.Add("<p>foot</p>");
   s.WriteDetailHtml(detail);
   const int n = detail.Count();
   ASSERT_GT(n, 27);
-  EXPECT_EQ(detail[n - 26], "<p>head</p>");
-  EXPECT_EQ(detail[n - 25], "<meta http-equiv=\"refresh\" content=\"3\">");
-  EXPECT_EQ(detail[n - 24], "<img src=\"\\TempFiles\\SR2.jpg\" border=\"0\" alt=\"Einsteller\" usemap=\"#SR2\">");
+  EXPECT_EQ(detail[n - 27], "<p>head</p>");
+  EXPECT_EQ(detail[n - 26], "<meta http-equiv=\"refresh\" content=\"3\">");
+  EXPECT_EQ(detail[n - 25], "<img src=\"\\TempFiles\\SR2.jpg\" border=\"0\" alt=\"Einsteller\" usemap=\"#SR2\">");
   EXPECT_EQ(detail[n - 1], "<p>foot</p>");
   EXPECT_TRUE(std::filesystem::exists(dir.Path() / "TempFiles" / "SR2.JPG"));
   panel::WebDir.clear();
@@ -276,7 +276,7 @@ TEST_F(SliderElement, RunTimeStateKeepsTheValueAndSurvivesBadOnes) {
 // The tail after the record head: raw colours, flags, range and size, then typed values.
 TBytes SliderTail(int version) {
   TBytes t;
-  t.U32(0x808080).U32(0x123456).Raw({1}).I16(200).I16(-20).Raw({1}).I16(160).I16(32).Int(70);
+  t.U32(0x808080).U32(0x123456).Raw({1}).I16(200).I16(-20).Raw({1}).I16(160).I16(32).Int(90);
   if (version >= 3) t.Int(1).Int(3).Int(10).Int(2).Int(5).Bool(true);
   return t;
 }
@@ -286,7 +286,7 @@ TEST_F(SliderElement, RecordsOfVersionsTwoAndThree) {
   s.SetHintergrundFarbe(0x123456);
   s.SetMaxWert(200);
   s.SetMinWert(-20);
-  s.Vorgabe = 70;
+  s.Vorgabe = 90;
   s.Charakteristik = 1;
   s.SkalenCharakteristik = 3;
   s.Teilungen = 10;
@@ -296,8 +296,10 @@ TEST_F(SliderElement, RecordsOfVersionsTwoAndThree) {
   EXPECT_EQ(ElementTail(s), SliderTail(3).s);
   for (const int version : {2, 3}) {
     SCOPED_TRACE(version);
+    // Heads from before version 3 hold the id and the transparency only.
     TBytes head;
     head.Int(4).Bool(false);
+    if (version == 3) head.Int(0).Str("Einsteller").Bool(false);
     TSlider read;
     read.SetWert(5);
     ReadBytes(head.s + SliderTail(version).s, [&](TStream& st, TReader& r) {
@@ -306,9 +308,9 @@ TEST_F(SliderElement, RecordsOfVersionsTwoAndThree) {
     });
     EXPECT_EQ(read.MaxWert(), 200);
     EXPECT_EQ(read.MinWert(), -20);
-    EXPECT_EQ(read.Vorgabe, 70);
+    EXPECT_EQ(read.Vorgabe, 90);
     // The reader ends at the default value.
-    EXPECT_EQ(read.GetWert(), 70);
+    EXPECT_EQ(read.GetWert(), 90);
     EXPECT_EQ(read.Charakteristik, version == 3 ? 1 : 0);
     EXPECT_EQ(read.SkalenCharakteristik, version == 3 ? 3 : 1);
     EXPECT_EQ(read.Teilungen, version == 3 ? 10 : 20);
@@ -316,7 +318,7 @@ TEST_F(SliderElement, RecordsOfVersionsTwoAndThree) {
   }
   // Characteristics outside their lists take the constructor's.
   TBytes damaged;
-  damaged.Int(4).Bool(false);
+  damaged.Int(4).Bool(false).Int(0).Str("Einsteller").Bool(false);
   damaged.U32(0).U32(0).Raw({1}).I16(255).I16(0).Raw({1}).I16(160).I16(32).Int(0).Int(9).Int(-1).Int(0).Int(1).Int(1).Bool(false);
   TSlider read;
   ReadBytes(damaged.s, [&](TStream& st, TReader& r) { read.ReadFromStream(st, r, 3); });
