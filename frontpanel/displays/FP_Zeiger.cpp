@@ -410,10 +410,13 @@ void TMeter::SetBisteTransparent(bool flag) {
   RefreshBackgroundFlag();
 }
 
+// The base paint sets the colour again at every paint; only a new colour is the
+// movement's, so the colour schemes keep theirs.
 void TMeter::SetHintergrundFarbe(TColor color) {
+  const bool changed = color != HintergrundFarbe;
   TPanelElement::SetHintergrundFarbe(color);
   RefreshBackgroundFlag();
-  messwerk_->BackgroundColour = color;
+  if (changed) messwerk_->BackgroundColour = color;
 }
 
 // ---- record ----

@@ -1,9 +1,13 @@
 // Pictures of the sliders, knobs and pointer instruments for a look at them:
 // sliders with each scale, the ten knobs, the eight meter layouts in the three
 // colour schemes and the meter's dialog with its layout list.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
@@ -83,6 +87,16 @@ TEST_F(AdjustorScreenshots, TheMeterDialogWithItsLayoutList) {
   modal.Then([&](QDialog& d) {
     d.show();
     EXPECT_TRUE(d.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/meter-dialog.png")));
+    // The layout list opened: the eight pictures.
+    const auto captions = DialogRowCaptions();
+    const auto typ = std::find(captions.begin(), captions.end(), Translate("Typ"));
+    if (typ != captions.end()) {
+      QComboBox* combo = DialogRow<TComboPropEditor>(static_cast<int>(typ - captions.begin()))->Combo;
+      combo->showPopup();
+      EXPECT_TRUE(combo->view()->window()->grab().save(
+          QStringLiteral(KORVIX_BUILD_DIR "/screenshots/meter-layout-list.png")));
+      combo->hidePopup();
+    }
     return mrCancel;
   });
   m.EditProperties();
