@@ -146,6 +146,31 @@ void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& e) {
     sheet.AddHotkey(Translate("Hotkey") + " " + std::to_string(i + 1), *e.Hotkeys[i], &e.HotkeyActionNames);
 }
 
+int ShowScaleDialogTail(TFP_Element& e, TScaleRows& rows) {
+  TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
+  const std::string log = Translate("Logarithmisch") + " ";
+  sheet.AddCaption(Translate("Skale"));
+  sheet.AddColor(Translate("Farbe"), rows.Colour);
+  sheet.AddSpin(Translate("Teilungen"), rows.Divisions, 1, 100, 64);
+  sheet.AddSpin(Translate("Abstand"), rows.Spacing, 1, 100, 64);
+  sheet.AddSpin(Translate("Start"), rows.Start, 1, 100, 64);
+  sheet.AddCombo(Translate("Charakteristik"), rows.Characteristic,
+                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
+  AddHotkeyRows(sheet, e);
+  sheet.AddCaption(Translate("Optionen"));
+  AddBackgroundRow(e);
+  AddHintRows(e, false);
+  return Default_Dlg().ShowModal();
+}
+
+void WriteRefreshingDetail(TFP_Element& e, TStringList& lines) {
+  e.WriteTitleHtml(lines);
+  for (int i = 0; i < e.HtmlHead.Count(); ++i) lines.Add(e.HtmlHead[i]);
+  lines.Add("<meta http-equiv=\"refresh\" content=\"3\">");
+  e.WriteControlsHtml(lines);
+  for (int i = 0; i < e.HtmlFoot.Count(); ++i) lines.Add(e.HtmlFoot[i]);
+}
+
 void BeginImageMap(TFP_Element& e, TStringList& lines) {
   e.SaveSnapshot();
   const std::string n = e.SnapshotName();

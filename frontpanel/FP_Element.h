@@ -56,6 +56,17 @@ void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& element);
 inline bool IsLongTick(int k, int start, int distance) {
   return start >= 1 && (k == start || (distance >= 1 && k > start && (k - start) % distance == 0));
 }
+// The tail of the dialogs of sliders and knobs: the section "Skale" (colour,
+// divisions, spacing and start 1..100, the characteristic list), the hot keys and
+// the options. Shows the dialog; the rows write back on OK.
+struct TScaleRows {
+  TColor Colour = 0;
+  int Divisions = 1, Spacing = 1, Start = 1, Characteristic = 0;
+};
+int ShowScaleDialogTail(TFP_Element& element, TScaleRows& rows);
+// The detail page of an element whose controls are its picture with an image map:
+// title, head lines, a refresh every 3 s, the controls, foot lines.
+void WriteRefreshingDetail(TFP_Element& element, TStringList& lines);
 // The snapshot picture of the element with its image map opened: the lines
 // `<img ... usemap>` and `<map name>`; the caller adds the areas and "</map>".
 void BeginImageMap(TFP_Element& element, TStringList& lines);

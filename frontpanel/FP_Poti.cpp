@@ -296,14 +296,6 @@ void TPoti::wheelEvent(QWheelEvent* event) {
 
 // ---- web ----
 
-void TPoti::WriteDetailHtml(TStringList& lines) {
-  WriteTitleHtml(lines);
-  for (int i = 0; i < HtmlHead.Count(); ++i) lines.Add(HtmlHead[i]);
-  lines.Add("<meta http-equiv=\"refresh\" content=\"3\">");
-  WriteControlsHtml(lines);
-  for (int i = 0; i < HtmlFoot.Count(); ++i) lines.Add(HtmlFoot[i]);
-}
-
 void TPoti::WriteControlsHtml(TStringList& lines) {
   panel::BeginImageMap(*this, lines);
   // The rim in percent, clockwise from the lower left.
@@ -396,9 +388,9 @@ void TPoti::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
 int TPoti::EditProperties() {
   TPropScrollbox& sheet = panel::PropertySheet(*this, digital_ ? 18110 : 18150);
   std::string low = FloatToText(min_), high = FloatToText(max_), preset = FloatToText(Vorgabe);
-  int steps = steps_, characteristic = Charakteristik, picture = pictureIndex_, scale = SkalenCharakteristik;
-  int divisions = std::clamp<int>(Teilungen, 1, 100), spacing = std::clamp<int>(Abstand, 1, 100),
-      start = std::clamp<int>(Start, 1, 100);
+  int steps = steps_, characteristic = Charakteristik, picture = pictureIndex_;
+  panel::TScaleRows scale{SkalenFarbe, std::clamp<int>(Teilungen, 1, 100), std::clamp<int>(Abstand, 1, 100),
+                          std::clamp<int>(Start, 1, 100), SkalenCharakteristik};
   if (!digital_) sheet.AddRange(Translate("Bereich"), low, high);
   sheet.AddEdit(Translate("Vorgabe"), preset, 0, 64);
   if (!digital_) sheet.AddSpin(Translate("Auflösung"), steps, 10, 1000, 64);
@@ -415,26 +407,16 @@ int TPoti::EditProperties() {
   sheet.AddImageCombo(Translate("Knopf"), picture, pictures, 120, KnobPictures());
   sheet.AddColor(Translate("Zeiger"), ZeigerFarbe);
   sheet.AddCheck(Translate("Mittelstellung einrastend"), Mittelstellung);
-  sheet.AddCaption(Translate("Skale"));
-  sheet.AddColor(Translate("Farbe"), SkalenFarbe);
-  sheet.AddSpin(Translate("Teilungen"), divisions, 1, 100, 64);
-  sheet.AddSpin(Translate("Abstand"), spacing, 1, 100, 64);
-  sheet.AddSpin(Translate("Start"), start, 1, 100, 64);
-  sheet.AddCombo(Translate("Charakteristik"), scale,
-                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
-  panel::AddHotkeyRows(sheet, *this);
-  sheet.AddCaption(Translate("Optionen"));
-  panel::AddBackgroundRow(*this);
-  panel::AddHintRows(*this, false);
-  const int result = Default_Dlg().ShowModal();
+  const int result = panel::ShowScaleDialogTail(*this, scale);
   min_ = TextToFloat(low);
   max_ = TextToFloat(high);
   Vorgabe = static_cast<double>(TextToFloat(preset));
   SetSteps(steps);
-  Teilungen = static_cast<std::int16_t>(divisions);
-  Abstand = static_cast<std::int16_t>(spacing);
-  Start = static_cast<std::int16_t>(start);
-  SkalenCharakteristik = static_cast<std::uint8_t>(std::clamp(scale, 0, 3));
+  SkalenFarbe = scale.Colour;
+  Teilungen = static_cast<std::int16_t>(scale.Divisions);
+  Abstand = static_cast<std::int16_t>(scale.Spacing);
+  Start = static_cast<std::int16_t>(scale.Start);
+  SkalenCharakteristik = static_cast<std::uint8_t>(std::clamp(scale.Characteristic, 0, 3));
   SetCharakteristik(characteristic);
   SetKnopfIndex(picture);
   if (userEdit) ResetToDefault();

@@ -75,7 +75,7 @@ class TPoti : public TPanelElement {
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   Extended GetAspectRatio() const override { return 1; }
-  void WriteDetailHtml(TStringList& lines) override;
+  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
   void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;

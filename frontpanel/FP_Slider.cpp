@@ -337,14 +337,6 @@ void TSlider::DrawScale(TCanvas& canvas) {
 
 // ---- web ----
 
-void TSlider::WriteDetailHtml(TStringList& lines) {
-  WriteTitleHtml(lines);
-  for (int i = 0; i < HtmlHead.Count(); ++i) lines.Add(HtmlHead[i]);
-  lines.Add("<meta http-equiv=\"refresh\" content=\"3\">");
-  WriteControlsHtml(lines);
-  for (int i = 0; i < HtmlFoot.Count(); ++i) lines.Add(HtmlFoot[i]);
-}
-
 void TSlider::WriteControlsHtml(TStringList& lines) {
   panel::BeginImageMap(*this, lines);
   const Extended s = b_ - a_;
@@ -431,10 +423,10 @@ void TSlider::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
 int TSlider::EditProperties() {
   TPropScrollbox& sheet = panel::PropertySheet(*this, digital_ ? 18115 : 18155);
   std::string low = FloatToText(min_), high = FloatToText(max_), preset = FloatToText(Vorgabe);
-  int characteristic = Charakteristik, scale = SkalenCharakteristik;
-  int divisions = Teilungen, spacing = Abstand, start = Start;
+  int characteristic = Charakteristik;
+  panel::TScaleRows scale{scaleColour_, std::clamp<int>(Teilungen, 1, 100), std::clamp<int>(Abstand, 1, 100),
+                          std::clamp<int>(Start, 1, 100), SkalenCharakteristik};
   bool vertical = vertical_;
-  TColor colour = scaleColour_;
   if (!digital_) sheet.AddRange(Translate("Bereich"), low, high);
   sheet.AddCheck(Translate("Ganze Werte"), GanzWert);
   sheet.AddEdit(Translate("Vorgabe"), preset, 0, 64);
@@ -444,22 +436,11 @@ int TSlider::EditProperties() {
   sheet.AddCheck(Translate("Senkrecht"), vertical);
   sheet.AddCaption(Translate("Knopf"));
   sheet.AddCheck(Translate("Mittelstellung einrastend"), Mittelstellung);
-  sheet.AddCaption(Translate("Skale"));
-  sheet.AddColor(Translate("Farbe"), colour);
-  sheet.AddSpin(Translate("Teilungen"), divisions, 1, 100, 64);
-  sheet.AddSpin(Translate("Abstand"), spacing, 1, 100, 64);
-  sheet.AddSpin(Translate("Start"), start, 1, 100, 64);
-  sheet.AddCombo(Translate("Charakteristik"), scale,
-                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
-  panel::AddHotkeyRows(sheet, *this);
-  sheet.AddCaption(Translate("Optionen"));
-  panel::AddBackgroundRow(*this);
-  panel::AddHintRows(*this, false);
-  const int result = Default_Dlg().ShowModal();
+  const int result = panel::ShowScaleDialogTail(*this, scale);
   // Applied whatever the result: after Cancel the values are the unchanged ones.
   Charakteristik = static_cast<std::uint8_t>(std::clamp(characteristic, 0, 2));
-  SkalenCharakteristik = static_cast<std::uint8_t>(std::clamp(scale, 0, 3));
-  SetSkalenFarbe(colour);
+  SkalenCharakteristik = static_cast<std::uint8_t>(std::clamp(scale.Characteristic, 0, 3));
+  SetSkalenFarbe(scale.Colour);
   std::int16_t lo = min_, hi = max_, def = Vorgabe;
   if (!digital_ && SmallintFromText(Translate("Bereich"), low, lo) && SmallintFromText(Translate("Bereich"), high, hi)) {
     SetMinWert(lo);
@@ -471,9 +452,9 @@ int TSlider::EditProperties() {
     Vorgabe = def;
   }
   if (userEdit) ResetToDefault();
-  Teilungen = static_cast<std::int16_t>(divisions);
-  Abstand = static_cast<std::int16_t>(spacing);
-  Start = static_cast<std::int16_t>(start);
+  Teilungen = static_cast<std::int16_t>(scale.Divisions);
+  Abstand = static_cast<std::int16_t>(scale.Spacing);
+  Start = static_cast<std::int16_t>(scale.Start);
   SetSenkrecht(vertical);
   Relayout();
   ComputeSteps();

@@ -98,7 +98,7 @@ class TSlider : public TPanelElement {
   void SetBoundMode(TElementMode mode) override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override;
+  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
   void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;

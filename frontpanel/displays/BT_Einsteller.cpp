@@ -10,207 +10,117 @@
 
 namespace {
 
-constexpr TIndicatorRow kSlider{
-    "TSlider", "SR", {"Einsteller analog\r(Schieber)", "Adjustor analogue\r(Slider)", "Ajusteur analog.\r(Curseur)"},
-    18155, 0, 1};
-constexpr TIndicatorRow kDSlider{
-    "TDSlider", "DSR", {"Einsteller digital\r(Schieber)", "Slider (digital)", "Curseur (digital)"}, 18115, 0, 8};
-constexpr TIndicatorRow kPoti{"TPoti",
-                              "PT",
-                              {"Einsteller analog\r(Potentiometer)", "Adjustor analogue\r(Potentiometer)",
-                               "Ajusteur analog.\r(Potentiom\u00e8tre)"},
-                              18150,
-                              0,
-                              1};
-constexpr TIndicatorRow kDPoti{"TDPoti",
-                               "DPT",
-                               {"Einsteller digital\r(Potentiometer)", "Adjustor digital\r(Potentiometer)",
-                                "Ajusteur digital\r(Potentiom\u00e8tre)"},
-                               18110,
-                               0,
-                               8};
-constexpr TIndicatorRow kZeiger{
-    "TMeter", "M", {"Zeigerinstrument", "Meter", "Afficheur\ranalogique"}, 18055, 1, 0};
+constexpr Extended kAnalogUnsent = 1e-8L, kDigitalUnsent = -1;
 
-void NameBits(TIOBauteil::PinList& outputs) {
-  for (std::size_t i = 0; i < outputs.size() && i < 8; ++i) outputs[i]->Name = "D" + std::to_string(7 - i);
-}
+Extended SliderValue(TFP_Element& e) { return static_cast<TSlider&>(e).GetWert(); }
+Extended PotiValue(TFP_Element& e) { return static_cast<TPoti&>(e).GetValue(); }
+bool IsSlider(TFP_Element* e) { return dynamic_cast<TSlider*>(e) != nullptr; }
+bool IsPoti(TFP_Element* e) { return dynamic_cast<TPoti*>(e) != nullptr; }
 
-// Output "Dk" (index 7 - k) carries bit k; written from D0 up.
-void WriteBits(TIOBauteil& c, std::int64_t n) {
-  for (int k = 0; k < 8 && 7 - k < c.OutputCount; ++k) c.SetOutputBit(7 - k, ((n >> k) & 1) != 0);
-}
+constexpr TAdjustorRow kSlider{
+    {"TSlider", "SR", {"Einsteller analog\r(Schieber)", "Adjustor analogue\r(Slider)", "Ajusteur analog.\r(Curseur)"},
+     18155, 0, 1},
+    false, true, &SliderValue, &IsSlider,
+    3, {-25, -24, 25, -4},
+    1, {{{-35, -14, -25, -14}, {35, -14, 25, -14}, {-5, 8, -5, -4}, {-5, -4, -13, 4}, {-5, -4, 3, 4}}},
+    0, 0};
+constexpr TAdjustorRow kDSlider{
+    {"TDSlider", "DSR", {"Einsteller digital\r(Schieber)", "Slider (digital)", "Curseur (digital)"}, 18115, 0, 8},
+    true, true, &SliderValue, &IsSlider,
+    5, {-18, -64, 18, 36},
+    2, {{{0, -82, 0, -64}, {0, 54, 0, 36}, {20, -28, 56, -28}, {20, -28, 29, -37}, {20, -28, 29, -19}}},
+    -45, 86};
+constexpr TAdjustorRow kPoti{
+    {"TPoti", "PT",
+     {"Einsteller analog\r(Potentiometer)", "Adjustor analogue\r(Potentiometer)", "Ajusteur analog.\r(Potentiom\u00e8tre)"},
+     18150, 0, 1},
+    false, true, &PotiValue, &IsPoti,
+    2, {-25, -22, 25, -2},
+    1, {{{-35, -12, -25, -12}, {35, -12, 25, -12}, {20, -34, -20, 10}, {20, -34, 12, -34}, {20, -34, 20, -26}}},
+    0, 0};
+constexpr TAdjustorRow kDPoti{
+    {"TDPoti", "DPT",
+     {"Einsteller digital\r(Potentiometer)", "Adjustor digital\r(Potentiometer)", "Ajusteur digital\r(Potentiom\u00e8tre)"},
+     18110, 0, 8},
+    true, false, &PotiValue, &IsPoti,
+    5, {-18, -60, 18, 40},
+    2, {{{0, -78, 0, -60}, {0, 58, 0, 40}, {-36, 22, 36, -42}, {36, -42, 24, -42}, {36, -42, 36, -30}}},
+    -45, 90};
+constexpr TIndicatorRow kZeiger{"TMeter", "M", {"Zeigerinstrument", "Meter", "Afficheur\ranalogique"}, 18055, 1, 0};
 
-struct TSymbolPen {
-  TCanvas& canvas;
-  void Line(int x1, int y1, int x2, int y2) {
-    canvas.MoveTo(x1, y1);
-    canvas.LineTo(x2, y2);
-  }
-};
-
-void BeginSymbol(TCanvas& canvas, const TGrundBT& c, int width, int& cx, int& cy) {
-  cx = c.Body.Left + (c.Body.Right - c.Body.Left) / 2;
-  cy = c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2;
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Color = c.Selected ? clr::Red : c.CaptionColor;
-  canvas.Pen.Width = width;
-  canvas.Brush.Style = bsSolid;
-  canvas.Brush.Color = clr::White;
-}
-
-void EndSymbol(TCanvas& canvas) {
-  canvas.Pen.Width = 1;
-  canvas.Brush.Style = bsSolid;
-}
-
-void HexRangeText(TCanvas& canvas, int x, int y) {
-  canvas.Brush.Style = bsClear;
-  canvas.Font.Height = -25;
-  canvas.Font.Color = 0x808080;
-  canvas.TextOut(x, y, "h00...hFF");
+// The centre of the body, truncating toward zero.
+TPoint BodyCentre(const TGrundBT& c) {
+  return {c.Body.Left + (c.Body.Right - c.Body.Left) / 2, c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2};
 }
 
 }  // namespace
 
-// ---- slider ----
+TBTAdjustor::TBTAdjustor(const TAdjustorRow& row)
+    : TBTRowFront(row.Base), adjustor_(row), sent_(row.Digital ? kDigitalUnsent : kAnalogUnsent) {}
 
-TBTSlider::TBTSlider() : TBTRowFront(kSlider) {}
+TBTSlider::TBTSlider() : TBTAdjustor(kSlider) {}
+TBTDSlider::TBTDSlider() : TBTAdjustor(kDSlider) {}
+TBTPoti::TBTPoti() : TBTAdjustor(kPoti) {}
+TBTDPoti::TBTDPoti() : TBTAdjustor(kDPoti) {}
 
-void TBTSlider::SetPanelElement(TFP_Element* element) {
+// ---- adjustors ----
+
+void TBTAdjustor::NameOutputs() {
+  if (!adjustor_.Digital) return;
+  for (std::size_t i = 0; i < Outputs.size() && i < 8; ++i) Outputs[i]->Name = "D" + std::to_string(7 - i);
+}
+
+void TBTAdjustor::SetPanelElement(TFP_Element* element) {
   TBTRowFront::SetPanelElement(element);
-  slider_ = dynamic_cast<TSlider*>(element);
+  element_ = adjustor_.Accepts(element) ? element : nullptr;
 }
 
-// A value no slider yields, so the first cycle always sends.
-void TBTSlider::SimStart() { sent_ = 1e-8L; }
-
-void TBTSlider::Calculate() {
-  const Extended v = slider_ ? slider_->GetWert() : 0;
-  if (v == sent_) return;
-  const auto d = static_cast<Extended>(static_cast<double>(v));
-  SetOutputValue(0, d);
-  sent_ = d;
+void TBTAdjustor::SimStart() {
+  if (adjustor_.ForgetsAtStart) sent_ = adjustor_.Digital ? kDigitalUnsent : kAnalogUnsent;
 }
 
-void TBTSlider::Paint(TCanvas& canvas) {
-  TBTRowFront::Paint(canvas);
-  int cx = 0, cy = 0;
-  BeginSymbol(canvas, *this, 3, cx, cy);
-  canvas.Rectangle(cx - 25, cy - 24, cx + 25, cy - 4);
-  canvas.Brush.Style = bsClear;
-  canvas.Pen.Width = 1;
-  TSymbolPen p{canvas};
-  p.Line(cx - 35, cy - 14, cx - 25, cy - 14);
-  p.Line(cx + 35, cy - 14, cx + 25, cy - 14);
-  p.Line(cx - 5, cy + 8, cx - 5, cy - 4);
-  p.Line(cx - 5, cy - 4, cx - 13, cy + 4);
-  p.Line(cx - 5, cy - 4, cx + 3, cy + 4);
-  EndSymbol(canvas);
-}
-
-TBTDSlider::TBTDSlider() : TBTRowFront(kDSlider) {}
-
-void TBTDSlider::NameOutputs() { NameBits(Outputs); }
-
-void TBTDSlider::SetPanelElement(TFP_Element* element) {
-  TBTRowFront::SetPanelElement(element);
-  slider_ = dynamic_cast<TSlider*>(element);
-}
-
-void TBTDSlider::SimStart() { sent_ = -1; }
-
-void TBTDSlider::Calculate() {
-  const std::int64_t n = slider_ ? DelphiRound(slider_->GetWert()) : 0;
-  if (n == sent_) return;
-  WriteBits(*this, n);
-  sent_ = n;
-}
-
-void TBTDSlider::Paint(TCanvas& canvas) {
-  TBTRowFront::Paint(canvas);
-  int cx = 0, cy = 0;
-  BeginSymbol(canvas, *this, 5, cx, cy);
-  canvas.Rectangle(cx - 18, cy - 64, cx + 18, cy + 36);
-  canvas.Brush.Style = bsClear;
-  canvas.Pen.Width = 2;
-  TSymbolPen p{canvas};
-  p.Line(cx, cy - 82, cx, cy - 64);
-  p.Line(cx, cy + 54, cx, cy + 36);
-  p.Line(cx + 20, cy - 28, cx + 56, cy - 28);
-  p.Line(cx + 20, cy - 28, cx + 29, cy - 37);
-  p.Line(cx + 20, cy - 28, cx + 29, cy - 19);
-  HexRangeText(canvas, cx - 45, cy + 86);
-  EndSymbol(canvas);
-}
-
-// ---- knob ----
-
-TBTPoti::TBTPoti() : TBTRowFront(kPoti) {}
-
-void TBTPoti::SetPanelElement(TFP_Element* element) {
-  TBTRowFront::SetPanelElement(element);
-  poti_ = dynamic_cast<TPoti*>(element);
-}
-
-void TBTPoti::SimStart() { sent_ = 1e-8; }
-
-void TBTPoti::Calculate() {
-  const double v = poti_ ? poti_->GetValue() : 0;
-  if (!(v < sent_ || v > sent_)) return;
-  SetOutputValue(0, v);
-  sent_ = v;
-}
-
-void TBTPoti::Paint(TCanvas& canvas) {
-  TBTRowFront::Paint(canvas);
-  int cx = 0, cy = 0;
-  BeginSymbol(canvas, *this, 2, cx, cy);
-  canvas.Rectangle(cx - 25, cy - 22, cx + 25, cy - 2);
-  canvas.Brush.Style = bsClear;
-  canvas.Pen.Width = 1;
-  TSymbolPen p{canvas};
-  p.Line(cx - 35, cy - 12, cx - 25, cy - 12);
-  p.Line(cx + 35, cy - 12, cx + 25, cy - 12);
-  p.Line(cx + 20, cy - 34, cx - 20, cy + 10);
-  p.Line(cx + 20, cy - 34, cx + 12, cy - 34);
-  p.Line(cx + 20, cy - 34, cx + 20, cy - 26);
-  EndSymbol(canvas);
-}
-
-TBTDPoti::TBTDPoti() : TBTRowFront(kDPoti) {}
-
-void TBTDPoti::NameOutputs() { NameBits(Outputs); }
-
-void TBTDPoti::SetPanelElement(TFP_Element* element) {
-  TBTRowFront::SetPanelElement(element);
-  poti_ = dynamic_cast<TPoti*>(element);
-}
-
-void TBTDPoti::Calculate() {
-  const double v = poti_ ? poti_->GetValue() : 0;
+// Without an element the value is 0. Analog values go out as doubles; digital
+// ones as the bits of the value rounded half to even, output "Dk" (index 7 - k)
+// carrying bit k.
+void TBTAdjustor::Calculate() {
+  const Extended v = element_ ? adjustor_.Value(*element_) : 0;
+  if (!adjustor_.Digital) {
+    const auto d = static_cast<Extended>(static_cast<double>(v));
+    if (!(d < sent_ || d > sent_)) return;
+    SetOutputValue(0, d);
+    sent_ = d;
+    return;
+  }
   if (!std::isfinite(v)) return;
-  const std::int64_t a = DelphiRound(v);
-  if (a == sent_) return;
-  WriteBits(*this, a);
-  sent_ = a;
+  const std::int64_t n = DelphiRound(v);
+  if (static_cast<Extended>(n) == sent_) return;
+  for (int k = 0; k < 8 && 7 - k < OutputCount; ++k) SetOutputBit(7 - k, ((n >> k) & 1) != 0);
+  sent_ = static_cast<Extended>(n);
 }
 
-void TBTDPoti::Paint(TCanvas& canvas) {
+void TBTAdjustor::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  int cx = 0, cy = 0;
-  BeginSymbol(canvas, *this, 5, cx, cy);
-  canvas.Rectangle(cx - 18, cy - 60, cx + 18, cy + 40);
+  const TPoint c = BodyCentre(*this);
+  const TAdjustorRow& r = adjustor_;
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
+  canvas.Pen.Width = r.BoxPen;
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = clr::White;
+  canvas.Rectangle(c.X + r.Box[0], c.Y + r.Box[1], c.X + r.Box[2], c.Y + r.Box[3]);
   canvas.Brush.Style = bsClear;
-  canvas.Pen.Width = 2;
-  TSymbolPen p{canvas};
-  p.Line(cx, cy - 78, cx, cy - 60);
-  p.Line(cx, cy + 58, cx, cy + 40);
-  p.Line(cx - 36, cy + 22, cx + 36, cy - 42);
-  p.Line(cx + 36, cy - 42, cx + 24, cy - 42);
-  p.Line(cx + 36, cy - 42, cx + 36, cy - 30);
-  HexRangeText(canvas, cx - 45, cy + 90);
-  EndSymbol(canvas);
+  canvas.Pen.Width = r.LinePen;
+  for (const auto& l : r.Lines) {
+    canvas.MoveTo(c.X + l[0], c.Y + l[1]);
+    canvas.LineTo(c.X + l[2], c.Y + l[3]);
+  }
+  if (r.HexY != 0) {
+    canvas.Font.Height = -25;
+    canvas.Font.Color = 0x808080;
+    canvas.TextOut(c.X + r.HexX, c.Y + r.HexY, "h00...hFF");
+  }
+  canvas.Pen.Width = 1;
+  canvas.Brush.Style = bsSolid;
 }
 
 // ---- pointer instrument ----
@@ -237,12 +147,16 @@ void TBTZeiger::Calculate() {
 
 void TBTZeiger::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  int cx = 0, cy = 0;
-  BeginSymbol(canvas, *this, 2, cx, cy);
-  if (Selected) canvas.Brush.Color = clr::Red;
-  canvas.Rectangle(cx - 32, cy - 34, cx + 32, cy + 6);
+  const TPoint c = BodyCentre(*this);
+  canvas.Pen.Style = psSolid;
+  canvas.Pen.Width = 2;
+  canvas.Pen.Color = Selected ? clr::Red : clr::Black;
+  canvas.Brush.Style = bsSolid;
+  canvas.Brush.Color = Selected ? clr::Red : clr::White;
+  canvas.Rectangle(c.X - 32, c.Y - 34, c.X + 32, c.Y + 6);
   canvas.Pen.Color = 0xC0C0C0;
-  canvas.Arc(cx - 25, cy - 22, cx + 25, cy + 16, cx + 25, cy - 10, cx - 25, cy - 10);
-  TSymbolPen{canvas}.Line(cx, cy + 2, cx - 18, cy - 20);
-  EndSymbol(canvas);
+  canvas.Arc(c.X - 25, c.Y - 22, c.X + 25, c.Y + 16, c.X + 25, c.Y - 10, c.X - 25, c.Y - 10);
+  canvas.MoveTo(c.X, c.Y + 2);
+  canvas.LineTo(c.X - 18, c.Y - 20);
+  canvas.Pen.Width = 1;
 }

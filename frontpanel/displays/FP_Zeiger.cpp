@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "core/Format.h"
 #include "core/Globals.h"
@@ -14,6 +16,7 @@
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/Timer.h"
 
 namespace {
 
@@ -33,12 +36,42 @@ std::string GeneralFloat(double v) {
 
 }  // namespace
 
+// One 50 ms timer for every movement: a panel of hundreds of instruments runs one
+// timer, and a needle at rest costs nothing until its next value. The timer lives
+// while movements do.
+class TMeterTicker {
+ public:
+  static void Add(tmesswerk* m) {
+    if (!timer_) {
+      timer_ = std::make_unique<TTimer>();
+      timer_->SetInterval(50);
+      timer_->OnTimer = [] {
+        for (tmesswerk* each : movements_)
+          if (each->moving_) each->TimerTick();
+      };
+    }
+    m->tickerIndex_ = movements_.size();
+    movements_.push_back(m);
+  }
+  // The last one takes the place of the one that goes.
+  static void Remove(tmesswerk* m) {
+    tmesswerk* last = movements_.back();
+    movements_[m->tickerIndex_] = last;
+    last->tickerIndex_ = m->tickerIndex_;
+    movements_.pop_back();
+    if (movements_.empty()) timer_.reset();
+  }
+
+ private:
+  static inline std::vector<tmesswerk*> movements_;
+  static inline std::unique_ptr<TTimer> timer_;
+};
+
 // ---- movement ----
 
-tmesswerk::tmesswerk(QWidget* parent) : QWidget(parent) {
-  timer_.SetInterval(50);
-  timer_.OnTimer = [this] { TimerTick(); };
-}
+tmesswerk::tmesswerk(QWidget* parent) : QWidget(parent) { TMeterTicker::Add(this); }
+
+tmesswerk::~tmesswerk() { TMeterTicker::Remove(this); }
 
 double tmesswerk::AspectRatio(int layout) {
   if (layout == 0) return 1.6666666666666667;
@@ -122,7 +155,7 @@ void tmesswerk::SetTarget(double angle) {
     CurrentAngle = angle;
     MoveNeedle();
   } else {
-    timer_.SetEnabled(true);
+    moving_ = true;
   }
 }
 
@@ -148,7 +181,7 @@ void tmesswerk::TimerTick() {
     MoveNeedle();
   }
   // A needle at rest needs no ticks until the next target.
-  if (lastTip_ == before && std::fabs(TargetAngle - CurrentAngle) < 1e-9) timer_.SetEnabled(false);
+  if (lastTip_ == before && std::fabs(TargetAngle - CurrentAngle) < 1e-9) moving_ = false;
 }
 
 void tmesswerk::LayoutTexts(TCanvas& canvas) {
@@ -377,18 +410,14 @@ void TMeter::SetFarbStil(TFarbStil style) {
   }
 }
 
-void TMeter::SetMSkalenteile(int n) {
-  messwerk_->MSkalenteile = static_cast<std::int16_t>(std::clamp(n, 0, 100));
+// Scale settings stay within 0..100.
+void TMeter::SetScaleSetting(std::int16_t& setting, int n) {
+  setting = static_cast<std::int16_t>(std::clamp(n, 0, 100));
   messwerk_->update();
 }
-void TMeter::SetMGrossStart(int n) {
-  messwerk_->MGrossStart = static_cast<std::int16_t>(std::clamp(n, 0, 100));
-  messwerk_->update();
-}
-void TMeter::SetMGrossSchritt(int n) {
-  messwerk_->MGrossSchritt = static_cast<std::int16_t>(std::clamp(n, 0, 100));
-  messwerk_->update();
-}
+void TMeter::SetMSkalenteile(int n) { SetScaleSetting(messwerk_->MSkalenteile, n); }
+void TMeter::SetMGrossStart(int n) { SetScaleSetting(messwerk_->MGrossStart, n); }
+void TMeter::SetMGrossSchritt(int n) { SetScaleSetting(messwerk_->MGrossSchritt, n); }
 void TMeter::SetMTraegheit(int n) {
   messwerk_->MTraegheit = static_cast<std::int16_t>(std::clamp(n, 0, 100));
   SetMWert(value_);

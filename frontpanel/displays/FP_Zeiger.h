@@ -7,12 +7,12 @@
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/Text.h"
 #include "frontpanel/FP_Element.h"
-#include "platform/Timer.h"
 
 enum class TFarbStil : std::uint8_t { schwarz, weiss, gelb };
 
@@ -29,6 +29,7 @@ class tmesswerk : public QWidget {
   static constexpr double kLow = 5 * kPi / 4, kHigh = 3 * kPi / 4;
 
   explicit tmesswerk(QWidget* parent);
+  ~tmesswerk() override;
 
   std::int16_t MSkalenteile = 20;
   std::int16_t MGrossStart = 1;
@@ -65,9 +66,10 @@ class tmesswerk : public QWidget {
 
   // A new target; with inertia 0 the needle jumps there.
   void SetTarget(double angle);
-  // One 50 ms step of the inertia: five sub-steps toward the target.
+  // One 50 ms step of the inertia: five sub-steps toward the target. The panel's
+  // one 50 ms timer calls it for every needle on its way.
   void TimerTick();
-  const TTimer& Timer() const { return timer_; }
+  bool Moving() const { return moving_; }
   TPoint LastTip() const { return lastTip_; }
 
   // The four texts placed at the movement's size, measured on `canvas`.
@@ -81,8 +83,11 @@ class tmesswerk : public QWidget {
  private:
   void MoveNeedle();
 
-  TTimer timer_;
   TPoint lastTip_{-1, -1};
+  bool moving_ = false;
+  // Its place in the list of the shared timer.
+  std::size_t tickerIndex_ = 0;
+  friend class TMeterTicker;
 };
 
 class TMeter : public TPanelElement {
@@ -124,6 +129,7 @@ class TMeter : public TPanelElement {
 
  private:
   void RefreshBackgroundFlag();
+  void SetScaleSetting(std::int16_t& setting, int n);
   void ApplyAspect();
 
   double left_ = 0;

@@ -18,11 +18,10 @@
 
 namespace {
 
-class AdjustorScreenshots : public PanelTest {
+class AdjustorScreenshots : public PanelDialogTest {
  protected:
   void SetUp() override {
-    PanelTest::SetUp();
-    if (!TranslationTableExists()) BuildTranslationTable();
+    PanelDialogTest::SetUp();
     QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
   }
   static bool Save(QWidget& w, const char* name) {

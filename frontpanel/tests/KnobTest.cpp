@@ -11,13 +11,7 @@
 
 namespace {
 
-class KnobElement : public PanelTest {
- protected:
-  void SetUp() override {
-    PanelTest::SetUp();
-    if (!TranslationTableExists()) BuildTranslationTable();
-  }
-};
+using KnobElement = PanelDialogTest;
 
 std::string RawDouble(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
 

@@ -15,13 +15,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class MeterElement : public PanelTest {
- protected:
-  void SetUp() override {
-    PanelTest::SetUp();
-    if (!TranslationTableExists()) BuildTranslationTable();
-  }
-};
+using MeterElement = PanelDialogTest;
 
 std::string RawDouble(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
 
@@ -80,10 +74,10 @@ TEST_F(MeterElement, InertiaMovesAFarNeedleByFiveSixthsOfItsShare) {
   EXPECT_LT(swing.Messwerk().CurrentAngle, kPi);
   for (int i = 0; i < 100; ++i) swing.Messwerk().TimerTick();
   EXPECT_NEAR(swing.Messwerk().CurrentAngle, kPi, 1e-9);
-  // At rest the timer stops; a new value starts it.
-  EXPECT_FALSE(swing.Messwerk().Timer().Enabled());
+  // At rest the needle takes no more steps until a new value.
+  EXPECT_FALSE(swing.Messwerk().Moving());
   swing.SetMWert(60);
-  EXPECT_TRUE(swing.Messwerk().Timer().Enabled());
+  EXPECT_TRUE(swing.Messwerk().Moving());
 }
 
 TEST_F(MeterElement, PivotAndTipOfTheEightLayouts) {
@@ -129,6 +123,39 @@ TEST_F(MeterElement, TextBoxesThatDoNotDependOnTheTextWidth) {
     // The value boxes stand at the bottom edge wherever the table says H - h.
     canvas.Font.Height = -w.LeftText.FontHeight;
     if (k.left.Y < 0) { EXPECT_EQ(w.LeftText.Pos.Y, 92 - canvas.TextHeight("0")); }
+  }
+}
+
+TEST_F(MeterElement, UnitAndCaptionBoxesMeasuredOnTheirText) {
+  // Text sizes in the boxes' fonts (Arial bold, H div 6 = 15 and H div 9 = 10 pixels).
+  TRecordingCanvas measure(156, 92);
+  measure.Font.Name = "Arial";
+  measure.Font.Style = fsBold;
+  measure.Font.Height = -15;
+  const int unitW = measure.TextWidth("mA"), unitH = measure.TextHeight("mA");
+  measure.Font.Height = -10;
+  const int captionW = measure.TextWidth("Volt");
+  const struct {
+    int layout;
+    TPoint unit, caption;
+  } cases[] = {
+      {0, {78 - unitW / 2, 55}, {78 - captionW / 2, 10}},
+      {4, {static_cast<int>(std::nearbyint(52 - unitW / 2.0)), static_cast<int>(std::nearbyint(92 * 2.0 / 3 - unitH / 2.0))},
+       {156 - captionW - 2, 2}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.layout);
+    tmesswerk w(nullptr);
+    w.resize(156, 92);
+    w.Layout = static_cast<std::uint8_t>(k.layout);
+    w.UnitText.Text = "mA";
+    w.CaptionText.Text = "Volt";
+    TRecordingCanvas canvas(156, 92);
+    w.LayoutTexts(canvas);
+    EXPECT_EQ(w.UnitText.FontHeight, 15);
+    EXPECT_EQ(w.CaptionText.FontHeight, 10);
+    EXPECT_EQ(w.UnitText.Pos, k.unit);
+    EXPECT_EQ(w.CaptionText.Pos, k.caption);
   }
 }
 

@@ -16,17 +16,7 @@
 
 namespace {
 
-class SliderElement : public PanelTest {
- protected:
-  void SetUp() override {
-    PanelTest::SetUp();
-    if (!TranslationTableExists()) BuildTranslationTable();
-  }
-  void TearDown() override {
-    globals::LanguageIndex = 0;
-    PanelTest::TearDown();
-  }
-};
+using SliderElement = PanelDialogTest;
 
 struct TTick {
   int x1, y1, x2, y2;
