@@ -13,6 +13,7 @@
 #include "core/ui/DLG_Panel.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/GraphicsQt.h"
+#include "platform/IniFiles.h"
 #include "platform/ui/Modal.h"
 
 namespace panel {
@@ -179,3 +180,14 @@ void BeginImageMap(TFP_Element& e, TStringList& lines) {
 }
 
 }  // namespace panel
+
+void TAdjustorElement::SaveState(TIniFile& ini, const std::string& prefix) {
+  ini.WriteFloat(prefix + "." + Designation, "Value", AdjustorValue());
+}
+
+bool TAdjustorElement::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  const std::string section = prefix + "." + Designation;
+  if (checkOnly) return ini.ValueExists(section, "Value");
+  SetAdjustorValue(ini.ReadFloat(section, "Value", DefaultValue()));
+  return true;
+}

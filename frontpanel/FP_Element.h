@@ -124,3 +124,23 @@ class TElementWidget : public QWidget, public Base {
 };
 
 using TPanelElement = TElementWidget<TFP_Element>;
+
+// What sliders and knobs share: their value in the run-time state under "Value"
+// (the default when the key is missing), the default after a reset, digital mode
+// when a component binds them so, and web pages of their picture with an image map.
+class TAdjustorElement : public TPanelElement {
+ public:
+  virtual Extended AdjustorValue() const = 0;
+  virtual void SetAdjustorValue(Extended value) = 0;
+  virtual Extended DefaultValue() const = 0;
+  virtual void SetDigitalMode(bool on) = 0;
+
+  void ResetToDefault() override { SetAdjustorValue(DefaultValue()); }
+  void SetBoundMode(TElementMode mode) override {
+    if (mode == TElementMode::Digital) SetDigitalMode(true);
+  }
+  void SaveState(TIniFile& ini, const std::string& prefix) override;
+  bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
+  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
+};

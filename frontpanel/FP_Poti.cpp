@@ -13,7 +13,6 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "frontpanel/PictureResources.h"
 #include "platform/Bmp.h"
-#include "platform/IniFiles.h"
 #include "platform/Keys.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -124,10 +123,6 @@ void TPoti::SetDigital(bool on) {
   SetSteps(255);
 }
 
-void TPoti::SetBoundMode(TElementMode mode) {
-  if (mode == TElementMode::Digital) SetDigital(true);
-}
-
 void TPoti::SetKnopfIndex(int index) {
   pictureIndex_ = index >= 0 && index <= 9 ? index : 0;
   update();
@@ -163,7 +158,7 @@ TRect TPoti::KnobRect() const {
 // ---- painting ----
 
 void TPoti::Paint(TCanvas& canvas) {
-  TPanelElement::Paint(canvas);
+  TAdjustorElement::Paint(canvas);
   DrawScale(canvas);
   const TRect k = KnobRect();
   canvas.StretchDraw(k, KnobPicture(pictureIndex_));
@@ -316,23 +311,10 @@ void TPoti::WebAction(int code) {
   SetStep(static_cast<int>(DelphiRound(steps_ * i / 10.0L)));
 }
 
-// ---- run-time state ----
-
-void TPoti::SaveState(TIniFile& ini, const std::string& prefix) {
-  ini.WriteFloat(prefix + "." + Designation, "Value", value_);
-}
-
-bool TPoti::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
-  const std::string section = prefix + "." + Designation;
-  if (checkOnly) return ini.ValueExists(section, "Value");
-  SetValue(static_cast<double>(ini.ReadFloat(section, "Value", Vorgabe)));
-  return true;
-}
-
 // ---- record ----
 
 void TPoti::WriteToStream(TStream& stream, TWriter& w) {
-  TPanelElement::WriteToStream(stream, w);
+  TAdjustorElement::WriteToStream(stream, w);
   w.WriteRawUInt32(static_cast<std::uint32_t>(ZeigerFarbe));
   w.WriteRawDouble(min_);
   w.WriteRawDouble(max_);
@@ -351,15 +333,16 @@ void TPoti::WriteToStream(TStream& stream, TWriter& w) {
 }
 
 void TPoti::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
-  TPanelElement::ReadFromStream(stream, r, version);
+  TAdjustorElement::ReadFromStream(stream, r, version);
   ZeigerFarbe = static_cast<TColor>(r.ReadRawUInt32());
   const double min = r.ReadRawDouble(), max = r.ReadRawDouble();
   const int steps = r.ReadRawInt16();
   const std::uint8_t characteristic = r.ReadRawUInt8();
   Vorgabe = r.ReadRawDouble();
   // Both ends at once: through the setters one after the other, a reversed range
-  // would meet the old end of the other side and be refused.
-  if (std::fabs(min - max) >= 1e-16) {
+  // would meet the old end of the other side and be refused. Ends that are no
+  // finite numbers (a damaged record) keep the constructor's.
+  if (std::isfinite(min) && std::isfinite(max) && std::fabs(min - max) >= 1e-16) {
     min_ = min;
     max_ = max;
   }

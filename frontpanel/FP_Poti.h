@@ -8,7 +8,7 @@
 
 #include "frontpanel/FP_Element.h"
 
-class TPoti : public TPanelElement {
+class TPoti : public TAdjustorElement {
  public:
   TPoti();
 
@@ -70,13 +70,11 @@ class TPoti : public TPanelElement {
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
-  void ResetToDefault() override { SetValue(Vorgabe); }
-  void SetBoundMode(TElementMode mode) override;
-  void SaveState(TIniFile& ini, const std::string& prefix) override;
-  bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  Extended AdjustorValue() const override { return value_; }
+  void SetAdjustorValue(Extended value) override { SetValue(static_cast<double>(value)); }
+  Extended DefaultValue() const override { return Vorgabe; }
+  void SetDigitalMode(bool on) override { SetDigital(on); }
   Extended GetAspectRatio() const override { return 1; }
-  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;
 

@@ -12,7 +12,6 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/Dialogs.h"
-#include "platform/IniFiles.h"
 #include "platform/Keys.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -168,10 +167,6 @@ void TSlider::SetBisteDigital(bool on) {
   ComputeSteps();
 }
 
-void TSlider::SetBoundMode(TElementMode mode) {
-  if (mode == TElementMode::Digital) SetBisteDigital(true);
-}
-
 void TSlider::SetSenkrecht(bool on) {
   if (on == vertical_) return;
   const float value = static_cast<float>(GetWert());
@@ -291,7 +286,7 @@ void TSlider::mousePressEvent(QMouseEvent*) {
 // ---- painting ----
 
 void TSlider::Paint(TCanvas& canvas) {
-  TPanelElement::Paint(canvas);
+  TAdjustorElement::Paint(canvas);
   DrawScale(canvas);
   canvas.Pen.Width = 1;
   canvas.Brush.Style = bsSolid;
@@ -354,23 +349,10 @@ void TSlider::WebAction(int code) {
   SetStellung(static_cast<int>(DelphiRound(static_cast<Extended>(b_ - a_) / 20 * (code - 100) + a_)));
 }
 
-// ---- run-time state ----
-
-void TSlider::SaveState(TIniFile& ini, const std::string& prefix) {
-  ini.WriteFloat(prefix + "." + Designation, "Value", GetWert());
-}
-
-bool TSlider::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
-  const std::string section = prefix + "." + Designation;
-  if (checkOnly) return ini.ValueExists(section, "Value");
-  SetWert(ini.ReadFloat(section, "Value", Vorgabe));
-  return true;
-}
-
 // ---- record ----
 
 void TSlider::WriteToStream(TStream& stream, TWriter& w) {
-  TPanelElement::WriteToStream(stream, w);
+  TAdjustorElement::WriteToStream(stream, w);
   w.WriteRawUInt32(static_cast<std::uint32_t>(scaleColour_));
   w.WriteRawUInt32(static_cast<std::uint32_t>(HintergrundFarbe));
   w.WriteRawUInt8(GanzWert ? 1 : 0);
@@ -389,7 +371,7 @@ void TSlider::WriteToStream(TStream& stream, TWriter& w) {
 }
 
 void TSlider::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
-  TPanelElement::ReadFromStream(stream, r, version);
+  TAdjustorElement::ReadFromStream(stream, r, version);
   scaleColour_ = static_cast<TColor>(r.ReadRawUInt32());
   const auto background = static_cast<TColor>(r.ReadRawUInt32());
   GanzWert = r.ReadRawUInt8() != 0;

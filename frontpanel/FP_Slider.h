@@ -30,7 +30,7 @@ class TSliderKnob : public QWidget {
   TSlider* slider_;
 };
 
-class TSlider : public TPanelElement {
+class TSlider : public TAdjustorElement {
  public:
   TSlider();
 
@@ -94,12 +94,10 @@ class TSlider : public TPanelElement {
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
-  void ResetToDefault() override { SetWert(Vorgabe); }
-  void SetBoundMode(TElementMode mode) override;
-  void SaveState(TIniFile& ini, const std::string& prefix) override;
-  bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
+  Extended AdjustorValue() const override { return GetWert(); }
+  void SetAdjustorValue(Extended value) override { SetWert(value); }
+  Extended DefaultValue() const override { return Vorgabe; }
+  void SetDigitalMode(bool on) override { SetBisteDigital(on); }
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;
   void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;

@@ -22,8 +22,10 @@ namespace {
 
 constexpr double kPi = tmesswerk::kPi;
 
-int T(double v) { return static_cast<int>(std::trunc(std::clamp(v, -1e9, 1e9))); }
-int R(double v) { return static_cast<int>(DelphiRound(std::clamp(v, -1e9, 1e9))); }
+// To pixels: toward zero (T) or to the nearest, halves to even (R); a value that
+// is no number gives 0, a huge one stops at a billion.
+int T(double v) { return std::isnan(v) ? 0 : static_cast<int>(std::trunc(std::clamp(v, -1e9, 1e9))); }
+int R(double v) { return std::isnan(v) ? 0 : static_cast<int>(DelphiRound(std::clamp(v, -1e9, 1e9))); }
 
 // Up to 15 significant digits with the system's decimal separator.
 std::string GeneralFloat(double v) {
@@ -496,8 +498,9 @@ void TMeter::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
     m.ScaleCharacteristic = scale >= 0 && scale <= 3 ? static_cast<std::uint8_t>(scale) : 0;
   }
   // Both ends at once: one after the other through the setters, a reversed range
-  // would meet the old end of the other side and be refused.
-  if (std::fabs(left - right) >= 1e-16) {
+  // would meet the old end of the other side and be refused. Ends that are no
+  // finite numbers (a damaged record) keep the constructor's.
+  if (std::isfinite(left) && std::isfinite(right) && std::fabs(left - right) >= 1e-16) {
     left_ = left;
     right_ = right;
   }

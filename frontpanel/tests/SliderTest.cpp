@@ -2,6 +2,7 @@
 // characteristics, wheel, keys, hot keys, detent, the scale's ticks, the web
 // image map and actions, run-time state, records and the dialog.
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <filesystem>
@@ -111,7 +112,11 @@ TEST_F(SliderElement, WheelKeysAndHotkeys) {
     s.SetMaxWert(max);
     s.SliderKeyDown(0x21);
     EXPECT_EQ(s.GetStellung(), upFrom11) << max;
-    s.Move(-1);
+    // One notch of the wheel down.
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&s, &down);
+    EXPECT_TRUE(down.isAccepted());
     EXPECT_EQ(s.GetStellung(), 11) << max;
   }
   TSlider s;
