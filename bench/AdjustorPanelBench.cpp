@@ -1,7 +1,11 @@
 // A panel of many knobs, sliders and pointer instruments (100 and 400 of each)
 // offscreen: painting the whole panel, and one cycle that gives every element a
-// new value and lets the panel repaint what changed. Both should cost the same
-// per element whatever the panel's size: the printed ratios stay near 1.
+// new value, with and without letting the panel repaint what changed. The
+// elements' own work should cost the same per element whatever the panel's size
+// (a ratio near 1); the repaints add what Qt's collecting of dirty areas costs,
+// and a knob that moves in its groove costs Qt a look at the slider's siblings.
+// What the circuit does in every cycle, a new value for each pointer instrument,
+// stays linear.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -82,6 +86,7 @@ BENCHMARK(BM_PaintPanel)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 void BM_NewValueForEveryElement(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const bool repaint = state.range(1) != 0;
   TPanel panel(n);
   int cycle = 0;
   double total = 0;
@@ -93,12 +98,41 @@ void BM_NewValueForEveryElement(benchmark::State& state) {
         panel.sliders[static_cast<std::size_t>(i)]->SetWert((cycle * 13 + i) % 256);
         panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
       }
+      if (repaint) QApplication::processEvents();
+    });
+    if (!repaint) {
+      state.PauseTiming();
+      QApplication::processEvents();
+      state.ResumeTiming();
+    }
+  }
+  Record(state, repaint ? 1 : 2, total, n);
+}
+BENCHMARK(BM_NewValueForEveryElement)
+    ->Args({100, 0})
+    ->Args({400, 0})
+    ->Args({100, 1})
+    ->Args({400, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The circuit's side: pointer instruments get a new value in every cycle (sliders
+// and knobs are only read), and the panel repaints their needles.
+void BM_EveryMeterANewValue(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TPanel panel(n);
+  int cycle = 0;
+  double total = 0;
+  for (auto _ : state) {
+    ++cycle;
+    total += TimeUs([&] {
+      for (int i = 0; i < n; ++i) panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
       QApplication::processEvents();
     });
   }
-  Record(state, 1, total, n);
+  // Per meter.
+  Record(state, 3, total * 3, n);
 }
-BENCHMARK(BM_NewValueForEveryElement)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryMeterANewValue)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -108,10 +142,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  const char* names[] = {"paint the panel", "a new value for every element"};
-  for (int what = 0; what < 2; ++what)
+  const char* names[] = {"paint the panel", "a new value for every element, repainted",
+                         "a new value for every element, without the repaint",
+                         "a new value for every pointer instrument, repainted"};
+  for (int what = 0; what < 4; ++what)
     if (gPerElementUs.count({what, 100}) && gPerElementUs.count({what, 400}))
-      std::printf("%s: %.2f us per element with 300 elements, %.2f with 1200: ratio %.2f\n", names[what],
+      std::printf("%s: %.2f us per element with 100 of each kind, %.2f with 400: ratio %.2f\n", names[what],
                   gPerElementUs[{what, 100}], gPerElementUs[{what, 400}],
                   gPerElementUs[{what, 400}] / gPerElementUs[{what, 100}]);
   return 0;
