@@ -45,6 +45,7 @@ template class TRawShortString<10>;
 template class TRawShortString<31>;
 template class TRawShortString<50>;
 template class TRawShortString<60>;
+template class TRawShortString<20>;
 template class TRawShortString<255>;
 
 // ---- TText ----

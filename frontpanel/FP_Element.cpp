@@ -13,6 +13,7 @@
 #include "core/ui/DLG_Panel.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/GraphicsQt.h"
+#include "platform/IniFiles.h"
 #include "platform/ui/Modal.h"
 
 namespace panel {
@@ -130,4 +131,63 @@ void AddHintRows(TFP_Element& e, bool section) {
   AddRunTimeRow(e);
 }
 
+void AddHotkeys(TFP_Element& e, int count, std::function<void(THotkey*)> handler,
+                std::vector<std::string> actions) {
+  for (int i = 0; i < count; ++i) {
+    auto key = std::make_unique<THotkey>();
+    key->OnKeyDown = handler;
+    e.Hotkeys.push_back(std::move(key));
+  }
+  e.HotkeyActionNames = std::move(actions);
+}
+
+void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& e) {
+  sheet.AddCaption(Translate("Hotkeys"));
+  for (std::size_t i = 0; i < e.Hotkeys.size(); ++i)
+    sheet.AddHotkey(Translate("Hotkey") + " " + std::to_string(i + 1), *e.Hotkeys[i], &e.HotkeyActionNames);
+}
+
+int ShowScaleDialogTail(TFP_Element& e, TScaleRows& rows) {
+  TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
+  const std::string log = Translate("Logarithmisch") + " ";
+  sheet.AddCaption(Translate("Skale"));
+  sheet.AddColor(Translate("Farbe"), rows.Colour);
+  sheet.AddSpin(Translate("Teilungen"), rows.Divisions, 1, 100, 64);
+  sheet.AddSpin(Translate("Abstand"), rows.Spacing, 1, 100, 64);
+  sheet.AddSpin(Translate("Start"), rows.Start, 1, 100, 64);
+  sheet.AddCombo(Translate("Charakteristik"), rows.Characteristic,
+                 {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
+  AddHotkeyRows(sheet, e);
+  sheet.AddCaption(Translate("Optionen"));
+  AddBackgroundRow(e);
+  AddHintRows(e, false);
+  return Default_Dlg().ShowModal();
+}
+
+void WriteRefreshingDetail(TFP_Element& e, TStringList& lines) {
+  e.WriteTitleHtml(lines);
+  for (int i = 0; i < e.HtmlHead.Count(); ++i) lines.Add(e.HtmlHead[i]);
+  lines.Add("<meta http-equiv=\"refresh\" content=\"3\">");
+  e.WriteControlsHtml(lines);
+  for (int i = 0; i < e.HtmlFoot.Count(); ++i) lines.Add(e.HtmlFoot[i]);
+}
+
+void BeginImageMap(TFP_Element& e, TStringList& lines) {
+  e.SaveSnapshot();
+  const std::string n = e.SnapshotName();
+  lines.Add("<img src=\"\\TempFiles\\" + n + ".jpg\" border=\"0\" alt=\"" + e.Hint + "\" usemap=\"#" + n + "\">");
+  lines.Add("<map name=\"" + n + "\">");
+}
+
 }  // namespace panel
+
+void TAdjustorElement::SaveState(TIniFile& ini, const std::string& prefix) {
+  ini.WriteFloat(prefix + "." + Designation, "Value", AdjustorValue());
+}
+
+bool TAdjustorElement::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  const std::string section = prefix + "." + Designation;
+  if (checkOnly) return ini.ValueExists(section, "Value");
+  SetAdjustorValue(ini.ReadFloat(section, "Value", DefaultValue()));
+  return true;
+}

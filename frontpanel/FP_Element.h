@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/PanelServices.h"
 
@@ -43,6 +45,31 @@ void AddRunTimeRow(TFP_Element& element);
 TPropScrollbox& ElementSheet(const std::string& caption, int helpContext);
 // "Hinweistext" and the run-time row, under the section "Optionen" when `section`.
 void AddHintRows(TFP_Element& element, bool section = true);
+// `count` hot keys without key, each running `handler` when pressed, with the actions offered.
+void AddHotkeys(TFP_Element& element, int count, std::function<void(THotkey*)> handler,
+                std::vector<std::string> actions);
+// The section "Hotkeys" with a row per hot key of the element.
+void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& element);
+// Scales with ticks numbered from 1: tick k is long from the start on and then at
+// every `distance`-th tick (only the start for a distance below 1); none is long
+// for a start below 1.
+inline bool IsLongTick(int k, int start, int distance) {
+  return start >= 1 && (k == start || (distance >= 1 && k > start && (k - start) % distance == 0));
+}
+// The tail of the dialogs of sliders and knobs: the section "Skale" (colour,
+// divisions, spacing and start 1..100, the characteristic list), the hot keys and
+// the options. Shows the dialog; the rows write back on OK.
+struct TScaleRows {
+  TColor Colour = 0;
+  int Divisions = 1, Spacing = 1, Start = 1, Characteristic = 0;
+};
+int ShowScaleDialogTail(TFP_Element& element, TScaleRows& rows);
+// The detail page of an element whose controls are its picture with an image map:
+// title, head lines, a refresh every 3 s, the controls, foot lines.
+void WriteRefreshingDetail(TFP_Element& element, TStringList& lines);
+// The snapshot picture of the element with its image map opened: the lines
+// `<img ... usemap>` and `<map name>`; the caller adds the areas and "</map>".
+void BeginImageMap(TFP_Element& element, TStringList& lines);
 
 }  // namespace panel
 
@@ -98,3 +125,23 @@ class TElementWidget : public QWidget, public Base {
 };
 
 using TPanelElement = TElementWidget<TFP_Element>;
+
+// What sliders and knobs share: their value in the run-time state under "Value"
+// (the default when the key is missing), the default after a reset, digital mode
+// when a component binds them so, and web pages of their picture with an image map.
+class TAdjustorElement : public TPanelElement {
+ public:
+  virtual Extended AdjustorValue() const = 0;
+  virtual void SetAdjustorValue(Extended value) = 0;
+  virtual Extended DefaultValue() const = 0;
+  virtual void SetDigitalMode(bool on) = 0;
+
+  void ResetToDefault() override { SetAdjustorValue(DefaultValue()); }
+  void SetBoundMode(TElementMode mode) override {
+    if (mode == TElementMode::Digital) SetDigitalMode(true);
+  }
+  void SaveState(TIniFile& ini, const std::string& prefix) override;
+  bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
+  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
+};

@@ -23,28 +23,12 @@ namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
 
-void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& e) {
-  sheet.AddCaption(Translate("Hotkeys"));
-  for (std::size_t i = 0; i < e.Hotkeys.size(); ++i)
-    sheet.AddHotkey(Translate("Hotkey") + " " + std::to_string(i + 1), *e.Hotkeys[i], &e.HotkeyActionNames);
-}
-
 // The clock elements share their look: a lowered bevel around a silver face.
 void InitClockFace(TFP_Element& e, int width, int height) {
   e.SetSize(width, height);
   e.SetHintergrundFarbe(0xC0C0C0);
   e.BevelOuter = panel::bvLowered;
   e.BevelWidth = 2;
-}
-
-void AddHotkeys(TFP_Element& e, int count, std::function<void(THotkey*)> handler,
-                std::vector<std::string> actions) {
-  for (int i = 0; i < count; ++i) {
-    auto key = std::make_unique<THotkey>();
-    key->OnKeyDown = handler;
-    e.Hotkeys.push_back(std::move(key));
-  }
-  e.HotkeyActionNames = std::move(actions);
 }
 
 void WriteSizeAndColours(TWriter& w, const TFP_Element& e, TColor text) {
@@ -151,7 +135,7 @@ bool TClockFace::BeginDetailPage(TStringList& lines) {
 TStopUhr::TStopUhr() {
   InitClockFace(*this, 128, 32);
   Hint = ByLanguage("Stoppuhr", "Stop watch", "Chronom\u00e8tre");
-  AddHotkeys(*this, 10, [this](THotkey* key) { HotkeyDown(key); }, {" ---", "= RUN", "= STP", "= RST"});
+  panel::AddHotkeys(*this, 10, [this](THotkey* key) { HotkeyDown(key); }, {" ---", "= RUN", "= STP", "= RST"});
   menu_ = new QMenu(this);
   const struct {
     const char* caption;
@@ -271,7 +255,7 @@ int TStopUhr::EditProperties() {
   TPropScrollbox& sheet = panel::ElementSheet(Hint, 18200);
   sheet.AddColor(Translate("Farbe"), ZeichenFarbe);
   panel::AddBackgroundRow(*this);
-  AddHotkeyRows(sheet, *this);
+  panel::AddHotkeyRows(sheet, *this);
   panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
   update();
@@ -284,7 +268,7 @@ TSchaltUhr::TSchaltUhr() {
   InitClockFace(*this, 128, 48);
   Hint = ByLanguage("Wecker", "Alarm clock", "Heure d\u00b4alarme");
   RuntimeEditable = true;
-  AddHotkeys(*this, 5, [this](THotkey* key) { HotkeyDown(key); }, {" ---", "= RST"});
+  panel::AddHotkeys(*this, 5, [this](THotkey* key) { HotkeyDown(key); }, {" ---", "= RST"});
   for (const char* day : {"T\u00e4glich", "Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag",
                           "Samstag"})
     WeekdayNames.push_back(Translate(day));
@@ -350,7 +334,7 @@ int TSchaltUhr::EditProperties() {
   sheet.AddColor(Translate("Zeit"), ZeitFarbe);
   sheet.AddColor(Translate("Alarm"), AlarmFarbe);
   panel::AddBackgroundRow(*this);
-  AddHotkeyRows(sheet, *this);
+  panel::AddHotkeyRows(sheet, *this);
   panel::AddHintRows(*this);
   const int before = Weekday;
   const int result = Default_Dlg().ShowModal();

@@ -26,11 +26,14 @@
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_Pictures.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/FP_Media.h"
+#include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Schalter.h"
+#include "frontpanel/FP_Slider.h"
 #include "frontpanel/FP_Uhren.h"
 #include "frontpanel/displays/FP_Bars.h"
 #include "frontpanel/displays/FP_Counter.h"
@@ -39,6 +42,7 @@
 #include "frontpanel/displays/FP_NumDisplay.h"
 #include "frontpanel/displays/FP_PanelLED.h"
 #include "frontpanel/displays/FP_Tabelle.h"
+#include "frontpanel/displays/FP_Zeiger.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
@@ -88,11 +92,17 @@ void RegisterPanelClasses() {
   r.RegisterClass<TMediPlayer>("TMediPlayer");
   r.RegisterClass<TFP_Browser>("TFP_Browser");
   r.RegisterClass<TSchalter>("TSchalter");
+  r.RegisterClass<TSlider>("TSlider");
+  r.RegisterClass<TDSlider>("TDSlider");
+  r.RegisterClass<TPoti>("TPoti");
+  r.RegisterClass<TDPoti>("TDPoti");
+  r.RegisterClass<TMeter>("TMeter");
   r.RegisterClass<TStopUhr>("TStopUhr");
   r.RegisterClass<TSchaltUhr>("TSchaltUhr");
   r.RegisterClass<TWochenSchaltuhr>("TWochenSchaltuhr");
   r.RegisterClass<TTagesSchaltuhr>("TTagesSchaltuhr");
   for (void (*registration)() : ElementClassRegistrations()) registration();
+  SetMeterPicturePainter(&PaintMeterLayoutPicture);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "frontpanel/PictureResources.h"
 
 #include <QFile>
+#include <string>
 
 #include "platform/Bmp.h"
 
@@ -15,8 +16,12 @@ static void InitArtwork() {
 }
 
 bool LoadPictureResource(TBmpPicture& bitmap, int number) {
+  return LoadPictureResource(bitmap, std::to_string(number));
+}
+
+bool LoadPictureResource(TBmpPicture& bitmap, std::string_view name) {
   InitArtwork();
-  QFile file(QStringLiteral(":/artwork/%1.bmp").arg(number));
+  QFile file(QStringLiteral(":/artwork/%1.bmp").arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
   if (!file.open(QIODevice::ReadOnly)) {
     bitmap.Clear();
     return false;

@@ -23,6 +23,9 @@ class TImageList {
   const TBitmap* Image(int index) const {
     return index >= 0 && index < Count() ? images_[static_cast<std::size_t>(index)].get() : nullptr;
   }
+  TBitmap* Image(int index) {
+    return index >= 0 && index < Count() ? images_[static_cast<std::size_t>(index)].get() : nullptr;
+  }
 
  private:
   int width_;

@@ -130,11 +130,35 @@ const TImageList& KnobPictures() {
   return list;
 }
 
-const TImageList& MeterPictures() {
-  static const TImageList list = [] {
+namespace {
+
+TMeterPicturePainter meterPainter = nullptr;
+
+TImageList& MeterList() {
+  static TImageList list = [] {
     TImageList l(40, 24);
-    for (int layout = 0; layout < 8; ++layout) DrawMeter(l.AddNew(), layout);
+    for (int layout = 0; layout < 8; ++layout) {
+      TBitmap& b = l.AddNew();
+      if (meterPainter) meterPainter(b, layout);
+      else DrawMeter(b, layout);
+    }
     return l;
   }();
   return list;
+}
+
+}  // namespace
+
+const TImageList& MeterPictures() { return MeterList(); }
+
+void SetMeterPicturePainter(TMeterPicturePainter painter) {
+  if (meterPainter == painter) return;
+  meterPainter = painter;
+  TImageList& list = MeterList();
+  for (int layout = 0; layout < list.Count(); ++layout) {
+    TBitmap& b = *list.Image(layout);
+    b.SetSize(list.Width(), list.Height());
+    if (painter) painter(b, layout);
+    else DrawMeter(b, layout);
+  }
 }

@@ -27,7 +27,15 @@ const std::vector<std::uint32_t>& Palette256() {
   return palette;
 }
 
-std::vector<TPicture> ArtworkPictures() { return SwitchPictures(); }
+std::vector<TPicture> ArtworkPictures() {
+  std::vector<TPicture> all = SwitchPictures();
+  for (TPicture& p : KnobArtwork()) all.push_back(std::move(p));
+  return all;
+}
+
+std::string FileName(const TPicture& picture) {
+  return (picture.Name.empty() ? std::to_string(picture.Resource) : picture.Name) + ".bmp";
+}
 
 QImage Render(const TPicture& picture) {
   QImage image(picture.Width, picture.Height, QImage::Format_RGB32);

@@ -17,6 +17,8 @@ namespace artwork {
 
 struct TPicture {
   int Resource = 0;
+  // Pictures the program finds by name ("POTI0") rather than by number.
+  std::string Name;
   int Width = 0;
   int Height = 0;
   int BitCount = 8;  // 4 or 8
@@ -36,11 +38,16 @@ const std::vector<std::uint32_t>& Palette256();
 // The switch pictures: 11 kinds in 5 colours, off (base + 2 x kind) and on (+ 1),
 // bases 12100, 12200, 12300, 12400, 12500.
 std::vector<TPicture> SwitchPictures();
+// The knob pictures "POTI0" .. "POTI9", square, seen from above: metallic silver,
+// plastic grey, blue, green, red, yellow, metallic blue, green, red, yellow.
+std::vector<TPicture> KnobArtwork();
 // Every picture the generator writes.
 std::vector<TPicture> ArtworkPictures();
 
 // The picture painted on its background.
 QImage Render(const TPicture& picture);
+// "<Name>.bmp", or "<Resource>.bmp" for a picture without a name.
+std::string FileName(const TPicture& picture);
 // The picture as the BMP file the program reads.
 std::string RenderBmp(const TPicture& picture);
 

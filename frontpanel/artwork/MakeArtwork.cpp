@@ -1,4 +1,4 @@
-// Writes every picture of the artwork as "<resource>.bmp" into the folder given,
+// Writes every picture of the artwork as "<resource>.bmp" or "<name>.bmp" into the folder given,
 // with "artwork.qrc" listing them under ":/artwork/".
 #include <fstream>
 #include <iostream>
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   std::ofstream qrc(folder + "/artwork.qrc", std::ios::binary);
   qrc << "<RCC>\n  <qresource prefix=\"/artwork\">\n";
   for (const artwork::TPicture& picture : artwork::ArtworkPictures()) {
-    const std::string name = std::to_string(picture.Resource) + ".bmp";
+    const std::string name = artwork::FileName(picture);
     std::ofstream out(folder + "/" + name, std::ios::binary);
     const std::string bytes = artwork::RenderBmp(picture);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -7,6 +7,7 @@
 #include "core/Registration.h"
 #include "frontpanel/displays/BT_Bars.h"
 #include "frontpanel/displays/BT_Digits.h"
+#include "frontpanel/displays/BT_Einsteller.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
 #include "frontpanel/displays/BT_Media.h"
@@ -48,12 +49,17 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTHexDisplay>("TBTHexDisplay");
   r.RegisterClass<TBT7Segment>("TBT7Segment");
   r.RegisterClass<TBTCounter>("TBTCounter");
+  r.RegisterClass<TBTZeiger>("TBTZeiger");
   r.RegisterClass<TBTTabelle>("TBTTabelle");
   r.RegisterClass<TBTProjektor>("TBTProjektor");
   r.RegisterClass<TBTMediaPlayer>("TBTMediaPlayer");
   r.RegisterClass<TBTBrowser>("TBTBrowser");
   r.RegisterClass<TBTTaster>("TBTTaster");
   r.RegisterClass<TBTSchalter>("TBTSchalter");
+  r.RegisterClass<TBTDPoti>("TBTDPoti");
+  r.RegisterClass<TBTDSlider>("TBTDSlider");
+  r.RegisterClass<TBTPoti>("TBTPoti");
+  r.RegisterClass<TBTSlider>("TBTSlider");
   r.RegisterClass<TBTAnalogSchalter>("TBTAnalogSchalter");
   r.RegisterClass<TBTAnalogSchalter2>("TBTAnalogSchalter2");
   r.RegisterClass<TBTAnalogTaster>("TBTAnalogTaster");

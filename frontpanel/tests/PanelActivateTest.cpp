@@ -213,7 +213,9 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
   EXPECT_EQ(r.RegistrationOrder(),
             (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken",
                                       "TBTNumDisplay", "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment",
-                                      "TBTCounter", "TBTTabelle", "TBTProjektor", "TBTMediaPlayer", "TBTBrowser", "TBTTaster", "TBTSchalter", "TBTAnalogSchalter",
+                                      "TBTCounter", "TBTZeiger", "TBTTabelle", "TBTProjektor", "TBTMediaPlayer", "TBTBrowser",
+                                      "TBTTaster", "TBTSchalter", "TBTDPoti", "TBTDSlider", "TBTPoti", "TBTSlider",
+                                      "TBTAnalogSchalter",
                                       "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2", "TBTStopUhr",
                                       "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate"}));
   InstallPanelBoundClasses();

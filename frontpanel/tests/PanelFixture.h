@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Globals.h"
+#include "core/Translate.h"
 #include "frontpanel/FP_Designer.h"
 #include "testsupport/frontpanel/ElementBytes.h"
 
@@ -30,5 +31,18 @@ class PanelTest : public ::testing::Test {
   void TearDown() override {
     panel::RootPanelName.clear();
     globals::UndoSnapshotHook = nullptr;
+  }
+};
+
+// The panel tests whose elements open their property dialog or show translated texts.
+class PanelDialogTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    if (!TranslationTableExists()) BuildTranslationTable();
+  }
+  void TearDown() override {
+    globals::LanguageIndex = 0;
+    PanelTest::TearDown();
   }
 };

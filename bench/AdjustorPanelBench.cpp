@@ -1,0 +1,154 @@
+// A panel of many knobs, sliders and pointer instruments (100 and 400 of each)
+// offscreen: painting the whole panel, and one cycle that gives every element a
+// new value, with and without letting the panel repaint what changed. The
+// elements' own work should cost the same per element whatever the panel's size
+// (a ratio near 1); the repaints add what Qt's collecting of dirty areas costs,
+// and a knob that moves in its groove costs Qt a look at the slider's siblings.
+// What the circuit does in every cycle, a new value for each pointer instrument,
+// stays linear.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "frontpanel/FP_Poti.h"
+#include "frontpanel/FP_Slider.h"
+#include "frontpanel/displays/FP_Zeiger.h"
+
+namespace {
+
+std::map<std::pair<int, int>, double> gPerElementUs;
+
+struct TPanel {
+  std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+  std::vector<TPoti*> knobs;
+  std::vector<TSlider*> sliders;
+  std::vector<TMeter*> meters;
+
+  explicit TPanel(int n) {
+    const int columns = 20;
+    widget->resize(columns * 170, (n / columns + 1) * 170);
+    for (int i = 0; i < n; ++i) {
+      const int x = (i % columns) * 170, y = (i / columns) * 170;
+      auto* k = new TPoti;
+      k->setParent(widget.get());
+      k->SetBounds(x, y, 48, 48);
+      knobs.push_back(k);
+      auto* s = new TSlider;
+      s->setParent(widget.get());
+      s->SetBounds(x + 50, y, 32, 160);
+      sliders.push_back(s);
+      auto* m = new TMeter;
+      m->setParent(widget.get());
+      m->SetMTraegheit(0);
+      m->SetBounds(x + 85, y + 50, 80, 48);
+      meters.push_back(m);
+    }
+    widget->show();
+    QApplication::processEvents();
+  }
+};
+
+template <class F>
+double TimeUs(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Record(benchmark::State& state, int what, double total, int n) {
+  const double perElement = total / static_cast<double>(state.iterations()) / (3.0 * n);
+  gPerElementUs[{what, n}] = perElement;
+  state.counters["us/element"] = perElement;
+}
+
+void BM_PaintPanel(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TPanel panel(n);
+  QImage image(panel.widget->size(), QImage::Format_RGB32);
+  double total = 0;
+  for (auto _ : state)
+    total += TimeUs([&] {
+      QPainter painter(&image);
+      panel.widget->render(&painter);
+    });
+  Record(state, 0, total, n);
+}
+BENCHMARK(BM_PaintPanel)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+void BM_NewValueForEveryElement(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool repaint = state.range(1) != 0;
+  TPanel panel(n);
+  int cycle = 0;
+  double total = 0;
+  for (auto _ : state) {
+    ++cycle;
+    total += TimeUs([&] {
+      for (int i = 0; i < n; ++i) {
+        panel.knobs[static_cast<std::size_t>(i)]->SetValue((cycle * 7 + i) % 100);
+        panel.sliders[static_cast<std::size_t>(i)]->SetWert((cycle * 13 + i) % 256);
+        panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
+      }
+      if (repaint) QApplication::processEvents();
+    });
+    if (!repaint) {
+      state.PauseTiming();
+      QApplication::processEvents();
+      state.ResumeTiming();
+    }
+  }
+  Record(state, repaint ? 1 : 2, total, n);
+}
+BENCHMARK(BM_NewValueForEveryElement)
+    ->Args({100, 0})
+    ->Args({400, 0})
+    ->Args({100, 1})
+    ->Args({400, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The circuit's side: pointer instruments get a new value in every cycle (sliders
+// and knobs are only read), and the panel repaints their needles.
+void BM_EveryMeterANewValue(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TPanel panel(n);
+  int cycle = 0;
+  double total = 0;
+  for (auto _ : state) {
+    ++cycle;
+    total += TimeUs([&] {
+      for (int i = 0; i < n; ++i) panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
+      QApplication::processEvents();
+    });
+  }
+  // Per meter.
+  Record(state, 3, total * 3, n);
+}
+BENCHMARK(BM_EveryMeterANewValue)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  const char* names[] = {"paint the panel", "a new value for every element, repainted",
+                         "a new value for every element, without the repaint",
+                         "a new value for every pointer instrument, repainted"};
+  for (int what = 0; what < 4; ++what)
+    if (gPerElementUs.count({what, 100}) && gPerElementUs.count({what, 400}))
+      std::printf("%s: %.2f us per element with 100 of each kind, %.2f with 400: ratio %.2f\n", names[what],
+                  gPerElementUs[{what, 100}], gPerElementUs[{what, 400}],
+                  gPerElementUs[{what, 400}] / gPerElementUs[{what, 100}]);
+  return 0;
+}

@@ -1,0 +1,25 @@
+#include "platform/Pointer.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+bool CanMovePointer() {
+  if (!QGuiApplication::instance()) return false;
+  const QString name = QGuiApplication::platformName();
+  return name == QLatin1String("xcb") || name == QLatin1String("windows") || name == QLatin1String("cocoa");
+}
+
+}  // namespace
+
+TPoint GetCursorPos() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
+bool SetCursorPos(TPoint p) {
+  if (!CanMovePointer()) return false;
+  QCursor::setPos(p.X, p.Y);
+  return true;
+}
