@@ -105,7 +105,10 @@ TEST_F(TcpLink, RequestsAreAnsweredEvenWithUnchangedValues) {
                           Step({servers[0].get(), servers[1].get(), servers[2].get()});
                           got += peer.Receive(0);
                         }));
-  EXPECT_EQ(got, Packet(7.0, 0, 5) + Packet(8.0, 0, 6));
+  // The reader thread may take the second request while a cycle is between the
+  // two channels' devices, so the answers may come in either order.
+  const std::string a = Packet(7.0, 0, 5), b = Packet(8.0, 0, 6);
+  EXPECT_TRUE(got == a + b || got == b + a) << testing::PrintToString(got);
   // The request nobody answers holds back no change of another channel.
   Send(*servers[2], 9.5L);
   Step({servers[2].get()});
