@@ -135,6 +135,7 @@ class ProgramTest : public AppTest {
   bool StartXServer() {
     for (const char* tool : {"Xvfb", "xdotool"})
       if (QStandardPaths::findExecutable(tool).isEmpty()) return false;
+    XServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     XServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
     EXPECT_TRUE(WaitFor([&] {
       XServer.waitForReadyRead(20);
@@ -143,7 +144,20 @@ class ProgramTest : public AppTest {
     }));
     Display = ":" + Display.trimmed();
     EXPECT_NE(Display, ":");
-    return Display != ":";
+    if (Display == ":") return false;
+    // The program is started only once the server has taken a client. On a loaded
+    // machine the program has been seen failing to connect to a fresh server; the
+    // server's own messages go to the test's error output to show why.
+    EXPECT_TRUE(WaitFor([&] {
+      QProcess probe;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("DISPLAY", Display);
+      probe.setProcessEnvironment(env);
+      probe.start("xdotool", {"getmouselocation"});
+      return (probe.waitForFinished(5000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) ||
+             XServer.state() == QProcess::NotRunning;
+    })) << "the X server on " << Display.toStdString() << " takes no clients";
+    return true;
   }
 
   // The program from the current folder `cwd`, on the X server when one runs.
