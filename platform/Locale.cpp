@@ -40,6 +40,13 @@ std::string LocaleData(int item) {
 }
 
 std::string DecimalSeparator() { return Field(RADIXCHAR, &Override::decimalSeparator, "."); }
+std::string ThousandsSeparator() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_override && g_override->thousandsSeparator) return *g_override->thousandsSeparator;
+  }
+  return LocaleData(THOUSEP);
+}
 std::string LongTimeFormat() { return Field(T_FMT, &Override::longTimeFormat, "%H:%M:%S"); }
 std::string ShortDateFormat() { return Field(D_FMT, &Override::shortDateFormat, "%d.%m.%Y"); }
 

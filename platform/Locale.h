@@ -10,6 +10,9 @@ namespace userlocale {
 
 // The decimal separator numbers are shown with, e.g. "," in a German locale.
 std::string DecimalSeparator();
+// The separator between groups of thousands, e.g. "." in a German locale; empty when the
+// locale groups no digits.
+std::string ThousandsSeparator();
 // strftime formats: the long time format (no time zone) and the short date format.
 std::string LongTimeFormat();
 std::string ShortDateFormat();
@@ -25,6 +28,8 @@ struct Override {
   std::string decimalSeparator;
   std::string longTimeFormat;
   std::string shortDateFormat;
+  // Unlike the fields above, set even when empty (empty: no grouping).
+  std::optional<std::string> thousandsSeparator;
 };
 void SetOverride(std::optional<Override> o);
 
