@@ -5,6 +5,7 @@
 // byte, and each protocol's own rules.
 #include "MeterFixtures.h"
 
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -147,6 +148,226 @@ TEST_F(ByteFrameMeters, MS1280OverloadKeepsTheValueAndALongBufferIsPurged) {
   EXPECT_EQ(d->Meter()->Buffer(), "");
   EXPECT_EQ(Channel(*d, 1), 1.234) << "nothing decoded";
   EXPECT_EQ(Error(*d), 5.0) << "reception cleared";
+  d->SimStop();
+}
+
+// ---- frames built byte by byte as the meters send them ----
+
+std::string VC9x0Frame(int f, int r, bool minus = false, std::string_view digits = "11111") {
+  return std::string(digits) + static_cast<char>(0x30 | r) + static_cast<char>(0x30 | f) + "0" +
+         static_cast<char>(minus ? 0x34 : 0x30);
+}
+std::string UT803Frame(char f, int r, int status = 0, std::string_view digits = "1111") {
+  return static_cast<char>(0x30 | r) + std::string(digits) + f + static_cast<char>(0x30 | status) + "\r\n";
+}
+std::string UT70BFrame(char f, int r, int status = 0, std::string_view digits = "1111") {
+  return static_cast<char>('0' + r) + std::string(digits) + f + static_cast<char>(0x30 | status) + "0000\r";
+}
+std::string UT61EFrame(char f, int r, int status = 0, int byte10 = 0, std::string_view digits = "11111") {
+  return static_cast<char>('0' + r) + std::string(digits) + f + static_cast<char>(0x30 | status) + "00" +
+         static_cast<char>(0x30 | byte10) + "0\r\n";
+}
+std::string VC870Frame(char f, int r, bool alt, bool second = false, int status = 0,
+                       std::string_view main = "11111", std::string_view other = "22222") {
+  return f + std::string(1, static_cast<char>(0x30 | alt)) + static_cast<char>('0' + r) + std::string(main) +
+         std::string(other) + "00" + static_cast<char>(0x30 | status) + "0000" +
+         static_cast<char>(0x30 | static_cast<int>(second)) + "\r\n";
+}
+// Bytes 7..10 carry the unit and prefix bits.
+std::string VC850Frame(int pointCode, int b7, int b8, int b9, int b10, bool minus = false) {
+  return std::string(1, static_cast<char>(minus ? 0x30 : 0x32)) + "1111" + "0" +
+         static_cast<char>(0x30 | pointCode) + static_cast<char>(b7) + static_cast<char>(b8) +
+         static_cast<char>(b9) + static_cast<char>(b10) + "\r";
+}
+std::string UT70DFrame(int f, int r, int status = 0, std::string_view digits = "11111") {
+  std::string s = {'\x80', static_cast<char>(f), static_cast<char>(r), '\x80', static_cast<char>(status)};
+  for (char c : digits) s += static_cast<char>(c & 0x0F);
+  return s + "\x80\x80";
+}
+
+// Digits before the point of a reading's text; -1 when the meter shows a blank instead.
+int PointIn(const std::string& text) {
+  const std::size_t k = text.find_first_not_of("0123456789", 1);
+  return k != std::string::npos && text[k] == '.' ? static_cast<int>(k - 1) : -1;
+}
+std::string UnitIn(const std::string& text) {
+  const std::size_t blank = text.rfind(' ');
+  return blank == std::string::npos ? std::string() : text.substr(blank + 1);
+}
+
+TFrameReading DecodeSettled(int type, const std::string& frame) {
+  TFrameState state;
+  const TFrameRow& row = *FrameRow(type);
+  DecodeFrame(row, frame, state);
+  DecodeFrame(row, frame, state);
+  return DecodeFrame(row, frame, state);
+}
+
+struct TPointTable {
+  int Type;
+  const char* Functions;  // each character one function code
+  const char* Points;     // by range 0..7, "x": range + 1
+  bool Alt = false;
+};
+
+TEST_F(ByteFrameMeters, PointPositionsFollowTheTablesOfEveryMeter) {
+  // clang-format off
+  const TPointTable tables[] = {
+    {21, "\x00\x01\x02\x0F", "01234567"}, {21, "\x03", "3456789:"}, {21, "\x04", "03123127"},
+    {21, "\x05", "02312312"}, {21, "\x06\x0D\x0E", "44444444"}, {21, "\x07", "34234567"},
+    {21, "\x08", "23234567"}, {21, "\x09", "22222222"}, {21, "\x0A", "33333333"}, {21, "\x0B", "11111111"},
+    {21, "\x0C", "23123123"},
+    {27, "1", "11111111"}, {27, "2", "4231234x"}, {27, "3", "312312xx"}, {27, "45>", "44444444"},
+    {27, "6", "1231231x"}, {27, "9", "22222222"}, {27, ";", "xxxx3xxx"}, {27, "=", "34xxxxxx"},
+    {27, "?", "23xxxxxx"}, {27, "07A", "xxxxxxxx"},
+    {29, "1", "11111111"}, {29, "2", "12312322"}, {29, "3", "31231222"}, {29, "4", "44444444"},
+    {29, "6", "12312312"}, {29, "9", "23222222"}, {29, ";", "31234222"}, {29, "=", "34222222"},
+    {29, "05?", "22222222"},
+    {33, "0?", "23222222"}, {33, "1", "11111111"}, {33, "2", "34323123"}, {33, "3", "31231232"},
+    {33, "4", "44444444"}, {33, "5", "33333333"}, {33, "6", "23123123"}, {33, ";", "12343222"},
+    {33, "=", "34222222"}, {33, "79", "22222222"},
+    {30, "0", "12342222"}, {30, "1", "33333333"}, {30, "1", "44444444", true}, {30, "2", "31342322"},
+    {30, "2", "33333333", true}, {30, "3", "23123422"}, {30, "4", "11111111"}, {30, "5", "23123123"},
+    {30, "5", "00000000", true}, {30, "6", "34222222"}, {30, "7", "23222222"}, {30, "9", "44444444"},
+    {30, "9", "22222222", true}, {30, "8A", "22222222"},
+  };
+  // clang-format on
+  for (const TPointTable& t : tables) {
+    const std::size_t n = t.Type == 21 && t.Functions[0] == 0 ? 4 : std::strlen(t.Functions);
+    for (std::size_t i = 0; i < n; ++i) {
+      const char f = t.Functions[i];
+      for (int r = 0; r < 8; ++r) {
+        SCOPED_TRACE(testing::Message() << "type " << t.Type << " function " << int(f) << " range " << r
+                                        << (t.Alt ? " alt" : ""));
+        int p = t.Points[r] == 'x' ? r + 1 : t.Points[r] - '0';
+        std::string frame;
+        switch (t.Type) {
+          case 21: frame = VC9x0Frame(f, r); p = std::min(p, f == 4 || f == 10 ? 4 : 5); break;
+          case 27: frame = UT803Frame(f, r); if (p >= 4) p = -1; break;
+          case 29: frame = UT70BFrame(f, r); if (p >= 4) p = -1; break;
+          case 33: frame = UT61EFrame(f, r); if (p >= 5) p = -1; break;
+          case 30: frame = VC870Frame(f, r, t.Alt); if (p >= 5) p = -1; break;
+          default: FAIL();
+        }
+        const TFrameReading reading = DecodeSettled(t.Type, frame);
+        ASSERT_TRUE(reading.Decoded);
+        EXPECT_EQ(PointIn(reading.Text), p) << reading.Text;
+      }
+    }
+  }
+  // Ranges beyond the table: the range itself, three more for millivolts, the constant rows stay.
+  for (int r = 8; r < 16; ++r) {
+    EXPECT_EQ(PointIn(DecodeOnce(21, VC9x0Frame(1, r, false, "11111")).Text), 5) << "at the end";
+    EXPECT_EQ(PointIn(DecodeOnce(21, VC9x0Frame(0, r, false, "11111")).Text), 5);
+    EXPECT_EQ(PointIn(DecodeOnce(21, VC9x0Frame(9, r)).Text), 2) << r;
+    EXPECT_EQ(PointIn(DecodeOnce(21, VC9x0Frame(11, r)).Text), 1) << r;
+    EXPECT_EQ(PointIn(DecodeOnce(27, UT803Frame('=', r)).Text), -1) << "x beyond the table";
+  }
+  // One meter takes the point from three bits.
+  for (const auto& [code, p] : {std::pair{1, 1}, {2, 2}, {4, 3}, {0, -1}, {3, -1}, {7, -1}})
+    EXPECT_EQ(PointIn(DecodeOnce(31, VC850Frame(code, 0x01, 0, 0, 0)).Text), p) << code;
+}
+
+struct TUnitCase {
+  const char* What;
+  int Type;
+  std::string Frame;
+  const char* Unit;
+  double Value;  // channel 1
+};
+
+TEST_F(ByteFrameMeters, UnitsAndPrefixesFollowFunctionRangeAndStatus) {
+  const TUnitCase cases[] = {
+      {"VC 9x0 capacitance n", 21, VC9x0Frame(5, 1, false, "12345"), "nF", 12.345e-9},
+      {"VC 9x0 capacitance m", 21, VC9x0Frame(5, 7, false, "12345"), "mF", 12.345e-3},
+      {"VC 9x0 MHz", 21, VC9x0Frame(12, 6, false, "12345"), "MHz", 12.345e6},
+      {"VC 9x0 microampere", 21, VC9x0Frame(7, 0, false, "12345"), "uA", 123.45e-6},
+      {"VC 9x0 unknown function", 21, VC9x0Frame(0, 0, false, "12345"), "", 0.12345},
+      {"UT803 Celsius", 27, UT803Frame('4', 0, 8), "\xB0" "C", 1111},
+      {"UT803 Fahrenheit", 27, UT803Frame('4', 0, 0), "\xB0" "F", 1111},
+      {"UT803 megohm", 27, UT803Frame('3', 4), "MOhm", 1.111e6},
+      {"UT803 millivolt range 4", 27, UT803Frame(';', 4), "mV", 111.1e-3},
+      {"UT70B Celsius", 29, UT70BFrame('4', 0, 8), "\xB0" "C", 1111},
+      {"UT70B Fahrenheit", 29, UT70BFrame('4', 0, 0), "\xB0" "F", 1111},
+      {"UT70B nanofarad", 29, UT70BFrame('6', 1), "nF", 11.11e-9},
+      {"UT61E percent", 33, UT61EFrame('3', 2, 8), "%", 1111.1},
+      {"UT61E frequency bit", 33, UT61EFrame('1', 3, 0, 1), "kHz", 11.111e3},
+      {"UT61E milliampere function", 33, UT61EFrame('?', 0), "mA", 11.111e-3},
+      {"VC 850: the last unit bit wins", 31, VC850Frame(1, 0x01, 0, 0x02, 0x40), "\xB0" "C", 1.111},
+      {"VC 850 microampere", 31, VC850Frame(2, 0, 0, 0x80, 0x40), "\xB5" "A", 11.11e-6},
+      {"VC 850 nano with percent", 31, VC850Frame(4, 0, 0x02, 0, 0x04), "nF", 111.1e-9},
+      {"VC 850 minus", 31, VC850Frame(1, 0x01, 0, 0, 0, true), "V", -1.111},
+      {"VC 870 millivolt", 30, VC870Frame('1', 0, false), "mV", 111.11e-3},
+      {"VC 870 degree", 30, VC870Frame('1', 0, true), "\xB0", 1111.1},
+      {"VC 870 kilohm", 30, VC870Frame('2', 2, false), "kOhm", 111.11e3},
+      {"UT70D milliampere", 28, UT70DFrame(176, 138), "mA", 111.1e-3},
+      {"UT70D siemens", 28, UT70DFrame(224, 178), "nS", 11.11e-9},
+      {"UT70D percent", 28, UT70DFrame(216, 157), "%", 1.111},
+      {"UT70D kilohm", 28, UT70DFrame(224, 138 | 0x40), "kOhm", 1.111e3},
+  };
+  for (const TUnitCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TFrameReading r = DecodeSettled(c.Type, c.Frame);
+    ASSERT_TRUE(r.Decoded);
+    EXPECT_EQ(UnitIn(r.Text), c.Unit) << r.Text;
+    EXPECT_NEAR(r.Get(1), c.Value, 1e-9 * std::max(1.0, std::abs(c.Value))) << r.Text;
+  }
+}
+
+TEST_F(ByteFrameMeters, UT70DFrequencyModeReadsFiveDigitsWithItsOwnPoints) {
+  constexpr int kFrequency = 4;
+  const std::pair<int, int> ranges[] = {{140, 3}, {164, 3}, {148, 1}, {172, 1}, {156, 2}};
+  for (const auto& [range, p] : ranges) {
+    const TFrameReading r = DecodeOnce(28, UT70DFrame(240, range, kFrequency, "12345"));
+    EXPECT_EQ(PointIn(r.Text), p) << range;
+    EXPECT_EQ(r.Text.substr(1, 6).find_first_of("12345"), 0u) << "digits from byte 5: " << r.Text;
+  }
+  EXPECT_EQ(DecodeOnce(28, UT70DFrame(240, 148, kFrequency, "12345")).Get(1), 1.2345e3);
+  // Overload: the text by the first digit, the channel by its bit.
+  const TFrameReading over = DecodeOnce(28, UT70DFrame(216, 128, 8, "1:111"));
+  EXPECT_EQ(over.Text, " O.L V");
+  EXPECT_EQ(over.Get(2), 5.0);
+}
+
+TEST_F(ByteFrameMeters, VC870DropsOneFrameForEachChangeAndShowsItsSecondDisplay) {
+  const TFrameRow& row = *FrameRow(30);
+  TFrameState state;
+  const std::string volts = VC870Frame('0', 1, false, false, 0, "12345");
+  // Function, range and second display all new: three frames go.
+  const std::string both = VC870Frame('9', 2, false, true, 0, "12345", "50000");
+  for (const std::string* f : {&volts, &volts}) DecodeFrame(row, *f, state);
+  ASSERT_TRUE(DecodeFrame(row, volts, state).Decoded);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(DecodeFrame(row, both, state).Decoded) << i;
+  TFrameReading r = DecodeFrame(row, both, state);
+  ASSERT_TRUE(r.Decoded);
+  EXPECT_NEAR(r.Get(2), 5000, 1e-9) << "point 4, Hz without prefix";
+  // Only the function changes (to "9" alternate, same range and flag): one frame goes.
+  const std::string alt = VC870Frame('8', 2, true, true, 0, "12345", "50000");
+  EXPECT_FALSE(DecodeFrame(row, alt, state).Decoded);
+  r = DecodeFrame(row, alt, state);
+  ASSERT_TRUE(r.Decoded);
+  EXPECT_NEAR(r.Get(2), 50.000, 1e-9) << "the main point and unit";
+  const std::string noSecond = VC870Frame('8', 2, true, false, 0, "12345", "50000");
+  DecodeFrame(row, noSecond, state);
+  r = DecodeFrame(row, noSecond, state);
+  EXPECT_EQ(r.Get(2), 0.0);
+  EXPECT_TRUE(r.Written[1]);
+}
+
+TEST_F(ByteFrameMeters, UT61ETakesTheLastWholeFrameAndKeepsTheRest) {
+  const std::string first = UT61EFrame('1', 0, 0, 0, "12345"), second = UT61EFrame('1', 0, 4, 0, "54321");
+  const std::string buffered = first + second + first.substr(0, 2);
+  ASSERT_EQ(buffered.size(), 30u);
+  const TFrameReading direct = DecodeOnce(33, buffered);
+  EXPECT_DOUBLE_EQ(direct.Get(1), -5.4321);
+  EXPECT_EQ(direct.Drop, 28u);
+  auto d = Started(33);
+  Receive(*d, std::string_view(buffered).substr(0, 17), std::string_view(buffered).substr(17));
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), -5.4321);
+  EXPECT_EQ(d->Meter()->Buffer(), first.substr(0, 2)) << "kept for the next reading";
+  // The next chunk is appended to what was kept.
+  Receive(*d, std::string_view(first).substr(2), "");
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 1.2345);
   d->SimStop();
 }
 
