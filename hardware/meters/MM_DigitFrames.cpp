@@ -547,14 +547,11 @@ void TFrameMeter::Decode() { Apply(DecodeFrame(frames_, buffer_, state_)); }
 
 void TFrameMeter::ReadAll() {
   std::uint8_t chunk[99];
-  for (int total = 0; total < kMaxPollRead;) {
-    const int n = ReadPort(chunk, 99);
-    if (n <= 0) break;
-    total += n;
+  for (int n = ReadPort(chunk, 99); n > 0; n = ReadPort(chunk, 99)) {
     buffer_.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(n));
+    // A meter that never completes a frame cannot grow the buffer without end.
+    if (buffer_.size() > kMaxAccumulation) buffer_.erase(0, buffer_.size() - kMaxAccumulation);
   }
-  // A meter that never completes a frame cannot grow the buffer without end.
-  if (buffer_.size() > kMaxAccumulation) buffer_.erase(0, buffer_.size() - kMaxAccumulation);
 }
 
 void TFrameMeter::DoRxChar(int count) {
@@ -580,18 +577,16 @@ void TFrameMeter::DoRxChar(int count) {
       Reception = true;
       FrameSeen = true;
       char chunk[99];
-      for (int total = 0; total < kMaxPollRead;) {
-        const int n = ReadPort(reinterpret_cast<std::uint8_t*>(chunk), 99);
-        if (n <= 0) break;
-        total += n;
+      for (int n = ReadPort(reinterpret_cast<std::uint8_t*>(chunk), 99); n > 0;
+           n = ReadPort(reinterpret_cast<std::uint8_t*>(chunk), 99)) {
         hex_.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t end = hex_.find(']'); end != std::string::npos; end = hex_.find(']')) {
+          buffer_ = HexPairs(std::string_view(hex_).substr(0, end));
+          Decode();
+          hex_.erase(0, end + 1);
+        }
+        if (hex_.size() > kMaxHexText) hex_.erase(0, hex_.size() - kMaxHexText);
       }
-      for (std::size_t end = hex_.find(']'); end != std::string::npos; end = hex_.find(']')) {
-        buffer_ = HexPairs(std::string_view(hex_).substr(0, end));
-        Decode();
-        hex_.erase(0, end + 1);
-      }
-      if (hex_.size() > kMaxHexText) hex_.erase(0, hex_.size() - kMaxHexText);
       return;
     }
     case TFrameReceive::Completion:

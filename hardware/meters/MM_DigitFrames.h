@@ -96,6 +96,7 @@ class TFrameMeter : public TRowMeter {
   explicit TFrameMeter(const TFrameRow& row);
   const TFrameRow& Frames() const { return frames_; }
   const TFrameState& State() const { return state_; }
+  const std::string& HexText() const { return hex_; }
 
   void SetPort(int n) override;
   void Decode() override;

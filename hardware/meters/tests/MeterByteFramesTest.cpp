@@ -371,4 +371,91 @@ TEST_F(ByteFrameMeters, UT61ETakesTheLastWholeFrameAndKeepsTheRest) {
   d->SimStop();
 }
 
+// A reading of the hex-text meter: segment bits counted from the least
+// significant bit of byte 0, each byte sent as low then high hex digit.
+std::string HC608Reading(std::string_view digits, int pointBit, std::initializer_list<int> bits) {
+  std::string frame(16, '\0');
+  const auto set = [&frame](int n) { frame[static_cast<std::size_t>((n - 1) / 8)] |= static_cast<char>(1 << ((n - 1) % 8)); };
+  static constexpr int kCodes[] = {63, 6, 91, 79, 102, 109, 125, 39, 127, 111};
+  static constexpr int kStarts[] = {45, 53, 61, 89, 97};
+  // Segment weights in the order the bits follow: a, f, e, d, b, g, c.
+  static constexpr int kOrder[] = {1, 32, 16, 8, 2, 64, 4};
+  for (std::size_t k = 0; k < digits.size() && k < 5; ++k)
+    for (int s = 0; s < 7; ++s)
+      if (kCodes[digits[k] - '0'] & kOrder[s]) set(kStarts[k] + s);
+  if (pointBit) set(pointBit);
+  for (int b : bits) set(b);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "[";
+  for (char c : frame) {
+    text += kHex[static_cast<unsigned char>(c) & 0x0F];
+    text += kHex[static_cast<unsigned char>(c) >> 4];
+  }
+  return text + "]";
+}
+
+TEST_F(ByteFrameMeters, HC608SkipsTheFirstReadingAfterAPointChangeAndStaysBounded) {
+  auto d = Started(15);
+  const auto& meter = static_cast<TFrameMeter&>(*d->Meter());
+  const std::string volts = HC608Reading("12345", 52, {114});
+  const auto arrive = [&](const std::string& text, std::size_t left = 0) {
+    Line().Push(Bytes(text));
+    ASSERT_TRUE(PollUntil([&] {
+      return !Line().With([](TFakeSerialLine& l) { return !l.In.empty(); }) && meter.HexText().size() == left;
+    }));
+  };
+  arrive(volts);
+  EXPECT_EQ(Channel(*d, 1), 0) << "the point moved from none to 1: skipped";
+  arrive(volts);
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 1.2345);
+  EXPECT_EQ(meter.DisplayText.Get(), "1.2345 V");
+  const std::string millivolts = HC608Reading("12345", 60, {114, 119});
+  arrive(millivolts);
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 1.2345) << "range change: skipped";
+  arrive(millivolts.substr(0, 10), 10);
+  arrive(millivolts.substr(10));
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 0.012345) << "split reading";
+  // Its watchdog does not run: the last reading stays when the data stop.
+  Timers.Advance(10'000);
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 0.012345);
+  EXPECT_EQ(Error(*d), 0.0);
+  // A stream that never closes a reading keeps only the newest characters.
+  std::string endless(10'000, 'A');
+  Line().Push(Bytes(endless));
+  ASSERT_TRUE(PollUntil([&] { return !Line().With([](TFakeSerialLine& l) { return !l.In.empty(); }); }));
+  EXPECT_LE(meter.HexText().size(), TFrameMeter::kMaxHexText);
+  d->SimStop();
+}
+
+TEST_F(ByteFrameMeters, VA18BDecodesInItsWatchdogAndGivesUpAfterTenEmptyTicks) {
+  auto d = Started(24);
+  Line().Push(Bytes("\x5B" + kDT4000 + kDT4000.substr(0, 5)));
+  EXPECT_EQ(Channel(*d, 1), 0) << "nothing before the tick";
+  Timers.Advance(300);
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 12.34);
+  EXPECT_EQ(d->Meter()->Buffer(), kDT4000.substr(0, 5)) << "a started frame waits";
+  EXPECT_EQ(Error(*d), 0.0);
+  Timers.Advance(9 * 300);
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 12.34) << "nine empty ticks";
+  EXPECT_EQ(Error(*d), 0.0);
+  Timers.Advance(300);
+  EXPECT_EQ(Channel(*d, 1), 0) << "the tenth";
+  EXPECT_EQ(Error(*d), 5.0);
+  d->SimStop();
+}
+
+TEST_F(ByteFrameMeters, NibbleReadingsUseTheUsersSeparators) {
+  userlocale::Override german;
+  german.decimalSeparator = ",";
+  german.thousandsSeparator = ".";
+  userlocale::SetOverride(german);
+  EXPECT_EQ(NibbleReadingText(1234.5), "1.234,500");
+  EXPECT_EQ(NibbleReadingText(-999.0), "-999,000");
+  EXPECT_EQ(NibbleReadingText(-1234567.0), "-1.234.567,000");
+  userlocale::Override plain;
+  plain.thousandsSeparator = "";
+  userlocale::SetOverride(plain);
+  EXPECT_EQ(userlocale::ThousandsSeparator(), "");
+}
+
 }  // namespace
