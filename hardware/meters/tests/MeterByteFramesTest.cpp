@@ -83,6 +83,7 @@ std::vector<TByteCase> ReferenceFrames() {
       {"DT 4000 ZC", 20, kDT4000, {{1, 12.34}, {0, 0}}, "12.340 V"},
       {"DT 4000 ZC mid-frame start", 20, Hex("5B 69") + kDT4000, {{1, 12.34}}, "12.340 V"},
       {"MS-1280", 23, kMS1280, {{1, 1.234}, {2, 0}, {3, 0}}, "1.234 V"},
+      {"MS-1280 negative, second display", 23, Hex("00 01 14 43 21 08 07 65 00"), {{1, -12.34}, {2, 567.0}}, "-12.34 V"},
       {"UT70D after 0xE2", 28, Hex("E2 80 D8 80 80 80 30 31 32 33 34 80 80"), {{1, 1.234}, {2, 0}}, " 1.234 V"},
   };
 }
@@ -456,6 +457,63 @@ TEST_F(ByteFrameMeters, NibbleReadingsUseTheUsersSeparators) {
   plain.thousandsSeparator = "";
   userlocale::SetOverride(plain);
   EXPECT_EQ(userlocale::ThousandsSeparator(), "");
+}
+
+struct TLineCase {
+  int Type;
+  TBaudRate Baud;
+  TDataBits Data;
+  TParity Parity;
+  int Channels;
+  std::string_view Request;
+  TFrameReceive Receive;
+};
+
+TEST_F(ByteFrameMeters, EveryFrameTypeGetsItsProtocolLineAndReception) {
+  using namespace rowline;
+  using R = TFrameReceive;
+  const TLineCase cases[] = {
+      {21, Bd2400, D8, PN, 1, "", R::Cycle},        {27, Bd19200, D7, PO, 2, "", R::Cycle},
+      {32, Bd19200, D7, PN, 2, "", R::Cycle},       {29, Bd2400, D7, PO, 2, "", R::Cycle},
+      {33, Bd19200, D7, PO, 2, "", R::Append},      {31, Bd2400, D8, PO, 2, "", R::Cycle},
+      {30, Bd9600, D8, PN, 3, "", R::Cycle},        {28, Bd9600, D8, PN, 2, "\x89", R::Cycle},
+      {14, Bd2400, D8, PN, 1, "", R::Cycle},        {20, Bd2400, D8, PN, 1, "", R::Positioned},
+      {24, Bd2400, D8, PN, 1, "", R::Polled},       {15, Bd9600, D7, PN, 1, "", R::HexText},
+      {23, Bd9600, D8, PN, 3, "D", R::Completion},
+  };
+  for (const TLineCase& c : cases) {
+    SCOPED_TRACE(c.Type);
+    TMeterPtr meter = TDMMInterface::CreateMultimeter(c.Type);
+    auto* frames = dynamic_cast<TFrameMeter*>(meter.get());
+    ASSERT_NE(frames, nullptr);
+    const TMeterRow& line = frames->Frames().Line;
+    EXPECT_STREQ(line.ClassName, ProtocolClassOfType(c.Type));
+    EXPECT_EQ(line.Baud, c.Baud);
+    EXPECT_EQ(line.Data, c.Data);
+    EXPECT_EQ(line.Parity, c.Parity);
+    EXPECT_EQ(line.Stop, rowline::S1);
+    EXPECT_EQ(meter->KanalAnz(), c.Channels);
+    EXPECT_EQ(line.Request, c.Request);
+    EXPECT_EQ(frames->Frames().Receive, c.Receive);
+    if (c.Channels > 1) EXPECT_EQ(meter->ChannelNames.back(), "Overrange");
+  }
+  EXPECT_EQ(TDMMInterface::CreateMultimeter(20)->Watchdog.Interval(), 3000);
+  EXPECT_EQ(TDMMInterface::CreateMultimeter(24)->Watchdog.Interval(), 300);
+  TMeterPtr hexText = TDMMInterface::CreateMultimeter(15);
+  EXPECT_FALSE(hexText->Watchdog.Enabled());
+  EXPECT_FALSE(hexText->Completion.Enabled());
+}
+
+TEST_F(ByteFrameMeters, UT61ERaisesDtrAndLowersRtsAndTheUT70DAsks) {
+  auto d = Started(33);
+  EXPECT_TRUE(Line().With([](TFakeSerialLine& l) { return l.Dtr; })) << "the cable takes its power from DTR";
+  EXPECT_FALSE(Line().With([](TFakeSerialLine& l) { return l.Rts; }));
+  EXPECT_EQ(Written(), "");
+  d->SimStop();
+  auto e = Started(28);
+  Receive(*e, Hex("80 D8 80 80 80 30 31 32 33 34 80 80"));
+  EXPECT_EQ(Written(), "\x89") << "asks after the reading";
+  e->SimStop();
 }
 
 }  // namespace
