@@ -440,7 +440,7 @@ const TFrameRow kRows[] = {
   {{"TUT803",      27, Bd19200, D7,  PO, S1,  2, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeUT803,  R::Cycle},
   {{"TUT803II",    32, Bd19200, D7,  PN, S1,  2, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeUT803,  R::Cycle},
   {{"TUT70B",      29, Bd2400,  D7,  PO, S1,  2, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeUT70B,  R::Cycle},
-  {{"TUT61E",      33, Bd19200, D7,  PO, S1,  2, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeUT61E,  R::Append},
+  {{"TUT61E",      33, Bd19200, D7,  PO, S1,  2, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeUT61E,  R::Append, true},
   {{"TVC850",      31, Bd2400,  D8,  PO, S1,  2, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeVC850,  R::Cycle},
   {{"TVC870",      30, Bd9600,  D8,  PN, S1,  3, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeVC870,  R::Cycle},
   {{"TUT70D",      28, Bd9600,  D8,  PN, S1,  2, OverrangeLast, "\x89",  false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeUT70D,  R::Cycle},
@@ -477,11 +477,13 @@ double FrameUnitFactor(std::string_view unit) {
   return kPlain.UnitFactor(unit);
 }
 
-const TFrameRow* DigitFrameRow(int type) {
-  for (const TFrameRow& r : kRows)
+const TFrameRow* FindFrameRow(std::span<const TFrameRow> rows, int type) {
+  for (const TFrameRow& r : rows)
     if (r.Line.Type == type) return &r;
   return nullptr;
 }
+
+const TFrameRow* DigitFrameRow(int type) { return FindFrameRow(kRows, type); }
 
 const TFrameRow* FrameRow(int type) {
   if (const TFrameRow* r = DigitFrameRow(type)) return r;
@@ -512,8 +514,7 @@ void TFrameMeter::SetPort(int n) {
 }
 
 void TFrameMeter::Request() {
-  if (frames_.Line.Type == 33) {
-    // This meter's cable takes its power from DTR and must see RTS off.
+  if (frames_.PowerFromDtr) {
     if (!Comm.Connected()) return;
     try {
       Comm.SetDTR(true);

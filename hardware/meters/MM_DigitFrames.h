@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,7 +70,12 @@ struct TFrameRow {
   TMeterRow Line;
   TFrameDecoder Decode;
   TFrameReceive Receive;
+  // The meter's cable is powered from DTR and needs RTS off; it is sent nothing.
+  bool PowerFromDtr = false;
 };
+
+// The row of the type in a table; nullptr when it has none.
+const TFrameRow* FindFrameRow(std::span<const TFrameRow> rows, int type);
 
 // The row of a frame type (digit or segment family); nullptr for other types.
 const TFrameRow* FrameRow(int type);

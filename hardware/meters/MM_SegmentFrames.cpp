@@ -335,8 +335,4 @@ const TFrameRow kRows[] = {
 
 }  // namespace
 
-const TFrameRow* SegmentFrameRow(int type) {
-  for (const TFrameRow& r : kRows)
-    if (r.Line.Type == type) return &r;
-  return nullptr;
-}
+const TFrameRow* SegmentFrameRow(int type) { return FindFrameRow(kRows, type); }

@@ -100,7 +100,9 @@ TEST_F(ByteFrameMeters, ReferenceFramesDecodeDirectly) {
         EXPECT_NEAR(r.Get(e.Channel), e.Value, 1e-9 * std::max(1.0, std::abs(e.Value))) << "channel " << e.Channel;
       }
     }
-    if (c.Text) EXPECT_EQ(r.Text, c.Text);
+    if (c.Text) {
+      EXPECT_EQ(r.Text, c.Text);
+    }
   }
 }
 
@@ -126,7 +128,9 @@ TEST_F(ByteFrameMeters, ReferenceFramesDecodeThroughTheReceptionPath) {
         EXPECT_NEAR(Channel(*d, e.Channel), e.Value, 1e-9 * std::max(1.0, std::abs(e.Value))) << "channel " << e.Channel;
       }
     }
-    if (c.Text) EXPECT_EQ(d->Meter()->DisplayText.Get(), c.Text);
+    if (c.Text) {
+      EXPECT_EQ(d->Meter()->DisplayText.Get(), c.Text);
+    }
     d->SimStop();
     Line().ClearLog();
   }
@@ -495,7 +499,9 @@ TEST_F(ByteFrameMeters, EveryFrameTypeGetsItsProtocolLineAndReception) {
     EXPECT_EQ(meter->KanalAnz(), c.Channels);
     EXPECT_EQ(line.Request, c.Request);
     EXPECT_EQ(frames->Frames().Receive, c.Receive);
-    if (c.Channels > 1) EXPECT_EQ(meter->ChannelNames.back(), "Overrange");
+    if (c.Channels > 1) {
+      EXPECT_EQ(meter->ChannelNames.back(), "Overrange");
+    }
   }
   EXPECT_EQ(TDMMInterface::CreateMultimeter(20)->Watchdog.Interval(), 3000);
   EXPECT_EQ(TDMMInterface::CreateMultimeter(24)->Watchdog.Interval(), 300);
