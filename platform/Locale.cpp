@@ -10,6 +10,7 @@ namespace {
 
 std::mutex g_mutex;
 std::optional<Override> g_override;
+std::optional<std::string> g_thousands;
 
 // The environment's locale, opened once; "C" when the environment names one that is not installed.
 locale_t UserLocale() {
@@ -43,7 +44,7 @@ std::string DecimalSeparator() { return Field(RADIXCHAR, &Override::decimalSepar
 std::string ThousandsSeparator() {
   {
     std::lock_guard lock(g_mutex);
-    if (g_override && g_override->thousandsSeparator) return *g_override->thousandsSeparator;
+    if (g_thousands) return *g_thousands;
   }
   return LocaleData(THOUSEP);
 }
@@ -56,6 +57,11 @@ std::string FormatTime(const std::string& format, const std::tm& tm) {
   locale_t loc = UserLocale();
   size_t n = loc ? strftime_l(buf, sizeof buf, format.c_str(), &tm, loc) : strftime(buf, sizeof buf, format.c_str(), &tm);
   return std::string(buf, n);
+}
+
+void SetThousandsOverride(std::optional<std::string> separator) {
+  std::lock_guard lock(g_mutex);
+  g_thousands = std::move(separator);
 }
 
 void SetOverride(std::optional<Override> o) {

@@ -28,9 +28,10 @@ struct Override {
   std::string decimalSeparator;
   std::string longTimeFormat;
   std::string shortDateFormat;
-  // Unlike the fields above, set even when empty (empty: no grouping).
-  std::optional<std::string> thousandsSeparator;
 };
 void SetOverride(std::optional<Override> o);
+// The thousands separator apart, since an empty one is a convention of its own
+// (no grouping); nullopt: the system's again.
+void SetThousandsOverride(std::optional<std::string> separator);
 
 }  // namespace userlocale

@@ -41,11 +41,12 @@ class ByteFrameMeters : public MeterTest {
     MeterTest::SetUp();
     userlocale::Override fixed;
     fixed.decimalSeparator = ".";
-    fixed.thousandsSeparator = "";
     userlocale::SetOverride(fixed);
+    userlocale::SetThousandsOverride("");
   }
   void TearDown() override {
     userlocale::SetOverride(std::nullopt);
+    userlocale::SetThousandsOverride(std::nullopt);
     MeterTest::TearDown();
   }
 };
@@ -452,14 +453,12 @@ TEST_F(ByteFrameMeters, VA18BDecodesInItsWatchdogAndGivesUpAfterTenEmptyTicks) {
 TEST_F(ByteFrameMeters, NibbleReadingsUseTheUsersSeparators) {
   userlocale::Override german;
   german.decimalSeparator = ",";
-  german.thousandsSeparator = ".";
   userlocale::SetOverride(german);
+  userlocale::SetThousandsOverride(".");
   EXPECT_EQ(NibbleReadingText(1234.5), "1.234,500");
   EXPECT_EQ(NibbleReadingText(-999.0), "-999,000");
   EXPECT_EQ(NibbleReadingText(-1234567.0), "-1.234.567,000");
-  userlocale::Override plain;
-  plain.thousandsSeparator = "";
-  userlocale::SetOverride(plain);
+  userlocale::SetThousandsOverride("");
   EXPECT_EQ(userlocale::ThousandsSeparator(), "");
 }
 
