@@ -15,10 +15,7 @@
 
 namespace {
 
-struct TExpectChannel {
-  int Channel;  // from 1; 0 for the "Error" pin
-  double Value;
-};
+using TExpectChannel = TMeterPin;
 
 // "31 32 0A": the bytes of the hex pairs.
 std::string Hex(std::string_view text) {
@@ -122,16 +119,7 @@ TEST_F(ByteFrameMeters, ReferenceFramesDecodeThroughTheReceptionPath) {
     } else {
       Receive(*d, bytes.substr(0, cut), bytes.substr(cut));
     }
-    for (const TExpectChannel& e : c.Expect) {
-      if (e.Channel == 0) {
-        EXPECT_EQ(Error(*d), e.Value) << "Error";
-      } else {
-        EXPECT_NEAR(Channel(*d, e.Channel), e.Value, 1e-9 * std::max(1.0, std::abs(e.Value))) << "channel " << e.Channel;
-      }
-    }
-    if (c.Text) {
-      EXPECT_EQ(d->Meter()->DisplayText.Get(), c.Text);
-    }
+    ExpectReading(*d, c.Expect, c.Text);
     d->SimStop();
     Line().ClearLog();
   }
