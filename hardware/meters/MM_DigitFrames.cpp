@@ -555,14 +555,16 @@ void TFrameMeter::ReadAll() {
   }
 }
 
-void TFrameMeter::DoRxChar(int count) {
+void TFrameMeter::DoRxChar(int) {
   switch (frames_.Receive) {
-    case TFrameReceive::Cycle: TRowMeter::DoRxChar(count); return;
+    case TFrameReceive::Cycle:
     case TFrameReceive::Append: {
+      // As the base cycle, but binary: a zero byte is part of the frame.
       Reception = true;
       if (Completion.Enabled()) return;
       std::uint8_t chunk[99];
       const int n = ReadPort(chunk, 99);
+      if (frames_.Receive == TFrameReceive::Cycle) buffer_.clear();
       buffer_.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(std::max(n, 0)));
       if (buffer_.size() > kMaxAccumulation) buffer_.erase(0, buffer_.size() - kMaxAccumulation);
       TryEnable(Completion);
