@@ -309,6 +309,21 @@ TEST_F(ByteFrameMeters, UnitsAndPrefixesFollowFunctionRangeAndStatus) {
   }
 }
 
+TEST_F(ByteFrameMeters, UT70DPointsByFunctionAndRangeCode) {
+  struct TCase {
+    int Function, Range, Point;  // -1: a blank instead of the point
+  };
+  const TCase cases[] = {
+      {168, 130, 1}, {169, 130, 1}, {168, 138, 2}, {176, 138, 3}, {177, 138, 3}, {232, 138, 3}, {232, 130, 2},
+      {216, 128, 1}, {216, 250, 1}, {224, 130, 3}, {224, 154, 3}, {224, 138, 1}, {224, 162, 1}, {224, 170, 2},
+      {225, 128, 1}, {225, 152, 1}, {225, 144, 3}, {225, 168, 3}, {240, 130, 1}, {240, 146, 3}, {240, 154, -1},
+      {248, 130, 3}, {248, 154, 3}, {248, 138, 1}, {248, 162, -1}, {200, 130, 2},
+      {240, 130 | 0x40, 1},  // bit 6 of the range byte does not count
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(PointIn(DecodeOnce(28, UT70DFrame(c.Function, c.Range)).Text), c.Point) << c.Function << " " << c.Range;
+}
+
 TEST_F(ByteFrameMeters, UT70DFrequencyModeReadsFiveDigitsWithItsOwnPoints) {
   constexpr int kFrequency = 4;
   const std::pair<int, int> ranges[] = {{140, 3}, {164, 3}, {148, 1}, {172, 1}, {156, 2}};
