@@ -10,6 +10,7 @@ namespace {
 
 std::mutex g_mutex;
 std::optional<Override> g_override;
+std::optional<std::string> g_thousands;
 
 // The environment's locale, opened once; "C" when the environment names one that is not installed.
 locale_t UserLocale() {
@@ -40,6 +41,13 @@ std::string LocaleData(int item) {
 }
 
 std::string DecimalSeparator() { return Field(RADIXCHAR, &Override::decimalSeparator, "."); }
+std::string ThousandsSeparator() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_thousands) return *g_thousands;
+  }
+  return LocaleData(THOUSEP);
+}
 std::string LongTimeFormat() { return Field(T_FMT, &Override::longTimeFormat, "%H:%M:%S"); }
 std::string ShortDateFormat() { return Field(D_FMT, &Override::shortDateFormat, "%d.%m.%Y"); }
 
@@ -49,6 +57,11 @@ std::string FormatTime(const std::string& format, const std::tm& tm) {
   locale_t loc = UserLocale();
   size_t n = loc ? strftime_l(buf, sizeof buf, format.c_str(), &tm, loc) : strftime(buf, sizeof buf, format.c_str(), &tm);
   return std::string(buf, n);
+}
+
+void SetThousandsOverride(std::optional<std::string> separator) {
+  std::lock_guard lock(g_mutex);
+  g_thousands = std::move(separator);
 }
 
 void SetOverride(std::optional<Override> o) {

@@ -10,6 +10,9 @@ namespace userlocale {
 
 // The decimal separator numbers are shown with, e.g. "," in a German locale.
 std::string DecimalSeparator();
+// The separator between groups of thousands, e.g. "." in a German locale; empty when the
+// locale groups no digits.
+std::string ThousandsSeparator();
 // strftime formats: the long time format (no time zone) and the short date format.
 std::string LongTimeFormat();
 std::string ShortDateFormat();
@@ -27,5 +30,8 @@ struct Override {
   std::string shortDateFormat;
 };
 void SetOverride(std::optional<Override> o);
+// The thousands separator apart, since an empty one is a convention of its own
+// (no grouping); nullopt: the system's again.
+void SetThousandsOverride(std::optional<std::string> separator);
 
 }  // namespace userlocale

@@ -9,6 +9,7 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/meters/IO_Hygrosens.h"
+#include "hardware/meters/MM_DigitFrames.h"
 #include "hardware/meters/MM_TextLines.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
@@ -422,6 +423,7 @@ void TDMMInterface::ListModels(std::vector<std::string>& list) const {
 TMeterPtr TDMMInterface::CreateMultimeter(int type) {
   if (const TMeterRow* row = TextLineRow(type)) return TMeterPtr(new TRowMeter(*row));
   if (const TMeterRow* row = HygrosensRow(type)) return TMeterPtr(new TRowMeter(*row));
+  if (const TFrameRow* row = FrameRow(type)) return TMeterPtr(new TFrameMeter(*row));
   return TMeterPtr(new TSerialMultimeter());
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "SerialFixtures.h"
 #include "hardware/meters/IO_DMM.h"
@@ -16,6 +17,12 @@
 #include "testsupport/platform/ManualTimers.h"
 
 inline TByteVec Bytes(std::string_view s) { return TByteVec(s.begin(), s.end()); }
+
+// A pin's expected value: channel from 1, 0 for the "Error" pin.
+struct TMeterPin {
+  int Channel;
+  double Value;
+};
 
 class MeterTest : public SerialTest {
  protected:
@@ -54,6 +61,19 @@ class MeterTest : public SerialTest {
   }
   static double Channel(TDMMInterface& d, int n) { return static_cast<double>(d.GetInputValue(n - 1)); }
   static double Error(TDMMInterface& d) { return static_cast<double>(d.GetInputValue(d.Meter()->KanalAnz())); }
+  // The channels (0: the "Error" pin) and, unless nullptr, the display text.
+  static void ExpectReading(TDMMInterface& d, const std::vector<TMeterPin>& pins, const char* text) {
+    for (const TMeterPin& e : pins) {
+      if (e.Channel == 0) {
+        EXPECT_EQ(Error(d), e.Value) << "Error";
+      } else {
+        EXPECT_NEAR(Channel(d, e.Channel), e.Value, 1e-9 * std::max(1.0, std::abs(e.Value))) << "channel " << e.Channel;
+      }
+    }
+    if (text) {
+      EXPECT_EQ(d.Meter()->DisplayText.Get(), text);
+    }
+  }
   std::string Written() {
     const TByteVec out = Line().TakeOut();
     return std::string(out.begin(), out.end());

@@ -11,18 +11,13 @@ namespace {
 
 class MeterFrames : public MeterTest {};
 
-struct TExpect {
-  int Channel;  // from 1; 0 for the "Error" pin
-  double Value;
-};
-
 struct TFrameCase {
   const char* What;
   int Type;
   std::string_view Before;  // a reading first (empty: none)
   std::string_view First;
   std::string_view Rest;
-  std::vector<TExpect> Expect;
+  std::vector<TMeterPin> Expect;
   const char* Text;  // the display text (nullptr: not looked at)
 };
 
@@ -60,16 +55,7 @@ TEST_F(MeterFrames, ReadingsDecodeThroughTheReceptionCycle) {
     auto d = Started(c.Type);
     if (!c.Before.empty()) Receive(*d, c.Before);
     Receive(*d, c.First, c.Rest);
-    for (const TExpect& e : c.Expect) {
-      if (e.Channel == 0) {
-        EXPECT_EQ(Error(*d), e.Value) << "Error";
-      } else {
-        EXPECT_NEAR(Channel(*d, e.Channel), e.Value, 1e-9 * std::max(1.0, std::abs(e.Value))) << "channel " << e.Channel;
-      }
-    }
-    if (c.Text) {
-      EXPECT_EQ(d->Meter()->DisplayText.Get(), c.Text);
-    }
+    ExpectReading(*d, c.Expect, c.Text);
     d->SimStop();
     Line().ClearLog();
   }

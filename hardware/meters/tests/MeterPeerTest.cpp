@@ -4,6 +4,7 @@
 #include "MeterFixtures.h"
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -144,6 +145,57 @@ TEST_F(MeterPeer, ReadingsCrossFromTheCompletionThreadWhole) {
   EXPECT_TRUE(done);
   EXPECT_EQ(d.GetInputValue(1), static_cast<Extended>(kReadings));
   EXPECT_EQ(d.getStringInput(0), "10000.000 mbar");
+  d.SimStop();
+}
+
+// A meter that sends by itself: one frame every 60 ms (14 bytes take 58 ms at 2400 Bd).
+class TSendingMeter {
+ public:
+  TSendingMeter(TPty& pty, std::string frame) : pty_(pty), frame_(std::move(frame)), thread_([this] { Run(); }) {}
+  ~TSendingMeter() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  void Switch(std::string frame) {
+    std::lock_guard lock(mutex_);
+    frame_ = std::move(frame);
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      {
+        std::lock_guard lock(mutex_);
+        pty_.Send(Bytes(frame_));
+      }
+      poll(nullptr, 0, 60);
+    }
+  }
+  TPty& pty_;
+  std::mutex mutex_;
+  std::string frame_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(MeterPeer, VC820SendingOnAPseudoTerminalShowsItsReadingAndItsBlankDigit) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  MapCom(5, pty.SlavePath);
+  TDMMInterface d;
+  d.SetType(d.ModelType("VC 820"));
+  d.SetComPort(5);
+  const std::string frame = "\x14\x20\x35\x4D\x5B\x61\x7F\x82\x97\xA0\xB0\xC0\xD4\xE8";
+  TSendingMeter meter(pty, frame);
+  d.SimStart();
+  EXPECT_TRUE(PollUntil([&] { return d.GetInputValue(0) == Extended(1.234); }, 5000))
+      << "K1 reads " << static_cast<double>(d.GetInputValue(0));
+  EXPECT_EQ(d.GetInputValue(1), 0.0L) << "Error";
+  std::string blank = frame;
+  blank[1] = '\x20';
+  blank[2] = '\x30';
+  meter.Switch(blank);
+  EXPECT_TRUE(PollUntil([&] { return d.GetInputValue(1) == 5.0L; }, 5000)) << "Error stays low";
   d.SimStop();
 }
 
