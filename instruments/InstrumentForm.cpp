@@ -33,6 +33,7 @@ void TInstrumentForm::DockInto(TFP_Element* element, bool store) {
   QWidget* widget = panel::WidgetOf(element);
   if (!widget) return;
   setParent(widget);
+  if (host_ != element) LeaveHost();
   host_ = element;
   StoreIn(element, store);
   if (!store) host_ = nullptr;

@@ -76,6 +76,8 @@ class TInstrumentForm : public QWidget {
  protected:
   // Stores the window in the element (each element class its own way), or clears it.
   virtual void StoreIn(TFP_Element* element, bool store) = 0;
+  // Unhooks the window from the element it stands in, if that element still holds it.
+  virtual void LeaveHost() = 0;
   // The page on a printer or preview canvas.
   virtual void PaintPage(TCanvas& canvas, bool bw, bool background, const TPageTarget& target) = 0;
   virtual std::string PrintTitle() const = 0;

@@ -212,12 +212,21 @@ TMyAnalyser::TMyAnalyser(QWidget* parent) : TInstrumentForm(parent) {
 }
 
 TMyAnalyser::~TMyAnalyser() {
-  if (auto* e = dynamic_cast<TFP_Analyser*>(host_)) e->Window = nullptr;
+  LeaveHost();
   if (OnGone) OnGone();
 }
 
+// As the scope's window: neither side keeps a pointer to the other once one moves or goes.
+void TMyAnalyser::LeaveHost() {
+  if (auto* e = dynamic_cast<TFP_Analyser*>(host_); e && e->Window == this) e->Window = nullptr;
+  host_ = nullptr;
+}
+
 void TMyAnalyser::StoreIn(TFP_Element* element, bool store) {
-  if (auto* e = dynamic_cast<TFP_Analyser*>(element); e && store) e->Window = this;
+  auto* e = dynamic_cast<TFP_Analyser*>(element);
+  if (!e || !store) return;
+  if (e->Window && e->Window != this) e->Window->ForgetElement();
+  e->Window = this;
 }
 
 // The window lives until its component goes: closing it is refused.

@@ -135,6 +135,7 @@ class TMyAnalyser : public TInstrumentForm, public IAnalyserWindow {
 
  protected:
   void StoreIn(TFP_Element* element, bool store) override;
+  void LeaveHost() override;
   std::string PrintTitle() const override { return "Plot"; }
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -78,13 +78,21 @@ TOscillograph::TOscillograph(QWidget* parent) : TInstrumentForm(parent) {
 }
 
 TOscillograph::~TOscillograph() {
-  if (auto* e = dynamic_cast<TFP_Scope*>(host_)) e->Window = nullptr;
+  LeaveHost();
   if (OnGone) OnGone();
+}
+
+// An element holds one window and a window stands in one element: whichever
+// side moves or goes unhooks the other, so that neither keeps a stale pointer.
+void TOscillograph::LeaveHost() {
+  if (auto* e = dynamic_cast<TFP_Scope*>(host_); e && e->Window == this) e->Window = nullptr;
+  host_ = nullptr;
 }
 
 void TOscillograph::StoreIn(TFP_Element* element, bool store) {
   auto* e = dynamic_cast<TFP_Scope*>(element);
   if (!e || !store) return;
+  if (e->Window && e->Window != this) e->Window->ForgetElement();
   e->Window = this;
   PB_Display->OnDoubleClick = DoubleClickOf(element);
 }

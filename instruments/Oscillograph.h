@@ -102,6 +102,7 @@ class TOscillograph : public TInstrumentForm, public IScopeWindow {
 
  protected:
   void StoreIn(TFP_Element* element, bool store) override;
+  void LeaveHost() override;
   std::string PrintTitle() const override { return "OSC"; }
   void resizeEvent(QResizeEvent* event) override;
 
