@@ -6,6 +6,8 @@
 #include "frontpanel/displays/PanelBound.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/meters/Meters.h"
+#include "hardware/modules/Modules.h"
+#include "hardware/vendor/Vendor.h"
 #include "instruments/Instruments.h"
 
 // A new family adds its installer here and its library to korvix_families.
@@ -18,4 +20,6 @@ void InstallComponentFamilies() {
   InstallInstrumentClasses();
   InstallHardwareClasses();
   InstallMeterClasses();
+  InstallModuleClasses();
+  InstallVendorClasses();
 }
