@@ -50,6 +50,14 @@ class TBauteil : public TObject {
   explicit TBauteil(TSegmentTag) : FIsSegment(true) {}
 
  private:
+  friend class TIOBauteil;
+  friend class TPlatine;
+  // A component's, while a run links it: where its cells in the run's block
+  // meet, input i's cell the (i+1)th before, output i's cell the ith after.
+  // Here, first of all members, it shares the cache line of the object's
+  // virtual table pointer, which the call of Calculate reads anyway: a large
+  // circuit's cycle is bound by the lines it fetches per component.
+  std::byte* FRunCells = nullptr;
   bool FIsSegment = false;
 
  public:
@@ -337,10 +345,6 @@ class TIOBauteil : public TBauteil {
 
  private:
   friend class TPlatine;
-  // While a run links the component: where its cells in the run's block meet,
-  // input i's cell the (i+1)th before, output i's cell the ith after. First of
-  // the members, in the cache line the call of Calculate reads.
-  std::byte* FRunCells = nullptr;
 
  public:
   TFP_Element* PanelElement = nullptr;

@@ -406,8 +406,9 @@ void TPlatine::SimulationStep() {
   Clock().AdvanceCycle();
   // Index loop: a driver waiting inside Calculate steps the circuit again.
   // The components lie wherever they were made; the cache lines a later one
-  // reads first (its run cells' address, and a class's own fields, which
-  // follow those of TGrundBT) are fetched while this one computes.
+  // reads first (that of its virtual table pointer and run cells' address,
+  // and a class's own fields, which follow those of TGrundBT) are fetched
+  // while this one computes.
   const std::size_t n = FRunCalc.size();
   for (std::size_t i = 0; i < FRunCalc.size(); ++i) {
     if (i + kPrefetchAhead < n) {
