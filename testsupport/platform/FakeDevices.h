@@ -31,6 +31,8 @@ struct TFakeHidState {
   std::map<std::uint8_t, std::vector<std::uint8_t>> Features;
   std::vector<std::vector<std::uint8_t>> FeatureLog;  // every feature report set, in order
   bool FailWrites = false;
+  bool LogWrites = true;  // off: output reports are only counted (a test that counts allocations)
+  int WriteCount = 0;
   int OpenCount = 0;  // handles open now
   int Opens = 0;      // opens so far
   int Flushes = 0;
@@ -85,7 +87,8 @@ class TFakeHidDevice : public IHidDevice {
   int Write(const std::uint8_t* data, int size) override {
     std::lock_guard lock(s_->Mutex);
     if (s_->FailWrites) return -1;
-    s_->Written.emplace_back(data, data + size);
+    ++s_->WriteCount;
+    if (s_->LogWrites) s_->Written.emplace_back(data, data + size);
     return size;
   }
   int GetFeature(std::uint8_t* buffer, int size) override {
