@@ -4,7 +4,17 @@
 // the chosen device and the record.
 #include "MeterFixtures.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+
+#include "Screenshots.h"
 #include "core/Platine.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "testsupport/platform/TestModal.h"
 #include "hardware/meters/IO_HidDmm.h"
 #include "platform/Clock.h"
 #include "testsupport/core/Circuit.h"
@@ -360,6 +370,40 @@ TEST_F(HidMeter, Vc920OnAHeadlessSheetFeedsItsFirstPin) {
   sheet.SimulationStep();
   EXPECT_EQ(probe->Value, 1234.0L);
   sheet.StopSimulation();
+}
+
+TEST_F(HidMeter, DialogOffersModelsAndTheListedDevices) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TestHid().Add(kCableVendor, kCableProduct, "USB-Serial Cable", "Bridge");
+  TestHid().Add(0x0925, 0x1234, "Meter", "Maker");
+  auto host = MakeHost("THID_DMM");
+  auto& d = static_cast<THID_DMM&>(*host->Driver);
+  std::vector<std::string> rows;
+  std::vector<std::string> devices;
+  TModalScript modal;
+  modal.Then([&](QDialog& dialog) {
+    QCoreApplication::processEvents();
+    const TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    QComboBox* combo = nullptr;
+    for (int i = 0; i < sheet.RowCount(); ++i) {
+      rows.push_back(sheet.Row(i)->Caption);
+      if (rows.back() == "Treiber [HID]") combo = dynamic_cast<TComboPropEditor&>(*sheet.Row(i)->Editor).Combo;
+    }
+    if (!combo) return mrCancel;
+    for (int i = 0; i < combo->count(); ++i) devices.push_back(combo->itemText(i).toStdString());
+    EXPECT_TRUE(SaveScreenshot(dialog, "dmm-usb-dialog.png"));
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(*combo->view()->window(), "dmm-usb-device-list.png"));
+    combo->hidePopup();
+    EXPECT_EQ(d.KonfigDlg->Caption(), "DMM (USB)");
+    return mrCancel;
+  });
+  host->EditProperties();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Gerät"), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Treiber [HID]"), rows.end());
+  EXPECT_EQ(devices,
+            (std::vector<std::string>{"Kein", "Bridge: USB-Serial Cable", "Maker: Meter[2] = M-3890D USB"}));
 }
 
 }  // namespace
