@@ -353,27 +353,13 @@ void THIDDMMInPort::SetHandle(IHidDevice* handle) {
   if (Meter) Meter->SetHandle(handle);
 }
 
-bool THIDDMMInPort::ErrorHigh() const {
-  return !Meter || !Meter->Reception.load() || Meter->DisplayText.Contains("O.L");
-}
+bool THIDDMMInPort::ErrorHigh() const { return MeterErrorHigh(Meter); }
 
-Extended THIDDMMInPort::GetInputValue(int i) {
-  if (!Meter) return 0;
-  if (i != Meter->KanalAnz()) return Meter->GetValue(i + 1);
-  return ErrorHigh() ? 5.0L : 0.0L;
-}
+Extended THIDDMMInPort::GetInputValue(int i) { return MeterPinValue(Meter, i); }
 
 std::int64_t THIDDMMInPort::GetInputTime(int) { return Clock().PerformanceCounter(); }
 
-void THIDDMMInPort::setKanalPins() {
-  ClearPins();
-  if (Meter)
-    for (int k = 0; k < Meter->KanalAnz(); ++k)
-      AddPin(Meter->ChannelNames[static_cast<std::size_t>(k)], Meter->ChannelShortNames[static_cast<std::size_t>(k)], 0,
-             5.0L, true);
-  AddPin("Error", "ERR", 0, 5.0L, true);
-  SetIsInput(true);
-}
+void THIDDMMInPort::setKanalPins() { SetMeterPins(*this, Meter); }
 
 // ---- driver ----
 

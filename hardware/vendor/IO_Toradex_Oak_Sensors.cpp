@@ -269,7 +269,7 @@ void THID_OAK::getKonfigData() {
   ChosenDevice->Instance = BaseAddress;
   DlgDevice = FindDevice(*ChosenDevice);
   SetPinPanelPorts(Ports);
-  if (PinPortDlg()) {
+  if (kind_.Port == P::Dio && PinPortDlg()) {
     PinPortDlg()->PinEdit->OnConfigure = [](TPinEdit* edit) {
       if (edit->SelectedPin) OakPinDialog(*edit->SelectedPin);
     };
