@@ -4,6 +4,7 @@
 // The hidraw backend (hidapi) is the program's default; tests install a fake.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,14 +21,21 @@ struct THidDeviceEntry {
   bool Opens = false;        // whether the device could be opened for reading and writing
 };
 
-// An opened device. Report buffers begin with the report number (0 when the
-// device numbers no reports), as the reports travel on the wire.
+// An opened device. Every report buffer begins with the report number, 0 when
+// the device numbers no reports: input reports are delivered that way whatever
+// the system hands over, so the drivers' byte offsets hold for every device.
 class IHidDevice {
  public:
   virtual ~IHidDevice() = default;
   // One input report into buffer: its length, 0 when none came within
   // timeoutMs (0 never waits, a negative time waits until one comes), -1 on error.
   virtual int Read(std::uint8_t* buffer, int size, int timeoutMs) = 0;
+  // Every report queued now, one after another, without waiting: the bytes
+  // placed (at most size), -1 when the first read failed. A report that does
+  // not fit into what is left is cut.
+  virtual int ReadQueued(std::uint8_t* buffer, int size);
+  // Drops every queued input report.
+  virtual void Flush();
   // Bytes written, -1 on error.
   virtual int Write(const std::uint8_t* data, int size) = 0;
   // buffer[0] names the report; its length, -1 on error.
@@ -48,6 +56,13 @@ class IHidBackend {
   // nullptr when the path does not open.
   virtual std::unique_ptr<IHidDevice> Open(const std::string& path) = 0;
 };
+
+// Whether a report descriptor declares numbered reports (a Report ID item).
+bool HidDescriptorNumbersReports(const std::uint8_t* descriptor, std::size_t size);
+// One report as the system delivered it into the layout above: a 0 put in
+// front when the device numbers no reports. Returns the length placed (cut to
+// size), 0 for an empty report.
+int HidReportLayout(bool numbered, const std::uint8_t* raw, int length, std::uint8_t* out, int size);
 
 // The hidraw backend.
 IHidBackend& HidrawBackend();

@@ -5,6 +5,7 @@
 #include "core/ByteSequence.h"
 #include "core/Translate.h"
 #include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
 
 namespace {
 
@@ -86,6 +87,38 @@ int THIDInterface::FindDevice(const TDeviceInfo& record) const {
     if (++count == record.Instance) return static_cast<int>(i);
   }
   return 0;
+}
+
+int THIDInterface::InstanceOf(const TDeviceList& list, int index) {
+  if (index <= 0 || index >= static_cast<int>(list.size())) return 0;
+  const TDeviceInfo& chosen = *list[static_cast<std::size_t>(index)];
+  int count = 0;
+  for (int i = 1; i <= index; ++i) {
+    const TDeviceInfo& d = *list[static_cast<std::size_t>(i)];
+    if (d.VendorId == chosen.VendorId && d.ProductId == chosen.ProductId) ++count;
+  }
+  return count;
+}
+
+void THIDInterface::ChooseDevice(int index) {
+  if (index < 0 || index >= static_cast<int>(DeviceList.size())) return;
+  ChosenDevice->CopyFrom(*DeviceList[static_cast<std::size_t>(index)]);
+  ChosenDevice->Instance = InstanceOf(DeviceList, index);
+  BaseAddress = static_cast<std::uint16_t>(ChosenDevice->Instance);
+}
+
+void THIDInterface::WriteDeviceRecord(TStream& stream, TWriter& writer) {
+  BaseAddress = static_cast<std::uint16_t>(ChosenDevice->Instance);
+  TIOInterface::writeToStream(stream, writer);
+  writer.WriteRawUInt16(ChosenDevice->VendorId);
+  writer.WriteRawUInt16(ChosenDevice->ProductId);
+}
+
+void THIDInterface::ReadDeviceRecord(TStream& stream, TReader& reader) {
+  TIOInterface::readFromStream(stream, reader);
+  ChosenDevice->Instance = BaseAddress;
+  ChosenDevice->VendorId = reader.ReadRawUInt16();
+  ChosenDevice->ProductId = reader.ReadRawUInt16();
 }
 
 void THIDInterface::OpenDevice(const std::string& path) {

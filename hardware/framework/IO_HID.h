@@ -68,12 +68,25 @@ class THIDInterface : public TIOInterface {
   static std::uint16_t GetProductId(const THidDeviceEntry& device);
   static std::string GetProductString(const THidDeviceEntry& device);
 
+  // Which of the devices with equal ids the listed device at index is (1 =
+  // the first counted from the first real device); 0 for the no-device entry.
+  static int InstanceOf(const TDeviceList& list, int index);
+  // The listed device at index becomes the chosen one, with its instance number.
+  void ChooseDevice(int index);
+
   void SimPrepare() override;
   void SimStart() override;
   void SimStop() override;
   void WriteSettings(TIniFile& ini, const std::string& section) override;
   void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::vector<std::string> BaseClassNames() const override { return {"THIDInterface", "TIOInterface", "TIOPort"}; }
+
+ protected:
+  // The record of the drivers that keep their device: the interface record
+  // with the chosen device's instance number as its base address, then vendor
+  // and product id, 2 bytes each, low byte first.
+  void WriteDeviceRecord(TStream& stream, TWriter& writer);
+  void ReadDeviceRecord(TStream& stream, TReader& reader);
 
  private:
   void PushHandle();

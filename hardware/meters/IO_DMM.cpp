@@ -314,27 +314,33 @@ TDMMInPort::TDMMInPort() {
   SetIsInput(true);
 }
 
-bool TDMMInPort::ErrorHigh() const {
-  return !Meter || !Meter->Reception.load() || Meter->DisplayText.Contains("O.L");
+bool MeterErrorHigh(const TMultimeter* meter) {
+  return !meter || !meter->Reception.load() || meter->DisplayText.Contains("O.L");
 }
 
-Extended TDMMInPort::GetInputValue(int i) {
-  if (!Meter) return 0;
-  if (i != Meter->KanalAnz()) return Meter->GetValue(i + 1);
-  return ErrorHigh() ? 5.0L : 0.0L;
+Extended MeterPinValue(const TMultimeter* meter, int i) {
+  if (!meter) return 0;
+  if (i != meter->KanalAnz()) return meter->GetValue(i + 1);
+  return MeterErrorHigh(meter) ? 5.0L : 0.0L;
 }
+
+void SetMeterPins(TIOPort& port, const TMultimeter* meter) {
+  port.ClearPins();
+  if (meter)
+    for (int k = 0; k < meter->KanalAnz(); ++k)
+      port.AddPin(meter->ChannelNames[static_cast<std::size_t>(k)], meter->ChannelShortNames[static_cast<std::size_t>(k)],
+                  0, 5.0L, true);
+  port.AddPin("Error", "ERR", 0, 5.0L, true);
+  port.SetIsInput(true);
+}
+
+bool TDMMInPort::ErrorHigh() const { return MeterErrorHigh(Meter); }
+
+Extended TDMMInPort::GetInputValue(int i) { return MeterPinValue(Meter, i); }
 
 std::int64_t TDMMInPort::GetInputTime(int) { return Clock().PerformanceCounter(); }
 
-void TDMMInPort::setKanalPins() {
-  ClearPins();
-  if (Meter)
-    for (int k = 0; k < Meter->KanalAnz(); ++k)
-      AddPin(Meter->ChannelNames[static_cast<std::size_t>(k)], Meter->ChannelShortNames[static_cast<std::size_t>(k)], 0,
-             5.0L, true);
-  AddPin("Error", "ERR", 0, 5.0L, true);
-  SetIsInput(true);
-}
+void TDMMInPort::setKanalPins() { SetMeterPins(*this, Meter); }
 
 void TDMMStringPort::setKanalPins() {
   TDMMInPort::setKanalPins();

@@ -159,6 +159,12 @@ struct TMeterDeleter {
 };
 using TMeterPtr = std::unique_ptr<TSerialMultimeter, TMeterDeleter>;
 
+// The port of a meter, whatever carries its frames: a pin per channel, then
+// "Error", high while nothing is received or the display shows an overload.
+bool MeterErrorHigh(const TMultimeter* meter);
+Extended MeterPinValue(const TMultimeter* meter, int i);
+void SetMeterPins(TIOPort& port, const TMultimeter* meter);
+
 class TDMMInPort : public TSerialPort {
  public:
   TDMMInPort();

@@ -1,9 +1,25 @@
 #include "hardware/vendor/Vendor.h"
 
 #include "core/Registration.h"
+#include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
-  (void)registry;
+  registry.RegisterClass<TELV_BAT>("TELV_BAT");
+  registry.RegisterClass<THID_OAK>("THID_OAK");
+  registry.RegisterClass<TOak_OptoIn>("TOak_OptoIn");
+  registry.RegisterClass<TOak_Relais>("TOak_Relais");
+  registry.RegisterClass<TOak_Pressure>("TOak_Pressure");
+  registry.RegisterClass<TOak_Feuchte>("TOak_Feuchte");
+  registry.RegisterClass<TOak_Lux>("TOak_Lux");
+  registry.RegisterClass<TOak_Distance>("TOak_Distance");
+  registry.RegisterClass<TOak_Motion>("TOak_Motion");
+  registry.RegisterClass<TOak_Tilt>("TOak_Tilt");
+  registry.RegisterClass<TOak_Acc>("TOak_Acc");
+  registry.RegisterClass<TOak_MagR>("TOak_MagR");
+  registry.RegisterClass<TOak_420mA>("TOak_420mA");
+  registry.RegisterClass<TOak_10V>("TOak_10V");
+  registry.RegisterClass<TOak_DIO>("TOak_DIO");
 }
 
 void InstallVendorClasses() { SetGroupRegistration(TClassGroup::Vendor, RegisterVendorDrivers); }

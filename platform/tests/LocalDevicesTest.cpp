@@ -148,22 +148,53 @@ TEST_F(LinuxJoystickBackend, FloodEndsThePollAtAThousandEvents) {
   EXPECT_NEAR(afterSecond, (1499 + 32767) * 65535.0 / 65534, 1);
 }
 
+// Two vendor-defined devices with 4-byte input reports: one numbers no
+// reports, the other has report 1 (Report ID item 0x85 0x01).
+const std::vector<std::uint8_t> kUnnumberedDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
+                                                         0x00, 0x75, 0x08, 0x95, 0x04, 0x09, 0x01, 0x81, 0x02, 0xC0};
+const std::vector<std::uint8_t> kNumberedDescriptor = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x01, 0x15, 0x00,
+                                                       0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x04, 0x09, 0x01, 0x81, 0x02,
+                                                       0xC0};
+
+TEST(HidReportLayout, DescriptorsAndTheReportNumberInFront) {
+  EXPECT_FALSE(HidDescriptorNumbersReports(kUnnumberedDescriptor.data(), kUnnumberedDescriptor.size()));
+  EXPECT_TRUE(HidDescriptorNumbersReports(kNumberedDescriptor.data(), kNumberedDescriptor.size()));
+  // A long item whose data holds 0x85 is skipped whole; a cut item ends the walk.
+  const std::uint8_t longItem[] = {0xFE, 0x02, 0x10, 0x85, 0x01, 0x09, 0x01};
+  EXPECT_FALSE(HidDescriptorNumbersReports(longItem, sizeof longItem));
+  const std::uint8_t cut[] = {0x27, 0x85};
+  EXPECT_FALSE(HidDescriptorNumbersReports(cut, sizeof cut));
+  const struct {
+    bool Numbered;
+    std::vector<std::uint8_t> Raw;
+    int Size;
+    std::vector<std::uint8_t> Out;
+  } cases[] = {
+      {false, {0xA, 0xB, 0xC}, 16, {0, 0xA, 0xB, 0xC}},
+      {true, {1, 0xA, 0xB}, 16, {1, 0xA, 0xB}},
+      {false, {0xA, 0xB, 0xC}, 3, {0, 0xA, 0xB}},  // cut to the buffer
+      {false, {}, 16, {}},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t out[16] = {};
+    const int n = HidReportLayout(c.Numbered, c.Raw.data(), static_cast<int>(c.Raw.size()), out, c.Size);
+    EXPECT_EQ(std::vector<std::uint8_t>(out, out + n), c.Out) << c.Numbered << " " << c.Raw.size();
+  }
+}
+
 // ---- HID: a device of the test's own through the kernel's user-space HID ----
 
 class UhidDevice {
  public:
   static constexpr std::uint16_t Vendor = 0x1D50, Product = 0x6A4B;
-  UhidDevice() {
+  explicit UhidDevice(const std::vector<std::uint8_t>& descriptor) {
     fd_ = open("/dev/uhid", O_RDWR | O_CLOEXEC);
     if (fd_ < 0) return;
-    // One vendor-defined input report of 4 bytes, no report number.
-    static const std::uint8_t descriptor[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00,
-                                              0x75, 0x08, 0x95, 0x04, 0x09, 0x01, 0x81, 0x02, 0xC0};
     uhid_event ev{};
     ev.type = UHID_CREATE2;
     std::strcpy(reinterpret_cast<char*>(ev.u.create2.name), "korvix-test");
-    std::memcpy(ev.u.create2.rd_data, descriptor, sizeof descriptor);
-    ev.u.create2.rd_size = sizeof descriptor;
+    std::copy(descriptor.begin(), descriptor.end(), ev.u.create2.rd_data);
+    ev.u.create2.rd_size = static_cast<std::uint16_t>(descriptor.size());
     ev.u.create2.bus = BUS_USB;
     ev.u.create2.vendor = Vendor;
     ev.u.create2.product = Product;
@@ -182,7 +213,7 @@ class UhidDevice {
   UhidDevice(const UhidDevice&) = delete;
   UhidDevice& operator=(const UhidDevice&) = delete;
   bool Made() const { return fd_ >= 0; }
-  void Input(std::initializer_list<std::uint8_t> bytes) {
+  void Input(const std::vector<std::uint8_t>& bytes) {
     uhid_event ev{};
     ev.type = UHID_INPUT2;
     ev.u.input2.size = static_cast<std::uint16_t>(bytes.size());
@@ -194,30 +225,38 @@ class UhidDevice {
   int fd_ = -1;
 };
 
-TEST(HidrawBackend, FindsOpensAndReadsADeviceOfItsOwn) {
+TEST(HidrawBackend, FindsOpensAndReadsDevicesOfItsOwnInOneLayout) {
   if (access("/dev/uhid", W_OK) != 0) GTEST_SKIP() << "/dev/uhid is not writable here: no HID device can be made";
-  UhidDevice device;
-  if (!device.Made()) GTEST_SKIP() << "the kernel did not create the test's HID device";
+  const struct {
+    const std::vector<std::uint8_t>& Descriptor;
+    std::vector<std::uint8_t> Sent;
+    std::vector<std::uint8_t> Read;
+  } cases[] = {
+      {kUnnumberedDescriptor, {1, 2, 3, 4}, {0, 1, 2, 3, 4}},
+      {kNumberedDescriptor, {1, 5, 6, 7, 8}, {1, 5, 6, 7, 8}},
+  };
   SetHidBackend(&HidrawBackend());
-  // Only the test's own ids: no other device of the machine is opened.
-  std::vector<THidDeviceEntry> found;
-  ASSERT_TRUE(PollUntil([&] {
-    found = HidBackend().Enumerate(UhidDevice::Vendor, UhidDevice::Product);
-    return !found.empty();
-  }));
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].VendorId, UhidDevice::Vendor);
-  EXPECT_EQ(found[0].ProductId, UhidDevice::Product);
-  if (!found[0].Opens) GTEST_SKIP() << found[0].Path << " does not open for this user";
-  std::unique_ptr<IHidDevice> d = HidBackend().Open(found[0].Path);
-  ASSERT_NE(d, nullptr);
-  std::uint8_t buffer[16] = {};
-  EXPECT_EQ(d->Read(buffer, sizeof buffer, 0), 0);
-  device.Input({1, 2, 3, 4});
-  int n = 0;
-  ASSERT_TRUE(PollUntil([&] { return (n = d->Read(buffer, sizeof buffer, 100)) != 0; }));
-  ASSERT_EQ(n, 4);
-  EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  for (const auto& c : cases) {
+    UhidDevice device(c.Descriptor);
+    if (!device.Made()) GTEST_SKIP() << "the kernel did not create the test's HID device";
+    // Only the test's own ids: no other device of the machine is opened.
+    std::vector<THidDeviceEntry> found;
+    ASSERT_TRUE(PollUntil([&] {
+      found = HidBackend().Enumerate(UhidDevice::Vendor, UhidDevice::Product);
+      return found.size() == 1;
+    }));
+    EXPECT_EQ(found[0].VendorId, UhidDevice::Vendor);
+    EXPECT_EQ(found[0].ProductId, UhidDevice::Product);
+    if (!found[0].Opens) GTEST_SKIP() << found[0].Path << " does not open for this user";
+    std::unique_ptr<IHidDevice> d = HidBackend().Open(found[0].Path);
+    ASSERT_NE(d, nullptr);
+    std::uint8_t buffer[16] = {};
+    EXPECT_EQ(d->Read(buffer, sizeof buffer, 0), 0);
+    device.Input(c.Sent);
+    int n = 0;
+    ASSERT_TRUE(PollUntil([&] { return (n = d->Read(buffer, sizeof buffer, 100)) != 0; }));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + std::max(n, 0)), c.Read);
+  }
 }
 
 // ---- MIDI: two ports of a sequencer client of the test's own ----

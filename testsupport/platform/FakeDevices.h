@@ -5,6 +5,8 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -20,25 +22,56 @@
 
 // ---- HID ----
 
+// Reports are held as the backend delivers them: byte 0 the report number (0
+// when the device numbers none). A test may push reports from another thread.
 struct TFakeHidState {
   THidDeviceEntry Entry;
   std::deque<std::vector<std::uint8_t>> InputReports;
   std::vector<std::vector<std::uint8_t>> Written;
   std::map<std::uint8_t, std::vector<std::uint8_t>> Features;
+  std::vector<std::vector<std::uint8_t>> FeatureLog;  // every feature report set, in order
+  bool FailWrites = false;
+  bool LogWrites = true;  // off: output reports are only counted (a test that counts allocations)
+  int WriteCount = 0;
   int OpenCount = 0;  // handles open now
   int Opens = 0;      // opens so far
+  int Flushes = 0;
+  int Reads = 0;
+  std::mutex Mutex;  // around the queue and the logs while a device thread reads
+  std::condition_variable Arrived;
+
+  void Push(std::vector<std::uint8_t> report) {
+    {
+      std::lock_guard lock(Mutex);
+      InputReports.push_back(std::move(report));
+    }
+    Arrived.notify_all();
+  }
+  std::vector<std::vector<std::uint8_t>> TakeWritten() {
+    std::lock_guard lock(Mutex);
+    return std::exchange(Written, {});
+  }
 };
 
 class TFakeHidDevice : public IHidDevice {
  public:
   explicit TFakeHidDevice(std::shared_ptr<TFakeHidState> s) : s_(std::move(s)) {
+    std::lock_guard lock(s_->Mutex);
     ++s_->OpenCount;
     ++s_->Opens;
   }
-  ~TFakeHidDevice() override { --s_->OpenCount; }
+  ~TFakeHidDevice() override {
+    std::lock_guard lock(s_->Mutex);
+    --s_->OpenCount;
+  }
   TFakeHidDevice(const TFakeHidDevice&) = delete;
   TFakeHidDevice& operator=(const TFakeHidDevice&) = delete;
-  int Read(std::uint8_t* buffer, int size, int) override {
+  // A read that would wait gives up after at most a millisecond: tests never wait.
+  int Read(std::uint8_t* buffer, int size, int timeoutMs) override {
+    std::unique_lock lock(s_->Mutex);
+    ++s_->Reads;
+    if (s_->InputReports.empty() && timeoutMs != 0)
+      s_->Arrived.wait_for(lock, std::chrono::milliseconds(1), [&] { return !s_->InputReports.empty(); });
     if (s_->InputReports.empty()) return 0;
     std::vector<std::uint8_t> r = std::move(s_->InputReports.front());
     s_->InputReports.pop_front();
@@ -46,11 +79,20 @@ class TFakeHidDevice : public IHidDevice {
     std::copy_n(r.begin(), n, buffer);
     return n;
   }
+  void Flush() override {
+    std::lock_guard lock(s_->Mutex);
+    ++s_->Flushes;
+    s_->InputReports.clear();
+  }
   int Write(const std::uint8_t* data, int size) override {
-    s_->Written.emplace_back(data, data + size);
+    std::lock_guard lock(s_->Mutex);
+    if (s_->FailWrites) return -1;
+    ++s_->WriteCount;
+    if (s_->LogWrites) s_->Written.emplace_back(data, data + size);
     return size;
   }
   int GetFeature(std::uint8_t* buffer, int size) override {
+    std::lock_guard lock(s_->Mutex);
     auto it = s_->Features.find(buffer[0]);
     if (it == s_->Features.end()) return -1;
     const int n = std::min(size, static_cast<int>(it->second.size()));
@@ -58,7 +100,9 @@ class TFakeHidDevice : public IHidDevice {
     return n;
   }
   int SetFeature(const std::uint8_t* data, int size) override {
+    std::lock_guard lock(s_->Mutex);
     s_->Features[data[0]].assign(data, data + size);
+    s_->FeatureLog.emplace_back(data, data + size);
     return size;
   }
 
