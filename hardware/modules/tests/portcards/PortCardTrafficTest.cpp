@@ -131,10 +131,11 @@ TEST_F(PortCardTraffic, PCIDACRangesAndTakeOver) {
   d->Outputs().SetRange(0);
   out.Pins[2]->SetRaw(0);
   EXPECT_EQ(out.Pins[2]->GetValue(), -2.5L);
+  out.Pins[1]->SetValue(1.25L);
   out.Pins[3]->SetValue(2.5L);
   d->Ports[1]->Pins[1]->SetValue(5.0L);
   const TLines step = Traffic([&] { d->MachEsJetzt(); });
-  EXPECT_EQ(step, (TLines{"W D000 FFFF", "W D004 8000", "W D008 0000", "W D00C FFFF", "w D038 00", "w D03C 02"}));
+  EXPECT_EQ(step, (TLines{"W D000 FFFF", "W D004 BFFF", "W D008 0000", "W D00C FFFF", "w D038 00", "w D03C 02"}));
   EXPECT_EQ(card.Outputs[3], 0xFFFF);
   EXPECT_EQ(card.Other[0x3C], 0x02);
   // Above the grantable ports every access went through the port library.
