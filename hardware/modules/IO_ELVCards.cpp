@@ -98,9 +98,7 @@ void TPIO32::BuildInfo() {
 }
 
 void TPIO32::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  portcards::AddBaseAddressRow(*this);
+  portcards::BeginKonfig(*this);
 }
 
 void TPIO32::setKonfigData() {
@@ -169,31 +167,32 @@ void TADA8AInPort::MachEsJetzt() {
   }
 }
 
-TADA8::TADA8() {
+TELVConverterCard::TELVConverterCard(std::string name, std::unique_ptr<TIOPort> outputs,
+                                     std::unique_ptr<TIOPort> inputs) {
   GreyInPalette = true;
-  Name = ByLanguage("ELV ADA8 Wandlerkarte", "ELV ADA8 extension card", "Carte d´exetension ELV ADA8");
-  Ports.push_back(std::make_unique<TADA8AOutPort>());
-  Ports.push_back(std::make_unique<TADA8AInPort>());
+  Name = std::move(name);
+  Ports.push_back(std::move(outputs));
+  Ports.push_back(std::move(inputs));
   BaseAddress = 0x0300;
   NumOutputs = 8;
   UpdatePorts();
   RebuildPinList();
 }
 
-std::vector<std::string> TADA8::BaseClassNames() const { return TVicBases("TADA8"); }
+int TELVConverterCard::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 6); }
 
-int TADA8::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 6); }
-
-void TADA8::SimStart() {
+void TELVConverterCard::SimStart() {
   TTVicInterface::SimStart();
   UpdatePorts();
 }
 
-void TADA8::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  portcards::AddBaseAddressRow(*this);
-}
+void TELVConverterCard::getKonfigData() { portcards::BeginKonfig(*this); }
+
+TADA8::TADA8()
+    : TELVConverterCard(ByLanguage("ELV ADA8 Wandlerkarte", "ELV ADA8 extension card", "Carte d´exetension ELV ADA8"),
+                        std::make_unique<TADA8AOutPort>(), std::make_unique<TADA8AInPort>()) {}
+
+std::vector<std::string> TADA8::BaseClassNames() const { return TVicBases("TADA8"); }
 
 void TADA8::setKonfigData() {
   TIOInterface::setKonfigData();
@@ -250,7 +249,7 @@ void TADA162AInPort::SimStart() {
 // median filter never sees the magnitude.
 void TADA162AInPort::MachEsJetzt() {
   if (!IsCardAddress(BaseAddress)) return;
-  const auto select = [this] { return static_cast<std::uint8_t>(Resolution * 16 + Channel); };
+  const auto select = [this] { return static_cast<std::uint8_t>((static_cast<unsigned>(Resolution) << 4) + Channel); };
   if (!Started) {
     WritePortByte(BaseAddress, select());
     Delay(2.0);
@@ -285,32 +284,16 @@ void TADA162AInPort::readFromStream(TStream& stream, TReader& reader) {
   SetResolution(reader.ReadInteger());
 }
 
-TADA162::TADA162() {
-  GreyInPalette = true;
-  Name = ByLanguage("ELV ADA16-2 Karte", "ELV ADA16-2 card", "Carte ELV ADA16-2");
-  Ports.push_back(std::make_unique<TADA162AOutPort>());
-  Ports.push_back(std::make_unique<TADA162AInPort>());
-  BaseAddress = 0x0300;
-  NumOutputs = 8;
-  UpdatePorts();
-  RebuildPinList();
-}
+TADA162::TADA162()
+    : TELVConverterCard(ByLanguage("ELV ADA16-2 Karte", "ELV ADA16-2 card", "Carte ELV ADA16-2"),
+                        std::make_unique<TADA162AOutPort>(), std::make_unique<TADA162AInPort>()) {}
 
 std::vector<std::string> TADA162::BaseClassNames() const { return TVicBases("TADA162"); }
 
-int TADA162::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 6); }
-
-void TADA162::SimStart() {
-  TTVicInterface::SimStart();
-  UpdatePorts();
-}
-
 void TADA162::getKonfigData() {
-  TIOInterface::getKonfigData();
+  TELVConverterCard::getKonfigData();
   if (ResolutionItems.empty())
     ResolutionItems = {"16 Bit", "15 Bit", "14 Bit", "13 Bit", "12 Bit", "11 Bit", "10 Bit", "  9 Bit"};
-  SetPinPanelPorts(Ports);
-  portcards::AddBaseAddressRow(*this);
   ResolutionValue = Inputs().Resolution;
   if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Auflösung"), ResolutionValue, ResolutionItems, 90);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,20 @@ class TPIO32 : public TTVicInterface {
   std::vector<std::string> BaseClassNames() const override;
 };
 
+// ---- converter cards ----
+
+// What ADA8 and ADA16-2 share: an output and an input port on the base address
+// (0x0300 when created), the range base .. base+6, the ports told again at start.
+class TELVConverterCard : public TTVicInterface {
+ public:
+  void SimStart() override;
+  int RequestPortAccess() override;
+  void getKonfigData() override;
+
+ protected:
+  TELVConverterCard(std::string name, std::unique_ptr<TIOPort> outputs, std::unique_ptr<TIOPort> inputs);
+};
+
 // ---- ADA8 ----
 
 // The control register of every ADA8 card, as this program last wrote it: the
@@ -57,13 +72,10 @@ class TADA8AInPort : public TAInPort {
   void MachEsJetzt() override;
 };
 
-class TADA8 : public TTVicInterface {
+class TADA8 : public TELVConverterCard {
  public:
   TADA8();
   void setKonfigData() override;
-  void getKonfigData() override;
-  void SimStart() override;
-  int RequestPortAccess() override;
   std::string Praefix() const override { return "ADA8-"; }
   std::string BiboName() const override { return "ELV - ADA 8"; }
   std::string Beschriftung() const override { return BiboName(); }
@@ -94,15 +106,13 @@ class TADA162AInPort : public TAInPort {
   void SetResolution(int index);
 };
 
-class TADA162 : public TTVicInterface {
+class TADA162 : public TELVConverterCard {
  public:
   TADA162();
   int ResolutionValue = 0;
   std::vector<std::string> ResolutionItems;
   void setKonfigData() override;
   void getKonfigData() override;
-  void SimStart() override;
-  int RequestPortAccess() override;
   std::string Praefix() const override { return "ADA16-"; }
   std::string BiboName() const override { return "ELV ADA 16-2"; }
   std::string Beschriftung() const override { return BiboName(); }

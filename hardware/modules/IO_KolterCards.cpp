@@ -130,13 +130,11 @@ void TAD12LC::SimStart() {
 }
 
 void TAD12LC::getKonfigData() {
-  TIOInterface::getKonfigData();
+  portcards::BeginKonfig(*this);
   if (DigitalItems.empty()) {
     DigitalItems = {Translate("Eingang"), Translate("Ausgang")};
     AnalogItems = {Translate("Unipolar"), Translate("Bipolar")};
   }
-  SetPinPanelPorts(Ports);
-  portcards::AddBaseAddressRow(*this);
   AnalogValue = Analog().Unipolar ? 0 : 1;
   DigitalValue = ControlWord & 0x10 ? 0 : 1;
   AddRow(*this, Translate("Analog"), AnalogValue, AnalogItems, 100);
@@ -252,10 +250,8 @@ void TADGVT::SimStart() {
 }
 
 void TADGVT::getKonfigData() {
-  TIOInterface::getKonfigData();
+  portcards::BeginKonfig(*this);
   if (RangeItems.empty()) RangeItems = {"+/- 3.3 Volt", "+/- 5 Volt", "+/- 10 Volt"};
-  SetPinPanelPorts(Ports);
-  portcards::AddBaseAddressRow(*this);
   RangeValue = Input().Range;
   AddRow(*this, Translate("Bereich"), RangeValue, RangeItems, 160);
 }
@@ -457,8 +453,9 @@ void TPCIAnalogkarte::getKonfigData() {
 }
 
 void TPCIAnalogkarte::TypeChanged() {
-  if (TypeRow && portcards::Editing(*this)) {
-    CardType = static_cast<std::uint8_t>(std::clamp(TypeRow->ItemIndex(), 0, 3));
+  const int type = TypeRow ? std::clamp(TypeRow->ItemIndex(), 0, 3) : CardType;
+  if (TypeRow && portcards::Editing(*this) && type != CardType) {
+    CardType = static_cast<std::uint8_t>(type);
     BuildPorts(CardType);
     ApplyRange();
   }
@@ -476,8 +473,9 @@ void TPCIAnalogkarte::RangeChanged() {
   SetPinPanelPorts(Ports);
 }
 
-// The ports are rebuilt only for another type: rebuilding them for the same one
-// would drop their pins' settings and, while running, leave them stopped.
+// The ports are rebuilt only for another type (here and in TypeChanged):
+// rebuilding them for the same one would drop their pins' names and settings
+// and, while running, leave them stopped.
 void TPCIAnalogkarte::setKonfigData() {
   portcards::TakeBaseAddress(*this);
   const auto type = static_cast<std::uint8_t>(std::clamp(TypeValue, 0, 3));
@@ -576,14 +574,12 @@ std::vector<std::string> TDAC416::BaseClassNames() const { return KolterBases("T
 int TDAC416::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 80); }
 
 void TDAC416::getKonfigData() {
-  TIOInterface::getKonfigData();
+  portcards::BeginKonfig(*this);
   if (SpanItems.empty()) {
     SpanItems = {"2,5 Volt", "5 Volt", "10 Volt"};
     ModeItems = {Translate("Unipolar"), Translate("Bipolar")};
   }
-  SetPinPanelPorts(Ports);
   SpanRow = ModeRow = nullptr;
-  portcards::AddBaseAddressRow(*this);
   SpanValue = Outputs().Span;
   ModeValue = Outputs().Unipolar ? 0 : 1;
   SpanRow = AddRow(*this, Translate("Bereich"), SpanValue, SpanItems, 100);
@@ -658,9 +654,7 @@ std::vector<std::string> TOpto3::BaseClassNames() const { return KolterBases("TO
 int TOpto3::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 6); }
 
 void TOpto3::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  portcards::AddBaseAddressRow(*this);
+  portcards::BeginKonfig(*this);
 }
 
 void TOpto3::setKonfigData() {
@@ -799,7 +793,9 @@ void TPCIDigitalkarte::getKonfigData() {
 
 void TPCIDigitalkarte::TypeChanged() {
   if (!TypeRow || !portcards::Editing(*this)) return;
-  CardType = std::clamp(TypeRow->ItemIndex(), 0, 4);
+  const int type = std::clamp(TypeRow->ItemIndex(), 0, 4);
+  if (type == CardType) return;
+  CardType = type;
   BuildPorts();
   SetPinPanelPorts(Ports);
 }
@@ -890,10 +886,8 @@ void TCounter1::SimStart() {
 }
 
 void TCounter1::getKonfigData() {
-  TIOInterface::getKonfigData();
+  portcards::BeginKonfig(*this);
   if (OscillatorItems.empty()) OscillatorItems = {"Ext. via [21]", "4 MHz (Option)", "20MHz"};
-  SetPinPanelPorts(Ports);
-  portcards::AddBaseAddressRow(*this);
   OscillatorValue = Oscillator;
   AddRow(*this, Translate("Oszillator"), OscillatorValue, OscillatorItems, 100);
 }

@@ -24,6 +24,12 @@ void AddBaseAddressRow(TIOInterface& driver) {
   if (driver.KonfigDlg) driver.KonfigDlg->PropScrollbox->AddEdit(Translate("Basisadresse") + " [hex]", driver.AddressText, 4, 50);
 }
 
+void BeginKonfig(TIOInterface& driver) {
+  driver.TIOInterface::getKonfigData();
+  SetPinPanelPorts(driver.Ports);
+  AddBaseAddressRow(driver);
+}
+
 void AddDigitalPin(TIOPort& port, const std::string& name, const std::string& shortName) {
   port.AddPin(name, shortName, 0, 5.0L, false);
 }
@@ -162,12 +168,10 @@ void T8255Interface::SimStart() {
 }
 
 void T8255Interface::getKonfigData() {
-  TIOInterface::getKonfigData();
+  portcards::BeginKonfig(*this);
   if (Directions.empty()) Directions = {Translate("Eingang"), Translate("Ausgang")};
-  SetPinPanelPorts(Ports);
   DirectionRows.fill(nullptr);
   if (!KonfigDlg) return;
-  portcards::AddBaseAddressRow(*this);
   for (std::size_t i = 0; i < 4; ++i) DirectionValues[i] = ControlWord & InputBits[i] ? 0 : 1;
   if (!portcards::Editing(*this)) return;
   TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;

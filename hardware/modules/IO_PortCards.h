@@ -29,6 +29,9 @@ std::string ByLang(const std::string& german, const std::string& english, const 
 inline bool Editing(const TIOPort& driver) { return !driver.InRuntimeMode && !driver.InSimulation; }
 // The "Basisadresse [hex]" row on the driver's address text.
 void AddBaseAddressRow(TIOInterface& driver);
+// The dialog's start every card shares: the snapshot, the ports in the pins
+// panel, the base-address row.
+void BeginKonfig(TIOInterface& driver);
 inline void TakeBaseAddress(TIOInterface& driver) { driver.BaseAddress = HexToWord(driver.AddressText); }
 
 // A digital pin (0 at raw minimum, 5.0 at raw maximum).

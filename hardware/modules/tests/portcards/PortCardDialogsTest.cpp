@@ -90,7 +90,9 @@ TEST_F(PortCardDialogs, Chip8255ConfirmedAtRunTimeKeepsItsDirections) {
 
 TEST_F(PortCardDialogs, PCIAnalogTypeRebuildsItsPortsAndTheRangeRowFollows) {
   TPCIAnalogkarte d;
+  d.Ports[0]->Pins[0]->Name = "Tank";
   OpenPortCardDialog(d, false);
+  EXPECT_EQ(d.Ports[0]->Pins[0]->Name, "Tank") << "opening the dialog rebuilds nothing";
   TPropEditor* type = PortCardRow(d, "Typ");
   TPropEditor* range = PortCardRow(d, "Bereich [Jumper]");
   ASSERT_NE(type, nullptr);
