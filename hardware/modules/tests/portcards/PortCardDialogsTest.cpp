@@ -111,7 +111,9 @@ TEST_F(PortCardDialogs, PCIAnalogTypeRebuildsItsPortsAndTheRangeRowFollows) {
     EXPECT_EQ(d.Ports.size(), c.Ports);
     EXPECT_EQ(range->Enabled(), c.RangeEnabled);
     EXPECT_EQ(static_cast<TComboPropEditor*>(range)->ItemIndex(), 3);
-    if (c.Type != 2) EXPECT_EQ(d.Ports[0]->Pins[0]->High, 5.0L) << "the range applied to the new inputs";
+    if (c.Type != 2) {
+      EXPECT_EQ(d.Ports[0]->Pins[0]->High, 5.0L) << "the range applied to the new inputs";
+    }
   }
   Choose(type, 2);
   d.KonfigDlg->PropScrollbox->WriteBack();

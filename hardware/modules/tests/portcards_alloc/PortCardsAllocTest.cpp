@@ -46,6 +46,7 @@ const TPortCard kCards[] = {
 class PortCardCycles : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
+    ASSERT_FALSE(EveryComponentClass().empty());
     ResetPortAccess();
     ADA8ControlImage = 0;
     fast_ = globals::FastMode;
@@ -79,6 +80,7 @@ TEST_P(PortCardCycles, ThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
   }
   space.Recording = false;
   const long before = gNews.load();
+  ASSERT_GT(before, 0) << "the counting operator new is in use";
   const std::int64_t start = clock->ElapsedNs();
   for (int i = 10; i < 1010; ++i) rig.Step(i);
   EXPECT_EQ(gNews.load() - before, 0);
