@@ -1,12 +1,15 @@
 #include "hardware/framework/IO_PortAccess.h"
 
 #include <memory>
+#include <utility>
 
 #include "platform/PortIo.h"
 
 namespace {
 
-std::unique_ptr<TDevPortIo> gLibrary;
+std::unique_ptr<TDevPortIo> gFile;
+IPortIo* gLibrary = nullptr;
+IPortIo* gLibraryStandIn = nullptr;
 
 // IN and OUT run only on granted ports: on any other one they end the program.
 IPortIo* DirectFor(std::uint16_t port, int width) {
@@ -91,18 +94,29 @@ void WritePortWord(std::uint16_t port, std::uint16_t value) {
 
 bool LoadTVicPortLibrary() {
   if (PortLibraryLoaded) return true;
-  auto library = std::make_unique<TDevPortIo>();
-  if (!library->Open(portio::DevPortPath())) return LoadKlibDrvLibrary();
-  gLibrary = std::move(library);
+  if (gLibraryStandIn) {
+    gLibrary = gLibraryStandIn;
+  } else {
+    auto file = std::make_unique<TDevPortIo>();
+    if (!file->Open(portio::DevPortPath())) return LoadKlibDrvLibrary();
+    gFile = std::move(file);
+    gLibrary = gFile.get();
+  }
   PortLibraryLoaded = true;
   return true;
+}
+
+IPortIo* SetPortLibraryIo(IPortIo* io) {
+  UnloadPortLibrary();
+  return std::exchange(gLibraryStandIn, io);
 }
 
 bool LoadKlibDrvLibrary() { return PortLibraryLoaded; }
 
 void UnloadPortLibrary() {
   if (!PortLibraryLoaded) return;
-  gLibrary.reset();
+  gLibrary = nullptr;
+  gFile.reset();
   PortLibraryLoaded = false;
 }
 

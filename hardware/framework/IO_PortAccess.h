@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class IPortIo;
+
 // Program-wide: set at each driver start (the driver started last decides).
 inline bool DirectPortAccess = false;
 inline bool PortLibraryLoaded = false;
@@ -47,6 +49,9 @@ void WritePortWord(std::uint16_t port, std::uint16_t value);
 // Binds the port library (/dev/port) when it opens for reading and writing;
 // true when a library is bound. The second library is not there on Linux.
 bool LoadTVicPortLibrary();
+// A backend bound in place of /dev/port when the library loads (nullptr: the
+// file); returns the one it replaces. Tests reach simulated cards through it.
+IPortIo* SetPortLibraryIo(IPortIo* io);
 bool LoadKlibDrvLibrary();
 void UnloadPortLibrary();
 // The library's open and close entries, called around a run.

@@ -9,6 +9,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "platform/Dialogs.h"
+#include "platform/PortIo.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ void AddDataPins(TIOPort& port, int count, const char* longStem) {
 
 void TTVicInterface::SimStart() {
   TIOInterface::SimStart();
-  if (DirectPortAccess) return;
+  // Cards above the ports the grant reaches (PCI cards) go through the library
+  // even while the printer-port range below was granted.
+  if (DirectPortAccess && (BaseAddress < 255 || portio::IsGranted(BaseAddress))) return;
   if (LoadTVicPortLibrary()) {
     OpenPortLibrary();
     return;

@@ -18,12 +18,18 @@ TEST_P(Allocation, ThousandCyclesAllocateNothing) {
 
   const long before = gNews.load();
   ASSERT_GT(before, 0) << "the counting operator new is in use";
+  const int sheetCyclesBefore = rig.Sheet.CycleCount;
+  const int probeCyclesBefore = rig.Probe->Cycles;
   for (int i = 1; i <= 1000; ++i) {
     rig.Step(i);
     if (i % 10 == 0) rig.Sheet.TimerService();
   }
   EXPECT_EQ(gNews.load() - before, 0);
-  EXPECT_EQ(rig.Probe->Cycles, 1001);
+  // A driver that waits (a converter card settling) runs circuit cycles inside
+  // its wait: the probe takes part in every cycle the sheet ran.
+  const int sheetCycles = rig.Sheet.CycleCount - sheetCyclesBefore;
+  EXPECT_GE(sheetCycles, 1000);
+  EXPECT_EQ(rig.Probe->Cycles - probeCyclesBefore, sheetCycles);
   rig.Sheet.StopSimulation();
 }
 

@@ -4,8 +4,8 @@
 // a test reaches them through the accessors below and may install others.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "platform/PortIo.h"
@@ -19,8 +19,9 @@ struct TPortAccess {
 
 class TFakePortIo : public IPortIo {
  public:
-  // Byte values by port; a port never written reads 0.
-  std::map<std::uint16_t, std::uint8_t> Ports;
+  // Byte values by port; a port never written reads 0. Every port has its cell
+  // from the start, so a driver's first write to a port allocates nothing.
+  std::vector<std::uint8_t> Ports = std::vector<std::uint8_t>(65536);
   std::vector<TPortAccess> Log;
 
   std::uint8_t InByte(std::uint16_t port) override {
@@ -43,15 +44,12 @@ class TFakePortIo : public IPortIo {
     Log.push_back({TPortAccess::OutWord, port, value});
   }
   void Clear() {
-    Ports.clear();
+    std::fill(Ports.begin(), Ports.end(), std::uint8_t{0});
     Log.clear();
   }
 
  private:
-  std::uint8_t Value(std::uint16_t port) const {
-    const auto it = Ports.find(port);
-    return it == Ports.end() ? 0 : it->second;
-  }
+  std::uint8_t Value(std::uint16_t port) const { return Ports[port]; }
 };
 
 class TFakePortGrant : public IPortGrant {

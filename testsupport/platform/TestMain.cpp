@@ -40,7 +40,10 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 }  // namespace
 
 TFakePortIo& TestPortIo() {
+  // Room for the accesses of a card driver's cycles, so cycles that log them allocate nothing.
   static TFakePortIo io;
+  static const bool roomy = (io.Log.reserve(1 << 18), true);
+  (void)roomy;
   return io;
 }
 TFakePortGrant& TestPortGrant() {
