@@ -12,6 +12,8 @@
 #include "core/Registration.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/meters/Meters.h"
+#include "hardware/modules/Modules.h"
+#include "hardware/vendor/Vendor.h"
 #include "platform/ObjectStream.h"
 #include "platform/PortIo.h"
 #include "platform/Hid.h"
@@ -130,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each later hardware family installs its drivers here too.
     InstallHardwareClasses();
     InstallMeterClasses();
+    InstallModuleClasses();
+    InstallVendorClasses();
     RegisterBaseClasses(ClassRegistry());
     RegisterComponentClasses(ClassRegistry());
     return true;
