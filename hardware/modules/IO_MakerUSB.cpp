@@ -14,6 +14,7 @@
 #include "hardware/modules/DLL_PARVO9.h"
 #include "hardware/vendor/DLL_CH341A.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
 
