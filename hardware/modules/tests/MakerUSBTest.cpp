@@ -5,7 +5,12 @@
 
 #include <cmath>
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QSpinBox>
+
 #include "HwFixtures.h"
+#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/modules/DLL_PARVO9.h"
 #include "hardware/modules/IO_MakerUSB.h"
@@ -267,6 +272,61 @@ TEST_F(Parvo9, SettingsKeepTheDeviceAsFourHexDigits) {
   ini.WriteString("1.Parvo", "Device", "00ff");
   parvo.ReadSettings(ini, "1.Parvo");
   EXPECT_EQ(parvo.BaseAddress, 32);
+}
+
+}  // namespace
+
+namespace {
+
+class MakerUSBPinDialog : public VendorDriverTest {};
+
+TEST_F(MakerUSBPinDialog, Pt100PinOffersItsShuntAndTheChannelSwitch) {
+  TNelmor_ADC_PT100_Port port;
+  TPin& pin = *port.Pins[1];
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto checks = dialog.findChildren<QCheckBox*>();
+    const auto spins = dialog.findChildren<QSpinBox*>();
+    EXPECT_EQ(checks.size(), 1);
+    EXPECT_EQ(spins.size(), 1);
+    if (checks.size() == 1) checks[0]->setChecked(true);
+    if (spins.size() == 1) {
+      EXPECT_EQ(spins[0]->value(), 220);
+      EXPECT_EQ(spins[0]->minimum(), 10);
+      EXPECT_EQ(spins[0]->maximum(), 1000);
+      spins[0]->setValue(470);
+    }
+    dialog.adjustSize();
+    SaveScreenshot(dialog, "pt100-pin-dialog.png");
+    return mrOk;
+  });
+  ConfigureNelmorPin(pin, true);
+  EXPECT_EQ(modal.Shown, std::vector<std::string>{pin.Name});
+  EXPECT_EQ(pin.Extra[8], 1);
+  EXPECT_EQ(pin.Extra[5], 470);
+  // Cancelled, the switch stays as it was.
+  modal.Then([](QDialog& dialog) {
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) box->setChecked(false);
+    return mrCancel;
+  });
+  ConfigureNelmorPin(pin, false);
+  EXPECT_EQ(pin.Extra[8], 1);
+}
+
+TEST_F(MakerUSBPinDialog, DisabledPt100SensorReadsZero) {
+  StageFakeVendor(FAKE_CH341);
+  TVirtualClockScope clock;
+  TNelmor_ADC_PT100 pt100;
+  const TFakeVendor fake(ch341::Binding().Module());
+  for (std::int32_t c : {0, 1, 2, 3}) {
+    const std::int32_t v[2] = {c, c % 2 ? 2200 : 3585};
+    fake.Script("channel", v, sizeof v);
+  }
+  pt100.TempPort().Pins[1]->Extra[8] = 1;
+  pt100.SimStart();
+  for (int i = 0; i < 300; ++i) pt100.MachEsJetzt();
+  EXPECT_NEAR(static_cast<double>(pt100.TempPort().Pins[0]->GetValue()), 100.0, 0.05);
+  EXPECT_EQ(pt100.TempPort().Pins[1]->GetValue(), 0.0L);
 }
 
 }  // namespace

@@ -3,7 +3,13 @@
 // lengths kept within the buffer and the text, and the stored record.
 #include "VendorFixtures.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QSpinBox>
+
 #include "HwFixtures.h"
+#include "Screenshots.h"
+#include "testsupport/platform/TestModal.h"
 #include "TestPaths.h"
 #include "hardware/vendor/DLL_CH341A.h"
 #include "hardware/vendor/IO_CH341A.h"
@@ -190,6 +196,45 @@ TEST_F(CH341ADriver, RecordKeepsFunctionAndDeviceWithinTheirRanges) {
   EXPECT_EQ(copy.Function, TCH341A::FunctionCount - 1);
   EXPECT_EQ(copy.BaseAddress, 255);
   EXPECT_EQ(copy.Ports[0]->Pins.size(), static_cast<std::size_t>(TCH341APort::PinTotal));
+}
+
+}  // namespace
+
+namespace {
+
+class CH341ADialog : public VendorDriverTest {};
+
+TEST_F(CH341ADialog, OffersTheDeviceAndTheSharedFunctionListAndAppliesThem) {
+  StageFakeVendor(FAKE_CH341);
+  TCH341A driver;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    EXPECT_EQ(combos.size(), 1);
+    if (combos.size() == 1) {
+      EXPECT_EQ(combos[0]->count(), TCH341A::FunctionCount);
+      EXPECT_EQ(combos[0]->itemText(9).toStdString(), "GetStatus");
+      combos[0]->setCurrentIndex(13);
+    }
+    const auto spins = dialog.findChildren<QSpinBox*>();
+    EXPECT_EQ(spins.size(), 1);
+    if (spins.size() == 1) {
+      EXPECT_EQ(spins[0]->maximum(), 255);
+      spins[0]->setValue(4);
+    }
+    dialog.adjustSize();
+    SaveScreenshot(dialog, "ch341a-dialog.png");
+    return mrOk;
+  });
+  driver.KonfigDlg = driver.CreateKonfigDialog();
+  driver.getKonfigData();
+  ASSERT_EQ(driver.ExecuteKonfigDialog(), mrOk);
+  driver.setKonfigData();
+  EXPECT_EQ(driver.Function, 13);
+  EXPECT_EQ(driver.BaseAddress, 4);
+  EXPECT_EQ(driver.Ports[0]->BaseAddress, 4);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(&CH341FunctionNames(), &CH341FunctionNames());
 }
 
 }  // namespace
