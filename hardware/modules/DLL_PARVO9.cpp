@@ -3,7 +3,7 @@
 namespace prv9 {
 
 TVendorBinding& Binding() {
-  static TVendorBinding b({.File = "PRV9DLL.dll"}, {"CH341OpenDevice", "CH341CloseDevice", "CH341SetOutput"});
+  static TVendorBinding b(TVendorLibraryOptions("PRV9DLL.dll"), {"CH341OpenDevice", "CH341CloseDevice", "CH341SetOutput"});
   return b;
 }
 

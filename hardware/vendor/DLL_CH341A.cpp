@@ -3,7 +3,7 @@
 namespace ch341 {
 
 TVendorBinding& Binding() {
-  static TVendorBinding b({.File = "CH341DLL.dll"},
+  static TVendorBinding b(TVendorLibraryOptions("CH341DLL.dll"),
                           {"CH341OpenDevice",   "CH341CloseDevice",   "CH341MemWriteAddr0", "CH341MemWriteAddr1",
                            "CH341MemReadAddr0", "CH341MemReadAddr1",  "CH341EppReadData",   "CH341EppWriteData",
                            "CH341EppReadAddr",  "CH341EppWriteAddr",  "CH341EppSetAddr",    "CH341GetStatus",

@@ -53,19 +53,19 @@ const std::vector<TVendorLibraryRow>& VendorLibraryTable() {
 }
 
 TVendorBinding& Cbw32Binding() {
-  static TVendorBinding b({.File = "cbw32.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("cbw32.dll"), {});
   return b;
 }
 TVendorBinding& ME4000Binding() {
-  static TVendorBinding b({.File = "ME4000.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("ME4000.dll"), {});
   return b;
 }
 TVendorBinding& ME630Binding() {
-  static TVendorBinding b({.File = "ME630.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("ME630.dll"), {});
   return b;
 }
 TVendorBinding& ME9xBinding() {
-  static TVendorBinding b({.File = "ME9x_32.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("ME9x_32.dll"), {});
   return b;
 }
 
@@ -76,13 +76,11 @@ TVendorEntry<void(void*)>& IowKitCloseDevice();
 }  // namespace
 
 TVendorBinding& IowKitBinding() {
-  static TVendorBinding b(
-      {.File = "iowkit.dll",
-       .AfterLoad = [] { IowKitBinding().Device = IowKitOpenDevice().Call(nullptr); },
-       .BeforeUnload =
-           [] {
-             if (void* device = IowKitBinding().Device) IowKitCloseDevice().Call(device);
-           }},
+  static TVendorBinding b(TVendorLibraryOptions("iowkit.dll")
+                              .OnLoad([] { IowKitBinding().Device = IowKitOpenDevice().Call(nullptr); })
+                              .OnUnload([] {
+                                if (void* device = IowKitBinding().Device) IowKitCloseDevice().Call(device);
+                              }),
       {"IowKitOpenDevice", "IowKitCloseDevice"});
   return b;
 }
@@ -99,31 +97,31 @@ TVendorEntry<void(void*)>& IowKitCloseDevice() {
 }  // namespace
 
 TVendorBinding& ME1400Binding() {
-  static TVendorBinding b({.File = "ME1400.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("ME1400.dll"), {});
   return b;
 }
 TVendorBinding& ME8100Binding() {
-  static TVendorBinding b({.File = "ME8100.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("ME8100.dll"), {});
   return b;
 }
 TVendorBinding& USB8IOBinding() {
-  static TVendorBinding b({.File = "USB8IO.DLL", .FromProgramFolder = true}, {});
+  static TVendorBinding b(TVendorLibraryOptions("USB8IO.DLL").InProgramFolder(), {});
   return b;
 }
 TVendorBinding& USB32IOBinding() {
-  static TVendorBinding b({.File = "USB32IO.DLL", .FromProgramFolder = true}, {});
+  static TVendorBinding b(TVendorLibraryOptions("USB32IO.DLL").InProgramFolder(), {});
   return b;
 }
 TVendorBinding& WascoBinding() {
-  static TVendorBinding b({.File = "Wasco.dll", .Fallback = "Wasco64.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("Wasco.dll").ElseFile("Wasco64.dll"), {});
   return b;
 }
 TVendorBinding& ETDLBinding() {
-  static TVendorBinding b({.File = "ETDL.dll"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("ETDL.dll"), {});
   return b;
 }
 TVendorBinding& FTD2XXBinding() {
-  static TVendorBinding b({.File = "FTD2XX.DLL"}, {});
+  static TVendorBinding b(TVendorLibraryOptions("FTD2XX.DLL"), {});
   return b;
 }
 

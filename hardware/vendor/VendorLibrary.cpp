@@ -40,28 +40,27 @@ void TVendorBinding::LookUp() {
 }
 
 bool TVendorBinding::Load() {
-  if (options_.Rebind) {
-    if (!module_) module_ = LoadLibrary(options_.File);
-    if (module_) LookUp();
-    return module_ != nullptr;
-  }
   if (loaded_) return true;
-  auto path = [this](const std::string& file) {
+  if (options_.Rebind && module_) {
+    LookUp();
+    return true;
+  }
+  const auto open = [this](const std::string& file) {
     // The program folder's path is complete whether or not it ends in a separator.
-    return options_.FromProgramFolder ? (files::ProgramDir() / file).string() : file;
+    return LoadLibrary(options_.FromProgramFolder ? (files::ProgramDir() / file).string() : file);
   };
-  module_ = LoadLibrary(path(options_.File));
-  if (!module_ && !options_.Fallback.empty()) module_ = LoadLibrary(path(options_.Fallback));
+  module_ = open(options_.File);
+  if (!module_ && !options_.Fallback.empty()) module_ = open(options_.Fallback);
   if (!module_) return false;
   LookUp();
-  loaded_ = true;
+  loaded_ = !options_.Rebind;
   if (options_.AfterLoad) options_.AfterLoad();
   return true;
 }
 
 void TVendorBinding::Unload() {
   if (!module_) return;
-  if (loaded_ && options_.BeforeUnload) options_.BeforeUnload();
+  if (options_.BeforeUnload) options_.BeforeUnload();
   FreeLibrary(module_);
   module_ = nullptr;
   loaded_ = false;

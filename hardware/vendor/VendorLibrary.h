@@ -28,6 +28,13 @@ struct TVendorEntryName {
 };
 
 struct TVendorLibraryOptions {
+  explicit TVendorLibraryOptions(std::string file) : File(std::move(file)) {}
+  TVendorLibraryOptions& ElseFile(std::string file) { Fallback = std::move(file); return *this; }
+  TVendorLibraryOptions& InProgramFolder() { FromProgramFolder = true; return *this; }
+  TVendorLibraryOptions& Rebinding() { Rebind = true; return *this; }
+  TVendorLibraryOptions& OnLoad(std::function<void()> f) { AfterLoad = std::move(f); return *this; }
+  TVendorLibraryOptions& OnUnload(std::function<void()> f) { BeforeUnload = std::move(f); return *this; }
+
   // The Windows file name; the Linux names tried for it are platform/DynLib's table.
   std::string File;
   // Tried into the same handle when File does not load.

@@ -98,11 +98,15 @@ TEST_P(MakerUSBCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
       c.Feed(*d, i);
       d->MachEsJetzt();
     }
-    if (!silent) EXPECT_EQ(gNews.load() - before, 0);
+    if (!silent) {
+      EXPECT_EQ(gNews.load() - before, 0);
+    }
     // A wait ends within one spin of the clock (0.1 ms) after its time.
     const double waited = static_cast<double>(clock->ElapsedNs() - start) / 1e6;
     EXPECT_LE(waited, c.WaitMs * 1.1 + 1.0);
-    if (std::string(c.Name) == "Brask") EXPECT_LE(static_cast<double>(clock->SleptMs() - slept), c.WaitMs);
+    if (std::string(c.Name) == "Brask") {
+      EXPECT_LE(static_cast<double>(clock->SleptMs() - slept), c.WaitMs);
+    }
     d->SimStop();
   }
 }

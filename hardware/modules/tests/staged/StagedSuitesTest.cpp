@@ -10,6 +10,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/IO_Framework.h"
 #include "hardware/vendor/VendorLibrary.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/fakevendor/FakeVendor.h"
