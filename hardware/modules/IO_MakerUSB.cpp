@@ -238,7 +238,42 @@ bool TNelmor_ADC_Port::NextReading() {
   return n >= 0;
 }
 
-TNelmor_ADC::TNelmor_ADC() : TNelmorCH341Driver("USB ADC") {
+void TNelmorConverterDriver::SimStart() {
+  if (!StartBridge()) return;
+  ch341::SetStream.Call(0, BaseAddress, 2u);
+  TIOInterface::SimStart();
+  StartPins();
+  // The first step after the start is due at once.
+  lastStep_ = Clock().PerformanceCounter() - static_cast<std::int64_t>(RequestDelay) * Clock().PerformanceFrequency();
+}
+
+bool TNelmorConverterDriver::StepDue() {
+  return Running && ch341::Binding().Loaded() && DelayPassed(lastStep_, RequestDelay);
+}
+
+void TNelmorConverterDriver::getKonfigData() {
+  TNelmorCH341Driver::getKonfigData();
+  HookPinDialog(PinsHaveShunts());
+  if (!KonfigDlg) return;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  sheet.AddCaption(Translate("Optionen"));
+  AddOptionRows(sheet);
+  sheet.AddSpin("Request Delay [ms]", RequestDelay, 0, 1000, 60);
+}
+
+void TNelmorConverterDriver::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteInteger(Leading());
+  w.WriteInteger(RequestDelay);
+}
+
+void TNelmorConverterDriver::readFromStream(TStream& stream, TReader& r) {
+  TNelmorCH341Driver::readFromStream(stream, r);
+  Leading() = LeadingWithin(r.ReadInteger());
+  RequestDelay = std::clamp(r.ReadInteger(), 0, 1000);
+}
+
+TNelmor_ADC::TNelmor_ADC() : TNelmorConverterDriver("USB ADC") {
   Name = "USB ADC";
   RestorePorts();
   RebuildPinList();
@@ -250,7 +285,7 @@ void TNelmor_ADC::RestorePorts() {
 }
 
 void TNelmor_ADC::MachEsJetzt() {
-  if (!Running || !ch341::Binding().Loaded() || !DelayPassed(lastStep_, RequestDelay)) return;
+  if (!StepDue()) return;
   TNelmor_ADC_Port& port = AdcPort();
   if (!port.NextReading()) return;
   // The pending channel shows the reading taken in the previous scan.
@@ -260,37 +295,13 @@ void TNelmor_ADC::MachEsJetzt() {
                            (static_cast<Extended>(REFCMP) / 4095.0L));
 }
 
-void TNelmor_ADC::SimStart() {
-  if (!StartBridge()) return;
-  ch341::SetStream.Call(0, BaseAddress, 2u);
-  TIOInterface::SimStart();
+void TNelmor_ADC::StartPins() {
   TNelmor_ADC_Port& port = AdcPort();
   for (int c = 0; c < static_cast<int>(port.Pins.size()); ++c)
     if (port.Disabled(c)) port.Pins[static_cast<std::size_t>(c)]->SetValue(0);
-  lastStep_ = Clock().PerformanceCounter() - static_cast<std::int64_t>(RequestDelay) * Clock().PerformanceFrequency();
 }
 
-void TNelmor_ADC::getKonfigData() {
-  TNelmorCH341Driver::getKonfigData();
-  HookPinDialog(false);
-  if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
-  sheet.AddCaption(Translate("Optionen"));
-  sheet.AddSpin("REFCMP [mV]", REFCMP, 1, 5200, 60);
-  sheet.AddSpin("Request Delay [ms]", RequestDelay, 0, 1000, 60);
-}
-
-void TNelmor_ADC::writeToStream(TStream& stream, TWriter& w) {
-  TIOInterface::writeToStream(stream, w);
-  w.WriteInteger(REFCMP);
-  w.WriteInteger(RequestDelay);
-}
-
-void TNelmor_ADC::readFromStream(TStream& stream, TReader& r) {
-  TNelmorCH341Driver::readFromStream(stream, r);
-  REFCMP = std::clamp(r.ReadInteger(), 1, 5200);
-  RequestDelay = std::clamp(r.ReadInteger(), 0, 1000);
-}
+void TNelmor_ADC::AddOptionRows(TPropScrollbox& sheet) { sheet.AddSpin("REFCMP [mV]", REFCMP, 1, 5200, 60); }
 
 // ---- PT100 ----
 
@@ -334,7 +345,7 @@ Extended TNelmor_ADC_PT100_Port::Temperature(int i) const {
   return std::isfinite(t) ? static_cast<Extended>(t) : 10000;
 }
 
-TNelmor_ADC_PT100::TNelmor_ADC_PT100() : TNelmorCH341Driver("USB ADC(PT100)") {
+TNelmor_ADC_PT100::TNelmor_ADC_PT100() : TNelmorConverterDriver("USB ADC(PT100)") {
   Name = "USB ADC (PT100)";
   RestorePorts();
   RebuildPinList();
@@ -346,7 +357,7 @@ void TNelmor_ADC_PT100::RestorePorts() {
 }
 
 void TNelmor_ADC_PT100::MachEsJetzt() {
-  if (!Running || !ch341::Binding().Loaded() || !DelayPassed(lastStep_, RequestDelay)) return;
+  if (!StepDue()) return;
   TNelmor_ADC_PT100_Port& port = TempPort();
   for (int k = 0; k < 13; ++k) {
     port.NextReading();
@@ -359,36 +370,11 @@ void TNelmor_ADC_PT100::MachEsJetzt() {
   }
 }
 
-void TNelmor_ADC_PT100::SimStart() {
-  if (!StartBridge()) return;
-  ch341::SetStream.Call(0, BaseAddress, 2u);
-  TIOInterface::SimStart();
+void TNelmor_ADC_PT100::StartPins() {
   for (auto& pin : TempPort().Pins) {
     pin->SetFilterLength(99);
     pin->SetValue(0);
   }
-  lastStep_ = Clock().PerformanceCounter() - static_cast<std::int64_t>(RequestDelay) * Clock().PerformanceFrequency();
-}
-
-void TNelmor_ADC_PT100::getKonfigData() {
-  TNelmorCH341Driver::getKonfigData();
-  HookPinDialog(true);
-  if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
-  sheet.AddCaption(Translate("Optionen"));
-  sheet.AddSpin("Request Delay [ms]", RequestDelay, 0, 1000, 60);
-}
-
-void TNelmor_ADC_PT100::writeToStream(TStream& stream, TWriter& w) {
-  TIOInterface::writeToStream(stream, w);
-  w.WriteInteger(Stored);
-  w.WriteInteger(RequestDelay);
-}
-
-void TNelmor_ADC_PT100::readFromStream(TStream& stream, TReader& r) {
-  TNelmorCH341Driver::readFromStream(stream, r);
-  Stored = r.ReadInteger();
-  RequestDelay = std::clamp(r.ReadInteger(), 0, 1000);
 }
 
 void ConfigureNelmorPin(TPin& pin, bool shunt) {

@@ -3,6 +3,7 @@
 // output module on its own library, and the relay card on a virtual serial port.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include "hardware/framework/IO_srial.h"
 
 class TPinEdit;
+class TPropScrollbox;
 
 // What the four CH341 modules share: the bridge's device index in the base
 // address, the bind step under the module's caption, the "Gerät" row.
@@ -87,17 +89,39 @@ class TNelmor_ADC_Port : public TNelmorConverterPort {
   bool NextReading();
 };
 
-class TNelmor_ADC : public TNelmorCH341Driver {
+// What the two analog modules share: the stream mode of the converter, the
+// request delay between steps, the options rows and a record of two integers.
+class TNelmorConverterDriver : public TNelmorCH341Driver {
  public:
-  TNelmor_ADC();
-  int REFCMP = 4095;
+  using TNelmorCH341Driver::TNelmorCH341Driver;
   int RequestDelay = 0;
 
-  void MachEsJetzt() override;
   void SimStart() override;
   void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
+
+ protected:
+  // True when a step is due: running, bound, and the request delay passed.
+  bool StepDue();
+  // The integer stored before the request delay, kept to what the dialog allows.
+  virtual int& Leading() = 0;
+  virtual int LeadingWithin(int v) const { return v; }
+  // The rows between the options caption and the delay row, and the pins at the start.
+  virtual void AddOptionRows(TPropScrollbox&) {}
+  virtual void StartPins() = 0;
+  virtual bool PinsHaveShunts() const = 0;
+
+ private:
+  std::int64_t lastStep_ = 0;
+};
+
+class TNelmor_ADC : public TNelmorConverterDriver {
+ public:
+  TNelmor_ADC();
+  int REFCMP = 4095;
+
+  void MachEsJetzt() override;
   std::string Praefix() const override { return "ADC-"; }
   std::string BiboName() const override { return "Nelmor\rUSB ADC"; }
   std::string Beschriftung() const override { return "ADC"; }
@@ -106,9 +130,11 @@ class TNelmor_ADC : public TNelmorCH341Driver {
  protected:
   void RestorePorts() override;
   std::size_t PortPinCount() const override { return 12; }
-
- private:
-  std::int64_t lastStep_ = 0;
+  int& Leading() override { return REFCMP; }
+  int LeadingWithin(int v) const override { return std::clamp(v, 1, 5200); }
+  void AddOptionRows(TPropScrollbox& sheet) override;
+  void StartPins() override;
+  bool PinsHaveShunts() const override { return false; }
 };
 
 class TNelmor_ADC_PT100_Port : public TNelmorConverterPort {
@@ -120,17 +146,12 @@ class TNelmor_ADC_PT100_Port : public TNelmorConverterPort {
   static constexpr int DefaultShunt = 220;
 };
 
-class TNelmor_ADC_PT100 : public TNelmorCH341Driver {
+class TNelmor_ADC_PT100 : public TNelmorConverterDriver {
  public:
   TNelmor_ADC_PT100();
   int Stored = 700;
-  int RequestDelay = 0;
 
   void MachEsJetzt() override;
-  void SimStart() override;
-  void getKonfigData() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "ADC-"; }
   std::string BiboName() const override { return "Nelmor\rUSB ADC(PT100)"; }
   std::string Beschriftung() const override { return "PT100 @ ADC"; }
@@ -139,9 +160,9 @@ class TNelmor_ADC_PT100 : public TNelmorCH341Driver {
  protected:
   void RestorePorts() override;
   std::size_t PortPinCount() const override { return 4; }
-
- private:
-  std::int64_t lastStep_ = 0;
+  int& Leading() override { return Stored; }
+  void StartPins() override;
+  bool PinsHaveShunts() const override { return true; }
 };
 
 class TNelmor_Brask_Port : public TDOutPort {
