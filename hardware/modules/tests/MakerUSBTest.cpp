@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QSpinBox>
 
@@ -296,7 +297,7 @@ TEST_F(MakerUSBPinDialog, Pt100PinOffersItsShuntAndTheChannelSwitch) {
       EXPECT_EQ(spins[0]->maximum(), 1000);
       spins[0]->setValue(470);
     }
-    dialog.adjustSize();
+    QCoreApplication::processEvents();
     SaveScreenshot(dialog, "pt100-pin-dialog.png");
     return mrOk;
   });

@@ -4,6 +4,7 @@
 #include "VendorFixtures.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QSpinBox>
 
@@ -222,7 +223,7 @@ TEST_F(CH341ADialog, OffersTheDeviceAndTheSharedFunctionListAndAppliesThem) {
       EXPECT_EQ(spins[0]->maximum(), 255);
       spins[0]->setValue(4);
     }
-    dialog.adjustSize();
+    QCoreApplication::processEvents();
     SaveScreenshot(dialog, "ch341a-dialog.png");
     return mrOk;
   });

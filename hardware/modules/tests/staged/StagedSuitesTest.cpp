@@ -1,9 +1,12 @@
-// Every driver with every fake vendor library in the program folder, so that
-// the drivers bound at run time really bind: damaged records are refused or
-// give a driver within its pins, and after a read its dialog is filled and
-// shown (and cancelled) without reaching outside a table.
+// The drivers on vendor libraries with every fake vendor library in the
+// program folder, so that they really bind: damaged records are refused or give
+// a driver within its pins, and after a read its dialog is filled and shown
+// (and cancelled) without reaching outside a table. A vendor family adds its
+// driver classes here and its fakes to KORVIX_STAGED_FAKES.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "TestPaths.h"
@@ -19,10 +22,14 @@
 
 namespace {
 
-std::vector<std::string> EveryDriver() {
+const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
+                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A"};
+
+std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
   for (const std::string& name : EveryComponentClass())
-    if (IsHardwareComponent(*CreateObjectByName(name))) drivers.push_back(name);
+    if (std::find(std::begin(kVendorDrivers), std::end(kVendorDrivers), name) != std::end(kVendorDrivers))
+      drivers.push_back(name);
   return drivers;
 }
 
@@ -53,6 +60,6 @@ TEST_P(StagedVendorDrivers, DamagedRecordsAndTheDialogStayWithinTheirTables) {
   driver.KonfigDlg.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDriver, StagedVendorDrivers, ::testing::ValuesIn(EveryDriver()), ClassTestName);
+INSTANTIATE_TEST_SUITE_P(EveryDriver, StagedVendorDrivers, ::testing::ValuesIn(VendorDrivers()), ClassTestName);
 
 }  // namespace
