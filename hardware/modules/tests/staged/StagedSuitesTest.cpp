@@ -15,6 +15,7 @@
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/IO_Framework.h"
 #include "hardware/vendor/VendorLibrary.h"
+#include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -42,6 +43,7 @@ class StagedVendorDrivers : public ::testing::TestWithParam<std::string> {
     if (!TranslationTableExists()) BuildTranslationTable();
   }
   void TearDown() override { ResetVendorBindings(); }
+  TVirtualClockScope Clock;  // the drivers' pauses take no real time
   TRecordingDialogs Dialogs;
   TModalScript Modal;  // every dialog cancelled
 };
