@@ -11,6 +11,8 @@
 #include <fstream>
 #include <set>
 
+#include "platform/Files.h"
+
 struct TDynLib {
   void* Handle = nullptr;
   link_map* Map = nullptr;
@@ -20,6 +22,8 @@ struct TDynLib {
 namespace {
 
 thread_local std::string lastError;
+bool gProgramFolderOnly = false;
+dynlib::TOpenHook gOpenHook;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -38,10 +42,20 @@ bool IsLinuxLibraryName(const std::string& lowerFile) {
 std::vector<std::string> MappedFileNames(const std::string& file) {
   std::string stem = Lower(file);
   if (IsLinuxLibraryName(stem)) return {};
-  if (EndsWith(stem, ".dll")) stem.resize(stem.size() - 4);
-  if (stem.empty()) return {};
+  std::vector<std::string> out;
+  for (const TLinuxLibraryNames& row : LinuxLibraryTable())
+    if (Lower(row.Windows) == stem) out.assign(row.Linux.begin(), row.Linux.end());
+  if (EndsWith(stem, ".dll") || EndsWith(stem, ".drv")) stem.resize(stem.size() - 4);
+  if (stem.empty()) return out;
   if (stem.rfind("lib", 0) != 0) stem = "lib" + stem;
-  return {stem + ".so", stem + ".so.1", stem + ".so.0"};
+  for (const std::string& name : {stem + ".so", stem + ".so.1", stem + ".so.0"})
+    if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+  return out;
+}
+
+void* Open(const std::string& file) {
+  if (gOpenHook) gOpenHook(file);
+  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 std::string DlError() {
@@ -120,6 +134,41 @@ std::vector<std::string> NeededLibrariesBeside(const std::string& path) {
   return out;
 }
 
+const std::vector<TLinuxLibraryNames>& LinuxLibraryTable() {
+  static const std::vector<TLinuxLibraryNames> table{
+      {"UIO88.DLL", {"libuio88.so", "libftd2xx.so"}},
+      {"FTD2XX.DLL", {"libftd2xx.so"}},
+      {"CH341DLL.dll", {"libch341dll.so"}},
+      {"PRV9DLL.dll", {"libprv9dll.so"}},
+      {"B32E.drv", {"libb32e.so"}},
+      {"USB8IO.DLL", {"libusb8io.so"}},
+      {"USB32IO.DLL", {"libusb32io.so"}},
+      {"USB8IOADD.DLL", {"libusb8ioadd.so"}},
+      {"iowkit.dll", {"libiowkit.so"}},
+      {"phidget20.dll", {"libphidget20.so"}},
+      {"FTLib.dll", {"libroboint.so"}},
+      {"ME4000.dll", {"libme4000.so"}},
+      {"ME630.dll", {"libme630.so"}},
+      {"ME9x_32.dll", {"libme9x_32.so"}},
+      {"ME1400.dll", {"libme1400.so"}},
+      {"ME8100.dll", {"libme8100.so"}},
+      {"ME1000.dll", {"libme1000.so"}},
+      {"meIDSmain.dll", {"libMEiDS.so", "libmedriver.so"}},
+      {"cbw32.dll", {"libcbw32.so"}},
+      {"Wasco.dll", {"libwasco.so"}},
+      {"Wasco64.dll", {"libwasco64.so"}},
+      {"LabJackUD.dll", {"liblabjackud.so"}},
+      {"K8055D.dll", {"libk8055.so"}},
+      {"K8061.dll", {"libk8061.so"}},
+      {"K8D.dll", {"libk8d.so"}},
+      {"QLIB32.dll", {"libqlib32.so"}},
+      {"delib.dll", {"libdelib.so"}},
+      {"ETDL.dll", {"libetdl.so"}},
+      {"Oldaapi32.dll", {"liboldaapi32.so"}},
+  };
+  return table;
+}
+
 std::vector<std::string> DynLibCandidates(const std::string& name) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -144,9 +193,19 @@ HMODULE LoadLibrary(const std::string& name) {
     lastError = "LoadLibrary: empty library name";
     return nullptr;
   }
+  const std::vector<std::string> candidates = DynLibCandidates(name);
+  std::vector<std::string> tries;
+  if (name.find_first_of("/\\") == std::string::npos) {
+    // As the Windows search order starts with the program's own folder.
+    const std::filesystem::path folder = files::ProgramDir();
+    for (const auto& candidate : candidates) tries.push_back((folder / candidate).string());
+    if (!gProgramFolderOnly) tries.insert(tries.end(), candidates.begin(), candidates.end());
+  } else {
+    tries = candidates;
+  }
   std::string errors;
-  for (const auto& candidate : DynLibCandidates(name)) {
-    void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (const auto& candidate : tries) {
+    void* handle = Open(candidate);
     if (!handle) {
       errors += (errors.empty() ? "" : "; ") + DlError();
       continue;
@@ -200,3 +259,12 @@ bool FreeLibrary(HMODULE module) {
 std::string DynLibPath(HMODULE module) { return module ? module->Path : std::string(); }
 
 std::string DynLibError() { return lastError; }
+
+namespace dynlib {
+void SetProgramFolderOnly(bool on) { gProgramFolderOnly = on; }
+bool ProgramFolderOnly() { return gProgramFolderOnly; }
+TOpenHook SetOpenHook(TOpenHook hook) {
+  std::swap(gOpenHook, hook);
+  return hook;
+}
+}  // namespace dynlib

@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Dde.h"
 #include "platform/Dialogs.h"
+#include "platform/DynLib.h"
 #include "platform/Files.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
@@ -92,6 +93,7 @@ void AddPlatformHooks(THookList& h) {
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });
+  h.Add([] { dynlib::SetOpenHook(nullptr); });  // paths handed to the system's loader
   h.Add([dir = files::ProgramDir()] {  // the process's own program folder, empty
     files::SetProgramDirOverride(dir);
     EmptyFolder(dir);

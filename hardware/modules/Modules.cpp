@@ -3,12 +3,15 @@
 #include "core/Registration.h"
 #include "hardware/modules/IO_ELVCards.h"
 #include "hardware/modules/IO_KolterCards.h"
+#include "hardware/modules/IO_MakerUSB.h"
 #include "hardware/modules/IO_PortCards.h"
 
 void RegisterModuleDrivers(TClassRegistry& registry) {
-  (void)registry;
   registry.RegisterClass<T8255Interface>("T8255Interface");
+  registry.RegisterClass<TNelmorRelais>("TNelmorRelais");
+  registry.RegisterClass<TNelmor_Brask>("TNelmor_Brask");
   registry.RegisterClass<TPIO32>("TPIO32");
+  registry.RegisterClass<TPARVO9>("TPARVO9");
   registry.RegisterClass<TADA8>("TADA8");
   registry.RegisterClass<TADA162>("TADA162");
   registry.RegisterClass<TAD12LC>("TAD12LC");
@@ -19,6 +22,9 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TPCIDigitalkarte>("TPCIDigitalkarte");
   registry.RegisterClass<TCounter1>("TCounter1");
   registry.RegisterClass<TDAC416>("TDAC416");
+  registry.RegisterClass<TNelmor_DAC>("TNelmor_DAC");
+  registry.RegisterClass<TNelmor_ADC>("TNelmor_ADC");
+  registry.RegisterClass<TNelmor_ADC_PT100>("TNelmor_ADC_PT100");
 }
 
 void InstallModuleClasses() { SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers); }

@@ -1,10 +1,13 @@
 #include "hardware/vendor/Vendor.h"
 
 #include "core/Registration.h"
+#include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
+#include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<TCH341A>("TCH341A");
   registry.RegisterClass<TELV_BAT>("TELV_BAT");
   registry.RegisterClass<THID_OAK>("THID_OAK");
   registry.RegisterClass<TOak_OptoIn>("TOak_OptoIn");
@@ -22,4 +25,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
 }
 
-void InstallVendorClasses() { SetGroupRegistration(TClassGroup::Vendor, RegisterVendorDrivers); }
+void InstallVendorClasses() {
+  SetGroupRegistration(TClassGroup::Vendor, RegisterVendorDrivers);
+  InstallVendorUnloaders();
+}

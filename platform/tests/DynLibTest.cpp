@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "TestPaths.h"
 #include "platform/DynLib.h"
+#include "platform/Files.h"
 
 using Names = std::vector<std::string>;
 
@@ -41,13 +43,73 @@ INSTANTIATE_TEST_SUITE_P(
         CandidateCase{"libm.so.6", {"libm.so.6"}},
         CandidateCase{"libfoo.so", {"libfoo.so"}},
         CandidateCase{"/opt/vendor/K8055D.DLL",
-                      {"/opt/vendor/K8055D.DLL", "/opt/vendor/libk8055d.so", "/opt/vendor/libk8055d.so.1",
-                       "/opt/vendor/libk8055d.so.0"}},
+                      {"/opt/vendor/K8055D.DLL", "/opt/vendor/libk8055.so", "/opt/vendor/libk8055d.so",
+                       "/opt/vendor/libk8055d.so.1", "/opt/vendor/libk8055d.so.0"}},
         CandidateCase{"Treiber\\K8055D.dll",
-                      {"Treiber/K8055D.dll", "Treiber/libk8055d.so", "Treiber/libk8055d.so.1",
+                      {"Treiber/K8055D.dll", "Treiber/libk8055.so", "Treiber/libk8055d.so", "Treiber/libk8055d.so.1",
                        "Treiber/libk8055d.so.0"}},
+        CandidateCase{"B32E.drv", {"libb32e.so", "libb32e.so.1", "libb32e.so.0", "B32E.drv"}},
+        CandidateCase{"UIO88.DLL", {"libuio88.so", "libftd2xx.so", "libuio88.so.1", "libuio88.so.0", "UIO88.DLL"}},
+        CandidateCase{"FTLib.dll", {"libroboint.so", "libftlib.so", "libftlib.so.1", "libftlib.so.0", "FTLib.dll"}},
+        CandidateCase{"meidsmain.DLL",
+                      {"libMEiDS.so", "libmedriver.so", "libmeidsmain.so", "libmeidsmain.so.1", "libmeidsmain.so.0",
+                       "meidsmain.DLL"}},
         CandidateCase{"./plugin.so", {"./plugin.so"}},
         CandidateCase{"", {}}));
+
+// Every library of the vendor table: its own Linux names first and in order, the
+// default rule's names after them, the Windows name last.
+TEST(DynLib, EveryVendorLibraryTriesItsLinuxNamesFirst) {
+  for (const TLinuxLibraryNames& row : LinuxLibraryTable()) {
+    const Names got = DynLibCandidates(row.Windows);
+    ASSERT_GT(got.size(), row.Linux.size()) << row.Windows;
+    EXPECT_EQ(Names(got.begin(), got.begin() + static_cast<long>(row.Linux.size())),
+              Names(row.Linux.begin(), row.Linux.end()))
+        << row.Windows;
+    EXPECT_EQ(got.back(), row.Windows);
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), got.size()) << row.Windows;
+  }
+}
+
+class DynLibProgramFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dynlib::SetOpenHook([this](const std::string& path) { Opened.push_back(path); });
+  }
+  void TearDown() override { dynlib::SetOpenHook(nullptr); }
+  void Stage(const std::string& file) {
+    std::filesystem::copy_file(KORVIX_TESTDEP_PATH, files::ProgramDir() / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  Names Opened;
+};
+
+TEST_F(DynLibProgramFolder, BareNameIsFoundInTheProgramFolderUnderItsLinuxName) {
+  Stage("libch341dll.so");
+  HMODULE lib = LoadLibrary("CH341DLL.DLL");
+  ASSERT_NE(lib, nullptr) << DynLibError();
+  EXPECT_EQ(std::filesystem::path(DynLibPath(lib)).parent_path(), files::ProgramDir());
+  EXPECT_NE(GetProcAddress(lib, "korvix_testdep_value"), nullptr);
+  EXPECT_TRUE(FreeLibrary(lib));
+  ASSERT_EQ(Opened.size(), 1u);
+}
+
+// The test programs run with the switch on: nothing outside the program folder is tried.
+TEST_F(DynLibProgramFolder, WithTheSwitchOnlyProgramFolderPathsReachTheLoader) {
+  ASSERT_TRUE(dynlib::ProgramFolderOnly());
+  EXPECT_EQ(LoadLibrary("libm.so.6"), nullptr);
+  EXPECT_EQ(LoadLibrary("PRV9DLL.dll"), nullptr);
+  ASSERT_FALSE(Opened.empty());
+  for (const std::string& path : Opened)
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), files::ProgramDir()) << path;
+  dynlib::SetProgramFolderOnly(false);
+  Opened.clear();
+  HMODULE libm = LoadLibrary("libm.so.6");
+  dynlib::SetProgramFolderOnly(true);
+  ASSERT_NE(libm, nullptr) << DynLibError();
+  EXPECT_EQ(Opened, (Names{(files::ProgramDir() / "libm.so.6").string(), "libm.so.6"}));
+  EXPECT_TRUE(FreeLibrary(libm));
+}
 
 TEST(DynLib, EmptyNameIsRefusedRatherThanOpeningTheProgram) {
   EXPECT_EQ(LoadLibrary(""), nullptr);

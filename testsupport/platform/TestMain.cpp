@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/DynLib.h"
 #include "platform/Files.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
@@ -130,6 +131,9 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   SetHidBackend(&TestHid());
   SetJoystickBackend(&TestJoystick());
   SetMidiBackend(&TestMidi());
+  // Nor a library installed on the machine: a library named without a folder is
+  // looked for in the test's program folder only, where a test stages its fake.
+  dynlib::SetProgramFolderOnly(true);
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);
