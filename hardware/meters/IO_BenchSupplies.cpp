@@ -119,7 +119,7 @@ TMotech_LPS305ControlPort::TMotech_LPS305ControlPort() {
 }
 
 void TMotech_LPS305ControlPort::SimStart() {
-  TSerialDOutPort::SimStart();
+  TSerialPort::SimStart();
   if (!InstrumentPortOpen(*this)) return;
   LastV1 = LastV2 = LastI1 = LastI2 = kUnsentValue;
   LastOutput = LastTracking = LastDigital = LastBeeper = LastCompensation = kUnsentCode;
@@ -269,7 +269,7 @@ TVoltcraft_Digi35CPUStatusPort::TVoltcraft_Digi35CPUStatusPort() {
 }
 
 void TVoltcraft_Digi35CPUStatusPort::SimStart() {
-  TSerialDOutPort::SimStart();
+  TSerialPort::SimStart();
   if (!InstrumentPortOpen(*this)) return;
   try {
     Comm()->SetRTS(false);
@@ -284,7 +284,7 @@ void TVoltcraft_Digi35CPUStatusPort::SimStart() {
 void TVoltcraft_Digi35CPUStatusPort::SimStop() {
   // The keyboard is the user's again.
   WriteText(*this, "E\r");
-  TSerialDOutPort::SimStop();
+  TSerialPort::SimStop();
 }
 
 void TVoltcraft_Digi35CPUStatusPort::MachEsJetzt() {
@@ -351,7 +351,7 @@ TVoltcraft_MXG9810AStatusPort::TVoltcraft_MXG9810AStatusPort() {
 }
 
 void TVoltcraft_MXG9810AStatusPort::SimStart() {
-  TSerialDInPort::SimStart();
+  TSerialPort::SimStart();
   LastRead = 0;
   RequestOut = false;
   text_.Clear();

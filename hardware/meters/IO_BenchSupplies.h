@@ -17,7 +17,7 @@ int SupplyNumberText(Extended value, char (&out)[48]);
 // least three digits, into out (room for 16).
 int Digi35NumberText(Extended value, char* out);
 
-class TMotech_LPS305ControlPort : public TSerialDOutPort {
+class TMotech_LPS305ControlPort : public TSerialPort {
  public:
   TMotech_LPS305ControlPort();
   Extended LastV1 = 0, LastV2 = 0, LastI1 = 0, LastI2 = 0;
@@ -30,7 +30,7 @@ class TMotech_LPS305ControlPort : public TSerialDOutPort {
   bool Command(std::string_view text, double waitMs, const Extended* number = nullptr);
 };
 
-class TMotech_LPS305StatusPort : public TSerialDInPort {
+class TMotech_LPS305StatusPort : public TSerialPort {
  public:
   TMotech_LPS305StatusPort();
   // 0 "VOUT1", 1 "VOUT2", 2 "STATUS".
@@ -65,7 +65,7 @@ class TMotech_LPS305 : public TSerialInterface {
   int turn_ = 0;
 };
 
-class TVoltcraft_Digi35CPUStatusPort : public TSerialDOutPort {
+class TVoltcraft_Digi35CPUStatusPort : public TSerialPort {
  public:
   TVoltcraft_Digi35CPUStatusPort();
   Extended LastU = 0, LastI = 0;
@@ -89,7 +89,7 @@ class TVoltcraft_Digi35CPU : public TSerialInterface {
   }
 };
 
-class TVoltcraft_MXG9810AStatusPort : public TSerialDInPort {
+class TVoltcraft_MXG9810AStatusPort : public TSerialPort {
  public:
   TVoltcraft_MXG9810AStatusPort();
   bool RequestOut = false;

@@ -21,6 +21,7 @@ constexpr int kReadPerCycle = 1000;
 constexpr std::size_t kMaxLine = 50;
 constexpr int kMaxSensors = 64;
 constexpr int kDefaultSensors = 20;
+constexpr std::size_t kMaxP500Line = 255;
 
 void SetupHygrosensLine(TSerialInterface& d) {
   SetupInstrumentLine(d, TBaudRate::___4800, TDataBits::_8, TParity::None, TStopBits::_1, false);
@@ -35,7 +36,7 @@ void SetPin(TIOPort& port, int i, Extended v) {
 // ---- the line reader ----
 
 void THygrosensLinePort::SimStart() {
-  TSerialDInPort::SimStart();
+  TSerialPort::SimStart();
   text_.Clear();
 }
 
@@ -203,7 +204,6 @@ void THT_Feuchte::readFromStream(TStream& stream, TReader& reader) {
     Ports.push_back(std::make_unique<THT_FeuchteAInPort>());
   }
   RebuildPinList();
-  UpdatePorts();
   ReadComByte(*this, reader);
 }
 
@@ -305,7 +305,7 @@ void TP500InPort::MachEsJetzt() {
   std::uint8_t byte = 0;
   if (ReadWaiting(*this, &byte, 1) != 1) return;
   // A reply that never ends is dropped rather than kept growing.
-  if (text_.Size() >= 255) text_.Clear();
+  if (byte != '\n' && text_.Size() >= kMaxP500Line) text_.Clear();
   text_.Push(static_cast<char>(byte));
   if (byte != '\n') return;
   SetPin(*this, 0, StrToValue(text_.View()));
@@ -334,7 +334,7 @@ void TP500::SimStart() {
   TSerialInterface::SimStart();
   TP500InPort* p = ProbePort();
   TCate& c = GetComm();
-  if (!p || c.Port() == 0) return;
+  if (!p || !InstrumentPortOpen(*p)) return;
   try {
     c.SetRTS(true);
     c.SetDTR(false);

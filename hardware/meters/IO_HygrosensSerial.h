@@ -15,7 +15,7 @@ class TSpinPropEditor;
 
 // The line reader the three HYGROSENS ports share: at most one line per cycle,
 // and only in a cycle that read bytes.
-class THygrosensLinePort : public TSerialDInPort {
+class THygrosensLinePort : public TSerialPort {
  public:
   void SimStart() override;
   void MachEsJetzt() override;
@@ -98,7 +98,7 @@ class THT_Wetter : public TSerialInterface {
   }
 };
 
-class TP500InPort : public TSerialDInPort {
+class TP500InPort : public TSerialPort {
  public:
   TP500InPort();
   ~TP500InPort() override;
@@ -112,7 +112,8 @@ class TP500InPort : public TSerialDInPort {
 
  private:
   std::unique_ptr<IPeriodicTimer> timer_;
-  TReceiveText text_{255};
+  // 255 bytes and the line feed.
+  TReceiveText text_{256};
 };
 
 class TP500 : public TSerialInterface {

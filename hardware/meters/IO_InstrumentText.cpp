@@ -39,12 +39,13 @@ void ReadComByte(TSerialInterface& driver, TReader& reader) {
 
 bool InstrumentPortOpen(const TSerialPort& port) {
   const TCate* c = port.Comm();
-  return c && c->Port() != 0;
+  // A number whose device did not open counts as closed too.
+  return c && c->Port() != 0 && c->Connected();
 }
 
 int ReadWaiting(const TSerialPort& port, std::uint8_t* buffer, int max) {
   TCate* c = port.Comm();
-  if (!c || c->Port() == 0 || max <= 0) return 0;
+  if (!InstrumentPortOpen(port) || max <= 0) return 0;
   const int waiting = c->InQueCount();
   if (waiting <= 0) return 0;
   return std::max(0, c->Read(buffer, std::min(waiting, max)));
@@ -52,7 +53,7 @@ int ReadWaiting(const TSerialPort& port, std::uint8_t* buffer, int max) {
 
 void WriteText(const TSerialPort& port, std::string_view text) {
   TCate* c = port.Comm();
-  if (!c || c->Port() == 0 || text.empty()) return;
+  if (!InstrumentPortOpen(port) || text.empty()) return;
   c->Write(text.data(), static_cast<int>(text.size()));
 }
 

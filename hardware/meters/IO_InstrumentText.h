@@ -18,7 +18,7 @@ void SetupInstrumentLine(TSerialInterface& driver, TBaudRate baud, TDataBits dat
 void WriteComByte(TSerialInterface& driver, TWriter& writer);
 void ReadComByte(TSerialInterface& driver, TReader& reader);
 
-// True when the driver's port object holds a COM number other than 0.
+// True when the driver's port object holds a COM number other than 0 and its device is open.
 bool InstrumentPortOpen(const TSerialPort& port);
 // Reads at most max waiting bytes into buffer; 0 when nothing waits or the port is closed.
 int ReadWaiting(const TSerialPort& port, std::uint8_t* buffer, int max);

@@ -86,7 +86,7 @@ TLCR4080DataPort::TLCR4080DataPort() {
 }
 
 void TLCR4080DataPort::SimStart() {
-  TSerialDInPort::SimStart();
+  TSerialPort::SimStart();
   Waiting = false;
   text_.Clear();
   if (TCate* c = Comm()) c->PurgeIn();
@@ -187,7 +187,7 @@ TAN80Port::TAN80Port() {
 }
 
 void TAN80Port::SimStart() {
-  TSerialDInPort::SimStart();
+  TSerialPort::SimStart();
   text_.Clear();
   if (TCate* c = Comm()) c->PurgeIn();
 }
@@ -323,13 +323,15 @@ const char* Lang(const TLanguageTexts& t) { return ByLanguage(t, t[0]); }
 }  // namespace
 
 void TWeatherRecordState::Take(std::uint8_t byte) {
-  if (byte == kStx) {
+  // The receiver's bytes carry seven bits; the top one is noise.
+  const std::uint8_t b = byte & 0x7F;
+  if (b == kStx) {
     Position = 1;
     Complete = false;
   }
   const int pos = std::clamp(Position, 1, 8);
-  Record[static_cast<std::size_t>(pos)] = byte & 0x7F;
-  if (byte == kEtx && pos == 8) Complete = true;
+  Record[static_cast<std::size_t>(pos)] = b;
+  if (b == kEtx && pos == 8) Complete = true;
   Position = pos == 8 ? 1 : pos + 1;
 }
 

@@ -14,7 +14,7 @@
 
 class TSpinPropEditor;
 
-class TLCR4080DataPort : public TSerialDInPort {
+class TLCR4080DataPort : public TSerialPort {
  public:
   TLCR4080DataPort();
   bool Waiting = false;
@@ -47,7 +47,7 @@ Extended LCRMainValue(char frequency, char function, char range, std::string_vie
 // A secondary, Q or D value of four digits for its range character.
 Extended LCRSubValue(char range, std::string_view digits);
 
-class TAN80Port : public TSerialDInPort {
+class TAN80Port : public TSerialPort {
  public:
   TAN80Port();
   void SimStart() override;
@@ -93,7 +93,7 @@ int WeatherKindOfCode(int code);
 int WeatherBaseCode(int kind);
 const char* WeatherKindListEntry(int kind);
 
-class TWettersensorInPort : public TSerialDInPort {
+class TWettersensorInPort : public TSerialPort {
  public:
   TWettersensorInPort();
   // Caption and pins of the code's kind.
