@@ -160,6 +160,8 @@ class InstrumentAllocation : public SerialTest {
     if (!d) return nullptr;
     o.release();
     std::unique_ptr<TSerialInterface> driver(d);
+    // A wait runs cycles of the circuit, as on a sheet: here each moves the clock on.
+    for (auto& p : driver->Ports) p->OnWait = [] { Clock().AdvanceCycle(); };
     if (auto* w = dynamic_cast<TWettersensor*>(driver.get())) w->SetCode(127);
     driver->SetComPort(9);
     return driver;
@@ -191,6 +193,7 @@ TEST_F(InstrumentAllocation, AnsweringDevicesCostTheCyclesNoAllocation) {
     for (int i = 0; i < 10; ++i) cycle(i);
     const long written = Backend.Last->Written();
     const long before = gMainThreadNews.load();
+    ASSERT_GT(before, 0) << "the counting operator new is in use";
     for (int i = 10; i < 1010; ++i) cycle(i);
     EXPECT_EQ(gMainThreadNews.load() - before, 0);
     EXPECT_GT(Backend.Last->Written() + (c.Script.empty() ? 0 : 1), written) << "the driver talked";
@@ -222,7 +225,9 @@ TEST_F(InstrumentAllocation, SilentDevicesWaitOnlyTheirProtocolsWaits) {
     }
     const double waitedMs = static_cast<double>(clock->ElapsedNs() - start - 1000 * clock->NsPerCycle()) / 1e6;
     EXPECT_LE(waitedMs, 1000 * c.MaxWaitPerCycleMs);
-    if (c.MaxWaitPerCycleMs > 0) EXPECT_GE(waitedMs, 1000 * 75.0) << "the queries wait as prescribed";
+    if (c.MaxWaitPerCycleMs > 0) {
+      EXPECT_GE(waitedMs, 1000 * 75.0) << "the queries wait as prescribed";
+    }
     d->SimStop();
   }
 }
