@@ -282,7 +282,6 @@ TP500InPort::TP500InPort() {
   TPin& p = AddPin(ByLanguage("Temperatur 1", "Temperature 1", "Température 1"), "T1", 0, 5.0L, false);
   p.RawMax = 255;
   SetIsInput(true);
-  timer_ = TimerFactory().Create(TTickThread::Main, [this] { Poll(); });
 }
 
 TP500InPort::~TP500InPort() {
@@ -290,7 +289,9 @@ TP500InPort::~TP500InPort() {
 }
 
 void TP500InPort::StartPolling() {
-  if (timer_) timer_->Start(1000);
+  // Made at the first start: a driver that never runs holds no timer.
+  if (!timer_) timer_ = TimerFactory().Create(TTickThread::Main, [this] { Poll(); });
+  timer_->Start(1000);
 }
 
 void TP500InPort::StopPolling() {

@@ -102,7 +102,7 @@ class TP500InPort : public TSerialPort {
  public:
   TP500InPort();
   ~TP500InPort() override;
-  // The poll timer (1000 ms, main thread); off until the driver starts it.
+  // The poll timer (1000 ms, main thread), made at the first start; off until then.
   void StartPolling();
   void StopPolling();
   bool Polling() const;
