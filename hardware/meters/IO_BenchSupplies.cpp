@@ -236,7 +236,7 @@ void TMotech_LPS305::SetupComm() {
 
 void TMotech_LPS305::SimStart() {
   turn_ = 0;
-  TSerialInterface::SimStart();
+  TInstrumentInterface::SimStart();
 }
 
 void TMotech_LPS305::MachEsJetzt() {
@@ -246,16 +246,6 @@ void TMotech_LPS305::MachEsJetzt() {
   TIOPort& port = *Ports[static_cast<std::size_t>(turn_ & 1)];
   turn_ = 1 - (turn_ & 1);
   port.MachEsJetzt();
-}
-
-void TMotech_LPS305::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
-void TMotech_LPS305::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
-  ReadComByte(*this, reader);
 }
 
 // ---- single supply ----
@@ -326,16 +316,6 @@ void TVoltcraft_Digi35CPU::SetupComm() {
     GetComm().SetFlowControl(TFlowControl::fcNone);
   } catch (const ECommError&) {
   }
-}
-
-void TVoltcraft_Digi35CPU::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
-void TVoltcraft_Digi35CPU::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
-  ReadComByte(*this, reader);
 }
 
 // ---- frequency counter ----
@@ -413,12 +393,3 @@ void TVoltcraft_MXG9810A::SetupComm() {
   SetupInstrumentLine(*this, TBaudRate::___9600, TDataBits::_8, TParity::None, TStopBits::_1, true);
 }
 
-void TVoltcraft_MXG9810A::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
-void TVoltcraft_MXG9810A::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
-  ReadComByte(*this, reader);
-}

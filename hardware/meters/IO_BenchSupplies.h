@@ -44,15 +44,13 @@ class TMotech_LPS305StatusPort : public TSerialPort {
   TReceiveText text_{1000};
 };
 
-class TMotech_LPS305 : public TSerialInterface {
+class TMotech_LPS305 : public TInstrumentInterface {
  public:
   TMotech_LPS305();
   void SetupComm() override;
   // Control and status port in turn; the turn waits while a port waits.
   void MachEsJetzt() override;
   void SimStart() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "LPS"; }
   std::string BiboName() const override;
   std::string Beschriftung() const override { return Name; }
@@ -75,12 +73,10 @@ class TVoltcraft_Digi35CPUStatusPort : public TSerialPort {
   void MachEsJetzt() override;
 };
 
-class TVoltcraft_Digi35CPU : public TSerialInterface {
+class TVoltcraft_Digi35CPU : public TInstrumentInterface {
  public:
   TVoltcraft_Digi35CPU();
   void SetupComm() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "PS"; }
   std::string BiboName() const override { return "Voltcraft\rDIGI 35 CPU"; }
   std::string Beschriftung() const override { return "DIGI 35"; }
@@ -104,12 +100,10 @@ class TVoltcraft_MXG9810AStatusPort : public TSerialPort {
   TReceiveText text_{1000};
 };
 
-class TVoltcraft_MXG9810A : public TSerialInterface {
+class TVoltcraft_MXG9810A : public TInstrumentInterface {
  public:
   TVoltcraft_MXG9810A();
   void SetupComm() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "MXG"; }
   std::string BiboName() const override { return "Voltcraft\rMXG-9810A"; }
   std::string Beschriftung() const override { return "MXG-9810A"; }

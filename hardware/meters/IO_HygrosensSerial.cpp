@@ -142,7 +142,7 @@ void THT_Temp16::ApplyChannels(int n) {
 }
 
 void THT_Temp16::getKonfigData() {
-  TSerialInterface::getKonfigData();
+  TInstrumentInterface::getKonfigData();
   const THT_Temp16AInPort* p = SensorPort();
   DlgChannels = p ? static_cast<int>(p->Pins.size()) : 1;
   ChannelRow = nullptr;
@@ -157,20 +157,14 @@ void THT_Temp16::getKonfigData() {
 }
 
 void THT_Temp16::setKonfigData() {
-  TSerialInterface::setKonfigData();
+  TInstrumentInterface::setKonfigData();
   ApplyChannels(DlgChannels);
   ChannelRow = nullptr;
 }
 
-void THT_Temp16::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
 void THT_Temp16::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
+  TInstrumentInterface::readFromStream(stream, reader);
   if (THT_Temp16AInPort* p = SensorPort()) ApplyChannels(static_cast<int>(p->Pins.size()));
-  ReadComByte(*this, reader);
 }
 
 THT_Feuchte::THT_Feuchte() {
@@ -192,19 +186,18 @@ void THT_Feuchte::getKonfigData() {
 }
 
 void THT_Feuchte::setKonfigData() {
-  TSerialInterface::setKonfigData();
+  TInstrumentInterface::setKonfigData();
   ChannelRow = nullptr;
 }
 
 void THT_Feuchte::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
+  TInstrumentInterface::readFromStream(stream, reader);
   // Two fixed pins, whatever a damaged record held.
   if (Ports.empty() || Ports[0]->Pins.size() != 2) {
     FreePorts();
     Ports.push_back(std::make_unique<THT_FeuchteAInPort>());
   }
   RebuildPinList();
-  ReadComByte(*this, reader);
 }
 
 // ---- weather station ----
@@ -265,16 +258,6 @@ std::string THT_Wetter::BiboName() const { return "HYGROSENS\r" + Translate("Wet
 
 void THT_Wetter::SetupComm() { SetupHygrosensLine(*this); }
 
-void THT_Wetter::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
-void THT_Wetter::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
-  ReadComByte(*this, reader);
-}
-
 // ---- Dostmann thermometer ----
 
 TP500InPort::TP500InPort() {
@@ -332,7 +315,7 @@ void TP500::SetupComm() {
 }
 
 void TP500::SimStart() {
-  TSerialInterface::SimStart();
+  TInstrumentInterface::SimStart();
   TP500InPort* p = ProbePort();
   TCate& c = GetComm();
   if (!p || !InstrumentPortOpen(*p)) return;
@@ -347,15 +330,6 @@ void TP500::SimStart() {
 
 void TP500::SimStop() {
   if (TP500InPort* p = ProbePort()) p->StopPolling();
-  TSerialInterface::SimStop();
+  TInstrumentInterface::SimStop();
 }
 
-void TP500::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
-void TP500::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
-  ReadComByte(*this, reader);
-}

@@ -48,7 +48,7 @@ class THT_WetterAInPort : public THygrosensLinePort {
   void HandleLine(std::string_view line) override;
 };
 
-class THT_Temp16 : public TSerialInterface {
+class THT_Temp16 : public TInstrumentInterface {
  public:
   THT_Temp16();
   int DlgChannels = 20;
@@ -57,7 +57,6 @@ class THT_Temp16 : public TSerialInterface {
   void SetupComm() override;
   void getKonfigData() override;
   void setKonfigData() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "Tmp"; }
   std::string BiboName() const override;
@@ -84,12 +83,10 @@ class THT_Feuchte : public THT_Temp16 {
   }
 };
 
-class THT_Wetter : public TSerialInterface {
+class THT_Wetter : public TInstrumentInterface {
  public:
   THT_Wetter();
   void SetupComm() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "HSW"; }
   std::string BiboName() const override;
   std::string Beschriftung() const override { return Name; }
@@ -116,15 +113,13 @@ class TP500InPort : public TSerialPort {
   TReceiveText text_{256};
 };
 
-class TP500 : public TSerialInterface {
+class TP500 : public TInstrumentInterface {
  public:
   TP500();
   TP500InPort* ProbePort() const;
   void SetupComm() override;
   void SimStart() override;
   void SimStop() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "TMP-"; }
   std::string BiboName() const override;
   std::string Beschriftung() const override { return "TMP"; }

@@ -26,15 +26,17 @@ void SetupInstrumentLine(TSerialInterface& driver, TBaudRate baud, TDataBits dat
   quietly([&] { c.SetStopbits(stop); });
 }
 
-void WriteComByte(TSerialInterface& driver, TWriter& writer) {
-  const std::uint8_t b = static_cast<std::uint8_t>(driver.ComNumber());
+void TInstrumentInterface::writeToStream(TStream& stream, TWriter& writer) {
+  TSerialInterface::writeToStream(stream, writer);
+  const std::uint8_t b = static_cast<std::uint8_t>(ComNumber());
   writer.Write(&b, 1);
 }
 
-void ReadComByte(TSerialInterface& driver, TReader& reader) {
+void TInstrumentInterface::readFromStream(TStream& stream, TReader& reader) {
+  TSerialInterface::readFromStream(stream, reader);
   std::uint8_t b = 0;
   reader.Read(&b, 1);
-  driver.SetComPort(b);
+  SetComPort(b);
 }
 
 bool InstrumentPortOpen(const TSerialPort& port) {

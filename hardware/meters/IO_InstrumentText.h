@@ -14,9 +14,14 @@
 // on through the port object's Multimeter flag, else off.
 void SetupInstrumentLine(TSerialInterface& driver, TBaudRate baud, TDataBits data, TParity parity, TStopBits stop,
                          bool dtr);
-// After the driver's record: its COM number as one byte (reading switches to it).
-void WriteComByte(TSerialInterface& driver, TWriter& writer);
-void ReadComByte(TSerialInterface& driver, TReader& reader);
+
+// The serial instrument drivers: their record is the driver record, then the
+// COM number as one byte (reading it switches to that number).
+class TInstrumentInterface : public TSerialInterface {
+ public:
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+};
 
 // True when the driver's port object holds a COM number other than 0 and its device is open.
 bool InstrumentPortOpen(const TSerialPort& port);

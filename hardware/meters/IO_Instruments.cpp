@@ -165,16 +165,6 @@ void TLCR4080::SetupComm() {
   SetupInstrumentLine(*this, TBaudRate::___1200, TDataBits::_7, TParity::Even, TStopBits::_1, false);
 }
 
-void TLCR4080::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
-void TLCR4080::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
-  ReadComByte(*this, reader);
-}
-
 // ---- anemometer ----
 
 TAN80Port::TAN80Port() {
@@ -241,16 +231,6 @@ TAN80::TAN80() {
 
 void TAN80::SetupComm() {
   SetupInstrumentLine(*this, TBaudRate::___9600, TDataBits::_8, TParity::None, TStopBits::_1, false);
-}
-
-void TAN80::writeToStream(TStream& stream, TWriter& writer) {
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
-}
-
-void TAN80::readFromStream(TStream& stream, TReader& reader) {
-  TSerialInterface::readFromStream(stream, reader);
-  ReadComByte(*this, reader);
 }
 
 // ---- weather-sensor receiver ----
@@ -440,7 +420,7 @@ void TWettersensor::Preview() {
 }
 
 void TWettersensor::getKonfigData() {
-  TSerialInterface::getKonfigData();
+  TInstrumentInterface::getKonfigData();
   DlgKind = std::max(WeatherKindOfCode(code_), 0);
   DlgAddress = code_ == kRemoteControlCode ? 0 : code_ & 7;
   AddressRow = nullptr;
@@ -465,7 +445,7 @@ void TWettersensor::getKonfigData() {
 }
 
 void TWettersensor::setKonfigData() {
-  TSerialInterface::setKonfigData();
+  TInstrumentInterface::setKonfigData();
   SetCode(DialogCode());
   RebuildPinList();
   AddressRow = nullptr;
@@ -473,8 +453,7 @@ void TWettersensor::setKonfigData() {
 
 void TWettersensor::writeToStream(TStream& stream, TWriter& writer) {
   writer.WriteInteger(code_);
-  TSerialInterface::writeToStream(stream, writer);
-  WriteComByte(*this, writer);
+  TInstrumentInterface::writeToStream(stream, writer);
 }
 
 void TWettersensor::readFromStream(TStream& stream, TReader& reader) {
@@ -482,7 +461,6 @@ void TWettersensor::readFromStream(TStream& stream, TReader& reader) {
   // The pins of the stored kind come first: the port record holds them.
   code_ = -1;
   SetCode(code == 255 ? kRemoteControlCode : code);
-  TSerialInterface::readFromStream(stream, reader);
+  TInstrumentInterface::readFromStream(stream, reader);
   if (auto* p = dynamic_cast<TWettersensorInPort*>(Port(0))) p->Code = code_;
-  ReadComByte(*this, reader);
 }

@@ -28,12 +28,10 @@ class TLCR4080DataPort : public TSerialPort {
   TReceiveText text_{256};
 };
 
-class TLCR4080 : public TSerialInterface {
+class TLCR4080 : public TInstrumentInterface {
  public:
   TLCR4080();
   void SetupComm() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "LCR4080-"; }
   std::string BiboName() const override { return "Voltcraft\rLCR 4080"; }
   std::string Beschriftung() const override { return "Voltcraft LCR 4080"; }
@@ -59,12 +57,10 @@ class TAN80Port : public TSerialPort {
   TReceiveText text_{256};
 };
 
-class TAN80 : public TSerialInterface {
+class TAN80 : public TInstrumentInterface {
  public:
   TAN80();
   void SetupComm() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "AN80-"; }
   std::string BiboName() const override { return "Voltcraft AN-80\rAnemometer"; }
   std::string Beschriftung() const override { return "Voltcraft AN-80"; }
@@ -104,7 +100,7 @@ class TWettersensorInPort : public TSerialPort {
   void Decode(const TWeatherRecordState& state);
 };
 
-class TWettersensor : public TSerialInterface {
+class TWettersensor : public TInstrumentInterface {
  public:
   TWettersensor();
   int Code() const { return code_; }

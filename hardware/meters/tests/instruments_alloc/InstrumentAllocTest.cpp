@@ -13,14 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "SerialFixtures.h"
-#include "core/Translate.h"
-#include "hardware/meters/IO_BenchSupplies.h"
-#include "hardware/meters/IO_HygrosensSerial.h"
-#include "hardware/meters/IO_Instruments.h"
-#include "hardware/meters/Meters.h"
-#include "platform/Clock.h"
-#include "testsupport/platform/ManualTimers.h"
+#include "InstrumentFixtures.h"
 
 namespace {
 std::atomic<long> gMainThreadNews{0};
@@ -138,36 +131,27 @@ const TDriverCase kCases[] = {
     {"TVoltcraft_MXG9810A", "   12.3456KHzA 01FRQH  \r", 24},
 };
 
-class InstrumentAllocation : public SerialTest {
+class InstrumentAllocation : public InstrumentTest {
  protected:
   void SetUp() override {
-    SerialTest::SetUp();
-    globals::LanguageIndex = 0;
-    if (!TranslationTableExists()) BuildTranslationTable();
-    RegisterMeterDrivers(ClassRegistry());
-    ResetWeatherRecordStates();
+    InstrumentTest::SetUp();
     MapCom(9, "scripted");
     previous_ = SetSerialBackend(&Backend);
   }
   void TearDown() override {
     SetSerialBackend(previous_);
-    ResetWeatherRecordStates();
-    SerialTest::TearDown();
+    InstrumentTest::TearDown();
   }
   std::unique_ptr<TSerialInterface> Make(const char* cls) {
-    std::unique_ptr<TObject> o = ClassRegistry().CreateObject(cls);
-    auto* d = dynamic_cast<TSerialInterface*>(o.get());
-    if (!d) return nullptr;
-    o.release();
-    std::unique_ptr<TSerialInterface> driver(d);
+    std::unique_ptr<TSerialInterface> driver = CreateObjectAs<TSerialInterface>(cls);
+    if (!driver) return nullptr;
     // A wait runs cycles of the circuit, as on a sheet: here each moves the clock on.
-    for (auto& p : driver->Ports) p->OnWait = [] { Clock().AdvanceCycle(); };
+    for (auto& p : driver->Ports) p->OnWait = [] { ::Clock().AdvanceCycle(); };
     if (auto* w = dynamic_cast<TWettersensor*>(driver.get())) w->SetCode(127);
     driver->SetComPort(9);
     return driver;
   }
   TScriptedBackend Backend;
-  TManualTimers Timers;
 
  private:
   ISerialBackend* previous_ = nullptr;
