@@ -342,10 +342,8 @@ void TVoltcraft_MXG9810AStatusPort::MachEsJetzt() {
   const std::uint32_t now = GetTickCount();
   if (RequestOut) {
     // A lost answer is given up after a second; a wrapped tick starts the second again.
-    if (now < RequestTime)
-      RequestTime = now;
-    else if (now - RequestTime >= 1000)
-      RequestOut = false;
+    if (now < RequestTime) RequestTime = now;
+    else if (now - RequestTime >= 1000) RequestOut = false;
   }
   if (!RequestOut) {
     WriteText(*this, "D");
@@ -392,4 +390,3 @@ TVoltcraft_MXG9810A::TVoltcraft_MXG9810A() {
 void TVoltcraft_MXG9810A::SetupComm() {
   SetupInstrumentLine(*this, TBaudRate::___9600, TDataBits::_8, TParity::None, TStopBits::_1, true);
 }
-

@@ -332,4 +332,3 @@ void TP500::SimStop() {
   if (TP500InPort* p = ProbePort()) p->StopPolling();
   TInstrumentInterface::SimStop();
 }
-

@@ -40,23 +40,15 @@ Extended LCRMainValue(char frequency, char function, char range, std::string_vie
   const bool a = frequency == 'A', b = frequency == 'B';
   const bool c = function == 'C', l = function == 'L', res = function == 'R';
   int p = 1;
-  if (a && (c || l))
-    p = kPointAC[r];
-  else if ((a && res) || (b && (c || res)))
-    p = kPointOther[r];
-  else if (b && l)
-    p = kPointBL[r];
+  if (a && (c || l)) p = kPointAC[r];
+  else if ((a && res) || (b && (c || res))) p = kPointOther[r];
+  else if (b && l) p = kPointBL[r];
   Extended factor = 1;
-  if (a && c)
-    factor = r == 0 ? 1e-12L : r <= 3 ? 1e-9L : r <= 6 ? 1e-6L : 1;
-  else if (a && l)
-    factor = r == 0 ? 1e-6L : r <= 3 ? 1e-3L : 1;
-  else if (b && c)
-    factor = r <= 2 ? 1e-9L : r <= 5 ? 1e-6L : r == 6 ? 1e-3L : 1;
-  else if (b && l)
-    factor = r <= 2 ? 1e-3L : 1;
-  else if ((a || b) && res)
-    factor = r >= 3 && r <= 5 ? 1e3L : r == 6 ? 1e6L : 1;
+  if (a && c) factor = r == 0 ? 1e-12L : r <= 3 ? 1e-9L : r <= 6 ? 1e-6L : 1;
+  else if (a && l) factor = r == 0 ? 1e-6L : r <= 3 ? 1e-3L : 1;
+  else if (b && c) factor = r <= 2 ? 1e-9L : r <= 5 ? 1e-6L : r == 6 ? 1e-3L : 1;
+  else if (b && l) factor = r <= 2 ? 1e-3L : 1;
+  else if ((a || b) && res) factor = r >= 3 && r <= 5 ? 1e3L : r == 6 ? 1e6L : 1;
   return WithPoint(digits, p) * factor;
 }
 
@@ -74,13 +66,15 @@ TLCR4080DataPort::TLCR4080DataPort() {
     Extended Top;
   };
   static constexpr TPinRow kPins[] = {
-      {"Main value", "MV", 10000}, {"Main value OL", "MOL", 5}, {"L  mode", "L", 5},     {"C  mode", "C", 5},
-      {"R  mode", "R", 5},         {"Sub value", "SV", 1000},   {"Sub value OL", "SOL", 5}, {"Q  mode", "Q", 5},
-      {"D  mode", "D", 5},         {"R  mode", "R", 5},         {"Q value", "QV", 1000},  {"Q value OL", "QOL", 5},
+      {"Main value", "MV", 10000}, {"Main value OL", "MOL", 5}, {"L  mode", "L", 5},
+      {"C  mode", "C", 5},         {"R  mode", "R", 5},         {"Sub value", "SV", 1000},
+      {"Sub value OL", "SOL", 5},  {"Q  mode", "Q", 5},         {"D  mode", "D", 5},
+      {"R  mode", "R", 5},         {"Q value", "QV", 1000},     {"Q value OL", "QOL", 5},
       {"D value", "DV", 1000},     {"D value OL", "DOL", 5},    {"A(1kHz)/B(120Hz)", "A/B", 5},
-      {"PAL/SER", "P/S", 5},       {"AUTO/MENU", "A/M", 5},     {"SET", "SET", 5},        {"FUSE", "FUSE", 5},
-      {"HOLD", "HOLD", 5},         {"VALUE TYPE", "VT", 5},     {"REL", "REL", 5},        {"LIMITS", "LIM", 5},
-      {"TOL", "TOL", 5},           {"BACKLIGHT", "BKL", 5},     {"ADAPTER INSERT", "AI", 5}, {"LOW BAT", "BAT", 5}};
+      {"PAL/SER", "P/S", 5},       {"AUTO/MENU", "A/M", 5},     {"SET", "SET", 5},
+      {"FUSE", "FUSE", 5},         {"HOLD", "HOLD", 5},         {"VALUE TYPE", "VT", 5},
+      {"REL", "REL", 5},           {"LIMITS", "LIM", 5},        {"TOL", "TOL", 5},
+      {"BACKLIGHT", "BKL", 5},     {"ADAPTER INSERT", "AI", 5}, {"LOW BAT", "BAT", 5}};
   for (const TPinRow& row : kPins) AddPin(row.Name, row.Short, 0, row.Top, false);
   SetIsInput(true);
 }
@@ -347,7 +341,8 @@ void TWettersensorInPort::BuildPins(int code) {
 
 void TWettersensorInPort::MachEsJetzt() {
   if (!Driver) return;
-  TWeatherRecordState& state = WeatherRecordStates[static_cast<std::size_t>(std::clamp<int>(Driver->ComNumber(), 0, kMaxComNumber))];
+  TWeatherRecordState& state =
+      WeatherRecordStates[static_cast<std::size_t>(std::clamp<int>(Driver->ComNumber(), 0, kMaxComNumber))];
   std::uint8_t byte = 0;
   if (ReadWaiting(*this, &byte, 1) == 1) state.Take(byte);
   if (state.Complete && state.Record[2] == Code) Decode(state);

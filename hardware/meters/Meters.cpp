@@ -1,8 +1,8 @@
 #include "hardware/meters/Meters.h"
 
 #include "core/Registration.h"
-#include "hardware/meters/IO_DMM.h"
 #include "hardware/meters/IO_BenchSupplies.h"
+#include "hardware/meters/IO_DMM.h"
 #include "hardware/meters/IO_Hygrosens.h"
 #include "hardware/meters/IO_HygrosensSerial.h"
 #include "hardware/meters/IO_Instruments.h"

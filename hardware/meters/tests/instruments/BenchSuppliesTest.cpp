@@ -4,7 +4,6 @@
 // time-out for a lost answer.
 #include "InstrumentFixtures.h"
 
-
 namespace {
 
 // The commands in the bytes, one per carriage return (line feeds dropped).
@@ -83,9 +82,11 @@ TEST_F(DualSupply, NumberTexts) {
   struct TCase {
     long double Value;
     const char* Text;
-  } cases[] = {{0, "0"},         {12.5L, "12.5"}, {-3.25L, "-3.25"},         {1e15L, "1000000000000000"},
-               {2e15L, "0"},     {1e-15L, "0.000000000000001"},            {5e-16L, "0"},
-               {1.0L / 3, "0.333333333333333"}, {30, "30"},                {0.1L, "0.1"}};
+  } cases[] = {{0, "0"},          {12.5L, "12.5"},
+               {-3.25L, "-3.25"}, {1e15L, "1000000000000000"},
+               {2e15L, "0"},      {1e-15L, "0.000000000000001"},
+               {5e-16L, "0"},     {1.0L / 3, "0.333333333333333"},
+               {30, "30"},        {0.1L, "0.1"}};
   for (const TCase& c : cases) {
     char out[48];
     const int n = SupplyNumberText(c.Value, out);
@@ -102,8 +103,8 @@ TEST_F(DualSupply, StatusQueriesTakeTheirAnswersInTurn) {
     const char* Query;
     int Step;
   } steps[] = {
-      {"", "VOUT1", 0},          {"OK\r\n", "VOUT1", 0},    {"ERROR 3\r\n", "VOUT1", 0}, {"12.50\r\n", "VOUT1", 1},
-      {"x1\r\n", "VOUT2", 1},    {"3.3\r\n", "VOUT2", 2},   {"7", "STATUS", 2},          {"2\r\n", "STATUS", 0},
+      {"", "VOUT1", 0},       {"OK\r\n", "VOUT1", 0},  {"ERROR 3\r\n", "VOUT1", 0}, {"12.50\r\n", "VOUT1", 1},
+      {"x1\r\n", "VOUT2", 1}, {"3.3\r\n", "VOUT2", 2}, {"7", "STATUS", 2},          {"2\r\n", "STATUS", 0},
   };
   for (const TStep& s : steps) {
     SCOPED_TRACE(s.Answer);
@@ -126,8 +127,17 @@ TEST_F(DualSupply, StatusWordBits) {
   struct TCase {
     const char* Word;
     std::vector<int> On;
-  } cases[] = {{"1", {2}},     {"2", {3}},     {"4", {}},       {"12", {5}},    {"16", {6}}, {"32", {7}},
-               {"128", {9}},   {"256", {10}},  {"512", {11}},   {"1024", {12}}, {"65535", {2, 3, 5, 6, 7, 8, 9, 10, 11, 12}}};
+  } cases[] = {{"1", {2}},
+               {"2", {3}},
+               {"4", {}},
+               {"12", {5}},
+               {"16", {6}},
+               {"32", {7}},
+               {"128", {9}},
+               {"256", {10}},
+               {"512", {11}},
+               {"1024", {12}},
+               {"65535", {2, 3, 5, 6, 7, 8, 9, 10, 11, 12}}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Word);
     TMotech_LPS305StatusPort port;
@@ -183,9 +193,18 @@ TEST_F(SingleSupply, SettingsAndKeyboard) {
     int Pin;
     Extended Value;
     const char* Sent;
-  } steps[] = {{0, 12.34L, "V123\r\n"}, {0, 5, "V050\r\n"},    {0, 40, "V350\r\n"}, {0, 40, ""},
-               {0, 50, "V350\r\n"},     {0, -1, "V000\r\n"},   {0, 0.25L, "V002\r\n"}, {1, 0.05L, "C005\r\n"},
-               {1, 1.5L, "C150\r\n"},   {1, 9, "C250\r\n"},    {2, 5, "E\r"},        {2, 4, ""},
+  } steps[] = {{0, 12.34L, "V123\r\n"},
+               {0, 5, "V050\r\n"},
+               {0, 40, "V350\r\n"},
+               {0, 40, ""},
+               {0, 50, "V350\r\n"},
+               {0, -1, "V000\r\n"},
+               {0, 0.25L, "V002\r\n"},
+               {1, 0.05L, "C005\r\n"},
+               {1, 1.5L, "C150\r\n"},
+               {1, 9, "C250\r\n"},
+               {2, 5, "E\r"},
+               {2, 4, ""},
                {2, 0, "L\r"}};
   for (const TStep& s : steps) {
     SCOPED_TRACE(s.Sent);

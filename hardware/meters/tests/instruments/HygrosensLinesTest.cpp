@@ -100,10 +100,8 @@ TEST_F(HygrosensLines, HumidityAndWeatherChannels) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     std::unique_ptr<TSerialInterface> d;
-    if (c.Weather)
-      d = Started<THT_Wetter>();
-    else
-      d = Started<THT_Feuchte>();
+    if (c.Weather) d = Started<THT_Wetter>();
+    else d = Started<THT_Feuchte>();
     Push(c.Line);
     Cycle(*d);
     for (int i = 0; i < static_cast<int>(d->Ports[0]->Pins.size()); ++i)

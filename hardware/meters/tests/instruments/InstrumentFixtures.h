@@ -64,7 +64,8 @@ class InstrumentTest : public SerialTest {
     return std::string(out.begin(), out.end());
   }
   static double Pin(TIOInterface& d, int port, int pin) {
-    return static_cast<double>(d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)]->GetValue());
+    return static_cast<double>(
+        d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)]->GetValue());
   }
   static void SetPin(TIOInterface& d, int port, int pin, Extended v) {
     d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)]->SetValue(v);

@@ -118,10 +118,13 @@ TEST_F(InstrumentPeer, DualSupplyOnAPseudoTerminal) {
     return "OK\r\n";
   });
   sheet.StartSimulation();
-  EXPECT_TRUE(PollUntil([&] {
-    sheet.SimulationStep();
-    return volts->Value == 12.5L && output->Value == 5.0L;
-  }, 15000)) << "V1+ " << static_cast<double>(volts->Value) << ", OE " << static_cast<double>(output->Value);
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        sheet.SimulationStep();
+        return volts->Value == 12.5L && output->Value == 5.0L;
+      },
+      15000))
+      << "V1+ " << static_cast<double>(volts->Value) << ", OE " << static_cast<double>(output->Value);
   sheet.StopSimulation();
   supply.Stop();
   const std::vector<std::string> log = supply.Log();
@@ -142,14 +145,16 @@ TEST_F(InstrumentPeer, FrequencyCounterOnAPseudoTerminal) {
   ASSERT_TRUE(frq);
   auto* probe = Place<TTestProbe>(sheet, 2400, 300);
   Connect(sheet, End(*frq), End(*probe->Inputs[0]), 1900);
-  TInstrumentPlayer counter(pty, false, [](const std::string& c) -> std::string {
-    return c == "D" ? "   12.3456KHzA 01FRQH  \r" : "";
-  });
+  TInstrumentPlayer counter(
+      pty, false, [](const std::string& c) -> std::string { return c == "D" ? "   12.3456KHzA 01FRQH  \r" : ""; });
   sheet.StartSimulation();
-  EXPECT_TRUE(PollUntil([&] {
-    sheet.SimulationStep();
-    return std::abs(static_cast<double>(probe->Value) - 12345.6) < 1e-6;
-  }, 10000)) << "FRQ reads " << static_cast<double>(probe->Value);
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        sheet.SimulationStep();
+        return std::abs(static_cast<double>(probe->Value) - 12345.6) < 1e-6;
+      },
+      10000))
+      << "FRQ reads " << static_cast<double>(probe->Value);
   sheet.StopSimulation();
   counter.Stop();
   for (const std::string& c : counter.Log()) EXPECT_EQ(c, "D");

@@ -21,9 +21,9 @@ void ReadInto(TIOInterface& d, const TBytes& bytes) {
   d.readFromStream(s, r);
 }
 
-const char* const kClasses[] = {"TLCR4080",   "TAN80",          "THT_Feuchte",         "THT_Wetter",
-                                "THT_Temp16", "TWettersensor",  "TP500",               "TMotech_LPS305",
-                                "TVoltcraft_MXG9810A",          "TVoltcraft_Digi35CPU"};
+const char* const kClasses[] = {
+    "TLCR4080",      "TAN80", "THT_Feuchte",    "THT_Wetter",          "THT_Temp16",
+    "TWettersensor", "TP500", "TMotech_LPS305", "TVoltcraft_MXG9810A", "TVoltcraft_Digi35CPU"};
 
 TEST_F(InstrumentRecords, RecordsEndWithTheComByteAndReadBackBitForBit) {
   for (const char* cls : kClasses) {

@@ -65,9 +65,9 @@ TEST_F(LcrMeter, FlagsAndOverloadsFollowTheirCharacters) {
   // Flags 27..36: S F H, value type 'V', REL 'R', L, TOL 'T', B A B.
   Push(Answer("LRB", "91234", '3', "9999", '9', "SFHVRLTBAB"));
   Cycle(*d);
-  const std::vector<std::pair<int, double>> expected = {
-      {1, 5}, {2, 5}, {3, 0}, {6, 5}, {9, 5}, {14, 0}, {17, 5}, {18, 5}, {19, 5}, {20, 'V'},
-      {21, 'R'}, {22, 5}, {23, 'T'}, {24, 5}, {25, 5}, {26, 5}};
+  const std::vector<std::pair<int, double>> expected = {{1, 5},    {2, 5},  {3, 0},  {6, 5},    {9, 5},    {14, 0},
+                                                        {17, 5},   {18, 5}, {19, 5}, {20, 'V'}, {21, 'R'}, {22, 5},
+                                                        {23, 'T'}, {24, 5}, {25, 5}, {26, 5}};
   for (const auto& [pin, value] : expected) EXPECT_EQ(Pin(*d, 0, pin), value) << "pin " << pin;
   d->SimStop();
 }
@@ -111,8 +111,7 @@ TEST_F(LcrMeter, MainFactors) {
                {"AR", '3', 12345},     {"BR", '6', 1.2345e7},  {"AR", '8', 0.12345},   {"XR", '4', 0.12345}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.FreqFn) + c.Range);
-    EXPECT_NEAR(static_cast<double>(LCRMainValue(c.FreqFn[0], c.FreqFn[1], c.Range, "12345")), c.Value,
-                1e-9 * c.Value);
+    EXPECT_NEAR(static_cast<double>(LCRMainValue(c.FreqFn[0], c.FreqFn[1], c.Range, "12345")), c.Value, 1e-9 * c.Value);
   }
 }
 
@@ -121,7 +120,7 @@ TEST_F(LcrMeter, SecondaryResistanceInRanges3To5IsScaledBy1000) {
     char Fn;
     char Range;
     double Value;
-  } cases[] = {{'R', '1', 123.4}, {'R', '2', 12.34}, {'R', '3', 1234}, {'R', '4', 123.4},
+  } cases[] = {{'R', '1', 123.4}, {'R', '2', 12.34},  {'R', '3', 1234},   {'R', '4', 123.4},
                {'R', '5', 123.4}, {'R', '6', 0.1234}, {'Q', '4', 0.1234}, {'D', '3', 1.234}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(1, c.Fn) + c.Range);
@@ -153,7 +152,9 @@ class Anemometer : public InstrumentTest {
  protected:
   // Characters 1..3, kind (4..5), sign (6), point (7), eight digits (8..15), CR.
   static std::string Record(std::string_view kind, char sign, char point, std::string_view digits) {
-    std::string r = "\x02" "AN";
+    std::string r =
+        "\x02"
+        "AN";
     r += kind;
     r += sign;
     r += point;

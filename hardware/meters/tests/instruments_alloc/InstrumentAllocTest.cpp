@@ -120,7 +120,10 @@ struct TDriverCase {
 
 const TDriverCase kCases[] = {
     {"TLCR4080", "CDAPA12345000000 56785432120000000000\r\n", 39},
-    {"TAN80", "\x02" "AN090100001234\r", 16},
+    {"TAN80",
+     "\x02"
+     "AN090100001234\r",
+     16},
     {"TWettersensor", std::string("\x02\x7F\x0D\x0E\x0F\x08\x09\x03", 8), 1},
     {"THT_Temp16", "I00000128AB3C0D1E2F\rV01FF38\rI000001AAAAAAAAAAAA\rV010190\r", 9},
     {"THT_Feuchte", "  V020FA0\rV01FF38\r", 5},
@@ -167,7 +170,10 @@ TEST_F(InstrumentAllocation, AnsweringDevicesCostTheCyclesNoAllocation) {
     ASSERT_TRUE(d);
     d->SimStart();
     ASSERT_TRUE(d->GetComm().Connected());
-    TPin* toggled = c.TogglePort >= 0 ? d->Ports[static_cast<std::size_t>(c.TogglePort)]->Pins[static_cast<std::size_t>(c.TogglePin)].get() : nullptr;
+    TPin* toggled =
+        c.TogglePort >= 0
+            ? d->Ports[static_cast<std::size_t>(c.TogglePort)]->Pins[static_cast<std::size_t>(c.TogglePin)].get()
+            : nullptr;
     const auto cycle = [&](int i) {
       if (toggled) toggled->SetValue(1 + (i & 1));
       d->MachEsJetzt();
@@ -191,9 +197,16 @@ TEST_F(InstrumentAllocation, SilentDevicesWaitOnlyTheirProtocolsWaits) {
   struct TCase {
     const char* Class;
     double MaxWaitPerCycleMs;
-  } cases[] = {{"TLCR4080", 0},   {"TAN80", 0},          {"TWettersensor", 0},       {"THT_Temp16", 0},
-               {"THT_Feuchte", 0}, {"THT_Wetter", 0},    {"TP500", 0},               {"TMotech_LPS305", 75.1},
-               {"TVoltcraft_Digi35CPU", 0},              {"TVoltcraft_MXG9810A", 0}};
+  } cases[] = {{"TLCR4080", 0},
+               {"TAN80", 0},
+               {"TWettersensor", 0},
+               {"THT_Temp16", 0},
+               {"THT_Feuchte", 0},
+               {"THT_Wetter", 0},
+               {"TP500", 0},
+               {"TMotech_LPS305", 75.1},
+               {"TVoltcraft_Digi35CPU", 0},
+               {"TVoltcraft_MXG9810A", 0}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Class);
     TVirtualClockScope clock(1'000'000);
