@@ -14,19 +14,18 @@ TRecord Record(std::uint8_t code, std::uint8_t d1, std::uint8_t d2, std::uint8_t
 
 class WeatherReceiver : public InstrumentTest {
  protected:
-  std::unique_ptr<TWettersensor> Sensor(int code, int com = 3) {
+  std::unique_ptr<TWettersensor> Sensor(int code) {
     auto d = std::make_unique<TWettersensor>();
     d->SetCode(code);
-    FakeCom(com);
-    d->SetComPort(com);
+    FakeCom(3);
+    d->SetComPort(3);
     d->SimStart();
     return d;
   }
-  // Bytes pushed, then one cycle per byte of each driver (and one more).
-  void Feed(const TRecord& r, std::initializer_list<TWettersensor*> drivers, int com = 3) {
-    FakeCom(com).Push(r);
-    for (std::size_t i = 0; i <= r.size(); ++i)
-      for (TWettersensor* d : drivers) Cycle(*d);
+  // Bytes pushed, then one cycle per byte (and one more).
+  void Feed(const TRecord& r, TWettersensor& d) {
+    FakeCom(3).Push(r);
+    for (std::size_t i = 0; i <= r.size(); ++i) Cycle(d);
   }
 };
 
@@ -56,7 +55,7 @@ TEST_F(WeatherReceiver, EveryKindDecodesByItsFormula) {
     SCOPED_TRACE(c.What);
     ResetWeatherRecordStates();
     auto d = Sensor(c.Code);
-    Feed(c.Bytes, {d.get()});
+    Feed(c.Bytes, *d);
     ASSERT_EQ(d->Ports[0]->Pins.size(), c.Pins.size());
     for (std::size_t i = 0; i < c.Pins.size(); ++i) EXPECT_NEAR(Pin(*d, 0, static_cast<int>(i)), c.Pins[i], 1e-9) << i;
     d->SimStop();
@@ -67,12 +66,12 @@ TEST_F(WeatherReceiver, OnlyCompleteRecordsDecodeAgainUntilTheNextStx) {
   auto d = Sensor(1);
   TRecord noEtx = Record(1, 0x01, 0x57);
   noEtx[7] = 0x04;
-  Feed(noEtx, {d.get()});
+  Feed(noEtx, *d);
   EXPECT_EQ(Pin(*d, 0, 0), 0.0) << "no ETX at position 8";
   TRecord shortOne = {0x02, 1, 0x01, 0x57, 0x03};
-  Feed(shortOne, {d.get()});
+  Feed(shortOne, *d);
   EXPECT_EQ(Pin(*d, 0, 0), 0.0) << "ETX at position 5";
-  Feed(Record(1, 0x01, 0x57), {d.get()});
+  Feed(Record(1, 0x01, 0x57), *d);
   EXPECT_EQ(Pin(*d, 0, 0), 21.5);
   SetPin(*d, 0, 0, 0);
   Cycle(*d);
@@ -82,21 +81,35 @@ TEST_F(WeatherReceiver, OnlyCompleteRecordsDecodeAgainUntilTheNextStx) {
   Cycle(*d, 3);
   EXPECT_EQ(Pin(*d, 0, 0), 0.0) << "a new STX ends it";
   // The top bit of every byte is cleared first: 0x82 and 0x83 frame a record too.
-  Feed({0x82, 0x81, 0x01, 0x57, 0x80, 0x80, 0x80, 0x83}, {d.get()});
+  Feed({0x82, 0x81, 0x01, 0x57, 0x80, 0x80, 0x80, 0x83}, *d);
   EXPECT_EQ(Pin(*d, 0, 0), 21.5);
   d->SimStop();
 }
 
 TEST_F(WeatherReceiver, TwoDriversOnOneReceiverTakeOnlyTheirRecords) {
-  auto outdoor = Sensor(1);
-  auto rain = Sensor(32);
-  Feed(Record(1, 0x01, 0x57), {outdoor.get(), rain.get()});
-  Feed(Record(32, 0x00, 0x09), {outdoor.get(), rain.get()});
-  Feed(Record(0, 0x02, 0x00), {outdoor.get(), rain.get()});
-  EXPECT_EQ(Pin(*outdoor, 0, 0), 21.5);
-  EXPECT_EQ(Pin(*rain, 0, 0), 9.0);
-  outdoor->SimStop();
-  rain->SimStop();
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  MapCom(5, pty.SlavePath);
+  TWettersensor outdoor, rain;
+  outdoor.SetCode(1);
+  rain.SetCode(32);
+  outdoor.SetComPort(5);
+  rain.SetComPort(5);
+  outdoor.SimStart();
+  rain.SimStart();
+  ASSERT_TRUE(outdoor.GetComm().Connected());
+  for (const TRecord& r : {Record(1, 0x01, 0x57), Record(32, 0x00, 0x09), Record(0, 0x05, 0x00)}) {
+    pty.Send(r);
+    ASSERT_TRUE(PollUntil([&] { return outdoor.GetComm().InQueCount() >= 8; }));
+    for (std::size_t i = 0; i <= r.size(); ++i) {
+      Cycle(outdoor);
+      Cycle(rain);
+    }
+  }
+  EXPECT_EQ(Pin(outdoor, 0, 0), 21.5);
+  EXPECT_EQ(Pin(rain, 0, 0), 9.0);
+  outdoor.SimStop();
+  rain.SimStop();
 }
 
 TEST_F(WeatherReceiver, ReceiversOnTwoPortsInterleavedInTimeNeverMix) {
