@@ -365,13 +365,17 @@ bool TNumEingabe::eventFilter(QObject* watched, QEvent* event) {
         ApplyInput();
         return true;
       }
+      // Tab moves the focus, as on the desktop, before any key handler sees it.
+      if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
       if (ClearOnKey) Edit->clear();
       ClearOnKey = false;
       return false;
     }
     case QEvent::FocusIn:
+      // After the edit's own handling, which selects all on a tab into it.
+      static_cast<QObject*>(Edit)->event(event);
       Edit->deselect();
-      return false;
+      return true;
     case QEvent::FocusOut: {
       // Only a move to another control takes the input over, not the window
       // losing activation or a context menu opening.
@@ -520,6 +524,12 @@ void TAuswahlliste::HotkeyDown(THotkey* hotkey) {
     default: break;
   }
   TakeIndex();
+}
+
+// A start shows every item in the drop-down; the panel's next paint goes back to 16.
+void TAuswahlliste::Paint(TCanvas& canvas) {
+  Combo->setMaxVisibleItems(16);
+  TPanelElement::Paint(canvas);
 }
 
 void TAuswahlliste::FitHeight() {

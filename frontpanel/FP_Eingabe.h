@@ -138,6 +138,7 @@ class TAuswahlliste : public TPanelElement {
   // The element is as high as its list box and its frame.
   void FitHeight();
 
+  void Paint(TCanvas& canvas) override;
   void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
   void ResetToDefault() override;
   bool GetBisteVSkalierbar() const override { return false; }

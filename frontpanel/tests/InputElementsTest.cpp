@@ -260,6 +260,7 @@ TEST_F(InputElements, TheHexComponentSetsFourBitsAndAText) {
   }
   TBound<TBTHexInput, THexInput> four;
   four.component->SetOutputCount(4);
+  EXPECT_EQ(OutputNames(*four.component), (std::vector<std::string>{"D3", "D2", "D1", "D0"}));
   four.element.SetStand(6);
   four.component->SimStart();
   TDrive(*four.component).Step();
@@ -324,6 +325,13 @@ TEST_F(InputElements, LeavingTheEditForAnotherControlTakesTheInputOver) {
   QApplication::sendEvent(n->Edit, &out);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(n->EditText(), "7");
+  // Tab leaves the edit without emptying it first, and the leaving takes it over.
+  n->ApplyInput();
+  n->Edit->setFocus(Qt::MouseFocusReason);
+  calls = 0;
+  QTest::keyClick(n->Edit, Qt::Key_Tab);
+  EXPECT_EQ(n->EditText(), " 7");
+  EXPECT_EQ(calls, 1);
   n->OnSetWert = nullptr;
 }
 
@@ -580,6 +588,7 @@ TEST_F(InputElements, SelectionListComponentOutputs) {
     e.OnListChanged(&e);
     EXPECT_EQ(OutputNames(c), k.names);
     c.SimStart();
+    EXPECT_EQ(e.Combo->maxVisibleItems(), k.items);
     e.Select(k.index);
     TDrive(c).Step();
     EXPECT_EQ(HighBits(c), k.high);
