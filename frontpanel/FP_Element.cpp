@@ -179,6 +179,25 @@ void BeginImageMap(TFP_Element& e, TStringList& lines) {
   lines.Add("<map name=\"" + n + "\">");
 }
 
+namespace {
+class TDoubleClickPass : public QObject {
+ public:
+  TDoubleClickPass(QObject* parent, std::function<void()> handler) : QObject(parent), handler_(std::move(handler)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    handler_();
+    return true;
+  }
+
+ private:
+  std::function<void()> handler_;
+};
+}  // namespace
+
+void PassDoubleClicks(QWidget& control, std::function<void()> handler) {
+  control.installEventFilter(new TDoubleClickPass(&control, std::move(handler)));
+}
+
 }  // namespace panel
 
 void TAdjustorElement::SaveState(TIniFile& ini, const std::string& prefix) {

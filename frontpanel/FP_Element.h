@@ -70,6 +70,9 @@ void WriteRefreshingDetail(TFP_Element& element, TStringList& lines);
 // The snapshot picture of the element with its image map opened: the lines
 // `<img ... usemap>` and `<map name>`; the caller adds the areas and "</map>".
 void BeginImageMap(TFP_Element& element, TStringList& lines);
+// A Qt control inside an element hands its double-clicks to `handler` (the
+// element's ElementDblClick) instead of taking them itself.
+void PassDoubleClicks(QWidget& control, std::function<void()> handler);
 
 }  // namespace panel
 
@@ -101,6 +104,13 @@ class TElementWidget : public QWidget, public Base {
     Base::SetBisteTransparent(flag);
     update();
   }
+  // A double-click on the element or on one of its inner controls.
+  void ElementDblClick() {
+    if (this->userEdit || this->RuntimeEditable) {
+      this->EditProperties();
+      update();
+    }
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -108,12 +118,7 @@ class TElementWidget : public QWidget, public Base {
     this->Paint(canvas);
   }
   // A double-click opens the property dialog in edit mode and, where allowed, at run time.
-  void mouseDoubleClickEvent(QMouseEvent*) override {
-    if (this->userEdit || this->RuntimeEditable) {
-      this->EditProperties();
-      update();
-    }
-  }
+  void mouseDoubleClickEvent(QMouseEvent*) override { ElementDblClick(); }
   void moveEvent(QMoveEvent*) override {
     this->Left = x();
     this->Top = y();

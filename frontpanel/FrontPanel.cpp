@@ -30,6 +30,8 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "frontpanel/FP_Eingabe.h"
+#include "frontpanel/FP_Joystick.h"
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Schalter.h"
@@ -101,6 +103,11 @@ void RegisterPanelClasses() {
   r.RegisterClass<TSchaltUhr>("TSchaltUhr");
   r.RegisterClass<TWochenSchaltuhr>("TWochenSchaltuhr");
   r.RegisterClass<TTagesSchaltuhr>("TTagesSchaltuhr");
+  r.RegisterClass<TFPJoystick>("TFPJoystick");
+  r.RegisterClass<TFPRaendel>("TFPRaendel");
+  r.RegisterClass<THexInput>("THexInput");
+  r.RegisterClass<TNumEingabe>("TNumEingabe");
+  r.RegisterClass<TAuswahlliste>("TAuswahlliste");
   for (void (*registration)() : ElementClassRegistrations()) registration();
   SetMeterPicturePainter(&PaintMeterLayoutPicture);
 }

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <Qt>
 
 namespace {
 
@@ -22,4 +23,24 @@ bool SetCursorPos(TPoint p) {
   if (!CanMovePointer()) return false;
   QCursor::setPos(p.X, p.Y);
   return true;
+}
+
+namespace {
+bool pointerHidden = false;
+bool HasPointer() {
+  return QGuiApplication::instance() && QGuiApplication::platformName() != QLatin1String("offscreen") &&
+         QGuiApplication::platformName() != QLatin1String("minimal");
+}
+}  // namespace
+
+void HidePointer() {
+  if (pointerHidden || !HasPointer()) return;
+  QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  pointerHidden = true;
+}
+
+void ShowPointer() {
+  if (!pointerHidden) return;
+  QGuiApplication::restoreOverrideCursor();
+  pointerHidden = false;
 }

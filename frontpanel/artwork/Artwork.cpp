@@ -30,6 +30,7 @@ const std::vector<std::uint32_t>& Palette256() {
 std::vector<TPicture> ArtworkPictures() {
   std::vector<TPicture> all = SwitchPictures();
   for (TPicture& p : KnobArtwork()) all.push_back(std::move(p));
+  for (TPicture& p : GlyphArtwork()) all.push_back(std::move(p));
   return all;
 }
 

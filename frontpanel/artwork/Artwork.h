@@ -41,6 +41,8 @@ std::vector<TPicture> SwitchPictures();
 // The knob pictures "POTI0" .. "POTI9", square, seen from above: metallic silver,
 // plastic grey, blue, green, red, yellow, metallic blue, green, red, yellow.
 std::vector<TPicture> KnobArtwork();
+// Button glyphs by name: "RETURN" (16 x 16, 16 colours).
+std::vector<TPicture> GlyphArtwork();
 // Every picture the generator writes.
 std::vector<TPicture> ArtworkPictures();
 

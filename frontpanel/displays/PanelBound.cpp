@@ -8,6 +8,7 @@
 #include "frontpanel/displays/BT_Bars.h"
 #include "frontpanel/displays/BT_Digits.h"
 #include "frontpanel/displays/BT_Einsteller.h"
+#include "frontpanel/displays/BT_Eingabe.h"
 #include "frontpanel/displays/BT_FPActivate.h"
 #include "frontpanel/displays/BT_LED.h"
 #include "frontpanel/displays/BT_Media.h"
@@ -58,12 +59,17 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTSchalter>("TBTSchalter");
   r.RegisterClass<TBTDPoti>("TBTDPoti");
   r.RegisterClass<TBTDSlider>("TBTDSlider");
+  r.RegisterClass<TBTHexInput>("TBTHexInput");
+  r.RegisterClass<TBTAuswahlliste>("TBTAuswahlliste");
+  r.RegisterClass<TBTRaendel>("TBTRaendel");
   r.RegisterClass<TBTPoti>("TBTPoti");
   r.RegisterClass<TBTSlider>("TBTSlider");
+  r.RegisterClass<TBTNumEingabe>("TBTNumEingabe");
   r.RegisterClass<TBTAnalogSchalter>("TBTAnalogSchalter");
   r.RegisterClass<TBTAnalogSchalter2>("TBTAnalogSchalter2");
   r.RegisterClass<TBTAnalogTaster>("TBTAnalogTaster");
   r.RegisterClass<TBTAnalogTaster2>("TBTAnalogTaster2");
+  r.RegisterClass<TBTJoyst>("TBTJoyst");
   r.RegisterClass<TBTStopUhr>("TBTStopUhr");
   r.RegisterClass<TBTSchaltUhr>("TBTSchaltUhr");
   r.RegisterClass<TBTTagesSchaltuhr>("TBTTagesSchaltuhr");

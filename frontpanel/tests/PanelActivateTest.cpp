@@ -214,9 +214,14 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
             (std::vector<std::string>{"TBTLed", "TBTDuoLED", "TBTRGB_LED", "TBTLampe", "TBTLedBar", "TBTLeuchtbalken",
                                       "TBTNumDisplay", "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment",
                                       "TBTCounter", "TBTZeiger", "TBTTabelle", "TBTProjektor", "TBTMediaPlayer", "TBTBrowser",
-                                      "TBTTaster", "TBTSchalter", "TBTDPoti", "TBTDSlider", "TBTPoti", "TBTSlider",
+                                      "TBTTaster", "TBTSchalter", "TBTDPoti", "TBTDSlider",
+                                      "TBTHexInput", "TBTAuswahlliste", "TBTRaendel",
+                                      "TBTPoti", "TBTSlider",
+                                      "TBTNumEingabe",
                                       "TBTAnalogSchalter",
-                                      "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2", "TBTStopUhr",
+                                      "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2",
+                                      "TBTJoyst",
+                                      "TBTStopUhr",
                                       "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate"}));
   InstallPanelBoundClasses();
   EXPECT_EQ(panel::ElementWiring, &WireBoundElement);
