@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/DeviceIo.h"
 #include "platform/Files.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
@@ -18,6 +19,7 @@
 #include "platform/Opc.h"
 #include "platform/Serial.h"
 #include "platform/Snmp.h"
+#include "testsupport/platform/FakeDeviceIo.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakeOpc.h"
@@ -75,6 +77,10 @@ TFakeMidi& TestMidi() {
   static TFakeMidi midi;
   return midi;
 }
+TFakeDeviceIo& TestDeviceIo() {
+  static TFakeDeviceIo io;
+  return io;
+}
 TFakeSnmp& TestSnmp() {
   static TFakeSnmp snmp;
   return snmp;
@@ -127,6 +133,8 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   SetHidBackend(&TestHid());
   SetJoystickBackend(&TestJoystick());
   SetMidiBackend(&TestMidi());
+  // Nor a kernel device file.
+  SetDeviceIo(&TestDeviceIo());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);
