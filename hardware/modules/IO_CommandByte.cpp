@@ -195,16 +195,6 @@ void TCompuLab::Reset() {
   TSerialInterface::Reset();
 }
 
-void TCompuLab::writeToStream(TStream& stream, TWriter& w) {
-  TSerialInterface::writeToStream(stream, w);
-  WriteComByte(*this, w);
-}
-
-void TCompuLab::readFromStream(TStream& stream, TReader& r) {
-  TSerialInterface::readFromStream(stream, r);
-  ReadComByte(*this, r);
-}
-
 void TCompuLab::SimStart() {
   Reset();
   TSerialInterface::SimStart();
@@ -330,16 +320,6 @@ void TSios::Reset() {
   TSerialInterface::Reset();
 }
 
-void TSios::writeToStream(TStream& stream, TWriter& w) {
-  TSerialInterface::writeToStream(stream, w);
-  WriteComByte(*this, w);
-}
-
-void TSios::readFromStream(TStream& stream, TReader& r) {
-  TSerialInterface::readFromStream(stream, r);
-  ReadComByte(*this, r);
-}
-
 void TSios::SimStart() {
   Reset();
   TSerialInterface::SimStart();
@@ -402,16 +382,6 @@ THTronic_USB_Modul::THTronic_USB_Modul() {
   Ports.push_back(std::make_unique<THTronic_USB_ModulAInPort>());
   RebuildPinList();
   UpdatePorts();
-}
-
-void THTronic_USB_Modul::writeToStream(TStream& stream, TWriter& w) {
-  TSerialInterface::writeToStream(stream, w);
-  WriteComByte(*this, w);
-}
-
-void THTronic_USB_Modul::readFromStream(TStream& stream, TReader& r) {
-  TSerialInterface::readFromStream(stream, r);
-  ReadComByte(*this, r);
 }
 
 void THTronic_USB_Modul::SetupComm() { ApplyLine(GetComm(), {TBaudRate::_115200, TParity::None, TStopBits::_1, false}); }

@@ -74,13 +74,11 @@ class TCompuLabAInPort : public TSerialPort {
   TAnswerWait Wait;
 };
 
-class TCompuLab : public TSerialInterface {
+class TCompuLab : public TComByteInterface {
  public:
   TCompuLab();
   void MachEsJetzt() override;
   void Reset() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   std::string Praefix() const override { return "CLAB"; }
   std::string BiboName() const override { return "CompuLAB RS232"; }
@@ -135,13 +133,11 @@ class TSiosAInPort : public TSerialPort {
   TAnswerWait Wait;
 };
 
-class TSios : public TSerialInterface {
+class TSios : public TComByteInterface {
  public:
   TSios();
   void MachEsJetzt() override;
   void Reset() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   std::string Praefix() const override { return "SIOS"; }
   std::string BiboName() const override { return "SIOS"; }
@@ -177,11 +173,9 @@ class THTronic_USB_ModulAInPort : public TSerialPort {
   void Request(TCate& c);
 };
 
-class THTronic_USB_Modul : public TSerialInterface {
+class THTronic_USB_Modul : public TComByteInterface {
  public:
   THTronic_USB_Modul();
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "HTR"; }
   std::string BiboName() const override { return "H-TRONIC USB"; }
   std::string Beschriftung() const override { return "H-TRONIC USB"; }

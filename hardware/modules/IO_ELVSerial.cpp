@@ -116,16 +116,6 @@ void TIO88::MachEsJetzt() {
   port.MachEsJetzt();
 }
 
-void TIO88::writeToStream(TStream& stream, TWriter& w) {
-  TSerialInterface::writeToStream(stream, w);
-  WriteComByte(*this, w);
-}
-
-void TIO88::readFromStream(TStream& stream, TReader& r) {
-  TSerialInterface::readFromStream(stream, r);
-  ReadComByte(*this, r);
-}
-
 void TIO88::SimStart() {
   TSerialInterface::SimStart();
   SetupComm();
@@ -220,16 +210,6 @@ void TSohInterface::MachEsJetzt() {
     InPort().MachEsJetzt();
     if (!InPort().Waiting) Phase = 0;
   }
-}
-
-void TSohInterface::writeToStream(TStream& stream, TWriter& w) {
-  TSerialInterface::writeToStream(stream, w);
-  WriteComByte(*this, w);
-}
-
-void TSohInterface::readFromStream(TStream& stream, TReader& r) {
-  TSerialInterface::readFromStream(stream, r);
-  ReadComByte(*this, r);
 }
 
 TELVInterfaceDOutPort::TELVInterfaceDOutPort() : TSohOutPort(kPcio16) {
@@ -501,14 +481,12 @@ void TM232::Reset() {
 }
 
 void TM232::writeToStream(TStream& stream, TWriter& w) {
-  TSerialInterface::writeToStream(stream, w);
-  WriteComByte(*this, w);
+  TComByteInterface::writeToStream(stream, w);
   for (bool b : directions_) w.WriteBoolean(b);
 }
 
 void TM232::readFromStream(TStream& stream, TReader& r) {
-  TSerialInterface::readFromStream(stream, r);
-  ReadComByte(*this, r);
+  TComByteInterface::readFromStream(stream, r);
   TLineDirections d;
   for (bool& b : d) b = r.ReadBoolean();
   // The lines decide the digital pins, whatever the stored pin records held.

@@ -36,12 +36,10 @@ class TIO88DInPort : public TSerialDInPort {
   void Take(std::uint8_t b);
 };
 
-class TIO88 : public TSerialInterface {
+class TIO88 : public TComByteInterface {
  public:
   TIO88();
   void MachEsJetzt() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   std::string Praefix() const override { return "IO88-"; }
   std::string BiboName() const override { return "ELV - IO88"; }
@@ -88,11 +86,9 @@ class TSohInPort : public TSerialPort {
   void Decode();
 };
 
-class TSohInterface : public TSerialInterface {
+class TSohInterface : public TComByteInterface {
  public:
   void MachEsJetzt() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   TSohOutPort& OutPort() const { return static_cast<TSohOutPort&>(*Ports[0]); }
   TSohInPort& InPort() const { return static_cast<TSohInPort&>(*Ports[1]); }
   // 0: the output port runs, 1: the input port.
@@ -181,7 +177,7 @@ class TM232AInPort : public TSerialPort {
   void Next();
 };
 
-class TM232 : public TSerialInterface {
+class TM232 : public TComByteInterface {
  public:
   TM232();
   void MachEsJetzt() override;

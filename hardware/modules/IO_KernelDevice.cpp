@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 
 #include "core/ByteSequence.h"
 #include "core/Translate.h"
@@ -22,19 +23,6 @@ std::string Hex4(unsigned v) {
   return s;
 }
 
-// "Kein", then prefix + 1..9.
-std::vector<std::string> DeviceNames(const std::string& prefix) {
-  std::vector<std::string> names{Translate("Kein")};
-  for (int n = 1; n <= kMaxDevice; ++n) names.push_back(prefix + std::to_string(n));
-  return names;
-}
-
-int DeviceChoice(std::uint16_t base) { return base <= kMaxDevice ? base : 0; }
-
-int OpenDevice(const std::string& prefix, std::uint16_t index) {
-  return DeviceIo().Open(prefix + std::to_string(static_cast<int>(index) - 1));
-}
-
 void SetBits(TIOPort& port, std::uint8_t bits, std::initializer_list<int> which) {
   std::size_t pin = 0;
   for (int bit : which) {
@@ -43,19 +31,41 @@ void SetBits(TIOPort& port, std::uint8_t bits, std::initializer_list<int> which)
   }
 }
 
-void WriteDeviceSettings(TIOInterface& d, TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", d.Name);
-  ini.WriteString(section, "Device", Hex4(d.BaseAddress));
-}
-
-void ReadDeviceSettings(TIOInterface& d, TIniFile& ini, const std::string& section) {
-  d.BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  d.UpdatePorts();
-}
-
 const char* AnalogInCaption() { return ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques"); }
 
 }  // namespace
+
+// ---- device files ----
+
+void TDeviceFileInterface::OpenDevice() {
+  handle_ = DeviceIo().Open(devicePrefix_ + std::to_string(static_cast<int>(BaseAddress) - 1));
+}
+
+void TDeviceFileInterface::CloseDevice() {
+  if (handle_ >= 0) DeviceIo().Close(handle_);
+  handle_ = -1;
+}
+
+void TDeviceFileInterface::AddDeviceRow() {
+  SetPinPanelPorts(Ports);
+  if (!KonfigDlg) return;
+  devices_ = {Translate("Kein")};
+  for (int n = 1; n <= kMaxDevice; ++n) devices_.push_back(itemPrefix_ + std::to_string(n));
+  dlgDevice_ = BaseAddress <= kMaxDevice ? BaseAddress : 0;
+  KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+}
+
+void TDeviceFileInterface::TakeDeviceRow() { BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice)); }
+
+void TDeviceFileInterface::WriteSettings(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "Device", Hex4(BaseAddress));
+}
+
+void TDeviceFileInterface::ReadSettings(TIniFile& ini, const std::string& section) {
+  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
+  UpdatePorts();
+}
 
 // ---- CompuLAB USB ----
 
@@ -67,7 +77,7 @@ TCompulabUSBAnalogInPort::TCompulabUSBAnalogInPort() {
   SetIsInput(true);
 }
 
-TCompulab_USB::TCompulab_USB() {
+TCompulab_USB::TCompulab_USB() : TDeviceFileInterface("\\\\.\\CompuLABusb_", "CompuLAB USB #") {
   Name = "CompuLAB USB";
   auto out = std::make_unique<TDOutPort>();
   out->Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
@@ -91,7 +101,7 @@ void TCompulab_USB::Select(std::uint8_t group) {
 void TCompulab_USB::SimStart() {
   if (BaseAddress == 0) return;
   Selection = 0x80;
-  handle_ = OpenDevice("\\\\.\\CompuLABusb_", BaseAddress);
+  OpenDevice();
   TIOInterface::SimStart();
   Select(0x80);
 }
@@ -99,8 +109,7 @@ void TCompulab_USB::SimStart() {
 void TCompulab_USB::SimStop() {
   if (BaseAddress == 0) return;
   TIOInterface::SimStop();
-  if (handle_ >= 0) DeviceIo().Close(handle_);
-  handle_ = -1;
+  CloseDevice();
 }
 
 void TCompulab_USB::MachEsJetzt() {
@@ -144,16 +153,13 @@ void TCompulab_USB::MachEsJetzt() {
 
 void TCompulab_USB::getKonfigData() {
   TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
+  AddDeviceRow();
   if (!KonfigDlg) return;
-  static std::vector<std::string> devices, modes;
-  devices = DeviceNames("CompuLAB USB #");
+  static std::vector<std::string> modes;
   modes = {Translate("Digital"), Translate("Analog")};
-  dlgDevice_ = DeviceChoice(BaseAddress);
   dlgLow_ = AnalogLow ? 1 : 0;
   dlgHigh_ = AnalogHigh ? 1 : 0;
   TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
-  sheet.AddCombo(Translate("Gerät"), dlgDevice_, devices, 130);
   sheet.AddCaption(Translate("Modus"));
   sheet.AddCombo("DI0 .. DI3", dlgLow_, modes, 130);
   sheet.AddCombo("DI4 .. DI7", dlgHigh_, modes, 130);
@@ -161,7 +167,7 @@ void TCompulab_USB::getKonfigData() {
 
 void TCompulab_USB::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice));
+  TakeDeviceRow();
   AnalogLow = dlgLow_ == 1;
   AnalogHigh = dlgHigh_ == 1;
   UpdatePorts();
@@ -179,8 +185,6 @@ void TCompulab_USB::readFromStream(TStream& stream, TReader& r) {
   AnalogHigh = r.ReadBoolean();
 }
 
-void TCompulab_USB::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
-void TCompulab_USB::ReadSettings(TIniFile& ini, const std::string& section) { ReadDeviceSettings(*this, ini, section); }
 
 // ---- SERAI 8/12 USB ----
 
@@ -280,7 +284,7 @@ TSerai812USBPortC::TSerai812USBPortC() {
   SetIsInput(true);
 }
 
-TSerai812_USB::TSerai812_USB() {
+TSerai812_USB::TSerai812_USB() : TDeviceFileInterface("\\\\.\\ezusb-", "SERAI USB #") {
   Name = "SERAI 8/12 USB";
   Ports.push_back(std::make_unique<TSerai812USBAnalogInPort>());
   Ports.push_back(std::make_unique<TSerai812USBPortA>());
@@ -319,7 +323,7 @@ void TSerai812_USB::SimStart() {
   if (BaseAddress == 0) return;
   lastC_ = -1;
   stepped_ = false;
-  handle_ = OpenDevice("\\\\.\\ezusb-", BaseAddress);
+  OpenDevice();
   WriteByte(0x7F92, 1);
   if (handle_ >= 0) {
     const std::size_t length = LoadIntelHexRecords(firmware_, image_);
@@ -335,8 +339,7 @@ void TSerai812_USB::SimStop() {
   if (BaseAddress == 0) return;
   TIOInterface::SimStop();
   WriteByte(0x7F92, 1);
-  if (handle_ >= 0) DeviceIo().Close(handle_);
-  handle_ = -1;
+  CloseDevice();
 }
 
 void TSerai812_USB::MachEsJetzt() {
@@ -367,21 +370,17 @@ void TSerai812_USB::MachEsJetzt() {
 
 void TSerai812_USB::getKonfigData() {
   TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
+  AddDeviceRow();
   if (!KonfigDlg) return;
-  static std::vector<std::string> devices, directions;
-  devices = DeviceNames("SERAI USB #");
+  static std::vector<std::string> directions;
   directions = {Translate("Eingang"), Translate("Ausgang")};
-  dlgDevice_ = DeviceChoice(BaseAddress);
   dlgPortC_ = portCOutput_ ? 1 : 0;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
-  sheet.AddCombo(Translate("Gerät"), dlgDevice_, devices, 130);
-  sheet.AddCombo("Port C", dlgPortC_, directions, 130);
+  KonfigDlg->PropScrollbox->AddCombo("Port C", dlgPortC_, directions, 130);
 }
 
 void TSerai812_USB::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice));
+  TakeDeviceRow();
   SetPortCOutput(dlgPortC_ == 1);
   RebuildPinList();
 }
@@ -396,5 +395,3 @@ void TSerai812_USB::readFromStream(TStream& stream, TReader& r) {
   SetPortCOutput(r.ReadBoolean());
 }
 
-void TSerai812_USB::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
-void TSerai812_USB::ReadSettings(TIniFile& ini, const std::string& section) { ReadDeviceSettings(*this, ini, section); }

@@ -13,6 +13,31 @@
 
 #include "hardware/framework/IO_Framework.h"
 
+// A driver on a kernel device file: the device index, its settings key
+// "Device", the handle while running and the dialog's device row.
+class TDeviceFileInterface : public TIOInterface {
+ public:
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+
+ protected:
+  // The device file's name without its number; the dialog's item without its number.
+  TDeviceFileInterface(const char* devicePrefix, const char* itemPrefix)
+      : devicePrefix_(devicePrefix), itemPrefix_(itemPrefix) {}
+  void OpenDevice();
+  void CloseDevice();
+  // After the driver's own rows: the pins panel and the "Gerät" row.
+  void AddDeviceRow();
+  void TakeDeviceRow();
+  int handle_ = -1;
+
+ private:
+  const char* devicePrefix_;
+  const char* itemPrefix_;
+  int dlgDevice_ = 0;
+  std::vector<std::string> devices_;
+};
+
 // ---- CompuLAB USB ----
 
 class TCompulabUSBAnalogInPort : public TIOPort {
@@ -20,7 +45,7 @@ class TCompulabUSBAnalogInPort : public TIOPort {
   TCompulabUSBAnalogInPort();
 };
 
-class TCompulab_USB : public TIOInterface {
+class TCompulab_USB : public TDeviceFileInterface {
  public:
   static constexpr std::uint32_t SelectCode = 4, ExchangeCode = 8;
   TCompulab_USB();
@@ -31,8 +56,6 @@ class TCompulab_USB : public TIOInterface {
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "CLAB"; }
   std::string BiboName() const override { return "CompuLAB USB"; }
   std::string Beschriftung() const override { return "CompuLAB USB"; }
@@ -45,8 +68,7 @@ class TCompulab_USB : public TIOInterface {
 
  private:
   void Select(std::uint8_t group);
-  int handle_ = -1;
-  int dlgDevice_ = 0, dlgLow_ = 0, dlgHigh_ = 0;
+  int dlgLow_ = 0, dlgHigh_ = 0;
 };
 
 // ---- SERAI 8/12 USB ----
@@ -76,7 +98,7 @@ class TSerai812USBPortC : public TIOPort {
   TSerai812USBPortC();
 };
 
-class TSerai812_USB : public TIOInterface {
+class TSerai812_USB : public TDeviceFileInterface {
  public:
   static constexpr std::uint32_t DownloadCode = 0x22206D, VendorCode = 0x222014;
   TSerai812_USB();
@@ -87,8 +109,6 @@ class TSerai812_USB : public TIOInterface {
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "SER"; }
   std::string BiboName() const override { return "SERAI 8/12 USB"; }
   std::string Beschriftung() const override { return "SERAI 8/12 USB"; }
@@ -100,7 +120,6 @@ class TSerai812_USB : public TIOInterface {
  private:
   void WriteByte(std::uint16_t address, std::uint8_t value);
   bool ReadBytes(std::uint16_t address, std::uint16_t count);
-  int handle_ = -1;
   bool portCOutput_ = false;
   int lastC_ = -1;
   bool stepped_ = false;
@@ -108,5 +127,5 @@ class TSerai812_USB : public TIOInterface {
   std::vector<std::string> firmware_;
   TSeraiImage image_{};
   std::array<std::uint8_t, 41> read_{};
-  int dlgDevice_ = 0, dlgPortC_ = 0;
+  int dlgPortC_ = 0;
 };

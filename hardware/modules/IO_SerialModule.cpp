@@ -4,26 +4,16 @@
 
 namespace serialmod {
 
-namespace {
-template <class F>
-void Quietly(F f) {
-  try {
-    f();
-  } catch (const ECommError&) {
-  }
-}
-}  // namespace
-
 void ApplyLine(TCate& c, const TLine& line) {
-  Quietly([&] { c.SetBaudRate(line.Baud); });
-  Quietly([&] { c.SetDatabits(TDataBits::_8); });
-  Quietly([&] { c.SetParity(line.Parity); });
-  Quietly([&] { c.SetStopbits(line.Stop); });
+  CommQuietly([&] { c.SetBaudRate(line.Baud); });
+  CommQuietly([&] { c.SetDatabits(TDataBits::_8); });
+  CommQuietly([&] { c.SetParity(line.Parity); });
+  CommQuietly([&] { c.SetStopbits(line.Stop); });
   c.Multimeter = line.Multimeter;
 }
 
 void SetBaud(TCate& c, TBaudRate baud) {
-  Quietly([&] { c.SetBaudRate(baud); });
+  CommQuietly([&] { c.SetBaudRate(baud); });
 }
 
 TCate* Open(const TSerialPort& port) {
@@ -32,12 +22,12 @@ TCate* Open(const TSerialPort& port) {
 }
 
 void Send(TCate& c, const std::uint8_t* data, std::size_t count) {
-  Quietly([&] { c.Write(data, static_cast<int>(count)); });
+  CommQuietly([&] { c.Write(data, static_cast<int>(count)); });
 }
 
 int Available(TCate& c) {
   int n = 0;
-  Quietly([&] { n = c.InQueCount(); });
+  CommQuietly([&] { n = c.InQueCount(); });
   return n > 0 ? n : 0;
 }
 
@@ -45,20 +35,26 @@ bool ReadOne(TCate& c, std::uint8_t& b) { return ReadSome(c, &b, 1) == 1; }
 
 int ReadSome(TCate& c, std::uint8_t* buffer, int count) {
   int n = 0;
-  Quietly([&] { n = c.Read(buffer, count); });
+  CommQuietly([&] { n = c.Read(buffer, count); });
   return n > 0 ? n : 0;
 }
 
 bool TransmitEmpty(TCate& c) {
   int n = 0;
-  Quietly([&] { n = c.OutQueCount(); });
+  CommQuietly([&] { n = c.OutQueCount(); });
   return n == 0;
 }
-
-void WriteComByte(TSerialInterface& d, TWriter& w) { w.WriteRawUInt8(static_cast<std::uint8_t>(d.ComNumber())); }
-
-void ReadComByte(TSerialInterface& d, TReader& r) { d.SetComPort(r.ReadRawUInt8()); }
 
 TPin* PinAt(TIOPort& port, std::size_t i) { return i < port.Pins.size() ? port.Pins[i].get() : nullptr; }
 
 }  // namespace serialmod
+
+void TComByteInterface::writeToStream(TStream& stream, TWriter& w) {
+  TSerialInterface::writeToStream(stream, w);
+  w.WriteRawUInt8(static_cast<std::uint8_t>(ComNumber()));
+}
+
+void TComByteInterface::readFromStream(TStream& stream, TReader& r) {
+  TSerialInterface::readFromStream(stream, r);
+  SetComPort(r.ReadRawUInt8());
+}

@@ -35,10 +35,6 @@ int ReadSome(TCate& c, std::uint8_t* buffer, int count);
 // The transmit queue holds nothing.
 bool TransmitEmpty(TCate& c);
 
-// The driver record's COM number as one raw byte after the port record.
-void WriteComByte(TSerialInterface& d, TWriter& w);
-void ReadComByte(TSerialInterface& d, TReader& r);
-
 // Pin i of a port, or nullptr: a stored record may bring fewer pins.
 TPin* PinAt(TIOPort& port, std::size_t i);
 
@@ -55,3 +51,10 @@ struct TRxText {
 };
 
 }  // namespace serialmod
+
+// A module driver whose record is the port record followed by its COM number as one byte.
+class TComByteInterface : public TSerialInterface {
+ public:
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+};

@@ -29,12 +29,20 @@ class TFakeDeviceIo : public IDeviceIo {
   std::deque<std::vector<std::uint8_t>> Answers;
   // Every control call fails.
   bool Failing = false;
+  // The answer of a control call when the script is empty.
+  std::vector<std::uint8_t> Standing;
+  // Off: calls are only counted (for tests that count allocations).
+  bool Recording = true;
+  long Count = 0;
 
   void Reset() {
     Present.clear();
     Calls.clear();
     Answers.clear();
     Failing = false;
+    Standing.clear();
+    Recording = true;
+    Count = 0;
   }
   std::vector<TFakeDeviceCall> ControlCalls() const {
     std::vector<TFakeDeviceCall> c;
@@ -48,10 +56,15 @@ class TFakeDeviceIo : public IDeviceIo {
   }
   bool Control(int, std::uint32_t code, const std::uint8_t* in, int inSize, std::uint8_t* out, int outSize,
                int& returned) override {
-    Calls.push_back({"Control", {}, code, std::vector<std::uint8_t>(in, in + std::max(inSize, 0)), outSize});
+    ++Count;
+    if (Recording) Calls.push_back({"Control", {}, code, std::vector<std::uint8_t>(in, in + std::max(inSize, 0)), outSize});
     returned = 0;
     if (Failing) return false;
-    if (Answers.empty()) return true;
+    if (Answers.empty()) {
+      returned = std::min(outSize, static_cast<int>(Standing.size()));
+      std::copy_n(Standing.begin(), returned, out);
+      return true;
+    }
     const std::vector<std::uint8_t> a = std::move(Answers.front());
     Answers.pop_front();
     returned = std::min(outSize, static_cast<int>(a.size()));

@@ -31,6 +31,17 @@ D& As(TIOInterface& d) {
   return static_cast<D&>(d);
 }
 
+// A driver of class D started, prepared until it awaits an answer, the line emptied.
+template <class D>
+std::function<std::unique_ptr<TIOInterface>(SerialIoTimeout&)> Awaiting(std::function<void(SerialIoTimeout&, D&)> prepare) {
+  return [prepare](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
+    auto d = t.MakeStarted<D>();
+    prepare(t, *d);
+    t.Line().TakeOut();
+    return d;
+  };
+}
+
 // Two steps later the driver's next request is out, or still nothing.
 std::function<void(SerialIoTimeout&, TIOInterface&, bool)> NextRequest(TByteVec next, int steps = 2) {
   return [next, steps](SerialIoTimeout& t, TIOInterface& d, bool givenUp) {
@@ -40,84 +51,47 @@ std::function<void(SerialIoTimeout&, TIOInterface&, bool)> NextRequest(TByteVec 
 }
 
 TEST_F(SerialIoTimeout, AwaitedAnswersAreGivenUpAfterOneSecond) {
+  const auto step = [](SerialIoTimeout&, TIOInterface& d) { d.MachEsJetzt(); };
   const TTimeoutRow rows[] = {
       {"IO88 partial answer",
-       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<TIO88>();
+       Awaiting<TIO88>([](SerialIoTimeout& t, TIO88& d) {
          t.Line().Push({0x02, 'I'});
-         d->MachEsJetzt();
-         t.Line().TakeOut();
-         return d;
-       },
+         d.MachEsJetzt();
+       }),
        [](SerialIoTimeout& t, TIOInterface& d, bool givenUp) {
          t.Line().Push({0x44, 0x03});
          As<TIO88>(d).InputNext = true;
          d.MachEsJetzt();
          EXPECT_EQ(d.Ports[1]->GetPortWord(), givenUp ? 0 : 0x44);
        }},
-      {"PC-IO 16 start-up acknowledgement", [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<TELVInterface>();
-         t.Line().TakeOut();
-         return d;
-       },
+      {"PC-IO 16 start-up acknowledgement", Awaiting<TELVInterface>([](SerialIoTimeout&, TELVInterface&) {}),
        NextRequest({0x01, 'F', 'G', 0x04})},
-      {"CSI 7002 relay acknowledgement",
-       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<TCSI7002>();
-         d->Ports[0]->SetPortWord(1);
-         d->MachEsJetzt();
-         t.Line().TakeOut();
-         return d;
-       },
+      {"CSI 7002 relay acknowledgement", Awaiting<TCSI7002>([](SerialIoTimeout&, TCSI7002& d) {
+         d.Ports[0]->SetPortWord(1);
+         d.MachEsJetzt();
+       }),
        NextRequest({0x01, 'D', 'E', 0x04})},
-      {"M232 output acknowledgement",
-       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<TM232>();
-         d->MachEsJetzt();
-         t.Line().TakeOut();
-         return d;
-       },
-       NextRequest({0x01, 'x', 0x0D})},
-      {"M232 analog answer",
-       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<TM232>();
-         d->Phase = 2;
-         d->MachEsJetzt();
-         t.Line().TakeOut();
-         return d;
-       },
+      {"M232 output acknowledgement", Awaiting<TM232>(step), NextRequest({0x01, 'x', 0x0D})},
+      {"M232 analog answer", Awaiting<TM232>([](SerialIoTimeout&, TM232& d) {
+         d.Phase = 2;
+         d.MachEsJetzt();
+       }),
        [](SerialIoTimeout& t, TIOInterface& d, bool givenUp) {
          // Given up, the next channel is read.
          d.MachEsJetzt();
          EXPECT_EQ(As<TM232>(d).AnalogPort().Channel, givenUp ? 1 : 0);
          NextRequest(givenUp ? TByteVec{0x01, 'W', 'F', 'F', 0x0D} : TByteVec{}, 1)(t, d, true);
        }},
-      {"CompuLAB silent module",
-       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<TCompuLab>();
-         d->MachEsJetzt();
-         t.Line().TakeOut();
-         return d;
-       },
-       // The outputs are refreshed again and the analog input asked.
-       NextRequest({'H', 0x00, ':'}, 1)},
-      {"SIOS silent module",
-       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<TSios>();
-         d->MachEsJetzt();
-         t.Line().TakeOut();
-         return d;
-       },
-       NextRequest({'A', 0x00, '0'}, 1)},
+      // The outputs are refreshed again and the analog input asked.
+      {"CompuLAB silent module", Awaiting<TCompuLab>(step), NextRequest({'H', 0x00, ':'}, 1)},
+      {"SIOS silent module", Awaiting<TSios>(step), NextRequest({'A', 0x00, '0'}, 1)},
       {"H-TRONIC lost answer",
-       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
-         auto d = t.MakeStarted<THTronic_USB_Modul>();
-         d->MachEsJetzt();
+       Awaiting<THTronic_USB_Modul>([](SerialIoTimeout& t, THTronic_USB_Modul& d) {
+         d.MachEsJetzt();
          t.Line().TakeOut();
          t.Line().Push({0x01, 0x02, 0x03});
-         d->MachEsJetzt();
-         return d;
-       },
+         d.MachEsJetzt();
+       }),
        [](SerialIoTimeout& t, TIOInterface& d, bool givenUp) {
          d.MachEsJetzt();
          EXPECT_EQ(t.Line().TakeOut(), givenUp ? TByteVec({'s', '9'}) : TByteVec());

@@ -11,16 +11,16 @@
 #include "SerialIoFixtures.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "testsupport/platform/FakeDeviceIo.h"
+#include "testsupport/platform/QuietSerialDevice.h"
 
 namespace {
 
 // A module on the line: every request frame gets its answer at once, kept in a
 // fixed ring, so the device itself allocates nothing once open.
-class TAnsweringDevice : public ISerialDevice {
+class TAnsweringDevice : public TQuietSerialDevice {
  public:
-  int Configure(const TSerialLineConfig&) override { return 0; }
   int ReadSome(std::uint8_t* buffer, int count) override {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(Mutex);
     int n = 0;
     while (n < count && head_ != tail_) {
       buffer[n++] = ring_[head_];
@@ -29,7 +29,7 @@ class TAnsweringDevice : public ISerialDevice {
     return n;
   }
   int WriteSome(const std::uint8_t* d, int count) override {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(Mutex);
     const auto at = [&](int i) -> int { return i < count ? d[i] : -1; };
     const auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
       for (std::uint8_t b : bytes) {
@@ -51,41 +51,17 @@ class TAnsweringDevice : public ISerialDevice {
       answer({0x03, 0xFF, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0});
     return count;
   }
-  bool WaitWritable(int) override { return true; }
   int InQueue() override {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(Mutex);
     return static_cast<int>((tail_ + ring_.size() - head_) % ring_.size());
   }
-  int OutQueue() override { return 0; }
   void Purge(bool input, bool) override {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(Mutex);
     if (input) head_ = tail_;
-  }
-  int SetLine(TSerialLine, bool) override { return 0; }
-  bool ModemStatus(std::uint32_t& status) override {
-    status = 0;
-    return true;
-  }
-  bool Counters(TSerialCounters&) override { return false; }
-  // No event ever: the port's thread only waits.
-  TSerialWait WaitEvent(bool, int ms) override {
-    std::unique_lock lock(mutex_);
-    woken_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return wake_; });
-    return std::exchange(wake_, false) ? TSerialWait::Woken : TSerialWait::Timeout;
-  }
-  void Wake() override {
-    {
-      std::lock_guard lock(mutex_);
-      wake_ = true;
-    }
-    woken_.notify_all();
   }
   std::atomic<long> Requests{0};
 
  private:
-  std::mutex mutex_;
-  std::condition_variable woken_;
-  bool wake_ = false;
   std::array<std::uint8_t, 4096> ring_{};
   std::size_t head_ = 0, tail_ = 0;
 };
@@ -157,28 +133,32 @@ TEST_F(SerialIoAlloc, ThousandAnsweredCyclesAllocateNothing) {
 TEST_F(SerialIoAlloc, KernelDeviceCyclesAllocateNothing) {
   TFakeDeviceIo& io = TestDeviceIo();
   io.Present = {"\\\\.\\CompuLABusb_0", "\\\\.\\ezusb-0"};
+  io.Standing.assign(41, 0x5A);
   for (const char* cls : {"TCompulab_USB", "TSerai812_USB"}) {
     SCOPED_TRACE(cls);
     TVirtualClockScope clock(1'000'000);
     auto d = Make(cls);
     d->BaseAddress = 1;
     if (auto* c = dynamic_cast<TCompulab_USB*>(d.get())) c->AnalogLow = c->AnalogHigh = true;
+    if (auto* s = dynamic_cast<TSerai812_USB*>(d.get())) s->SetPortCOutput(true);
     d->SimStart();
-    io.Calls.reserve(10'000);
-    for (int i = 0; i < 10; ++i) {
+    io.Recording = false;
+    const auto cycle = [&](int i) {
+      if (d->NumOutputs > 0) d->SetPinValue(0, (i / 7) % 2 ? 5.0L : 0.0L);
       d->MachEsJetzt();
       clock->AdvanceCycle();
-    }
+    };
+    for (int i = 0; i < 10; ++i) cycle(i);
+    const long calls = io.Count;
     const long before = gNews.load();
-    for (int i = 0; i < 1000; ++i) {
-      d->MachEsJetzt();
-      clock->AdvanceCycle();
-    }
-    const long news = gNews.load() - before;
-    // The fake records each call (its input bytes in a vector of their own).
-    EXPECT_LE(news, static_cast<long>(io.ControlCalls().size()));
+    for (int i = 10; i < 1010; ++i) cycle(i);
+    EXPECT_EQ(gNews.load() - before, 0);
+    EXPECT_GE(io.Count - calls, 1000);
+    bool anyInput = false;
+    for (int i = 0; i < d->InputPinCount(); ++i) anyInput |= d->GetInputValue(i) != 0.0L;
+    EXPECT_TRUE(anyInput) << "the answers reach the pins";
     d->SimStop();
-    io.Calls.clear();
+    io.Recording = true;
   }
 }
 
