@@ -22,6 +22,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Dde.h"
+#include "platform/DeviceIo.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
@@ -39,6 +40,7 @@
 #include "platform/Snmp.h"
 #include "platform/SystemInfo.h"
 #include "platform/WindowMessages.h"
+#include "testsupport/platform/FakeDeviceIo.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakeOpc.h"
@@ -90,6 +92,8 @@ void AddPlatformHooks(THookList& h) {
   h.Add([] { TestJoystick().Reset(); });
   h.KeepInstalled(SetMidiBackend);
   h.Add([] { TestMidi().Reset(); });
+  h.KeepInstalled(SetDeviceIo);  // kernel device files: the fake, emptied
+  h.Add([] { TestDeviceIo().Reset(); });
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });

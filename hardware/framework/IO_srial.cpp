@@ -9,16 +9,6 @@
 
 namespace {
 
-// A port object's settings may be refused by an open device; a driver's
-// configuration goes on without them.
-template <class F>
-void Quietly(F f) {
-  try {
-    f();
-  } catch (const ECommError&) {
-  }
-}
-
 TComPortEntry& Entry(int n) { return ComPortTable[static_cast<std::size_t>(std::clamp(n, 0, kMaxComNumber))]; }
 
 void Leave(int n) {
@@ -98,7 +88,7 @@ TCate& TSerialInterface::GetComm() {
 
 void TSerialInterface::SetupComm() {
   TCate& c = GetComm();
-  if (c.Port() != 0) Quietly([&] { c.SetPort(0); });
+  if (c.Port() != 0) CommQuietly([&] { c.SetPort(0); });
 }
 
 void TSerialInterface::SetComPort(int n) {
@@ -107,7 +97,7 @@ void TSerialInterface::SetComPort(int n) {
   TComPortEntry& target = Entry(n);
   if (!target.Comm) {
     target.Comm = std::make_unique<TCate>();
-    Quietly([&] { target.Comm->SetReadBufferSize(16000); });
+    CommQuietly([&] { target.Comm->SetReadBufferSize(16000); });
     // The driver's own settings go into the new object, reached by its number.
     comNumber_ = static_cast<std::int16_t>(n);
     SetupComm();
@@ -117,10 +107,10 @@ void TSerialInterface::SetComPort(int n) {
   if (from.Comm) {
     TCate& to = *target.Comm;
     const TCate& src = *from.Comm;
-    Quietly([&] { to.SetBaudRate(src.BaudRate()); });
-    Quietly([&] { to.SetParity(src.Parity()); });
-    Quietly([&] { to.SetDatabits(src.Databits()); });
-    Quietly([&] { to.SetStopbits(src.Stopbits()); });
+    CommQuietly([&] { to.SetBaudRate(src.BaudRate()); });
+    CommQuietly([&] { to.SetParity(src.Parity()); });
+    CommQuietly([&] { to.SetDatabits(src.Databits()); });
+    CommQuietly([&] { to.SetStopbits(src.Stopbits()); });
   }
   Leave(old);
   ++target.Users;
@@ -144,7 +134,7 @@ void TSerialInterface::SimStart() {
     try {
       c.SetPort(comNumber_);
     } catch (const std::exception&) {
-      Quietly([&] {
+      CommQuietly([&] {
         if (c.Port() != 0) c.SetPort(0);
       });
     }
@@ -157,22 +147,22 @@ void TSerialInterface::SimStop() {
   TCate& c = GetComm();
   c.PurgeIn();
   c.PurgeOut();
-  if (c.Port() != 0) Quietly([&] { c.SetPort(0); });
+  if (c.Port() != 0) CommQuietly([&] { c.SetPort(0); });
 }
 
 void TSerialInterface::Reset() {
   UpdatePorts();
   TCate& c = GetComm();
   const int remembered = c.Port();
-  if (remembered != 0) Quietly([&] { c.SetPort(0); });
+  if (remembered != 0) CommQuietly([&] { c.SetPort(0); });
   UpdatePorts();
-  if (remembered != c.Port()) Quietly([&] { c.SetPort(remembered); });
+  if (remembered != c.Port()) CommQuietly([&] { c.SetPort(remembered); });
   UpdatePorts();
   // Only what was queued when the reset began: a device that keeps sending cannot hold it.
   for (int left = c.InQueCount(); left > 0; --left) {
     std::uint8_t b = 0;
     int n = 0;
-    Quietly([&] { n = c.Read(&b, 1); });
+    CommQuietly([&] { n = c.Read(&b, 1); });
     if (n <= 0) break;
   }
   TIOInterface::Reset();
@@ -197,10 +187,10 @@ void TSerialInterface::setKonfigData() {
   SetComPort(DlgComChoice);
   TCate& c = GetComm();
   const auto pick = [](int i, int count) { return std::clamp(i, 0, count - 1); };
-  Quietly([&] { c.SetBaudRate(static_cast<TBaudRate>(pick(serialdlg::BaudIndex, kBaudRateCount))); });
-  Quietly([&] { c.SetDatabits(static_cast<TDataBits>(pick(serialdlg::DataIndex, 5))); });
-  Quietly([&] { c.SetParity(static_cast<TParity>(pick(serialdlg::ParityIndex, 5))); });
-  Quietly([&] { c.SetStopbits(static_cast<TStopBits>(pick(serialdlg::StopIndex, 3))); });
+  CommQuietly([&] { c.SetBaudRate(static_cast<TBaudRate>(pick(serialdlg::BaudIndex, kBaudRateCount))); });
+  CommQuietly([&] { c.SetDatabits(static_cast<TDataBits>(pick(serialdlg::DataIndex, 5))); });
+  CommQuietly([&] { c.SetParity(static_cast<TParity>(pick(serialdlg::ParityIndex, 5))); });
+  CommQuietly([&] { c.SetStopbits(static_cast<TStopBits>(pick(serialdlg::StopIndex, 3))); });
   RebuildPinList();
   ComRow = nullptr;
 }

@@ -19,6 +19,16 @@ class TComboPropEditor;
 
 constexpr int kMaxComNumber = 100;
 
+// Runs f; an error of the port object (a refused setting, a failed read or
+// write) is dropped: a driver's configuration and cycle go on without it.
+template <class F>
+void CommQuietly(F f) {
+  try {
+    f();
+  } catch (const ECommError&) {
+  }
+}
+
 struct TComPortEntry {
   std::unique_ptr<TCate> Comm;
   // Drivers whose COM number this is.

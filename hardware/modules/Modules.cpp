@@ -1,19 +1,32 @@
 #include "hardware/modules/Modules.h"
 
 #include "core/Registration.h"
+#include "hardware/modules/IO_CommandByte.h"
 #include "hardware/modules/IO_ELVCards.h"
+#include "hardware/modules/IO_ELVSerial.h"
+#include "hardware/modules/IO_KernelDevice.h"
 #include "hardware/modules/IO_KolterCards.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "hardware/modules/IO_PortCards.h"
 
 void RegisterModuleDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<TSerRelais>("TSerRelais");
   registry.RegisterClass<T8255Interface>("T8255Interface");
   registry.RegisterClass<TNelmorRelais>("TNelmorRelais");
   registry.RegisterClass<TNelmor_Brask>("TNelmor_Brask");
+  registry.RegisterClass<TCompuLab>("TCompuLab");
+  registry.RegisterClass<TCompulab_USB>("TCompulab_USB");
+  registry.RegisterClass<TSios>("TSios");
   registry.RegisterClass<TPIO32>("TPIO32");
+  registry.RegisterClass<TELVInterface>("TELVInterface");
+  registry.RegisterClass<TCSI7002>("TCSI7002");
+  registry.RegisterClass<TIO88>("TIO88");
   registry.RegisterClass<TPARVO9>("TPARVO9");
+  registry.RegisterClass<TM232>("TM232");
   registry.RegisterClass<TADA8>("TADA8");
   registry.RegisterClass<TADA162>("TADA162");
+  registry.RegisterClass<TSerai812_USB>("TSerai812_USB");
+  registry.RegisterClass<THTronic_USB_Modul>("THTronic_USB_Modul");
   registry.RegisterClass<TAD12LC>("TAD12LC");
   registry.RegisterClass<TOpto3>("TOpto3");
   registry.RegisterClass<TDAC4>("TDAC4");

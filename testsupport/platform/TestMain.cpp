@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/DynLib.h"
+#include "platform/DeviceIo.h"
 #include "platform/Files.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
@@ -19,6 +20,7 @@
 #include "platform/Opc.h"
 #include "platform/Serial.h"
 #include "platform/Snmp.h"
+#include "testsupport/platform/FakeDeviceIo.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/FakeNet.h"
 #include "testsupport/platform/FakeOpc.h"
@@ -79,6 +81,10 @@ TFakeMidi& TestMidi() {
   static TFakeMidi midi;
   return midi;
 }
+TFakeDeviceIo& TestDeviceIo() {
+  static TFakeDeviceIo io;
+  return io;
+}
 TFakeSnmp& TestSnmp() {
   static TFakeSnmp snmp;
   return snmp;
@@ -134,6 +140,8 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   // Nor a library installed on the machine: a library named without a folder is
   // looked for in the test's program folder only, where a test stages its fake.
   dynlib::SetProgramFolderOnly(true);
+  // Nor a kernel device file.
+  SetDeviceIo(&TestDeviceIo());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);
