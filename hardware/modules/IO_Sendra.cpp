@@ -330,6 +330,10 @@ bool TSendraConfig::Upload(TCate& port, bool permanent, int language) {
 void ReadSendraFile(const std::filesystem::path& path, TSendraConfig& config, TSendraFileSettings& settings) {
   TMemoryStream stream;
   stream.LoadFromFile(path);
+  ReadSendraStream(stream, config, settings);
+}
+
+void ReadSendraStream(TStream& stream, TSendraConfig& config, TSendraFileSettings& settings) {
   TReader r(stream);
   TSendraConfig read;
   read.ReadFromStream(r);

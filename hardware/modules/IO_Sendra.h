@@ -95,6 +95,7 @@ struct TSendraFileSettings {
 // A file that ends after the configuration gives the defaults; values are
 // clamped to the form's lists. Raises EReadError on a bad configuration.
 void ReadSendraFile(const std::filesystem::path& path, TSendraConfig& config, TSendraFileSettings& settings);
+void ReadSendraStream(TStream& stream, TSendraConfig& config, TSendraFileSettings& settings);
 void WriteSendraFile(const std::filesystem::path& path, const TSendraConfig& config,
                      const TSendraFileSettings& settings);
 

@@ -12,6 +12,7 @@
 #include "core/Registration.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/meters/Meters.h"
+#include "hardware/modules/Modules.h"
 #include "platform/ObjectStream.h"
 #include "platform/PortIo.h"
 #include "platform/Hid.h"
@@ -130,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Each later hardware family installs its drivers here too.
     InstallHardwareClasses();
     InstallMeterClasses();
+    InstallModuleClasses();
     RegisterBaseClasses(ClassRegistry());
     RegisterComponentClasses(ClassRegistry());
     return true;

@@ -366,7 +366,9 @@ TEST_F(SendraModule, UploadFrameSequenceAndPayloads) {
               HexBytes("54 03 5F 4C 4F 4E 00 42 31 2D 44 49 53 00 41 42 43 44 45 46"))
         << "names cut to 6 bytes, the third field without its terminator";
     EXPECT_EQ(frames[21][20], 0x46);
-    if (permanent) EXPECT_EQ(Payload(frames[25], 6), HexBytes("05 06 07 04 03 1A"));
+    if (permanent) {
+      EXPECT_EQ(Payload(frames[25], 6), HexBytes("05 06 07 04 03 1A"));
+    }
   }
   port.SetPort(0);
 }
