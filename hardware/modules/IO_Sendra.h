@@ -133,6 +133,8 @@ class TNelmor_SENDRA : public TSerialInterface {
     return {"TSerialInterface", "TIOInterface", "TIOPort"};
   }
 
+  // What the configuration form closed with (its dialog row's variable).
+  int FormResult = 0;
   // The configuration form's row in the driver's dialog, installed by the form.
   static inline std::function<void(TNelmor_SENDRA&, TPropScrollbox&)> FormRow;
 

@@ -1,6 +1,7 @@
 #include "hardware/modules/Modules.h"
 
 #include "core/Registration.h"
+#include "hardware/modules/DLG_Sendra.h"
 #include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_Sendra.h"
 
@@ -11,4 +12,7 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TNelmor_SENDRA>("TNelmor_SENDRA");
 }
 
-void InstallModuleClasses() { SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers); }
+void InstallModuleClasses() {
+  SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers);
+  InstallSendraForm();
+}
