@@ -132,8 +132,8 @@ void TSendraConfigForm::Build() {
   ConnectLabel = Text(UploadGroup, 330, 20, 45, "Connect?");
   ConnectLabel->setStyleSheet(QStringLiteral("color: red"));
   ConnectLabel->hide();
-  LanguageLabel = Text(UploadGroup, 236, 50, 60);
-  LanguageCombo = At<QComboBox>(UploadGroup, 296, 48, 75, 24);
+  LanguageLabel = Text(UploadGroup, 232, 50, 68);
+  LanguageCombo = At<QComboBox>(UploadGroup, 300, 48, 70, 24);
   LanguageCombo->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
   LanguageCombo->setCurrentIndex(0);
   LoadButton = At<QPushButton>(left, 10, 410, 185, 28);
