@@ -119,6 +119,7 @@ void SetupOrvikLine(TCate& c) {
 }
 
 void AddRequestDelayRow(TPropScrollbox& box, int& delay, int width) {
+  box.AddCaption(Translate("Optionen"));
   box.AddSpin("Request Delay [ms] ", delay, 0, 5300, width);
 }
 
@@ -387,7 +388,6 @@ void TNelmorFreq::getKonfigData() {
   box.AddCheck("B4 = ENABLE input (Counter) ", OptEnable);
   box.AddCheck("B1 = SYNC/TRG input (Generator 2)", OptSync);
   box.AddCheck("D7 = CLOCK output (Gate)", OptClock);
-  box.AddCaption(Translate("Optionen"));
   AddRequestDelayRow(box, Link.RequestDelay, 90);
 }
 
@@ -481,7 +481,6 @@ void TNelmor_Multi::getKonfigData() {
   TPropScrollbox& box = *KonfigDlg->PropScrollbox;
   AdcRows(box, AdcSource, Vref);
   if (typeid(*this) != typeid(TNelmor_Multi)) return;
-  box.AddCaption(Translate("Optionen"));
   AddRequestDelayRow(box, Link.RequestDelay, 120);
 }
 
@@ -620,7 +619,6 @@ void TNelmor_Incr::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg || typeid(*this) != typeid(TNelmor_Incr)) return;
   TPropScrollbox& box = *KonfigDlg->PropScrollbox;
-  box.AddCaption(Translate("Optionen"));
   AddRequestDelayRow(box, Link.RequestDelay, 120);
 }
 

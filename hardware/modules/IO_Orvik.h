@@ -50,7 +50,7 @@ class TOrvikLink {
 
 // 57600 baud, 8 data bits, no parity, 1 stop bit, plain byte mode.
 void SetupOrvikLine(TCate& comm);
-// The "Request Delay [ms] " row of the family.
+// The "Optionen" header and the "Request Delay [ms] " row of the family.
 void AddRequestDelayRow(TPropScrollbox& box, int& delay, int width);
 // Clamps a request delay or VREF read from a record to the dialog's 0..5300.
 int OrvikMs(int v);

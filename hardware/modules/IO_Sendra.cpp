@@ -467,7 +467,6 @@ void TNelmor_SENDRA::getKonfigData() {
   TPropScrollbox& box = *KonfigDlg->PropScrollbox;
   if (FormRow) FormRow(*this, box);
   box.AddCheck("Auto-Upload", AutoUpload);
-  box.AddCaption(Translate("Optionen"));
   AddRequestDelayRow(box, Link.RequestDelay, 120);
 }
 
