@@ -7,6 +7,7 @@
 #include "app/Main.h"
 #include "components/Families.h"
 #include "frontpanel/FrontPanel.h"
+#include "hardware/modules/DLG_Sendra.h"
 #include "platform/Application.h"
 #include "platform/audio/QtAudio.h"
 #include "platform/media/QtMedia.h"
@@ -33,11 +34,17 @@ int main(int argc, char** argv) {
 #endif
   InstallComponentFamilies();
   panel::FrontPanelFactory = &panel::MakeFrontPanel;
+  // Under the name of the SENDRA configuration program only its form runs.
+  if (argc > 0 && IsSendraStandAlone(argv[0])) {
+    RunSendraStandAlone();
+    return 0;
+  }
   TForm1::TStartOptions options;
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
   int rc = 0;
   {
     TForm1 form(std::move(options));
+    CreateSendraConfigForm();
     // SIGTERM and SIGINT end the program through the normal close, asking nothing.
     InstallTerminationHandler([&form] { form.Terminate(); });
     form.show();

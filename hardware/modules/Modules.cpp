@@ -1,19 +1,25 @@
 #include "hardware/modules/Modules.h"
 
 #include "core/Registration.h"
+#include "hardware/modules/DLG_Sendra.h"
 #include "hardware/modules/IO_CommandByte.h"
 #include "hardware/modules/IO_ELVCards.h"
 #include "hardware/modules/IO_ELVSerial.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "hardware/modules/IO_KolterCards.h"
 #include "hardware/modules/IO_MakerUSB.h"
+#include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_PortCards.h"
+#include "hardware/modules/IO_Sendra.h"
 
 void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TSerRelais>("TSerRelais");
   registry.RegisterClass<T8255Interface>("T8255Interface");
   registry.RegisterClass<TNelmorRelais>("TNelmorRelais");
   registry.RegisterClass<TNelmor_Brask>("TNelmor_Brask");
+  registry.RegisterClass<TNelmorFreq>("TNelmorFreq");
+  registry.RegisterClass<TNelmor_Multi>("TNelmor_Multi");
+  registry.RegisterClass<TNelmor_Incr>("TNelmor_Incr");
   registry.RegisterClass<TCompuLab>("TCompuLab");
   registry.RegisterClass<TCompulab_USB>("TCompulab_USB");
   registry.RegisterClass<TSios>("TSios");
@@ -38,6 +44,10 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TNelmor_DAC>("TNelmor_DAC");
   registry.RegisterClass<TNelmor_ADC>("TNelmor_ADC");
   registry.RegisterClass<TNelmor_ADC_PT100>("TNelmor_ADC_PT100");
+  registry.RegisterClass<TNelmor_SENDRA>("TNelmor_SENDRA");
 }
 
-void InstallModuleClasses() { SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers); }
+void InstallModuleClasses() {
+  SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers);
+  InstallSendraForm();
+}

@@ -64,6 +64,8 @@ class TFakeSerialLine {
   TSerialLineConfig Config;
   // Waits handed out one at a time by Round().
   bool DriveWaits = false;
+  // Answers what the program writes, as a device would (runs under Mutex).
+  std::function<void(TFakeSerialLine&, const std::uint8_t*, int)> Responder;
 
   void Push(const std::vector<std::uint8_t>& bytes) {
     {
@@ -166,6 +168,7 @@ class TFakeSerialDevice : public ISerialDevice {
     l_->OutRoom -= n;
     l_->Out.insert(l_->Out.end(), data, data + n);
     l_->Log.push_back({"Write", n});
+    if (l_->Responder) l_->Responder(*l_, data, n);
     return n;
   }
   bool WaitWritable(int ms) override {
