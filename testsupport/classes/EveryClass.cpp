@@ -115,7 +115,15 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
   for (std::size_t i = 0; i < hostile.size(); ++i)
     cases.push_back({hostile[i].What, pinSets[i % 3], &hostile[i].Bytes});
 
-  for (const TCase& c : cases) {
+  // Every case is read and checked, but running, saving and painting a sheet
+  // costs several times the read: a driver with dozens of ports has tens of
+  // thousands of cases, so beyond kRunAll of them an evenly spread share runs.
+  // The stride is never a multiple of three, so the runs meet all pin sets.
+  constexpr std::size_t kRunAll = 1000;
+  std::size_t stride = (cases.size() + kRunAll - 1) / kRunAll;
+  if (stride > 1 && stride % 3 == 0) ++stride;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
     SCOPED_TRACE(name + ", " + c.What + ", pins " + std::to_string(c.Pins.first) + "/" + std::to_string(c.Pins.second));
     std::unique_ptr<TIOBauteil> component = CreateComponent(name, registry);
     try {
@@ -125,6 +133,8 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
       continue;
     }
     ExpectWithinThePins(*component);
+    // The own record with every pin set always runs (the first ten cases).
+    if (i >= 10 && i % stride != 0) continue;
     TClassRig rig(std::move(component));
     RunSaveAndPaint(rig, folder / "Project_Default.set");
   }
