@@ -6,14 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
 
 #include "InstrumentFixtures.h"
+#include "testsupport/platform/QuietSerialDevice.h"
 
 namespace {
 std::atomic<long> gMainThreadNews{0};
@@ -45,10 +44,9 @@ namespace {
 
 // A device that always has the next `chunk` bytes of its script waiting (none
 // when silent), takes every write, and never wakes the event thread for input.
-class TScriptedDevice : public ISerialDevice {
+class TScriptedDevice : public TQuietSerialDevice {
  public:
   TScriptedDevice(std::string script, int chunk) : script_(std::move(script)), chunk_(chunk) {}
-  int Configure(const TSerialLineConfig&) override { return 0; }
   int ReadSome(std::uint8_t* buffer, int count) override {
     if (script_.empty()) return 0;
     const int n = std::min(count, chunk_);
@@ -62,28 +60,8 @@ class TScriptedDevice : public ISerialDevice {
     written_ += count;
     return count;
   }
-  bool WaitWritable(int) override { return true; }
   int InQueue() override { return script_.empty() ? 0 : chunk_; }
-  int OutQueue() override { return 0; }
   void Purge(bool, bool) override {}
-  int SetLine(TSerialLine, bool) override { return 0; }
-  bool ModemStatus(std::uint32_t& status) override {
-    status = 0;
-    return true;
-  }
-  bool Counters(TSerialCounters&) override { return false; }
-  TSerialWait WaitEvent(bool, int ms) override {
-    std::unique_lock lock(mutex_);
-    woken_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return wake_; });
-    return std::exchange(wake_, false) ? TSerialWait::Woken : TSerialWait::Timeout;
-  }
-  void Wake() override {
-    {
-      std::lock_guard lock(mutex_);
-      wake_ = true;
-    }
-    woken_.notify_all();
-  }
   long Written() const { return written_; }
 
  private:
@@ -91,9 +69,6 @@ class TScriptedDevice : public ISerialDevice {
   int chunk_;
   std::size_t at_ = 0;
   std::atomic<long> written_{0};
-  std::mutex mutex_;
-  std::condition_variable woken_;
-  bool wake_ = false;
 };
 
 class TScriptedBackend : public ISerialBackend {
