@@ -1,12 +1,14 @@
 #include "hardware/modules/Modules.h"
 
 #include "core/Registration.h"
+#include "hardware/modules/DLG_LCD.h"
 #include "hardware/modules/DLG_Sendra.h"
 #include "hardware/modules/IO_CommandByte.h"
 #include "hardware/modules/IO_ELVCards.h"
 #include "hardware/modules/IO_ELVSerial.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "hardware/modules/IO_KolterCards.h"
+#include "hardware/modules/IO_LCD.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_PortCards.h"
@@ -16,6 +18,7 @@
 void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TRelaiskarte>("TRelaiskarte");
   registry.RegisterClass<TSerRelais>("TSerRelais");
+  registry.RegisterClass<TLCD>("TLCD");
   registry.RegisterClass<T8255Interface>("T8255Interface");
   registry.RegisterClass<TNelmorRelais>("TNelmorRelais");
   registry.RegisterClass<TNelmor_Brask>("TNelmor_Brask");
@@ -55,4 +58,5 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
 void InstallModuleClasses() {
   SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers);
   InstallSendraForm();
+  InstallLCDForm();
 }
