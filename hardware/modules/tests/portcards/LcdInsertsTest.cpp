@@ -268,5 +268,31 @@ TEST_F(LcdInserts, AnInsertCountTheStreamCannotHoldIsAReadError) {
   }
 }
 
+TEST_F(LcdInserts, DamagedRecordsReadOrFailAsStreamErrors) {
+  // Valid records with some bytes changed: every outcome is a program or a stream error.
+  TLCDScreen source;
+  source.Inserts.push_back(std::make_unique<TInsert>());
+  source.Inserts.back()->Kind = ikBin;
+  const TBytes good = Written([&](TStream&, TWriter& w) { source.WriteInserts(w); });
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 2000; ++round) {
+    TBytes bytes = good;
+    for (int k = 0; k < 3; ++k) bytes[next() % bytes.size()] = static_cast<std::uint8_t>(next() >> 24);
+    TMemoryStream m;
+    m.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    m.SetPosition(0);
+    TLCDScreen s;
+    try {
+      TReader r(m);
+      s.ReadInserts(r);
+    } catch (const EStreamError&) {
+      continue;
+    }
+    s.BuildRows();
+    for (const std::string& row : s.Rows) ASSERT_EQ(row.size(), 50u);
+  }
+}
+
 }  // namespace
 }  // namespace portcards_test
