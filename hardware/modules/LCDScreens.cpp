@@ -126,12 +126,13 @@ Extended& LcdSampleValue() {
 }
 
 std::string& LcdSampleText() {
-  static std::string* sample = [] {
-    auto* s = new std::string;
-    s->reserve(lcd::MaxDigits + 1);
+  // Room for the longest sample, so rendering one allocates nothing.
+  static std::string sample = [] {
+    std::string s;
+    s.reserve(lcd::MaxDigits + 1);
     return s;
   }();
-  return *sample;
+  return sample;
 }
 
 // ---- inserts ----

@@ -99,6 +99,40 @@ TEST_F(PrinterPort, RelayCardWritesOneByteToTheMappedDeviceOnlyWhenItsPinsChange
   d.SimStop();
 }
 
+TEST_F(PrinterPort, ADeviceThatTakesNothingIsGivenUpAndCountsAsWritten) {
+  const std::filesystem::path dir = files::ProgramDir() / "lpt";
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "full").string();
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  MapLpt(1, fifo);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // A printer that is busy: the FIFO is full and nobody reads it.
+  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  std::size_t queued = 0;
+  const std::vector<std::uint8_t> block(4096, 0xAA);
+  for (ssize_t n; (n = write(filler, block.data(), block.size())) > 0;) queued += static_cast<std::size_t>(n);
+  for (std::uint8_t one = 0xAA; write(filler, &one, 1) == 1;) ++queued;
+  close(filler);
+  TPrinterScope device(FilePrinterDevice());
+
+  TRelaiskarte d;
+  d.BaseAddress = 1;
+  d.UpdatePorts();
+  d.SimStart();
+  High(*d.Ports[0], {3});
+  d.MachEsJetzt();
+  EXPECT_EQ(static_cast<TRelaiskarteOutPort&>(*d.Ports[0]).LastByte, 0x08);
+  std::vector<std::uint8_t> got(queued + 16);
+  std::size_t read_ = 0;
+  for (ssize_t n; (n = read(reader, got.data() + read_, got.size() - read_)) > 0;) read_ += static_cast<std::size_t>(n);
+  EXPECT_EQ(read_, queued) << "the byte the device did not take is not sent later";
+  close(reader);
+  d.SimStop();
+}
+
 TEST_F(PrinterPort, RelayCardNumbersNameTheirDeviceOrNone) {
   struct TCase {
     std::uint16_t Number;
