@@ -7,6 +7,7 @@
 #include "hardware/modules/IO_ELVSerial.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "hardware/modules/IO_KolterCards.h"
+#include "hardware/modules/IO_LineConverters.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_PortCards.h"
@@ -29,9 +30,20 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TIO88>("TIO88");
   registry.RegisterClass<TPARVO9>("TPARVO9");
   registry.RegisterClass<TM232>("TM232");
+  registry.RegisterClass<TADS12>("TADS12");
+  registry.RegisterClass<TADS12_API>("TADS12_API");
   registry.RegisterClass<TADA8>("TADA8");
   registry.RegisterClass<TADA162>("TADA162");
+  registry.RegisterClass<TLTC2400>("TLTC2400");
+  registry.RegisterClass<TSerai18>("TSerai18");
+  registry.RegisterClass<TSerai18_API>("TSerai18_API");
+  registry.RegisterClass<TSerai610>("TSerai610");
+  registry.RegisterClass<TSerai610_API>("TSerai610_API");
+  registry.RegisterClass<TSerai812>("TSerai812");
+  registry.RegisterClass<TSerai812_API>("TSerai812_API");
   registry.RegisterClass<TSerai812_USB>("TSerai812_USB");
+  registry.RegisterClass<T8KanalInterface>("T8KanalInterface");
+  registry.RegisterClass<T8KanalInterface_API>("T8KanalInterface_API");
   registry.RegisterClass<THTronic_USB_Modul>("THTronic_USB_Modul");
   registry.RegisterClass<TAD12LC>("TAD12LC");
   registry.RegisterClass<TOpto3>("TOpto3");
