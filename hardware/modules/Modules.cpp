@@ -7,6 +7,7 @@
 #include "hardware/modules/IO_ELVSerial.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "hardware/modules/IO_KolterCards.h"
+#include "hardware/modules/IO_KolterUSB.h"
 #include "hardware/modules/IO_LineConverters.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "hardware/modules/IO_Orvik.h"
@@ -53,6 +54,12 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TPCIDigitalkarte>("TPCIDigitalkarte");
   registry.RegisterClass<TCounter1>("TCounter1");
   registry.RegisterClass<TDAC416>("TDAC416");
+  registry.RegisterClass<TMini_Counter>("TMini_Counter");
+  registry.RegisterClass<TMini_DAC>("TMini_DAC");
+  registry.RegisterClass<TMini_IO>("TMini_IO");
+  registry.RegisterClass<TMini_Proto>("TMini_Proto");
+  registry.RegisterClass<TOpto4Out>("TOpto4Out");
+  registry.RegisterClass<TOpto4In>("TOpto4In");
   registry.RegisterClass<TNelmor_DAC>("TNelmor_DAC");
   registry.RegisterClass<TNelmor_ADC>("TNelmor_ADC");
   registry.RegisterClass<TNelmor_ADC_PT100>("TNelmor_ADC_PT100");
