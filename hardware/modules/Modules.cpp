@@ -13,6 +13,7 @@
 #include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_PortCards.h"
 #include "hardware/modules/IO_Sendra.h"
+#include "hardware/modules/IO_VModul.h"
 
 void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TSerRelais>("TSerRelais");
@@ -52,12 +53,18 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TADGVT>("TADGVT");
   registry.RegisterClass<TPCIAnalogkarte>("TPCIAnalogkarte");
   registry.RegisterClass<TPCIDigitalkarte>("TPCIDigitalkarte");
+  registry.RegisterClass<TVModul>("TVModul");
+  registry.RegisterClass<TVModulUSB>("TVModulUSB");
+  registry.RegisterClass<TVModulAD>("TVModulAD");
+  registry.RegisterClass<TVModulADUSB>("TVModulADUSB");
   registry.RegisterClass<TCounter1>("TCounter1");
   registry.RegisterClass<TDAC416>("TDAC416");
+  registry.RegisterClass<TxcomUSB>("TxcomUSB");
   registry.RegisterClass<TMini_Counter>("TMini_Counter");
   registry.RegisterClass<TMini_DAC>("TMini_DAC");
   registry.RegisterClass<TMini_IO>("TMini_IO");
   registry.RegisterClass<TMini_Proto>("TMini_Proto");
+  registry.RegisterClass<TMini_AD>("TMini_AD");
   registry.RegisterClass<TOpto4Out>("TOpto4Out");
   registry.RegisterClass<TOpto4In>("TOpto4In");
   registry.RegisterClass<TNelmor_DAC>("TNelmor_DAC");
