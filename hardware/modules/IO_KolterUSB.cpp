@@ -47,10 +47,8 @@ void TKolterUSBPort::WriteBits(std::uint16_t value, int last) {
   Line(TSerialLine::Rts, true);
   Delay(1);
   for (int i = 0; i <= last; ++i) {
-    if ((value >> i) & 1u)
-      DataHigh();
-    else
-      DataLow();
+    if ((value >> i) & 1u) DataHigh();
+    else DataLow();
     ClockPulse();
   }
   Line(TSerialLine::Rts, false);

@@ -85,10 +85,8 @@ Extended LtcValue(const char* bits, Extended full) {
   std::int64_t r = 0;
   for (int i = 4; i < 32; ++i) r = r * 2 + (bits[i] == '1' ? 1 : 0);
   constexpr std::int64_t k28 = std::int64_t{1} << 28;
-  if (bits[2] == '0')
-    r -= k28;
-  else if (bits[3] == '1')
-    r += k28 - 1;
+  if (bits[2] == '0') r -= k28;
+  else if (bits[3] == '1') r += k28 - 1;
   return static_cast<Extended>(r) / 268435455.0L * full;
 }
 
@@ -297,10 +295,8 @@ std::uint16_t Ads12Read(ILines& l, TIOPort& port) {
     l.Rts(false);
     port.Delay(-0.001);
     if (l.Cts()) continue;  // the output is inverted: a clear line is a 1
-    if (n >= 4)
-      result = static_cast<std::uint16_t>(result | (1u << (n - 4)));
-    else
-      result = 10000;
+    if (n >= 4) result = static_cast<std::uint16_t>(result | (1u << (n - 4)));
+    else result = 10000;
   }
   l.Break(true);
   l.Dtr(false);

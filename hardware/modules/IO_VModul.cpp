@@ -327,10 +327,8 @@ void TVModulADAInPort::MachEsJetzt() {
   if (!OnCom(*this)) return;
   const std::uint32_t now = GetTickCount();
   if (Since(now, LastAction) <= 8) return;
-  if (Pending)
-    Receive();
-  else
-    KanalAnfordern();
+  if (Pending) Receive();
+  else KanalAnfordern();
   LastAction = now;
 }
 

@@ -35,7 +35,9 @@ bool Picture(TIOInterface& d, const char* name) {
                                                               QLatin1String(name));
 }
 
-bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool Has(const std::vector<std::string>& v, const std::string& s) {
+  return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 TEST_F(LinesTest, RegisterDriverDialogShowsTheComAddresses) {
   TSerai812 d;

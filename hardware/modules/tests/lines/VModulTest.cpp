@@ -72,7 +72,8 @@ TEST_F(VModulTest, UsbRelayClocksWithZeroBytes) {
   d->Ports[0]->MachEsJetzt();
   EXPECT_EQ(m.Writes, (Writes{{0xA5C3, 16}}));
   std::vector<std::string> want{"Escape 3"};
-  for (int i = 0; i < 16; ++i) want.insert(want.end(), {(0xA5C3 >> i) & 1 ? "Escape 5" : "Escape 6", "Escape 9", "Write 1"});
+  for (int i = 0; i < 16; ++i)
+    want.insert(want.end(), {(0xA5C3 >> i) & 1 ? "Escape 5" : "Escape 6", "Escape 9", "Write 1"});
   want.push_back("Escape 4");
   EXPECT_EQ(Calls(), want);
   EXPECT_EQ(Line().TakeOut(), std::vector<std::uint8_t>(16, 0));
@@ -112,10 +113,8 @@ TEST_F(VModulTest, OptoReadsArePaced) {
     TMiniModuleModel m;
     m.Inputs = 0x00F0;
     std::unique_ptr<TVModul> d;
-    if (row.usb)
-      d = Started<TVModulUSB>(m);
-    else
-      d = Started<TVModul>(m);
+    if (row.usb) d = Started<TVModulUSB>(m);
+    else d = Started<TVModul>(m);
     auto& in = static_cast<TVModulInPort&>(*d->Ports[1]);
     in.MachEsJetzt();
     ASSERT_EQ(m.Loads, 1) << row.usb;

@@ -125,11 +125,10 @@ class LinesAlloc : public LinesTest {
     LinesTest::TearDown();
   }
   std::unique_ptr<TIOInterface> Make(const TDriverRow& row) {
-    auto d = std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(row.Class).release()));
-    if (auto* serial = dynamic_cast<TSerialInterface*>(d.get()))
-      serial->SetComPort(3);
-    else if (!row.Registers)
-      d->BaseAddress = 3;
+    auto d =
+        std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(row.Class).release()));
+    if (auto* serial = dynamic_cast<TSerialInterface*>(d.get())) serial->SetComPort(3);
+    else if (!row.Registers) d->BaseAddress = 3;
     d->UpdatePorts();
     // The waits spin the virtual clock without a window-message pass: no
     // window exists here, and the spins stay cheap.
@@ -165,10 +164,8 @@ TEST_F(LinesAlloc, ThousandAnsweredCyclesAllocateNothing) {
     const long before = gNews.load();
     for (int i = 10; i < 1010; ++i) cycle(i);
     EXPECT_EQ(gNews.load() - before, 0);
-    if (row.Registers)
-      EXPECT_GT(uart.Writes - writes, 100);
-    else
-      EXPECT_GT(backend.Last->Lines - lines, 10);
+    if (row.Registers) EXPECT_GT(uart.Writes - writes, 100);
+    else EXPECT_GT(backend.Last->Lines - lines, 10);
     d->SimStop();
     d.reset();
     ClearComPortTable();
