@@ -3,6 +3,7 @@
 // of the USB clock).
 #include "LinesFixtures.h"
 #include "hardware/modules/IO_VModul.h"
+#include "platform/SerialLine.h"
 
 namespace lines_test {
 namespace {
@@ -88,6 +89,9 @@ TEST_F(VModulTest, UsbRelayOnAPseudoTerminalSendsSixteenZeroBytes) {
   d.UpdatePorts();
   d.SimStart();
   ASSERT_NE(d.Device(), nullptr);
+  unsigned in = 0, out = 0;
+  ASSERT_EQ(serial::GetAnyBaud(pty.Slave(), in, out), 0);
+  EXPECT_EQ(out, 256000u);
   d.Ports[0]->SetPortWord(0x1234);
   d.Ports[0]->MachEsJetzt();
   EXPECT_EQ(pty.Expect(16), std::vector<std::uint8_t>(16, 0));
