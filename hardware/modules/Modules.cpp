@@ -8,12 +8,15 @@
 #include "hardware/modules/IO_ELVSerial.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "hardware/modules/IO_KolterCards.h"
+#include "hardware/modules/IO_KolterUSB.h"
 #include "hardware/modules/IO_LCD.h"
+#include "hardware/modules/IO_LineConverters.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_PortCards.h"
 #include "hardware/modules/IO_PrinterPort.h"
 #include "hardware/modules/IO_Sendra.h"
+#include "hardware/modules/IO_VModul.h"
 
 void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TRelaiskarte>("TRelaiskarte");
@@ -37,9 +40,20 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TPARVO9>("TPARVO9");
   registry.RegisterClass<TWatchdogRel>("TWatchdogRel");
   registry.RegisterClass<TM232>("TM232");
+  registry.RegisterClass<TADS12>("TADS12");
+  registry.RegisterClass<TADS12_API>("TADS12_API");
   registry.RegisterClass<TADA8>("TADA8");
   registry.RegisterClass<TADA162>("TADA162");
+  registry.RegisterClass<TLTC2400>("TLTC2400");
+  registry.RegisterClass<TSerai18>("TSerai18");
+  registry.RegisterClass<TSerai18_API>("TSerai18_API");
+  registry.RegisterClass<TSerai610>("TSerai610");
+  registry.RegisterClass<TSerai610_API>("TSerai610_API");
+  registry.RegisterClass<TSerai812>("TSerai812");
+  registry.RegisterClass<TSerai812_API>("TSerai812_API");
   registry.RegisterClass<TSerai812_USB>("TSerai812_USB");
+  registry.RegisterClass<T8KanalInterface>("T8KanalInterface");
+  registry.RegisterClass<T8KanalInterface_API>("T8KanalInterface_API");
   registry.RegisterClass<THTronic_USB_Modul>("THTronic_USB_Modul");
   registry.RegisterClass<TAD12LC>("TAD12LC");
   registry.RegisterClass<TOpto3>("TOpto3");
@@ -47,8 +61,20 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TADGVT>("TADGVT");
   registry.RegisterClass<TPCIAnalogkarte>("TPCIAnalogkarte");
   registry.RegisterClass<TPCIDigitalkarte>("TPCIDigitalkarte");
+  registry.RegisterClass<TVModul>("TVModul");
+  registry.RegisterClass<TVModulUSB>("TVModulUSB");
+  registry.RegisterClass<TVModulAD>("TVModulAD");
+  registry.RegisterClass<TVModulADUSB>("TVModulADUSB");
   registry.RegisterClass<TCounter1>("TCounter1");
   registry.RegisterClass<TDAC416>("TDAC416");
+  registry.RegisterClass<TxcomUSB>("TxcomUSB");
+  registry.RegisterClass<TMini_Counter>("TMini_Counter");
+  registry.RegisterClass<TMini_DAC>("TMini_DAC");
+  registry.RegisterClass<TMini_IO>("TMini_IO");
+  registry.RegisterClass<TMini_Proto>("TMini_Proto");
+  registry.RegisterClass<TMini_AD>("TMini_AD");
+  registry.RegisterClass<TOpto4Out>("TOpto4Out");
+  registry.RegisterClass<TOpto4In>("TOpto4In");
   registry.RegisterClass<TNelmor_DAC>("TNelmor_DAC");
   registry.RegisterClass<TNelmor_ADC>("TNelmor_ADC");
   registry.RegisterClass<TNelmor_ADC_PT100>("TNelmor_ADC_PT100");

@@ -66,6 +66,9 @@ class TFakeSerialLine {
   bool DriveWaits = false;
   // Answers what the program writes, as a device would (runs under Mutex).
   std::function<void(TFakeSerialLine&, const std::uint8_t*, int)> Responder;
+  // A device model behind the handshake lines: told of every line change, it
+  // sets Modem (runs under Mutex).
+  std::function<void(TFakeSerialLine&)> OnLineChange;
 
   void Push(const std::vector<std::uint8_t>& bytes) {
     {
@@ -195,6 +198,7 @@ class TFakeSerialDevice : public ISerialDevice {
     l_->Log.push_back({"Escape", kCodes[static_cast<int>(line)][on ? 1 : 0]});
     if (!l_->HasModemLines && line != TSerialLine::Break) return 25;
     (line == TSerialLine::Dtr ? l_->Dtr : line == TSerialLine::Rts ? l_->Rts : l_->Break) = on;
+    if (l_->OnLineChange) l_->OnLineChange(*l_);
     return 0;
   }
   bool ModemStatus(std::uint32_t& status) override {

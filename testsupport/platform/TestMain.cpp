@@ -46,7 +46,7 @@ void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 TFakePortIo& TestPortIo() {
   // Room for the accesses of a card driver's cycles, so cycles that log them allocate nothing.
   static TFakePortIo io;
-  static const bool roomy = (io.Log.reserve(1 << 18), true);
+  static const bool roomy = (io.Log.reserve(1 << 21), true);
   (void)roomy;
   return io;
 }
