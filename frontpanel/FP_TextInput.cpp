@@ -129,9 +129,7 @@ void TASCII_Display::PutChar(std::uint8_t code) {
   end.movePosition(QTextCursor::End);
   if (lines_.empty()) lines_.emplace_back();
   switch (code) {
-    case 7:
-      SystemBeep();
-      break;
+    case 7: SystemBeep(); break;
     case 8: {
       // Never joins lines: only a character of the last line goes.
       std::string& last = lines_.back();
@@ -145,8 +143,7 @@ void TASCII_Display::PutChar(std::uint8_t code) {
       end.deletePreviousChar();
       break;
     }
-    case 10:
-      break;
+    case 10: break;
     case 13:
       lines_.emplace_back();
       end.insertBlock();
@@ -157,9 +154,7 @@ void TASCII_Display::PutChar(std::uint8_t code) {
         first.removeSelectedText();
       }
       break;
-    case 18:
-      Clear();
-      break;
+    case 18: Clear(); break;
     default: {
       // Codes below 32 stand as they are; the rest are the code page's characters.
       const char32_t cp = code < 32 ? char32_t{code} : Cp1252ToCodePoint(code);
@@ -425,8 +420,7 @@ bool TFP_Str_Edit::eventFilter(QObject* watched, QEvent* event) {
       if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ApplyInput();
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -17,8 +17,7 @@ namespace inputs {
 inline void SetPaletteColours(QWidget& w, TColor background, TColor text) {
   QPalette p = w.palette();
   for (const auto role : {QPalette::Base, QPalette::Button, QPalette::Window}) p.setColor(role, ToQColor(background));
-  for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-    p.setColor(role, ToQColor(text));
+  for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) p.setColor(role, ToQColor(text));
   w.setPalette(p);
 }
 

@@ -8,8 +8,8 @@ namespace {
 
 constexpr TIndicatorRow kAsciiDisplay{
     "TASCII_Display", "ASCII", {"ASCII-Display", "ASCII display", "Afficheur ASCII"}, 18090, 10, 0};
-constexpr TIndicatorRow kTastatur{
-    "TTastatur", "KB", {"ASCII\rEingabe", "ASCII\rInput", "Entr\u00e9e\rASCII"}, 18130, 1, 9};
+constexpr TIndicatorRow kTastatur{"TTastatur", "KB", {"ASCII\rEingabe", "ASCII\rInput", "Entr\u00e9e\rASCII"},
+                                  18130,       1,    9};
 constexpr TIndicatorRow kStrEdit{"TFP_Str_Edit", "$EDT", {"$Eingabe", "$Edit", "$Entr\u00e9e"}, 18180, 0, 1};
 constexpr TIndicatorRow kSetliste{"TSetliste", "SL", {"Setliste", "Set list", "Liste de r\u00e9glages"}, 18140, 0, 2};
 

@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "PanelFixture.h"
 #include "TestPaths.h"

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/Beep.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -171,7 +173,13 @@ TEST_F(TextInputs, TextAreaRecordsAgainstHandMadeBytes) {
     TTastatur t;
     t.SetHintergrundFarbe(0x112233);
     TBytes tail;
-    tail.Int(128).Int(32).Str("Arial").Int(-13).Raw({0x00}).U32(static_cast<std::uint32_t>(clr::WindowText)).U32(0x112233);
+    tail.Int(128)
+        .Int(32)
+        .Str("Arial")
+        .Int(-13)
+        .Raw({0x00})
+        .U32(static_cast<std::uint32_t>(clr::WindowText))
+        .U32(0x112233);
     EXPECT_EQ(ElementTail(t), tail.s);
     TTastatur read;
     ReadBytes(ElementRecord(t), [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
@@ -198,12 +206,10 @@ TEST_F(TextInputs, TheDisplayComponentLatchesOnTheRiseAndWritesOnTheFall) {
     bool clr, clk;
     std::vector<std::string> lines;
   } steps[] = {
-      {65, true, false, {}},       {65, true, true, {}},        {0, true, false, {"A"}},
-      {0, true, true, {"A"}},      {65, true, true, {"A"}},     {65, true, false, {"A"}},
-      {65, true, true, {"A"}},     {65, true, false, {"AA"}},   {13, true, true, {"AA"}},
-      {13, true, false, {"AA", ""}}, {66, false, true, {}},    {66, false, false, {}},
-      {66, false, true, {}},       {66, true, false, {}},       {66, true, true, {}},
-      {66, true, false, {"B"}},
+      {65, true, false, {}},    {65, true, true, {}},          {0, true, false, {"A"}}, {0, true, true, {"A"}},
+      {65, true, true, {"A"}},  {65, true, false, {"A"}},      {65, true, true, {"A"}}, {65, true, false, {"AA"}},
+      {13, true, true, {"AA"}}, {13, true, false, {"AA", ""}}, {66, false, true, {}},   {66, false, false, {}},
+      {66, false, true, {}},    {66, true, false, {}},         {66, true, true, {}},    {66, true, false, {"B"}},
   };
   int n = 0;
   for (const auto& s : steps) {
@@ -461,8 +467,10 @@ TEST_F(TextInputs, TextInputWebForm) {
   TStringList map;
   e.WriteImageHtml(map);
   ASSERT_EQ(map.Count(), 4);
-  EXPECT_EQ(map[2], "<area shape=\"rect\" coords=\"0,0,160,21\" HREF=\"/Details?ClientNo=0&FPLNo=0&Control=$EDT1&Action=1\"alt=\""
-                    "Texteingabe\" title=\"Texteingabe\">");
+  EXPECT_EQ(
+      map[2],
+      "<area shape=\"rect\" coords=\"0,0,160,21\" HREF=\"/Details?ClientNo=0&FPLNo=0&Control=$EDT1&Action=1\"alt=\""
+      "Texteingabe\" title=\"Texteingabe\">");
 }
 
 TEST_F(TextInputs, TheStringEditPutsTheAcceptedTextOnItsOutput) {
@@ -566,9 +574,7 @@ TEST_F(TextInputs, SetListStateSelectsWithoutLoading) {
   TIniFile ini(dir_.Path() / "state.set");
   l.SaveState(ini, "P");
   EXPECT_EQ(ini.ReadInteger("P.SL1", "Index", 9), 1);
-  const struct {
-    int stored, selected;
-  } cases[] = {{0, 0}, {5, 0}, {2, 0}, {-1, -1}, {1, 1}, {-7, -1}};
+  const struct { int stored, selected; } cases[] = {{0, 0}, {5, 0}, {2, 0}, {-1, -1}, {1, 1}, {-7, -1}};
   l.Select(0);
   for (const auto& k : cases) {
     ini.WriteInteger("P.SL1", "Index", k.stored);
@@ -671,6 +677,79 @@ TEST_F(TextInputs, TheSetListComponentReportsTheChoice) {
   EXPECT_EQ(Entries(b.element), (std::vector<std::string>{"0", "A"}));
 }
 
+// ---- property dialogs ----
+
+std::vector<std::string> Translated(std::vector<std::string> captions, int hotkeys, bool editing) {
+  std::vector<std::string> out;
+  for (const std::string& c : captions) out.push_back(Translate(c));
+  out.push_back(Translate("Hotkeys"));
+  for (int i = 1; i <= hotkeys; ++i) out.push_back(Translate("Hotkey") + " " + std::to_string(i));
+  out.push_back(Translate("Optionen"));
+  out.push_back(Translate("Hinweistext"));
+  if (editing) out.push_back(Translate("Zur Laufzeit einstellbar"));
+  return out;
+}
+
+TEST_F(TextInputs, PropertyDialogRowsAndTheirEffect) {
+  TModalScript modal;
+  const std::vector<std::string> area = {"Farbe", "Text", "Hintergrund", "Schriftart", "Schriftart", "Stil"};
+  TASCII_Display display;
+  TTastatur keyboard;
+  TFP_Str_Edit edit;
+  TSetliste list;
+  const struct {
+    const char* name;
+    TFP_Element& element;
+    int help;
+    std::vector<std::string> rows;
+    int hotkeys;
+    bool editing;
+    // Sets rows of the open dialog; checked after OK.
+    std::function<void()> change, check;
+  } cases[] = {
+      {"display", display, 0, area, 5, true,
+       [] {
+         DialogRow<TColorPropEditor>(1)->SetColor(0x0000FF);
+         DialogRow<TColorPropEditor>(2)->SetColor(0x00FF00);
+       },
+       [&] {
+         EXPECT_EQ(display.TextFont.Color, 0x0000FF);
+         EXPECT_EQ(display.AreaColor, 0x00FF00);
+         EXPECT_EQ(FromQColor(display.Memo->palette().color(QPalette::Text)), 0x0000FFu);
+       }},
+      {"keyboard", keyboard, 0, area, 5, false, [] { DialogRow<TColorPropEditor>(2)->SetColor(0x00FF00); },
+       [&] { EXPECT_EQ(keyboard.HintergrundFarbe, 0x00FF00); }},
+      {"text input",
+       edit,
+       18180,
+       {"Farbe", "Hintergrund", "Vorgabe"},
+       5,
+       false,
+       [] { DialogRow<TEditPropEditor>(2)->SetText("neu"); },
+       [&] { EXPECT_EQ(edit.DefaultText, "neu"); }},
+      {"set list",
+       list,
+       18140,
+       {"Text", "Hintergrund"},
+       10,
+       false,
+       [] { DialogRow<TColorPropEditor>(0)->SetColor(0x0000FF); },
+       [&] { EXPECT_EQ(list.FontColor(), 0x0000FF); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.element.userEdit = k.editing;
+    modal.Then([&](QDialog&) {
+      EXPECT_EQ(Default_Dlg().HelpContext, k.help);
+      EXPECT_EQ(DialogRowCaptions(), Translated(k.rows, k.hotkeys, k.editing));
+      k.change();
+      return mrOk;
+    });
+    EXPECT_EQ(k.element.EditProperties(), mrOk);
+    k.check();
+  }
+}
+
 // ---- symbols ----
 
 TEST_F(TextInputs, ComponentSymbols) {
@@ -688,8 +767,10 @@ TEST_F(TextInputs, ComponentSymbols) {
     TColor colour;  // -1: the caption colour, red when selected
   };
   std::vector<Row> rows;
-  rows.push_back({MakeObject<TBTASCII_Display>(), {-35, -27, 35, 5}, clr::Gray, "TXT", {-25, -27}, 32, true, clr::Silver});
-  rows.push_back({MakeObject<TBTTastatur>(), {-50, -50, 50, -10}, clr::White, "ASCII", {-35, -45}, 32, true, clr::Gray});
+  rows.push_back(
+      {MakeObject<TBTASCII_Display>(), {-35, -27, 35, 5}, clr::Gray, "TXT", {-25, -27}, 32, true, clr::Silver});
+  rows.push_back(
+      {MakeObject<TBTTastatur>(), {-50, -50, 50, -10}, clr::White, "ASCII", {-35, -45}, 32, true, clr::Gray});
   rows.push_back({MakeObject<TBTSetliste>(), {}, 0, "SET", {-28, -30}, 32, true, clr::Gray});
   rows.push_back({MakeObject<TBTStrEdit>(), {}, 0, "$EDT", {-35, -24}, 35, false, -1});
   for (auto& row : rows) {
