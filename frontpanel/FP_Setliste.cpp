@@ -79,9 +79,19 @@ void TSetliste::FillList() {
 }
 
 std::string TSetliste::EntryText(int index) const {
-  if (index < 0 || index >= Count()) return {};
+  std::string text;
+  EntryText(index, text);
+  return text;
+}
+
+void TSetliste::EntryText(int index, std::string& out) const {
+  if (index < 0 || index >= Count()) {
+    out.clear();
+    return;
+  }
   const std::string& file = files_[static_cast<std::size_t>(index)];
-  return file.substr(0, file.size() - files::ExtractFileExt(file).size());
+  const std::size_t dot = file.rfind('.');
+  out.assign(file, 0, dot == std::string::npos ? file.size() : dot);
 }
 
 int TSetliste::SelectedIndex() const {

@@ -35,6 +35,8 @@ class TSetliste : public TPanelElement {
   void Select(int index);
   int Count() const { return static_cast<int>(files_.size()); }
   std::string EntryText(int index) const;
+  // The same into a buffer the caller keeps, so a steady choice costs no allocation.
+  void EntryText(int index, std::string& out) const;
   // The real name of the entry's file, without folder.
   const std::string& EntryFile(int index) const { return files_[static_cast<std::size_t>(index)]; }
   TColor FontColor() const { return fontColor_; }

@@ -191,7 +191,8 @@ void TBTSetliste::Calculate() {
   if (!list_ || OutputCount < 2) return;
   const int i = list_->SelectedIndex();
   SetOutputValue(1, i);
-  SetOutputString(0, list_->EntryText(i));
+  list_->EntryText(i, text_);
+  SetOutputString(0, text_);
 }
 
 void TBTSetliste::Paint(TCanvas& canvas) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "frontpanel/displays/BT_LED.h"
 
@@ -69,4 +70,5 @@ class TBTSetliste final : public TBTRowFront {
 
  private:
   TSetliste* list_ = nullptr;
+  std::string text_;
 };
