@@ -159,8 +159,16 @@ void TSetliste::ElementResized(int, int, int, int) {
 }
 
 // Leaving the list for another control drops the choice; the window losing
-// activation or a menu opening does not.
+// activation or a menu opening does not. A key that moves the choice loads it, as
+// a click does.
 bool TSetliste::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == List && event->type() == QEvent::KeyPress) {
+    const int before = SelectedIndex();
+    static_cast<QObject*>(List)->event(event);
+    if (SelectedIndex() != before) LoadSelected();
+    // A key the list leaves goes on to the panel as before (it ignores it once more).
+    return event->isAccepted();
+  }
   if (watched == List && event->type() == QEvent::FocusOut) {
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) Select(-1);

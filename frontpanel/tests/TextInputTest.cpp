@@ -542,6 +542,12 @@ TEST_F(TextInputs, SetListHotkeysLoadTheSelectedFile) {
     EXPECT_EQ(loaded, (std::vector<std::string>{k.file})) << k.action << " from " << k.before;
     EXPECT_EQ(l.EntryFile(l.SelectedIndex()), k.file);
   }
+  // Arrow keys move the choice and load it, as a click does; at the end nothing moves.
+  for (const auto& [key, file] : {std::pair{Qt::Key_Down, "b.est"}, {Qt::Key_Down, ""}, {Qt::Key_Up, "A.EST"}}) {
+    loaded.clear();
+    QTest::keyClick(l.List, key);
+    EXPECT_EQ(loaded, *file ? std::vector<std::string>{file} : std::vector<std::string>{}) << file;
+  }
   EXPECT_EQ(flagged, std::vector<bool>(flagged.size(), true));
   EXPECT_FALSE(panel::SetListLoading);
   // Nothing selected and action 0: nothing loads.
