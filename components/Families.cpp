@@ -16,6 +16,7 @@ void InstallComponentFamilies() {
   InstallAnalogClasses();
   InstallSystemClasses();
   SetStringDisplayRegistration(&RegisterStringDisplayClass);
+  SetStringEditRegistration(&RegisterStringEditClass);
   InstallPanelBoundClasses();
   InstallInstrumentClasses();
   InstallHardwareClasses();

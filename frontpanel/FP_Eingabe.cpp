@@ -16,6 +16,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "frontpanel/InputControls.h"
 #include "frontpanel/PictureResources.h"
 #include "platform/Bmp.h"
 #include "platform/GraphicsQt.h"
@@ -30,40 +31,13 @@ namespace {
 
 constexpr std::uint16_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
 
-void SetPaletteColours(QWidget& w, TColor background, TColor text) {
-  QPalette p = w.palette();
-  for (const auto role : {QPalette::Base, QPalette::Button, QPalette::Window}) p.setColor(role, ToQColor(background));
-  for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
-    p.setColor(role, ToQColor(text));
-  w.setPalette(p);
-}
-
-void SetFontPixels(QWidget& w, int pixels, bool bold) {
-  QFont f(FontFamilyFor("Arial"));
-  f.setPixelSize(std::max(1, pixels));
-  f.setBold(bold);
-  w.setFont(f);
-}
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The form field name of an element on a detail page.
-std::string FieldName(const TFP_Element& e) {
-  return "Client" + std::to_string(panel::WebClientNo) + ".FPL" + std::to_string(e.FrontplattenNR) + "." +
-         e.GetWebName();
-}
-
-void WriteSubmitLines(TStringList& lines) {
-  lines.Add("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
-  lines.Add("</form>");
-}
-
-// The picture with one area over the whole element, action 1, titled with the hint.
-void WriteSingleAreaMap(TFP_Element& e, TStringList& lines) {
-  panel::BeginImageMap(e, lines);
-  lines.Add(e.HtmlAreaRect(1, {0, 0, e.Width, e.Height}, e.Hint));
-  lines.Add("</map>");
-}
+using inputs::FieldName;
+using inputs::SetFontPixels;
+using inputs::SetPaletteColours;
+using inputs::WriteSingleAreaMap;
+using inputs::WriteSubmitLines;
 
 }  // namespace
 

@@ -35,7 +35,9 @@
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Schalter.h"
+#include "frontpanel/FP_Setliste.h"
 #include "frontpanel/FP_Slider.h"
+#include "frontpanel/FP_TextInput.h"
 #include "frontpanel/FP_Uhren.h"
 #include "frontpanel/displays/FP_Bars.h"
 #include "frontpanel/displays/FP_Counter.h"
@@ -108,6 +110,10 @@ void RegisterPanelClasses() {
   r.RegisterClass<THexInput>("THexInput");
   r.RegisterClass<TNumEingabe>("TNumEingabe");
   r.RegisterClass<TAuswahlliste>("TAuswahlliste");
+  r.RegisterClass<TSetliste>("TSetliste");
+  r.RegisterClass<TASCII_Display>("TASCII_Display");
+  r.RegisterClass<TTastatur>("TTastatur");
+  r.RegisterClass<TFP_Str_Edit>("TFP_Str_Edit");
   for (void (*registration)() : ElementClassRegistrations()) registration();
   SetMeterPicturePainter(&PaintMeterLayoutPicture);
 }
@@ -239,7 +245,7 @@ TFrontplatte::TFrontplatte() {
   Running = true;
   SetRunning(false);
   ShowDesign(root_);
-  SettingsLoadHook = [this](const std::string& file) { LoadSettingsFile(file); };
+  SettingsLoadHook = [this](const std::string& file) { LoadSettingsFile(file, SetListWebLoading); };
   ToolbarMode = 0;
   SyncTabBar();
 

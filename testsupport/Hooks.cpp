@@ -118,10 +118,12 @@ void AddPlatformHooks(THookList& h) {
 
 #elif defined(KORVIX_HOOKS_PLATFORM_UI)
 
+#include "platform/ui/Beep.h"
 #include "platform/ui/Modal.h"
 
 void AddPlatformUiHooks(THookList& h) {
   h.KeepInstalled(SetModalHandler);  // modal windows
+  h.Add([] { SetBeepHook(nullptr); });  // the warning sound
 }
 
 #elif defined(KORVIX_HOOKS_CORE)

@@ -20,10 +20,12 @@
 namespace {
 
 void (*gStringDisplay)(TClassRegistry&) = nullptr;
+void (*gStringEdit)(TClassRegistry&) = nullptr;
 
 }  // namespace
 
 void SetStringDisplayRegistration(void (*registration)(TClassRegistry&)) { gStringDisplay = registration; }
+void SetStringEditRegistration(void (*registration)(TClassRegistry&)) { gStringEdit = registration; }
 
 void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBT_DDE_Server>("TBT_DDE_Server");
@@ -54,6 +56,7 @@ void RegisterSystemClasses(TClassRegistry& r) {
   r.RegisterClass<TBTStrBuffer>("TBTStrBuffer");
   r.RegisterClass<TBTStrMux>("TBTStrMux");
   r.RegisterClass<TBTStrHold>("TBTStrHold");
+  if (gStringEdit) gStringEdit(r);
   r.RegisterClass<TBTStrInfo>("TBTStrInfo");
   r.RegisterClass<TBTStrFormat>("TBTStrFormat");
   r.RegisterClass<TBTStrParts>("TBTStrParts");

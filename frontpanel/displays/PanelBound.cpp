@@ -15,6 +15,7 @@
 #include "frontpanel/displays/BT_NumDisplay.h"
 #include "frontpanel/displays/BT_Schalter.h"
 #include "frontpanel/displays/BT_Tabelle.h"
+#include "frontpanel/displays/BT_TextInput.h"
 #include "frontpanel/displays/BT_Uhren.h"
 #include "platform/ClassRegistry.h"
 
@@ -61,7 +62,9 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTDSlider>("TBTDSlider");
   r.RegisterClass<TBTHexInput>("TBTHexInput");
   r.RegisterClass<TBTAuswahlliste>("TBTAuswahlliste");
+  r.RegisterClass<TBTTastatur>("TBTTastatur");
   r.RegisterClass<TBTRaendel>("TBTRaendel");
+  r.RegisterClass<TBTSetliste>("TBTSetliste");
   r.RegisterClass<TBTPoti>("TBTPoti");
   r.RegisterClass<TBTSlider>("TBTSlider");
   r.RegisterClass<TBTNumEingabe>("TBTNumEingabe");
@@ -75,9 +78,11 @@ void RegisterPanelBoundClasses(TClassRegistry& r) {
   r.RegisterClass<TBTTagesSchaltuhr>("TBTTagesSchaltuhr");
   r.RegisterClass<TBTWochenSchaltuhr>("TBTWochenSchaltuhr");
   r.RegisterClass<TBTFPActivate>("TBTFPActivate");
+  r.RegisterClass<TBTASCII_Display>("TBTASCII_Display");
 }
 
 void RegisterStringDisplayClass(TClassRegistry& r) { r.RegisterClass<TBTStrDisplay>("TBTStrDisplay"); }
+void RegisterStringEditClass(TClassRegistry& r) { r.RegisterClass<TBTStrEdit>("TBTStrEdit"); }
 
 void InstallPanelBoundClasses() {
   SetGroupRegistration(TClassGroup::PanelBound, &RegisterPanelBoundClasses);

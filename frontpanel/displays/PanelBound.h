@@ -17,6 +17,8 @@ class TIOBauteil;
 void RegisterPanelBoundClasses(TClassRegistry& registry);
 // The string display, which registers among the string components.
 void RegisterStringDisplayClass(TClassRegistry& registry);
+// The string edit, which registers among the string components too.
+void RegisterStringEditClass(TClassRegistry& registry);
 // Makes RegisterComponentClasses register the family and the binding wire the
 // elements; called once at start.
 void InstallPanelBoundClasses();

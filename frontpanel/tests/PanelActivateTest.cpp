@@ -215,14 +215,15 @@ TEST(PanelBoundFamily, RegistersItsComponentsInProgramOrder) {
                                       "TBTNumDisplay", "TBTLEDDisplay", "TBTTextDisplay", "TBTHexDisplay", "TBT7Segment",
                                       "TBTCounter", "TBTZeiger", "TBTTabelle", "TBTProjektor", "TBTMediaPlayer", "TBTBrowser",
                                       "TBTTaster", "TBTSchalter", "TBTDPoti", "TBTDSlider",
-                                      "TBTHexInput", "TBTAuswahlliste", "TBTRaendel",
+                                      "TBTHexInput", "TBTAuswahlliste", "TBTTastatur", "TBTRaendel", "TBTSetliste",
                                       "TBTPoti", "TBTSlider",
                                       "TBTNumEingabe",
                                       "TBTAnalogSchalter",
                                       "TBTAnalogSchalter2", "TBTAnalogTaster", "TBTAnalogTaster2",
                                       "TBTJoyst",
                                       "TBTStopUhr",
-                                      "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate"}));
+                                      "TBTSchaltUhr", "TBTTagesSchaltuhr", "TBTWochenSchaltuhr", "TBTFPActivate",
+                                      "TBTASCII_Display"}));
   InstallPanelBoundClasses();
   EXPECT_EQ(panel::ElementWiring, &WireBoundElement);
 }

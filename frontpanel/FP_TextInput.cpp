@@ -1,0 +1,487 @@
+#include "frontpanel/FP_TextInput.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "frontpanel/FP_Eingabe.h"
+#include "frontpanel/InputControls.h"
+#include "platform/Cp1252.h"
+#include "platform/GraphicsQt.h"
+#include "platform/HtmlEscape.h"
+#include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
+#include "platform/ui/Beep.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A text area without frame, filling the element inside its bevels.
+QPlainTextEdit* NewTextArea(QWidget* parent) {
+  auto* area = new QPlainTextEdit(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setLineWrapMode(QPlainTextEdit::NoWrap);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  return area;
+}
+
+void FillClientArea(TFP_Element& e, QWidget& control) {
+  const int f = e.FrameWidth();
+  control.setGeometry(f, f, std::max(0, e.Width - 2 * f), std::max(0, e.Height - 2 * f));
+}
+
+// The font of the text areas' records: name, the 16-bit height, the four style bits.
+void WriteAreaFont(TWriter& w, const TFont& font) {
+  w.WriteString(font.Name);
+  w.WriteInteger(static_cast<std::int16_t>(font.Height));
+  w.WriteRawUInt8(static_cast<std::uint8_t>(font.Style & 0x0F));
+  w.WriteRawUInt32(static_cast<std::uint32_t>(font.Color));
+}
+
+// Reads the font; a negative colour keeps the one there is.
+void ReadAreaFont(TReader& r, TFont& font) {
+  font.Name = r.ReadString();
+  font.Height = static_cast<std::int16_t>(r.ReadInteger());
+  font.Style = r.ReadRawUInt8() & 0x0F;
+  const auto colour = static_cast<TColor>(r.ReadRawUInt32());
+  if (colour >= 0) font.Color = colour;
+}
+
+void SetAreaFont(QPlainTextEdit& area, const TFont& font, TColor background) {
+  area.setFont(ToQFont(font));
+  inputs::SetPaletteColours(area, background, font.Color);
+}
+
+// The text areas' dialog: colours, font, hot keys and options.
+int EditAreaProperties(TFP_Element& e, TFont& font, TColor& background) {
+  TPropScrollbox& sheet = panel::PropertySheet(e, 0);
+  sheet.AddCaption(Translate("Farbe"));
+  sheet.AddColor(Translate("Text"), font.Color);
+  if (!e.AdaptBackground && !e.BisteTransparent) sheet.AddColor(Translate("Hintergrund"), background);
+  sheet.AddCaption(Translate("Schriftart"));
+  sheet.AddFontName(Translate("Schriftart"), font);
+  sheet.AddFontStyle(Translate("Stil"), font);
+  panel::AddHotkeyRows(sheet, e);
+  panel::AddHintRows(e);
+  return Default_Dlg().ShowModal();
+}
+
+TFont AreaFont(TColor colour) {
+  TFont font;
+  font.Name = "Arial";
+  font.Height = -13;
+  font.Color = colour;
+  return font;
+}
+
+}  // namespace
+
+// ---- ASCII display ----
+
+TASCII_Display::TASCII_Display() : Memo(NewTextArea(this)), TextFont(AreaFont(0x808000)) {
+  BevelInner = panel::bvLowered;
+  BevelOuter = panel::bvNone;
+  BevelWidth = 3;
+  Memo->setReadOnly(true);
+  Memo->setTabChangesFocus(false);
+  panel::PassDoubleClicks(*Memo, [this] { ElementDblClick(); });
+  panel::PassDoubleClicks(*Memo->viewport(), [this] { ElementDblClick(); });
+  Hint = "ASCII-Display";
+  panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR"});
+  SetHintergrundFarbe(0x09EAB7);
+  SetSize(160, 64);
+  ElementResized(0, 0, Width, Height);
+  ApplyFont();
+}
+
+void TASCII_Display::ElementResized(int, int, int, int) { FillClientArea(*this, *Memo); }
+
+void TASCII_Display::ColourArea() { inputs::SetPaletteColours(*Memo, AreaColor, TextFont.Color); }
+
+void TASCII_Display::ApplyFont() { SetAreaFont(*Memo, TextFont, AreaColor); }
+
+void TASCII_Display::SetHintergrundFarbe(TColor color) {
+  const bool changed = color != AreaColor;
+  AreaColor = color;
+  if (changed) ColourArea();
+  TPanelElement::SetHintergrundFarbe(color);
+}
+
+void TASCII_Display::Clear() {
+  lines_.clear();
+  Memo->clear();
+}
+
+void TASCII_Display::PutChar(std::uint8_t code) {
+  QTextCursor end(Memo->document());
+  end.movePosition(QTextCursor::End);
+  if (lines_.empty()) lines_.emplace_back();
+  switch (code) {
+    case 7: SystemBeep(); break;
+    case 8: {
+      // Never joins lines: only a character of the last line goes.
+      std::string& last = lines_.back();
+      if (last.empty()) break;
+      std::size_t pos = 0, start = 0;
+      while (pos < last.size()) {
+        start = pos;
+        NextUtf8CodePoint(last, pos);
+      }
+      last.erase(start);
+      end.deletePreviousChar();
+      break;
+    }
+    case 10: break;
+    case 13:
+      lines_.emplace_back();
+      end.insertBlock();
+      if (lines_.size() > kMaxLines) {
+        lines_.pop_front();
+        QTextCursor first(Memo->document());
+        first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        first.removeSelectedText();
+      }
+      break;
+    case 18: Clear(); break;
+    default: {
+      // Codes below 32 stand as they are; the rest are the code page's characters.
+      const char32_t cp = code < 32 ? char32_t{code} : Cp1252ToCodePoint(code);
+      std::string utf8;
+      AppendUtf8(utf8, cp);
+      lines_.back() += utf8;
+      end.insertText(Q(utf8));
+      break;
+    }
+  }
+}
+
+void TASCII_Display::HotkeyDown(THotkey* hotkey) {
+  if (hotkey->ActionIndex == 1) Clear();
+}
+
+void TASCII_Display::WriteToStream(TStream& stream, TWriter& w) {
+  TPanelElement::WriteToStream(stream, w);
+  w.WriteInteger(Width);
+  w.WriteInteger(Height);
+  WriteAreaFont(w, TextFont);
+  w.WriteRawUInt32(static_cast<std::uint32_t>(AreaColor));
+}
+
+void TASCII_Display::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
+  TPanelElement::ReadFromStream(stream, r, version);
+  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
+  SetSize(w, h);
+  ReadAreaFont(r, TextFont);
+  if (const auto background = static_cast<TColor>(r.ReadRawUInt32()); background >= 0) AreaColor = background;
+  ApplyFont();
+  update();
+}
+
+int TASCII_Display::EditProperties() {
+  TColor background = HintergrundFarbe;
+  const int result = EditAreaProperties(*this, TextFont, background);
+  SetHintergrundFarbe(background);
+  ApplyFont();
+  update();
+  return result;
+}
+
+// The received lines are the circuit's, not the author's: escaped.
+void TASCII_Display::WriteDetailHtml(TStringList& lines) {
+  WriteTitleHtml(lines);
+  for (const std::string& line : lines_) lines.Add(HtmlEscape(line) + "</BR>");
+  lines.Add("</BR>");
+}
+
+// ---- keyboard field ----
+
+TTastatur::TTastatur() : Memo(NewTextArea(this)), TextFont(AreaFont(clr::WindowText)) {
+  BevelInner = panel::bvLowered;
+  BevelWidth = 2;
+  Memo->installEventFilter(this);
+  Memo->setTabChangesFocus(false);
+  panel::PassDoubleClicks(*Memo, [this] { ElementDblClick(); });
+  panel::PassDoubleClicks(*Memo->viewport(), [this] { ElementDblClick(); });
+  Hint = ByLanguage("ASCII-Eingabefeld", "ASCII input field", "Entr\u00e9e de saisie ASCII");
+  setFocusPolicy(Qt::StrongFocus);
+  panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR"});
+  SetHintergrundFarbe(0xFFFFFF);
+  SetSize(128, 32);
+  ElementResized(0, 0, Width, Height);
+  ApplyFont();
+}
+
+TTastatur::~TTastatur() { Memo->removeEventFilter(this); }
+
+void TTastatur::ElementResized(int, int, int, int) { FillClientArea(*this, *Memo); }
+
+void TTastatur::ColourArea() { inputs::SetPaletteColours(*Memo, HintergrundFarbe, TextFont.Color); }
+
+void TTastatur::ApplyFont() { SetAreaFont(*Memo, TextFont, HintergrundFarbe); }
+
+void TTastatur::SetHintergrundFarbe(TColor color) {
+  const bool changed = color != HintergrundFarbe;
+  TPanelElement::SetHintergrundFarbe(color);
+  if (changed) ColourArea();
+}
+
+void TTastatur::SetZeichenFarbe(TColor colour) {
+  ZeichenFarbe = colour;
+  update();
+}
+
+void TTastatur::KeyPressed(int qtKey, const std::string& text) {
+  std::uint8_t code = 0;
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: code = 13; break;
+    case Qt::Key_Backspace: code = 8; break;
+    case Qt::Key_Tab: code = 9; break;
+    case Qt::Key_Escape: code = 27; break;
+    default: {
+      // A key that types nothing leaves both as they are.
+      if (text.empty()) return;
+      std::size_t pos = 0;
+      const char32_t cp = NextUtf8CodePoint(text, pos);
+      code = cp < 0x80 ? static_cast<std::uint8_t>(cp) : CodePointToCp1252(cp);
+      break;
+    }
+  }
+  LastKey = code;
+  KeyHeld = true;
+}
+
+void TTastatur::KeyReleased() { KeyHeld = false; }
+
+void TTastatur::Clear() { Memo->clear(); }
+
+void TTastatur::HotkeyDown(THotkey* hotkey) {
+  if (hotkey->ActionIndex == 1) Clear();
+}
+
+bool TTastatur::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Memo) return TPanelElement::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    KeyPressed(key->key(), key->text().toStdString());
+  } else if (event->type() == QEvent::KeyRelease) {
+    // Auto-repeat sends releases between its presses; the key is still down.
+    if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) KeyReleased();
+  }
+  return false;
+}
+
+void TTastatur::WriteToStream(TStream& stream, TWriter& w) {
+  TPanelElement::WriteToStream(stream, w);
+  w.WriteInteger(Width);
+  w.WriteInteger(Height);
+  WriteAreaFont(w, TextFont);
+  w.WriteRawUInt32(static_cast<std::uint32_t>(HintergrundFarbe));
+}
+
+void TTastatur::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
+  TPanelElement::ReadFromStream(stream, r, version);
+  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
+  SetSize(w, h);
+  ReadAreaFont(r, TextFont);
+  if (const auto background = static_cast<TColor>(r.ReadRawUInt32()); background >= 0) SetHintergrundFarbe(background);
+  ApplyFont();
+  update();
+}
+
+int TTastatur::EditProperties() {
+  TColor background = HintergrundFarbe;
+  const int result = EditAreaProperties(*this, TextFont, background);
+  SetHintergrundFarbe(background);
+  ApplyFont();
+  update();
+  return result;
+}
+
+void TTastatur::SaveState(TIniFile& ini, const std::string& prefix) {
+  ini.WriteInteger(prefix + "." + Designation, "Value", LastKey);
+}
+
+bool TTastatur::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  const std::string section = prefix + "." + Designation;
+  if (checkOnly) return ini.ValueExists(section, "Value");
+  LastKey = static_cast<std::uint8_t>(ini.ReadInteger(section, "Value", 0) & 0xFF);
+  return true;
+}
+
+// ---- text input ----
+
+TFP_Str_Edit::TFP_Str_Edit() : Edit(new QLineEdit(this)), Button(NewReturnButton(this, [this] { ApplyInput(); })) {
+  BevelOuter = panel::bvLowered;
+  BevelWidth = 1;
+  BorderWidth = 0;
+  HintergrundFarbe = 0;
+  Edit->setFrame(false);
+  Edit->installEventFilter(this);
+  QObject::connect(Edit, &QLineEdit::textChanged, [this] { MarkEdited(); });
+  panel::PassDoubleClicks(*Edit, [this] { ElementDblClick(); });
+  panel::PassDoubleClicks(*Button, [this] { ElementDblClick(); });
+  Hint = ByLanguage("Texteingabe", "Text input", "Entr\u00e9e texte");
+  panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR", "= RST"});
+  SetSize(160, 21);
+  ElementResized(0, 0, Width, Height);
+  SetEditText(DefaultText);
+  ColourEdit(HintergrundFarbe, TextColor);
+}
+
+TFP_Str_Edit::~TFP_Str_Edit() { Edit->removeEventFilter(this); }
+
+std::string TFP_Str_Edit::EditText() const { return Edit->text().toStdString(); }
+
+void TFP_Str_Edit::SetEditText(const std::string& text) { Edit->setText(Q(text)); }
+
+void TFP_Str_Edit::ColourEdit(TColor background, TColor text) { inputs::SetPaletteColours(*Edit, background, text); }
+
+void TFP_Str_Edit::ApplyInput() {
+  CurrentText = EditText();
+  if (OnSetWert) OnSetWert(this);
+  ColourEdit(HintergrundFarbe, TextColor);
+  update();
+}
+
+// A text not yet taken over stands out in the inverse of the text colour.
+void TFP_Str_Edit::MarkEdited() { ColourEdit(TextColor ^ 0xFFFFFFu, TextColor); }
+
+void TFP_Str_Edit::FitFont() { inputs::SetFontPixels(*Edit, Edit->height() - 4, false); }
+
+void TFP_Str_Edit::ElementResized(int, int, int, int) {
+  const int f = FrameWidth(), inner = std::max(0, Height - 2 * f);
+  constexpr int kButton = 17;
+  Button->setGeometry(std::max(f, Width - f - kButton), f, kButton, inner);
+  Edit->setGeometry(f, f, std::max(0, Width - 2 * f - kButton), inner);
+  FitFont();
+}
+
+void TFP_Str_Edit::TakeText(const std::string& text) {
+  CurrentText = text;
+  SetEditText(CurrentText);
+  if (OnSetWert) OnSetWert(this);
+  ApplyInput();
+}
+
+// Any hot key discards a text typed but not taken over.
+void TFP_Str_Edit::HotkeyDown(THotkey* hotkey) {
+  if (hotkey->ActionIndex == 1) TakeText({});
+  else if (hotkey->ActionIndex == 2) TakeText(DefaultText);
+  else TakeText(CurrentText);
+}
+
+void TFP_Str_Edit::ResetToDefault() { TakeText(DefaultText); }
+
+void TFP_Str_Edit::WebValue(const std::string& text) {
+  SetEditText(text);
+  ApplyInput();
+}
+
+// Only a new background reaches the edit, so a text not yet taken over keeps standing out.
+void TFP_Str_Edit::SetHintergrundFarbe(TColor color) {
+  const bool changed = color != HintergrundFarbe;
+  TPanelElement::SetHintergrundFarbe(color);
+  if (changed) ColourEdit(HintergrundFarbe, TextColor);
+}
+
+bool TFP_Str_Edit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Edit) return TPanelElement::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        ApplyInput();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::FocusIn:
+      // After the edit's own handling, which selects all on a tab into it.
+      static_cast<QObject*>(Edit)->event(event);
+      Edit->deselect();
+      return true;
+    case QEvent::FocusOut: {
+      // Only a move to another control takes the input over, not the window
+      // losing activation or a context menu opening.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ApplyInput();
+      return false;
+    }
+    default: return false;
+  }
+}
+
+void TFP_Str_Edit::WriteToStream(TStream& stream, TWriter& w) {
+  TPanelElement::WriteToStream(stream, w);
+  w.WriteInteger(Width);
+  w.WriteInteger(Height);
+  w.WriteString(DefaultText);
+  w.WriteRawUInt32(static_cast<std::uint32_t>(HintergrundFarbe));
+  w.WriteRawUInt32(static_cast<std::uint32_t>(TextColor));
+}
+
+void TFP_Str_Edit::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
+  TPanelElement::ReadFromStream(stream, r, version);
+  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
+  SetSize(w, h);
+  DefaultText = r.ReadString();
+  HintergrundFarbe = static_cast<TColor>(r.ReadRawUInt32());
+  TextColor = static_cast<TColor>(r.ReadRawUInt32());
+  SetEditText(DefaultText);
+  ColourEdit(HintergrundFarbe, TextColor);
+  if (version < 43) BevelWidth = std::max(0, BevelWidth - 1);
+  ElementResized(0, 0, Width, Height);
+  update();
+}
+
+int TFP_Str_Edit::EditProperties() {
+  TPropScrollbox& sheet = panel::PropertySheet(*this, 18180);
+  sheet.AddColor(Translate("Farbe"), TextColor);
+  if (!BisteTransparent && !AdaptBackground) sheet.AddColor(Translate("Hintergrund"), HintergrundFarbe);
+  sheet.AddEdit(Translate("Vorgabe"), DefaultText, 0, 190);
+  panel::AddHotkeyRows(sheet, *this);
+  panel::AddHintRows(*this);
+  return Default_Dlg().ShowModal();
+}
+
+void TFP_Str_Edit::SaveState(TIniFile& ini, const std::string& prefix) {
+  ini.WriteString(prefix + "." + Designation, "Value", CurrentText);
+}
+
+bool TFP_Str_Edit::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
+  const std::string section = prefix + "." + Designation;
+  bool result = true;
+  if (checkOnly) {
+    result = ini.ValueExists(section, "Value");
+  } else {
+    CurrentText = ini.ReadString(section, "Value", "");
+    SetEditText(CurrentText);
+    if (OnSetWert) OnSetWert(this);
+  }
+  ApplyInput();
+  return result;
+}
+
+void TFP_Str_Edit::WriteDetailHtml(TStringList& lines) {
+  WriteTitleHtml(lines);
+  lines.Add("</BR>");
+  lines.Add("<form action=\"" + panel::WebFormPrefix + "/Submit\">");
+  lines.Add("<input style=\"width:" + std::to_string(Width) + "px;\" name=\"" + inputs::FieldName(*this) +
+            "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + HtmlEscape(EditText()) + "\">");
+  inputs::WriteSubmitLines(lines);
+}
+
+void TFP_Str_Edit::WriteControlsHtml(TStringList& lines) { inputs::WriteSingleAreaMap(*this, lines); }

@@ -1,0 +1,49 @@
+// What the input elements share: their Qt controls coloured through palettes and
+// sized in pixels, and the lines of their web forms and pictures.
+#pragma once
+
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+
+#include "core/Translate.h"
+#include "frontpanel/FP_Element.h"
+#include "platform/GraphicsQt.h"
+#include "platform/StringList.h"
+
+namespace inputs {
+
+inline void SetPaletteColours(QWidget& w, TColor background, TColor text) {
+  QPalette p = w.palette();
+  for (const auto role : {QPalette::Base, QPalette::Button, QPalette::Window}) p.setColor(role, ToQColor(background));
+  for (const auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) p.setColor(role, ToQColor(text));
+  w.setPalette(p);
+}
+
+inline void SetFontPixels(QWidget& w, int pixels, bool bold) {
+  QFont f(FontFamilyFor("Arial"));
+  f.setPixelSize(std::max(1, pixels));
+  f.setBold(bold);
+  w.setFont(f);
+}
+
+// The form field name of an element on a detail page.
+inline std::string FieldName(const TFP_Element& e) {
+  return "Client" + std::to_string(panel::WebClientNo) + ".FPL" + std::to_string(e.FrontplattenNR) + "." +
+         e.GetWebName();
+}
+
+inline void WriteSubmitLines(TStringList& lines) {
+  lines.Add("<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
+  lines.Add("</form>");
+}
+
+// The picture with one area over the whole element, action 1, titled with the hint.
+inline void WriteSingleAreaMap(TFP_Element& e, TStringList& lines) {
+  panel::BeginImageMap(e, lines);
+  lines.Add(e.HtmlAreaRect(1, {0, 0, e.Width, e.Height}, e.Hint));
+  lines.Add("</map>");
+}
+
+}  // namespace inputs
