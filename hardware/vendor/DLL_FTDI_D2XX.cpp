@@ -10,10 +10,10 @@ const std::vector<TVendorEntryName>& EntryNames() {
   // The counting and by-index forms of FT_ListDevices, and the two forms of
   // FT_OpenEx, are one export each: one entry serves both argument forms.
   static const std::vector<TVendorEntryName> names{
-      "FT_ListDevices", "FT_Open",          "FT_OpenEx",       "FT_Close",
-      "FT_ResetDevice", "FT_Purge",         "FT_SetBaudRate",  "FT_SetDataCharacteristics",
-      "FT_SetFlowControl", "FT_SetChars",   "FT_SetTimeouts",  "FT_Write",
-      "FT_Read",        "FT_GetQueueStatus", "FT_SetBitMode"};
+      "FT_ListDevices",    "FT_Open",           "FT_OpenEx",      "FT_Close",
+      "FT_ResetDevice",    "FT_Purge",          "FT_SetBaudRate", "FT_SetDataCharacteristics",
+      "FT_SetFlowControl", "FT_SetChars",       "FT_SetTimeouts", "FT_Write",
+      "FT_Read",           "FT_GetQueueStatus", "FT_SetBitMode"};
   return names;
 }
 
@@ -52,8 +52,8 @@ std::string TEntries::Text(Dword index, Dword what) const {
 
 Dword TEntries::Location(Dword index) const {
   Dword location = 0;
-  const Status s = ListDevices.Call(~Status{0}, reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)),
-                                    &location, ListByIndex | OpenByLocation);
+  const Status s = ListDevices.Call(~Status{0}, reinterpret_cast<void*>(static_cast<std::uintptr_t>(index)), &location,
+                                    ListByIndex | OpenByLocation);
   return s == Ok ? location : 0;
 }
 

@@ -5,12 +5,23 @@
 namespace iowkit {
 
 const std::vector<TVendorEntryName>& EntryNames() {
-  static const std::vector<TVendorEntryName> names{
-      "IowKitOpenDevice",       "IowKitCloseDevice",       "IowKitWrite",           "IowKitRead",
-      "IowKitReadNonBlocking",  "IowKitReadImmediate",     "IowKitGetNumDevs",      "IowKitGetDeviceHandle",
-      "IowKitSetLegacyOpenMode", "IowKitGetProductId",     "IowKitGetRevision",     "IowKitGetThreadHandle",
-      "IowKitGetSerialNumber",  "IowKitSetTimeout",        "IowKitSetWriteTimeout", "IowKitCancelIo",
-      "IowKitVersion"};
+  static const std::vector<TVendorEntryName> names{"IowKitOpenDevice",
+                                                   "IowKitCloseDevice",
+                                                   "IowKitWrite",
+                                                   "IowKitRead",
+                                                   "IowKitReadNonBlocking",
+                                                   "IowKitReadImmediate",
+                                                   "IowKitGetNumDevs",
+                                                   "IowKitGetDeviceHandle",
+                                                   "IowKitSetLegacyOpenMode",
+                                                   "IowKitGetProductId",
+                                                   "IowKitGetRevision",
+                                                   "IowKitGetThreadHandle",
+                                                   "IowKitGetSerialNumber",
+                                                   "IowKitSetTimeout",
+                                                   "IowKitSetWriteTimeout",
+                                                   "IowKitCancelIo",
+                                                   "IowKitVersion"};
   return names;
 }
 

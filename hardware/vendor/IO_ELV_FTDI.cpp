@@ -242,8 +242,7 @@ void TELVConverter::getKonfigData() {
     d2xx::Status status = d2xx::Ok;
     const d2xx::Dword count = ft.Count(status);
     for (d2xx::Dword i = 0; i < count && devices_.size() <= kMaxDevice; ++i)
-      if (ft.Text(i, d2xx::OpenByDescription) == description_)
-        devices_.push_back(dialogEntry_ + std::to_string(i + 1));
+      if (ft.Text(i, d2xx::OpenByDescription) == description_) devices_.push_back(dialogEntry_ + std::to_string(i + 1));
   }
   dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
   if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
@@ -313,8 +312,7 @@ void TUAD8::MachEsJetzt() {
   ft.GetQueueStatus.Call(kFail, handle_, &queued);
   std::array<std::uint8_t, 90> bytes{};
   d2xx::Dword got = 0;
-  if (queued > 0)
-    ft.Read.Call(kFail, handle_, bytes.data(), std::min<d2xx::Dword>(queued, bytes.size()), &got);
+  if (queued > 0) ft.Read.Call(kFail, handle_, bytes.data(), std::min<d2xx::Dword>(queued, bytes.size()), &got);
   got = std::min<d2xx::Dword>(got, bytes.size());
   if (got == 0) {
     if (wait_.Expired()) {
@@ -329,8 +327,9 @@ void TUAD8::MachEsJetzt() {
   for (d2xx::Dword i = 0; i < got; ++i)
     if (bytes[i] != 0 && textLength_ < text_.size()) text_[textLength_++] = bytes[i];
   if (textLength_ < 6) return;
-  const bool framed = text_[0] == STX && text_[5] == ETX &&
-                      std::all_of(text_.begin() + 1, text_.begin() + 5, [](std::uint8_t c) { return c >= '0' && c <= '9'; });
+  const bool framed =
+      text_[0] == STX && text_[5] == ETX &&
+      std::all_of(text_.begin() + 1, text_.begin() + 5, [](std::uint8_t c) { return c >= '0' && c <= '9'; });
   if (framed) {
     const int millivolts = (text_[1] - '0') * 1000 + (text_[2] - '0') * 100 + (text_[3] - '0') * 10 + (text_[4] - '0');
     Ports[0]->Pins[static_cast<std::size_t>(channel_ - 1)]->SetValue(millivolts / 1000.0L);

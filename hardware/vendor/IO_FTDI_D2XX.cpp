@@ -16,13 +16,23 @@ namespace {
 constexpr int kMaxDevice = 255;
 
 std::string CountError(d2xx::Status status) {
-  static const char* const texts[] = {
-      " - Invalid handle...",          " - Device not found...",        " - Device not opened...",
-      " - General IO error...",        " - Insufficient resources...", " - Invalid parameter...",
-      " - Invalid baud rate...",       " Device not opened for erase...", " Device not opened for write...",
-      " - Failed to write...",         " - EEPROM read failed...",      " - EEPROM write failed...",
-      " - EEPROM erase failed...",     " - EEPROM not present...",      " - EEPROM not programmed...",
-      " - Invalid arguments...",       " - Other error ..."};
+  static const char* const texts[] = {" - Invalid handle...",
+                                      " - Device not found...",
+                                      " - Device not opened...",
+                                      " - General IO error...",
+                                      " - Insufficient resources...",
+                                      " - Invalid parameter...",
+                                      " - Invalid baud rate...",
+                                      " Device not opened for erase...",
+                                      " Device not opened for write...",
+                                      " - Failed to write...",
+                                      " - EEPROM read failed...",
+                                      " - EEPROM write failed...",
+                                      " - EEPROM erase failed...",
+                                      " - EEPROM not present...",
+                                      " - EEPROM not programmed...",
+                                      " - Invalid arguments...",
+                                      " - Other error ..."};
   std::string text = "GetFTDeviceCount";
   if (status >= 1 && status <= 17) text += texts[status - 1];
   return text;
@@ -222,9 +232,15 @@ void TTop16::RebuildPort() {
   switch (Function) {
     case 0: add("DIN", "DI", true); break;
     case 1: add("DOUT", "DO", false); break;
-    case 2: add("AIN", "AI", true); add("Gain Select", "GS", false); break;
+    case 2:
+      add("AIN", "AI", true);
+      add("Gain Select", "GS", false);
+      break;
     case 3: add("PWM", "PW", false); break;
-    default: add("COUNT", "C", true); add("RESET", "|RST", false); break;
+    default:
+      add("COUNT", "C", true);
+      add("RESET", "|RST", false);
+      break;
   }
   FreePorts();
   Ports.push_back(std::move(port));
@@ -382,7 +398,8 @@ void TTop16::ReadAnswer() {
   if (!ok || got != want) return;
   std::uint32_t value = 0;
   switch (Function) {
-    case 0: case 1:
+    case 0:
+    case 1:
       if (HexAt(answer, 1, 2, value)) Pin(0).SetLogic((value >> (Channel - 1)) & 1);
       break;
     case 2:
@@ -408,10 +425,12 @@ TELV_CSI8::TELV_CSI8() {
   FTDIDescription = "ELV CSI 8";
   GreyInPalette = true;
   auto out = std::make_unique<TFTDIPort>(Translate("Ausgänge"), false);
-  for (int k = 1; k <= 8; ++k) out->AddPin(Translate("Ausgang") + " " + std::to_string(k), "OUT" + std::to_string(k), 0, 5.0L, false);
+  for (int k = 1; k <= 8; ++k)
+    out->AddPin(Translate("Ausgang") + " " + std::to_string(k), "OUT" + std::to_string(k), 0, 5.0L, false);
   out->SetIsInput(false);
   auto in = std::make_unique<TFTDIPort>(Translate("Eingänge"), true);
-  for (int k = 1; k <= 8; ++k) in->AddPin(Translate("Eingang") + " " + std::to_string(k), "IN" + std::to_string(k), 0, 5.0L, false);
+  for (int k = 1; k <= 8; ++k)
+    in->AddPin(Translate("Eingang") + " " + std::to_string(k), "IN" + std::to_string(k), 0, 5.0L, false);
   in->SetIsInput(true);
   Ports.push_back(std::move(out));
   Ports.push_back(std::move(in));

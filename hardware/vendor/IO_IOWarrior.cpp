@@ -104,12 +104,14 @@ void TWarrior::SimStart() {
 void TWarrior::FillReport(int ports) {
   report_.fill(0);
   for (int p = 0; p < ports; ++p)
-    report_[static_cast<std::size_t>(p) + 1] = static_cast<char>(writePorts_[static_cast<std::size_t>(p)]->GetPortWord() & 0xFF);
+    report_[static_cast<std::size_t>(p) + 1] =
+        static_cast<char>(writePorts_[static_cast<std::size_t>(p)]->GetPortWord() & 0xFF);
 }
 
 void TWarrior::TakeReport(int ports) {
   for (int p = 0; p < ports; ++p)
-    readPorts_[static_cast<std::size_t>(p)]->SetPortWord(static_cast<std::uint8_t>(report_[static_cast<std::size_t>(p) + 1]));
+    readPorts_[static_cast<std::size_t>(p)]->SetPortWord(
+        static_cast<std::uint8_t>(report_[static_cast<std::size_t>(p) + 1]));
 }
 
 void TWarrior::MachEsJetzt() {
@@ -117,13 +119,16 @@ void TWarrior::MachEsJetzt() {
   int ports = 0;
   switch (productId_) {
     case 0x1500: ports = 4; break;
-    case 0x1501: case 0x1511: case 0x1512: ports = 2; break;
+    case 0x1501:
+    case 0x1511:
+    case 0x1512: ports = 2; break;
     default: return;  // no chip of this driver: nothing to exchange, nothing to wait for
   }
   const auto length = static_cast<iowkit::Ulong>(ports + 1);
   FillReport(ports);
   std::int64_t outputs = 0;
-  for (int p = ports; p >= 1; --p) outputs = outputs << 8 | static_cast<std::uint8_t>(report_[static_cast<std::size_t>(p)]);
+  for (int p = ports; p >= 1; --p)
+    outputs = outputs << 8 | static_cast<std::uint8_t>(report_[static_cast<std::size_t>(p)]);
   if (outputs != written_) {
     iowkit::Write.Call(0, handle_, iowkit::Ulong{0}, report_.data(), length);
     written_ = outputs;

@@ -27,7 +27,8 @@ std::uint8_t TRoboInterfacePort::Byte(std::size_t offset) const {
 
 std::uint16_t TRoboInterfacePort::Word(std::size_t offset) const {
   // Little-endian in the area, as on the machines the library runs on.
-  return std::atomic_ref<std::uint16_t>(*reinterpret_cast<std::uint16_t*>(Area + offset)).load(std::memory_order_relaxed);
+  return std::atomic_ref<std::uint16_t>(*reinterpret_cast<std::uint16_t*>(Area + offset))
+      .load(std::memory_order_relaxed);
 }
 
 void TRoboInterfacePort::SetByte(std::size_t offset, std::uint8_t value) const {
@@ -63,10 +64,12 @@ void TRoboInterfaceDOUTPort::MachEsJetzt() {
 TRoboInterfaceAINPort::TRoboInterfaceAINPort() {
   Name = "A1,A2, AY, AY, ...";
   static const char* const names[16][2] = {
-      {"AX (0x10)", "AX"},        {"AY (0x12)", "AY"},        {"A1 (0x14)", "A1"},        {"A2 (0x16)", "A2"},
-      {"AZ (0x18)", "AZ"},        {"AV (0x1A)", "AV"},        {"D1 (0x1C)", "D1"},        {"D2 (0x1E)", "D2"},
-      {"AX (Ext1) (0x20)", "AXE1"}, {"AX (Ext2) (0x22)", "AXE2"}, {"AX (Ext3) (0x24)", "AXE3"}, {"DS1 (0x26)", "DS1"},
-      {"DS2 (0x28)", "DS2"},      {"Res1 (0x2A)", "Res1"},    {"Res2 (0x2C)", "Res2"},    {"Res3 (0x2E)", "Res3"}};
+      {"AX (0x10)", "AX"},          {"AY (0x12)", "AY"},          {"A1 (0x14)", "A1"},
+      {"A2 (0x16)", "A2"},          {"AZ (0x18)", "AZ"},          {"AV (0x1A)", "AV"},
+      {"D1 (0x1C)", "D1"},          {"D2 (0x1E)", "D2"},          {"AX (Ext1) (0x20)", "AXE1"},
+      {"AX (Ext2) (0x22)", "AXE2"}, {"AX (Ext3) (0x24)", "AXE3"}, {"DS1 (0x26)", "DS1"},
+      {"DS2 (0x28)", "DS2"},        {"Res1 (0x2A)", "Res1"},      {"Res2 (0x2C)", "Res2"},
+      {"Res3 (0x2E)", "Res3"}};
   for (int i = 0; i < 16; ++i) {
     // A1, A2, AZ, AV, D1 and D2 are voltages of 0..10; the others raw counts.
     const bool volts = i >= 2 && i <= 7;
@@ -108,9 +111,9 @@ void TRoboInterfacePWMPort1::MachEsJetzt() {
 
 TRoboInterfaceTimerPort::TRoboInterfaceTimerPort() {
   Name = "Timer";
-  static const char* const names[6][2] = {{"Timer 1ms inc.", "1ms"},   {"Timer 10ms inc.", "10ms"},
+  static const char* const names[6][2] = {{"Timer 1ms inc.", "1ms"},     {"Timer 10ms inc.", "10ms"},
                                           {"Timer 100ms inc.", "100ms"}, {"Timer 1s inc.", "1s"},
-                                          {"Timer 10s inc.", "10s"},   {"Timer 1min inc.", "1m"}};
+                                          {"Timer 10s inc.", "10s"},     {"Timer 1min inc.", "1m"}};
   for (const auto& n : names) AddPin(n[0], n[1], 0, 65535.0L, true);
   SetIsInput(true);
 }

@@ -14,7 +14,7 @@
 
 // Byte offsets into the transfer area (16-bit values little-endian).
 namespace roboarea {
-inline constexpr std::size_t Inputs = 0;     // E1..E32, a byte per module
+inline constexpr std::size_t Inputs = 0;      // E1..E32, a byte per module
 inline constexpr std::size_t IrControl = 14;  // bits 0..4
 inline constexpr std::size_t Analog = 0x10;   // sixteen 16-bit values
 inline constexpr std::size_t Timers = 0x30;   // six 16-bit counters

@@ -83,7 +83,7 @@ TVendorBinding& IowKitBinding() {
                               .OnUnload([] {
                                 if (void* device = IowKitBinding().Device) IowKitCloseDevice().Call(device);
                               }),
-      iowkit::EntryNames());
+                          iowkit::EntryNames());
   return b;
 }
 

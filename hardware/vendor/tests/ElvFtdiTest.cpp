@@ -59,9 +59,9 @@ TEST_F(ElvFtdiDriver, UioEightyEightOpensByPreferredSerialElseByItsDeviceNumber)
   driver.BaseAddress = 1;
   ClearLog();
   driver.SimStart();
-  EXPECT_EQ(SetupCalls(), (std::vector<std::string>{"FT_OpenEx 2", "FT_SetBaudRate 2 9600", "FT_SetDataCharacteristics 2 8 0 2",
-                                               "FT_SetFlowControl 2 0 11 13", "FT_SetChars 2 0 0 0 0",
-                                               "FT_SetTimeouts 2 1 0"}));
+  EXPECT_EQ(SetupCalls(),
+            (std::vector<std::string>{"FT_OpenEx 2", "FT_SetBaudRate 2 9600", "FT_SetDataCharacteristics 2 8 0 2",
+                                      "FT_SetFlowControl 2 0 11 13", "FT_SetChars 2 0 0 0 0", "FT_SetTimeouts 2 1 0"}));
   driver.SimStop();
 }
 
@@ -157,7 +157,8 @@ TEST_F(ElvFtdiDriver, ConvertersListTheirDevicesByTheirPlaceInTheWholeList) {
     int OpenIndex;  // of device number 2, or -1
   } cases[] = {
       {[] { return std::unique_ptr<TIOInterface>(std::make_unique<TUAD8>()); },
-       {"Kein", "ELV-UAD 8 #3", "ELV-UAD 8 #4"}, 3},
+       {"Kein", "ELV-UAD 8 #3", "ELV-UAD 8 #4"},
+       3},
       {[] { return std::unique_ptr<TIOInterface>(std::make_unique<TUDA7>()); }, {"Kein", "ELV-UDA 7 #2"}, -1},
   };
   for (const TCase& c : cases) {
@@ -184,8 +185,9 @@ TEST_F(ElvFtdiDriver, ConvertersListTheirDevicesByTheirPlaceInTheWholeList) {
     driver->BaseAddress = 2;
     ClearLog();
     driver->SimStart();
-    EXPECT_EQ(NewCalls("FT_Open "), c.OpenIndex < 0 ? std::vector<std::string>{}
-                                                    : std::vector<std::string>{"FT_Open " + std::to_string(c.OpenIndex)});
+    EXPECT_EQ(NewCalls("FT_Open "), c.OpenIndex < 0
+                                        ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"FT_Open " + std::to_string(c.OpenIndex)});
     driver->SimStop();
   }
   EXPECT_TRUE(Boxes().empty());
@@ -197,22 +199,50 @@ TEST_F(ElvFtdiDriver, UadEightAsksEachChannelInTurnAndTakesFramedMillivolts) {
   driver.BaseAddress = 1;
   ClearLog();
   driver.SimStart();
-  EXPECT_EQ(SetupCalls(), (std::vector<std::string>{"FT_Open 0", "FT_SetBaudRate 0 38400", "FT_SetDataCharacteristics 0 8 0 2"}));
+  EXPECT_EQ(SetupCalls(),
+            (std::vector<std::string>{"FT_Open 0", "FT_SetBaudRate 0 38400", "FT_SetDataCharacteristics 0 8 0 2"}));
   EXPECT_EQ(NewCalls("FT_Write"), (std::vector<std::string>{"FT_Write 0 02 6B 2F 03"}));
   auto pin = [&](int i) { return driver.Ports[0]->Pins[static_cast<std::size_t>(i)]->GetValue(); };
   // Channel by channel: the answer's non-zero bytes, six characters with STX and ETX in place.
   struct TCase {
     std::string Answer;
     Extended Value;  // of the channel's pin afterwards
-  } cases[] = {{std::string("\x02" "0100\x03", 6), 0.1L},
-               {std::string("\x02\x00" "2500\x03", 7), 2.5L},
-               {std::string("\x02" "1234\x03", 6), 1.234L},
-               {std::string("\x01" "1234\x03", 6), 0},
-               {std::string("\x02" "12a4\x03", 6), 0},
-               {std::string("\x02" "123", 4), 1.234L},
-               {std::string("\x02" "0000\x03", 6), 0},
-               {std::string("\x02" "0007\x03", 6), 0.007L},
-               {std::string("\x02" "0999\x03", 6), 0.999L}};
+  } cases[] = {{std::string("\x02"
+                            "0100\x03",
+                            6),
+                0.1L},
+               {std::string("\x02\x00"
+                            "2500\x03",
+                            7),
+                2.5L},
+               {std::string("\x02"
+                            "1234\x03",
+                            6),
+                1.234L},
+               {std::string("\x01"
+                            "1234\x03",
+                            6),
+                0},
+               {std::string("\x02"
+                            "12a4\x03",
+                            6),
+                0},
+               {std::string("\x02"
+                            "123",
+                            4),
+                1.234L},
+               {std::string("\x02"
+                            "0000\x03",
+                            6),
+                0},
+               {std::string("\x02"
+                            "0007\x03",
+                            6),
+                0.007L},
+               {std::string("\x02"
+                            "0999\x03",
+                            6),
+                0.999L}};
   int channel = 1;
   for (const TCase& c : cases) {
     SCOPED_TRACE(channel);
@@ -244,7 +274,8 @@ TEST_F(ElvFtdiDriver, UdaSevenSendsEachChannelOnceAfterStartThenOnlyChanges) {
   pin(5).SetValue(1.0L);
   ClearLog();
   driver.SimStart();
-  EXPECT_EQ(SetupCalls(), (std::vector<std::string>{"FT_Open 0", "FT_SetBaudRate 0 19200", "FT_SetDataCharacteristics 0 8 0 2"}));
+  EXPECT_EQ(SetupCalls(),
+            (std::vector<std::string>{"FT_Open 0", "FT_SetBaudRate 0 19200", "FT_SetDataCharacteristics 0 8 0 2"}));
   for (int k = 0; k < 8; ++k) driver.MachEsJetzt();
   auto writes = NewCalls("FT_Write");
   ASSERT_EQ(writes.size(), 8u);

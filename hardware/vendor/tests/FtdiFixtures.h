@@ -68,4 +68,3 @@ class FtdiDriver : public VendorDriverTest {
   std::unique_ptr<TFakeVendor> Fake;
   std::size_t logStart_ = 0;
 };
-

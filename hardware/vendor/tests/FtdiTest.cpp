@@ -310,8 +310,8 @@ TEST_F(FtdiDriver, TopSixteenAnswers) {
   Cycle(driver);
   Cycle(driver);  // no acknowledgement
   Cycle(driver);
-  EXPECT_EQ(NewCalls("FT_Write"), (std::vector<std::string>{"FT_Write 0 23 50 31 32 30 0D",
-                                                             "FT_Write 0 23 50 31 32 30 0D"}));
+  EXPECT_EQ(NewCalls("FT_Write"),
+            (std::vector<std::string>{"FT_Write 0 23 50 31 32 30 0D", "FT_Write 0 23 50 31 32 30 0D"}));
   Answer(0, "#P\r\n");
   Cycle(driver);  // acknowledged
   ClearLog();

@@ -47,16 +47,46 @@ TEST_F(IOWarriorDriver, ReportsOfEachProduct) {
   };
   const TCase cases[] = {
       {"IOW40 writes once, then on change",
-       false, 1, {{0, 5}, {7, 5}, {24, 5}}, {0, 0x11, 0x22, 0x33, 0x44},
-       {"IowKitWrite 0 0 00 81 00 00 01", "IowKitWrite 0 0 00 83 00 00 01"}, {0x11, 0x22, 0x33, 0x44}, true},
-      {"IOW24 W1.0 high", false, 2, {{8, 5}}, {0, 0xA5, 0x5A},
-       {"IowKitWrite 1 0 00 00 01", "IowKitWrite 1 0 00 02 01"}, {0xA5, 0x5A, 0, 0}, true},
-      {"IOW24 variant 0x1511", false, 3, {}, {}, {"IowKitWrite 2 0 00 00 00", "IowKitWrite 2 0 00 02 00"}, {0, 0, 0, 0}, true},
-      {"IOW24 variant 0x1512", false, 4, {}, {}, {"IowKitWrite 3 0 00 00 00", "IowKitWrite 3 0 00 02 00"}, {0, 0, 0, 0}, true},
-      {"IOW56 every cycle", true, 5, {{48, 5}}, {0, 1, 2, 3, 4, 5, 6, 7},
+       false,
+       1,
+       {{0, 5}, {7, 5}, {24, 5}},
+       {0, 0x11, 0x22, 0x33, 0x44},
+       {"IowKitWrite 0 0 00 81 00 00 01", "IowKitWrite 0 0 00 83 00 00 01"},
+       {0x11, 0x22, 0x33, 0x44},
+       true},
+      {"IOW24 W1.0 high",
+       false,
+       2,
+       {{8, 5}},
+       {0, 0xA5, 0x5A},
+       {"IowKitWrite 1 0 00 00 01", "IowKitWrite 1 0 00 02 01"},
+       {0xA5, 0x5A, 0, 0},
+       true},
+      {"IOW24 variant 0x1511",
+       false,
+       3,
+       {},
+       {},
+       {"IowKitWrite 2 0 00 00 00", "IowKitWrite 2 0 00 02 00"},
+       {0, 0, 0, 0},
+       true},
+      {"IOW24 variant 0x1512",
+       false,
+       4,
+       {},
+       {},
+       {"IowKitWrite 3 0 00 00 00", "IowKitWrite 3 0 00 02 00"},
+       {0, 0, 0, 0},
+       true},
+      {"IOW56 every cycle",
+       true,
+       5,
+       {{48, 5}},
+       {0, 1, 2, 3, 4, 5, 6, 7},
        {"IowKitWrite 4 0 00 00 00 00 00 00 00 01", "IowKitWrite 4 0 00 00 00 00 00 00 00 01",
         "IowKitWrite 4 0 00 02 00 00 00 00 00 01"},
-       {1, 2, 3, 4, 5, 6, 7}, true},
+       {1, 2, 3, 4, 5, 6, 7},
+       true},
       {"another product", false, 6, {}, {}, {}, {0, 0, 0, 0}, false},
       {"IOW56 driver on an IOW40", true, 1, {}, {}, {}, {0, 0, 0, 0, 0, 0, 0}, false},
       {"no chip", false, 0, {}, {}, {}, {0, 0, 0, 0}, false},
@@ -80,7 +110,7 @@ TEST_F(IOWarriorDriver, ReportsOfEachProduct) {
     }
     driver->MachEsJetzt();
     driver->SetPinValue(c.Change, 5);  // a change is written in the next cycle (an IOW56 writes anyway)
-    driver->MachEsJetzt();  // nothing new: the read ports keep their values
+    driver->MachEsJetzt();             // nothing new: the read ports keep their values
     EXPECT_EQ(Fake->Calls("IowKitWrite"), c.Writes);
     std::vector<std::uint16_t> reads;
     for (int p = 0; p < static_cast<int>(driver->Ports.size()); ++p)

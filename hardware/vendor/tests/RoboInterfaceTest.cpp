@@ -55,9 +55,10 @@ TEST_F(RoboInterfaceDriver, StartsAndStopsInItsSequenceUnderEitherNames) {
     driver.SimStart();
     ASSERT_TRUE(driver.Opened());
     EXPECT_TRUE(driver.Running);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"InitFtLib", "InitFtUsbDeviceList", "GetFtUsbDeviceHandle 1",
-                                                 "OpenFtUsbDevice 1", std::string(c.Distance) + " 1 1 20 20 500 500 2 2",
-                                                 "StartFtTransferArea 1 0", "GetFtTransferAreaAddress 1"}));
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"InitFtLib", "InitFtUsbDeviceList", "GetFtUsbDeviceHandle 1",
+                                        "OpenFtUsbDevice 1", std::string(c.Distance) + " 1 1 20 20 500 500 2 2",
+                                        "StartFtTransferArea 1 0", "GetFtTransferAreaAddress 1"}));
     Fake->Reset();
     Fake->Script("count", 2);
     driver.SimStop();
@@ -116,7 +117,8 @@ TEST_F(RoboInterfaceDriver, TheTransferAreaIsReadAndWrittenAtItsOffsets) {
   driver.BaseAddress = 1;
   driver.SimStart();
   ASSERT_TRUE(driver.Opened());
-  auto* area = static_cast<std::uint8_t*>(ftlib::GetFtTransferAreaAddress.Call(nullptr, ftlib::GetFtUsbDeviceHandle.Call(nullptr, 0)));
+  auto* area = static_cast<std::uint8_t*>(
+      ftlib::GetFtTransferAreaAddress.Call(nullptr, ftlib::GetFtUsbDeviceHandle.Call(nullptr, 0)));
   ASSERT_NE(area, nullptr);
   // What only the driver and the test touch: E1..E8, IR, A1 and AX.
   std::atomic_ref<std::uint8_t>(area[0]).store(0x81, std::memory_order_relaxed);
@@ -139,8 +141,8 @@ TEST_F(RoboInterfaceDriver, TheTransferAreaIsReadAndWrittenAtItsOffsets) {
   for (const TPwm& p : pwm) EXPECT_EQ(std::atomic_ref<std::uint8_t>(area[80 + p.Pin]).load(), p.Byte) << p.Value;
   EXPECT_EQ(driver.Ports[0]->GetPortWord(), 0x81);
   EXPECT_EQ(driver.Ports[9]->GetPortWord(), 0x1F);
-  EXPECT_EQ(Pin(driver, 8, 0).GetValue(), 1023.0L);   // AX
-  EXPECT_NEAR(static_cast<double>(Pin(driver, 8, 2).GetValue()), 10.0, 1e-12);  // A1
+  EXPECT_EQ(Pin(driver, 8, 0).GetValue(), 1023.0L);                              // AX
+  EXPECT_NEAR(static_cast<double>(Pin(driver, 8, 2).GetValue()), 10.0, 1e-12);   // A1
   EXPECT_NEAR(static_cast<double>(Pin(driver, 8, 3).GetValue()), 5.005, 0.001);  // A2, 512 of 1023
   driver.SimStop();
   EXPECT_EQ(Fake->Calls("StopFtTransferArea").size(), 1u);

@@ -60,8 +60,8 @@ TEST_F(UsbLibraryRecords, OwnFieldsFollowTheRecordAndStayWithinTheDialogs) {
     int Channel, Function;
     int ChannelBack, FunctionBack;
     const char* Port;
-  } cases[] = {{3, 2, 3, 2, "Analog IN"}, {8, 4, 8, 4, "COUNTER IN"}, {0, -1, 1, 0, "Digital IN"},
-               {99, 99, 8, 4, "COUNTER IN"}};
+  } cases[] = {
+      {3, 2, 3, 2, "Analog IN"}, {8, 4, 8, 4, "COUNTER IN"}, {0, -1, 1, 0, "Digital IN"}, {99, 99, 8, 4, "COUNTER IN"}};
   for (const TCase& c : cases) {
     TTop16 top;
     top.BaseAddress = 300;

@@ -51,34 +51,54 @@ void Reply(const TFakeVendor& f, const Bytes& bytes, std::int32_t after) {
   f.Script("replyafter", after);
 }
 
-void Word(TIOInterface& d, int port, int i) { d.Ports[static_cast<std::size_t>(port)]->SetPortWord(static_cast<std::uint16_t>(i)); }
+void Word(TIOInterface& d, int port, int i) {
+  d.Ports[static_cast<std::size_t>(port)]->SetPortWord(static_cast<std::uint16_t>(i));
+}
 
 std::vector<TAllocCase> Cases() {
   const auto none = [](TIOInterface&, int) {};
   return {
       {"Super-4", Make<TSuper4Rel>(1), [](const TFakeVendor&, const TFakeVendor&) {},
        [](TIOInterface& d, int i) { Word(d, 0, i % 16); }, 0},
-      {"Top16 counter", Make<TTop16>(1, [](TTop16& t) {
-         t.Function = 4;
-         t.RebuildPort();
-       }),
-       [](const TFakeVendor& f, const TFakeVendor&) { Reply(f, {'#', '0', '0', '0', '1', '\r'}, '\r'); },
+      {"Top16 counter",
+       Make<TTop16>(1,
+                    [](TTop16& t) {
+                      t.Function = 4;
+                      t.RebuildPort();
+                    }),
+       [](const TFakeVendor& f, const TFakeVendor&) {
+         Reply(f, {'#', '0', '0', '0', '1', '\r'}, '\r');
+       },
        [](TIOInterface& d, int i) { d.Ports[0]->Pins[1]->SetLogic(i % 50 == 0); }, 0},
-      {"Top16 PWM", Make<TTop16>(1, [](TTop16& t) {
-         t.Function = 3;
-         t.RebuildPort();
-       }),
-       [](const TFakeVendor& f, const TFakeVendor&) { Reply(f, {'#', 'P', '\r', '\n'}, '\r'); },
+      {"Top16 PWM",
+       Make<TTop16>(1,
+                    [](TTop16& t) {
+                      t.Function = 3;
+                      t.RebuildPort();
+                    }),
+       [](const TFakeVendor& f, const TFakeVendor&) {
+         Reply(f, {'#', 'P', '\r', '\n'}, '\r');
+       },
        [](TIOInterface& d, int i) { d.Ports[0]->Pins[0]->SetValue(i % 256); }, 0},
-      {"CSI 8", Make<TELV_CSI8>(1), [](const TFakeVendor& f, const TFakeVendor&) { Reply(f, {0x10, 0x14, 0x04}, 0x04); },
+      {"CSI 8", Make<TELV_CSI8>(1),
+       [](const TFakeVendor& f, const TFakeVendor&) {
+         Reply(f, {0x10, 0x14, 0x04}, 0x04);
+       },
        [](TIOInterface& d, int i) { Word(d, 0, i % 256); }, 0},
       // A 10 ms pause for each output step and each input request.
-      {"UIO88", Make<TUIO88>(1), [](const TFakeVendor& f, const TFakeVendor&) { Reply(f, {0x02, 'I', 0x05, 0x12, 0x03}, 0x03); },
+      {"UIO88", Make<TUIO88>(1),
+       [](const TFakeVendor& f, const TFakeVendor&) {
+         Reply(f, {0x02, 'I', 0x05, 0x12, 0x03}, 0x03);
+       },
        [](TIOInterface& d, int i) { Word(d, 0, i % 256); }, 1000 * 10.0},
-      {"UAD 8", Make<TUAD8>(1), [](const TFakeVendor& f, const TFakeVendor&) { Reply(f, {0x02, '1', '2', '3', '4', 0x03}, 0x03); },
+      {"UAD 8", Make<TUAD8>(1),
+       [](const TFakeVendor& f, const TFakeVendor&) {
+         Reply(f, {0x02, '1', '2', '3', '4', 0x03}, 0x03);
+       },
        none, 0},
       {"UDA 7", Make<TUDA7>(1), [](const TFakeVendor&, const TFakeVendor&) {},
-       [](TIOInterface& d, int i) { d.Ports[0]->Pins[static_cast<std::size_t>(i % 8)]->SetValue((i % 256) / 100.0L); }, 0},
+       [](TIOInterface& d, int i) { d.Ports[0]->Pins[static_cast<std::size_t>(i % 8)]->SetValue((i % 256) / 100.0L); },
+       0},
       // A 10 ms pause every cycle.
       {"IO-Warrior 40", Make<TWarrior>(1),
        [](const TFakeVendor&, const TFakeVendor& iow) {

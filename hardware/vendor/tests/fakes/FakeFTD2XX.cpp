@@ -176,14 +176,13 @@ Status FT_Close(Handle h) {
   return kOk;
 }
 
-#define FAKE_D2XX_CALL(name, format, ...)    \
-  const int i = DeviceOf(h);                 \
-  Log(name " %d" format, i, __VA_ARGS__);    \
-  EndLine();                                 \
+#define FAKE_D2XX_CALL(name, format, ...) \
+  const int i = DeviceOf(h);              \
+  Log(name " %d" format, i, __VA_ARGS__); \
+  EndLine();                              \
   return i < 0 ? kInvalidHandle : kOk;
 
-Status FT_ResetDevice(Handle h) { FAKE_D2XX_CALL("FT_ResetDevice", "%s", "") }
-Status FT_Purge(Handle h, Dword mask) {
+Status FT_ResetDevice(Handle h){FAKE_D2XX_CALL("FT_ResetDevice", "%s", "")} Status FT_Purge(Handle h, Dword mask) {
   const int i = DeviceOf(h);
   Log("FT_Purge %d %u", i, mask);
   EndLine();
@@ -192,20 +191,16 @@ Status FT_Purge(Handle h, Dword mask) {
   if (mask & 1) gModel.Devices[i].Head = gModel.Devices[i].Tail = 0;
   return kOk;
 }
-Status FT_SetBaudRate(Handle h, Dword baud) { FAKE_D2XX_CALL("FT_SetBaudRate", " %u", baud) }
-Status FT_SetDataCharacteristics(Handle h, std::uint8_t bits, std::uint8_t stop, std::uint8_t parity) {
-  FAKE_D2XX_CALL("FT_SetDataCharacteristics", " %u %u %u", bits, stop, parity)
-}
-Status FT_SetFlowControl(Handle h, std::uint16_t flow, std::uint8_t on, std::uint8_t off) {
-  FAKE_D2XX_CALL("FT_SetFlowControl", " %u %02X %02X", flow, on, off)
-}
-Status FT_SetChars(Handle h, std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-  FAKE_D2XX_CALL("FT_SetChars", " %u %u %u %u", a, b, c, d)
-}
-Status FT_SetTimeouts(Handle h, Dword read, Dword write) { FAKE_D2XX_CALL("FT_SetTimeouts", " %u %u", read, write) }
-Status FT_SetBitMode(Handle h, std::uint8_t mask, std::uint8_t mode) {
-  FAKE_D2XX_CALL("FT_SetBitMode", " %02X %u", mask, mode)
-}
+Status FT_SetBaudRate(Handle h, Dword baud){FAKE_D2XX_CALL("FT_SetBaudRate", " %u", baud)} Status
+    FT_SetDataCharacteristics(Handle h, std::uint8_t bits, std::uint8_t stop, std::uint8_t parity){
+        FAKE_D2XX_CALL("FT_SetDataCharacteristics", " %u %u %u", bits, stop, parity)} Status
+    FT_SetFlowControl(Handle h, std::uint16_t flow, std::uint8_t on,
+                      std::uint8_t off){FAKE_D2XX_CALL("FT_SetFlowControl", " %u %02X %02X", flow, on, off)} Status
+    FT_SetChars(Handle h, std::uint8_t a, std::uint8_t b, std::uint8_t c,
+                std::uint8_t d){FAKE_D2XX_CALL("FT_SetChars", " %u %u %u %u", a, b, c, d)} Status
+    FT_SetTimeouts(Handle h, Dword read, Dword write){FAKE_D2XX_CALL("FT_SetTimeouts", " %u %u", read, write)} Status
+    FT_SetBitMode(Handle h, std::uint8_t mask,
+                  std::uint8_t mode){FAKE_D2XX_CALL("FT_SetBitMode", " %02X %u", mask, mode)}
 
 Status FT_Write(Handle h, void* buffer, Dword count, Dword* written) {
   const int i = DeviceOf(h);

@@ -104,11 +104,15 @@ Ulong IowKitReadNonBlocking(void* h, Ulong pipe, char* buffer, Ulong length) {
   return n;
 }
 
-Ulong IowKitRead(void* h, Ulong pipe, char* buffer, Ulong length) { return IowKitReadNonBlocking(h, pipe, buffer, length); }
+Ulong IowKitRead(void* h, Ulong pipe, char* buffer, Ulong length) {
+  return IowKitReadNonBlocking(h, pipe, buffer, length);
+}
 int IowKitReadImmediate(void*, std::uint32_t*) { return 0; }
 Ulong IowKitGetNumDevs() { return static_cast<Ulong>(gModel.Count); }
 
-void* IowKitGetDeviceHandle(Ulong n) { return n >= 1 && n <= static_cast<Ulong>(gModel.Count) ? &gTokens[n - 1] : nullptr; }
+void* IowKitGetDeviceHandle(Ulong n) {
+  return n >= 1 && n <= static_cast<Ulong>(gModel.Count) ? &gTokens[n - 1] : nullptr;
+}
 
 int IowKitSetLegacyOpenMode(Ulong) { return 1; }
 Ulong IowKitGetProductId(void* h) {
