@@ -152,6 +152,9 @@ TEST_P(VendorCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
     if (!silent) c.Deliver(ftdi, iowkit);
     TVirtualClockScope clock(kCycleNs);
     std::unique_ptr<TIOInterface> d = c.Make();
+    // No host window here: the waits need not pump messages.
+    d->NoMessagePump = true;
+    for (auto& p : d->Ports) p->NoMessagePump = true;
     d->SimStart();
     ASSERT_TRUE(d->Running);
     for (int i = 0; i < 10; ++i) {
