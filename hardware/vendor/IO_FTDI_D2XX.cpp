@@ -216,6 +216,8 @@ TTop16::TTop16() {
 }
 
 TTop16::~TTop16() {
+  // A component removed while running gives its share of the board back.
+  if (Handle) ReleaseHandle();
   for (TTop16Board& b : gBoards)
     if (b.Pending == this) b.Pending = nullptr;
 }

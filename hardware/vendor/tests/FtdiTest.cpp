@@ -252,6 +252,10 @@ TEST_F(FtdiDriver, TopSixteenComponentsOfOneBoardShareItAndTakeTurns) {
   EXPECT_EQ(parts[1]->Ports[0]->Pins[0]->GetValue(), 0.0L);
   EXPECT_EQ(parts[3]->Ports[0]->Pins[0]->GetValue(), 0x101);  // the analog value
   ClearLog();
+  // One removed while running gives its share back as a stop would.
+  parts[2].reset();
+  EXPECT_EQ(Top16BoardUsers(1), 4);
+  parts.erase(parts.begin() + 2);
   for (std::size_t k = 0; k < parts.size(); ++k) {
     parts[k]->SimStop();
     EXPECT_EQ(NewCalls("FT_Close").size(), k + 1 == parts.size() ? 1u : 0u) << k;
