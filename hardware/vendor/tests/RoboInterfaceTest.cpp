@@ -42,7 +42,9 @@ TEST_F(RoboInterfaceDriver, StartsAndStopsInItsSequenceUnderEitherNames) {
   struct TCase {
     const char* Fake;
     const char* Distance;
-  } cases[] = {{FAKE_FTLIB, "SetDistanceSensorMode"}, {FAKE_FTLIB_OTHERNAMES, "SetFtDistanceSensorMode"}};
+    const char* Count;
+  } cases[] = {{FAKE_FTLIB, "SetDistanceSensorMode", "GetAnzFtUsbDevice"},
+               {FAKE_FTLIB_OTHERNAMES, "SetFtDistanceSensorMode", "GetNumFtUsbDevice"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Distance);
     ResetVendorBindings();
@@ -84,6 +86,7 @@ TEST_F(RoboInterfaceDriver, StartsAndStopsInItsSequenceUnderEitherNames) {
     EXPECT_EQ(driver.ExecuteKonfigDialog(), mrOk);
     driver.setKonfigData();
     driver.KonfigDlg.reset();
+    EXPECT_EQ(Fake->Calls(c.Count).size(), 1u);
     EXPECT_TRUE(Boxes().empty());
   }
 }
