@@ -322,6 +322,19 @@ TEST_F(FtdiDriver, TopSixteenAnswers) {
   Cycle(driver);
   EXPECT_EQ(NewCalls("FT_Write"), (std::vector<std::string>{"FT_Write 0 23 50 0D"}));
 
+  // Digital output: sent on change only, high as "#" mask mask, low as "#00" mask;
+  // the answer's bit of the channel shows on the pin.
+  start(1, 3);
+  ClearLog();
+  pin(0).SetLogic(true);
+  exchange("#0400\r");
+  Cycle(driver);  // unchanged: nothing
+  pin(0).SetLogic(false);
+  exchange("#0000\r");
+  EXPECT_EQ(NewCalls("FT_Write"), (std::vector<std::string>{"FT_Write 0 23 30 34 30 34 0D",
+                                                             "FT_Write 0 23 30 30 30 34 0D"}));
+  EXPECT_EQ(pin(0).GetValue(), 0.0L);
+
   // Digital input: the channel's bit of the hex byte.
   start(0, 4);
   exchange("#0800\r");
