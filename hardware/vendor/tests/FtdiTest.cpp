@@ -331,8 +331,8 @@ TEST_F(FtdiDriver, TopSixteenAnswers) {
   Cycle(driver);  // unchanged: nothing
   pin(0).SetLogic(false);
   exchange("#0000\r");
-  EXPECT_EQ(NewCalls("FT_Write"), (std::vector<std::string>{"FT_Write 0 23 30 34 30 34 0D",
-                                                             "FT_Write 0 23 30 30 30 34 0D"}));
+  EXPECT_EQ(NewCalls("FT_Write"),
+            (std::vector<std::string>{"FT_Write 0 23 30 34 30 34 0D", "FT_Write 0 23 30 30 30 34 0D"}));
   EXPECT_EQ(pin(0).GetValue(), 0.0L);
 
   // Digital input: the channel's bit of the hex byte.
