@@ -3,10 +3,15 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_ELV_FTDI.h"
+#include "hardware/vendor/IO_FTDI_D2XX.h"
+#include "hardware/vendor/IO_IOWarrior.h"
+#include "hardware/vendor/IO_RoboInterface.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<TSuper4Rel>("TSuper4Rel");
   registry.RegisterClass<TCH341A>("TCH341A");
   registry.RegisterClass<TELV_BAT>("TELV_BAT");
   registry.RegisterClass<THID_OAK>("THID_OAK");
@@ -23,6 +28,14 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TELV_CSI8>("TELV_CSI8");
+  registry.RegisterClass<TTop16>("TTop16");
+  registry.RegisterClass<TUIO88>("TUIO88");
+  registry.RegisterClass<TWarrior>("TWarrior");
+  registry.RegisterClass<TWarrior56>("TWarrior56");
+  registry.RegisterClass<TRoboInterface>("TRoboInterface");
+  registry.RegisterClass<TUAD8>("TUAD8");
+  registry.RegisterClass<TUDA7>("TUDA7");
 }
 
 void InstallVendorClasses() {

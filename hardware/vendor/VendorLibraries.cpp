@@ -1,6 +1,8 @@
 #include "hardware/vendor/VendorLibraries.h"
 
 #include "core/Services.h"
+#include "hardware/vendor/DLL_FTDI_D2XX.h"
+#include "hardware/vendor/DLL_IOWarrior.h"
 #include "hardware/vendor/VendorLibrary.h"
 
 const std::vector<TVendorLibraryRow>& VendorLibraryTable() {
@@ -81,7 +83,7 @@ TVendorBinding& IowKitBinding() {
                               .OnUnload([] {
                                 if (void* device = IowKitBinding().Device) IowKitCloseDevice().Call(device);
                               }),
-      {"IowKitOpenDevice", "IowKitCloseDevice"});
+                          iowkit::EntryNames());
   return b;
 }
 
@@ -121,7 +123,7 @@ TVendorBinding& ETDLBinding() {
   return b;
 }
 TVendorBinding& FTD2XXBinding() {
-  static TVendorBinding b(TVendorLibraryOptions("FTD2XX.DLL"), {});
+  static TVendorBinding b(TVendorLibraryOptions("FTD2XX.DLL"), d2xx::EntryNames());
   return b;
 }
 

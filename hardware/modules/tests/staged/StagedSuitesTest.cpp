@@ -24,7 +24,10 @@
 namespace {
 
 const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
-                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A"};
+                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A",
+                                      "TSuper4Rel",    "TELV_CSI8",         "TTop16",
+                                      "TUIO88",        "TWarrior",          "TWarrior56",
+                                      "TRoboInterface", "TUAD8",            "TUDA7"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
