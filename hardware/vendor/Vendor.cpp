@@ -3,10 +3,16 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_EasyBus.h"
+#include "hardware/vendor/IO_HygrosensUSB.h"
+#include "hardware/vendor/IO_Phidgets.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
+#include "hardware/vendor/IO_Velleman.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<THT_USB_REL>("THT_USB_REL");
+  registry.RegisterClass<TEasyBus>("TEasyBus");
   registry.RegisterClass<TCH341A>("TCH341A");
   registry.RegisterClass<TELV_BAT>("TELV_BAT");
   registry.RegisterClass<THID_OAK>("THID_OAK");
@@ -23,6 +29,18 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<THT_USB_32In32Out>("THT_USB_32In32Out");
+  registry.RegisterClass<TK8000>("TK8000");
+  registry.RegisterClass<TK8000N>("TK8000N");
+  registry.RegisterClass<TK8055>("TK8055");
+  registry.RegisterClass<TK8061>("TK8061");
+  registry.RegisterClass<THT_USB_8841>("THT_USB_8841");
+  registry.RegisterClass<TPhidgets_IFK>("TPhidgets_IFK");
+  registry.RegisterClass<TPhidgets_TEMP>("TPhidgets_TEMP");
+  registry.RegisterClass<TPhidgets_ACCEL>("TPhidgets_ACCEL");
+  registry.RegisterClass<TPhidgets_RFID>("TPhidgets_RFID");
+  registry.RegisterClass<TPhidgets_Servo>("TPhidgets_Servo");
+  registry.RegisterClass<TPhidgets_Encoder>("TPhidgets_Encoder");
 }
 
 void InstallVendorClasses() {
