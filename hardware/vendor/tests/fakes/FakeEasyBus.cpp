@@ -21,6 +21,10 @@ struct TModel {
   bool Hold = false;
   bool Held = false;
   bool Silent = false;
+  // Answers set by the test in place of the modules: priority, integer, and the value's 8 bytes.
+  bool Scripted = false;
+  Int Priority = 0, Integer = 0;
+  double Value = 0;
 };
 TModel gModel;
 std::mutex gMutex;
@@ -37,6 +41,15 @@ int FakeModelScript(const char* key, const void* data, int length) {
   std::int32_t on = 0;
   std::lock_guard lock(gMutex);
   if (!std::strcmp(key, "entered")) return gModel.Held ? 1 : 0;
+  if (!std::strcmp(key, "result")) {
+    if (!data || length != 16) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::memcpy(&gModel.Priority, bytes, 4);
+    std::memcpy(&gModel.Integer, bytes + 4, 4);
+    std::memcpy(&gModel.Value, bytes + 8, 8);
+    gModel.Scripted = true;
+    return 1;
+  }
   if (!fakevendor::Numbers(data, length, &on, 1)) return 0;
   if (!std::strcmp(key, "hold")) {
     gModel.Hold = on != 0;
@@ -67,6 +80,12 @@ Int EBTransmit(Int address, Int function, Int* priority, double* value, Int* int
   gModel.Held = false;
   Log("EBTransmit-return\n");
   if (gModel.Silent) return 1;
+  if (gModel.Scripted) {
+    if (priority) *priority = gModel.Priority;
+    if (intValue) *intValue = gModel.Integer;
+    if (value) *value = gModel.Value;
+    return 0;
+  }
   if (priority) *priority = address;
   if (value) *value = address * 100 + function + 0.5;
   if (intValue) *intValue += 1;
