@@ -172,6 +172,8 @@ TEST_F(PhidgetsDevices, OutputsGoOnceAfterTheStartThenOnChangeAndServoPositionsE
   kit.SizePorts();
   kit.Ports[0]->Pins[2]->SetLogic(true);
   kit.SimStart();
+  // Serial 0 opens any device.
+  EXPECT_EQ(Fake->Calls("InterfaceKit_open").back(), "InterfaceKit_open -1");
   Fake->Reset();
   Device(0, 0, 1, 3, 2, 0);
   Set("state", 0, 1, 1);

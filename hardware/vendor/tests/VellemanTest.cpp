@@ -234,25 +234,31 @@ TEST_F(K8000Card, CardNumberChoosesChannelsAndChips) {
 }
 
 TEST_F(K8000Card, OutputsAreWrittenByteByByteOnlyWhenChanged) {
-  TK8000 card;
-  for (int k = 0; k < 8; ++k) PinOf(card, 0, k).SetLogic(true);  // low byte all high: FF as remembered
-  card.SimStart();
-  TFakeVendor fake(k8d::Binding().Module());
   const struct {
-    int Pin;
-    bool Level;
+    int HighPins;  // channels 1..n high at the start
+    std::vector<std::pair<int, bool>> Changes;
     TLines Writes;
-  } steps[] = {
-      {-1, false, {"IOoutput 1 0"}},  // the high byte (0) differs from FF, the low byte does not
-      {-1, false, {}},
-      {9, true, {"IOoutput 1 2"}},
-      {0, false, {"IOoutput 0 254"}},
+  } steps[][4] = {
+      // All sixteen high at the first step: neither byte is written until something changes.
+      {{16, {}, {}}, {16, {}, {}}, {16, {{9, false}}, {"IOoutput 1 253"}}, {16, {{0, false}}, {"IOoutput 0 254"}}},
+      // The low byte all high, the high byte not: only the high byte goes out.
+      {{8, {}, {"IOoutput 1 0"}},
+       {8, {}, {}},
+       {8, {{9, true}}, {"IOoutput 1 2"}},
+       {8, {{0, false}}, {"IOoutput 0 254"}}},
   };
-  for (const auto& s : steps) {
-    if (s.Pin >= 0) PinOf(card, 0, s.Pin).SetLogic(s.Level);
-    EXPECT_EQ(Only(Gated(card, fake), "IOoutput"), s.Writes);
+  for (const auto& run : steps) {
+    SCOPED_TRACE(run[0].HighPins);
+    TK8000 card;
+    for (int k = 0; k < run[0].HighPins; ++k) PinOf(card, 0, k).SetLogic(true);
+    card.SimStart();
+    TFakeVendor fake(k8d::Binding().Module());
+    for (const auto& s : run) {
+      for (auto [pin, level] : s.Changes) PinOf(card, 0, pin).SetLogic(level);
+      EXPECT_EQ(Only(Gated(card, fake), "IOoutput"), s.Writes);
+    }
+    card.SimStop();
   }
-  card.SimStop();
 }
 
 TEST_F(K8000Card, AnalogOutputsRememberZeroFromCreationAcrossStarts) {
