@@ -580,7 +580,12 @@ void TK8000N::BuildPorts() {
   RebuildPinList();
 }
 
-std::int32_t& TK8000N::CardField() { return Ports[1]->Pins[0]->Extra[9]; }
+std::int32_t& TK8000N::CardField() {
+  // Only a port list that lacks the pin (while a record is replaced) gets the stand-in.
+  static std::int32_t none = 0;
+  if (Ports.size() < 2 || Ports[1]->Pins.empty()) return none = 0;
+  return Ports[1]->Pins[0]->Extra[9];
+}
 
 void TK8000N::UpdatePorts() {
   const std::int32_t card = std::clamp(CardField(), 0, 3);
@@ -596,12 +601,14 @@ void TK8000N::getKonfigData() {
   if (!KonfigDlg) return;
   addressText_ = Hex(BaseAddress, 4);
   KonfigDlg->PropScrollbox->AddEdit(Translate("Adresse") + " [hex]", addressText_, 4, 50);
-  CardField() = std::clamp(CardField(), 0, 3);
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Karte"), CardField(), CardList(), 140);
+  // A copy: the pins panel may replace the pin while the dialog is open.
+  cardCopy_ = std::clamp(CardField(), 0, 3);
+  KonfigDlg->PropScrollbox->AddCombo(Translate("Karte"), cardCopy_, CardList(), 140);
 }
 
 void TK8000N::setKonfigData() {
   BaseAddress = HexToWord(addressText_);
+  CardField() = std::clamp(cardCopy_, 0, 3);
   TIOInterface::setKonfigData();
   UpdatePorts();
 }

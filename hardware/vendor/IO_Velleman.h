@@ -254,4 +254,5 @@ class TK8000N : public TK8000Base {
  private:
   void BuildPorts();
   std::string addressText_;
+  int cardCopy_ = 0;
 };

@@ -5,6 +5,10 @@
 // every stop.
 #include "VendorFixtures.h"
 
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+
 #include <filesystem>
 #include <fstream>
 
@@ -19,6 +23,7 @@
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "testsupport/platform/FakePortIo.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -343,6 +348,34 @@ TEST_F(K8000Card, K8000NKeepsItsCardInTheFirstInputPinsRecord) {
   for (const auto& p : back.Ports) EXPECT_EQ(dynamic_cast<TK8000N_Port&>(*p).Card(), 2);
   EXPECT_EQ(Only(Gated(back, fake), "ReadIOchip"), (TLines{"ReadIOchip 4", "ReadIOchip 5"}));
   back.SimStop();
+}
+
+TEST_F(K8000Card, K8000NDialogTakesTheHexAddressAndTheCard) {
+  TK8000N card;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    const auto edits = dialog.findChildren<QLineEdit*>();
+    EXPECT_EQ(combos.size(), 1);
+    EXPECT_EQ(edits.size(), 1);
+    if (combos.size() == 1) {
+      EXPECT_EQ(combos[0]->count(), 4);
+      combos[0]->setCurrentIndex(2);
+    }
+    if (edits.size() == 1) {
+      EXPECT_EQ(edits[0]->maxLength(), 4);
+      edits[0]->setText("2f8");
+    }
+    return mrOk;
+  });
+  card.KonfigDlg = card.CreateKonfigDialog();
+  card.getKonfigData();
+  ASSERT_EQ(card.ExecuteKonfigDialog(), mrOk);
+  card.setKonfigData();
+  card.KonfigDlg.reset();
+  EXPECT_EQ(card.BaseAddress, 0x2F8);
+  EXPECT_EQ(card.CardField(), 2);
+  for (const auto& p : card.Ports) EXPECT_EQ(dynamic_cast<TK8000N_Port&>(*p).Card(), 2);
 }
 
 TEST_F(K8000Card, SettingsKeepTheDeviceAsTwoHexDigits) {
