@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 #include "core/ByteSequence.h"
 #include "core/Translate.h"
@@ -343,8 +344,15 @@ void TEasyBus::SimStart() {
   UpdatePorts();
   trigger_ = Send(TEasyBusOutPort::TRG).GetLogic();
   if (easybus::Binding().Loaded()) {
-    if (worker_) worker_->CancelCloseAfter();
-    else worker_ = std::make_unique<TTransmitThread>();
+    if (worker_) {
+      worker_->CancelCloseAfter();
+    } else {
+      // Without a thread of its own the component stays idle; the run goes on.
+      try {
+        worker_ = std::make_unique<TTransmitThread>();
+      } catch (const std::system_error&) {
+      }
+    }
     easybus::EBOpenCom.Call(0, ComNumber, kBaud, Converter);
   }
   TIOInterface::SimStart();
