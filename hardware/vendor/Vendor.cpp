@@ -4,14 +4,20 @@
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
 #include "hardware/vendor/IO_ELV_FTDI.h"
+#include "hardware/vendor/IO_EasyBus.h"
 #include "hardware/vendor/IO_FTDI_D2XX.h"
+#include "hardware/vendor/IO_HygrosensUSB.h"
 #include "hardware/vendor/IO_IOWarrior.h"
+#include "hardware/vendor/IO_Phidgets.h"
 #include "hardware/vendor/IO_RoboInterface.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
+#include "hardware/vendor/IO_Velleman.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<THT_USB_REL>("THT_USB_REL");
   registry.RegisterClass<TSuper4Rel>("TSuper4Rel");
+  registry.RegisterClass<TEasyBus>("TEasyBus");
   registry.RegisterClass<TCH341A>("TCH341A");
   registry.RegisterClass<TELV_BAT>("TELV_BAT");
   registry.RegisterClass<THID_OAK>("THID_OAK");
@@ -33,9 +39,21 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TUIO88>("TUIO88");
   registry.RegisterClass<TWarrior>("TWarrior");
   registry.RegisterClass<TWarrior56>("TWarrior56");
+  registry.RegisterClass<THT_USB_32In32Out>("THT_USB_32In32Out");
   registry.RegisterClass<TRoboInterface>("TRoboInterface");
   registry.RegisterClass<TUAD8>("TUAD8");
   registry.RegisterClass<TUDA7>("TUDA7");
+  registry.RegisterClass<TK8000>("TK8000");
+  registry.RegisterClass<TK8000N>("TK8000N");
+  registry.RegisterClass<TK8055>("TK8055");
+  registry.RegisterClass<TK8061>("TK8061");
+  registry.RegisterClass<THT_USB_8841>("THT_USB_8841");
+  registry.RegisterClass<TPhidgets_IFK>("TPhidgets_IFK");
+  registry.RegisterClass<TPhidgets_TEMP>("TPhidgets_TEMP");
+  registry.RegisterClass<TPhidgets_ACCEL>("TPhidgets_ACCEL");
+  registry.RegisterClass<TPhidgets_RFID>("TPhidgets_RFID");
+  registry.RegisterClass<TPhidgets_Servo>("TPhidgets_Servo");
+  registry.RegisterClass<TPhidgets_Encoder>("TPhidgets_Encoder");
 }
 
 void InstallVendorClasses() {

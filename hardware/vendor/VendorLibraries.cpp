@@ -107,11 +107,15 @@ TVendorBinding& ME8100Binding() {
   return b;
 }
 TVendorBinding& USB8IOBinding() {
-  static TVendorBinding b(TVendorLibraryOptions("USB8IO.DLL").InProgramFolder(), {});
+  static TVendorBinding b(
+      TVendorLibraryOptions("USB8IO.DLL").InProgramFolder(),
+      {"OpenDevice", "CloseDevice", "SetDeviceEnabled", "SetDeviceDisabled", "PB_ReadByte", "GetDeviceError"});
   return b;
 }
 TVendorBinding& USB32IOBinding() {
-  static TVendorBinding b(TVendorLibraryOptions("USB32IO.DLL").InProgramFolder(), {});
+  static TVendorBinding b(TVendorLibraryOptions("USB32IO.DLL").InProgramFolder(),
+                          {"OpenDevice", "CloseDevice", "SetDeviceEnabled", "SetDeviceDisabled", "PB_WriteBlockInc",
+                           "PB_ReadBlockInc", "GetDeviceError"});
   return b;
 }
 TVendorBinding& WascoBinding() {

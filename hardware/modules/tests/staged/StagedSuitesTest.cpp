@@ -23,11 +23,13 @@
 
 namespace {
 
-const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
-                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A",
-                                      "TSuper4Rel",    "TELV_CSI8",         "TTop16",
-                                      "TUIO88",        "TWarrior",          "TWarrior56",
-                                      "TRoboInterface", "TUAD8",            "TUDA7"};
+const char* const kVendorDrivers[] = {
+    "TNelmor_Brask",  "TPARVO9",         "TNelmor_DAC",    "TNelmor_ADC",       "TNelmor_ADC_PT100",
+    "THT_USB_REL",    "TEasyBus",        "TCH341A",        "THT_USB_32In32Out", "TK8000",
+    "TK8000N",        "TK8055",          "TK8061",         "THT_USB_8841",      "TPhidgets_IFK",
+    "TPhidgets_TEMP", "TPhidgets_ACCEL", "TPhidgets_RFID", "TPhidgets_Servo",   "TPhidgets_Encoder",
+    "TSuper4Rel",     "TELV_CSI8",       "TTop16",         "TUIO88",            "TWarrior",
+    "TWarrior56",     "TRoboInterface",  "TUAD8",          "TUDA7"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;

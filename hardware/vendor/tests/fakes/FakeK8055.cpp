@@ -1,0 +1,59 @@
+// The USB experiment board's library: two analog inputs, the digital input
+// word (returned whole, so a test sees which bits the driver keeps), two
+// counters that a reset clears; every call is logged.
+#include <cstdint>
+#include <cstring>
+
+#include "FakeLoadLog.h"
+#include "FakeScript.h"
+#include "testsupport/fakevendor/FakeVendorKit.h"
+
+FAKEVENDOR_NOTE_LOADS("k8055")
+
+using fakevendor::Log;
+
+namespace {
+struct TModel {
+  std::int32_t Analog[2] = {};
+  std::int32_t Digital = 0;
+  std::int32_t Counter[2] = {};
+};
+TModel gModel;
+}  // namespace
+
+void FakeModelReset() { gModel = TModel{}; }
+
+int FakeModelScript(const char* key, const void* data, int length) {
+  if (!std::strcmp(key, "analog")) return fakevendor::Numbers(data, length, gModel.Analog, 2);
+  if (!std::strcmp(key, "digital")) return fakevendor::Numbers(data, length, &gModel.Digital, 1);
+  if (!std::strcmp(key, "counters")) return fakevendor::Numbers(data, length, gModel.Counter, 2);
+  return 0;
+}
+
+extern "C" {
+long OpenDevice(long card) {
+  Log("OpenDevice %ld\n", card);
+  return card;
+}
+void CloseDevice() { Log("CloseDevice\n"); }
+void ReadAllAnalog(long* a, long* b) {
+  Log("ReadAllAnalog\n");
+  if (a) *a = gModel.Analog[0];
+  if (b) *b = gModel.Analog[1];
+}
+long ReadAllDigital() {
+  Log("ReadAllDigital\n");
+  return gModel.Digital;
+}
+void OutputAllAnalog(long a, long b) { Log("OutputAllAnalog %ld %ld\n", a, b); }
+void WriteAllDigital(long w) { Log("WriteAllDigital %ld\n", w); }
+long ReadCounter(long n) {
+  Log("ReadCounter %ld\n", n);
+  return n >= 1 && n <= 2 ? gModel.Counter[n - 1] : 0;
+}
+void ResetCounter(long n) {
+  Log("ResetCounter %ld\n", n);
+  if (n >= 1 && n <= 2) gModel.Counter[n - 1] = 0;
+}
+void SetCounterDebounceTime(long n, long t) { Log("SetCounterDebounceTime %ld %ld\n", n, t); }
+}
