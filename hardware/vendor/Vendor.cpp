@@ -3,6 +3,10 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_Meilhaus_8254_Counter.h"
+#include "hardware/vendor/IO_Meilhaus_DIO.h"
+#include "hardware/vendor/IO_Meilhaus_IDS.h"
+#include "hardware/vendor/IO_Meilhaus_ME4600.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/VendorLibraries.h"
 
@@ -23,6 +27,16 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TME1000>("TME1000");
+  registry.RegisterClass<TME94>("TME94");
+  registry.RegisterClass<TME95>("TME95");
+  registry.RegisterClass<TME96>("TME96");
+  registry.RegisterClass<TME630>("TME630");
+  registry.RegisterClass<TME1400>("TME1400");
+  registry.RegisterClass<TME8100>("TME8100");
+  registry.RegisterClass<TME8254>("TME8254");
+  registry.RegisterClass<TME4600>("TME4600");
+  registry.RegisterClass<TIDSInterface>("TIDSInterface");
 }
 
 void InstallVendorClasses() {

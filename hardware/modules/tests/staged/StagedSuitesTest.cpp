@@ -23,8 +23,10 @@
 
 namespace {
 
-const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
-                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A"};
+const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9", "TNelmor_DAC", "TNelmor_ADC", "TNelmor_ADC_PT100",
+                                      "TCH341A",       "TME1000", "TME94",       "TME95",       "TME96",
+                                      "TME630",        "TME1400", "TME8100",     "TME8254",     "TME4600",
+                                      "TIDSInterface"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
