@@ -267,6 +267,37 @@ TEST_F(MeilhausIDS, CounterClockListFollowsTheCapabilityBits) {
   D.SimStop();
 }
 
+TEST_F(MeilhausIDS, StartConfiguresEachSubdeviceTypeAndOutputsGoOutAsRequests) {
+  struct TCase {
+    fakeids::TSubdevice Sub;
+    std::vector<std::string> Config;
+    std::vector<std::string> Requests;  // first cycle, pin 1 driven to 5
+  } cases[] = {
+      {Sub(k::SubtypeAO, 2),
+       {"meIOSingleConfig 0 3 0 0 60001 70001 80001 0 0", "meIOSingleConfig 0 3 1 0 60001 70001 80001 0 0"},
+       {" request 0 3 0 F0002 32768 0 0", " request 0 3 1 F0002 49151 0 0"}},
+      {Sub(k::SubtypeDO, 2, k::CapsBit | k::CapsSinkSource),
+       {"meIOSingleConfig 0 3 0 D0005 0 0 0 0 0", "meIOSingleConfig 0 3 0 D0002 0 0 0 0 0",
+        "meIOSingleConfig 0 3 0 D0005 0 0 0 0 0", "meIOSingleConfig 0 3 1 D0002 0 0 0 0 0"},
+       {" request 0 3 0 F0002 0 0 1", " request 0 3 1 F0002 1 0 1"}},
+      {Sub(k::SubtypeIrq, 1), {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Sub.Type);
+    Model.Devices[0].Subdevices[3] = c.Sub;
+    Apply();
+    Choose(1, 3);
+    D.DriverMode = 1;
+    Clear();
+    D.SimStart();
+    EXPECT_EQ(Fake->Calls("meIOSingleConfig"), c.Config);
+    if (D.Port().Pins.size() > 1) D.Port().Pins[1]->SetValue(5);
+    D.MachEsJetzt();
+    EXPECT_EQ(Starting(*Fake, " request"), c.Requests);
+    D.SimStop();
+  }
+}
+
 TEST_F(MeilhausIDS, AnalogInputsConfigureDifferentialOnlyInTheFirstHalf) {
   Choose(1, 1);
   TPin& two = *D.Port().Pins[2];
