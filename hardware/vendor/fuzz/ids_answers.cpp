@@ -30,7 +30,8 @@ struct TRig {
     static int argc = 1;
     static char name[] = "fuzz_ids_answers";
     static char* argv[] = {name, nullptr};
-    App = std::make_unique<QApplication>(argc, argv);
+    // Kept to the end of the process: Qt's teardown at exit is not ours to run.
+    new QApplication(argc, argv);
     std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
     if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
     StageFakeVendor(FAKE_MEIDS);
@@ -40,7 +41,6 @@ struct TRig {
     SetModalHandler([](QDialog&) { return mrOk; });
     if (!TranslationTableExists()) BuildTranslationTable();
   }
-  std::unique_ptr<QApplication> App;
   std::unique_ptr<TFakeVendor> Fake;
   TVirtualClockScope Clock;
 };
@@ -73,5 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& p : d.Port().Pins) p->SetValue(pick);
   for (int i = 0; i < cycles + 1; ++i) d.MachEsJetzt();
   d.SimStop();
+  // The dialog's widgets go with the deferred deletes an event loop would run.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return 0;
 }
