@@ -73,10 +73,9 @@ TVendorBinding& Me8100() {
 
 using Write = TVendorEntry<I(I, I, I, std::uint16_t)>;
 using Read = TVendorEntry<I(I, I, std::uint32_t*)>;
-const Write kWrite[FamilyCount] = {{Me1400(), "me1400CntWrite"}, {Me4000(), "me4000CntWrite"},
-                                   {Me8100(), "me8100CntWrite"}};
-const Read kRead[FamilyCount] = {{Me1400(), "me1400CntRead"}, {Me4000(), "me4000CntRead"},
-                                 {Me8100(), "me8100CntRead"}};
+const Write kWrite[FamilyCount] = {
+    {Me1400(), "me1400CntWrite"}, {Me4000(), "me4000CntWrite"}, {Me8100(), "me8100CntWrite"}};
+const Read kRead[FamilyCount] = {{Me1400(), "me1400CntRead"}, {Me4000(), "me4000CntRead"}, {Me8100(), "me8100CntRead"}};
 const TVendorEntry<I(I, I, I)> kInitSrc(Me1400(), "me1400CntInitSrc");
 
 bool Valid(int family) { return family >= 0 && family < FamilyCount; }

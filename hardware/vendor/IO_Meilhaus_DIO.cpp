@@ -291,7 +291,8 @@ void TMELetterPort::Relabel(int letter) {
   Name = std::string(Board()) + " Port " + x;
   const bool input = IsInput;
   Pins.clear();
-  for (int n = 0; n < BitCount(); ++n) AddPin("Port " + x + " Bit " + std::to_string(n), x + std::to_string(n), 0, 5.0L, false);
+  for (int n = 0; n < BitCount(); ++n)
+    AddPin("Port " + x + " Bit " + std::to_string(n), x + std::to_string(n), 0, 5.0L, false);
   SetIsInput(input);
 }
 
@@ -321,8 +322,7 @@ int TME1400DIOPort::LibraryPort() const {
 }
 
 void TME1400DIOPort::SimStart() {
-  if (ME1400Binding().Loaded())
-    me1400::DIOSetPortDirection.Call(-1, BaseAddress, LibraryPort(), Direction());
+  if (ME1400Binding().Loaded()) me1400::DIOSetPortDirection.Call(-1, BaseAddress, LibraryPort(), Direction());
   TIOPort::SimStart();
   lastWord_ = -1;
 }

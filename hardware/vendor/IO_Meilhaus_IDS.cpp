@@ -162,8 +162,8 @@ void TIDSInterface::StartConfiguration() {
           if (RangeIndex(p) == 3) RangeIndex(p) = 2;
         }
         RangeInto(p, RangeIndex(p));
-        IOSingleConfig.Call(-1, dev, Subdevice, i, RangeIndex(p), reference, k::TrigChannelDefault,
-                            k::TrigTypeSoftware, 0, 0);
+        IOSingleConfig.Call(-1, dev, Subdevice, i, RangeIndex(p), reference, k::TrigChannelDefault, k::TrigTypeSoftware,
+                            0, 0);
       }
       break;
     case k::SubtypeCounter:
@@ -172,8 +172,7 @@ void TIDSInterface::StartConfiguration() {
       IOSingleConfig.Call(-1, dev, Subdevice, 0, k::CounterMode0 + CounterMode, ClockCode(CounterClock),
                           k::TrigChannelDefault, 0, 0, 0);
       break;
-    case k::SubtypeIrq:
-      break;
+    case k::SubtypeIrq: break;
     default: {
       static constexpr I driver[3] = {k::DriverSink, k::DriverSource, k::DriverHighImpedance};
       const int group = DirectionGroup(caps_);
@@ -183,8 +182,8 @@ void TIDSInterface::StartConfiguration() {
         if (caps_ & k::CapsSinkSource)
           IOSingleConfig.Call(-1, dev, Subdevice, 0, driver[std::clamp(DriverMode, 0, 2)], 0, 0, 0, 0, 0);
         if (group)
-          IOSingleConfig.Call(-1, dev, Subdevice, i / group, p.Direction == 1 ? k::DigitalOutput : k::DigitalInput, 0, 0,
-                              0, 0, 0);
+          IOSingleConfig.Call(-1, dev, Subdevice, i / group, p.Direction == 1 ? k::DigitalOutput : k::DigitalInput, 0,
+                              0, 0, 0, 0);
       }
       break;
     }
@@ -284,8 +283,9 @@ void TIDSInterface::MachEsJetzt() {
 }
 
 void TIDSInterface::writeToStream(TStream& stream, TWriter& w) {
-  for (std::int32_t v : {Device, Subdevice, Directions[0], Directions[1], Directions[2], Directions[3], DriverMode,
-                         CounterMode, CounterClock, ClockRow, Spare, TrigChannel, TrigType, TrigEdge, ConfigFlags, IOFlags})
+  for (std::int32_t v :
+       {Device, Subdevice, Directions[0], Directions[1], Directions[2], Directions[3], DriverMode, CounterMode,
+        CounterClock, ClockRow, Spare, TrigChannel, TrigType, TrigEdge, ConfigFlags, IOFlags})
     w.WriteInteger(v);
   TIOInterface::writeToStream(stream, w);
 }
@@ -336,10 +336,8 @@ std::vector<std::string> TIDSInterface::SubdeviceItems() const {
     QuerySubdeviceType.Call(-1, LibraryDevice(), s, &type, &subType);
     QueryNumberChannels.Call(-1, LibraryDevice(), s, &channels);
     std::string item = "SUBDEVICE " + std::to_string(s);
-    if (const char* text = TypeText(type))
-      item += std::string(": ") + text;
-    else
-      item += "; " + (type == k::SubtypeIrq ? std::string("IRQ") : std::string("UNKNOWN"));
+    if (const char* text = TypeText(type)) item += std::string(": ") + text;
+    else item += "; " + (type == k::SubtypeIrq ? std::string("IRQ") : std::string("UNKNOWN"));
     if (channels > 0) item += "; CHANNELS: " + std::to_string(channels);
     items.push_back(item);
   }
@@ -428,8 +426,7 @@ void TIDSInterface::RefreshRows() {
           dirRows_[0]->SetCaption("DIR 0..31");
           dirRows_[0]->SetVisible(true);
           break;
-        default:
-          break;
+        default: break;
       }
     } else if (type == k::SubtypeDO && (caps & k::CapsSinkSource)) {
       modeRow_->SetVisible(true);
@@ -525,11 +522,11 @@ void TIDSInterface::getKonfigData() {
   for (int g = 0; g < 4; ++g)
     dirRows_[static_cast<std::size_t>(g)] =
         sheet.AddCombo("Dir" + std::to_string(g), Directions[static_cast<std::size_t>(g)], {"INPUT", "OUTPUT"}, 300);
-  counterModeRow_ = sheet.AddCombo("Mode", CounterMode,
-                                   {"MODE 0: INTERRUPT ON TERMINAL COUNT", "MODE 1: HARDWARE RETRIGGERABLE ONE-SHOT",
-                                    "MODE 2: RATE GENERATOR", "MODE 3: SQUARE WAVE MODE",
-                                    "MODE 4: SOFTWARE TRIGGERED STROBE", "MODE 5: HARDWARE TRIGGERED STROBE"},
-                                   300);
+  counterModeRow_ = sheet.AddCombo(
+      "Mode", CounterMode,
+      {"MODE 0: INTERRUPT ON TERMINAL COUNT", "MODE 1: HARDWARE RETRIGGERABLE ONE-SHOT", "MODE 2: RATE GENERATOR",
+       "MODE 3: SQUARE WAVE MODE", "MODE 4: SOFTWARE TRIGGERED STROBE", "MODE 5: HARDWARE TRIGGERED STROBE"},
+      300);
   clockRow_ = sheet.AddCombo("Clock source", ClockRow, {}, 300);
   clockRow_->OnChange = [this] {
     const int i = clockRow_->ItemIndex();

@@ -143,14 +143,16 @@ void TME4600DPort::SetLetter(int number) {
   number_ = std::clamp(number, 0, 3);
   const std::string letter(1, static_cast<char>('A' + number_));
   Pins.clear();
-  for (int n = 0; n < 8; ++n) AddPin("Port " + letter + " - Bit" + std::to_string(n), letter + std::to_string(n), 0, 5.0L, false);
+  for (int n = 0; n < 8; ++n)
+    AddPin("Port " + letter + " - Bit" + std::to_string(n), letter + std::to_string(n), 0, 5.0L, false);
   SetDirection(direction_);
 }
 
 void TME4600DPort::Caption() {
   const std::string letter(1, static_cast<char>('A' + number_));
   Name = "Port " + letter +
-         (direction_ ? ByLanguage(" (Ausgang)", " (Output)", " (Sortie)") : ByLanguage(" (Eingang)", " (Input)", " (Entrée)"));
+         (direction_ ? ByLanguage(" (Ausgang)", " (Output)", " (Sortie)")
+                     : ByLanguage(" (Eingang)", " (Input)", " (Entrée)"));
 }
 
 void TME4600DPort::SetDirection(int direction) {
@@ -259,7 +261,8 @@ void TME4600::getKonfigData() {
       if (pin && pin->Analog && pin->Direction == 0) ConfigurePin(*pin);
     };
     pins->PinEdit->OnChange = [](TPinEdit* edit) {
-      if (edit->SelectedPin && edit->SelectedPin->Analog) edit->SetInfoLine(TME4600AInPort::InfoLine(*edit->SelectedPin));
+      if (edit->SelectedPin && edit->SelectedPin->Analog)
+        edit->SetInfoLine(TME4600AInPort::InfoLine(*edit->SelectedPin));
     };
   }
   if (!KonfigDlg) return;

@@ -63,13 +63,13 @@ TVendorBinding& ME4000Binding() {
   return b;
 }
 TVendorBinding& ME630Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("ME630.dll"),
-                          {"_me630DIGetTTLByte", "_me630DIGetOptoByte", "_me630DIGetRelayWord", "_me630DOSetRelayWord"});
+  static TVendorBinding b(TVendorLibraryOptions("ME630.dll"), {"_me630DIGetTTLByte", "_me630DIGetOptoByte",
+                                                               "_me630DIGetRelayWord", "_me630DOSetRelayWord"});
   return b;
 }
 TVendorBinding& ME9xBinding() {
   static TVendorBinding b(TVendorLibraryOptions("ME9x_32.dll"), {"me94DisableInt", "me96DisableInt", "me94DIGetByte",
-                                                                  "me96DIGetByte", "me95DOSetByte", "me96DOSetByte"});
+                                                                 "me96DIGetByte", "me95DOSetByte", "me96DOSetByte"});
   return b;
 }
 
@@ -101,8 +101,9 @@ TVendorEntry<void(void*)>& IowKitCloseDevice() {
 }  // namespace
 
 TVendorBinding& ME1400Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("ME1400.dll"), {"me1400DIOSetPortDirection", "me1400DIGetByte",
-                                                                 "me1400DOSetByte", "me1400EnableInt", "me1400DisableInt"});
+  static TVendorBinding b(
+      TVendorLibraryOptions("ME1400.dll"),
+      {"me1400DIOSetPortDirection", "me1400DIGetByte", "me1400DOSetByte", "me1400EnableInt", "me1400DisableInt"});
   return b;
 }
 TVendorBinding& ME8100Binding() {

@@ -34,7 +34,8 @@ void FakeModelReset() { gModel = TModel{}; }
 int FakeModelScript(const char* key, const void* data, int length) {
   if (std::strcmp(key, "model") != 0) return 0;
   gModel = TModel{};
-  std::memcpy(&gModel, data, static_cast<std::size_t>(length) < sizeof gModel ? static_cast<std::size_t>(length) : sizeof gModel);
+  std::memcpy(&gModel, data,
+              static_cast<std::size_t>(length) < sizeof gModel ? static_cast<std::size_t>(length) : sizeof gModel);
   for (TDevice& d : gModel.Devices) d.Name[sizeof d.Name - 1] = 0;
   return 1;
 }
@@ -126,7 +127,8 @@ int meUtilityPhysicalToDigital(double min, double max, int maxData, double physi
   if (data) *data = max > min ? static_cast<int>((physical - min) / (max - min) * maxData + 0.5) : 0;
   return 0;
 }
-int meUtilityDigitalToPhysical(double min, double max, int maxData, int data, int module, double ref, double* physical) {
+int meUtilityDigitalToPhysical(double min, double max, int maxData, int data, int module, double ref,
+                               double* physical) {
   Log("meUtilityDigitalToPhysical %.2f %.2f %d %d %d %.1f\n", min, max, maxData, data, module, ref);
   if (physical) *physical = maxData > 0 ? min + (max - min) * data / maxData : 0.0;
   return 0;

@@ -103,15 +103,15 @@ I me4000DIOSetByte(I board, I port, std::uint8_t value) {
 }
 
 // ---- counters of ME1400, ME4000, ME8100 ----
-#define FAKE_COUNTER(prefix)                                                     \
-  I prefix##CntWrite(I board, I counter, I mode, std::uint16_t value) {          \
-    Log(#prefix "CntWrite %d %d %X %u\n", board, counter, mode, value);          \
-    return 0;                                                                    \
-  }                                                                              \
-  I prefix##CntRead(I board, I counter, std::uint32_t* count) {                  \
-    Log(#prefix "CntRead %d %d\n", board, counter);                              \
-    Store(count, gModel.Count);                                                  \
-    return 0;                                                                    \
+#define FAKE_COUNTER(prefix)                                            \
+  I prefix##CntWrite(I board, I counter, I mode, std::uint16_t value) { \
+    Log(#prefix "CntWrite %d %d %X %u\n", board, counter, mode, value); \
+    return 0;                                                           \
+  }                                                                     \
+  I prefix##CntRead(I board, I counter, std::uint32_t* count) {         \
+    Log(#prefix "CntRead %d %d\n", board, counter);                     \
+    Store(count, gModel.Count);                                         \
+    return 0;                                                           \
   }
 FAKE_COUNTER(me1400)
 FAKE_COUNTER(me4000)

@@ -30,7 +30,8 @@ TEST_F(ME8254Driver, FallingLoadEdgeWritesTheStartValueKeptToSixteenBits) {
   struct TCase {
     Extended Value;
     const char* Call;
-  } cases[] = {{70000, "me1400CntWrite 0 0 0 65535"}, {-5, "me1400CntWrite 0 0 0 0"}, {12.6L, "me1400CntWrite 0 0 0 13"}};
+  } cases[] = {
+      {70000, "me1400CntWrite 0 0 0 65535"}, {-5, "me1400CntWrite 0 0 0 0"}, {12.6L, "me1400CntWrite 0 0 0 13"}};
   for (const TCase& c : cases) {
     fake.Reset();
     Start().SetValue(c.Value);

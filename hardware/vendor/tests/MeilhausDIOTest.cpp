@@ -95,7 +95,8 @@ TEST_F(MeilhausDIO, ME96PortCTakesBitsTwoAndFourOnly) {
   TME96 d;
   const TFakeVendor fake = FakeOf(ME9xBinding());
   d.SimStart();
-  for (auto [byte, c2, c4] : {std::tuple{0x04, true, false}, {0x10, false, true}, {0xEB, false, false}, {0x14, true, true}}) {
+  for (auto [byte, c2, c4] :
+       {std::tuple{0x04, true, false}, {0x10, false, true}, {0xEB, false, false}, {0x14, true, true}}) {
     Script(fake, "in", {0, 0, byte});
     d.MachEsJetzt();
     EXPECT_EQ(d.Ports[2]->Pins[0]->GetLogic(), c2) << byte;

@@ -117,10 +117,10 @@ TEST_F(MeilhausIDS, DialogListsDevicesAndSubdevicesAndTheChoiceAddressesTheLibra
   ASSERT_EQ(D.ExecuteKonfigDialog(), mrOk);
   D.setKonfigData();
   EXPECT_EQ(devices, (std::vector<std::string>{"NONE", "DEVICE 0: ME-4680", "DEVICE 1: ME-RedLab"}));
-  EXPECT_EQ(subdevices, (std::vector<std::string>{"SUBDEVICE 0: DIGITAL I/O; CHANNELS: 24",
-                                                  "SUBDEVICE 1: ADC IN; CHANNELS: 16",
-                                                  "SUBDEVICE 2: COUNTER; CHANNELS: 3", "SUBDEVICE 3; UNKNOWN",
-                                                  "SUBDEVICE 4; UNKNOWN", "SUBDEVICE 5; UNKNOWN"}));
+  EXPECT_EQ(subdevices,
+            (std::vector<std::string>{"SUBDEVICE 0: DIGITAL I/O; CHANNELS: 24", "SUBDEVICE 1: ADC IN; CHANNELS: 16",
+                                      "SUBDEVICE 2: COUNTER; CHANNELS: 3", "SUBDEVICE 3; UNKNOWN",
+                                      "SUBDEVICE 4; UNKNOWN", "SUBDEVICE 5; UNKNOWN"}));
   EXPECT_EQ(caption, "IDS DEVICE 1: ME-RedLab");
   EXPECT_EQ(D.Device, 2);
   EXPECT_EQ(D.Subdevice, 1);
@@ -136,9 +136,7 @@ TEST_F(MeilhausIDS, DialogListsDevicesAndSubdevicesAndTheChoiceAddressesTheLibra
     std::istringstream words(line);
     std::string call, device;
     words >> call >> device;
-    if (call == "meQueryNumberDevices" || call.rfind("meUtility", 0) == 0 ||
-        call == "meIOSingle")
-      continue;
+    if (call == "meQueryNumberDevices" || call.rfind("meUtility", 0) == 0 || call == "meIOSingle") continue;
     EXPECT_EQ(device, "1") << line;
     ++named;
   }
@@ -263,7 +261,8 @@ TEST_F(MeilhausIDS, CounterClockListFollowsTheCapabilityBits) {
   Clear();
   D.CounterMode = 3;
   D.SimStart();
-  EXPECT_EQ(Fake->Calls("meIOSingleConfig"), std::vector<std::string>{"meIOSingleConfig 0 2 0 E0004 40002 70001 0 0 0"});
+  EXPECT_EQ(Fake->Calls("meIOSingleConfig"),
+            std::vector<std::string>{"meIOSingleConfig 0 2 0 E0004 40002 70001 0 0 0"});
   D.SimStop();
 }
 
@@ -320,7 +319,8 @@ TEST_F(MeilhausIDS, AnalogInputsConfigureDifferentialOnlyInTheFirstHalf) {
     std::string first;
     modal.Then([&](QDialog&) {
       shownRows = Default_Dlg().PropScrollbox->RowCount();
-      first = static_cast<TComboPropEditor&>(*Default_Dlg().PropScrollbox->Row(0)->Editor).Combo->itemText(0).toStdString();
+      first =
+          static_cast<TComboPropEditor&>(*Default_Dlg().PropScrollbox->Row(0)->Editor).Combo->itemText(0).toStdString();
       return mrCancel;
     });
     D.ConfigurePin(*D.Port().Pins[static_cast<std::size_t>(index)]);
@@ -373,8 +373,8 @@ TEST_F(MeilhausIDS, CounterResetWritesFullCountAndSkipsTheRead) {
   Clear();
   pins[TIDSPort::RESET]->SetLogic(false);
   D.MachEsJetzt();
-  EXPECT_EQ(Fake->Log(), (std::vector<std::string>{"meIOResetSubdevice 0 2 0", "meIOSingle 1 0",
-                                                   " request 0 2 0 F0002 65535 0 0"}));
+  EXPECT_EQ(Fake->Log(),
+            (std::vector<std::string>{"meIOResetSubdevice 0 2 0", "meIOSingle 1 0", " request 0 2 0 F0002 65535 0 0"}));
   Clear();
   pins[TIDSPort::CW]->SetValue(70000.4L);
   pins[TIDSPort::LOAD]->SetLogic(true);

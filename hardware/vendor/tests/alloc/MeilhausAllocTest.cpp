@@ -85,8 +85,8 @@ class MeilhausCycles : public ::testing::TestWithParam<bool> {
     std::istringstream fakes(FAKE_ME_BOARDS);
     for (std::string path; std::getline(fakes, path, ':');) StageFakeVendor(path);
     const bool silent = GetParam();
-    for (TVendorBinding* b : {&ME4000Binding(), &ME630Binding(), &ME9xBinding(), &ME1400Binding(), &ME8100Binding(),
-                              &me1000::Binding()}) {
+    for (TVendorBinding* b :
+         {&ME4000Binding(), &ME630Binding(), &ME9xBinding(), &ME1400Binding(), &ME8100Binding(), &me1000::Binding()}) {
       ASSERT_TRUE(b->Load());
       const TFakeVendor fake(b->Module());
       fake.Reset();
