@@ -3,11 +3,13 @@
 // single-port boards' letters, directions and output enable, their dialogs,
 // and the boards without their libraries.
 #include <QCoreApplication>
+#include <functional>
 #include <QDialog>
 
 #include "MeilhausFixtures.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/vendor/DLL_Meilhaus.h"
+#include "hardware/vendor/IO_Meilhaus_8254_Counter.h"
 #include "hardware/vendor/IO_Meilhaus_DIO.h"
 #include "hardware/vendor/VendorLibraries.h"
 #include "platform/IniFiles.h"
@@ -297,6 +299,56 @@ TEST_F(MeilhausDIOMissing, DialogsAreRefusedAndStartsNamedTheirDriver) {
     EXPECT_EQ(Clock->ElapsedNs(), before);
     EXPECT_EQ(Boxes(), (std::vector<std::string>{c.Caption, c.Caption}));
     d->SimStop();
+    d->KonfigDlg.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class MeilhausDialogs : public MeilhausTest {};
+
+TEST_F(MeilhausDialogs, EachBoardOffersItsRowsAndTakesTheBoardNumberOnOk) {
+  struct TCase {
+    std::function<std::unique_ptr<TIOInterface>()> Make;
+    std::vector<std::string> Rows;
+    std::vector<int> Counts;  // entries of each drop-down, -1 for a spin
+  } cases[] = {
+      {[] { return std::make_unique<TME8254>(); }, {"Typ", "Karte", "Zähler", "Modus", "Source"}, {3, 32, 30, 6, 4}},
+      {[] { return std::make_unique<TME630>(); }, {"Board number"}, {-1}},
+      {[] { return std::make_unique<TME96>(); }, {"Karte"}, {32}},
+      {[] { return std::make_unique<TME1400>(); }, {"Karte", "Port", "Richtung"}, {32, 6, 2}},
+      {[] { return std::make_unique<TME1000>(); }, {"Karte", "Port", "Richtung"}, {32, 4, 2}},
+  };
+  for (const TCase& c : cases) {
+    std::unique_ptr<TIOInterface> d = c.Make();
+    SCOPED_TRACE(d->Name);
+    std::vector<std::string> rows;
+    std::vector<int> counts;
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      TPropScrollbox& sheet = *d->KonfigDlg->PropScrollbox;
+      for (int i = 0; i < sheet.RowCount(); ++i) {
+        rows.push_back(sheet.Row(i)->Caption);
+        auto* combo = dynamic_cast<TComboPropEditor*>(sheet.Row(i)->Editor.get());
+        counts.push_back(combo ? combo->ItemCount() : -1);
+      }
+      const int board = rows.front() == "Typ" ? 1 : 0;
+      if (auto* combo = dynamic_cast<TComboPropEditor*>(sheet.Row(board)->Editor.get()))
+        combo->SetItemIndex(17);
+      else
+        static_cast<TSpinPropEditor&>(*sheet.Row(board)->Editor).SetValue(17);
+      return mrOk;
+    });
+    d->KonfigDlg = d->CreateKonfigDialog();
+    d->getKonfigData();
+    ASSERT_EQ(d->ExecuteKonfigDialog(), mrOk);
+    d->setKonfigData();
+    EXPECT_EQ(rows, c.Rows);
+    EXPECT_EQ(counts, c.Counts);
+    EXPECT_EQ(d->BaseAddress, 17);
+    EXPECT_EQ(d->Ports.back()->BaseAddress, 17);
     d->KonfigDlg.reset();
   }
 }
