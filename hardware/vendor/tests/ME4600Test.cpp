@@ -166,6 +166,16 @@ TEST_F(MeilhausMissing, ME4600ShowsItsDialogAnywayAndItsPortsStayIdle) {
   EXPECT_EQ(modal.Shown.size(), 1u);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"ME4600", "ME4600"}));
   lonely.SimStop();
+  // The library copied into place while the program runs: the next start binds it.
+  std::istringstream fakes(FAKE_ME_BOARDS);
+  std::string first;
+  std::getline(fakes, first, ':');
+  StageFakeVendor(first);
+  lonely.SimStart();
+  EXPECT_TRUE(ME4000Binding().Loaded());
+  EXPECT_EQ(Boxes().size(), 2u);
+  lonely.SimStop();
+  UnstageFakeVendor(first);
 }
 
 class ME4600Dialog : public MeilhausTest {
