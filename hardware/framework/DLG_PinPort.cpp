@@ -144,6 +144,9 @@ void TPinEdit::ShowPin(TPin* pin) {
   if (OnChange) OnChange(this);
 }
 
+void TPinEdit::SetInfoLine(const std::string& text) { RangeLabel->setText(Q(text)); }
+std::string TPinEdit::InfoLine() const { return RangeLabel->text().toStdString(); }
+
 void TPinEdit::StorePinNames(TIOPort& port) {
   for (int i = 0; i < static_cast<int>(port.Pins.size()) && i < Grid->rowCount(); ++i)
     if (const QTableWidgetItem* item = Grid->item(i, 1))

@@ -41,6 +41,9 @@ class TPinEdit : public QWidget {
   void ShowPort(TIOPort& port);
   void ShowPin(TPin* pin);
   void StorePinNames(TIOPort& port);
+  // The line under the pin's name that tells its range or settings.
+  void SetInfoLine(const std::string& text);
+  std::string InfoLine() const;
   // The user's clicks.
   void PortListClick(int index);
   void GridClick(int row);

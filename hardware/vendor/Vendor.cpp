@@ -8,6 +8,10 @@
 #include "hardware/vendor/IO_FTDI_D2XX.h"
 #include "hardware/vendor/IO_HygrosensUSB.h"
 #include "hardware/vendor/IO_IOWarrior.h"
+#include "hardware/vendor/IO_Meilhaus_8254_Counter.h"
+#include "hardware/vendor/IO_Meilhaus_DIO.h"
+#include "hardware/vendor/IO_Meilhaus_IDS.h"
+#include "hardware/vendor/IO_Meilhaus_ME4600.h"
 #include "hardware/vendor/IO_Phidgets.h"
 #include "hardware/vendor/IO_RoboInterface.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
@@ -40,6 +44,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TWarrior>("TWarrior");
   registry.RegisterClass<TWarrior56>("TWarrior56");
   registry.RegisterClass<THT_USB_32In32Out>("THT_USB_32In32Out");
+  registry.RegisterClass<TME1000>("TME1000");
   registry.RegisterClass<TRoboInterface>("TRoboInterface");
   registry.RegisterClass<TUAD8>("TUAD8");
   registry.RegisterClass<TUDA7>("TUDA7");
@@ -48,6 +53,15 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TK8055>("TK8055");
   registry.RegisterClass<TK8061>("TK8061");
   registry.RegisterClass<THT_USB_8841>("THT_USB_8841");
+  registry.RegisterClass<TME94>("TME94");
+  registry.RegisterClass<TME95>("TME95");
+  registry.RegisterClass<TME96>("TME96");
+  registry.RegisterClass<TME630>("TME630");
+  registry.RegisterClass<TME1400>("TME1400");
+  registry.RegisterClass<TME8100>("TME8100");
+  registry.RegisterClass<TME8254>("TME8254");
+  registry.RegisterClass<TME4600>("TME4600");
+  registry.RegisterClass<TIDSInterface>("TIDSInterface");
   registry.RegisterClass<TPhidgets_IFK>("TPhidgets_IFK");
   registry.RegisterClass<TPhidgets_TEMP>("TPhidgets_TEMP");
   registry.RegisterClass<TPhidgets_ACCEL>("TPhidgets_ACCEL");

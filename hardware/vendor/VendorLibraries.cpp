@@ -59,15 +59,19 @@ TVendorBinding& Cbw32Binding() {
   return b;
 }
 TVendorBinding& ME4000Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("ME4000.dll"), {});
+  static TVendorBinding b(TVendorLibraryOptions("ME4000.dll"),
+                          {"me4000AISingle", "me4000AIDigitToVolt", "me4000AOVoltToDigit", "me4000AOSingle",
+                           "me4000DIOConfig", "me4000DIOGetByte", "me4000DIOSetByte"});
   return b;
 }
 TVendorBinding& ME630Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("ME630.dll"), {});
+  static TVendorBinding b(TVendorLibraryOptions("ME630.dll"), {"_me630DIGetTTLByte", "_me630DIGetOptoByte",
+                                                               "_me630DIGetRelayWord", "_me630DOSetRelayWord"});
   return b;
 }
 TVendorBinding& ME9xBinding() {
-  static TVendorBinding b(TVendorLibraryOptions("ME9x_32.dll"), {});
+  static TVendorBinding b(TVendorLibraryOptions("ME9x_32.dll"), {"me94DisableInt", "me96DisableInt", "me94DIGetByte",
+                                                                 "me96DIGetByte", "me95DOSetByte", "me96DOSetByte"});
   return b;
 }
 
@@ -99,11 +103,15 @@ TVendorEntry<void(void*)>& IowKitCloseDevice() {
 }  // namespace
 
 TVendorBinding& ME1400Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("ME1400.dll"), {});
+  static TVendorBinding b(
+      TVendorLibraryOptions("ME1400.dll"),
+      {"me1400DIOSetPortDirection", "me1400DIGetByte", "me1400DOSetByte", "me1400EnableInt", "me1400DisableInt"});
   return b;
 }
 TVendorBinding& ME8100Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("ME8100.dll"), {});
+  static TVendorBinding b(TVendorLibraryOptions("ME8100.dll"),
+                          {"me8100SetSinkSourceMode", "me8100DIGetWord", "me8100DOSetWord", "me8100DIOSetTristateON",
+                           "me8100DIOSetTristateOFF", "me8100EnableInt", "me8100DisableInt"});
   return b;
 }
 TVendorBinding& USB8IOBinding() {

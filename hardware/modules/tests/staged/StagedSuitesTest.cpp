@@ -29,7 +29,9 @@ const char* const kVendorDrivers[] = {
     "TK8000N",        "TK8055",          "TK8061",         "THT_USB_8841",      "TPhidgets_IFK",
     "TPhidgets_TEMP", "TPhidgets_ACCEL", "TPhidgets_RFID", "TPhidgets_Servo",   "TPhidgets_Encoder",
     "TSuper4Rel",     "TELV_CSI8",       "TTop16",         "TUIO88",            "TWarrior",
-    "TWarrior56",     "TRoboInterface",  "TUAD8",          "TUDA7"};
+    "TWarrior56",     "TRoboInterface",  "TUAD8",          "TUDA7",             "TME1000",
+    "TME94",          "TME95",           "TME96",          "TME630",            "TME1400",
+    "TME8100",        "TME8254",         "TME4600",        "TIDSInterface"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
