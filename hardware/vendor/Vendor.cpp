@@ -3,6 +3,8 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_PMD.h"
+#include "hardware/vendor/IO_PMD_RedLab.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/VendorLibraries.h"
 
@@ -23,6 +25,17 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TPMD1024>("TPMD1024");
+  registry.RegisterClass<TPMD1008>("TPMD1008");
+  registry.RegisterClass<TPMD1208LS>("TPMD1208LS");
+  registry.RegisterClass<TPMD1208FS>("TPMD1208FS");
+  registry.RegisterClass<TPMD1408FS>("TPMD1408FS");
+  registry.RegisterClass<TPMD1608>("TPMD1608");
+  registry.RegisterClass<TPMD_Temp>("TPMD_Temp");
+  registry.RegisterClass<TPMD_RLTempAI>("TPMD_RLTempAI");
+  registry.RegisterClass<TPMD_RL5201>("TPMD_RL5201");
+  registry.RegisterClass<TPMD_RL5203>("TPMD_RL5203");
+  registry.RegisterClass<TPMD_31xx>("TPMD_31xx");
 }
 
 void InstallVendorClasses() {

@@ -52,10 +52,6 @@ const std::vector<TVendorLibraryRow>& VendorLibraryTable() {
   return table;
 }
 
-TVendorBinding& Cbw32Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("cbw32.dll"), {});
-  return b;
-}
 TVendorBinding& ME4000Binding() {
   static TVendorBinding b(TVendorLibraryOptions("ME4000.dll"), {});
   return b;
@@ -125,7 +121,6 @@ TVendorBinding& FTD2XXBinding() {
   return b;
 }
 
-bool LoadCbw32Library() { return Cbw32Binding().Load(); }
 bool LoadME4000Library() { return ME4000Binding().Load(); }
 bool LoadME630Library() { return ME630Binding().Load(); }
 bool LoadME9xLibrary() { return ME9xBinding().Load(); }
@@ -138,7 +133,6 @@ bool LoadWascoLibrary() { return WascoBinding().Load(); }
 bool LoadETDLLibrary() { return ETDLBinding().Load(); }
 bool LoadFTD2XXLibrary() { return FTD2XXBinding().Load(); }
 
-void UnloadCbw32Library() { Cbw32Binding().Unload(); }
 void UnloadME4000Library() { ME4000Binding().Unload(); }
 void UnloadME630Library() { ME630Binding().Unload(); }
 void UnloadME9xLibrary() { ME9xBinding().Unload(); }
