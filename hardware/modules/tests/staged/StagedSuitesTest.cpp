@@ -24,7 +24,18 @@
 namespace {
 
 const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
-                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A"};
+                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A",
+                                      "TPMD1024",
+                                      "TPMD1008",
+                                      "TPMD1208LS",
+                                      "TPMD1208FS",
+                                      "TPMD1408FS",
+                                      "TPMD1608",
+                                      "TPMD_Temp",
+                                      "TPMD_RLTempAI",
+                                      "TPMD_RL5201",
+                                      "TPMD_RL5203",
+                                      "TPMD_31xx"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
