@@ -3,12 +3,12 @@
 TVendorBinding& Cbw32Binding() {
   // The entry points looked up besides those the drivers call are kept for the
   // stream functions of the library, which no driver uses yet.
-  static TVendorBinding b(TVendorLibraryOptions("cbw32.dll"),
-                          {"cbAIn",         "cbToEngUnits",    "cbFromEngUnits",  "cbAOut",          "cbDBitIn",
-                           "cbDBitOut",     "cbDConfigBit",    "cbDConfigPort",   "cbDIn",           "cbDOut",
-                           "cbCLoad32",     "cbCIn32",         "cbSetConfig",     "cbVIn",           "cbAInScan",
-                           "cbDInScan",     "cbGetStatus",     "cbStopBackground", "cbTIn",          "cbWinBufToArray",
-                           "cbWinArrayToBuf", "cbWinBufAlloc", "cbWinBufFree"});
+  static TVendorBinding b(
+      TVendorLibraryOptions("cbw32.dll"),
+      {"cbAIn",        "cbToEngUnits",    "cbFromEngUnits",  "cbAOut",        "cbDBitIn",    "cbDBitOut",
+       "cbDConfigBit", "cbDConfigPort",   "cbDIn",           "cbDOut",        "cbCLoad32",   "cbCIn32",
+       "cbSetConfig",  "cbVIn",           "cbAInScan",       "cbDInScan",     "cbGetStatus", "cbStopBackground",
+       "cbTIn",        "cbWinBufToArray", "cbWinArrayToBuf", "cbWinBufAlloc", "cbWinBufFree"});
   return b;
 }
 

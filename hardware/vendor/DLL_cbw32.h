@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "hardware/vendor/VendorLibrary.h"
 #include "hardware/vendor/VendorLibraries.h"
+#include "hardware/vendor/VendorLibrary.h"
 
 namespace cbw {
 

@@ -22,8 +22,8 @@ using namespace pmd;
 namespace pmd {
 
 const std::vector<TRange>& DiffRanges() {
-  static const std::vector<TRange> r{{"+/- 20.0 V", 20, 15}, {"+/- 10.0 V", 10, 1}, {"+/- 5.00 V", 5, 0},
-                                     {"+/- 4.00 V", 4, 16},  {"+/- 2.50 V", 2.5L, 2}, {"+/- 2.00 V", 2, 14},
+  static const std::vector<TRange> r{{"+/- 20.0 V", 20, 15},   {"+/- 10.0 V", 10, 1},   {"+/- 5.00 V", 5, 0},
+                                     {"+/- 4.00 V", 4, 16},    {"+/- 2.50 V", 2.5L, 2}, {"+/- 2.00 V", 2, 14},
                                      {"+/- 1.25 V", 1.25L, 3}, {"+/- 1.00 V", 1, 4}};
   return r;
 }
@@ -188,10 +188,8 @@ void TPMDAnalogOut::MachEsJetzt() {
   for (std::size_t i = 0; i < Pins.size(); ++i) {
     const TPin& pin = *Pins[i];
     cbw::Word raw = 0;
-    if (library_)
-      cbw::FromEngUnits.Call(0, Board(), code_, ToFloat(pin.GetValue()), &raw);
-    else
-      raw = static_cast<cbw::Word>(pin.GetRaw());
+    if (library_) cbw::FromEngUnits.Call(0, Board(), code_, ToFloat(pin.GetValue()), &raw);
+    else raw = static_cast<cbw::Word>(pin.GetRaw());
     cbw::AOut.Call(0, Board(), static_cast<std::int32_t>(i), code_, raw);
     Wait();
     if (!Running) return;
@@ -327,8 +325,7 @@ void TPMDBitPort::RestorePins() {
     case TKind::Direction:
       Name = ByLanguage("Richtung DR0..DR3 (Low=Ausgang)", "Direction DR0..DR3 (Low=Output)",
                         "Direction DR0..DR3 (Bas=Sortie)");
-      for (int i = 0; i < 4; ++i)
-        DigitalPin(*this, (german ? "Richtung DR" : "Direction DR") + N(i), "DR" + N(i));
+      for (int i = 0; i < 4; ++i) DigitalPin(*this, (german ? "Richtung DR" : "Direction DR") + N(i), "DR" + N(i));
       break;
   }
   SetIsInput(kind_ == TKind::In);
@@ -625,10 +622,8 @@ TPMD1208LS::TPMD1208LS() : TPMD1208LS("PMD-1208LS", false) {}
 
 TPMD1208LS::TPMD1208LS(std::string caption, bool fs) : TPMD1008(std::move(caption), 2) {
   Ports.push_back(std::make_unique<TPMD1208LS_AInPort>());
-  if (fs)
-    Ports.push_back(std::make_unique<TPMD1208FS_AOutPort>());
-  else
-    Ports.push_back(std::make_unique<TPMD1208LS_AOutPort>());
+  if (fs) Ports.push_back(std::make_unique<TPMD1208FS_AOutPort>());
+  else Ports.push_back(std::make_unique<TPMD1208LS_AOutPort>());
   Ports.push_back(std::make_unique<TPMD1208LS_PortA>());
   Ports.push_back(std::make_unique<TPMD1208LS_PortB>());
   Ports.push_back(std::make_unique<TPMD1208LS_Control>());
@@ -663,10 +658,8 @@ void TPMD1608::Apply() {
 void TPMD1608::MachEsJetzt() { RunPorts({1, 3, 2, 0}); }
 
 void TPMD1608::PinDialog(TPin& pin) {
-  if (pin.Mode3 == Digital && pin.Analog)
-    DirectionDialog(pin, 150);
-  else if (pin.Mode3 == Analog && pin.Analog)
-    RangeDialog(pin, Ranges1608());
+  if (pin.Mode3 == Digital && pin.Analog) DirectionDialog(pin, 150);
+  else if (pin.Mode3 == Analog && pin.Analog) RangeDialog(pin, Ranges1608());
 }
 
 // ---- PMD-1024 ----
@@ -701,5 +694,6 @@ void TPMD1024::AddRows() {
 
 void TPMD1024::TakeRows() {
   for (int i = 0; i < 3; ++i)
-    static_cast<TPMDBytePort&>(*Ports[static_cast<std::size_t>(i)]).SetDirection(dirs_[static_cast<std::size_t>(i)] == 1);
+    static_cast<TPMDBytePort&>(*Ports[static_cast<std::size_t>(i)])
+        .SetDirection(dirs_[static_cast<std::size_t>(i)] == 1);
 }

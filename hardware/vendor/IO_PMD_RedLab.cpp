@@ -258,9 +258,18 @@ std::int32_t TPMD_UOutPort::RangeCode(std::int32_t mode) {
 
 void TPMD_UOutPort::SetLimits(TPin& pin) {
   switch (pin.Extra[kOptionField]) {
-    case 0: pin.Low = 0; pin.High = 10; break;
-    case 1: pin.Low = -10; pin.High = 10; break;
-    case 2: pin.Low = 0; pin.High = 20; break;
+    case 0:
+      pin.Low = 0;
+      pin.High = 10;
+      break;
+    case 1:
+      pin.Low = -10;
+      pin.High = 10;
+      break;
+    case 2:
+      pin.Low = 0;
+      pin.High = 20;
+      break;
     default: break;
   }
 }
@@ -305,12 +314,8 @@ void TPMD_Temp::Apply() {
 
 void TPMD_Temp::PinDialog(TPin& pin) {
   switch (pin.Mode3) {
-    case Digital:
-      DigitalDialog(pin);
-      break;
-    case Temperature:
-      TemperatureDialog(pin);
-      break;
+    case Digital: DigitalDialog(pin); break;
+    case Temperature: TemperatureDialog(pin); break;
     default: {
       TDefault_Dlg dlg;
       PrepareDialog(dlg, pin);

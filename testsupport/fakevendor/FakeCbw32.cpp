@@ -53,10 +53,19 @@ void Output(int code, double& low, double& high, double& full) {
   low = 0;
   full = 65535;
   switch (code) {
-    case 101: high = 5; full = 1023; break;
-    case 114: high = 5; full = 4095; break;
+    case 101:
+      high = 5;
+      full = 1023;
+      break;
+    case 114:
+      high = 5;
+      full = 4095;
+      break;
     case 100: high = 10; break;
-    case 1: low = -10; high = 10; break;
+    case 1:
+      low = -10;
+      high = 10;
+      break;
     case 204: high = 20; break;
     default: high = 10; break;
   }
@@ -176,7 +185,8 @@ int cbTIn(int board, int channel, int unit, float* value, int options) {
   Log("cbTIn %d %d %d %d\n", board, channel, unit, options);
   if (gModel.Silent || !value) return 0;
   TBoard& b = B(board);
-  *value = channel >= 128 ? b.Cold[static_cast<unsigned>(channel - 128) & 1u] : b.Temp[static_cast<unsigned>(channel) & 7u];
+  *value =
+      channel >= 128 ? b.Cold[static_cast<unsigned>(channel - 128) & 1u] : b.Temp[static_cast<unsigned>(channel) & 7u];
   return 0;
 }
 

@@ -3,14 +3,16 @@
 // waits, writes only on change, the dialogs and the drivers without a library.
 #include "VendorFixtures.h"
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "HwFixtures.h"
 #include "Screenshots.h"
@@ -273,12 +275,16 @@ TEST_F(PMDModules, EachModuleRunsItsPortsInItsOrder) {
     int Control;
     std::vector<std::string> Order;
   } cases[] = {
-      {"1008", [] { return std::make_unique<TPMD1008>(); }, 8,
+      {"1008",
+       [] { return std::make_unique<TPMD1008>(); },
+       8,
        {"cbCLoad32", "cbDConfigBit", "cbDOut", "cbDBitOut", "cbAOut", "cbCIn32", "cbAIn", "cbDBitIn"}},
-      {"1208LS", [] { return std::make_unique<TPMD1208LS>(); }, 4,
-       {"cbCLoad32", "cbDOut", "cbFromEngUnits", "cbAOut", "cbFromEngUnits", "cbAOut", "cbCIn32", "cbAIn",
-        "cbToEngUnits", "cbAIn", "cbToEngUnits", "cbAIn", "cbToEngUnits", "cbAIn", "cbToEngUnits", "cbAIn",
-        "cbToEngUnits", "cbAIn", "cbToEngUnits", "cbAIn", "cbToEngUnits", "cbAIn", "cbToEngUnits"}},
+      {"1208LS",
+       [] { return std::make_unique<TPMD1208LS>(); },
+       4,
+       {"cbCLoad32",    "cbDOut", "cbFromEngUnits", "cbAOut", "cbFromEngUnits", "cbAOut", "cbCIn32",      "cbAIn",
+        "cbToEngUnits", "cbAIn",  "cbToEngUnits",   "cbAIn",  "cbToEngUnits",   "cbAIn",  "cbToEngUnits", "cbAIn",
+        "cbToEngUnits", "cbAIn",  "cbToEngUnits",   "cbAIn",  "cbToEngUnits",   "cbAIn",  "cbToEngUnits"}},
       {"1608", [] { return std::make_unique<TPMD1608>(); }, 1, {"cbCLoad32", "cbDBitIn", "cbCIn32", "cbAIn"}},
       {"1024", [] { return std::make_unique<TPMD1024>(); }, 3, {"cbCLoad32", "cbDOut", "cbCIn32"}},
   };
@@ -573,6 +579,31 @@ TEST_F(RedLabModules, TheTcAiCounterResetsOnAFallingResetPinAndReadsEveryCycle) 
   EXPECT_EQ(Calls("cbCLoad32"), std::vector<std::string>{"cbCLoad32 0 1 0"});
   EXPECT_EQ(Calls("cbCIn32").size(), 3u);
   EXPECT_EQ(PinOf(d, 3, 0).GetValue(), 0);
+}
+
+TEST_F(RedLabModules, ReadingsAreTakenAsTheLibraryStoresThemAndOutputsStayWithinFloat) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  TPMD_RLTempAI d;
+  Start(d);
+  ScriptFloat("temp", 0, nan);
+  ScriptFloat("temp", 1, -inf);
+  ScriptFloat("volt", 2, inf);
+  Clock->Advance(1'000'000'000);
+  d.MachEsJetzt();
+  EXPECT_TRUE(std::isnan(PinOf(d, 0, 0).GetValue()));
+  EXPECT_EQ(PinOf(d, 0, 1).GetValue(), -std::numeric_limits<Extended>::infinity());
+  EXPECT_EQ(PinOf(d, 1, 2).GetValue(), std::numeric_limits<Extended>::infinity());
+  // A value beyond single precision is handed over as its largest value.
+  TPMD1208FS fs;
+  Start(fs);
+  PinOf(fs, 1, 0).SetValue(1e300L);
+  PinOf(fs, 1, 1).SetValue(-std::numeric_limits<Extended>::infinity());
+  fs.MachEsJetzt();
+  const std::vector<std::string> from = Calls("cbFromEngUnits");
+  ASSERT_EQ(from.size(), 2u);
+  EXPECT_EQ(from[0], "cbFromEngUnits 0 114 3.40282e+38");
+  EXPECT_EQ(from[1], "cbFromEngUnits 0 114 -inf");
+  EXPECT_EQ(Calls("cbAOut"), (std::vector<std::string>{"cbAOut 0 0 114 4095", "cbAOut 0 1 114 0"}));
 }
 
 }  // namespace
