@@ -114,6 +114,8 @@ TEST_P(PMDCycles, AThousandCyclesAllocateNothingAndWaitOnlyAfterTheirCalls) {
     // 300 ms a cycle: the temperature modules read once every fourth cycle.
     TVirtualClockScope clock(300'000'000);
     std::unique_ptr<TPMDModule> d = c.Make();
+    // Thousands of waits: the event loop, which has nothing to do here, is left out.
+    for (auto& p : d->Ports) p->NoMessagePump = true;
     d->SimStart();
     Feed(silent);
     ASSERT_TRUE(d->Running);
