@@ -331,6 +331,32 @@ TEST_F(PMDModules, A1008CycleWaitsTwoMillisecondsPerCall) {
   EXPECT_LE(waited, 38.0 + 19 * 0.1 + 0.01);
 }
 
+TEST_F(PMDModules, WaitsRunTheCircuitButNoPMD1008CycleInsideThem) {
+  TPMD1008 first, second;
+  TPMD1208LS other;
+  Start(first);
+  second.SimStart();
+  other.SimStart();
+  int steps = 0;
+  const auto step = [&] {
+    ++steps;
+    first.MachEsJetzt();
+    second.MachEsJetzt();
+    other.MachEsJetzt();
+  };
+  for (auto& p : first.Ports) p->OnWait = step;
+  Fake().Reset();
+  first.MachEsJetzt();
+  EXPECT_GT(steps, 0);
+  // Only the first module's 8 inputs were read: the other 1008 waited for its turn,
+  // the 1208 ran its own cycles.
+  EXPECT_EQ(Calls("cbAIn").size() - Calls("cbToEngUnits").size(), 8u);
+  EXPECT_FALSE(Calls("cbToEngUnits").empty());
+  Fake().Reset();
+  second.MachEsJetzt();
+  EXPECT_EQ(Calls("cbAIn").size(), 8u);
+}
+
 TEST_F(PMDModules, CounterReadsUnsigned32BitsStampedNow) {
   TPMD1024 d;
   Start(d);
