@@ -1,19 +1,24 @@
 #include "hardware/modules/Modules.h"
 
 #include "core/Registration.h"
+#include "hardware/modules/DLG_LCD.h"
 #include "hardware/modules/DLG_Sendra.h"
 #include "hardware/modules/IO_CommandByte.h"
 #include "hardware/modules/IO_ELVCards.h"
 #include "hardware/modules/IO_ELVSerial.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "hardware/modules/IO_KolterCards.h"
+#include "hardware/modules/IO_LCD.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_PortCards.h"
+#include "hardware/modules/IO_PrinterPort.h"
 #include "hardware/modules/IO_Sendra.h"
 
 void RegisterModuleDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<TRelaiskarte>("TRelaiskarte");
   registry.RegisterClass<TSerRelais>("TSerRelais");
+  registry.RegisterClass<TLCD>("TLCD");
   registry.RegisterClass<T8255Interface>("T8255Interface");
   registry.RegisterClass<TNelmorRelais>("TNelmorRelais");
   registry.RegisterClass<TNelmor_Brask>("TNelmor_Brask");
@@ -24,10 +29,13 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TCompulab_USB>("TCompulab_USB");
   registry.RegisterClass<TSios>("TSios");
   registry.RegisterClass<TPIO32>("TPIO32");
+  registry.RegisterClass<TELVAnalyser>("TELVAnalyser");
   registry.RegisterClass<TELVInterface>("TELVInterface");
+  registry.RegisterClass<TCSI7001>("TCSI7001");
   registry.RegisterClass<TCSI7002>("TCSI7002");
   registry.RegisterClass<TIO88>("TIO88");
   registry.RegisterClass<TPARVO9>("TPARVO9");
+  registry.RegisterClass<TWatchdogRel>("TWatchdogRel");
   registry.RegisterClass<TM232>("TM232");
   registry.RegisterClass<TADA8>("TADA8");
   registry.RegisterClass<TADA162>("TADA162");
@@ -50,4 +58,5 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
 void InstallModuleClasses() {
   SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers);
   InstallSendraForm();
+  InstallLCDForm();
 }

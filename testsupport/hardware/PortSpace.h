@@ -264,3 +264,29 @@ class TADA162Model : public TPortDevice {
   std::uint16_t magnitude_ = 0;
   int busyLeft_ = 0;
 };
+
+// A printer port: the data latch at +0, the status lines at +1, the control
+// latch at +2 read back as last written. Status reads take the queued bytes
+// first (one each), then Status.
+class TPrinterPortModel : public TPortDevice {
+ public:
+  explicit TPrinterPortModel(std::uint16_t base) : TPortDevice(base, 3) {}
+  std::uint8_t Data = 0, Status = 0x40, Control = 0;
+  std::vector<std::uint8_t> StatusQueue;
+  // When set, a status read while the data latch holds this code answers 0 (bit 6 low).
+  int ActiveSelect = -1;
+  std::uint8_t In(unsigned offset) override {
+    if (offset == 0) return Data;
+    if (offset == 2) return Control;
+    if (next_ < StatusQueue.size()) return StatusQueue[next_++];
+    if (ActiveSelect >= 0 && Data == ActiveSelect) return 0;
+    return Status;
+  }
+  void Out(unsigned offset, std::uint8_t value) override {
+    if (offset == 0) Data = value;
+    if (offset == 2) Control = value;
+  }
+
+ private:
+  std::size_t next_ = 0;
+};

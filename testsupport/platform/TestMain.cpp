@@ -17,6 +17,7 @@
 #include "platform/Midi.h"
 #include "platform/Net.h"
 #include "platform/PortIo.h"
+#include "platform/PrinterDevice.h"
 #include "platform/Opc.h"
 #include "platform/Serial.h"
 #include "platform/Snmp.h"
@@ -142,6 +143,8 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   dynlib::SetProgramFolderOnly(true);
   // Nor a kernel device file.
   SetDeviceIo(&TestDeviceIo());
+  // Nor a printer device: a test that wants one maps its LPT number to a FIFO.
+  SetPrinterDevice(&NoPrinterDevice());
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);

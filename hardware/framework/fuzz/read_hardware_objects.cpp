@@ -16,6 +16,7 @@
 #include "hardware/vendor/Vendor.h"
 #include "platform/ObjectStream.h"
 #include "platform/PortIo.h"
+#include "platform/PrinterDevice.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
 #include "platform/Midi.h"
@@ -129,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetHidBackend(&hid);
     SetJoystickBackend(&joystick);
     SetMidiBackend(&midi);
+    SetPrinterDevice(&NoPrinterDevice());
     // Each later hardware family installs its drivers here too.
     InstallHardwareClasses();
     InstallMeterClasses();

@@ -41,6 +41,15 @@ const TPortCard kCards[] = {
     {"TPCIDigitalkarte", 0xE000, [](TPortSpace& s, std::uint16_t b) { s.Add<TDigitalCardModel>(b, 6, 0, 2, 4, 2, true).Lines = 0x0F0F; }, 0, 0},
     {"TCounter1", 0xC000, [](TPortSpace& s, std::uint16_t b) { s.Add<TCounterCardModel>(b).Counts = {5, -6, 7}; }, 0, 0},
     {"TDAC416", 0xD000, [](TPortSpace& s, std::uint16_t b) { s.Add<TDacLatchModel>(b, 0x40, 4, -1, 0x38); }, 0, 0},
+    // Printer number 2: the test main's printer device takes the byte.
+    {"TRelaiskarte", 2, [](TPortSpace&, std::uint16_t) {}, 0, 0},
+    // One line command a cycle, each waiting at most 1 ms (the first function set 10 ms).
+    {"TLCD", 0x378, [](TPortSpace& s, std::uint16_t b) { s.Add<TPrinterPortModel>(b); }, 1.01, 1},
+    // Inputs (twelve 1 ms samples) and outputs (one 1 ms latch) take turns.
+    {"TELVAnalyser", 0x378, [](TPortSpace& s, std::uint16_t b) { s.Add<TPrinterPortModel>(b).ActiveSelect = 0x38; }, 6.5, 7},
+    {"TCSI7001", 0x378, [](TPortSpace& s, std::uint16_t b) { s.Add<TPrinterPortModel>(b).Status = 0x00; }, 0, 0},
+    // A 2 ms strobe at most every 6 ms.
+    {"TWatchdogRel", 0x278, [](TPortSpace& s, std::uint16_t b) { s.Add<TPrinterPortModel>(b).Status = 0xA8; }, 2.0, 1},
 };
 
 class PortCardCycles : public ::testing::TestWithParam<std::tuple<int, bool>> {
