@@ -491,7 +491,8 @@ void TPMDModule::SimStart() {
 void TPMDModule::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (TPinPortDlg* dlg = PinPortDlg())
+  TPinPortDlg* dlg = HasPinDialog() ? PinPortDlg() : nullptr;
+  if (dlg)
     dlg->PinEdit->OnConfigure = [this](TPinEdit* edit) {
       if (!edit->SelectedPin) return;
       TPin& pin = *edit->SelectedPin;

@@ -267,6 +267,7 @@ class TPMDModule : public TIOInterface {
   virtual void Apply();
   // The per-pin dialog the pins panel's configure button opens.
   virtual void PinDialog(TPin& pin);
+  virtual bool HasPinDialog() const { return true; }
   // The dialog rows after the board row.
   virtual void AddRows() {}
   // The dialog's values into the driver, before the apply step.
@@ -354,6 +355,7 @@ class TPMD1024 : public TPMDModule {
   TPMD1024();
   void MachEsJetzt() override;
   std::string Praefix() const override { return "1024-"; }
+  bool HasPinDialog() const override { return false; }
   void Apply() override;
   void AddRows() override;
   void TakeRows() override;

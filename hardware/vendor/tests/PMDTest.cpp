@@ -673,6 +673,44 @@ TEST_F(PMDDialogs, The1008DialogShowsStoredPortsAndItsModeRowReconfiguresAtOnce)
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(PMDDialogs, TheConfigureButtonOpensThePinDialogOfTheKind) {
+  struct TPinPanel {
+    TPinPanel() : existed(PinPortDlg() != nullptr) { CreatePinPortDlg(); }
+    ~TPinPanel() {
+      if (!existed) FreePinPortDlg();
+    }
+    bool existed;
+  } panel;
+  TPMD1608 d;
+  d.KonfigDlg = d.CreateKonfigDialog();
+  d.getKonfigData();
+  TPinEdit& edit = *PinPortDlg()->PinEdit;
+  ASSERT_TRUE(edit.OnConfigure);
+  edit.SetPortliste(d.Ports);
+  edit.PortListClick(3);
+  edit.GridClick(2);
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    EXPECT_EQ(combos.size(), 1);
+    if (combos.size() == 1) {
+      EXPECT_EQ(combos[0]->itemText(1).toStdString(), "Ausgang");
+      combos[0]->setCurrentIndex(1);
+    }
+    return mrOk;
+  });
+  edit.ConfigureClick();
+  EXPECT_EQ(PinOf(d, 3, 2).Direction, 1);
+  EXPECT_EQ(modal.PendingSteps(), 0u);
+  d.KonfigDlg.reset();
+  // The PMD-1024 has no pin dialog.
+  TPMD1024 ports;
+  ports.KonfigDlg = ports.CreateKonfigDialog();
+  ports.getKonfigData();
+  EXPECT_FALSE(PinPortDlg()->PinEdit->OnConfigure);
+  ports.KonfigDlg.reset();
+}
+
 TEST_F(PMDDialogs, ADifferentialPinTakesItsRangeFromThePinDialog) {
   TPMD1008 d;
   d.Differential = true;
