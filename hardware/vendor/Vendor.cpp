@@ -12,6 +12,8 @@
 #include "hardware/vendor/IO_Meilhaus_DIO.h"
 #include "hardware/vendor/IO_Meilhaus_IDS.h"
 #include "hardware/vendor/IO_Meilhaus_ME4600.h"
+#include "hardware/vendor/IO_PMD.h"
+#include "hardware/vendor/IO_PMD_RedLab.h"
 #include "hardware/vendor/IO_Phidgets.h"
 #include "hardware/vendor/IO_RoboInterface.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
@@ -44,6 +46,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TWarrior>("TWarrior");
   registry.RegisterClass<TWarrior56>("TWarrior56");
   registry.RegisterClass<THT_USB_32In32Out>("THT_USB_32In32Out");
+  registry.RegisterClass<TPMD1024>("TPMD1024");
   registry.RegisterClass<TME1000>("TME1000");
   registry.RegisterClass<TRoboInterface>("TRoboInterface");
   registry.RegisterClass<TUAD8>("TUAD8");
@@ -53,6 +56,16 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TK8055>("TK8055");
   registry.RegisterClass<TK8061>("TK8061");
   registry.RegisterClass<THT_USB_8841>("THT_USB_8841");
+  registry.RegisterClass<TPMD1008>("TPMD1008");
+  registry.RegisterClass<TPMD1208LS>("TPMD1208LS");
+  registry.RegisterClass<TPMD1208FS>("TPMD1208FS");
+  registry.RegisterClass<TPMD1408FS>("TPMD1408FS");
+  registry.RegisterClass<TPMD1608>("TPMD1608");
+  registry.RegisterClass<TPMD_Temp>("TPMD_Temp");
+  registry.RegisterClass<TPMD_RLTempAI>("TPMD_RLTempAI");
+  registry.RegisterClass<TPMD_RL5201>("TPMD_RL5201");
+  registry.RegisterClass<TPMD_RL5203>("TPMD_RL5203");
+  registry.RegisterClass<TPMD_31xx>("TPMD_31xx");
   registry.RegisterClass<TME94>("TME94");
   registry.RegisterClass<TME95>("TME95");
   registry.RegisterClass<TME96>("TME96");

@@ -54,10 +54,6 @@ const std::vector<TVendorLibraryRow>& VendorLibraryTable() {
   return table;
 }
 
-TVendorBinding& Cbw32Binding() {
-  static TVendorBinding b(TVendorLibraryOptions("cbw32.dll"), {});
-  return b;
-}
 TVendorBinding& ME4000Binding() {
   static TVendorBinding b(TVendorLibraryOptions("ME4000.dll"),
                           {"me4000AISingle", "me4000AIDigitToVolt", "me4000AOVoltToDigit", "me4000AOSingle",
@@ -139,7 +135,6 @@ TVendorBinding& FTD2XXBinding() {
   return b;
 }
 
-bool LoadCbw32Library() { return Cbw32Binding().Load(); }
 bool LoadME4000Library() { return ME4000Binding().Load(); }
 bool LoadME630Library() { return ME630Binding().Load(); }
 bool LoadME9xLibrary() { return ME9xBinding().Load(); }
@@ -152,7 +147,6 @@ bool LoadWascoLibrary() { return WascoBinding().Load(); }
 bool LoadETDLLibrary() { return ETDLBinding().Load(); }
 bool LoadFTD2XXLibrary() { return FTD2XXBinding().Load(); }
 
-void UnloadCbw32Library() { Cbw32Binding().Unload(); }
 void UnloadME4000Library() { ME4000Binding().Unload(); }
 void UnloadME630Library() { ME630Binding().Unload(); }
 void UnloadME9xLibrary() { ME9xBinding().Unload(); }

@@ -31,7 +31,10 @@ const char* const kVendorDrivers[] = {
     "TSuper4Rel",     "TELV_CSI8",       "TTop16",         "TUIO88",            "TWarrior",
     "TWarrior56",     "TRoboInterface",  "TUAD8",          "TUDA7",             "TME1000",
     "TME94",          "TME95",           "TME96",          "TME630",            "TME1400",
-    "TME8100",        "TME8254",         "TME4600",        "TIDSInterface"};
+    "TME8100",        "TME8254",         "TME4600",        "TIDSInterface",
+    "TPMD1024",       "TPMD1008",        "TPMD1208LS",     "TPMD1208FS",        "TPMD1408FS",
+    "TPMD1608",       "TPMD_Temp",       "TPMD_RLTempAI",  "TPMD_RL5201",       "TPMD_RL5203",
+    "TPMD_31xx"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
