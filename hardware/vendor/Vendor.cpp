@@ -3,10 +3,12 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_SerialBoards.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<TK8056>("TK8056");
   registry.RegisterClass<TCH341A>("TCH341A");
   registry.RegisterClass<TELV_BAT>("TELV_BAT");
   registry.RegisterClass<THID_OAK>("THID_OAK");
@@ -23,6 +25,9 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TRavar_USB_IO24>("TRavar_USB_IO24");
+  registry.RegisterClass<TFT_Intelligent>("TFT_Intelligent");
+  registry.RegisterClass<TFT_IntelligentExtension>("TFT_IntelligentExtension");
 }
 
 void InstallVendorClasses() {
