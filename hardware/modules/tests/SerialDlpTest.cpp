@@ -91,6 +91,34 @@ TEST_F(SerialModulesDlp, DlpIo8ReadsEachChannelByItsMode) {
   EXPECT_EQ(Out(), (TByteVec{'Z', '0', 'E', '='}));
 }
 
+TEST_F(SerialModulesDlp, DlpIo8RecordKeepsChannelsToTheDialog) {
+  TDLP_IO8 source;
+  Channel(*source.ChannelPort().Pins[0], 9, 1, 5, -3, 7);
+  Channel(*source.ChannelPort().Pins[1], 1, 1, 1, 1, 1);
+  source.SetComPort(3);
+  const TBytes bytes = Written([&](TStream& s, TWriter& w) { source.writeToStream(s, w); });
+  // The COM number is an integer at the end.
+  EXPECT_EQ(TBytes(bytes.end() - 2, bytes.end()), Int(3));
+  Line();
+  TDLP_IO8 d;
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { d.readFromStream(s, r); });
+  const TPin& a = *d.ChannelPort().Pins[0];
+  EXPECT_EQ((std::array<int, 5>{a.Mode1, a.Direction, a.Extra[dlp::kSensorField], a.Extra[dlp::kUnitField],
+                                a.Extra[dlp::kDisabledField]}),
+            (std::array<int, 5>{2, 0, 2, 0, 0}));
+  const TPin& b = *d.ChannelPort().Pins[1];
+  EXPECT_EQ((std::array<int, 5>{b.Mode1, b.Direction, b.Extra[dlp::kSensorField], b.Extra[dlp::kUnitField],
+                                b.Extra[dlp::kDisabledField]}),
+            (std::array<int, 5>{1, 1, 1, 1, 1}));
+  EXPECT_EQ(d.NumOutputs, 1);
+  EXPECT_EQ(d.ComNumber(), 3);
+  // Only the table's commands go out: the temperature read of channel 1.
+  d.SimStart();
+  Out();
+  d.MachEsJetzt();
+  EXPECT_EQ(Out(), (TByteVec{'9'}));
+}
+
 TEST_F(SerialModulesDlp, DlpIo8GivesUpAnAnswerAfterASecond) {
   const struct {
     std::uint32_t Start;
