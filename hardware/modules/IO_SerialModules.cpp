@@ -577,8 +577,9 @@ TELV_SLA1::TELV_SLA1() {
 }
 
 void TELV_SLA1::getKonfigData() {
-  TSerialInterface::getKonfigData();
+  // The module's fixed rate, ahead of the serial rows.
   if (KonfigDlg) KonfigDlg->PropScrollbox->AddCaption("BAUDRATE => 9600");
+  TSerialInterface::getKonfigData();
 }
 
 void TELV_SLA1::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___9600, TParity::None, TStopBits::_1, true}); }

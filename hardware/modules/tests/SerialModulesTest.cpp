@@ -4,6 +4,8 @@
 #include <typeinfo>
 
 #include "SerialIoFixtures.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_SerialModules.h"
 
 namespace {
@@ -366,6 +368,30 @@ TEST_F(SerialModules, RecordsKeepSettingsWithinTheirRows) {
   THTronic_HB628 back;
   ReadBytes(bytes, [&](TStream& s, TReader& rd) { back.readFromStream(s, rd); });
   EXPECT_TRUE(back.Watchdog);
+}
+
+TEST_F(SerialModules, DialogRowsFollowTheSerialRows) {
+  const struct {
+    const char* Class;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      {"TAD210", {"COM", Translate("Optionen"), "Request Delay [ms] "}},
+      {"TWR64", {"COM", Translate("Adresse"), Translate("Gerät"), Translate("Gruppe")}},
+      {"TRelInt", {"COM", Translate("Adresse"), Translate("Gerät")}},
+      {"THTronic_HB628", {"COM", "Watchdog [3s]"}},
+      {"TELV_SLA1", {"BAUDRATE => 9600", "COM"}},
+      {"TRD30", {"COM"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Class);
+    auto d = std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(c.Class).release()));
+    d->KonfigDlg = d->CreateKonfigDialog();
+    d->getKonfigData();
+    std::vector<std::string> rows;
+    TPropScrollbox& sheet = *d->KonfigDlg->PropScrollbox;
+    for (int i = 0; i < sheet.RowCount(); ++i) rows.push_back(sheet.Row(i)->Caption);
+    EXPECT_EQ(rows, c.Rows);
+  }
 }
 
 }  // namespace
