@@ -1,7 +1,11 @@
 // The serial boards that need no vendor library against the fake serial
 // device: the fischertechnik command alternation and answer pairing, the
 // Ravar letter ports read one at a time, the K8056 frames sent on change only.
+#include <QSpinBox>
+
 #include "SerialIoFixtures.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "hardware/vendor/IO_SerialBoards.h"
 #include "hardware/vendor/Vendor.h"
 
@@ -204,6 +208,40 @@ TEST_F(SerialModulesBoards, K8056AddressIsKeptWithinItsRange) {
   SetPins(d.OutPort(), 0x01);
   d.MachEsJetzt();
   EXPECT_EQ(Out(), (TByteVec{0x0D, 0xFF, 0x42, 0x80, static_cast<std::uint8_t>(-(0x0D + 0xFF + 0x42 + 0x80))}));
+}
+
+TEST_F(SerialModulesBoards, DialogsSetDirectionsAndCardAddress) {
+  const auto rowOf = [](TIOInterface& d, const std::string& caption) -> TPropEditor* {
+    TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    for (int i = 0; i < sheet.RowCount(); ++i)
+      if (sheet.Row(i)->Caption == caption) return sheet.Row(i)->Editor.get();
+    return nullptr;
+  };
+  TRavar_USB_IO24 r;
+  r.KonfigDlg = r.CreateKonfigDialog();
+  r.getKonfigData();
+  ASSERT_NE(rowOf(r, Translate("Digital")), nullptr);
+  auto* b = dynamic_cast<TComboPropEditor*>(rowOf(r, "Port B"));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->ItemIndex(), 0);
+  b->SetItemIndex(1);
+  r.KonfigDlg->PropScrollbox->WriteBack();
+  r.setKonfigData();
+  EXPECT_FALSE(r.LetterPort(1).IsInput);
+  EXPECT_EQ(r.NumOutputs, 8);
+  EXPECT_EQ(r.GetOutputPinShortName(0), "B0");
+
+  TK8056 k;
+  k.KonfigDlg = k.CreateKonfigDialog();
+  k.getKonfigData();
+  auto* spin = dynamic_cast<TSpinPropEditor*>(rowOf(k, Translate("Adresse") + " (" + Translate("Karte") + ")"));
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->Spin->maximum(), 255);
+  spin->SetValue(17);
+  k.KonfigDlg->PropScrollbox->WriteBack();
+  k.setKonfigData();
+  EXPECT_EQ(k.KartenAdresse(), 17);
+  EXPECT_EQ(k.OutPort().CardAddress, 17);
 }
 
 }  // namespace
