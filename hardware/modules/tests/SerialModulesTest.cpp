@@ -44,6 +44,28 @@ TEST_F(SerialModules, AD210CyclesPwmAndBothInputs) {
   }
 }
 
+// A class built on the AD210 reads the two inputs only and offers no request delay.
+class TAD210Reader : public TAD210 {};
+
+TEST_F(SerialModules, AD210PwmAndDelayBelongToTheExactClassOnly) {
+  Line();
+  TAD210Reader d;
+  d.SetComPort(3);
+  d.SimStart();
+  const TByteVec cycle[] = {{'@', 0}, {':'}, {';'}, {':'}};
+  for (const auto& sent : cycle) {
+    d.MachEsJetzt();
+    EXPECT_EQ(Out(), sent);
+    Answer({0x00, 0x01});
+    d.MachEsJetzt();
+    d.MachEsJetzt();
+  }
+  d.KonfigDlg = d.CreateKonfigDialog();
+  d.getKonfigData();
+  EXPECT_EQ(d.KonfigDlg->PropScrollbox->RowCount(), 1);
+  d.SimStop();
+}
+
 TEST_F(SerialModules, AD210RequestDelayCountsOnTheTickAcrossItsWrap) {
   TVirtualClockScope nearWrap{1'000'000, {0, 0xFFFFFF00u, 0, 0}};
   Line();
