@@ -16,11 +16,13 @@
 #include "hardware/vendor/IO_PMD_RedLab.h"
 #include "hardware/vendor/IO_Phidgets.h"
 #include "hardware/vendor/IO_RoboInterface.h"
+#include "hardware/vendor/IO_SerialBoards.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/IO_Velleman.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<TK8056>("TK8056");
   registry.RegisterClass<THT_USB_REL>("THT_USB_REL");
   registry.RegisterClass<TSuper4Rel>("TSuper4Rel");
   registry.RegisterClass<TEasyBus>("TEasyBus");
@@ -43,11 +45,14 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TELV_CSI8>("TELV_CSI8");
   registry.RegisterClass<TTop16>("TTop16");
   registry.RegisterClass<TUIO88>("TUIO88");
+  registry.RegisterClass<TRavar_USB_IO24>("TRavar_USB_IO24");
   registry.RegisterClass<TWarrior>("TWarrior");
   registry.RegisterClass<TWarrior56>("TWarrior56");
   registry.RegisterClass<THT_USB_32In32Out>("THT_USB_32In32Out");
   registry.RegisterClass<TPMD1024>("TPMD1024");
   registry.RegisterClass<TME1000>("TME1000");
+  registry.RegisterClass<TFT_Intelligent>("TFT_Intelligent");
+  registry.RegisterClass<TFT_IntelligentExtension>("TFT_IntelligentExtension");
   registry.RegisterClass<TRoboInterface>("TRoboInterface");
   registry.RegisterClass<TUAD8>("TUAD8");
   registry.RegisterClass<TUDA7>("TUDA7");

@@ -7,17 +7,21 @@
 #include <new>
 
 inline std::atomic<long> gNews{0};
+// Those of the calling thread alone: the serial ports' event threads allocate on their own.
+inline thread_local long gThreadNews = 0;
 
 namespace {
 
 void* Allocate(std::size_t n) {
   gNews.fetch_add(1, std::memory_order_relaxed);
+  ++gThreadNews;
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 
 void* AllocateAligned(std::size_t n, std::align_val_t a) {
   gNews.fetch_add(1, std::memory_order_relaxed);
+  ++gThreadNews;
   const std::size_t align = static_cast<std::size_t>(a);
   if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
   throw std::bad_alloc();

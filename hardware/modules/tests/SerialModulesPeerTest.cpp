@@ -1,0 +1,242 @@
+// Real threads and real time: byte-protocol modules played by peers on
+// pseudo-terminals while circuits on headless sheets run the drivers. An SLA1
+// keeps sending escaped frames for its four channels, a DLP-IO8 answers every
+// read command, a K8056 card checks every checksum; each logs what it got.
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "SerialIoFixtures.h"
+#include "core/Platine.h"
+#include "hardware/modules/IO_DLP.h"
+#include "hardware/modules/IO_SerialModules.h"
+#include "hardware/vendor/Vendor.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
+
+namespace {
+
+class SerialModulesPeer : public SerialIoTest {
+ protected:
+  void SetUp() override {
+    SerialIoTest::SetUp();
+    RegisterVendorDrivers(ClassRegistry());
+  }
+};
+
+// Serves the pty's other end on a thread of its own: each byte to Take, and
+// Idle every few milliseconds.
+class TPeer {
+ public:
+  explicit TPeer(TPty& pty) : pty_(pty) {}
+  virtual ~TPeer() { Stop(); }
+  void Begin() {
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::vector<TByteVec> Frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+
+ protected:
+  virtual void Take(std::uint8_t b) = 0;
+  virtual void Idle() {}
+  void Log(TByteVec frame) {
+    std::lock_guard lock(mutex_);
+    frames_.push_back(std::move(frame));
+  }
+  TPty& pty_;
+
+ private:
+  void Run() {
+    while (!stop_) {
+      pollfd p{pty_.Master(), POLLIN, 0};
+      if (poll(&p, 1, 5) <= 0) {
+        Idle();
+        continue;
+      }
+      std::uint8_t b[256];
+      const ssize_t n = read(pty_.Master(), b, sizeof b);
+      for (ssize_t k = 0; k < n; ++k) Take(b[k]);
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<TByteVec> frames_;
+};
+
+// Sends its four channels' frames now and then, a DLE ahead of every DLE or ETX inside.
+class TSla1Peer : public TPeer {
+ public:
+  using TPeer::TPeer;
+
+ protected:
+  void Take(std::uint8_t) override {}
+  void Idle() override {
+    if (++idle_ % 4) return;
+    const std::int32_t values[] = {100, 10000, -100, 0x0310};
+    for (std::uint8_t ch = 0; ch < 4; ++ch) {
+      TByteVec body{ch, 0x00, 0x00};
+      for (int k = 0; k < 4; ++k)
+        body.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(values[ch]) >> (8 * k)));
+      TByteVec f{0x02};
+      for (std::uint8_t b : body) {
+        if (b == 0x10 || b == 0x03) f.push_back(0x10);
+        f.push_back(b);
+      }
+      f.push_back(0x03);
+      pty_.Send(f);
+      Log(f);
+    }
+  }
+
+ private:
+  int idle_ = 0;
+};
+
+// Answers the analog read commands with full scale, the others with one byte.
+class TDlpPeer : public TPeer {
+ public:
+  using TPeer::TPeer;
+
+ protected:
+  void Take(std::uint8_t b) override {
+    Log({b});
+    const std::string_view analog = "ZXCVBNM,";
+    if (analog.find(static_cast<char>(b)) != std::string_view::npos) pty_.Send({0x03, 0xFF});
+  }
+};
+
+class TK8056Peer : public TPeer {
+ public:
+  using TPeer::TPeer;
+  std::atomic<int> BadChecks{0};
+
+ protected:
+  void Take(std::uint8_t b) override {
+    frame_.push_back(b);
+    if (frame_.size() < 5) return;
+    std::uint8_t sum = 0;
+    for (std::uint8_t x : frame_) sum = static_cast<std::uint8_t>(sum + x);
+    if (sum != 0 || frame_[0] != 0x0D || frame_[2] != 'B') ++BadChecks;
+    Log(std::exchange(frame_, {}));
+  }
+
+ private:
+  TByteVec frame_;
+};
+
+TBTHardware* PlaceOnPty(TPlatine& sheet, TPty& pty, const std::string& cls) {
+  MapCom(5, pty.SlavePath);
+  auto host = MakeHost(cls);
+  std::unique_ptr<TIOInterface> driver(static_cast<TIOInterface*>(ClassRegistry().CreateObject(cls).release()));
+  static_cast<TSerialInterface&>(*driver).SetComPort(5);
+  host->AssignDriver(std::move(driver));
+  host->X = 1200;
+  host->Y = 500;
+  host->LayoutPins();
+  return sheet.Add(std::move(host));
+}
+
+template <class Pins>
+std::size_t PinNamed(const Pins& pins, int count, const std::string& name) {
+  for (int j = 0; j < count; ++j)
+    if (pins[static_cast<std::size_t>(j)]->Name == name) return static_cast<std::size_t>(j);
+  ADD_FAILURE() << name;
+  return 0;
+}
+
+TEST_F(SerialModulesPeer, Sla1PeerFeedsFourChannels) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  TPlatine sheet;
+  TBTHardware* hw = PlaceOnPty(sheet, pty, "TELV_SLA1");
+  std::vector<TTestProbe*> probes;
+  for (int ch = 1; ch <= 4; ++ch) {
+    auto* p = Place<TTestProbe>(sheet, 2400, 300 * ch);
+    Connect(sheet, End(*hw->Outputs[PinNamed(hw->Outputs, hw->OutputCount, "SL" + std::to_string(ch))]),
+            End(*p->Inputs[0]), 1800 + 60 * ch);
+    probes.push_back(p);
+  }
+  TSla1Peer peer(pty);
+  peer.Begin();
+  sheet.StartSimulation();
+  const Extended want[] = {1.0L, 100.0L, -1.0L, 7.84L};
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        sheet.SimulationStep();
+        for (int i = 0; i < 4; ++i)
+          if (std::fabs(static_cast<double>(probes[static_cast<std::size_t>(i)]->Value - want[i])) > 1e-9) return false;
+        return true;
+      },
+      10000));
+  sheet.StopSimulation();
+  peer.Stop();
+  const auto frames = peer.Frames();
+  ASSERT_GE(frames.size(), 4u);
+  EXPECT_EQ(frames[1], (TByteVec{0x02, 0x01, 0x00, 0x00, 0x10, 0x10, 0x27, 0x00, 0x00, 0x03}));
+  EXPECT_EQ(frames[3], (TByteVec{0x02, 0x10, 0x03, 0x00, 0x00, 0x10, 0x10, 0x10, 0x03, 0x00, 0x00, 0x03}));
+}
+
+TEST_F(SerialModulesPeer, DlpIo8PeerAnswersEveryChannel) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  TPlatine sheet;
+  TBTHardware* hw = PlaceOnPty(sheet, pty, "TDLP_IO8");
+  auto* p8 = Place<TTestProbe>(sheet, 2400, 300);
+  Connect(sheet, End(*hw->Outputs[PinNamed(hw->Outputs, hw->OutputCount, "CH8")]), End(*p8->Inputs[0]), 1900);
+  TDlpPeer peer(pty);
+  peer.Begin();
+  sheet.StartSimulation();
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        sheet.SimulationStep();
+        return std::fabs(static_cast<double>(p8->Value) - 5.0) < 1e-9;
+      },
+      10000));
+  sheet.StopSimulation();
+  peer.Stop();
+  const auto frames = peer.Frames();
+  const std::vector<TByteVec> first{{'\\'}, {'Z'}, {'X'}, {'C'}, {'V'}, {'B'}, {'N'}, {'M'}, {','}};
+  ASSERT_GE(frames.size(), first.size());
+  EXPECT_EQ(std::vector<TByteVec>(frames.begin(), frames.begin() + 9), first);
+}
+
+TEST_F(SerialModulesPeer, K8056PeerChecksEveryFrame) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  TPlatine sheet;
+  TBTHardware* hw = PlaceOnPty(sheet, pty, "TK8056");
+  // Open inputs of the component are high; relay 1 follows a source.
+  auto* s1 = Place<TTestSource>(sheet, 300, 300);
+  s1->Value = 5.0L;
+  Connect(sheet, End(*s1->Outputs[0]), End(*hw->Inputs[PinNamed(hw->Inputs, hw->InputCount, "R1")]), 700);
+  TK8056Peer peer(pty);
+  peer.Begin();
+  sheet.StartSimulation();
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        sheet.SimulationStep();
+        return peer.Frames().size() >= 1;
+      },
+      10000));
+  s1->Value = 0;
+  EXPECT_TRUE(PollUntil(
+      [&] {
+        sheet.SimulationStep();
+        return peer.Frames().size() >= 2;
+      },
+      10000));
+  for (int k = 0; k < 5; ++k) sheet.SimulationStep();
+  sheet.StopSimulation();
+  peer.Stop();
+  EXPECT_EQ(peer.BadChecks, 0);
+  EXPECT_EQ(peer.Frames(), (std::vector<TByteVec>{{0x0D, 0x01, 0x42, 0xFF, 0xB1}, {0x0D, 0x01, 0x42, 0x7F, 0x31}}));
+}
+
+}  // namespace
