@@ -3,6 +3,7 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_LabJack.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/VendorLibraries.h"
 
@@ -23,6 +24,8 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TLabJack_UE9>("TLabJack_UE9");
+  registry.RegisterClass<TLabJack_UE9_Timer_Counter>("TLabJack_UE9_Timer_Counter");
 }
 
 void InstallVendorClasses() {

@@ -1,0 +1,164 @@
+// The LabJack devices of the UD library. A driver queues one request per active
+// channel each cycle, runs them with one exchange and reads every result back;
+// what must reach the device before the first cycle (timers, counters, analog
+// ranges) is sent at start. The channel settings live in the pins' spare fields,
+// so they travel with the project.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hardware/framework/IO_Framework.h"
+
+class TCheckPropEditor;
+class TComboPropEditor;
+class TPinEdit;
+
+namespace labjack {
+// Spare pin fields: mode bytes counted from 1, spare integers from 0.
+inline constexpr int kRangeField = 2;
+inline constexpr int kDisabledField = 4;
+inline constexpr int kReservedField = 5;
+// The pin dialog a pin opens (mode byte 3).
+enum TPinDialog : std::uint8_t { AnalogDialog = 0, DirectionDialog = 1 };
+
+const std::vector<std::string>& TimerModeNames();
+// A timer or counter result as the device counts: rounded, unsigned 32 bits,
+// and 0 for what no count can be.
+std::uint32_t CountOf(double value);
+}  // namespace labjack
+
+class TLJPort : public TIOPort {
+ public:
+  std::int32_t Handle = 0;
+  // Adds this port's requests to the device's next exchange.
+  virtual void QueueRequests() {}
+  void SetPinReserved(int i, bool reserved);
+  // The port's own pins again (a record that brought others).
+  virtual void MakePins() {}
+  virtual std::size_t PinTotal() const { return 0; }
+
+ protected:
+  bool Active() const;
+  bool Usable(const TPin& pin) const;
+};
+
+class TLJDigitalPort : public TLJPort {
+ public:
+  TLJDigitalPort() = default;
+  // Names the port after its letter (F, E, C or M) and creates its pins.
+  void SetPortLetter(char letter);
+  char Letter() const { return letter_; }
+  void QueueRequests() override;
+  void MachEsJetzt() override;
+  void SimStart() override;
+  void MakePins() override;
+  std::size_t PinTotal() const override;
+
+ protected:
+  int Channel(std::size_t pin) const { return firstChannel_ + static_cast<int>(pin); }
+  char letter_ = 0;
+  int firstChannel_ = 0;
+  std::array<std::int8_t, 8> lastLogic_{};
+};
+
+class TLabJack_UE9AINPort : public TLJPort {
+ public:
+  TLabJack_UE9AINPort();
+  void QueueRequests() override;
+  void MachEsJetzt() override;
+  void SimStart() override;
+  void MakePins() override;
+  std::size_t PinTotal() const override { return 14; }
+};
+
+class TLabJack_UE9CounterTimerPort : public TLJPort {
+ public:
+  TLabJack_UE9CounterTimerPort();
+  enum : int { CNT0, CNT1, RST0, RST1, TimerRead0, TimerValue0 = 10 };
+  void MakePins() override;
+  std::size_t PinTotal() const override { return 16; }
+};
+
+class TLabJack_UE9AOutPort : public TLJDigitalPort {
+ public:
+  TLabJack_UE9AOutPort();
+  void QueueRequests() override;
+  void MachEsJetzt() override {}
+  void SimStart() override;
+  void MakePins() override;
+  std::size_t PinTotal() const override { return 2; }
+
+ private:
+  std::array<double, 2> lastWritten_{};
+};
+
+class TLabJack_UE9 : public TIOInterface {
+ public:
+  static constexpr int FormatVersion2 = 2;
+  static constexpr int MaxTimers = 6;
+
+  TLabJack_UE9();
+
+  std::string Address = "0";
+  std::int32_t Handle = 0;
+  int Timers = 0;
+  int ClockBase = 0;
+  int Divisor = 1;
+  std::array<int, MaxTimers> Modes{10, 10, 10, 10, 10, 10};
+  bool Counter0 = false;
+  bool Counter1 = false;
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  int ExecuteKonfigDialog() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void UpdatePorts() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Praefix() const override { return "UE9"; }
+  std::string BiboName() const override { return "LabJack UE9"; }
+  std::string Beschriftung() const override { return "LabJack UE9"; }
+
+  // Loads the library; shows the driver-required message when it is missing.
+  bool LibraryPresent();
+  // The pin dialog of the pins panel, by the pin's dialog kind.
+  static void ConfigurePin(TPinEdit& edit, TPin& pin);
+  // The analog pin dialog's interlock: disabled greys polarity and range; "Bipolar" greys the range at its first entry.
+  static void UpdatePinDialog(TComboPropEditor& polarity, TComboPropEditor& range, TCheckPropEditor& disabled);
+  // The FIO line each timer and counter uses (-1: off), as the last start set them.
+  int TimerPin(int i) const { return timerPins_[static_cast<std::size_t>(i)]; }
+  int CounterPin(int c) const { return counterPins_[static_cast<std::size_t>(c)]; }
+  TLJPort& LJPort(std::size_t i) const { return static_cast<TLJPort&>(*Ports[i]); }
+
+ protected:
+  // The timer/counter port, in the variant only.
+  TLabJack_UE9CounterTimerPort* CounterTimerPort() const;
+  TLJDigitalPort* DigitalPort(char letter) const;
+  void QueueTimerCounterRequests();
+  void ReadTimerCounterResults();
+  void KeepSettingsInRange();
+  void RegisterPinDialog();
+  virtual void AddTimerRows() {}
+
+  std::array<bool, 2> resetState_{};
+  std::array<int, MaxTimers> timerPins_{-1, -1, -1, -1, -1, -1};
+  std::array<int, 2> counterPins_{-1, -1};
+  bool libraryMissing_ = false;
+};
+
+class TLabJack_UE9_Timer_Counter : public TLabJack_UE9 {
+ public:
+  TLabJack_UE9_Timer_Counter();
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  std::vector<std::string> BaseClassNames() const override { return {"TLabJack_UE9", "TIOInterface", "TIOPort"}; }
+
+ protected:
+  void AddTimerRows() override;
+};
