@@ -24,7 +24,9 @@
 namespace {
 
 const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
-                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A"};
+                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A",
+                                      "TLabJack_UE9",
+                                      "TLabJack_UE9_Timer_Counter"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
