@@ -50,7 +50,6 @@ using labjack::kRangeField;
 using labjack::kReservedField;
 
 constexpr const char* kUE9 = "LabJack UE9";
-constexpr double kCycleDelayMs = 0.3;
 
 const std::vector<std::string>& RangeNames() {
   static const std::vector<std::string> names{"5,000 V", "2,500 V", "1,250 V", "0,625 V"};
@@ -190,7 +189,7 @@ void TLabJack_UE9AINPort::SimStart() {
   }
 }
 
-TLabJack_UE9CounterTimerPort::TLabJack_UE9CounterTimerPort() { MakePins(); }
+TLabJack_UE9CounterTimerPort::TLabJack_UE9CounterTimerPort(int timers) : timers_(timers) { MakePins(); }
 
 void TLabJack_UE9CounterTimerPort::MakePins() {
   ClearPins();
@@ -201,9 +200,9 @@ void TLabJack_UE9CounterTimerPort::MakePins() {
     p.Direction = 1;
     p.Mode3 = labjack::DirectionDialog;
   }
-  for (int n = 0; n < 6; ++n)
+  for (int n = 0; n < timers_; ++n)
     AddPin("Timer " + std::to_string(n) + " Read", "T" + std::to_string(n) + "R", 0, 5.0L, false).Direction = 0;
-  for (int n = 0; n < 6; ++n)
+  for (int n = 0; n < timers_; ++n)
     AddPin("Timer " + std::to_string(n) + " Value", "T" + std::to_string(n) + "V", 0, 255.0L, false).Direction = 1;
 }
 
@@ -234,6 +233,8 @@ void TLabJack_UE9AOutPort::SimStart() {
 }
 
 // ---- the UE9 ----
+
+TLabJack_UE9::TLabJack_UE9(TNoPorts) { LoadLabJackUDLibrary(); }
 
 TLabJack_UE9::TLabJack_UE9() {
   Name = kUE9;
@@ -271,7 +272,7 @@ void TLabJack_UE9::UpdatePorts() {
 
 void TLabJack_UE9::KeepSettingsInRange() {
   if (Address.size() > 15) Address.resize(15);
-  Timers = std::clamp(Timers, 0, MaxTimers);
+  Timers = std::clamp(Timers, 0, MaxTimers_());
   ClockBase = std::clamp(ClockBase, 0, 1);
   Divisor = std::clamp(Divisor, 1, 255);
   for (int& m : Modes) m = std::clamp(m, 0, 13);
@@ -328,11 +329,13 @@ void TLabJack_UE9::MachEsJetzt() {
     GoOne.Call(-1, Handle);
     ReadTimerCounterResults();
     for (const auto& p : Ports) p->MachEsJetzt();
-    Delay(kCycleDelayMs);
+    Delay(CycleDelayMs());
   } catch (...) {
     // A failed exchange ends this cycle only; the next starts afresh.
   }
 }
+
+void TLabJack_UE9::QueueTimerValue(int i, double value) { Request(Handle, LJ_ioPUT_TIMER_VALUE, i, value); }
 
 void TLabJack_UE9::QueueTimerCounterRequests() {
   TLabJack_UE9CounterTimerPort* port = CounterTimerPort();
@@ -342,15 +345,15 @@ void TLabJack_UE9::QueueTimerCounterRequests() {
     if (!counters[c]) continue;
     Request(Handle, LJ_ioGET_COUNTER, c);
     const bool state = port->Pins[static_cast<std::size_t>(TLabJack_UE9CounterTimerPort::RST0 + c)]->GetLogic();
-    if (state != resetState_[static_cast<std::size_t>(c)] && !state) Request(Handle, LJ_ioPUT_COUNTER_RESET, c, 1.0);
+    if (state != resetState_[static_cast<std::size_t>(c)] && !state) {
+      Request(Handle, LJ_ioPUT_COUNTER_RESET, c, 1.0);
+      CounterWasReset(c);
+    }
     resetState_[static_cast<std::size_t>(c)] = state;
   }
-  for (int i = 0; i < std::min(Timers, MaxTimers); ++i) {
-    const int mode = Modes[static_cast<std::size_t>(i)];
-    if (mode == 0 || mode == 1 || mode == 7)
-      Request(Handle, LJ_ioPUT_TIMER_VALUE, i,
-              static_cast<double>(
-                  port->Pins[static_cast<std::size_t>(TLabJack_UE9CounterTimerPort::TimerValue0 + i)]->GetValue()));
+  for (int i = 0; i < std::min(Timers, port->TimerCount()); ++i) {
+    if (TakesValue(Modes[static_cast<std::size_t>(i)]))
+      QueueTimerValue(i, static_cast<double>(port->Pins[static_cast<std::size_t>(port->TimerValue(i))]->GetValue()));
     Request(Handle, LJ_ioGET_TIMER, i);
   }
 }
@@ -358,17 +361,17 @@ void TLabJack_UE9::QueueTimerCounterRequests() {
 void TLabJack_UE9::ReadTimerCounterResults() {
   TLabJack_UE9CounterTimerPort* port = CounterTimerPort();
   if (!port || port->Pins.size() != port->PinTotal()) return;
-  const int timers = std::min(Timers, MaxTimers);
-  for (int i = 0; i < MaxTimers; ++i) {
-    TPin& pin = *port->Pins[static_cast<std::size_t>(TLabJack_UE9CounterTimerPort::TimerRead0 + i)];
+  const int timers = std::min(Timers, port->TimerCount());
+  for (int i = 0; i < port->TimerCount(); ++i) {
+    TPin& pin = *port->Pins[static_cast<std::size_t>(port->TimerRead(i))];
     pin.SetValue(i < timers ? labjack::CountOf(Result(Handle, LJ_ioGET_TIMER, i, static_cast<double>(pin.GetValue())))
                             : 0);
   }
   const bool counters[2] = {Counter0, Counter1};
   for (int c = 0; c < 2; ++c) {
     TPin& pin = *port->Pins[static_cast<std::size_t>(TLabJack_UE9CounterTimerPort::CNT0 + c)];
-    pin.SetValue(
-        counters[c] ? labjack::CountOf(Result(Handle, LJ_ioGET_COUNTER, c, static_cast<double>(pin.GetValue()))) : 0);
+    pin.SetValue(counters[c] ? labjack::CountOf(Result(Handle, LJ_ioGET_COUNTER, c, static_cast<double>(pin.GetValue())))
+                             : 0);
   }
 }
 

@@ -76,10 +76,17 @@ class TLabJack_UE9AINPort : public TLJPort {
 
 class TLabJack_UE9CounterTimerPort : public TLJPort {
  public:
-  TLabJack_UE9CounterTimerPort();
+  explicit TLabJack_UE9CounterTimerPort(int timers = 6);
+  // The pins of the UE9's port of six timers; TimerRead/TimerValue for any port.
   enum : int { CNT0, CNT1, RST0, RST1, TimerRead0, TimerValue0 = 10 };
+  int TimerRead(int i) const { return TimerRead0 + i; }
+  int TimerValue(int i) const { return TimerRead0 + timers_ + i; }
+  int TimerCount() const { return timers_; }
   void MakePins() override;
-  std::size_t PinTotal() const override { return 16; }
+  std::size_t PinTotal() const override { return static_cast<std::size_t>(4 + 2 * timers_); }
+
+ private:
+  int timers_;
 };
 
 class TLabJack_UE9AOutPort : public TLJDigitalPort {
@@ -103,6 +110,8 @@ class TLabJack_UE9 : public TIOInterface {
   TLabJack_UE9();
 
   std::string Address = "0";
+  // The U3 and U6 only: the first line of the timers and counters (0..15).
+  int PinOffset = 4;
   std::int32_t Handle = 0;
   int Timers = 0;
   int ClockBase = 0;
@@ -138,12 +147,24 @@ class TLabJack_UE9 : public TIOInterface {
 
  protected:
   // The timer/counter port, in the variant only.
+  // The drivers of the other UD devices build their own ports.
+  struct TNoPorts {};
+  explicit TLabJack_UE9(TNoPorts);
+  virtual int MaxTimers_() const { return MaxTimers; }
+  virtual double CycleDelayMs() const { return 0.3; }
+  // The modes whose timer takes a value from its value pin.
+  virtual bool TakesValue(int mode) const { return mode == 0 || mode == 1 || mode == 7; }
+  virtual void QueueTimerValue(int i, double value);
+  // After a counter's reset request (the U3 resets its quadrature timer with it).
+  virtual void CounterWasReset(int) {}
+  // Steps 1 to 4 of every start: false while the library is missing.
+  bool OpenDevice(std::int32_t type);
   TLabJack_UE9CounterTimerPort* CounterTimerPort() const;
   TLJDigitalPort* DigitalPort(char letter) const;
   void QueueTimerCounterRequests();
   void ReadTimerCounterResults();
-  void KeepSettingsInRange();
-  void RegisterPinDialog();
+  virtual void KeepSettingsInRange();
+  virtual void RegisterPinDialog();
   virtual void AddTimerRows() {}
 
   std::array<bool, 2> resetState_{};
