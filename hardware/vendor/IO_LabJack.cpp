@@ -273,26 +273,30 @@ void TLabJack_UE9::UpdatePorts() {
 void TLabJack_UE9::KeepSettingsInRange() {
   if (Address.size() > 15) Address.resize(15);
   Timers = std::clamp(Timers, 0, MaxTimers_());
-  ClockBase = std::clamp(ClockBase, 0, 1);
+  ClockBase = std::clamp(ClockBase, 0, ClockBaseCount() - 1);
   Divisor = std::clamp(Divisor, 1, 255);
   for (int& m : Modes) m = std::clamp(m, 0, 13);
 }
 
-void TLabJack_UE9::SimStart() {
+bool TLabJack_UE9::OpenDevice(std::int32_t type) {
   resetState_ = {false, false};
   UpdatePorts();
   libraryMissing_ = !LibraryPresent();
-  if (libraryMissing_) {
-    TIOInterface::SimStart();
-    return;
-  }
+  if (libraryMissing_) return false;
   KeepSettingsInRange();
   Handle = 0;
-  OpenLabJack.Call(-1, LJ_dtUE9, Address.find('.') != std::string::npos ? LJ_ctETHERNET : LJ_ctUSB, Address.c_str(), 0,
+  OpenLabJack.Call(-1, type, Address.find('.') != std::string::npos ? LJ_ctETHERNET : LJ_ctUSB, Address.c_str(), 0,
                    &Handle);
   UpdatePorts();
   ePut.Call(-1, Handle, LJ_ioPIN_CONFIGURATION_RESET, 0, 0.0, 0);
+  return true;
+}
 
+void TLabJack_UE9::SimStart() {
+  if (!OpenDevice(LJ_dtUE9)) {
+    TIOInterface::SimStart();
+    return;
+  }
   if (Counter0) Request(Handle, LJ_ioPUT_COUNTER_ENABLE, 0, 1.0);
   if (Counter1) Request(Handle, LJ_ioPUT_COUNTER_ENABLE, 1, 1.0);
   for (int i = 0; i < Timers; ++i) Request(Handle, LJ_ioPUT_TIMER_MODE, i, Modes[static_cast<std::size_t>(i)]);
@@ -370,8 +374,8 @@ void TLabJack_UE9::ReadTimerCounterResults() {
   const bool counters[2] = {Counter0, Counter1};
   for (int c = 0; c < 2; ++c) {
     TPin& pin = *port->Pins[static_cast<std::size_t>(TLabJack_UE9CounterTimerPort::CNT0 + c)];
-    pin.SetValue(counters[c] ? labjack::CountOf(Result(Handle, LJ_ioGET_COUNTER, c, static_cast<double>(pin.GetValue())))
-                             : 0);
+    pin.SetValue(
+        counters[c] ? labjack::CountOf(Result(Handle, LJ_ioGET_COUNTER, c, static_cast<double>(pin.GetValue()))) : 0);
   }
 }
 
@@ -540,4 +544,431 @@ void TLabJack_UE9_Timer_Counter::readFromStream(TStream& stream, TReader& r) {
   Counter0 = r.ReadBoolean();
   Counter1 = r.ReadBoolean();
   KeepSettingsInRange();
+}
+
+// ---- the U3 and U6 ----
+
+namespace labjack {
+
+const std::vector<std::string>& ClockBaseNames() {
+  static const std::vector<std::string> names{
+      "4 MHz", "12 MHz", "48 MHz", "1 MHz / Divisor", "4 MHz / Divisor", "12 MHz / Divisor", "48 MHz / Divisor"};
+  return names;
+}
+
+}  // namespace labjack
+
+namespace {
+
+using labjack::kClassField;
+using labjack::kFunctionField;
+using labjack::kNegativeField;
+
+int FunctionOf(const TPin& pin) { return std::clamp(pin.Extra[kFunctionField], 0, 5); }
+
+const std::vector<std::string>& LineNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const char* p : {"FIO", "EIO"})
+      for (int k = 0; k < 8; ++k) n.push_back(p + std::to_string(k));
+    return n;
+  }();
+  return names;
+}
+
+TPin& Flex(TIOPort& port, const std::string& name, const std::string& shortName, Extended low, Extended high,
+           bool analog, int cls, int function) {
+  TPin& p = port.AddPin(name, shortName, low, high, analog);
+  p.Extra[kClassField] = cls;
+  p.Extra[kFunctionField] = function;
+  p.Direction = function == labjack::DigitalOut || function == labjack::DacOut || function == labjack::Buzzer ? 1 : 0;
+  p.Mode3 = cls == labjack::DigitalClass ? 1 : 0;
+  return p;
+}
+
+}  // namespace
+
+TLJFlexiblePort::TLJFlexiblePort(bool u6, char letter) : u6_(u6) { SetPortLetter(letter); }
+
+void TLJFlexiblePort::SetPortLetter(char letter) {
+  letter_ = letter;
+  switch (letter) {
+    case 'B': Name = "Buzzer"; break;
+    case 'A': Name = "AIN"; break;
+    case 'D': Name = "DAC"; break;
+    default: Name = std::string(1, letter) + "IO"; break;
+  }
+  MakePins();
+}
+
+std::size_t TLJFlexiblePort::PinTotal() const {
+  switch (letter_) {
+    case 'B': return 1;
+    case 'A': return 15;
+    case 'D': return 2;
+    case 'C': return 4;
+    case 'F':
+    case 'E': return 8;
+    default: return 0;
+  }
+}
+
+int TLJFlexiblePort::Channel(std::size_t pin) const {
+  const int offset = letter_ == 'C' ? 16 : letter_ == 'E' ? 8 : 0;
+  return offset + static_cast<int>(pin);
+}
+
+void TLJFlexiblePort::MakePins() {
+  ClearPins();
+  const std::string io = std::string(1, letter_) + "IO";
+  switch (letter_) {
+    case 'B': Flex(*this, "Buzzer noise (0..10)", "/BUZ", 0, 100.0L, false, 0, labjack::Buzzer); break;
+    case 'A':
+      for (int n = 0; n < 14; ++n)
+        Flex(*this, "AIN " + std::to_string(n), "AIN" + std::to_string(n), 0, 10.0L, true, 0, labjack::AnalogIn);
+      Flex(*this, "Temperature [K]", "TK", 0, 300.0L, false, 0, labjack::AnalogIn);
+      break;
+    case 'D':
+      for (int n = 0; n < 2; ++n)
+        Flex(*this, "DAC " + std::to_string(n), "DAC" + std::to_string(n), 0.01L, 4.86L, true, labjack::DacClass,
+             labjack::DacOut);
+      break;
+    case 'C':
+      for (int n = 0; n < 4; ++n)
+        Flex(*this, "Digital " + io + " " + std::to_string(n), io + std::to_string(n), 0, 5.0L, true,
+             labjack::DigitalClass, labjack::DigitalIn);
+      break;
+    case 'F':
+    case 'E':
+      for (int n = 0; n < 8; ++n) {
+        if (u6_)
+          Flex(*this, "Digital " + io + " " + std::to_string(n), io + std::to_string(n), 0, 5.0L, true,
+               labjack::DigitalClass, labjack::DigitalIn);
+        else
+          Flex(*this, "Flexible " + io + " " + std::to_string(n), io + std::to_string(n), 0, 5.0L, true,
+               labjack::FlexibleClass, labjack::AnalogIn);
+      }
+      break;
+    default: break;
+  }
+}
+
+int TLJFlexiblePort::DiffX1(const TPin& pin, int channel) const {
+  const int negative = pin.Extra[kNegativeField];
+  if (u6_) return channel + 1;
+  if (negative == 17) return 30;
+  if (negative == 18) return 32;
+  return negative - 1;
+}
+
+void TLJFlexiblePort::QueueRequests() {
+  if (!Active()) return;
+  for (std::size_t n = 0; n < Pins.size() && n < lastValue_.size(); ++n) {
+    TPin& pin = *Pins[n];
+    if (!Usable(pin)) continue;
+    const int ch = Channel(n);
+    switch (FunctionOf(pin)) {
+      case labjack::DigitalIn: Request(Handle, LJ_ioGET_DIGITAL_BIT, ch); break;
+      case labjack::DigitalOut: {
+        const bool logic = pin.GetLogic();
+        if (logic == lastLogic_[n]) break;
+        lastLogic_[n] = logic;
+        Request(Handle, LJ_ioPUT_DIGITAL_BIT, ch, logic ? 1.0 : 0.0);
+        break;
+      }
+      case labjack::AnalogIn: {
+        const int negative = std::clamp(pin.Extra[kNegativeField], 0, u6_ ? 1 : 18);
+        if (negative == 0) Request(Handle, LJ_ioGET_AIN, ch, 0.0, 0);
+        else Request(Handle, LJ_ioGET_AIN_DIFF, ch, 0.0, DiffX1(pin, ch));
+        break;
+      }
+      case labjack::DacOut: {
+        const double v = static_cast<double>(pin.GetValue());
+        if (v == lastValue_[n]) break;
+        lastValue_[n] = v;
+        Request(Handle, LJ_ioPUT_DAC, ch, v);
+        break;
+      }
+      case labjack::Buzzer: {
+        const double v = static_cast<double>(pin.GetValue());
+        if (v == lastValue_[n]) break;
+        lastValue_[n] = v;
+        // The maker's mapping as it stands: 5 chooses channel 0, 0 a tone of 50.
+        std::int64_t k = std::llround(std::clamp(v, -1e6, 1e6)) * 10;
+        if (k == 50) Request(Handle, LJ_ioBUZZER, 0, 0.0);
+        else Request(Handle, LJ_ioBUZZER, 1, static_cast<double>(k == 0 ? 50 : k));
+        break;
+      }
+      default: break;
+    }
+  }
+}
+
+void TLJFlexiblePort::MachEsJetzt() {
+  if (!Active()) return;
+  for (std::size_t n = 0; n < Pins.size(); ++n) {
+    TPin& pin = *Pins[n];
+    if (!Usable(pin)) {
+      pin.SetValue(0);
+      continue;
+    }
+    const int function = FunctionOf(pin);
+    if (function == labjack::DigitalIn) {
+      pin.SetLogic(Result(Handle, LJ_ioGET_DIGITAL_BIT, Channel(n), pin.GetLogic() ? 1.0 : 0.0) > 0.5);
+    } else if (function == labjack::AnalogIn) {
+      const bool diff = std::clamp(pin.Extra[kNegativeField], 0, u6_ ? 1 : 18) != 0;
+      const double before = static_cast<double>(pin.GetValue());
+      const double v = Result(Handle, diff ? LJ_ioGET_AIN_DIFF : LJ_ioGET_AIN, Channel(n), before);
+      pin.SetValue(std::isfinite(v) ? v : before);
+    }
+  }
+}
+
+void TLJFlexiblePort::SimStart() {
+  TLJPort::SimStart();
+  if (!Active() || letter_ == 'B' || letter_ == 'T') return;
+  const bool outputsAreDigital = letter_ == 'C' || (u6_ && (letter_ == 'E' || letter_ == 'F'));
+  for (std::size_t n = 0; n < Pins.size() && n < lastValue_.size(); ++n) {
+    TPin& pin = *Pins[n];
+    if (outputsAreDigital && pin.Direction != 0) pin.Extra[kFunctionField] = labjack::DigitalOut;
+    lastValue_[n] = -99.0;
+    lastLogic_[n] = pin.GetLogic();
+    if (pin.Extra[labjack::kReservedField] != 0) continue;
+    const int ch = Channel(n);
+    switch (FunctionOf(pin)) {
+      case labjack::DigitalIn:
+      case labjack::DigitalOut: ePut.Call(-1, Handle, LJ_ioPUT_ANALOG_ENABLE_BIT, ch, 0.0, 0); break;
+      case labjack::AnalogIn: ePut.Call(-1, Handle, LJ_ioPUT_ANALOG_ENABLE_BIT, ch, 1.0, 0); break;
+      case labjack::DacOut:
+        ePut.Call(-1, Handle, LJ_ioPUT_DAC_ENABLE, ch, pin.Extra[kDisabledField] != 0 ? 0.0 : 1.0, 0);
+        break;
+      default: break;
+    }
+  }
+}
+
+TLabJackFlexible::TLabJackFlexible(bool u6, const char* letters) : TLabJack_UE9(TNoPorts{}), u6_(u6) {
+  Address = "1";
+  ClockBase = 2;
+  for (const char* l = letters; *l; ++l) {
+    if (*l == 'T') {
+      auto t = std::make_unique<TLabJack_UE9CounterTimerPort>(MaxTimers_());
+      t->Name = "Timer/Counter";
+      for (auto& pin : t->Pins) pin->Extra[kFunctionField] = labjack::TimerCounter;
+      Ports.push_back(std::move(t));
+    } else if (u6) {
+      Ports.push_back(std::make_unique<TU6FlexiblePort>(*l));
+    } else {
+      Ports.push_back(std::make_unique<TU3FlexiblePort>(*l));
+    }
+  }
+  RebuildPinList();
+  UpdatePorts();
+}
+
+TLabJack_U3::TLabJack_U3() : TLabJackFlexible(false, "TBDCFE") { Name = "LabJack U3"; }
+TLabJack_U6::TLabJack_U6() : TLabJackFlexible(true, "TDACFE") { Name = "LabJack U6"; }
+
+TLJFlexiblePort* TLabJackFlexible::PortLetter(char letter) const {
+  for (const auto& p : Ports) {
+    auto* f = dynamic_cast<TLJFlexiblePort*>(p.get());
+    if (f && f->Letter() == letter) return f;
+  }
+  return nullptr;
+}
+
+void TLabJackFlexible::KeepSettingsInRange() {
+  TLabJack_UE9::KeepSettingsInRange();
+  PinOffset = std::clamp(PinOffset, 0, 15);
+  for (const auto& p : Ports)
+    for (auto& pin : p->Pins) {
+      pin->Extra[kFunctionField] = std::clamp(pin->Extra[kFunctionField], 0, 5);
+      pin->Extra[kNegativeField] = std::clamp(pin->Extra[kNegativeField], 0, 18);
+    }
+}
+
+void TLabJackFlexible::SimStart() {
+  if (!OpenDevice(u6_ ? LJ_dtU6 : LJ_dtU3)) {
+    TIOInterface::SimStart();
+    return;
+  }
+  // A divisor clock takes counter 0's line.
+  if (ClockBase >= 3) Counter0 = false;
+  Request(Handle, LJ_ioPUT_CONFIG, LJ_chTIMER_COUNTER_PIN_OFFSET, PinOffset);
+  if (Counter0) Request(Handle, LJ_ioPUT_COUNTER_ENABLE, 0, 1.0);
+  if (Counter1) Request(Handle, LJ_ioPUT_COUNTER_ENABLE, 1, 1.0);
+  for (int i = 0; i < Timers; ++i) Request(Handle, LJ_ioPUT_TIMER_MODE, i, Modes[static_cast<std::size_t>(i)]);
+  Request(Handle, LJ_ioPUT_CONFIG, LJ_chTIMER_CLOCK_DIVISOR, Divisor);
+  Request(Handle, LJ_ioPUT_CONFIG, LJ_chTIMER_CLOCK_BASE, ClockBase + 20);
+  Request(Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, Timers);
+  Request(Handle, LJ_ioPUT_DAC_ENABLE, 1, 1.0);
+  GoOne.Call(-1, Handle);
+
+  TLJFlexiblePort* fio = PortLetter('F');
+  TLJFlexiblePort* eio = PortLetter('E');
+  for (TLJFlexiblePort* p : {fio, eio})
+    for (int n = 0; p && n < static_cast<int>(p->Pins.size()); ++n) p->SetPinReserved(n, false);
+  timerPins_.fill(-1);
+  counterPins_ = {-1, -1};
+  for (int i = 0; i < Timers; ++i) timerPins_[static_cast<std::size_t>(i)] = PinOffset + i;
+  const int counterLine = PinOffset + Timers;
+  if (Counter0) counterPins_[0] = counterLine;
+  if (Counter1) counterPins_[1] = Counter0 ? counterLine + 1 : counterLine;
+  const auto mark = [&](int line) {
+    if (line < 0 || line > 15) return;  // beyond EIO 7 there is no pin to mark
+    if (TLJFlexiblePort* p = line < 8 ? fio : eio) p->SetPinReserved(line % 8, true);
+  };
+  for (int i = 0; i < Timers; ++i) mark(timerPins_[static_cast<std::size_t>(i)]);
+  for (int c : counterPins_) mark(c);
+  TIOInterface::SimStart();
+}
+
+void TLabJackFlexible::SimStop() {
+  if (!libraryMissing_ && Binding().Loaded()) {
+    if (Counter0) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 0, 0.0, 0);
+    if (Counter1) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 1, 0.0, 0);
+    ePut.Call(-1, Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, 0.0, 0);
+  }
+  TLabJack_UE9::SimStop();
+}
+
+void TLabJackFlexible::QueueTimerValue(int i, double value) {
+  if (!u6_) {
+    TLabJack_UE9::QueueTimerValue(i, value);
+    return;
+  }
+  double& last = timerValues_[static_cast<std::size_t>(std::clamp(i, 0, 3))];
+  if (value == last) return;
+  last = value;
+  TLabJack_UE9::QueueTimerValue(i, value);
+}
+
+void TLabJackFlexible::CounterWasReset(int c) {
+  if (!u6_ && Modes[static_cast<std::size_t>(c)] == 8) Request(Handle, LJ_ioPUT_TIMER_VALUE, c, 0.0);
+}
+
+void TLabJackFlexible::RegisterPinDialog() {
+  if (TPinPortDlg* dlg = PinPortDlg()) {
+    const bool u6 = u6_;
+    dlg->PinEdit->OnConfigure = [u6](TPinEdit* edit) {
+      if (edit && edit->SelectedPin) ConfigurePin(*edit, *edit->SelectedPin, u6);
+    };
+  }
+}
+
+void TLabJackFlexible::UpdatePinDialog(TComboPropEditor* mode, TComboPropEditor& negative, TCheckPropEditor& disabled) {
+  if (disabled.Checked()) {
+    if (mode) mode->SetEnabled(false);
+    negative.SetEnabled(false);
+    return;
+  }
+  if (!mode) {
+    negative.SetEnabled(true);
+    return;
+  }
+  mode->SetEnabled(true);
+  const bool analog = mode->ItemIndex() == labjack::AnalogIn;
+  negative.SetEnabled(analog);
+  if (!analog) negative.SetItemIndex(0);
+}
+
+void TLabJackFlexible::ConfigurePin(TPinEdit& edit, TPin& pin, bool u6) {
+  TDefault_Dlg dlg;
+  dlg.HelpContext = 0;
+  dlg.SetCaption(pin.Name);
+  dlg.ShowPinBtn(false);
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  bool disabled = pin.Extra[kDisabledField] != 0;
+  const int cls = std::clamp(pin.Extra[kClassField], 0, 2);
+  int function = std::clamp(pin.Extra[kFunctionField], 0, 2);
+  int negative = std::clamp(pin.Extra[kNegativeField], 0, u6 ? 1 : 18);
+  if (cls == labjack::FlexibleClass) {
+    static const std::vector<std::string> modes{"Digital IN", "Digital OUT", "Analog. IN"};
+    static const std::vector<std::string> u3Negative = [] {
+      std::vector<std::string> n{"Single ended"};
+      n.insert(n.end(), LineNames().begin(), LineNames().end());
+      n.push_back("V ref");
+      n.push_back("0 - 3.6");
+      return n;
+    }();
+    static const std::vector<std::string> u6Negative{"Single ended", "Differential"};
+    TComboPropEditor* mode = u6 ? nullptr : sheet.AddCombo("Flexible mode", function, modes, 150);
+    TComboPropEditor* neg = sheet.AddCombo("Neg. Channel", negative, u6 ? u6Negative : u3Negative, 150);
+    TCheckPropEditor* off = sheet.AddCheck(Translate("Kanal deaktivieren"), disabled);
+    const auto update = [mode, neg, off] { UpdatePinDialog(mode, *neg, *off); };
+    if (mode) mode->OnChange = update;
+    off->OnChange = update;
+    update();
+    if (dlg.ShowModal() != mrOk) return;
+    if (u6) function = labjack::AnalogIn;
+    pin.Extra[kFunctionField] = function;
+    pin.Extra[kNegativeField] = function == labjack::AnalogIn ? negative : 0;
+    pin.Direction = function == labjack::DigitalOut ? 1 : 0;
+    pin.Mode3 = function != labjack::AnalogIn ? 1 : 0;
+  } else if (cls == labjack::DigitalClass) {
+    int direction = pin.Direction != 0 ? 1 : 0;
+    static const std::vector<std::string> directions{Translate("Eingang"), Translate("Ausgang")};
+    sheet.AddCombo(Translate("Richtung"), direction, directions, 150);
+    sheet.AddCheck(Translate("Kanal deaktivieren"), disabled);
+    if (dlg.ShowModal() != mrOk) return;
+    pin.Direction = direction != 0 ? 1 : 0;
+    pin.Extra[kFunctionField] = pin.Direction;
+  } else {
+    sheet.AddCheck(Translate("Kanal deaktivieren"), disabled);
+    if (dlg.ShowModal() != mrOk) return;
+  }
+  pin.Extra[kDisabledField] = disabled ? 1 : 0;
+  edit.ShowPin(&pin);
+}
+
+void TLabJackFlexible::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  RegisterPinDialog();
+  if (!KonfigDlg) return;
+  KeepSettingsInRange();
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  sheet.AddCaption("Local ID");
+  sheet.AddEdit(Translate("Adresse") + " (->LJControlPanel)", Address, 15, 120);
+  sheet.AddCaption("Timers");
+  sheet.AddSpin("Number of timers enabled", Timers, 0, MaxTimers_(), 60);
+  sheet.AddCombo("Pin offset", PinOffset, LineNames(), 60);
+  sheet.AddCaption("Timer clock");
+  sheet.AddCombo("Base", ClockBase, labjack::ClockBaseNames(), 120);
+  sheet.AddSpin("Divisor", Divisor, 1, 255, 60);
+  sheet.AddCaption("Timer mode");
+  for (int n = 0; n < MaxTimers_(); ++n)
+    sheet.AddCombo("Timer " + std::to_string(n), Modes[static_cast<std::size_t>(n)], labjack::TimerModeNames(), 220);
+  sheet.AddCaption("Counter");
+  sheet.AddCheck("Counter 0 enabled", Counter0);
+  sheet.AddCheck("Counter 1 enabled", Counter1);
+}
+
+void TLabJackFlexible::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteString(Address);
+  w.WriteInteger(Timers);
+  w.WriteInteger(PinOffset);
+  w.WriteInteger(ClockBase);
+  w.WriteInteger(Divisor);
+  for (int n = 0; n < MaxTimers_(); ++n) w.WriteInteger(Modes[static_cast<std::size_t>(n)]);
+  w.WriteBoolean(Counter0);
+  w.WriteBoolean(Counter1);
+}
+
+void TLabJackFlexible::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  for (std::size_t i = 0; i < Ports.size(); ++i)
+    if (Ports[i]->Pins.size() != LJPort(i).PinTotal()) LJPort(i).MakePins();
+  Address = r.ReadString();
+  Timers = r.ReadInteger();
+  PinOffset = r.ReadInteger();
+  ClockBase = r.ReadInteger();
+  Divisor = r.ReadInteger();
+  for (int n = 0; n < MaxTimers_(); ++n) Modes[static_cast<std::size_t>(n)] = r.ReadInteger();
+  Counter0 = r.ReadBoolean();
+  Counter1 = r.ReadBoolean();
+  KeepSettingsInRange();
+  RebuildPinList();
+  UpdatePorts();
 }

@@ -152,6 +152,7 @@ class TLabJack_UE9 : public TIOInterface {
   explicit TLabJack_UE9(TNoPorts);
   virtual int MaxTimers_() const { return MaxTimers; }
   virtual double CycleDelayMs() const { return 0.3; }
+  virtual int ClockBaseCount() const { return 2; }
   // The modes whose timer takes a value from its value pin.
   virtual bool TakesValue(int mode) const { return mode == 0 || mode == 1 || mode == 7; }
   virtual void QueueTimerValue(int i, double value);
@@ -182,4 +183,93 @@ class TLabJack_UE9_Timer_Counter : public TLabJack_UE9 {
 
  protected:
   void AddTimerRows() override;
+};
+
+namespace labjack {
+// Pin class and function of the U3 and U6 pins (spare integers 1 and 2), and the negative channel (3).
+inline constexpr int kClassField = 1;
+inline constexpr int kFunctionField = 2;
+inline constexpr int kNegativeField = 3;
+enum TPinClass : int { FlexibleClass = 0, DigitalClass = 1, DacClass = 2 };
+enum TFunction : int { DigitalIn, DigitalOut, AnalogIn, DacOut, Buzzer, TimerCounter };
+// "4 MHz" .. "48 MHz / Divisor", sent as index + 20.
+const std::vector<std::string>& ClockBaseNames();
+}  // namespace labjack
+
+// One U3 or U6 port, named by its letter; each pin's class and function decide its requests.
+class TLJFlexiblePort : public TLJPort {
+ public:
+  TLJFlexiblePort(bool u6, char letter);
+  void SetPortLetter(char letter);
+  char Letter() const { return letter_; }
+  void QueueRequests() override;
+  void MachEsJetzt() override;
+  void SimStart() override;
+  void MakePins() override;
+  std::size_t PinTotal() const override;
+  int Channel(std::size_t pin) const;
+
+ private:
+  // x1 of a differential reading: the negative line as the device numbers it.
+  int DiffX1(const TPin& pin, int channel) const;
+  bool u6_;
+  char letter_ = 0;
+  std::array<double, 16> lastValue_{};
+  std::array<bool, 16> lastLogic_{};
+};
+
+class TU3FlexiblePort : public TLJFlexiblePort {
+ public:
+  explicit TU3FlexiblePort(char letter) : TLJFlexiblePort(false, letter) {}
+};
+
+class TU6FlexiblePort : public TLJFlexiblePort {
+ public:
+  explicit TU6FlexiblePort(char letter) : TLJFlexiblePort(true, letter) {}
+};
+
+// The U3 and U6: timers and counters on a chosen line, switched off again at stop.
+class TLabJackFlexible : public TLabJack_UE9 {
+ public:
+  void getKonfigData() override;
+  void SimStart() override;
+  void SimStop() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  std::vector<std::string> BaseClassNames() const override { return {"TIOInterface", "TIOPort"}; }
+  static void ConfigurePin(TPinEdit& edit, TPin& pin, bool u6);
+  // The flexible pin's interlock: disabled greys both lists; the negative channel only for "Analog. IN".
+  static void UpdatePinDialog(TComboPropEditor* mode, TComboPropEditor& negative, TCheckPropEditor& disabled);
+  TLJFlexiblePort* PortLetter(char letter) const;
+
+ protected:
+  TLabJackFlexible(bool u6, const char* letters);
+  int MaxTimers_() const override { return u6_ ? 4 : 2; }
+  double CycleDelayMs() const override { return u6_ ? 5.0 : 0.3; }
+  int ClockBaseCount() const override { return 7; }
+  bool TakesValue(int mode) const override { return mode == 0 || mode == 1 || mode == 6 || mode == 7; }
+  void QueueTimerValue(int i, double value) override;
+  void CounterWasReset(int c) override;
+  void KeepSettingsInRange() override;
+  void RegisterPinDialog() override;
+
+ private:
+  bool u6_;
+  std::array<double, 4> timerValues_{};
+};
+
+class TLabJack_U3 : public TLabJackFlexible {
+ public:
+  TLabJack_U3();
+  std::string Praefix() const override { return "U3"; }
+  std::string BiboName() const override { return "LabJack U3"; }
+  std::string Beschriftung() const override { return "LabJack U3"; }
+};
+
+class TLabJack_U6 : public TLabJackFlexible {
+ public:
+  TLabJack_U6();
+  std::string Praefix() const override { return "U6"; }
+  std::string BiboName() const override { return "LabJack U6"; }
+  std::string Beschriftung() const override { return "LabJack U6"; }
 };

@@ -26,6 +26,8 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
   registry.RegisterClass<TLabJack_UE9>("TLabJack_UE9");
   registry.RegisterClass<TLabJack_UE9_Timer_Counter>("TLabJack_UE9_Timer_Counter");
+  registry.RegisterClass<TLabJack_U3>("TLabJack_U3");
+  registry.RegisterClass<TLabJack_U6>("TLabJack_U6");
 }
 
 void InstallVendorClasses() {

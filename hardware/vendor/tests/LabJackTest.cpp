@@ -409,4 +409,286 @@ TEST_F(LabJackUE9Dialogs, DirectionChosenInThePinDialogBecomesAComponentInputOnA
   EXPECT_EQ(d.NumOutputs, outputs + 1);
 }
 
+// ---- U3 and U6 ----
+
+class LabJackFlex : public VendorDriverTest {
+ protected:
+  void SetUp() override {
+    VendorDriverTest::SetUp();
+    StageFakeVendor(FAKE_LABJACKUD);
+  }
+  void TearDown() override {
+    if (Driver) Driver->SimStop();
+    VendorDriverTest::TearDown();
+  }
+  template <class T>
+  T& Make() {
+    if (Driver) Driver->SimStop();
+    auto d = std::make_unique<T>();
+    T& ref = *d;
+    Driver = std::move(d);
+    Fake = std::make_unique<TFakeVendor>(labjackud::Binding().Module());
+    Fake->Reset();
+    return ref;
+  }
+  Lines Cycle() {
+    const std::size_t before = Fake->Log().size();
+    Driver->MachEsJetzt();
+    const Lines log = Fake->Log();
+    return Lines(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+  }
+  TPin& Pin(char port, int n) { return *Driver->PortLetter(port)->Pins[static_cast<std::size_t>(n)]; }
+  TPin& Tc(int n) { return *Driver->Ports.front()->Pins[static_cast<std::size_t>(n)]; }
+  static std::size_t Count(const Lines& log, const std::string& line) {
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
+  }
+
+  std::unique_ptr<TLabJackFlexible> Driver;
+  std::unique_ptr<TFakeVendor> Fake;
+};
+
+TEST_F(LabJackFlex, AnalogInputsAreReadSingleEndedOrAgainstTheirNegativeLine) {
+  struct TCase {
+    bool U6;
+    char Port;
+    int Pin;
+    int Negative;
+    const char* Request;
+  } cases[] = {{false, 'F', 2, 17, "AddRequest 15 2 0 30"}, {false, 'F', 2, 4, "AddRequest 15 2 0 3"},
+               {false, 'E', 1, 18, "AddRequest 15 9 0 32"}, {false, 'F', 2, 0, "AddRequest 10 2 0 0"},
+               {true, 'A', 2, 1, "AddRequest 15 2 0 3"},    {true, 'A', 5, 0, "AddRequest 10 5 0 0"}};
+  for (const auto& c : cases) {
+    if (c.U6) Make<TLabJack_U6>();
+    else Make<TLabJack_U3>();
+    Pin(c.Port, c.Pin).Extra[labjack::kNegativeField] = c.Negative;
+    Driver->SimStart();
+    const Lines log = Cycle();
+    EXPECT_EQ(Count(log, c.Request), 1u) << c.Request;
+  }
+}
+
+TEST_F(LabJackFlex, U3StartConfiguresThePinOffsetClockAndTimersThenTheLines) {
+  auto& d = Make<TLabJack_U3>();
+  d.Timers = 1;
+  d.Modes[0] = 7;
+  d.Counter1 = true;
+  Pin('C', 0).Direction = 1;
+  Pin('D', 1).Extra[labjack::kDisabledField] = 1;
+  d.SimStart();
+  Lines log = Fake->Log();
+  const Lines head(log.begin(), log.begin() + 10);
+  EXPECT_EQ(head, (Lines{"OpenLabJack 3 1 1 0", "ePut 2017 0 0 0", "AddRequest 1000 1003 4 0", "AddRequest 2008 1 1 0",
+                         "AddRequest 2004 0 7 0", "AddRequest 1000 1002 1 0", "AddRequest 1000 1001 22 0",
+                         "AddRequest 1000 1000 1 0", "AddRequest 2002 1 1 0", "GoOne"}));
+  EXPECT_EQ(Count(log, "ePut 2013 16 0 0"), 1u);  // CIO 0, now a digital output
+  EXPECT_EQ(Pin('C', 0).Extra[labjack::kFunctionField], labjack::DigitalOut);
+  EXPECT_EQ(Count(log, "ePut 2013 0 1 0"), 1u);  // FIO 0, analog
+  EXPECT_EQ(Count(log, "ePut 2013 4 1 0"), 0u);  // FIO 4: timer 0
+  EXPECT_EQ(Count(log, "ePut 2013 5 1 0"), 0u);  // FIO 5: counter 1
+  EXPECT_EQ(Count(log, "ePut 2002 1 0 0"), 1u);  // the disabled DAC
+  EXPECT_EQ(Count(log, "ePut 2002 0 1 0"), 1u);
+  d.SimStop();
+  log = Fake->Log();
+  EXPECT_EQ(Lines(log.end() - 2, log.end()), (Lines{"ePut 2008 1 0 0", "ePut 1000 1000 0 0"}));
+  Driver.reset();
+}
+
+TEST_F(LabJackFlex, TimerAndCounterLinesFollowThePinOffset) {
+  struct TCase {
+    int Offset, Timers;
+    bool C0;
+    int ClockBase;
+    std::vector<int> Reserved;  // lines 0..15
+    bool C0After;
+  } cases[] = {{15, 2, false, 2, {15}, false}, {4, 0, true, 3, {}, false}, {6, 1, true, 0, {6, 7}, true}};
+  for (const auto& c : cases) {
+    auto& d = Make<TLabJack_U3>();
+    d.PinOffset = c.Offset;
+    d.Timers = c.Timers;
+    d.Counter0 = c.C0;
+    d.ClockBase = c.ClockBase;
+    d.SimStart();
+    EXPECT_EQ(d.Counter0, c.C0After);
+    EXPECT_EQ(Count(Fake->Log(), "AddRequest 2008 0 1 0"), c.C0After ? 1u : 0u);
+    for (int line = 0; line < 16; ++line) {
+      const bool want = std::find(c.Reserved.begin(), c.Reserved.end(), line) != c.Reserved.end();
+      EXPECT_EQ(Pin(line < 8 ? 'F' : 'E', line % 8).Extra[labjack::kReservedField] != 0, want) << line;
+    }
+    if (c.Timers == 2) {
+      EXPECT_EQ(d.TimerPin(1), 16);
+    }
+  }
+}
+
+TEST_F(LabJackFlex, U3QuadratureResetAndBuzzerGoOutOnce) {
+  auto& d = Make<TLabJack_U3>();
+  d.Timers = 1;
+  d.Modes[0] = 8;
+  d.Counter0 = true;
+  Tc(TLabJack_UE9CounterTimerPort::RST0).SetLogic(true);
+  TPin& buzzer = Pin('B', 0);
+  buzzer.SetValue(5);
+  d.SimStart();
+  Lines log = Cycle();
+  EXPECT_EQ(Count(log, "AddRequest 300 0 0 0"), 1u);
+  EXPECT_EQ(Count(Cycle(), "AddRequest 300 0 0 0"), 0u);
+  Tc(TLabJack_UE9CounterTimerPort::RST0).SetLogic(false);
+  buzzer.SetValue(0);
+  log = Cycle();
+  EXPECT_EQ(Count(log, "AddRequest 2012 0 1 0"), 1u);
+  EXPECT_EQ(Count(log, "AddRequest 2006 0 0 0"), 1u);
+  EXPECT_EQ(Count(log, "AddRequest 300 1 50 0"), 1u);
+  log = Cycle();
+  EXPECT_EQ(Count(log, "AddRequest 2012 0 1 0") + Count(log, "AddRequest 2006 0 0 0"), 0u);
+  EXPECT_EQ(Count(log, "AddRequest 300 1 50 0"), 0u);
+}
+
+TEST_F(LabJackFlex, TimerValuesEveryCycleOnTheU3OnlyOnChangeOnTheU6) {
+  struct TCase {
+    bool U6;
+    std::size_t Second;
+  } cases[] = {{false, 1}, {true, 0}};
+  for (const auto& c : cases) {
+    TLabJackFlexible& d = c.U6 ? static_cast<TLabJackFlexible&>(Make<TLabJack_U6>())
+                               : static_cast<TLabJackFlexible&>(Make<TLabJack_U3>());
+    d.Timers = 1;
+    d.Modes[0] = 6;
+    auto& port = static_cast<TLabJack_UE9CounterTimerPort&>(*d.Ports.front());
+    port.Pins[static_cast<std::size_t>(port.TimerValue(0))]->SetValue(12);
+    d.SimStart();
+    EXPECT_EQ(Count(Cycle(), "AddRequest 2006 0 12 0"), 1u);
+    EXPECT_EQ(Count(Cycle(), "AddRequest 2006 0 12 0"), c.Second);
+  }
+}
+
+TEST_F(LabJackFlex, DisabledPinsReadZeroWithoutARequestAndOutputsOnlyOnChange) {
+  auto& d = Make<TLabJack_U3>();
+  Pin('F', 1).Extra[labjack::kDisabledField] = 1;
+  Pin('F', 3).Extra[labjack::kFunctionField] = labjack::DigitalOut;
+  d.SimStart();
+  Pin('F', 1).SetValue(4);
+  const double volts[] = {1, 2, 3};
+  Fake->Script("ain", volts, sizeof volts);
+  Lines log = Cycle();
+  EXPECT_EQ(Count(log, "AddRequest 10 1 0 0"), 0u);
+  EXPECT_EQ(Pin('F', 1).GetValue(), 0.0L);
+  EXPECT_EQ(Pin('F', 2).GetValue(), 3.0L);
+  EXPECT_EQ(Count(log, "AddRequest 40 3 1 0") + Count(log, "AddRequest 40 3 0 0"), 0u);
+  Pin('F', 3).SetLogic(true);
+  EXPECT_EQ(Count(Cycle(), "AddRequest 40 3 1 0"), 1u);
+  EXPECT_EQ(Count(Cycle(), "AddRequest 40 3 1 0"), 0u);
+}
+
+TEST_F(LabJackFlex, RecordsKeepTheSettingsInRange) {
+  auto& d = Make<TLabJack_U6>();
+  d.Address = "2";
+  d.Timers = 9;
+  d.PinOffset = 40;
+  d.ClockBase = 6;
+  d.Divisor = 0;
+  d.Modes = {1, 2, 3, 99, 10, 10};
+  d.Counter0 = true;
+  Pin('A', 3).Extra[labjack::kNegativeField] = 1;
+  const TBytes stored = ::Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
+  TLabJack_U6 back;
+  ReadBytes(stored, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  EXPECT_EQ(back.Address, "2");
+  EXPECT_EQ(back.Timers, 4);
+  EXPECT_EQ(back.PinOffset, 15);
+  EXPECT_EQ(back.ClockBase, 6);
+  EXPECT_EQ(back.Divisor, 1);
+  EXPECT_EQ((std::array<int, 4>{back.Modes[0], back.Modes[1], back.Modes[2], back.Modes[3]}),
+            (std::array<int, 4>{1, 2, 3, 13}));
+  EXPECT_TRUE(back.Counter0);
+  EXPECT_EQ(back.PortLetter('A')->Pins[3]->Extra[labjack::kNegativeField], 1);
+}
+
+TEST_F(LabJackFlex, WithoutTheLibraryNeitherDialogNorCalls) {
+  UnstageFakeVendor(FAKE_LABJACKUD);
+  ResetVendorBindings();
+  TModalScript modal;
+  TLabJack_U3 u3;
+  TLabJack_U6 u6;
+  for (TLabJackFlexible* d : {static_cast<TLabJackFlexible*>(&u3), static_cast<TLabJackFlexible*>(&u6)}) {
+    d->KonfigDlg = d->CreateKonfigDialog();
+    d->getKonfigData();
+    EXPECT_EQ(d->ExecuteKonfigDialog(), mrCancel);
+    d->KonfigDlg.reset();
+  }
+  EXPECT_TRUE(modal.Shown.empty());
+  EXPECT_EQ(Boxes(), (Lines{"LabJack U3", "LabJack U6"}));
+  u3.SimStart();
+  u3.MachEsJetzt();
+  u3.SimStop();
+  EXPECT_EQ(Boxes().size(), 3u);
+}
+
+TEST_F(LabJackFlex, PinDialogsByClass) {
+  struct TCase {
+    bool U6;
+    char Port;
+    int Pin;
+    std::size_t Combos;
+    int Mode;  // index chosen in the first list (-1: none)
+    bool NegativeEnabled;
+    std::uint8_t Direction;
+  } cases[] = {{false, 'F', 2, 2, labjack::DigitalOut, false, 1},
+               {false, 'F', 2, 2, labjack::AnalogIn, true, 0},
+               {true, 'A', 2, 1, -1, true, 0},
+               {true, 'C', 1, 1, 1, true, 1},
+               {false, 'D', 0, 0, -1, false, 1}};
+  for (const auto& c : cases) {
+    if (c.U6) Make<TLabJack_U6>();
+    else Make<TLabJack_U3>();
+    TPin& pin = Pin(c.Port, c.Pin);
+    TPinEdit edit;
+    bool negativeEnabled = false;
+    TModalScript modal;
+    modal.Then([&](QDialog& dialog) {
+      const auto combos = dialog.findChildren<QComboBox*>();
+      EXPECT_EQ(static_cast<std::size_t>(combos.size()), c.Combos);
+      EXPECT_EQ(dialog.findChildren<QCheckBox*>().size(), 1);
+      if (c.Mode >= 0 && !combos.empty()) combos[0]->setCurrentIndex(c.Mode);
+      QCoreApplication::processEvents();
+      if (combos.size() == 2) {
+        negativeEnabled = combos[1]->isEnabled();
+        if (c.NegativeEnabled) combos[1]->setCurrentIndex(17);
+        if (c.Mode == labjack::AnalogIn) {
+          EXPECT_TRUE(SaveScreenshot(dialog, "labjack-u3-flexible-pin-dialog.png"));
+        }
+      } else if (c.U6 && c.Port == 'A' && combos.size() == 1) {
+        negativeEnabled = combos[0]->isEnabled();
+        combos[0]->setCurrentIndex(1);
+      }
+      return mrOk;
+    });
+    TLabJackFlexible::ConfigurePin(edit, pin, c.U6);
+    if (c.Combos == 2) {
+      EXPECT_EQ(negativeEnabled, c.NegativeEnabled);
+      EXPECT_EQ(pin.Extra[labjack::kFunctionField], c.Mode);
+      EXPECT_EQ(pin.Extra[labjack::kNegativeField], c.NegativeEnabled ? 17 : 0);
+    }
+    if (c.U6 && c.Port == 'A') {
+      EXPECT_EQ(pin.Extra[labjack::kNegativeField], 1);
+    }
+    EXPECT_EQ(pin.Direction, c.Direction) << c.Port << c.Pin;
+  }
+}
+
+TEST_F(LabJackFlex, AFlexibleLineSwitchedToDigitalOutBecomesAComponentInputOnApply) {
+  auto& d = Make<TLabJack_U3>();
+  const int outputs = d.NumOutputs;
+  TPinEdit edit;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (!combos.empty()) combos[0]->setCurrentIndex(labjack::DigitalOut);
+    return mrOk;
+  });
+  TLabJackFlexible::ConfigurePin(edit, Pin('F', 6), false);
+  EXPECT_EQ(d.NumOutputs, outputs);
+  d.setKonfigData();
+  EXPECT_EQ(d.NumOutputs, outputs + 1);
+}
+
 }  // namespace

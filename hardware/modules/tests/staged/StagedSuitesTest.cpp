@@ -26,7 +26,9 @@ namespace {
 const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
                                       "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A",
                                       "TLabJack_UE9",
-                                      "TLabJack_UE9_Timer_Counter"};
+                                      "TLabJack_UE9_Timer_Counter",
+                                      "TLabJack_U3",
+                                      "TLabJack_U6"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
