@@ -34,7 +34,24 @@ std::vector<TAllocCase> Cases() {
              d->Counter1 = true;
              return d;
            },
-           1000 * 0.3}};
+           1000 * 0.3},
+          {"U3",
+           [] {
+             auto d = std::make_unique<TLabJack_U3>();
+             d->Timers = 2;
+             d->Counter0 = true;
+             return d;
+           },
+           1000 * 0.3},
+          {"U6",
+           [] {
+             auto d = std::make_unique<TLabJack_U6>();
+             d->Timers = 4;
+             d->Modes[2] = 0;
+             d->Counter1 = true;
+             return d;
+           },
+           1000 * 5.0}};
 }
 
 class LabJackCycles : public ::testing::TestWithParam<bool> {
@@ -63,7 +80,8 @@ TEST_P(LabJackCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
     std::unique_ptr<TLabJack_UE9> d = c.Make();
     d->SimStart();
     ASSERT_TRUE(d->Running);
-    TPin& dac = *d->Ports[d->Ports.size() == 7 ? 2 : 1]->Pins[0];
+    auto* flexible = dynamic_cast<TLabJackFlexible*>(d.get());
+    TPin& dac = flexible ? *flexible->PortLetter('D')->Pins[0] : *d->Ports[d->Ports.size() == 7 ? 2 : 1]->Pins[0];
     TPin& reset = *d->Ports.front()->Pins[2];
     const auto feed = [&](int i) {
       dac.SetValue((i % 400) / 100.0L);
