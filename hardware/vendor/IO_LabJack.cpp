@@ -654,7 +654,7 @@ void TLJFlexiblePort::MakePins() {
 }
 
 int TLJFlexiblePort::DiffX1(const TPin& pin, int channel) const {
-  const int negative = pin.Extra[kNegativeField];
+  const int negative = std::clamp(pin.Extra[kNegativeField], 1, 18);
   if (u6_) return channel + 1;
   if (negative == 17) return 30;
   if (negative == 18) return 32;

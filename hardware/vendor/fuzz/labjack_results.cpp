@@ -23,7 +23,9 @@ struct TRig {
     Fake = std::make_unique<TFakeVendor>(labjackud::Binding().Module());
   }
   std::unique_ptr<TFakeVendor> Fake;
-  TLabJack_UE9_Timer_Counter Driver;
+  TLabJack_UE9_Timer_Counter Ue9;
+  TLabJack_U3 U3;
+  TLabJack_U6 U6;
 };
 
 std::int32_t Take(const std::uint8_t*& data, std::size_t& size, std::size_t n) {
@@ -45,11 +47,15 @@ double TakeDouble(const std::uint8_t*& data, std::size_t& size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static TRig rig;
   const TFakeVendor& fake = *rig.Fake;
-  TLabJack_UE9_Timer_Counter& d = rig.Driver;
   fake.Reset();
+  const int which = Take(data, size, 1) % 3;
+  TLabJack_UE9& d = which == 0   ? static_cast<TLabJack_UE9&>(rig.Ue9)
+                    : which == 1 ? static_cast<TLabJack_UE9&>(rig.U3)
+                                 : static_cast<TLabJack_UE9&>(rig.U6);
   d.Timers = Take(data, size, 4);
   d.ClockBase = Take(data, size, 4);
   d.Divisor = Take(data, size, 4);
+  d.PinOffset = Take(data, size, 4);
   for (int& m : d.Modes) m = Take(data, size, 4);
   d.Counter0 = Take(data, size, 1) & 1;
   d.Counter1 = Take(data, size, 1) & 1;
@@ -58,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pin->Mode2 = static_cast<std::uint8_t>(Take(data, size, 1));
       pin->Extra[labjack::kRangeField] = Take(data, size, 1) - 128;
       pin->Extra[labjack::kDisabledField] = Take(data, size, 1) & 1;
+      pin->Extra[labjack::kFunctionField] = Take(data, size, 1) - 128;
+      pin->Extra[labjack::kNegativeField] = Take(data, size, 1) - 128;
+      pin->Direction = static_cast<std::uint8_t>(Take(data, size, 1) & 1);
     }
   d.SimStart();
   for (int cycle = 0; cycle < 4 && size > 0; ++cycle) {
