@@ -19,6 +19,8 @@
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/vendor/DLL_LabJack_U3.h"
 #include "hardware/vendor/IO_LabJack.h"
+#include "platform/IniFiles.h"
+#include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -689,6 +691,23 @@ TEST_F(LabJackFlex, AFlexibleLineSwitchedToDigitalOutBecomesAComponentInputOnApp
   EXPECT_EQ(d.NumOutputs, outputs);
   d.setKonfigData();
   EXPECT_EQ(d.NumOutputs, outputs + 1);
+}
+
+TEST_F(LabJackFlex, HardwareSettingsCarryNameAndAddress) {
+  TTempDir dir;
+  TIniFile ini(dir.Path() / "HARDWARE.INI");
+  TLabJack_UE9 ue9;
+  TLabJack_U3 u3;
+  EXPECT_EQ(ue9.Address, "0");
+  EXPECT_EQ(u3.Address, "1");
+  ue9.Address = "192.168.1.5";
+  ue9.WriteSettings(ini, "1.UE9");
+  EXPECT_EQ(ini.ReadString("1.UE9", "Name", ""), "LabJack UE9");
+  EXPECT_EQ(ini.ReadString("1.UE9", "ADDRESS", ""), "192.168.1.5");
+  u3.ReadSettings(ini, "1.UE9");
+  EXPECT_EQ(u3.Address, "192.168.1.5");
+  u3.ReadSettings(ini, "2.U3");  // no section: the default
+  EXPECT_EQ(u3.Address, "0");
 }
 
 }  // namespace
