@@ -824,7 +824,8 @@ void TLabJackFlexible::SimStart() {
 }
 
 void TLabJackFlexible::SimStop() {
-  if (!libraryMissing_ && Binding().Loaded()) {
+  // Only a device this run opened is switched off.
+  if (Running && !libraryMissing_ && Binding().Loaded()) {
     if (Counter0) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 0, 0.0, 0);
     if (Counter1) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 1, 0.0, 0);
     ePut.Call(-1, Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, 0.0, 0);
