@@ -279,6 +279,29 @@ TEST_F(LabJackUE9, RecordsKeepTheSettingsInRangeAndOldOnesTakeTheBaseAddress) {
   EXPECT_EQ(fromOld.Address, "7");
 }
 
+TEST_F(LabJackUE9, EachAddressIsItsOwnDeviceWithItsOwnRanges) {
+  auto& first = Make<TLabJack_UE9>();
+  first.Address = "0";
+  TLabJack_UE9 second;
+  second.Address = "192.168.1.5";
+  second.Ports[0]->Pins[0]->Extra[labjack::kRangeField] = 2;  // 1.25 V
+  first.SimStart();
+  second.SimStart();
+  struct TCase {
+    std::int32_t Device;
+    double Volts;
+  } cases[] = {{1, 0.5}, {2, 2.0}};
+  for (const auto& c : cases) {
+    Fake->Script("device", c.Device);
+    Fake->Script("ain", &c.Volts, sizeof c.Volts);
+  }
+  first.MachEsJetzt();
+  second.MachEsJetzt();
+  EXPECT_EQ(first.Ports[0]->Pins[0]->GetValue(), 0.5L);
+  EXPECT_EQ(second.Ports[0]->Pins[0]->GetValue(), 1.25L);  // the device measures within its range
+  second.SimStop();
+}
+
 class LabJackUE9Missing : public VendorDriverTest {};
 
 TEST_F(LabJackUE9Missing, NoDialogAndNoCallsWithoutTheLibrary) {
