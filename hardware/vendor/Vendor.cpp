@@ -8,6 +8,7 @@
 #include "hardware/vendor/IO_FTDI_D2XX.h"
 #include "hardware/vendor/IO_HygrosensUSB.h"
 #include "hardware/vendor/IO_IOWarrior.h"
+#include "hardware/vendor/IO_LabJack.h"
 #include "hardware/vendor/IO_Meilhaus_8254_Counter.h"
 #include "hardware/vendor/IO_Meilhaus_DIO.h"
 #include "hardware/vendor/IO_Meilhaus_IDS.h"
@@ -56,6 +57,10 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TRoboInterface>("TRoboInterface");
   registry.RegisterClass<TUAD8>("TUAD8");
   registry.RegisterClass<TUDA7>("TUDA7");
+  registry.RegisterClass<TLabJack_UE9>("TLabJack_UE9");
+  registry.RegisterClass<TLabJack_UE9_Timer_Counter>("TLabJack_UE9_Timer_Counter");
+  registry.RegisterClass<TLabJack_U3>("TLabJack_U3");
+  registry.RegisterClass<TLabJack_U6>("TLabJack_U6");
   registry.RegisterClass<TK8000>("TK8000");
   registry.RegisterClass<TK8000N>("TK8000N");
   registry.RegisterClass<TK8055>("TK8055");

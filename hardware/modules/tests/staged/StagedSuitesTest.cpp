@@ -34,7 +34,8 @@ const char* const kVendorDrivers[] = {
     "TME8100",        "TME8254",         "TME4600",        "TIDSInterface",
     "TPMD1024",       "TPMD1008",        "TPMD1208LS",     "TPMD1208FS",        "TPMD1408FS",
     "TPMD1608",       "TPMD_Temp",       "TPMD_RLTempAI",  "TPMD_RL5201",       "TPMD_RL5203",
-    "TPMD_31xx"};
+    "TPMD_31xx",       "TLabJack_UE9",    "TLabJack_UE9_Timer_Counter",          "TLabJack_U3",
+    "TLabJack_U6"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
