@@ -3,10 +3,12 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_Quancom.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
+  registry.RegisterClass<TQuancom_USBREL8>("TQuancom_USBREL8");
   registry.RegisterClass<TCH341A>("TCH341A");
   registry.RegisterClass<TELV_BAT>("TELV_BAT");
   registry.RegisterClass<THID_OAK>("THID_OAK");
@@ -23,6 +25,10 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TQuancom_ReadDI>("TQuancom_ReadDI");
+  registry.RegisterClass<TQuancom_WriteDO>("TQuancom_WriteDO");
+  registry.RegisterClass<TQuancom_WriteDA>("TQuancom_WriteDA");
+  registry.RegisterClass<TQuancom_ReadAD>("TQuancom_ReadAD");
 }
 
 void InstallVendorClasses() {

@@ -24,7 +24,12 @@
 namespace {
 
 const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNelmor_DAC",
-                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A"};
+                                      "TNelmor_ADC",   "TNelmor_ADC_PT100", "TCH341A",
+                                      "TQuancom_USBREL8",
+                                      "TQuancom_ReadDI",
+                                      "TQuancom_WriteDO",
+                                      "TQuancom_WriteDA",
+                                      "TQuancom_ReadAD"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;
