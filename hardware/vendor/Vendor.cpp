@@ -3,6 +3,7 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_ETDL.h"
 #include "hardware/vendor/IO_Quancom.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/VendorLibraries.h"
@@ -29,6 +30,9 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TQuancom_WriteDO>("TQuancom_WriteDO");
   registry.RegisterClass<TQuancom_WriteDA>("TQuancom_WriteDA");
   registry.RegisterClass<TQuancom_ReadAD>("TQuancom_ReadAD");
+  registry.RegisterClass<TETDL_ReadDI>("TETDL_ReadDI");
+  registry.RegisterClass<TETDL_WriteDO>("TETDL_WriteDO");
+  registry.RegisterClass<TETDL_ReadAI>("TETDL_ReadAI");
 }
 
 void InstallVendorClasses() {

@@ -117,7 +117,8 @@ TVendorBinding& WascoBinding() {
   return b;
 }
 TVendorBinding& ETDLBinding() {
-  static TVendorBinding b(TVendorLibraryOptions("ETDL.dll"), {});
+  static TVendorBinding b(TVendorLibraryOptions("ETDL.dll"), {"ETDL_Connect", "ETDL_Disconnect", "ReadDigital",
+                                                              "WriteDigital", "ETDL_Status", "ReadAnalog"});
   return b;
 }
 TVendorBinding& FTD2XXBinding() {

@@ -172,7 +172,9 @@ TEST_F(QuancomDriver, WriteDOWritesOnChangeAndAlwaysAtTheFirstStepOfARun) {
   const struct {
     int Function;
     const char* Line;
-  } widths[] = {{0, "WriteDO1 1000 0 1 0"}, {1, "WriteDO8 1000 0 FF 0"}, {2, "WriteDO16 1000 0 FFFF 0"},
+  } widths[] = {{0, "WriteDO1 1000 0 1 0"},
+                {1, "WriteDO8 1000 0 FF 0"},
+                {2, "WriteDO16 1000 0 FFFF 0"},
                 {3, "WriteDO32 1000 0 FFFFFFFF 0"}};
   for (const auto& w : widths) {
     driver.SetFunction(w.Function);
@@ -230,8 +232,7 @@ TEST_F(QuancomDriver, KindsRecordsKeepTheirFieldsWithinTheDialogsRanges) {
     int Card, Device, Function, Channel, Mode;
     int ExpCard, ExpDevice, ExpFunction, ExpChannel, ExpMode;
     std::size_t Pins;
-  } cases[] = {{113, 4, 3, 12, 200, 113, 4, 3, 12, 200, 32},
-               {900, -3, 7, 300, -1, 255, 0, 0, 255, 0, 1}};
+  } cases[] = {{113, 4, 3, 12, 200, 113, 4, 3, 12, 200, 32}, {900, -3, 7, 300, -1, 255, 0, 0, 255, 0, 1}};
   for (const auto& c : cases) {
     TQuancom_ReadDI driver;
     TQuancom_ReadDI copy;

@@ -29,7 +29,10 @@ const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNe
                                       "TQuancom_ReadDI",
                                       "TQuancom_WriteDO",
                                       "TQuancom_WriteDA",
-                                      "TQuancom_ReadAD"};
+                                      "TQuancom_ReadAD",
+                                      "TETDL_ReadDI",
+                                      "TETDL_WriteDO",
+                                      "TETDL_ReadAI"};
 
 std::vector<std::string> VendorDrivers() {
   std::vector<std::string> drivers;

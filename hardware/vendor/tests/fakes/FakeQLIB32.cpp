@@ -51,10 +51,10 @@ I32 QAPIExtCloseCard(I32 h) {
   return 1;
 }
 
-#define FAKE_WRITE(N)                                               \
-  I32 QAPIExtWriteDO##N(I32 h, I32 channel, I32 value, I32 mode) {  \
+#define FAKE_WRITE(N)                                              \
+  I32 QAPIExtWriteDO##N(I32 h, I32 channel, I32 value, I32 mode) { \
     Log("WriteDO" #N " %X %d %X %d\n", h, channel, value, mode);   \
-    return 1;                                                       \
+    return 1;                                                      \
   }
 FAKE_WRITE(1)
 FAKE_WRITE(8)
@@ -65,9 +65,9 @@ I32 QAPIExtWriteDO64(I32 h, I32 channel, std::int64_t value, I32 mode) {
   return 1;
 }
 
-#define FAKE_READ(N, MASK)                                          \
-  I32 QAPIExtReadDI##N(I32 h, I32 channel, I32 mode) {              \
-    Log("ReadDI" #N " %X %d %d\n", h, channel, mode);               \
+#define FAKE_READ(N, MASK)                                               \
+  I32 QAPIExtReadDI##N(I32 h, I32 channel, I32 mode) {                   \
+    Log("ReadDI" #N " %X %d %d\n", h, channel, mode);                    \
     return gModel.Silent ? 0 : static_cast<I32>(gModel.Inputs & (MASK)); \
   }
 FAKE_READ(1, 0x1)
