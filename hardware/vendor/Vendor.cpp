@@ -6,6 +6,7 @@
 #include "hardware/vendor/IO_ETDL.h"
 #include "hardware/vendor/IO_Quancom.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
+#include "hardware/vendor/IO_Wasco.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
@@ -26,6 +27,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TWasco>("TWasco");
   registry.RegisterClass<TQuancom_ReadDI>("TQuancom_ReadDI");
   registry.RegisterClass<TQuancom_WriteDO>("TQuancom_WriteDO");
   registry.RegisterClass<TQuancom_WriteDA>("TQuancom_WriteDA");

@@ -30,6 +30,7 @@ const char* const kVendorDrivers[] = {"TNelmor_Brask", "TPARVO9",           "TNe
                                       "TQuancom_WriteDO",
                                       "TQuancom_WriteDA",
                                       "TQuancom_ReadAD",
+                                      "TWasco",
                                       "TETDL_ReadDI",
                                       "TETDL_WriteDO",
                                       "TETDL_ReadAI"};
