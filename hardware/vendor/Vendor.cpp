@@ -2,6 +2,7 @@
 
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
+#include "hardware/vendor/IO_DEDITEC.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
 #include "hardware/vendor/IO_ETDL.h"
 #include "hardware/vendor/IO_Quancom.h"
@@ -30,8 +31,13 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TWasco>("TWasco");
   registry.RegisterClass<TQuancom_ReadDI>("TQuancom_ReadDI");
   registry.RegisterClass<TQuancom_WriteDO>("TQuancom_WriteDO");
+  registry.RegisterClass<TDEDITEC_ReadDI>("TDEDITEC_ReadDI");
+  registry.RegisterClass<TDEDITEC_WriteDO>("TDEDITEC_WriteDO");
+  registry.RegisterClass<TDEDITEC_Timeout>("TDEDITEC_Timeout");
   registry.RegisterClass<TQuancom_WriteDA>("TQuancom_WriteDA");
   registry.RegisterClass<TQuancom_ReadAD>("TQuancom_ReadAD");
+  registry.RegisterClass<TDEDITEC_WriteDA>("TDEDITEC_WriteDA");
+  registry.RegisterClass<TDEDITEC_ReadAD>("TDEDITEC_ReadAD");
   registry.RegisterClass<TETDL_ReadDI>("TETDL_ReadDI");
   registry.RegisterClass<TETDL_WriteDO>("TETDL_WriteDO");
   registry.RegisterClass<TETDL_ReadAI>("TETDL_ReadAI");
