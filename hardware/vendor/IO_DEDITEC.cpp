@@ -114,6 +114,8 @@ void Rebuild(TIOPort& port, int count, const char* name, const char* shortName, 
 }
 
 std::int32_t RoundedCount(Extended x) {
+  // A value that is no number writes 0 rather than an undefined count.
+  if (std::isnan(x)) return 0;
   const long double r = std::nearbyint(static_cast<long double>(x));
   return static_cast<std::int32_t>(std::clamp<long double>(r, INT32_MIN, INT32_MAX));
 }
@@ -192,7 +194,7 @@ void TDEDITEC_DAPort::MachEsJetzt() {
   const auto clamped = [&] {
     const double lo = Range >= 0 && Range < delib::RangeCount ? delib::Ranges()[Range].Low : 0;
     const double hi = Range >= 0 && Range < delib::RangeCount ? delib::Ranges()[Range].High : 10;
-    const long double v = std::clamp<long double>(x, -1e13L, 1e13L);
+    const long double v = std::isnan(x) ? 0.0L : std::clamp<long double>(x, -1e13L, 1e13L);
     return static_cast<float>(std::clamp<long double>(v, lo, hi));
   };
   switch (Function) {

@@ -295,7 +295,9 @@ TQuancom_DAPort::TQuancom_DAPort() {
 void TQuancom_DAPort::MachEsJetzt() {
   if (Handle == 0) return;
   // Halves to even (the default rounding mode); counts beyond 32 bits are kept at its ends.
-  const long double rounded = std::nearbyint(static_cast<long double>(Pins[0]->GetValue()));
+  const Extended x = Pins[0]->GetValue();
+  // A value that is no number writes 0 rather than an undefined count.
+  const long double rounded = std::isnan(x) ? 0.0L : std::nearbyint(static_cast<long double>(x));
   const auto value = static_cast<std::int32_t>(std::clamp<long double>(rounded, INT32_MIN, INT32_MAX));
   if (value != Last) {
     Last = value;

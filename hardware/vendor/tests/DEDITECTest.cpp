@@ -2,6 +2,8 @@
 // each kind's calls and clamping, the time-out keep-alive and the records.
 #include "VendorFixtures.h"
 
+#include <limits>
+
 #include "HwFixtures.h"
 #include "TestPaths.h"
 #include "hardware/vendor/IO_DEDITEC.h"
@@ -102,7 +104,9 @@ TEST_F(DEDITECDriver, AnalogOutputsRoundClampAndWriteOnChange) {
                {2, 7, 30.0L, 3, {"DASetmA 101 0 20", "DASetmA 101 0 20", "DASetmA 101 0 20"}},
                {2, 7, 12.0L, 3, {"DASetmA 101 0 12"}},
                {3, 0, 65.0L, 2, {"DASetMode 101 0 41"}},
-               {9, 0, 1.0L, 2, {}}};
+               {9, 0, 1.0L, 2, {}},
+               {0, 0, std::numeric_limits<Extended>::quiet_NaN(), 2, {"DASet 101 0 0"}},
+               {1, 0, std::numeric_limits<Extended>::quiet_NaN(), 2, {"DASetVolt 101 0 0"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Function);
     ResetDEDITECRoundRobin();

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include <limits>
+
 #include "HwFixtures.h"
 #include "Screenshots.h"
 #include "TestPaths.h"
@@ -196,7 +198,8 @@ TEST_F(QuancomDriver, WriteDARoundsHalvesToEvenAndLatchesWithItsSecondFunction) 
   } cases[] = {{0, 2.5L, {"WriteDA 1000 0 2 0"}},
                {0, 3.5L, {"WriteDA 1000 0 4 0"}},
                {0, -1.6L, {"WriteDA 1000 0 -2 0"}},
-               {1, 1e12L, {"WriteDA 1000 0 2147483647 0", "LatchDA 1000"}}};
+               {1, 1e12L, {"WriteDA 1000 0 2147483647 0", "LatchDA 1000"}},
+               {0, std::numeric_limits<Extended>::quiet_NaN(), {"WriteDA 1000 0 0 0"}}};
   for (const auto& c : cases) {
     TQuancom_WriteDA driver;
     driver.SetFunction(c.Function);
