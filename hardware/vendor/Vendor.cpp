@@ -2,8 +2,10 @@
 
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
+#include "hardware/vendor/IO_DEDITEC.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
 #include "hardware/vendor/IO_ELV_FTDI.h"
+#include "hardware/vendor/IO_ETDL.h"
 #include "hardware/vendor/IO_EasyBus.h"
 #include "hardware/vendor/IO_FTDI_D2XX.h"
 #include "hardware/vendor/IO_HygrosensUSB.h"
@@ -16,15 +18,18 @@
 #include "hardware/vendor/IO_PMD.h"
 #include "hardware/vendor/IO_PMD_RedLab.h"
 #include "hardware/vendor/IO_Phidgets.h"
+#include "hardware/vendor/IO_Quancom.h"
 #include "hardware/vendor/IO_RoboInterface.h"
 #include "hardware/vendor/IO_SerialBoards.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/IO_Velleman.h"
+#include "hardware/vendor/IO_Wasco.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TK8056>("TK8056");
   registry.RegisterClass<THT_USB_REL>("THT_USB_REL");
+  registry.RegisterClass<TQuancom_USBREL8>("TQuancom_USBREL8");
   registry.RegisterClass<TSuper4Rel>("TSuper4Rel");
   registry.RegisterClass<TEasyBus>("TEasyBus");
   registry.RegisterClass<TCH341A>("TCH341A");
@@ -46,6 +51,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TELV_CSI8>("TELV_CSI8");
   registry.RegisterClass<TTop16>("TTop16");
   registry.RegisterClass<TUIO88>("TUIO88");
+  registry.RegisterClass<TWasco>("TWasco");
   registry.RegisterClass<TRavar_USB_IO24>("TRavar_USB_IO24");
   registry.RegisterClass<TWarrior>("TWarrior");
   registry.RegisterClass<TWarrior56>("TWarrior56");
@@ -55,6 +61,11 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TFT_Intelligent>("TFT_Intelligent");
   registry.RegisterClass<TFT_IntelligentExtension>("TFT_IntelligentExtension");
   registry.RegisterClass<TRoboInterface>("TRoboInterface");
+  registry.RegisterClass<TQuancom_ReadDI>("TQuancom_ReadDI");
+  registry.RegisterClass<TQuancom_WriteDO>("TQuancom_WriteDO");
+  registry.RegisterClass<TDEDITEC_ReadDI>("TDEDITEC_ReadDI");
+  registry.RegisterClass<TDEDITEC_WriteDO>("TDEDITEC_WriteDO");
+  registry.RegisterClass<TDEDITEC_Timeout>("TDEDITEC_Timeout");
   registry.RegisterClass<TUAD8>("TUAD8");
   registry.RegisterClass<TUDA7>("TUDA7");
   registry.RegisterClass<TLabJack_UE9>("TLabJack_UE9");
@@ -91,6 +102,13 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TPhidgets_RFID>("TPhidgets_RFID");
   registry.RegisterClass<TPhidgets_Servo>("TPhidgets_Servo");
   registry.RegisterClass<TPhidgets_Encoder>("TPhidgets_Encoder");
+  registry.RegisterClass<TQuancom_WriteDA>("TQuancom_WriteDA");
+  registry.RegisterClass<TQuancom_ReadAD>("TQuancom_ReadAD");
+  registry.RegisterClass<TDEDITEC_WriteDA>("TDEDITEC_WriteDA");
+  registry.RegisterClass<TDEDITEC_ReadAD>("TDEDITEC_ReadAD");
+  registry.RegisterClass<TETDL_ReadDI>("TETDL_ReadDI");
+  registry.RegisterClass<TETDL_WriteDO>("TETDL_WriteDO");
+  registry.RegisterClass<TETDL_ReadAI>("TETDL_ReadAI");
 }
 
 void InstallVendorClasses() {

@@ -123,11 +123,15 @@ TVendorBinding& USB32IOBinding() {
   return b;
 }
 TVendorBinding& WascoBinding() {
-  static TVendorBinding b(TVendorLibraryOptions("Wasco.dll").ElseFile("Wasco64.dll"), {});
+  static TVendorBinding b(TVendorLibraryOptions("Wasco.dll").ElseFile("Wasco64.dll"),
+                          {"wasco_getBoardInfo", "wasco_openBoard", "wasco_readAnalogInp", "wasco_setChannelProperties",
+                           "wasco_writeAnalogOut", "wasco_writeAnalogOutEx", "wasco_inportB", "wasco_inportW",
+                           "wasco_inportD", "wasco_outportB", "wasco_outportW", "wasco_outportD"});
   return b;
 }
 TVendorBinding& ETDLBinding() {
-  static TVendorBinding b(TVendorLibraryOptions("ETDL.dll"), {});
+  static TVendorBinding b(TVendorLibraryOptions("ETDL.dll"), {"ETDL_Connect", "ETDL_Disconnect", "ReadDigital",
+                                                              "WriteDigital", "ETDL_Status", "ReadAnalog"});
   return b;
 }
 TVendorBinding& FTD2XXBinding() {
