@@ -4,6 +4,7 @@
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
+#include "hardware/vendor/IO_VoltcraftADUSB.h"
 #include "hardware/vendor/VendorLibraries.h"
 
 void RegisterVendorDrivers(TClassRegistry& registry) {
@@ -23,6 +24,8 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
+  registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
 }
 
 void InstallVendorClasses() {

@@ -1,0 +1,58 @@
+#include "hardware/vendor/AX_Controls.h"
+
+using activex::TInvokeKind;
+using activex::TVariant;
+
+std::unique_ptr<activex::IDispatchObject> TOleControl::TryCreate(const std::string& classId, void* owner) {
+  try {
+    return activex::CreateControl(classId, owner);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// ---- Voltcraft ----
+
+const TVoltcraftIds TAD_USB2XX::Ids{"{3FA65AAD-3DF5-4D30-8FA7-799205B01C91}",
+                                    "{BFD9E61F-75C4-4B33-8949-73A64F014514}", 1, 12, 13, 14};
+const TVoltcraftIds TAD_USB::Ids{"{A65DC4E4-C4EE-11D3-B92D-F8F51A18FC47}",
+                                 "{A65DC4E2-C4EE-11D3-B92D-F8F51A18FC47}", 1, 0, 10, 8};
+
+std::unique_ptr<TAD_USB2XX> TAD_USB2XX::Create(void* owner) {
+  auto d = TryCreate(Ids.ClassId, owner);
+  return d ? std::unique_ptr<TAD_USB2XX>(new TAD_USB2XX(std::move(d))) : nullptr;
+}
+
+std::unique_ptr<TAD_USB> TAD_USB::Create(void* owner) {
+  auto d = TryCreate(Ids.ClassId, owner);
+  return d ? std::unique_ptr<TAD_USB>(new TAD_USB(std::move(d))) : nullptr;
+}
+
+bool TVoltcraftControl::Open(std::int16_t device) {
+  TVariant args[] = {TVariant::Short(device)};
+  return Dispatch().Invoke(ids_.Open, TInvokeKind::Method, args).AsBool();
+}
+
+void TVoltcraftControl::Close() {
+  if (ids_.Close != 0) Dispatch().Invoke(ids_.Close, TInvokeKind::Method, {});
+}
+
+double TVoltcraftControl::GetAnalog(std::int16_t device, std::int16_t channel) {
+  TVariant args[] = {TVariant::Short(device), TVariant::Short(channel)};
+  return Dispatch().Invoke(ids_.Analog, TInvokeKind::PropertyGet, args).AsDouble();
+}
+
+void TVoltcraftControl::SetAnalog(std::int16_t device, std::int16_t channel, double value) {
+  TVariant args[] = {TVariant::Short(device), TVariant::Short(channel), TVariant::Double(value)};
+  Dispatch().Invoke(ids_.Analog, TInvokeKind::PropertyPut, args);
+}
+
+std::int16_t TVoltcraftControl::GetDigital(std::int16_t device) {
+  TVariant args[] = {TVariant::Short(device)};
+  return static_cast<std::int16_t>(Dispatch().Invoke(ids_.Digital, TInvokeKind::PropertyGet, args).AsInt());
+}
+
+void TVoltcraftControl::SetDigital(std::int16_t device, std::int16_t value) {
+  TVariant args[] = {TVariant::Short(device), TVariant::Short(value)};
+  Dispatch().Invoke(ids_.Digital, TInvokeKind::PropertyPut, args);
+}
