@@ -56,3 +56,35 @@ void TVoltcraftControl::SetDigital(std::int16_t device, std::int16_t value) {
   TVariant args[] = {TVariant::Short(device), TVariant::Short(value)};
   Dispatch().Invoke(ids_.Digital, TInvokeKind::PropertyPut, args);
 }
+
+// ---- LabJack U12 ----
+
+std::unique_ptr<TLjackuwx> TLjackuwx::Create(void* owner) {
+  auto d = TryCreate(ClassIdText, owner);
+  return d ? std::unique_ptr<TLjackuwx>(new TLjackuwx(std::move(d))) : nullptr;
+}
+
+std::int32_t TLjackuwx::AISample(std::int32_t& localId, std::int32_t& ioState, std::int32_t led, std::int32_t channels,
+                                 std::int32_t gains, std::int32_t& overVoltage, float (&volts)[4]) {
+  TVariant args[] = {TVariant::RefInt(localId),   TVariant::Int(0),          TVariant::RefInt(ioState),
+                     TVariant::Int(0),            TVariant::Int(led),        TVariant::Int(4),
+                     TVariant::Int(channels),     TVariant::Int(gains),      TVariant::Int(0),
+                     TVariant::RefInt(overVoltage), TVariant::RefSingle(volts[0]), TVariant::RefSingle(volts[1]),
+                     TVariant::RefSingle(volts[2]), TVariant::RefSingle(volts[3])};
+  return Dispatch().Invoke(kSample, TInvokeKind::Method, args).AsInt();
+}
+
+std::int32_t TLjackuwx::Pack(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+  TVariant args[] = {TVariant::Int(a), TVariant::Int(b), TVariant::Int(c), TVariant::Int(d)};
+  return Dispatch().Invoke(kPack, TInvokeKind::Method, args).AsInt();
+}
+
+std::int32_t TLjackuwx::Update(std::int32_t& localId, std::int32_t dDirections, std::int32_t ioDirections,
+                               std::int32_t& dStates, std::int32_t& ioStates, std::int32_t resetCounter, double& count,
+                               float out0, float out1) {
+  TVariant args[] = {TVariant::RefInt(localId), TVariant::Int(0),           TVariant::Int(dDirections),
+                     TVariant::Int(ioDirections), TVariant::RefInt(dStates), TVariant::RefInt(ioStates),
+                     TVariant::Int(1),          TVariant::Int(resetCounter), TVariant::RefDouble(count),
+                     TVariant::Single(out0),    TVariant::Single(out1)};
+  return Dispatch().Invoke(kUpdate, TInvokeKind::Method, args).AsInt();
+}

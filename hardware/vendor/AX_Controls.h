@@ -75,3 +75,24 @@ class TAD_USB : public TVoltcraftControl {
  private:
   explicit TAD_USB(std::unique_ptr<activex::IDispatchObject> d) : TVoltcraftControl(Ids, std::move(d)) {}
 };
+
+// The LabJack U12's control: a four-channel sample, the packing of four
+// numbers, and the update of outputs, directions, states and counter.
+class TLjackuwx : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{E46BCC05-8469-11D5-B00B-00008654A834}";
+  static constexpr const char* InterfaceIdText = "{E46BCC03-8469-11D5-B00B-00008654A834}";
+  enum : std::int32_t { kSample = 1, kPack = 2, kUpdate = 6 };
+  static std::unique_ptr<TLjackuwx> Create(void* owner = nullptr);
+
+  // The result is the control's error code, which the driver does not use.
+  std::int32_t AISample(std::int32_t& localId, std::int32_t& ioState, std::int32_t led, std::int32_t channels,
+                        std::int32_t gains, std::int32_t& overVoltage, float (&volts)[4]);
+  std::int32_t Pack(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+  std::int32_t Update(std::int32_t& localId, std::int32_t dDirections, std::int32_t ioDirections, std::int32_t& dStates,
+                      std::int32_t& ioStates, std::int32_t resetCounter, double& count, float out0, float out1);
+
+ private:
+  explicit TLjackuwx(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};

@@ -3,6 +3,7 @@
 #include "core/Registration.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
+#include "hardware/vendor/IO_LabJack_U12.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/IO_VoltcraftADUSB.h"
 #include "hardware/vendor/VendorLibraries.h"
@@ -26,6 +27,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
   registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
   registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
+  registry.RegisterClass<TLabJack_U12>("TLabJack_U12");
 }
 
 void InstallVendorClasses() {
