@@ -88,3 +88,40 @@ std::int32_t TLjackuwx::Update(std::int32_t& localId, std::int32_t dDirections, 
                      TVariant::Single(out0),    TVariant::Single(out1)};
   return Dispatch().Invoke(kUpdate, TInvokeKind::Method, args).AsInt();
 }
+
+// ---- BMC ----
+
+namespace {
+
+void* gOwner = nullptr;
+
+void Put(activex::IDispatchObject& d, std::int32_t dispid, TVariant value) {
+  TVariant args[] = {std::move(value)};
+  d.Invoke(dispid, TInvokeKind::PropertyPut, args);
+}
+
+}  // namespace
+
+void SetControlOwner(void* owner) { gOwner = owner; }
+void* ControlOwner() { return gOwner; }
+
+std::unique_ptr<TmeMPIO> TmeMPIO::Create(void* owner) {
+  auto d = TryCreate(ClassIdText, owner);
+  return d ? std::unique_ptr<TmeMPIO>(new TmeMPIO(std::move(d))) : nullptr;
+}
+
+void TmeMPIO::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
+void TmeMPIO::SetDirection(std::int32_t dispid, std::int32_t output) { Put(Dispatch(), dispid, TVariant::Int(output)); }
+void TmeMPIO::SetDisableErrors(bool disable) { Put(Dispatch(), kDisableErrors, TVariant::Boolean(disable)); }
+
+void TmeMPIO::WritePort(std::int16_t port, std::int32_t value) {
+  TVariant args[] = {TVariant::Short(port), TVariant::Int(value)};
+  Dispatch().Invoke(kWritePort, TInvokeKind::Method, args);
+}
+
+std::int32_t TmeMPIO::ReadPort(std::int16_t port) {
+  TVariant args[] = {TVariant::Short(port)};
+  return Dispatch().Invoke(kReadPort, TInvokeKind::Method, args).AsInt();
+}
+
+void TmeMPIO::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); }

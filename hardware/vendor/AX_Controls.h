@@ -96,3 +96,32 @@ class TLjackuwx : public TOleControl {
   explicit TLjackuwx(std::unique_ptr<activex::IDispatchObject> d)
       : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
 };
+
+// The owner the BMC controls are created with: the main window, once the
+// program has one (none before, and in tests).
+void SetControlOwner(void* owner);
+void* ControlOwner();
+
+// The meM-PIO's control (three 8255-style ports).
+class TmeMPIO : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{EF954698-F5A8-11D3-8314-00105A3831C1}";
+  static constexpr const char* InterfaceIdText = "{EF954696-F5A8-11D3-8314-00105A3831C1}";
+  enum : std::int32_t {
+    kCardId = 3, kDirPort1 = 5, kDirPort2 = 6, kDirPort3L = 7, kDirPort3H = 8, kDisableErrors = 9,
+    kWritePort = 14, kRefresh = 15, kReadPort = 17
+  };
+  static std::unique_ptr<TmeMPIO> Create(void* owner);
+
+  void SetCardId(std::int32_t id);
+  // dispid one of kDirPort1 .. kDirPort3H; 0 input, 1 output.
+  void SetDirection(std::int32_t dispid, std::int32_t output);
+  void SetDisableErrors(bool disable);
+  void WritePort(std::int16_t port, std::int32_t value);
+  std::int32_t ReadPort(std::int16_t port);
+  void Refresh();
+
+ private:
+  explicit TmeMPIO(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};

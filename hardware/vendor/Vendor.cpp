@@ -1,6 +1,7 @@
 #include "hardware/vendor/Vendor.h"
 
 #include "core/Registration.h"
+#include "hardware/vendor/IO_BMC.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
 #include "hardware/vendor/IO_LabJack_U12.h"
@@ -25,6 +26,8 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_420mA>("TOak_420mA");
   registry.RegisterClass<TOak_10V>("TOak_10V");
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
+  registry.RegisterClass<TBMCMEMPIO>("TBMCMEMPIO");
+  registry.RegisterClass<TBMCUSBPIO>("TBMCUSBPIO");
   registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
   registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
   registry.RegisterClass<TLabJack_U12>("TLabJack_U12");

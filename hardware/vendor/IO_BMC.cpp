@@ -1,0 +1,251 @@
+#include "hardware/vendor/IO_BMC.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/ByteSequence.h"
+#include "core/Globals.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "hardware/vendor/AX_Controls.h"
+#include "platform/Clock.h"
+#include "platform/ObjectStream.h"
+
+namespace {
+
+// Per half: control port number, direction property, mask in the flags, first bit.
+struct THalfInfo {
+  std::int16_t Port;
+  std::int32_t DirProperty;
+  std::uint8_t Mask;
+  int FirstBit;
+  char Letter;
+};
+constexpr THalfInfo kHalves[4] = {{1, TmeMPIO::kDirPort1, 0x10, 0, 'A'},
+                                  {2, TmeMPIO::kDirPort2, 0x02, 0, 'B'},
+                                  {3, TmeMPIO::kDirPort3L, 0x01, 0, 'C'},
+                                  {3, TmeMPIO::kDirPort3H, 0x08, 4, 'C'}};
+constexpr int kFlagBits = 0x10 | 0x02 | 0x01 | 0x08;
+
+const THalfInfo& Info(TPioHalf h) { return kHalves[static_cast<int>(h)]; }
+
+std::string Hex(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X", v);
+  return text;
+}
+
+}  // namespace
+
+// ---- refresh clock ----
+
+void TRefreshClock::Restart() { last_ = Clock().TickCount(); }
+
+bool TRefreshClock::Due() {
+  const std::uint32_t now = Clock().TickCount();
+  if (now < last_) last_ = now;
+  if (now - last_ <= kMs) return false;
+  last_ = now;
+  return true;
+}
+
+// ---- meM-PIO ports ----
+
+TMEMPIOPort::TMEMPIOPort(TPioHalf half) : half_(half) {
+  const THalfInfo& info = Info(half);
+  const int count = half == TPioHalf::A || half == TPioHalf::B ? 8 : 4;
+  for (int n = 0; n < count; ++n) {
+    const int bit = info.FirstBit + n;
+    AddPin(std::string("Port ") + info.Letter + " - Bit " + std::to_string(bit),
+           std::string(1, info.Letter) + std::to_string(bit), 0, 5.0L, false);
+  }
+  Direction(false);
+}
+
+std::uint8_t TMEMPIOPort::Mask() const { return Info(half_).Mask; }
+
+void TMEMPIOPort::Direction(bool input) {
+  SetIsInput(input);
+  const THalfInfo& info = Info(half_);
+  const std::string letter(1, info.Letter);
+  std::string bits;
+  if (half_ == TPioHalf::CL) bits = " (Bit 0..3)";
+  if (half_ == TPioHalf::CH) bits = " (Bit 4..7)";
+  Name = input ? ByLanguage(("Port " + letter + " als Eingang" + bits).c_str(), ("Port " + letter + " as input" + bits).c_str(),
+                            ("Port " + letter + " en entrée" + bits).c_str())
+               : ByLanguage(("Port " + letter + " als Ausgang" + bits).c_str(),
+                            ("Port " + letter + " as output" + bits).c_str(),
+                            ("Port " + letter + " en sortie" + bits).c_str());
+  for (std::size_t n = 0; n < Pins.size(); ++n)
+    Pins[n]->ShortName = letter + std::to_string(info.FirstBit + static_cast<int>(n));
+  if (Control && BaseAddress != 0) {
+    try {
+      Control->SetDirection(info.DirProperty, input ? 0 : 1);
+    } catch (const activex::TActiveXError&) {
+      // The board applies the direction again at the next start.
+    }
+  }
+}
+
+void TMEMPIOPort::SetInput() { Direction(true); }
+void TMEMPIOPort::SetOutput() { Direction(false); }
+
+void TMEMPIOPort::MachEsJetzt() {
+  if (!Control || BaseAddress == 0) return;
+  const THalfInfo& info = Info(half_);
+  switch (half_) {
+    case TPioHalf::A:
+    case TPioHalf::B:
+      if (IsInput) {
+        SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(info.Port) & 0xFF));
+      } else {
+        const std::int32_t w = GetPortWord();
+        if (w != Last) {
+          Control->WritePort(info.Port, w);
+          Last = w;
+        }
+      }
+      break;
+    case TPioHalf::CL:
+      if (IsInput)
+        SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(3) & 0x0F));
+      else
+        Kept = GetPortWord() & 0x0F;
+      break;
+    case TPioHalf::CH:
+      if (IsInput) {
+        SetPortWord(static_cast<std::uint16_t>((Control->ReadPort(3) >> 4) & 0x0F));
+      } else {
+        const std::int32_t w = ((GetPortWord() & 0x0F) << 4) | (Low ? Low->Kept : 0);
+        if (w != Last) {
+          Control->WritePort(3, w);
+          Last = w;
+        }
+      }
+      break;
+  }
+}
+
+// ---- meM-PIO driver ----
+
+TBMCMEMPIO::TBMCMEMPIO() : TBMCMEMPIO("BMC meM-PIO") {}
+
+TBMCMEMPIO::TBMCMEMPIO(const std::string& name) {
+  Name = name;
+  GreyInPalette = true;
+  BaseAddress = 0;
+  control_ = TmeMPIO::Create(ControlOwner());
+  if (control_) {
+    try {
+      control_->SetDisableErrors(true);
+      control_->SetCardId(0);
+    } catch (const activex::TActiveXError&) {
+      control_.reset();
+    }
+  }
+  Ports.push_back(std::make_unique<TMEMPIOPortA>());
+  Ports.push_back(std::make_unique<TMEMPIOPortB>());
+  Ports.push_back(std::make_unique<TMEMPIOPortCL>());
+  Ports.push_back(std::make_unique<TMEMPIOPortCH>());
+  PioPort(TPioHalf::CH).Low = &PioPort(TPioHalf::CL);
+  NumOutputs = 12;
+  UpdatePorts();
+  RebuildPinList();
+}
+
+TBMCMEMPIO::~TBMCMEMPIO() {
+  for (auto& p : Ports) static_cast<TMEMPIOPort&>(*p).Control = nullptr;
+}
+
+void TBMCMEMPIO::SetDirectionFlags(int flags) { flags_ = 0x80 | (flags & kFlagBits); }
+
+void TBMCMEMPIO::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports) {
+    auto& port = static_cast<TMEMPIOPort&>(*p);
+    port.Control = control_.get();
+    if (flags_ & port.Mask())
+      port.SetInput();
+    else
+      port.SetOutput();
+  }
+}
+
+void TBMCMEMPIO::MachEsJetzt() {
+  if (!control_ || BaseAddress == 0) return;
+  try {
+    if (refresh_.Due()) control_->Refresh();
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The board did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+void TBMCMEMPIO::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  DeviceText = Hex(BaseAddress);
+  for (int h = 0; h < 4; ++h) DlgDirection[h] = flags_ & kHalves[h].Mask ? 0 : 1;
+  if (!KonfigDlg) return;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  sheet.AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
+  if (!Running) {
+    static const char* const rows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
+    const std::vector<std::string> directions = {Translate("Eingang"), Translate("Ausgang")};
+    sheet.AddCaption(Translate("Richtung"));
+    for (int h = 0; h < 4; ++h) sheet.AddCombo(rows[h], DlgDirection[h], directions, 100);
+  }
+}
+
+void TBMCMEMPIO::setKonfigData() {
+  TIOInterface::setKonfigData();
+  BaseAddress = HexToWord(DeviceText);
+  if (!Running) {
+    int flags = 0x80;
+    for (int h = 0; h < 4; ++h)
+      if (DlgDirection[h] == 0) flags |= kHalves[h].Mask;
+    SetDirectionFlags(flags);
+  }
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMCMEMPIO::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteInteger(flags_);
+}
+
+void TBMCMEMPIO::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  SetDirectionFlags(r.ReadInteger());
+  UpdatePorts();
+  // The directions just read decide the order of the pin list.
+  RebuildPinList();
+}
+
+void TBMCMEMPIO::SimStart() {
+  TIOInterface::SimStart();
+  if (control_ && BaseAddress != 0) {
+    try {
+      control_->SetCardId(BaseAddress);
+    } catch (const activex::TActiveXError&) {
+      // The cycles fail the same way and end quietly.
+    }
+  }
+  UpdatePorts();
+  Reset();
+  for (auto& p : Ports) {
+    auto& port = static_cast<TMEMPIOPort&>(*p);
+    port.Last = ~port.Last;
+  }
+  refresh_.Restart();
+}
+
+int TBMCMEMPIO::ExecuteKonfigDialog() {
+  if (!control_) {
+    ShowDriverRequired(Name);
+    return 0;
+  }
+  return TIOInterface::ExecuteKonfigDialog();
+}

@@ -1,0 +1,114 @@
+// BMC boards through their vendor's device controls. The meM-PIO (and the
+// USB-PIO) serves three 8255-style ports; the control is refreshed at most
+// every 50 ms and ports write only what changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hardware/framework/IO_Framework.h"
+
+class TmeMPIO;
+
+enum class TPioHalf : std::uint8_t { A, B, CL, CH };
+
+class TMEMPIOPort : public TIOPort {
+ public:
+  TmeMPIO* Control = nullptr;
+  std::int32_t Last = 0;
+  // The four bits an output CL keeps for CH to send.
+  std::int32_t Kept = 0;
+  TMEMPIOPort* Low = nullptr;  // CH only: the CL half
+
+  TPioHalf Half() const { return half_; }
+  std::uint8_t Mask() const;
+  virtual void SetInput();
+  virtual void SetOutput();
+  // A failed control call escapes to the driver.
+  void MachEsJetzt() override;
+
+ protected:
+  explicit TMEMPIOPort(TPioHalf half);
+
+ private:
+  void Direction(bool input);
+  TPioHalf half_;
+};
+
+class TMEMPIOPortA : public TMEMPIOPort {
+ public:
+  TMEMPIOPortA() : TMEMPIOPort(TPioHalf::A) {}
+};
+class TMEMPIOPortB : public TMEMPIOPort {
+ public:
+  TMEMPIOPortB() : TMEMPIOPort(TPioHalf::B) {}
+};
+class TMEMPIOPortCL : public TMEMPIOPort {
+ public:
+  TMEMPIOPortCL() : TMEMPIOPort(TPioHalf::CL) {}
+};
+class TMEMPIOPortCH : public TMEMPIOPort {
+ public:
+  TMEMPIOPortCH() : TMEMPIOPort(TPioHalf::CH) {}
+};
+
+// Calls a refresh at most every 50 ms of the tick count; a tick below the
+// stored one (wrap-around) restarts the interval.
+class TRefreshClock {
+ public:
+  static constexpr std::uint32_t kMs = 50;
+  void Restart();
+  bool Due();
+
+ private:
+  std::uint32_t last_ = 0;
+};
+
+class TBMCMEMPIO : public TIOInterface {
+ public:
+  static constexpr int kDefaultFlags = 0x8A;
+  TBMCMEMPIO();
+  ~TBMCMEMPIO() override;
+
+  std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMPIO", "TIOInterface", "TIOPort"}; }
+  bool HasControl() const { return control_ != nullptr; }
+  // 0x80 plus the mask of every input port.
+  int DirectionFlags() const { return flags_; }
+  void SetDirectionFlags(int flags);
+  TMEMPIOPort& PioPort(TPioHalf h) const { return static_cast<TMEMPIOPort&>(*Ports[static_cast<std::size_t>(h)]); }
+
+  std::string DeviceText;
+  int DlgDirection[4] = {0, 0, 0, 0};
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  int ExecuteKonfigDialog() override;
+  void UpdatePorts() override;
+  std::string Praefix() const override { return "meM-PIO-"; }
+  std::string BiboName() const override { return "BMC\rmeM-PIO"; }
+  std::string Beschriftung() const override { return Name; }
+
+ protected:
+  explicit TBMCMEMPIO(const std::string& name);
+
+ private:
+  std::unique_ptr<TmeMPIO> control_;
+  int flags_ = kDefaultFlags;
+  TRefreshClock refresh_;
+};
+
+class TBMCUSBPIO : public TBMCMEMPIO {
+ public:
+  TBMCUSBPIO() : TBMCMEMPIO("BMC USB-PIO") {}
+  std::vector<std::string> BaseClassNames() const override {
+    return {"TBMCUSBPIO", "TBMCMEMPIO", "TIOInterface", "TIOPort"};
+  }
+  std::string Praefix() const override { return "USB-PIO-"; }
+  std::string BiboName() const override { return "BMC\rUSB-PIO"; }
+};
