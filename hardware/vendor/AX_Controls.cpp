@@ -125,3 +125,41 @@ std::int32_t TmeMPIO::ReadPort(std::int16_t port) {
 }
 
 void TmeMPIO::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); }
+
+const TmeMADIds TmeMADDA::Ids{"{5653F80C-009B-11D4-831F-00105A3831C1}", "{5653F80A-009B-11D4-831F-00105A3831C1}"};
+const TmeMADIds TmeMADfo::Ids{"{119E24F6-A019-11D4-83B3-00105A3831C1}", "{119E24F4-A019-11D4-83B3-00105A3831C1}"};
+
+std::unique_ptr<TmeMADDA> TmeMADDA::Create(void* owner) {
+  auto d = TryCreate(Ids.ClassId, owner);
+  return d ? std::unique_ptr<TmeMADDA>(new TmeMADDA(std::move(d))) : nullptr;
+}
+
+std::unique_ptr<TmeMADfo> TmeMADfo::Create(void* owner) {
+  auto d = TryCreate(Ids.ClassId, owner);
+  return d ? std::unique_ptr<TmeMADfo>(new TmeMADfo(std::move(d))) : nullptr;
+}
+
+void TmeMADControl::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
+void TmeMADControl::SetDisableErrors(bool disable) { Put(Dispatch(), kDisableErrors, TVariant::Boolean(disable)); }
+
+float TmeMADControl::ReadAnalog(std::int16_t channel) {
+  TVariant args[] = {TVariant::Short(channel)};
+  return static_cast<float>(Dispatch().Invoke(kReadAnalog, TInvokeKind::Method, args).AsDouble());
+}
+
+void TmeMADControl::WriteAnalog(std::int16_t channel, float value) {
+  TVariant args[] = {TVariant::Short(channel), TVariant::Single(value)};
+  Dispatch().Invoke(kWriteAnalog, TInvokeKind::Method, args);
+}
+
+void TmeMADControl::WritePort(std::int16_t port, std::int32_t value) {
+  TVariant args[] = {TVariant::Short(port), TVariant::Int(value)};
+  Dispatch().Invoke(kWritePort, TInvokeKind::Method, args);
+}
+
+std::int32_t TmeMADControl::ReadPort(std::int16_t port) {
+  TVariant args[] = {TVariant::Short(port)};
+  return Dispatch().Invoke(kReadPort, TInvokeKind::Method, args).AsInt();
+}
+
+void TmeMADControl::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); }

@@ -125,3 +125,45 @@ class TmeMPIO : public TOleControl {
   explicit TmeMPIO(std::unique_ptr<activex::IDispatchObject> d)
       : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
 };
+
+// The meM-ADDA's and meM-ADfo's controls: the same members under their own identifiers.
+struct TmeMADIds {
+  const char* ClassId;
+  const char* InterfaceId;
+};
+
+class TmeMADControl : public TOleControl {
+ public:
+  enum : std::int32_t {
+    kCardId = 1, kDisableErrors = 5, kRefresh = 8, kReadAnalog = 9, kWriteAnalog = 10, kWritePort = 14, kReadPort = 16
+  };
+  void SetCardId(std::int32_t id);
+  void SetDisableErrors(bool disable);
+  float ReadAnalog(std::int16_t channel);
+  void WriteAnalog(std::int16_t channel, float value);
+  void WritePort(std::int16_t port, std::int32_t value);
+  std::int32_t ReadPort(std::int16_t port);
+  void Refresh();
+
+ protected:
+  TmeMADControl(const TmeMADIds& ids, std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ids.ClassId, ids.InterfaceId, std::move(d)) {}
+};
+
+class TmeMADDA : public TmeMADControl {
+ public:
+  static const TmeMADIds Ids;
+  static std::unique_ptr<TmeMADDA> Create(void* owner);
+
+ private:
+  explicit TmeMADDA(std::unique_ptr<activex::IDispatchObject> d) : TmeMADControl(Ids, std::move(d)) {}
+};
+
+class TmeMADfo : public TmeMADControl {
+ public:
+  static const TmeMADIds Ids;
+  static std::unique_ptr<TmeMADfo> Create(void* owner);
+
+ private:
+  explicit TmeMADfo(std::unique_ptr<activex::IDispatchObject> d) : TmeMADControl(Ids, std::move(d)) {}
+};

@@ -249,3 +249,193 @@ int TBMCMEMPIO::ExecuteKonfigDialog() {
   }
   return TIOInterface::ExecuteKonfigDialog();
 }
+
+// ---- meM-ADfo, meM-ADDA and USB-AD12 ports ----
+
+TBmcBoardPort::TBmcBoardPort(TBmcRole role) : role_(role) {}
+
+void TBmcBoardPort::MachEsJetzt() {
+  if (!Control) return;
+  switch (role_) {
+    case TBmcRole::Relais:
+    case TBmcRole::DOut: {
+      const std::int32_t w = GetPortWord();
+      if (w != LastWord) {
+        Control->WritePort(2, w);
+        LastWord = w;
+      }
+      break;
+    }
+    case TBmcRole::Opto:
+    case TBmcRole::DIn: SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(1) & 0xFF)); break;
+    case TBmcRole::AIn:
+      for (std::size_t n = 0; n < Pins.size(); ++n)
+        Pins[n]->SetValue(Control->ReadAnalog(static_cast<std::int16_t>(n + 1)));
+      break;
+    case TBmcRole::AOut: {
+      const float v = static_cast<float>(std::clamp(Pins[0]->GetValue(), -5.0L, 5.0L));
+      if (v != LastAnalog) {
+        Control->WriteAnalog(1, v);
+        LastAnalog = v;
+      }
+      break;
+    }
+  }
+}
+
+namespace {
+
+void AnalogInPins(TIOPort& port) {
+  port.Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+  const std::string pin = globals::LanguageIndex == 0 ? "Analog IN" : "Analogue IN";
+  for (int n = 1; n <= 16; ++n) port.AddPin(pin + std::to_string(n), "AI" + std::to_string(n), -5, 5, true);
+  port.SetIsInput(true);
+}
+
+void AnalogOutPin(TIOPort& port) {
+  port.Name = ByLanguage("Analogausgänge", "Analogue outputs", "Sorties analogiques");
+  port.AddPin(ByLanguage("Analog OUT1", "Analogue OUT1", "Analogique OUT1"), "AO1", -5, 5, true);
+  port.SetIsInput(false);
+}
+
+}  // namespace
+
+TBMCMEMADFO_Relais::TBMCMEMADFO_Relais() : TBmcBoardPort(TBmcRole::Relais) {
+  Name = ByLanguage("Relais", "Relays", "Relais");
+  const std::string pin = globals::LanguageIndex == 1 ? "Relay " : "Relais ";
+  for (int n = 1; n <= 8; ++n) AddPin(pin + std::to_string(n), "R" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+TBMCMEMADFO_Opto::TBMCMEMADFO_Opto() : TBmcBoardPort(TBmcRole::Opto) {
+  Name = ByLanguage("Optoeingänge", "Opto inputs", "Entrées opto");
+  for (int n = 1; n <= 8; ++n) AddPin("Opto IN" + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+TBMCMEMADFO_AIN::TBMCMEMADFO_AIN() : TBmcBoardPort(TBmcRole::AIn) { AnalogInPins(*this); }
+TBMCMEMADFO_AOUT::TBMCMEMADFO_AOUT() : TBmcBoardPort(TBmcRole::AOut) { AnalogOutPin(*this); }
+TBMCMEMADDA_AIN::TBMCMEMADDA_AIN() : TBmcBoardPort(TBmcRole::AIn) { AnalogInPins(*this); }
+TBMCMEMADDA_AOUT::TBMCMEMADDA_AOUT() : TBmcBoardPort(TBmcRole::AOut) { AnalogOutPin(*this); }
+
+TBMCMEMADDA_DIN::TBMCMEMADDA_DIN() : TBmcBoardPort(TBmcRole::DIn) {
+  Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
+  for (int n = 1; n <= 4; ++n) AddPin("DIn " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+TBMCMEMADDA_DOUT::TBMCMEMADDA_DOUT() : TBmcBoardPort(TBmcRole::DOut) {
+  Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
+  for (int n = 1; n <= 4; ++n) AddPin("DOut " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+// ---- meM-ADfo, meM-ADDA and USB-AD12 drivers ----
+
+TBmcAnalogBoard::TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports,
+                                 int outputs)
+    : control_(std::move(control)) {
+  GreyInPalette = true;
+  BaseAddress = 0;
+  if (control_) {
+    try {
+      control_->SetDisableErrors(true);
+      control_->SetCardId(0);
+    } catch (const activex::TActiveXError&) {
+      control_.reset();
+    }
+  }
+  Ports = std::move(ports);
+  NumOutputs = outputs;
+  UpdatePorts();
+  RebuildPinList();
+}
+
+TBmcAnalogBoard::~TBmcAnalogBoard() {
+  for (auto& p : Ports) static_cast<TBmcBoardPort&>(*p).Control = nullptr;
+}
+
+void TBmcAnalogBoard::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports) static_cast<TBmcBoardPort&>(*p).Control = control_.get();
+}
+
+void TBmcAnalogBoard::MachEsJetzt() {
+  if (!control_) return;
+  try {
+    if (refresh_.Due()) control_->Refresh();
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The board did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+void TBmcAnalogBoard::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  DeviceText = Hex(BaseAddress);
+  if (KonfigDlg) KonfigDlg->PropScrollbox->AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
+}
+
+void TBmcAnalogBoard::setKonfigData() {
+  TIOInterface::setKonfigData();
+  BaseAddress = HexToWord(DeviceText);
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBmcAnalogBoard::readFromStream(TStream& stream, TReader& reader) {
+  TIOInterface::readFromStream(stream, reader);
+  UpdatePorts();
+}
+
+void TBmcAnalogBoard::SimStart() {
+  TIOInterface::SimStart();
+  for (auto& p : Ports) {
+    auto& port = static_cast<TBmcBoardPort&>(*p);
+    port.LastWord = -1;
+    port.LastAnalog = -99;
+  }
+  if (control_) {
+    try {
+      control_->SetCardId(BaseAddress);
+    } catch (const activex::TActiveXError&) {
+      // The cycles fail the same way and end quietly.
+    }
+  }
+  Reset();
+  refresh_.Restart();
+}
+
+int TBmcAnalogBoard::ExecuteKonfigDialog() {
+  if (!control_) {
+    ShowDriverRequired(Name);
+    return 0;
+  }
+  return TIOInterface::ExecuteKonfigDialog();
+}
+
+namespace {
+
+template <class... P>
+std::vector<std::unique_ptr<TIOPort>> MakePorts() {
+  std::vector<std::unique_ptr<TIOPort>> ports;
+  (ports.push_back(std::make_unique<P>()), ...);
+  return ports;
+}
+
+}  // namespace
+
+TBMCMEMADFO::TBMCMEMADFO()
+    : TBmcAnalogBoard(TmeMADfo::Create(ControlOwner()),
+                      MakePorts<TBMCMEMADFO_Relais, TBMCMEMADFO_Opto, TBMCMEMADFO_AIN, TBMCMEMADFO_AOUT>(), 9) {
+  Name = "BMC meM-ADfo";
+}
+
+TBMCMEMADDA::TBMCMEMADDA()
+    : TBmcAnalogBoard(TmeMADDA::Create(ControlOwner()),
+                      MakePorts<TBMCMEMADDA_AIN, TBMCMEMADDA_AOUT, TBMCMEMADDA_DIN, TBMCMEMADDA_DOUT>(), 5) {
+  Name = "BMC\rmeM-ADDA";
+}
+
+TBMC_USB_AD12::TBMC_USB_AD12() { Name = "BMC\rUSB-AD12"; }

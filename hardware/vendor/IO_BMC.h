@@ -112,3 +112,110 @@ class TBMCUSBPIO : public TBMCMEMPIO {
   std::string Praefix() const override { return "USB-PIO-"; }
   std::string BiboName() const override { return "BMC\rUSB-PIO"; }
 };
+
+// ---- meM-ADfo, meM-ADDA and USB-AD12 ----
+
+class TmeMADControl;
+
+enum class TBmcRole : std::uint8_t { Relais, Opto, AIn, AOut, DIn, DOut };
+
+class TBmcBoardPort : public TIOPort {
+ public:
+  TmeMADControl* Control = nullptr;
+  // The last written word (-1 at start) and analog value (-99 at start).
+  std::int32_t LastWord = -1;
+  float LastAnalog = -99;
+  TBmcRole Role() const { return role_; }
+  void MachEsJetzt() override;
+
+ protected:
+  explicit TBmcBoardPort(TBmcRole role);
+
+ private:
+  TBmcRole role_;
+};
+
+class TBMCMEMADFO_Relais : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_Relais();
+};
+class TBMCMEMADFO_Opto : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_Opto();
+};
+class TBMCMEMADFO_AIN : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_AIN();
+};
+class TBMCMEMADFO_AOUT : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_AOUT();
+};
+class TBMCMEMADDA_AIN : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_AIN();
+};
+class TBMCMEMADDA_AOUT : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_AOUT();
+};
+class TBMCMEMADDA_DIN : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_DIN();
+};
+class TBMCMEMADDA_DOUT : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_DOUT();
+};
+
+class TBmcAnalogBoard : public TIOInterface {
+ public:
+  ~TBmcAnalogBoard() override;
+  bool HasControl() const { return control_ != nullptr; }
+  TBmcBoardPort& BoardPort(int i) const { return static_cast<TBmcBoardPort&>(*Ports[static_cast<std::size_t>(i)]); }
+  std::string DeviceText;
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  int ExecuteKonfigDialog() override;
+  void UpdatePorts() override;
+
+ protected:
+  TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports, int outputs);
+
+ private:
+  std::unique_ptr<TmeMADControl> control_;
+  TRefreshClock refresh_;
+};
+
+class TBMCMEMADFO : public TBmcAnalogBoard {
+ public:
+  TBMCMEMADFO();
+  std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMADFO", "TIOInterface", "TIOPort"}; }
+  std::string Praefix() const override { return "meM-ADfo-"; }
+  std::string BiboName() const override { return "BMC\rmeM-ADfo"; }
+  std::string Beschriftung() const override { return "BMC meM-ADfo"; }
+};
+
+class TBMCMEMADDA : public TBmcAnalogBoard {
+ public:
+  TBMCMEMADDA();
+  std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMADDA", "TIOInterface", "TIOPort"}; }
+  std::string Praefix() const override { return "meM-ADDA-"; }
+  std::string BiboName() const override { return "BMC\rmeM-ADDA"; }
+  std::string Beschriftung() const override { return "BMC meM-ADDA"; }
+};
+
+class TBMC_USB_AD12 : public TBMCMEMADDA {
+ public:
+  TBMC_USB_AD12();
+  std::vector<std::string> BaseClassNames() const override {
+    return {"TBMC_USB_AD12", "TBMCMEMADDA", "TIOInterface", "TIOPort"};
+  }
+  std::string Praefix() const override { return "USB-AD12-"; }
+  std::string BiboName() const override { return "BMC\rUSB-AD12"; }
+  std::string Beschriftung() const override { return "BMC USB-AD12"; }
+};

@@ -28,9 +28,12 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
   registry.RegisterClass<TBMCMEMPIO>("TBMCMEMPIO");
   registry.RegisterClass<TBMCUSBPIO>("TBMCUSBPIO");
+  registry.RegisterClass<TBMCMEMADFO>("TBMCMEMADFO");
   registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
   registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
   registry.RegisterClass<TLabJack_U12>("TLabJack_U12");
+  registry.RegisterClass<TBMCMEMADDA>("TBMCMEMADDA");
+  registry.RegisterClass<TBMC_USB_AD12>("TBMC_USB_AD12");
 }
 
 void InstallVendorClasses() {

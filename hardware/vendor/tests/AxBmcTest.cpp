@@ -197,6 +197,119 @@ TEST_F(ActiveXMemPio, AFailedCallEndsTheCycle) {
   Driver->SimStop();
 }
 
+struct TBoardModel {
+  float Analog[17] = {};
+  std::int32_t Port1 = 0;
+};
+
+class TFakeBoard : public TFakeControl {
+ public:
+  TFakeBoard(std::shared_ptr<TFakeState> state, TBoardModel& model)
+      : TFakeControl(std::move(state), Members()), model_(model) {}
+
+ private:
+  static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members() {
+    const auto Put = TInvokeKind::PropertyPut, M = TInvokeKind::Method;
+    const auto I2 = TVarType::I2;
+    std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> m;
+    m[{1, Put}] = {Put, {TVarType::I4}};
+    m[{5, Put}] = {Put, {TVarType::Bool}};
+    m[{8, M}] = {M, {}};
+    m[{9, M}] = {M, {I2}};
+    m[{10, M}] = {M, {I2, TVarType::R4}};
+    m[{14, M}] = {M, {I2, TVarType::I4}};
+    m[{16, M}] = {M, {I2}};
+    return m;
+  }
+  TVariant Answer(std::int32_t dispid, TInvokeKind, std::span<TVariant> args) override {
+    if (dispid == 9) return TVariant::Single(model_.Analog[std::clamp(args[0].AsInt(), 0, 16)]);
+    if (dispid == 16) return TVariant::Int(model_.Port1);
+    return {};
+  }
+  TBoardModel& model_;
+};
+
+class ActiveXBmcBoard : public HwTest {
+ protected:
+  void SetUp() override {
+    HwTest::SetUp();
+    State = std::make_shared<TFakeState>();
+    for (const TmeMADIds* ids : {&TmeMADfo::Ids, &TmeMADDA::Ids})
+      activex::RegisterControl(ids->ClassId, [this](void*) { return std::make_unique<TFakeBoard>(State, Model); });
+  }
+  TControlScope Controls;
+  TVirtualClockScope VirtualClock{10'000'000};
+  TRecordingDialogs Dialogs;
+  std::shared_ptr<TFakeState> State;
+  TBoardModel Model;
+};
+
+TEST_F(ActiveXBmcBoard, AnalogOutputClampedAndSentOnlyWhenChanged) {
+  TBMCMEMADFO d;
+  d.SimStart();
+  const struct {
+    Extended Pin;
+    std::vector<double> Sent;
+  } steps[] = {{7.3L, {1, 5.0}}, {-12, {1, -5.0}}, {5.0L, {1, 5.0}}, {5.0L, {}}, {6.0L, {}}};
+  for (const auto& s : steps) {
+    d.BoardPort(3).Pins[0]->SetValue(s.Pin);
+    State->Log.clear();
+    d.MachEsJetzt();
+    const auto sent = State->Calls(10);
+    if (s.Sent.empty()) {
+      EXPECT_TRUE(sent.empty()) << static_cast<double>(s.Pin);
+    } else {
+      ASSERT_EQ(sent.size(), 1u) << static_cast<double>(s.Pin);
+      EXPECT_EQ(sent[0].Args, s.Sent);
+    }
+  }
+  d.SimStop();
+}
+
+TEST_F(ActiveXBmcBoard, DigitalPortsWriteOnChangeAndReadPortOne) {
+  for (bool adda : {false, true}) {
+    std::unique_ptr<TBmcAnalogBoard> d;
+    if (adda)
+      d = std::make_unique<TBMC_USB_AD12>();
+    else
+      d = std::make_unique<TBMCMEMADFO>();
+    const int out = adda ? 3 : 0, in = adda ? 2 : 1;
+    Model.Port1 = 0x1F5;
+    Model.Analog[1] = 1.5f;
+    Model.Analog[16] = -2.5f;
+    d->BaseAddress = 0x12;
+    d->SimStart();
+    EXPECT_EQ(State->Calls(1).back().Args, (std::vector<double>{0x12}));
+    State->Log.clear();
+    d->MachEsJetzt();
+    d->MachEsJetzt();
+    ASSERT_EQ(State->Calls(14).size(), 1u) << adda;
+    EXPECT_EQ(State->Calls(14)[0].Args, (std::vector<double>{2, 0}));
+    d->BoardPort(out).Pins[1]->SetLogic(true);
+    d->MachEsJetzt();
+    ASSERT_EQ(State->Calls(14).size(), 2u) << adda;
+    EXPECT_EQ(State->Calls(14)[1].Args, (std::vector<double>{2, 2}));
+    EXPECT_EQ(d->BoardPort(in).GetPortWord(), adda ? 0x5 : 0xF5);
+    const int ain = adda ? 0 : 2;
+    EXPECT_EQ(d->BoardPort(ain).Pins[0]->GetValue(), 1.5L);
+    EXPECT_EQ(d->BoardPort(ain).Pins[15]->GetValue(), -2.5L);
+    d->SimStop();
+  }
+}
+
+TEST_F(ActiveXBmcBoard, RefreshAtMostEvery50Ms) {
+  TBMCMEMADDA d;
+  d.SimStart();
+  State->Log.clear();
+  for (int n = 0; n < 20; ++n) {
+    VirtualClock->AdvanceCycle();
+    d.MachEsJetzt();
+  }
+  // 200 ms in steps of 10: a refresh at 60, 120 and 180 ms.
+  EXPECT_EQ(State->Calls(8).size(), 3u);
+  d.SimStop();
+}
+
 class ActiveXBmcAbsent : public HwTest {
  protected:
   TControlScope Controls;
@@ -221,6 +334,26 @@ TEST_F(ActiveXBmcAbsent, MemPioDialogRefusedWithZeroAndRecordKept) {
     auto back = make();
     ReadBytes(bytes, [&](TStream& s, TReader& r) { back->readFromStream(s, r); });
     EXPECT_EQ(Written([&](TStream& s, TWriter& w) { back->writeToStream(s, w); }), bytes);
+  }
+}
+
+TEST_F(ActiveXBmcAbsent, AnalogBoardsRefuseTheirDialogAndKeepTheirRecord) {
+  std::vector<std::unique_ptr<TBmcAnalogBoard>> boards;
+  boards.push_back(std::make_unique<TBMCMEMADFO>());
+  boards.push_back(std::make_unique<TBMCMEMADDA>());
+  boards.push_back(std::make_unique<TBMC_USB_AD12>());
+  for (auto& d : boards) {
+    Dialogs.Requests.clear();
+    EXPECT_EQ(d->ExecuteKonfigDialog(), 0);
+    EXPECT_EQ(Dialogs.Requests.size(), 1u);
+    d->SimStart();
+    d->MachEsJetzt();
+    d->SimStop();
+    d->BaseAddress = 3;
+    d->UpdatePorts();
+    const TBytes bytes = Written([&](TStream& s, TWriter& w) { d->writeToStream(s, w); });
+    ReadBytes(bytes, [&](TStream& s, TReader& r) { d->readFromStream(s, r); });
+    EXPECT_EQ(Written([&](TStream& s, TWriter& w) { d->writeToStream(s, w); }), bytes);
   }
 }
 
