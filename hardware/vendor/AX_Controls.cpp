@@ -163,3 +163,34 @@ std::int32_t TmeMADControl::ReadPort(std::int16_t port) {
 }
 
 void TmeMADControl::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); }
+
+std::unique_ptr<TPC20> TPC20::Create(void* owner) {
+  auto d = TryCreate(ClassIdText, owner);
+  return d ? std::unique_ptr<TPC20>(new TPC20(std::move(d))) : nullptr;
+}
+
+void TPC20::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
+void TPC20::SetDirection(int group, std::int32_t output) {
+  Put(Dispatch(), kDirPin01to08 + group, TVariant::Int(output));
+}
+void TPC20::SetAnalogInRange(std::int32_t range) { Put(Dispatch(), kAnalogInRange, TVariant::Int(range)); }
+
+double TPC20::ReadAnalog(std::int32_t channel) {
+  TVariant args[] = {TVariant::Int(channel)};
+  return Dispatch().Invoke(kReadAnalog, TInvokeKind::Method, args).AsDouble();
+}
+
+void TPC20::WriteAnalog(std::int32_t channel, double value) {
+  TVariant args[] = {TVariant::Int(channel), TVariant::Double(value)};
+  Dispatch().Invoke(kWriteAnalog, TInvokeKind::Method, args);
+}
+
+std::int32_t TPC20::GetLine(std::int32_t line) {
+  TVariant args[] = {TVariant::Int(line)};
+  return Dispatch().Invoke(kDigitalLine, TInvokeKind::PropertyGet, args).AsInt();
+}
+
+void TPC20::SetLine(std::int32_t line, std::int32_t value) {
+  TVariant args[] = {TVariant::Int(line), TVariant::Int(value)};
+  Dispatch().Invoke(kDigitalLine, TInvokeKind::PropertyPut, args);
+}

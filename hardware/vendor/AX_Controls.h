@@ -167,3 +167,26 @@ class TmeMADfo : public TmeMADControl {
  private:
   explicit TmeMADfo(std::unique_ptr<activex::IDispatchObject> d) : TmeMADControl(Ids, std::move(d)) {}
 };
+
+// The PC16/PC20's control.
+class TPC20 : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{E827D883-C8F2-11CF-BC1A-0080489D4CB5}";
+  static constexpr const char* InterfaceIdText = "{E827D881-C8F2-11CF-BC1A-0080489D4CB5}";
+  enum : std::int32_t {
+    kCardId = 2, kReadAnalog = 3, kWriteAnalog = 4, kDigitalLine = 5, kDirPin01to08 = 6, kAnalogInRange = 10
+  };
+  static std::unique_ptr<TPC20> Create(void* owner);
+
+  void SetCardId(std::int32_t id);
+  // group 0..3: lines 1..8 .. 25..32; 0 input, 1 output.
+  void SetDirection(int group, std::int32_t output);
+  void SetAnalogInRange(std::int32_t range);
+  double ReadAnalog(std::int32_t channel);
+  void WriteAnalog(std::int32_t channel, double value);
+  std::int32_t GetLine(std::int32_t line);
+  void SetLine(std::int32_t line, std::int32_t value);
+
+ private:
+  explicit TPC20(std::unique_ptr<activex::IDispatchObject> d) : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
@@ -439,3 +440,161 @@ TBMCMEMADDA::TBMCMEMADDA()
 }
 
 TBMC_USB_AD12::TBMC_USB_AD12() { Name = "BMC\rUSB-AD12"; }
+
+// ---- PC16/PC20 ----
+
+TBMC_PC20Port::TBMC_PC20Port(TPc20Role role, int group) : role_(role), group_(group) {
+  switch (role) {
+    case TPc20Role::AIn:
+      Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+      for (int n = 1; n <= 16; ++n)
+        AddPin(ByLanguage("Analog In", "Analogue In", "Analogique In") + std::to_string(n), "An" + std::to_string(n), 0,
+               10, true);
+      SetIsInput(true);
+      break;
+    case TPc20Role::AOut:
+      Name = ByLanguage("Analogausgänge", "Analogue outputs", "Sorties analogiques");
+      for (int n = 1; n <= 2; ++n)
+        AddPin(ByLanguage("Analog Out", "Analogue Out", "Analogique Out") + std::to_string(n), "AO" + std::to_string(n),
+               0, 10, true);
+      SetIsInput(false);
+      break;
+    case TPc20Role::Digital: {
+      const int first = group * 8 + 1;
+      const std::string word = globals::LanguageIndex == 2 ? "Digitale " : "Digital ";
+      Name = word + std::to_string(first) + ".." + std::to_string(first + 7);
+      for (int n = first; n < first + 8; ++n) AddPin(word + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+      SetIsInput(true);
+      break;
+    }
+  }
+}
+
+void TBMC_PC20Port::MachEsJetzt() {
+  if (!Control) return;
+  Delay(0.1);
+  switch (role_) {
+    case TPc20Role::AIn:
+      for (std::size_t n = 0; n < Pins.size(); ++n)
+        Pins[n]->SetValue(static_cast<Extended>(Control->ReadAnalog(static_cast<std::int32_t>(n + 1))));
+      break;
+    case TPc20Role::AOut:
+      for (std::size_t n = 0; n < Pins.size(); ++n)
+        Control->WriteAnalog(static_cast<std::int32_t>(n + 1), static_cast<double>(Pins[n]->GetValue()));
+      break;
+    case TPc20Role::Digital:
+      for (std::size_t n = 0; n < Pins.size(); ++n) {
+        const auto line = static_cast<std::int32_t>(group_ * 8 + 1 + static_cast<int>(n));
+        if (IsInput)
+          Pins[n]->SetValue(Control->GetLine(line) > 0 ? 5.0L : 0.0L);
+        else
+          Control->SetLine(line, Pins[n]->GetValue() > 2.5L ? 1 : 0);
+      }
+      break;
+  }
+}
+
+const std::vector<std::string>& TBMC_PC20::RangeNames() {
+  static const std::vector<std::string> names = {"10 V", " 5 V", " 2 V", " 1 V"};
+  return names;
+}
+
+TBMC_PC20::TBMC_PC20() : control_(TPC20::Create(ControlOwner())) {
+  Name = "BMC-PC20";
+  GreyInPalette = true;
+  BaseAddress = 0;
+  Ports.push_back(std::make_unique<TBMC_PC20_AInPort>());
+  Ports.push_back(std::make_unique<TBMC_PC20_AOutPort>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital1bis8>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital9bis16>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital17bis24>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital25bis32>());
+  NumOutputs = 2;
+  UpdatePorts();
+  RebuildPinList();
+}
+
+TBMC_PC20::~TBMC_PC20() {
+  for (auto& p : Ports) static_cast<TBMC_PC20Port&>(*p).Control = nullptr;
+}
+
+void TBMC_PC20::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports) static_cast<TBMC_PC20Port&>(*p).Control = control_.get();
+}
+
+void TBMC_PC20::MachEsJetzt() {
+  // A port's wait runs circuit steps: they must not enter the ports again.
+  for (const auto& p : Ports)
+    if (p->InDelay) return;
+  try {
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The board did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+void TBMC_PC20::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  DeviceText = std::to_string(BaseAddress);
+  for (int g = 0; g < 4; ++g) DlgDirection[g] = Ports[static_cast<std::size_t>(kFirstDigital + g)]->IsInput ? 0 : 1;
+  if (!KonfigDlg) return;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  sheet.AddEdit(Translate("Gerät"), DeviceText, 4, 50);
+  sheet.AddCaption(Translate("Spannung"));
+  sheet.AddCombo(Translate("Bereich") + " [Jumper]", Range, RangeNames(), 130);
+  if (!Running) {
+    static const char* const rows[4] = {" [01..08]", " [09..16]", " [17..24]", " [25..32]"};
+    const std::vector<std::string> directions = {Translate("Eingang"), Translate("Ausgang")};
+    sheet.AddCaption(Translate("Richtung"));
+    for (int g = 0; g < 4; ++g) sheet.AddCombo(Translate("Digital") + rows[g], DlgDirection[g], directions, 130);
+  }
+}
+
+void TBMC_PC20::setKonfigData() {
+  TIOInterface::setKonfigData();
+  int device = 0;
+  // An invalid text keeps the number without a message.
+  if (TryStrToInt(DeviceText, device) && device >= 0 && device <= 0xFFFF) BaseAddress = static_cast<std::uint16_t>(device);
+  Range = std::clamp(Range, 0, 3);
+  if (!Running)
+    for (int g = 0; g < 4; ++g) Ports[static_cast<std::size_t>(kFirstDigital + g)]->SetIsInput(DlgDirection[g] == 0);
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMC_PC20::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteInteger(Range);
+  for (int g = 0; g < 4; ++g) w.WriteBoolean(Ports[static_cast<std::size_t>(kFirstDigital + g)]->IsInput);
+}
+
+void TBMC_PC20::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  Range = std::clamp(r.ReadInteger(), 0, 3);
+  for (int g = 0; g < 4; ++g) Ports[static_cast<std::size_t>(kFirstDigital + g)]->SetIsInput(r.ReadBoolean());
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMC_PC20::SimStart() {
+  if (BaseAddress == 0) return;
+  if (control_) {
+    try {
+      control_->SetCardId(BaseAddress);
+      control_->SetAnalogInRange(Range);
+      for (int g = 0; g < 4; ++g)
+        control_->SetDirection(g, Ports[static_cast<std::size_t>(kFirstDigital + g)]->IsInput ? 0 : 1);
+    } catch (const activex::TActiveXError&) {
+      // The cycles fail the same way and end quietly.
+    }
+  }
+  UpdatePorts();
+  TIOInterface::SimStart();
+}
+
+int TBMC_PC20::ExecuteKonfigDialog() {
+  if (!control_) ShowDriverRequired(Name);
+  return TIOInterface::ExecuteKonfigDialog();
+}

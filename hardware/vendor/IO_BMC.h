@@ -219,3 +219,78 @@ class TBMC_USB_AD12 : public TBMCMEMADDA {
   std::string BiboName() const override { return "BMC\rUSB-AD12"; }
   std::string Beschriftung() const override { return "BMC USB-AD12"; }
 };
+
+// ---- PC16/PC20 ----
+
+class TPC20;
+
+enum class TPc20Role : std::uint8_t { AIn, AOut, Digital };
+
+class TBMC_PC20Port : public TIOPort {
+ public:
+  TPC20* Control = nullptr;
+  TPc20Role Role() const { return role_; }
+  void MachEsJetzt() override;
+
+ protected:
+  TBMC_PC20Port(TPc20Role role, int group);
+
+ private:
+  TPc20Role role_;
+  int group_;
+};
+
+class TBMC_PC20_AInPort : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_AInPort() : TBMC_PC20Port(TPc20Role::AIn, 0) {}
+};
+class TBMC_PC20_AOutPort : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_AOutPort() : TBMC_PC20Port(TPc20Role::AOut, 0) {}
+};
+class TBMC_PC20_Digital1bis8 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital1bis8() : TBMC_PC20Port(TPc20Role::Digital, 0) {}
+};
+class TBMC_PC20_Digital9bis16 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital9bis16() : TBMC_PC20Port(TPc20Role::Digital, 1) {}
+};
+class TBMC_PC20_Digital17bis24 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital17bis24() : TBMC_PC20Port(TPc20Role::Digital, 2) {}
+};
+class TBMC_PC20_Digital25bis32 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital25bis32() : TBMC_PC20Port(TPc20Role::Digital, 3) {}
+};
+
+class TBMC_PC20 : public TIOInterface {
+ public:
+  static constexpr int kFirstDigital = 2;
+  TBMC_PC20();
+  ~TBMC_PC20() override;
+
+  std::vector<std::string> BaseClassNames() const override { return {"TBMC_PC20", "TIOInterface", "TIOPort"}; }
+  bool HasControl() const { return control_ != nullptr; }
+  static const std::vector<std::string>& RangeNames();
+  // Index into RangeNames, the range the board's jumper sets.
+  int Range = 0;
+  std::string DeviceText;
+  int DlgDirection[4] = {0, 0, 0, 0};
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  int ExecuteKonfigDialog() override;
+  void UpdatePorts() override;
+  std::string Praefix() const override { return "PC20-"; }
+  std::string BiboName() const override { return "BMC\rPC16/PC20"; }
+  std::string Beschriftung() const override { return "BMC-PC16/PC20"; }
+
+ private:
+  std::unique_ptr<TPC20> control_;
+};

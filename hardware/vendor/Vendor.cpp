@@ -28,6 +28,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TOak_DIO>("TOak_DIO");
   registry.RegisterClass<TBMCMEMPIO>("TBMCMEMPIO");
   registry.RegisterClass<TBMCUSBPIO>("TBMCUSBPIO");
+  registry.RegisterClass<TBMC_PC20>("TBMC_PC20");
   registry.RegisterClass<TBMCMEMADFO>("TBMCMEMADFO");
   registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
   registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
