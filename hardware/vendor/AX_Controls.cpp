@@ -194,3 +194,54 @@ void TPC20::SetLine(std::int32_t line, std::int32_t value) {
   TVariant args[] = {TVariant::Int(line), TVariant::Int(value)};
   Dispatch().Invoke(kDigitalLine, TInvokeKind::PropertyPut, args);
 }
+
+// ---- LibadX ----
+
+std::unique_ptr<TLIBADX> TLIBADX::Create(void* owner) {
+  auto d = TryCreate(ClassIdText, owner);
+  return d ? std::unique_ptr<TLIBADX>(new TLIBADX(std::move(d))) : nullptr;
+}
+
+bool TLIBADX::Open(const std::string& name) {
+  // Device names are plain ASCII ("usbbase", "im:" and an address).
+  std::u16string wide(name.begin(), name.end());
+  TVariant args[] = {TVariant::Wide(std::move(wide))};
+  return Dispatch().Invoke(kOpen, TInvokeKind::Method, args).AsBool();
+}
+
+void TLIBADX::Close() { Dispatch().Invoke(kClose, TInvokeKind::Method, {}); }
+
+float TLIBADX::AnalogIn(std::int32_t index, std::int32_t range) {
+  TVariant args[] = {TVariant::Int(index), TVariant::Int(range)};
+  return static_cast<float>(Dispatch().Invoke(kAnalogIn, TInvokeKind::PropertyGet, args).AsDouble());
+}
+
+void TLIBADX::AnalogOut(std::int32_t index, std::int32_t range, float value) {
+  TVariant args[] = {TVariant::Int(index), TVariant::Int(range), TVariant::Single(value)};
+  Dispatch().Invoke(kAnalogOut, TInvokeKind::PropertyPut, args);
+}
+
+std::int32_t TLIBADX::DigitalIn(std::int32_t index) {
+  TVariant args[] = {TVariant::Int(index)};
+  return Dispatch().Invoke(kDigitalIn, TInvokeKind::PropertyGet, args).AsInt();
+}
+
+void TLIBADX::DigitalOut(std::int32_t index, std::int32_t value) {
+  TVariant args[] = {TVariant::Int(index), TVariant::Int(value)};
+  Dispatch().Invoke(kDigitalOut, TInvokeKind::PropertyPut, args);
+}
+
+bool TLIBADX::LineIn(std::int32_t index, std::int32_t line) {
+  TVariant args[] = {TVariant::Int(index), TVariant::Int(line)};
+  return Dispatch().Invoke(kLineIn, TInvokeKind::PropertyGet, args).AsBool();
+}
+
+void TLIBADX::LineOut(std::int32_t index, std::int32_t line, bool value) {
+  TVariant args[] = {TVariant::Int(index), TVariant::Int(line), TVariant::Boolean(value)};
+  Dispatch().Invoke(kLineOut, TInvokeKind::PropertyPut, args);
+}
+
+void TLIBADX::Direction(std::int32_t index, std::int32_t value) {
+  TVariant args[] = {TVariant::Int(index), TVariant::Int(value)};
+  Dispatch().Invoke(kDirection, TInvokeKind::PropertyPut, args);
+}

@@ -190,3 +190,29 @@ class TPC20 : public TOleControl {
  private:
   explicit TPC20(std::unique_ptr<activex::IDispatchObject> d) : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
 };
+
+// The generic LibadX control: a device opened by a text name.
+class TLIBADX : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{85D570E9-3167-46DC-B6DE-116150A92B8D}";
+  static constexpr const char* InterfaceIdText = "{FBC4D7BD-9812-4A8C-A9F5-2F8C40964256}";
+  enum : std::int32_t {
+    kOpen = 1, kClose = 2, kAnalogIn = 15, kAnalogOut = 16, kDigitalIn = 17, kDigitalOut = 18, kLineIn = 19,
+    kLineOut = 20, kDirection = 21
+  };
+  static std::unique_ptr<TLIBADX> Create(void* owner = nullptr);
+
+  bool Open(const std::string& name);
+  void Close();
+  float AnalogIn(std::int32_t index, std::int32_t range);
+  void AnalogOut(std::int32_t index, std::int32_t range, float value);
+  std::int32_t DigitalIn(std::int32_t index);
+  void DigitalOut(std::int32_t index, std::int32_t value);
+  bool LineIn(std::int32_t index, std::int32_t line);
+  void LineOut(std::int32_t index, std::int32_t line, bool value);
+  void Direction(std::int32_t index, std::int32_t value);
+
+ private:
+  explicit TLIBADX(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};

@@ -5,6 +5,7 @@
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
 #include "hardware/vendor/IO_LabJack_U12.h"
+#include "hardware/vendor/IO_LibadX.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/IO_VoltcraftADUSB.h"
 #include "hardware/vendor/VendorLibraries.h"
@@ -30,6 +31,8 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TBMCUSBPIO>("TBMCUSBPIO");
   registry.RegisterClass<TBMC_PC20>("TBMC_PC20");
   registry.RegisterClass<TBMCMEMADFO>("TBMCMEMADFO");
+  registry.RegisterClass<TBMC_AD25A>("TBMC_AD25A");
+  registry.RegisterClass<TBMC_LIBADX>("TBMC_LIBADX");
   registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
   registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
   registry.RegisterClass<TLabJack_U12>("TLabJack_U12");
