@@ -342,3 +342,209 @@ void TBMC_LIBADX::ReadSettings(TIniFile& ini, const std::string& section) {
   OpenText = ini.ReadString(section, "ADDRESS", "");
   UpdatePorts();
 }
+
+// ---- named BMC devices ----
+
+TBMC_Device::TBMC_Device() {
+  Name = "BMC Device";
+  NumOutputs = 0;
+  RebuildPinList();
+}
+
+TBMC_Device::~TBMC_Device() {
+  if (acquired_) LibadxManager().Release(key_);
+}
+
+void TBMC_Device::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports) static_cast<TBMC_DevicePort&>(*p).Control = opened_ ? control_ : nullptr;
+}
+
+void TBMC_Device::MachEsJetzt() {
+  if (!opened_) return;
+  try {
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The device did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+void TBMC_Device::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  if (!KonfigDlg) return;
+  KonfigDlg->ShowPinBtn(false);
+  KonfigDlg->PropScrollbox->AddEdit("Open", OpenText, 15, 120);
+}
+
+void TBMC_Device::setKonfigData() {
+  TIOInterface::setKonfigData();
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMC_Device::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteString(OpenText);
+}
+
+void TBMC_Device::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  OpenText = r.ReadString();
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMC_Device::SimStart() {
+  opened_ = false;
+  key_ = OpenText;
+  control_ = LibadxManager().Acquire(key_);
+  acquired_ = true;
+  if (control_) {
+    try {
+      opened_ = control_->Open(OpenText);
+    } catch (const activex::TActiveXError&) {
+      opened_ = false;
+    }
+  }
+  if (!opened_) return;
+  UpdatePorts();
+  TIOInterface::SimStart();
+}
+
+void TBMC_Device::SimStop() {
+  TIOInterface::SimStop();
+  if (acquired_) LibadxManager().Release(key_);
+  acquired_ = false;
+  opened_ = false;
+  control_ = nullptr;
+  UpdatePorts();
+}
+
+void TBMC_Device::WriteSettings(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "ADDRESS", OpenText);
+}
+
+void TBMC_Device::ReadSettings(TIniFile& ini, const std::string& section) {
+  OpenText = ini.ReadString(section, "ADDRESS", "");
+  UpdatePorts();
+}
+
+namespace bmcdevice {
+
+TAinPort::TAinPort() {
+  Name = "Analog IN (AutoRange)";
+  for (int n = 0; n < kChannels; ++n) {
+    AddPin("AIn" + std::to_string(n), "AI" + std::to_string(n), -10, 10, true);
+    Codes[n] = 3;
+  }
+  SetIsInput(true);
+}
+
+void TAinPort::MachEsJetzt() {
+  if (!Running || !Control) return;
+  const int ch = std::clamp(Position, 0, kChannels - 1);
+  TPin& pin = *Pins[static_cast<std::size_t>(ch)];
+  if (pin.Used) {
+    if (!IntervalElapsed(50)) return;
+    const Extended x = std::fabs(pin.GetValue());
+    int c = Codes[ch];
+    if (x < 5 && c > 2) --c;
+    if (x < 2 && c > 1) --c;
+    if (x < 1 && c > 0) --c;
+    const auto read = [&] {
+      const float v = Control->AnalogIn(ch + 1, c);
+      pin.SetValue(v);
+      return std::fabs(v);
+    };
+    float v = read();
+    if (v > 1 && c == 0) {
+      c = 1;
+      v = read();
+    }
+    if (v > 2 && c < 2) {
+      ++c;
+      v = read();
+    }
+    if (v > 5 && c < 3) {
+      ++c;
+      read();
+    }
+    Codes[ch] = static_cast<std::uint8_t>(c);
+  }
+  Position = (ch + 1) % kChannels;
+}
+
+TAoutPort::TAoutPort() {
+  Name = "Analog OUT";
+  for (int n = 0; n < 2; ++n) AddPin("AOut" + std::to_string(n), "AO" + std::to_string(n), -10, 10, true);
+  SetIsInput(false);
+}
+
+void TAoutPort::SimStart() {
+  TIOPort::SimStart();
+  // The first pass after a start sends both outputs.
+  for (int n = 0; n < 2; ++n) Last[n] = Pins[static_cast<std::size_t>(n)]->GetValue() - 1;
+}
+
+void TAoutPort::MachEsJetzt() {
+  if (!Control || !IntervalElapsed(50)) return;
+  for (int n = 0; n < 2 && Running; ++n) {
+    const Extended v = Pins[static_cast<std::size_t>(n)]->GetValue();
+    if (v == Last[n]) continue;
+    Control->AnalogOut(n + 1, 0, static_cast<float>(v));
+    Last[n] = v;
+  }
+}
+
+TDinPort::TDinPort() {
+  Name = "Digital IN";
+  for (int n = 0; n < 4; ++n) AddPin("DIn" + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TDinPort::MachEsJetzt() {
+  if (!Control || !IntervalElapsed(50)) return;
+  for (int k = 0; k < 4 && Running; ++k) Pins[static_cast<std::size_t>(k)]->SetLogic(Control->LineIn(1, k));
+}
+
+TDoutPort::TDoutPort() {
+  Name = "Digital OUT";
+  for (int n = 0; n < 4; ++n) AddPin("DOut" + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+void TDoutPort::SimStart() {
+  TIOPort::SimStart();
+  for (int k = 0; k < 4; ++k) Last[k] = !Pins[static_cast<std::size_t>(k)]->GetLogic();
+}
+
+void TDoutPort::MachEsJetzt() {
+  if (!Control || !IntervalElapsed(50)) return;
+  for (int k = 0; k < 4 && Running; ++k) {
+    const bool logic = Pins[static_cast<std::size_t>(k)]->GetLogic();
+    if (logic == Last[k]) continue;
+    Control->LineOut(2, k, logic);
+    Last[k] = logic;
+  }
+}
+
+}  // namespace bmcdevice
+
+TAD16f::TAD16f() {
+  Name = "USB-AD16f";
+  GreyInPalette = true;
+  Ports.push_back(std::make_unique<bmcdevice::TAinPort>());
+  Ports.push_back(std::make_unique<bmcdevice::TAoutPort>());
+  Ports.push_back(std::make_unique<bmcdevice::TDinPort>());
+  Ports.push_back(std::make_unique<bmcdevice::TDoutPort>());
+  NumOutputs = 6;
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TAD16f::getKonfigData() {
+  if (OpenText.empty()) OpenText = "usbbase";
+  TBMC_Device::getKonfigData();
+}

@@ -157,3 +157,89 @@ class TBMC_LIBADX : public TIOInterface {
   bool opened_ = false;
   std::string key_;
 };
+
+// ---- named BMC devices ----
+
+class TBMC_DevicePort : public TIOPort {
+ public:
+  TLIBADX* Control = nullptr;
+};
+
+class TBMC_Device : public TIOInterface {
+ public:
+  TBMC_Device();
+  ~TBMC_Device() override;
+  std::vector<std::string> BaseClassNames() const override { return {"TBMC_Device", "TIOInterface", "TIOPort"}; }
+
+  std::string OpenText;
+  bool Acquired() const { return acquired_; }
+  bool Opened() const { return opened_; }
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void SimStop() override;
+  void UpdatePorts() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Praefix() const override { return "bmc-"; }
+  std::string BiboName() const override { return "BMC\r" + Name; }
+  std::string Beschriftung() const override { return Name; }
+
+ private:
+  TLIBADX* control_ = nullptr;
+  bool acquired_ = false;
+  bool opened_ = false;
+  std::string key_;
+};
+
+// The USB-AD16f's ports; their names differ from the framework's stock ports
+// only by letter case, so they stay in a namespace of their own.
+namespace bmcdevice {
+
+class TAinPort : public TBMC_DevicePort {
+ public:
+  static constexpr int kChannels = 16;
+  TAinPort();
+  // Range code per channel: 0..3 for the smallest to the largest range.
+  std::uint8_t Codes[kChannels];
+  int Position = 0;
+  void MachEsJetzt() override;
+};
+
+class TAoutPort : public TBMC_DevicePort {
+ public:
+  TAoutPort();
+  Extended Last[2] = {0, 0};
+  void SimStart() override;
+  void MachEsJetzt() override;
+};
+
+class TDinPort : public TBMC_DevicePort {
+ public:
+  TDinPort();
+  void MachEsJetzt() override;
+};
+
+class TDoutPort : public TBMC_DevicePort {
+ public:
+  TDoutPort();
+  bool Last[4] = {false, false, false, false};
+  void SimStart() override;
+  void MachEsJetzt() override;
+};
+
+}  // namespace bmcdevice
+
+class TAD16f : public TBMC_Device {
+ public:
+  TAD16f();
+  std::vector<std::string> BaseClassNames() const override {
+    return {"TAD16f", "TBMC_Device", "TIOInterface", "TIOPort"};
+  }
+  void getKonfigData() override;
+  std::string Praefix() const override { return "AD16f-"; }
+};

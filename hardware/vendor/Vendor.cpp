@@ -33,6 +33,7 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TBMCMEMADFO>("TBMCMEMADFO");
   registry.RegisterClass<TBMC_AD25A>("TBMC_AD25A");
   registry.RegisterClass<TBMC_LIBADX>("TBMC_LIBADX");
+  registry.RegisterClass<TAD16f>("TAD16f");
   registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
   registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
   registry.RegisterClass<TLabJack_U12>("TLabJack_U12");

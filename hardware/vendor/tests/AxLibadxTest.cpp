@@ -234,4 +234,59 @@ TEST_F(ActiveXLibadx, RecordsKeepTheirFieldsWithinTheLists) {
   EXPECT_EQ(moduleBack.Range, 1);
 }
 
+TEST_F(ActiveXLibadx, AutoRangeStepsDownAtOnceAndClimbsOneStepPerReading) {
+  TAD16f d;
+  d.getKonfigData();
+  EXPECT_EQ(d.OpenText, "usbbase");
+  auto& ain = static_cast<bmcdevice::TAinPort&>(*d.Ports[0]);
+  ain.Pins[4]->Used = true;
+  d.SimStart();
+  ASSERT_TRUE(d.Opened());
+  ain.Pins[4]->SetValue(0.3L);
+  State->Log.clear();
+  // Unconnected channels are passed over in one call each, without waiting.
+  for (int n = 0; n < 4; ++n) ain.MachEsJetzt();
+  EXPECT_TRUE(State->Log.empty());
+  EXPECT_EQ(ain.Position, 4);
+  Model.Analog = 0.3f;
+  VirtualClock->Advance(51'000'000);
+  ain.MachEsJetzt();
+  ASSERT_EQ(State->Calls(15).size(), 1u);
+  EXPECT_EQ(State->Calls(15)[0].Args, (std::vector<double>{5, 0}));
+  EXPECT_EQ(ain.Codes[4], 0);
+  ain.Position = 4;
+  Model.Analog = 7;
+  State->Log.clear();
+  VirtualClock->Advance(51'000'000);
+  ain.MachEsJetzt();
+  const auto reads = State->Calls(15);
+  ASSERT_EQ(reads.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(reads[static_cast<std::size_t>(k)].Args[1], k);
+  EXPECT_EQ(ain.Codes[4], 3);
+  EXPECT_EQ(ain.Pins[4]->GetValue(), 7);
+  d.SimStop();
+}
+
+TEST_F(ActiveXLibadx, DeviceOutputsAndInputsEvery50Ms) {
+  TAD16f d;
+  d.OpenText = "usbbase";
+  d.Ports[1]->Pins[0]->SetValue(2.5L);
+  d.Ports[3]->Pins[2]->SetLogic(true);
+  d.SimStart();
+  Model.Analog = 0;
+  State->Log.clear();
+  VirtualClock->Advance(51'000'000);
+  d.MachEsJetzt();
+  EXPECT_EQ(State->Calls(16).size(), 2u) << "both outputs after a start";
+  EXPECT_EQ(State->Calls(19).size(), 4u);
+  EXPECT_EQ(State->Calls(20).size(), 4u);
+  State->Log.clear();
+  VirtualClock->Advance(51'000'000);
+  d.MachEsJetzt();
+  EXPECT_TRUE(State->Calls(16).empty());
+  EXPECT_TRUE(State->Calls(20).empty());
+  d.SimStop();
+  EXPECT_TRUE(LibadxManager().Devices().empty());
+}
+
 }  // namespace
