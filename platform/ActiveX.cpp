@@ -113,10 +113,8 @@ std::unique_ptr<IDispatchObject> CreateControl(const std::string& clsid, void* o
 }
 
 void RegisterControl(const std::string& clsid, TControlFactory factory) {
-  if (factory)
-    Factories()[clsid] = std::move(factory);
-  else
-    Factories().erase(clsid);
+  if (factory) Factories()[clsid] = std::move(factory);
+  else Factories().erase(clsid);
 }
 
 void ClearControls() { Factories().clear(); }

@@ -13,10 +13,10 @@ std::unique_ptr<activex::IDispatchObject> TOleControl::TryCreate(const std::stri
 
 // ---- Voltcraft ----
 
-const TVoltcraftIds TAD_USB2XX::Ids{"{3FA65AAD-3DF5-4D30-8FA7-799205B01C91}",
-                                    "{BFD9E61F-75C4-4B33-8949-73A64F014514}", 1, 12, 13, 14};
-const TVoltcraftIds TAD_USB::Ids{"{A65DC4E4-C4EE-11D3-B92D-F8F51A18FC47}",
-                                 "{A65DC4E2-C4EE-11D3-B92D-F8F51A18FC47}", 1, 0, 10, 8};
+const TVoltcraftIds TAD_USB2XX::Ids{
+    "{3FA65AAD-3DF5-4D30-8FA7-799205B01C91}", "{BFD9E61F-75C4-4B33-8949-73A64F014514}", 1, 12, 13, 14};
+const TVoltcraftIds TAD_USB::Ids{
+    "{A65DC4E4-C4EE-11D3-B92D-F8F51A18FC47}", "{A65DC4E2-C4EE-11D3-B92D-F8F51A18FC47}", 1, 0, 10, 8};
 
 std::unique_ptr<TAD_USB2XX> TAD_USB2XX::Create(void* owner) {
   auto d = TryCreate(Ids.ClassId, owner);
@@ -66,11 +66,20 @@ std::unique_ptr<TLjackuwx> TLjackuwx::Create(void* owner) {
 
 std::int32_t TLjackuwx::AISample(std::int32_t& localId, std::int32_t& ioState, std::int32_t led, std::int32_t channels,
                                  std::int32_t gains, std::int32_t& overVoltage, float (&volts)[4]) {
-  TVariant args[] = {TVariant::RefInt(localId),   TVariant::Int(0),          TVariant::RefInt(ioState),
-                     TVariant::Int(0),            TVariant::Int(led),        TVariant::Int(4),
-                     TVariant::Int(channels),     TVariant::Int(gains),      TVariant::Int(0),
-                     TVariant::RefInt(overVoltage), TVariant::RefSingle(volts[0]), TVariant::RefSingle(volts[1]),
-                     TVariant::RefSingle(volts[2]), TVariant::RefSingle(volts[3])};
+  TVariant args[] = {TVariant::RefInt(localId),
+                     TVariant::Int(0),
+                     TVariant::RefInt(ioState),
+                     TVariant::Int(0),
+                     TVariant::Int(led),
+                     TVariant::Int(4),
+                     TVariant::Int(channels),
+                     TVariant::Int(gains),
+                     TVariant::Int(0),
+                     TVariant::RefInt(overVoltage),
+                     TVariant::RefSingle(volts[0]),
+                     TVariant::RefSingle(volts[1]),
+                     TVariant::RefSingle(volts[2]),
+                     TVariant::RefSingle(volts[3])};
   return Dispatch().Invoke(kSample, TInvokeKind::Method, args).AsInt();
 }
 
@@ -82,10 +91,10 @@ std::int32_t TLjackuwx::Pack(std::int32_t a, std::int32_t b, std::int32_t c, std
 std::int32_t TLjackuwx::Update(std::int32_t& localId, std::int32_t dDirections, std::int32_t ioDirections,
                                std::int32_t& dStates, std::int32_t& ioStates, std::int32_t resetCounter, double& count,
                                float out0, float out1) {
-  TVariant args[] = {TVariant::RefInt(localId), TVariant::Int(0),           TVariant::Int(dDirections),
-                     TVariant::Int(ioDirections), TVariant::RefInt(dStates), TVariant::RefInt(ioStates),
-                     TVariant::Int(1),          TVariant::Int(resetCounter), TVariant::RefDouble(count),
-                     TVariant::Single(out0),    TVariant::Single(out1)};
+  TVariant args[] = {
+      TVariant::RefInt(localId),  TVariant::Int(0),           TVariant::Int(dDirections), TVariant::Int(ioDirections),
+      TVariant::RefInt(dStates),  TVariant::RefInt(ioStates), TVariant::Int(1),           TVariant::Int(resetCounter),
+      TVariant::RefDouble(count), TVariant::Single(out0),     TVariant::Single(out1)};
   return Dispatch().Invoke(kUpdate, TInvokeKind::Method, args).AsInt();
 }
 

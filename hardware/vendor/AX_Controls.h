@@ -108,8 +108,15 @@ class TmeMPIO : public TOleControl {
   static constexpr const char* ClassIdText = "{EF954698-F5A8-11D3-8314-00105A3831C1}";
   static constexpr const char* InterfaceIdText = "{EF954696-F5A8-11D3-8314-00105A3831C1}";
   enum : std::int32_t {
-    kCardId = 3, kDirPort1 = 5, kDirPort2 = 6, kDirPort3L = 7, kDirPort3H = 8, kDisableErrors = 9,
-    kWritePort = 14, kRefresh = 15, kReadPort = 17
+    kCardId = 3,
+    kDirPort1 = 5,
+    kDirPort2 = 6,
+    kDirPort3L = 7,
+    kDirPort3H = 8,
+    kDisableErrors = 9,
+    kWritePort = 14,
+    kRefresh = 15,
+    kReadPort = 17
   };
   static std::unique_ptr<TmeMPIO> Create(void* owner);
 
@@ -135,7 +142,13 @@ struct TmeMADIds {
 class TmeMADControl : public TOleControl {
  public:
   enum : std::int32_t {
-    kCardId = 1, kDisableErrors = 5, kRefresh = 8, kReadAnalog = 9, kWriteAnalog = 10, kWritePort = 14, kReadPort = 16
+    kCardId = 1,
+    kDisableErrors = 5,
+    kRefresh = 8,
+    kReadAnalog = 9,
+    kWriteAnalog = 10,
+    kWritePort = 14,
+    kReadPort = 16
   };
   void SetCardId(std::int32_t id);
   void SetDisableErrors(bool disable);
@@ -174,7 +187,12 @@ class TPC20 : public TOleControl {
   static constexpr const char* ClassIdText = "{E827D883-C8F2-11CF-BC1A-0080489D4CB5}";
   static constexpr const char* InterfaceIdText = "{E827D881-C8F2-11CF-BC1A-0080489D4CB5}";
   enum : std::int32_t {
-    kCardId = 2, kReadAnalog = 3, kWriteAnalog = 4, kDigitalLine = 5, kDirPin01to08 = 6, kAnalogInRange = 10
+    kCardId = 2,
+    kReadAnalog = 3,
+    kWriteAnalog = 4,
+    kDigitalLine = 5,
+    kDirPin01to08 = 6,
+    kAnalogInRange = 10
   };
   static std::unique_ptr<TPC20> Create(void* owner);
 
@@ -188,7 +206,8 @@ class TPC20 : public TOleControl {
   void SetLine(std::int32_t line, std::int32_t value);
 
  private:
-  explicit TPC20(std::unique_ptr<activex::IDispatchObject> d) : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+  explicit TPC20(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
 };
 
 // The generic LibadX control: a device opened by a text name.
@@ -197,8 +216,15 @@ class TLIBADX : public TOleControl {
   static constexpr const char* ClassIdText = "{85D570E9-3167-46DC-B6DE-116150A92B8D}";
   static constexpr const char* InterfaceIdText = "{FBC4D7BD-9812-4A8C-A9F5-2F8C40964256}";
   enum : std::int32_t {
-    kOpen = 1, kClose = 2, kAnalogIn = 15, kAnalogOut = 16, kDigitalIn = 17, kDigitalOut = 18, kLineIn = 19,
-    kLineOut = 20, kDirection = 21
+    kOpen = 1,
+    kClose = 2,
+    kAnalogIn = 15,
+    kAnalogOut = 16,
+    kDigitalIn = 17,
+    kDigitalOut = 18,
+    kLineIn = 19,
+    kLineOut = 20,
+    kDirection = 21
   };
   static std::unique_ptr<TLIBADX> Create(void* owner = nullptr);
 

@@ -73,7 +73,8 @@ void TMEMPIOPort::Direction(bool input) {
   std::string bits;
   if (half_ == TPioHalf::CL) bits = " (Bit 0..3)";
   if (half_ == TPioHalf::CH) bits = " (Bit 4..7)";
-  Name = input ? ByLanguage(("Port " + letter + " als Eingang" + bits).c_str(), ("Port " + letter + " as input" + bits).c_str(),
+  Name = input ? ByLanguage(("Port " + letter + " als Eingang" + bits).c_str(),
+                            ("Port " + letter + " as input" + bits).c_str(),
                             ("Port " + letter + " en entrée" + bits).c_str())
                : ByLanguage(("Port " + letter + " als Ausgang" + bits).c_str(),
                             ("Port " + letter + " as output" + bits).c_str(),
@@ -109,10 +110,8 @@ void TMEMPIOPort::MachEsJetzt() {
       }
       break;
     case TPioHalf::CL:
-      if (IsInput)
-        SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(3) & 0x0F));
-      else
-        Kept = GetPortWord() & 0x0F;
+      if (IsInput) SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(3) & 0x0F));
+      else Kept = GetPortWord() & 0x0F;
       break;
     case TPioHalf::CH:
       if (IsInput) {
@@ -166,10 +165,8 @@ void TBMCMEMPIO::UpdatePorts() {
   for (auto& p : Ports) {
     auto& port = static_cast<TMEMPIOPort&>(*p);
     port.Control = control_.get();
-    if (flags_ & port.Mask())
-      port.SetInput();
-    else
-      port.SetOutput();
+    if (flags_ & port.Mask()) port.SetInput();
+    else port.SetOutput();
   }
 }
 
@@ -485,10 +482,8 @@ void TBMC_PC20Port::MachEsJetzt() {
     case TPc20Role::Digital:
       for (std::size_t n = 0; n < Pins.size(); ++n) {
         const auto line = static_cast<std::int32_t>(group_ * 8 + 1 + static_cast<int>(n));
-        if (IsInput)
-          Pins[n]->SetValue(Control->GetLine(line) > 0 ? 5.0L : 0.0L);
-        else
-          Control->SetLine(line, Pins[n]->GetValue() > 2.5L ? 1 : 0);
+        if (IsInput) Pins[n]->SetValue(Control->GetLine(line) > 0 ? 5.0L : 0.0L);
+        else Control->SetLine(line, Pins[n]->GetValue() > 2.5L ? 1 : 0);
       }
       break;
   }
@@ -556,7 +551,8 @@ void TBMC_PC20::setKonfigData() {
   TIOInterface::setKonfigData();
   int device = 0;
   // An invalid text keeps the number without a message.
-  if (TryStrToInt(DeviceText, device) && device >= 0 && device <= 0xFFFF) BaseAddress = static_cast<std::uint16_t>(device);
+  if (TryStrToInt(DeviceText, device) && device >= 0 && device <= 0xFFFF)
+    BaseAddress = static_cast<std::uint16_t>(device);
   Range = std::clamp(Range, 0, 3);
   if (!Running)
     for (int g = 0; g < 4; ++g) Ports[static_cast<std::size_t>(kFirstDigital + g)]->SetIsInput(DlgDirection[g] == 0);

@@ -40,8 +40,8 @@ void DigitalPins(TIOPort& port, int count, const std::string& name, const std::s
 }  // namespace
 
 const std::vector<std::string>& U12RangeNames() {
-  static const std::vector<std::string> names = {"+/- 20 V", "+/- 10 V", "+/- 5 V",    "+/- 4 V",
-                                                 "+/- 2,5 V", "+/- 2 V", "+/- 1,25 V", "+/- 1 V"};
+  static const std::vector<std::string> names = {"+/- 20 V",  "+/- 10 V", "+/- 5 V",    "+/- 4 V",
+                                                 "+/- 2,5 V", "+/- 2 V",  "+/- 1,25 V", "+/- 1 V"};
   return names;
 }
 
@@ -291,10 +291,8 @@ void TLabJack_U12::getKonfigData() {
 void TLabJack_U12::setKonfigData() {
   TIOInterface::setKonfigData();
   int id = 0;
-  if (TryStrToInt(LocalIdText, id) && id >= 0 && id <= 0xFFFF)
-    BaseAddress = static_cast<std::uint16_t>(id);
-  else
-    MessageDlg("'" + LocalIdText + "' is not a valid integer value", mtError, {mbOK});
+  if (TryStrToInt(LocalIdText, id) && id >= 0 && id <= 0xFFFF) BaseAddress = static_cast<std::uint16_t>(id);
+  else MessageDlg("'" + LocalIdText + "' is not a valid integer value", mtError, {mbOK});
   UpdatePorts();
   RebuildPinList();
 }

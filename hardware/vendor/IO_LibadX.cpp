@@ -180,9 +180,8 @@ void TBMC_AD25A::ReadSettings(TIniFile& ini, const std::string& section) {
 
 const std::vector<std::string>& LibadxFunctionNames() {
   static const std::vector<std::string> names = {
-      "AnalogIn [index, range]",     "AnalogOut [index, range]",     "DigitalIn [index]",
-      "DigitalOut [index]",          "DigitalInLine [index, line]", "DigitalOutLine [index, line]",
-      "DigitalDirection [index]"};
+      "AnalogIn [index, range]",     "AnalogOut [index, range]",     "DigitalIn [index]",       "DigitalOut [index]",
+      "DigitalInLine [index, line]", "DigitalOutLine [index, line]", "DigitalDirection [index]"};
   return names;
 }
 
@@ -292,10 +291,8 @@ void TBMC_LIBADX::readFromStream(TStream& stream, TReader& r) {
   OpenText = r.ReadString();
   const int function = std::clamp(r.ReadInteger(), 0, TBMC_LIBADXPort::FunctionCount - 1);
   // The stored pin is kept as it was; a record without exactly one gets the function's pin.
-  if (LibPort().Pins.size() == 1)
-    LibPort().Function = function;
-  else
-    LibPort().SetFunction(function);
+  if (LibPort().Pins.size() == 1) LibPort().Function = function;
+  else LibPort().SetFunction(function);
   LibPort().Index = r.ReadInteger();
   LibPort().RangeLine = r.ReadInteger();
   UpdatePorts();

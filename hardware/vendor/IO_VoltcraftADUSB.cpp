@@ -69,7 +69,8 @@ void TVoltcraftPort::MachEsJetzt() {
   }
 }
 
-TVoltcraftADUSB::TVoltcraftADUSB(std::unique_ptr<TVoltcraftControl> control, std::vector<std::unique_ptr<TIOPort>> ports)
+TVoltcraftADUSB::TVoltcraftADUSB(std::unique_ptr<TVoltcraftControl> control,
+                                 std::vector<std::unique_ptr<TIOPort>> ports)
     : control_(std::move(control)) {
   GreyInPalette = true;
   BaseAddress = 0;
@@ -185,12 +186,12 @@ std::vector<std::unique_ptr<TIOPort>> VoltcraftPorts() {
 
 TVoltcraft_AD_USB3::TVoltcraft_AD_USB3()
     : TVoltcraftADUSB(TAD_USB2XX::Create(), VoltcraftPorts<TVoltcraft_AD_USB3_AInPort, TVoltcraft_AD_USB3_AOutPort,
-                                                            TVoltcraft_AD_USB3_DinPort, TVoltcraft_AD_USB3_DoutPort>()) {
+                                                           TVoltcraft_AD_USB3_DinPort, TVoltcraft_AD_USB3_DoutPort>()) {
   Name = "Voltcraft AD-USB 3";
 }
 
 TVoltcraft_AD_USB4::TVoltcraft_AD_USB4()
     : TVoltcraftADUSB(TAD_USB::Create(), VoltcraftPorts<TVoltcraft_AD_USB4_AInPort, TVoltcraft_AD_USB4_AOutPort,
-                                                         TVoltcraft_AD_USB4_DinPort, TVoltcraft_AD_USB4_DoutPort>()) {
+                                                        TVoltcraft_AD_USB4_DinPort, TVoltcraft_AD_USB4_DoutPort>()) {
   Name = "Voltcraft AD-USB 4";
 }

@@ -104,9 +104,7 @@ class TVoltcraftADUSB : public TIOInterface {
 class TVoltcraft_AD_USB3 : public TVoltcraftADUSB {
  public:
   TVoltcraft_AD_USB3();
-  std::vector<std::string> BaseClassNames() const override {
-    return {"TVoltcraft_AD_USB3", "TIOInterface", "TIOPort"};
-  }
+  std::vector<std::string> BaseClassNames() const override { return {"TVoltcraft_AD_USB3", "TIOInterface", "TIOPort"}; }
   std::string Praefix() const override { return "AD-USB3-"; }
   std::string BiboName() const override { return "Voltcraft\rAD-USB 3"; }
   std::string Beschriftung() const override { return "Voltcraft AD-USB 3"; }
@@ -115,9 +113,7 @@ class TVoltcraft_AD_USB3 : public TVoltcraftADUSB {
 class TVoltcraft_AD_USB4 : public TVoltcraftADUSB {
  public:
   TVoltcraft_AD_USB4();
-  std::vector<std::string> BaseClassNames() const override {
-    return {"TVoltcraft_AD_USB4", "TIOInterface", "TIOPort"};
-  }
+  std::vector<std::string> BaseClassNames() const override { return {"TVoltcraft_AD_USB4", "TIOInterface", "TIOPort"}; }
   std::string Praefix() const override { return "AD-USB4-"; }
   std::string BiboName() const override { return "Voltcraft\rAD-USB 4"; }
   std::string Beschriftung() const override { return "Voltcraft AD-USB 4"; }

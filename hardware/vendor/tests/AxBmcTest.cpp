@@ -17,7 +17,8 @@ struct TPioModel {
 
 class TFakePio : public TFakeControl {
  public:
-  TFakePio(std::shared_ptr<TFakeState> state, TPioModel& model) : TFakeControl(std::move(state), Members()), model_(model) {}
+  TFakePio(std::shared_ptr<TFakeState> state, TPioModel& model)
+      : TFakeControl(std::move(state), Members()), model_(model) {}
 
  private:
   static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members() {
@@ -269,10 +270,8 @@ TEST_F(ActiveXBmcBoard, AnalogOutputClampedAndSentOnlyWhenChanged) {
 TEST_F(ActiveXBmcBoard, DigitalPortsWriteOnChangeAndReadPortOne) {
   for (bool adda : {false, true}) {
     std::unique_ptr<TBmcAnalogBoard> d;
-    if (adda)
-      d = std::make_unique<TBMC_USB_AD12>();
-    else
-      d = std::make_unique<TBMCMEMADFO>();
+    if (adda) d = std::make_unique<TBMC_USB_AD12>();
+    else d = std::make_unique<TBMCMEMADFO>();
     const int out = adda ? 3 : 0, in = adda ? 2 : 1;
     Model.Port1 = 0x1F5;
     Model.Analog[1] = 1.5f;

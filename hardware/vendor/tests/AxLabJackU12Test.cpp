@@ -23,7 +23,8 @@ std::int32_t Packed(int a, int b, int c, int d) { return a | b << 4 | c << 8 | d
 
 class TFakeU12 : public TFakeControl {
  public:
-  TFakeU12(std::shared_ptr<TFakeState> state, TU12Model& model) : TFakeControl(std::move(state), Members()), model_(model) {}
+  TFakeU12(std::shared_ptr<TFakeState> state, TU12Model& model)
+      : TFakeControl(std::move(state), Members()), model_(model) {}
 
  private:
   static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members() {
@@ -131,7 +132,8 @@ TEST_F(ActiveXU12, AnExchangeUpdatesOnceThenSamplesThreeTimes) {
 }
 
 TEST_F(ActiveXU12, OutputsDirectionsAndControlReachTheUpdateCall) {
-  // Arguments of dispatch 6: D directions 2, IO directions 3, D states 4, IO states 5, reset 7; LED is argument 4 of dispatch 1.
+  // Arguments of dispatch 6: D directions 2, IO directions 3, D states 4, IO states 5, reset 7; LED is argument 4 of
+  // dispatch 1.
   struct TCase {
     const char* What;
     std::vector<std::pair<std::pair<TU12Role, int>, Extended>> Pins;

@@ -56,7 +56,8 @@ class ActiveXLibadx : public HwTest {
     HwTest::SetUp();
     LibadxManager().Clear();
     State = std::make_shared<TFakeState>();
-    activex::RegisterControl(TLIBADX::ClassIdText, [this](void*) { return std::make_unique<TFakeLibadx>(State, Model); });
+    activex::RegisterControl(TLIBADX::ClassIdText,
+                             [this](void*) { return std::make_unique<TFakeLibadx>(State, Model); });
   }
   void TearDown() override {
     LibadxManager().Clear();

@@ -34,7 +34,8 @@ class TFakePc20 : public TFakeControl {
   }
   TVariant Answer(std::int32_t dispid, TInvokeKind kind, std::span<TVariant> args) override {
     if (dispid == 3) return TVariant::Double(model_.Analog[std::clamp(args[0].AsInt(), 0, 16)]);
-    if (dispid == 5 && kind == TInvokeKind::PropertyGet) return TVariant::Int(model_.Lines[std::clamp(args[0].AsInt(), 0, 32)]);
+    if (dispid == 5 && kind == TInvokeKind::PropertyGet)
+      return TVariant::Int(model_.Lines[std::clamp(args[0].AsInt(), 0, 32)]);
     return {};
   }
   TPc20Model& model_;

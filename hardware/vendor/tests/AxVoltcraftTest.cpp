@@ -75,7 +75,9 @@ class ActiveXVoltcraft : public HwTest, public ::testing::WithParamInterface<TKi
     Driver = GetParam().Make();
   }
   const TVoltcraftIds& Ids() const { return *GetParam().Ids; }
-  TPin& Pin(int port, int pin) { return *Driver->Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)]; }
+  TPin& Pin(int port, int pin) {
+    return *Driver->Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)];
+  }
 
   TControlScope Controls;
   TVirtualClockScope VirtualClock;
