@@ -1,6 +1,7 @@
 #include "hardware/vendor/Vendor.h"
 
 #include "core/Registration.h"
+#include "hardware/vendor/IO_BMC.h"
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/IO_DEDITEC.h"
 #include "hardware/vendor/IO_ELV_BAT.h"
@@ -11,6 +12,8 @@
 #include "hardware/vendor/IO_HygrosensUSB.h"
 #include "hardware/vendor/IO_IOWarrior.h"
 #include "hardware/vendor/IO_LabJack.h"
+#include "hardware/vendor/IO_LabJack_U12.h"
+#include "hardware/vendor/IO_LibadX.h"
 #include "hardware/vendor/IO_Meilhaus_8254_Counter.h"
 #include "hardware/vendor/IO_Meilhaus_DIO.h"
 #include "hardware/vendor/IO_Meilhaus_IDS.h"
@@ -23,6 +26,7 @@
 #include "hardware/vendor/IO_SerialBoards.h"
 #include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "hardware/vendor/IO_Velleman.h"
+#include "hardware/vendor/IO_VoltcraftADUSB.h"
 #include "hardware/vendor/IO_Wasco.h"
 #include "hardware/vendor/VendorLibraries.h"
 
@@ -51,6 +55,8 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TELV_CSI8>("TELV_CSI8");
   registry.RegisterClass<TTop16>("TTop16");
   registry.RegisterClass<TUIO88>("TUIO88");
+  registry.RegisterClass<TBMCMEMPIO>("TBMCMEMPIO");
+  registry.RegisterClass<TBMCUSBPIO>("TBMCUSBPIO");
   registry.RegisterClass<TWasco>("TWasco");
   registry.RegisterClass<TRavar_USB_IO24>("TRavar_USB_IO24");
   registry.RegisterClass<TWarrior>("TWarrior");
@@ -66,8 +72,16 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TDEDITEC_ReadDI>("TDEDITEC_ReadDI");
   registry.RegisterClass<TDEDITEC_WriteDO>("TDEDITEC_WriteDO");
   registry.RegisterClass<TDEDITEC_Timeout>("TDEDITEC_Timeout");
+  registry.RegisterClass<TBMC_PC20>("TBMC_PC20");
+  registry.RegisterClass<TBMCMEMADFO>("TBMCMEMADFO");
+  registry.RegisterClass<TBMC_AD25A>("TBMC_AD25A");
+  registry.RegisterClass<TBMC_LIBADX>("TBMC_LIBADX");
+  registry.RegisterClass<TAD16f>("TAD16f");
   registry.RegisterClass<TUAD8>("TUAD8");
   registry.RegisterClass<TUDA7>("TUDA7");
+  registry.RegisterClass<TVoltcraft_AD_USB3>("TVoltcraft_AD_USB3");
+  registry.RegisterClass<TVoltcraft_AD_USB4>("TVoltcraft_AD_USB4");
+  registry.RegisterClass<TLabJack_U12>("TLabJack_U12");
   registry.RegisterClass<TLabJack_UE9>("TLabJack_UE9");
   registry.RegisterClass<TLabJack_UE9_Timer_Counter>("TLabJack_UE9_Timer_Counter");
   registry.RegisterClass<TLabJack_U3>("TLabJack_U3");
@@ -95,6 +109,8 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TME8100>("TME8100");
   registry.RegisterClass<TME8254>("TME8254");
   registry.RegisterClass<TME4600>("TME4600");
+  registry.RegisterClass<TBMCMEMADDA>("TBMCMEMADDA");
+  registry.RegisterClass<TBMC_USB_AD12>("TBMC_USB_AD12");
   registry.RegisterClass<TIDSInterface>("TIDSInterface");
   registry.RegisterClass<TPhidgets_IFK>("TPhidgets_IFK");
   registry.RegisterClass<TPhidgets_TEMP>("TPhidgets_TEMP");

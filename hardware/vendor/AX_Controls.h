@@ -1,0 +1,244 @@
+// The vendors' device controls as the drivers see them: one operation per
+// dispatch member used, the identifiers kept as data. A wrapper exists only
+// with its control: Create answers none when the control cannot be made.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ActiveX.h"
+
+class TOleControl {
+ public:
+  virtual ~TOleControl() = default;
+  TOleControl(const TOleControl&) = delete;
+  TOleControl& operator=(const TOleControl&) = delete;
+
+  const std::string& ClassId() const { return classId_; }
+  const std::string& InterfaceId() const { return interfaceId_; }
+  activex::IDispatchObject& Dispatch() { return *dispatch_; }
+
+ protected:
+  TOleControl(std::string classId, std::string interfaceId, std::unique_ptr<activex::IDispatchObject> dispatch)
+      : classId_(std::move(classId)), interfaceId_(std::move(interfaceId)), dispatch_(std::move(dispatch)) {}
+  // Any failure of the creation leaves none and is not reported.
+  static std::unique_ptr<activex::IDispatchObject> TryCreate(const std::string& classId, void* owner);
+
+ private:
+  std::string classId_;
+  std::string interfaceId_;
+  std::unique_ptr<activex::IDispatchObject> dispatch_;
+};
+
+// The two Voltcraft controls differ only in their identifiers and in whether
+// the device is closed.
+struct TVoltcraftIds {
+  const char* ClassId;
+  const char* InterfaceId;
+  std::int32_t Open, Close, Analog, Digital;  // Close 0: not a member
+};
+
+class TVoltcraftControl : public TOleControl {
+ public:
+  bool Open(std::int16_t device);
+  // Only where the control has the member.
+  void Close();
+  bool HasClose() const { return ids_.Close != 0; }
+  double GetAnalog(std::int16_t device, std::int16_t channel);
+  void SetAnalog(std::int16_t device, std::int16_t channel, double value);
+  std::int16_t GetDigital(std::int16_t device);
+  void SetDigital(std::int16_t device, std::int16_t value);
+
+ protected:
+  TVoltcraftControl(const TVoltcraftIds& ids, std::unique_ptr<activex::IDispatchObject> dispatch)
+      : TOleControl(ids.ClassId, ids.InterfaceId, std::move(dispatch)), ids_(ids) {}
+
+ private:
+  const TVoltcraftIds& ids_;
+};
+
+class TAD_USB2XX : public TVoltcraftControl {
+ public:
+  static const TVoltcraftIds Ids;
+  static std::unique_ptr<TAD_USB2XX> Create(void* owner = nullptr);
+
+ private:
+  explicit TAD_USB2XX(std::unique_ptr<activex::IDispatchObject> d) : TVoltcraftControl(Ids, std::move(d)) {}
+};
+
+class TAD_USB : public TVoltcraftControl {
+ public:
+  static const TVoltcraftIds Ids;
+  static std::unique_ptr<TAD_USB> Create(void* owner = nullptr);
+
+ private:
+  explicit TAD_USB(std::unique_ptr<activex::IDispatchObject> d) : TVoltcraftControl(Ids, std::move(d)) {}
+};
+
+// The LabJack U12's control: a four-channel sample, the packing of four
+// numbers, and the update of outputs, directions, states and counter.
+class TLjackuwx : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{E46BCC05-8469-11D5-B00B-00008654A834}";
+  static constexpr const char* InterfaceIdText = "{E46BCC03-8469-11D5-B00B-00008654A834}";
+  enum : std::int32_t { kSample = 1, kPack = 2, kUpdate = 6 };
+  static std::unique_ptr<TLjackuwx> Create(void* owner = nullptr);
+
+  // The result is the control's error code, which the driver does not use.
+  std::int32_t AISample(std::int32_t& localId, std::int32_t& ioState, std::int32_t led, std::int32_t channels,
+                        std::int32_t gains, std::int32_t& overVoltage, float (&volts)[4]);
+  std::int32_t Pack(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d);
+  std::int32_t Update(std::int32_t& localId, std::int32_t dDirections, std::int32_t ioDirections, std::int32_t& dStates,
+                      std::int32_t& ioStates, std::int32_t resetCounter, double& count, float out0, float out1);
+
+ private:
+  explicit TLjackuwx(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};
+
+// The owner the BMC controls are created with: the main window, once the
+// program has one (none before, and in tests).
+void SetControlOwner(void* owner);
+void* ControlOwner();
+
+// The meM-PIO's control (three 8255-style ports).
+class TmeMPIO : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{EF954698-F5A8-11D3-8314-00105A3831C1}";
+  static constexpr const char* InterfaceIdText = "{EF954696-F5A8-11D3-8314-00105A3831C1}";
+  enum : std::int32_t {
+    kCardId = 3,
+    kDirPort1 = 5,
+    kDirPort2 = 6,
+    kDirPort3L = 7,
+    kDirPort3H = 8,
+    kDisableErrors = 9,
+    kWritePort = 14,
+    kRefresh = 15,
+    kReadPort = 17
+  };
+  static std::unique_ptr<TmeMPIO> Create(void* owner);
+
+  void SetCardId(std::int32_t id);
+  // dispid one of kDirPort1 .. kDirPort3H; 0 input, 1 output.
+  void SetDirection(std::int32_t dispid, std::int32_t output);
+  void SetDisableErrors(bool disable);
+  void WritePort(std::int16_t port, std::int32_t value);
+  std::int32_t ReadPort(std::int16_t port);
+  void Refresh();
+
+ private:
+  explicit TmeMPIO(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};
+
+// The meM-ADDA's and meM-ADfo's controls: the same members under their own identifiers.
+struct TmeMADIds {
+  const char* ClassId;
+  const char* InterfaceId;
+};
+
+class TmeMADControl : public TOleControl {
+ public:
+  enum : std::int32_t {
+    kCardId = 1,
+    kDisableErrors = 5,
+    kRefresh = 8,
+    kReadAnalog = 9,
+    kWriteAnalog = 10,
+    kWritePort = 14,
+    kReadPort = 16
+  };
+  void SetCardId(std::int32_t id);
+  void SetDisableErrors(bool disable);
+  float ReadAnalog(std::int16_t channel);
+  void WriteAnalog(std::int16_t channel, float value);
+  void WritePort(std::int16_t port, std::int32_t value);
+  std::int32_t ReadPort(std::int16_t port);
+  void Refresh();
+
+ protected:
+  TmeMADControl(const TmeMADIds& ids, std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ids.ClassId, ids.InterfaceId, std::move(d)) {}
+};
+
+class TmeMADDA : public TmeMADControl {
+ public:
+  static const TmeMADIds Ids;
+  static std::unique_ptr<TmeMADDA> Create(void* owner);
+
+ private:
+  explicit TmeMADDA(std::unique_ptr<activex::IDispatchObject> d) : TmeMADControl(Ids, std::move(d)) {}
+};
+
+class TmeMADfo : public TmeMADControl {
+ public:
+  static const TmeMADIds Ids;
+  static std::unique_ptr<TmeMADfo> Create(void* owner);
+
+ private:
+  explicit TmeMADfo(std::unique_ptr<activex::IDispatchObject> d) : TmeMADControl(Ids, std::move(d)) {}
+};
+
+// The PC16/PC20's control.
+class TPC20 : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{E827D883-C8F2-11CF-BC1A-0080489D4CB5}";
+  static constexpr const char* InterfaceIdText = "{E827D881-C8F2-11CF-BC1A-0080489D4CB5}";
+  enum : std::int32_t {
+    kCardId = 2,
+    kReadAnalog = 3,
+    kWriteAnalog = 4,
+    kDigitalLine = 5,
+    kDirPin01to08 = 6,
+    kAnalogInRange = 10
+  };
+  static std::unique_ptr<TPC20> Create(void* owner);
+
+  void SetCardId(std::int32_t id);
+  // group 0..3: lines 1..8 .. 25..32; 0 input, 1 output.
+  void SetDirection(int group, std::int32_t output);
+  void SetAnalogInRange(std::int32_t range);
+  double ReadAnalog(std::int32_t channel);
+  void WriteAnalog(std::int32_t channel, double value);
+  std::int32_t GetLine(std::int32_t line);
+  void SetLine(std::int32_t line, std::int32_t value);
+
+ private:
+  explicit TPC20(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};
+
+// The generic LibadX control: a device opened by a text name.
+class TLIBADX : public TOleControl {
+ public:
+  static constexpr const char* ClassIdText = "{85D570E9-3167-46DC-B6DE-116150A92B8D}";
+  static constexpr const char* InterfaceIdText = "{FBC4D7BD-9812-4A8C-A9F5-2F8C40964256}";
+  enum : std::int32_t {
+    kOpen = 1,
+    kClose = 2,
+    kAnalogIn = 15,
+    kAnalogOut = 16,
+    kDigitalIn = 17,
+    kDigitalOut = 18,
+    kLineIn = 19,
+    kLineOut = 20,
+    kDirection = 21
+  };
+  static std::unique_ptr<TLIBADX> Create(void* owner = nullptr);
+
+  bool Open(const std::string& name);
+  void Close();
+  float AnalogIn(std::int32_t index, std::int32_t range);
+  void AnalogOut(std::int32_t index, std::int32_t range, float value);
+  std::int32_t DigitalIn(std::int32_t index);
+  void DigitalOut(std::int32_t index, std::int32_t value);
+  bool LineIn(std::int32_t index, std::int32_t line);
+  void LineOut(std::int32_t index, std::int32_t line, bool value);
+  void Direction(std::int32_t index, std::int32_t value);
+
+ private:
+  explicit TLIBADX(std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+};

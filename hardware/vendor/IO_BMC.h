@@ -1,0 +1,296 @@
+// BMC boards through their vendor's device controls. The meM-PIO (and the
+// USB-PIO) serves three 8255-style ports; the control is refreshed at most
+// every 50 ms and ports write only what changed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hardware/framework/IO_Framework.h"
+
+class TmeMPIO;
+
+enum class TPioHalf : std::uint8_t { A, B, CL, CH };
+
+class TMEMPIOPort : public TIOPort {
+ public:
+  TmeMPIO* Control = nullptr;
+  std::int32_t Last = 0;
+  // The four bits an output CL keeps for CH to send.
+  std::int32_t Kept = 0;
+  TMEMPIOPort* Low = nullptr;  // CH only: the CL half
+
+  TPioHalf Half() const { return half_; }
+  std::uint8_t Mask() const;
+  virtual void SetInput();
+  virtual void SetOutput();
+  // A failed control call escapes to the driver.
+  void MachEsJetzt() override;
+
+ protected:
+  explicit TMEMPIOPort(TPioHalf half);
+
+ private:
+  void Direction(bool input);
+  TPioHalf half_;
+};
+
+class TMEMPIOPortA : public TMEMPIOPort {
+ public:
+  TMEMPIOPortA() : TMEMPIOPort(TPioHalf::A) {}
+};
+class TMEMPIOPortB : public TMEMPIOPort {
+ public:
+  TMEMPIOPortB() : TMEMPIOPort(TPioHalf::B) {}
+};
+class TMEMPIOPortCL : public TMEMPIOPort {
+ public:
+  TMEMPIOPortCL() : TMEMPIOPort(TPioHalf::CL) {}
+};
+class TMEMPIOPortCH : public TMEMPIOPort {
+ public:
+  TMEMPIOPortCH() : TMEMPIOPort(TPioHalf::CH) {}
+};
+
+// Calls a refresh at most every 50 ms of the tick count; a tick below the
+// stored one (wrap-around) restarts the interval.
+class TRefreshClock {
+ public:
+  static constexpr std::uint32_t kMs = 50;
+  void Restart();
+  bool Due();
+
+ private:
+  std::uint32_t last_ = 0;
+};
+
+class TBMCMEMPIO : public TIOInterface {
+ public:
+  static constexpr int kDefaultFlags = 0x8A;
+  TBMCMEMPIO();
+  ~TBMCMEMPIO() override;
+
+  std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMPIO", "TIOInterface", "TIOPort"}; }
+  bool HasControl() const { return control_ != nullptr; }
+  // 0x80 plus the mask of every input port.
+  int DirectionFlags() const { return flags_; }
+  void SetDirectionFlags(int flags);
+  TMEMPIOPort& PioPort(TPioHalf h) const { return static_cast<TMEMPIOPort&>(*Ports[static_cast<std::size_t>(h)]); }
+
+  std::string DeviceText;
+  int DlgDirection[4] = {0, 0, 0, 0};
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  int ExecuteKonfigDialog() override;
+  void UpdatePorts() override;
+  std::string Praefix() const override { return "meM-PIO-"; }
+  std::string BiboName() const override { return "BMC\rmeM-PIO"; }
+  std::string Beschriftung() const override { return Name; }
+
+ protected:
+  explicit TBMCMEMPIO(const std::string& name);
+
+ private:
+  std::unique_ptr<TmeMPIO> control_;
+  int flags_ = kDefaultFlags;
+  TRefreshClock refresh_;
+};
+
+class TBMCUSBPIO : public TBMCMEMPIO {
+ public:
+  TBMCUSBPIO() : TBMCMEMPIO("BMC USB-PIO") {}
+  std::vector<std::string> BaseClassNames() const override {
+    return {"TBMCUSBPIO", "TBMCMEMPIO", "TIOInterface", "TIOPort"};
+  }
+  std::string Praefix() const override { return "USB-PIO-"; }
+  std::string BiboName() const override { return "BMC\rUSB-PIO"; }
+};
+
+// ---- meM-ADfo, meM-ADDA and USB-AD12 ----
+
+class TmeMADControl;
+
+enum class TBmcRole : std::uint8_t { Relais, Opto, AIn, AOut, DIn, DOut };
+
+class TBmcBoardPort : public TIOPort {
+ public:
+  TmeMADControl* Control = nullptr;
+  // The last written word (-1 at start) and analog value (-99 at start).
+  std::int32_t LastWord = -1;
+  float LastAnalog = -99;
+  TBmcRole Role() const { return role_; }
+  void MachEsJetzt() override;
+
+ protected:
+  explicit TBmcBoardPort(TBmcRole role);
+
+ private:
+  TBmcRole role_;
+};
+
+class TBMCMEMADFO_Relais : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_Relais();
+};
+class TBMCMEMADFO_Opto : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_Opto();
+};
+class TBMCMEMADFO_AIN : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_AIN();
+};
+class TBMCMEMADFO_AOUT : public TBmcBoardPort {
+ public:
+  TBMCMEMADFO_AOUT();
+};
+class TBMCMEMADDA_AIN : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_AIN();
+};
+class TBMCMEMADDA_AOUT : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_AOUT();
+};
+class TBMCMEMADDA_DIN : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_DIN();
+};
+class TBMCMEMADDA_DOUT : public TBmcBoardPort {
+ public:
+  TBMCMEMADDA_DOUT();
+};
+
+class TBmcAnalogBoard : public TIOInterface {
+ public:
+  ~TBmcAnalogBoard() override;
+  bool HasControl() const { return control_ != nullptr; }
+  TBmcBoardPort& BoardPort(int i) const { return static_cast<TBmcBoardPort&>(*Ports[static_cast<std::size_t>(i)]); }
+  std::string DeviceText;
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  int ExecuteKonfigDialog() override;
+  void UpdatePorts() override;
+
+ protected:
+  TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports, int outputs);
+
+ private:
+  std::unique_ptr<TmeMADControl> control_;
+  TRefreshClock refresh_;
+};
+
+class TBMCMEMADFO : public TBmcAnalogBoard {
+ public:
+  TBMCMEMADFO();
+  std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMADFO", "TIOInterface", "TIOPort"}; }
+  std::string Praefix() const override { return "meM-ADfo-"; }
+  std::string BiboName() const override { return "BMC\rmeM-ADfo"; }
+  std::string Beschriftung() const override { return "BMC meM-ADfo"; }
+};
+
+class TBMCMEMADDA : public TBmcAnalogBoard {
+ public:
+  TBMCMEMADDA();
+  std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMADDA", "TIOInterface", "TIOPort"}; }
+  std::string Praefix() const override { return "meM-ADDA-"; }
+  std::string BiboName() const override { return "BMC\rmeM-ADDA"; }
+  std::string Beschriftung() const override { return "BMC meM-ADDA"; }
+};
+
+class TBMC_USB_AD12 : public TBMCMEMADDA {
+ public:
+  TBMC_USB_AD12();
+  std::vector<std::string> BaseClassNames() const override {
+    return {"TBMC_USB_AD12", "TBMCMEMADDA", "TIOInterface", "TIOPort"};
+  }
+  std::string Praefix() const override { return "USB-AD12-"; }
+  std::string BiboName() const override { return "BMC\rUSB-AD12"; }
+  std::string Beschriftung() const override { return "BMC USB-AD12"; }
+};
+
+// ---- PC16/PC20 ----
+
+class TPC20;
+
+enum class TPc20Role : std::uint8_t { AIn, AOut, Digital };
+
+class TBMC_PC20Port : public TIOPort {
+ public:
+  TPC20* Control = nullptr;
+  TPc20Role Role() const { return role_; }
+  void MachEsJetzt() override;
+
+ protected:
+  TBMC_PC20Port(TPc20Role role, int group);
+
+ private:
+  TPc20Role role_;
+  int group_;
+};
+
+class TBMC_PC20_AInPort : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_AInPort() : TBMC_PC20Port(TPc20Role::AIn, 0) {}
+};
+class TBMC_PC20_AOutPort : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_AOutPort() : TBMC_PC20Port(TPc20Role::AOut, 0) {}
+};
+class TBMC_PC20_Digital1bis8 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital1bis8() : TBMC_PC20Port(TPc20Role::Digital, 0) {}
+};
+class TBMC_PC20_Digital9bis16 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital9bis16() : TBMC_PC20Port(TPc20Role::Digital, 1) {}
+};
+class TBMC_PC20_Digital17bis24 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital17bis24() : TBMC_PC20Port(TPc20Role::Digital, 2) {}
+};
+class TBMC_PC20_Digital25bis32 : public TBMC_PC20Port {
+ public:
+  TBMC_PC20_Digital25bis32() : TBMC_PC20Port(TPc20Role::Digital, 3) {}
+};
+
+class TBMC_PC20 : public TIOInterface {
+ public:
+  static constexpr int kFirstDigital = 2;
+  TBMC_PC20();
+  ~TBMC_PC20() override;
+
+  std::vector<std::string> BaseClassNames() const override { return {"TBMC_PC20", "TIOInterface", "TIOPort"}; }
+  bool HasControl() const { return control_ != nullptr; }
+  static const std::vector<std::string>& RangeNames();
+  // Index into RangeNames, the range the board's jumper sets.
+  int Range = 0;
+  std::string DeviceText;
+  int DlgDirection[4] = {0, 0, 0, 0};
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  int ExecuteKonfigDialog() override;
+  void UpdatePorts() override;
+  std::string Praefix() const override { return "PC20-"; }
+  std::string BiboName() const override { return "BMC\rPC16/PC20"; }
+  std::string Beschriftung() const override { return "BMC-PC16/PC20"; }
+
+ private:
+  std::unique_ptr<TPC20> control_;
+};

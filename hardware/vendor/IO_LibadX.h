@@ -1,0 +1,245 @@
+// BMC devices behind the shared LibadX control: one control per device name
+// for the whole program, counted by the components that use it during a run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hardware/framework/IO_Framework.h"
+
+class TLIBADX;
+
+struct TLibadxDevice {
+  std::unique_ptr<TLIBADX> Control;
+  std::string Name;
+  std::int32_t Count = 0;
+};
+
+class TLibadxManager {
+ public:
+  // The control for the name (case-sensitive), created and opened by the first
+  // acquirer; none when it could not be created (the entry stays).
+  TLIBADX* Acquire(const std::string& name);
+  // The last release closes and frees the control; an unknown name does nothing.
+  void Release(const std::string& name);
+  const std::vector<std::unique_ptr<TLibadxDevice>>& Devices() const { return devices_; }
+  // Tests start from an empty list.
+  void Clear();
+
+ private:
+  std::vector<std::unique_ptr<TLibadxDevice>> devices_;
+};
+
+// The one list of the program.
+TLibadxManager& LibadxManager();
+
+// Skips 100 cycles between two scans; starts at 0 with the port and is not reset at start.
+class TScanCountdown {
+ public:
+  bool Due() {
+    if (left_ > 0) {
+      --left_;
+      return false;
+    }
+    left_ = 100;
+    return true;
+  }
+
+ private:
+  int left_ = 0;
+};
+
+class TBMC_AD25APort : public TIOPort {
+ public:
+  TLIBADX* Control = nullptr;
+  int Range = 1;
+
+ protected:
+  TScanCountdown countdown_;
+};
+
+class TBMC_AD25A_AInPort : public TBMC_AD25APort {
+ public:
+  TBMC_AD25A_AInPort();
+  void MachEsJetzt() override;
+};
+
+class TBMC_AD25A_Digital1bis4 : public TBMC_AD25APort {
+ public:
+  TBMC_AD25A_Digital1bis4();
+  void MachEsJetzt() override;
+
+ private:
+  bool last_[4] = {false, false, false, false};
+};
+
+class TBMC_AD25A : public TIOInterface {
+ public:
+  TBMC_AD25A();
+  ~TBMC_AD25A() override;
+  std::vector<std::string> BaseClassNames() const override { return {"TBMC_AD25A", "TIOInterface", "TIOPort"}; }
+  static const std::vector<std::string>& RangeNames();
+
+  std::string Address = "0.0.0.0";
+  int Range = 1;
+  bool Acquired() const { return acquired_; }
+
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void SimStop() override;
+  void UpdatePorts() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Praefix() const override { return "iM-"; }
+  std::string BiboName() const override { return "BMC\riM-AD25a"; }
+  std::string Beschriftung() const override { return Name; }
+
+ private:
+  TLIBADX* control_ = nullptr;
+  bool acquired_ = false;
+  std::string key_;
+};
+
+class TBMC_LIBADXPort : public TIOPort {
+ public:
+  static constexpr int FunctionCount = 7;
+  TBMC_LIBADXPort();
+  TLIBADX* Control = nullptr;
+  int Function = 0;
+  std::int32_t Index = 0;
+  std::int32_t RangeLine = 0;
+  Extended LastValue = 0;
+  bool LastLogic = false;
+  // Stores the function and makes its one pin anew.
+  void SetFunction(int function);
+  void MachEsJetzt() override;
+
+ private:
+  void Exchange(TPin& pin);
+  TScanCountdown countdown_;
+};
+
+const std::vector<std::string>& LibadxFunctionNames();
+
+class TBMC_LIBADX : public TIOInterface {
+ public:
+  TBMC_LIBADX();
+  ~TBMC_LIBADX() override;
+  std::vector<std::string> BaseClassNames() const override { return {"TBMC_LIBADX", "TIOInterface", "TIOPort"}; }
+  TBMC_LIBADXPort& LibPort() const { return static_cast<TBMC_LIBADXPort&>(*Ports[0]); }
+
+  std::string OpenText;
+  int DlgFunction = 0;
+  std::string IndexText, RangeLineText;
+  bool Acquired() const { return acquired_; }
+
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void SimStop() override;
+  void UpdatePorts() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Praefix() const override { return "LibadX-"; }
+  std::string BiboName() const override { return "BMC\rLibadX"; }
+  std::string Beschriftung() const override { return Name; }
+
+ private:
+  TLIBADX* control_ = nullptr;
+  bool acquired_ = false;
+  bool opened_ = false;
+  std::string key_;
+};
+
+// ---- named BMC devices ----
+
+class TBMC_DevicePort : public TIOPort {
+ public:
+  TLIBADX* Control = nullptr;
+};
+
+class TBMC_Device : public TIOInterface {
+ public:
+  TBMC_Device();
+  ~TBMC_Device() override;
+  std::vector<std::string> BaseClassNames() const override { return {"TBMC_Device", "TIOInterface", "TIOPort"}; }
+
+  std::string OpenText;
+  bool Acquired() const { return acquired_; }
+  bool Opened() const { return opened_; }
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void SimStop() override;
+  void UpdatePorts() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Praefix() const override { return "bmc-"; }
+  std::string BiboName() const override { return "BMC\r" + Name; }
+  std::string Beschriftung() const override { return Name; }
+
+ private:
+  TLIBADX* control_ = nullptr;
+  bool acquired_ = false;
+  bool opened_ = false;
+  std::string key_;
+};
+
+// The USB-AD16f's ports; their names differ from the framework's stock ports
+// only by letter case, so they stay in a namespace of their own.
+namespace bmcdevice {
+
+class TAinPort : public TBMC_DevicePort {
+ public:
+  static constexpr int kChannels = 16;
+  TAinPort();
+  // Range code per channel: 0..3 for the smallest to the largest range.
+  std::uint8_t Codes[kChannels];
+  int Position = 0;
+  void MachEsJetzt() override;
+};
+
+class TAoutPort : public TBMC_DevicePort {
+ public:
+  TAoutPort();
+  Extended Last[2] = {0, 0};
+  void SimStart() override;
+  void MachEsJetzt() override;
+};
+
+class TDinPort : public TBMC_DevicePort {
+ public:
+  TDinPort();
+  void MachEsJetzt() override;
+};
+
+class TDoutPort : public TBMC_DevicePort {
+ public:
+  TDoutPort();
+  bool Last[4] = {false, false, false, false};
+  void SimStart() override;
+  void MachEsJetzt() override;
+};
+
+}  // namespace bmcdevice
+
+class TAD16f : public TBMC_Device {
+ public:
+  TAD16f();
+  std::vector<std::string> BaseClassNames() const override {
+    return {"TAD16f", "TBMC_Device", "TIOInterface", "TIOPort"};
+  }
+  void getKonfigData() override;
+  std::string Praefix() const override { return "AD16f-"; }
+};
