@@ -8,6 +8,7 @@
 #include "components/Families.h"
 #include "frontpanel/FrontPanel.h"
 #include "hardware/modules/DLG_Sendra.h"
+#include "hardware/vendor/AX_Controls.h"
 #include "platform/Application.h"
 #include "platform/audio/QtAudio.h"
 #include "platform/media/QtMedia.h"
@@ -44,12 +45,14 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     TForm1 form(std::move(options));
+    SetControlOwner(&form);  // the boards' device controls live in the main window
     CreateSendraConfigForm();
     // SIGTERM and SIGINT end the program through the normal close, asking nothing.
     InstallTerminationHandler([&form] { form.Terminate(); });
     form.show();
     rc = QApplication::exec();
     RemoveTerminationHandler();
+    SetControlOwner(nullptr);
   }
   return rc;
 }
