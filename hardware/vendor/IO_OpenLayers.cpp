@@ -2,26 +2,51 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "hardware/framework/DLG_PinPort.h"
+#include "platform/Dialogs.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
 namespace oldaapi {
 
 TVendorBinding& Binding() {
-  static TVendorBinding b(
-      TVendorLibraryOptions("Oldaapi32.dll"),
-      {"olDaEnumBoards",        "olDaInitialize",         "olDaTerminate",           "olDaGetDASS",
-       "olDaReleaseDASS",       "olDaGetSingleValue",     "olDaPutSingleValue",      "olDaSetDataFlow",
-       "olDaConfig",            "olDaSetChannelListEntry", "olDaSetChannelListSize", "olDaSetRange",
-       "olDaGetRange",          "olDaSetChannelRange",    "olDaGetChannelRange",     "olDaSetChannelType",
-       "olDaGetChannelType",    "olDaGetEncoding",        "olDaGetResolution",       "olDaSetCTMode",
-       "olDaSetClockSource",    "olDaSetGateType",        "olDaSetCascadeMode",      "olDaSetPulseType",
-       "olDaSetMeasureStartEdge", "olDaSetMeasureStopEdge", "olDaSetClockFrequency", "olDaSetPulseWidth",
-       "olDaReadEvents",        "olDaStart",              "olDaStop"});
+  static TVendorBinding b(TVendorLibraryOptions("Oldaapi32.dll"), {"olDaEnumBoards",
+                                                                   "olDaInitialize",
+                                                                   "olDaTerminate",
+                                                                   "olDaGetDASS",
+                                                                   "olDaReleaseDASS",
+                                                                   "olDaGetSingleValue",
+                                                                   "olDaPutSingleValue",
+                                                                   "olDaSetDataFlow",
+                                                                   "olDaConfig",
+                                                                   "olDaSetChannelListEntry",
+                                                                   "olDaSetChannelListSize",
+                                                                   "olDaSetRange",
+                                                                   "olDaGetRange",
+                                                                   "olDaSetChannelRange",
+                                                                   "olDaGetChannelRange",
+                                                                   "olDaSetChannelType",
+                                                                   "olDaGetChannelType",
+                                                                   "olDaGetEncoding",
+                                                                   "olDaGetResolution",
+                                                                   "olDaSetCTMode",
+                                                                   "olDaSetClockSource",
+                                                                   "olDaSetGateType",
+                                                                   "olDaSetCascadeMode",
+                                                                   "olDaSetPulseType",
+                                                                   "olDaSetMeasureStartEdge",
+                                                                   "olDaSetMeasureStopEdge",
+                                                                   "olDaSetClockFrequency",
+                                                                   "olDaSetPulseWidth",
+                                                                   "olDaReadEvents",
+                                                                   "olDaStart",
+                                                                   "olDaStop"});
   return b;
 }
 
@@ -143,7 +168,45 @@ std::uint32_t RawOf(const TPin& p, Extended x) {
   return static_cast<std::uint32_t>(DelphiRound(q));
 }
 
+std::string NumberText(Extended x) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.10g", static_cast<double>(x));
+  return text;
+}
+
+bool NumberOf(const std::string& text, Extended& x) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  while (end && *end == ' ') ++end;
+  if (end == begin || !end || *end != '\0' || !std::isfinite(v)) return false;
+  x = v;
+  return true;
+}
+
 }  // namespace
+
+bool OpenLayerPinDialog(TPin& pin) {
+  TDefault_Dlg dlg;
+  dlg.HelpContext = 0;
+  dlg.SetCaption(pin.Name);
+  dlg.ShowPinBtn(false);
+  std::string low = NumberText(pin.Low), high = NumberText(pin.High), gain = NumberText(pin.Factor);
+  dlg.PropScrollbox->AddRange(Translate("Bereich") + " [min/max]", low, high);
+  dlg.PropScrollbox->AddEdit(Translate("Verstärkung"), gain, 40, 60);
+  if (dlg.ShowModal() != mrOk) return false;
+  Extended lo = 0, hi = 0, g = 0;
+  if (NumberOf(low, lo) && NumberOf(high, hi) && NumberOf(gain, g)) {
+    pin.Low = lo;
+    pin.High = hi;
+    pin.Factor = g;
+  } else {
+    pin.Low = 0;
+    pin.High = 5.0L;
+    pin.Factor = 1.0L;
+  }
+  return true;
+}
 
 void TOpenLayerPort::SetPinCount(int n) {
   n = std::clamp(n, 0, MaxStoredPins);
@@ -290,6 +353,13 @@ void TOpenLayerAnalog::AddKindRows(TPropScrollbox& sheet) {
   sheet.AddSpin("Subsystem #", elementCopy_, 0, 255, 60);
   sheet.AddSpin(Translate("Kanäle"), channelCopy_, 1, 32, 60);
   AddModeRow(sheet);
+  // The framework drops the handler when this dialog is destroyed.
+  if (PinPortDlg())
+    PinPortDlg()->PinEdit->OnConfigure = [](TPinEdit* edit) {
+      if (!edit->SelectedPin) return;
+      OpenLayerPinDialog(*edit->SelectedPin);
+      edit->ShowPin(edit->SelectedPin);
+    };
 }
 
 void TOpenLayerAnalog::ConfigureAnalog(oldaapi::U32 type, bool input) {
@@ -474,8 +544,8 @@ void TOpenLayer_CT::ConfigureSubsystem() {
   OpenSubsystem(5, false);
   const auto& lists = CounterLists();
   const TVendorEntry<Code(U32, U32)>* setters[CounterListCount] = {
-      &SetCTMode, &SetClockSource, &SetGateType, &SetCascadeMode, &SetPulseType, &SetMeasureStartEdge,
-      &SetMeasureStopEdge};
+      &SetCTMode,    &SetClockSource,      &SetGateType,       &SetCascadeMode,
+      &SetPulseType, &SetMeasureStartEdge, &SetMeasureStopEdge};
   for (std::size_t n = 0; n < CounterListCount; ++n)
     setters[n]->Call(-1, SubsystemHandle, lists[n].FirstCode + static_cast<U32>(Lists[n]));
   Config.Call(-1, SubsystemHandle);
@@ -487,7 +557,7 @@ void TOpenLayer_CT::MachEsJetzt() {
   auto& port = Port();
   port.LastSent.resize(3, 0);
   const TVendorEntry<oldaapi::Code(oldaapi::U32, double)>* setters[2] = {&oldaapi::SetClockFrequency,
-                                                                          &oldaapi::SetPulseWidth};
+                                                                         &oldaapi::SetPulseWidth};
   for (std::size_t n = 0; n < 2; ++n) {
     const Extended v = port.Pins[n]->GetValue();
     if (v == port.LastSent[n]) continue;

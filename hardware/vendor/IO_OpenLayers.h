@@ -80,6 +80,9 @@ const std::vector<std::string>& BoardList();
 
 bool LoadOpenLayersLibrary();
 
+// An analog pin's range and gain; texts that are not numbers give 0..5 with gain 1.
+bool OpenLayerPinDialog(TPin& pin);
+
 // Pins are made from the template by count.
 class TOpenLayerPort : public TIOPort {
  public:
@@ -132,9 +135,7 @@ class TOpenLayerDevice : public TIOInterface {
   std::string Praefix() const override { return "DTOL-"; }
   std::string BiboName() const override { return "Data Translation\rOpen Layers"; }
   std::string Beschriftung() const override { return "DT"; }
-  std::vector<std::string> BaseClassNames() const override {
-    return {"TOpenLayerDevice", "TIOInterface", "TIOPort"};
-  }
+  std::vector<std::string> BaseClassNames() const override { return {"TOpenLayerDevice", "TIOInterface", "TIOPort"}; }
   virtual void ConfigureSubsystem() {}
 
  protected:

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLineEdit>
 
 #include "HwFixtures.h"
 #include "Screenshots.h"
@@ -72,13 +73,19 @@ TEST_F(OpenLayersDriver, EachKindConfiguresItsSubsystemAtStartAndReleasesItAtSto
     std::vector<std::string> Start;
     std::vector<std::string> Stop;
   } cases[] = {
-      {&ad, join(join(join({"Initialize DT9800", "GetDASS 1000 0 0"}, analog), {"SetChannelType 101", "GetChannelType"}),
-                 channel),
+      {&ad,
+       join(join(join({"Initialize DT9800", "GetDASS 1000 0 0"}, analog), {"SetChannelType 101", "GetChannelType"}),
+            channel),
        {"ReleaseDASS 11", "Terminate 1000"}},
-      {&da, join(join({"Initialize DT9800", "GetDASS 1000 1 0"}, analog), channel),
+      {&da,
+       join(join({"Initialize DT9800", "GetDASS 1000 1 0"}, analog), channel),
        {"ReleaseDASS 11", "Terminate 1000"}},
-      {&dout, {"Initialize DT9800", "GetDASS 1000 3 2", "SetDataFlow 801", "Config"}, {"ReleaseDASS 11", "Terminate 1000"}},
-      {&din, {"Initialize DT9800", "GetDASS 1000 2 0", "SetDataFlow 801", "Config"}, {"ReleaseDASS 11", "Terminate 1000"}},
+      {&dout,
+       {"Initialize DT9800", "GetDASS 1000 3 2", "SetDataFlow 801", "Config"},
+       {"ReleaseDASS 11", "Terminate 1000"}},
+      {&din,
+       {"Initialize DT9800", "GetDASS 1000 2 0", "SetDataFlow 801", "Config"},
+       {"ReleaseDASS 11", "Terminate 1000"}},
       {&ct,
        {"Initialize DT9800", "GetDASS 1000 5 0", "olDaSetCTMode 701", "olDaSetClockSource 402", "olDaSetGateType 503",
         "olDaSetCascadeMode 901", "olDaSetPulseType 601", "olDaSetMeasureStartEdge 752", "olDaSetMeasureStopEdge 753",
@@ -123,8 +130,8 @@ TEST_F(OpenLayersDriver, ADConvertsByEncodingAndResolutionThenDividesByTheGain) 
     int Reading;
     int Raw;
     double Gain;
-  } cases[] = {{201, 12, 0, 2048, 1.0},    {201, 12, 4095, 2047, 1.0},  {200, 12, 100, 100, 1.0},
-               {200, 12, 4095, 4095, 2.0}, {201, 16, 0, 32768, 1.0},    {201, 40, -1, 65535, 1.0},
+  } cases[] = {{201, 12, 0, 2048, 1.0},    {201, 12, 4095, 2047, 1.0}, {200, 12, 100, 100, 1.0},
+               {200, 12, 4095, 4095, 2.0}, {201, 16, 0, 32768, 1.0},   {201, 40, -1, 65535, 1.0},
                {201, 0, 1234, 0, 1.0},     {200, 12, 1000, 1000, 0.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Encoding << " " << c.Resolution << " " << c.Reading);
@@ -359,6 +366,36 @@ TEST_F(OpenLayersDriver, ADDialogSetsChannelsAndDifferentialMode) {
   EXPECT_EQ(d.BoardName, "DT9800");
   EXPECT_TRUE(d.DifferentialMode());
   EXPECT_EQ(d.Ports[0]->Pins.size(), 8u);
+}
+
+TEST_F(OpenLayersDriver, PinDialogSetsRangeAndGainOrResetsOnText) {
+  const struct {
+    const char* Low;
+    const char* High;
+    const char* Gain;
+    double ExpectLow, ExpectHigh, ExpectGain;
+  } cases[] = {{"-2.5", "7", "4", -2.5, 7, 4}, {"-1", "x", "2", 0, 5, 1}, {"", "1", "1", 0, 5, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.High);
+    TOpenLayer_DA da;
+    TPin& pin = *da.Ports[0]->Pins[1];
+    TModalScript modal;
+    modal.Then([&](QDialog& dialog) {
+      EXPECT_EQ(dialog.windowTitle().toStdString(), "Analog OUT 1");
+      const auto edits = dialog.findChildren<QLineEdit*>();
+      EXPECT_EQ(edits.size(), 3);
+      if (edits.size() == 3) {
+        edits[0]->setText(c.Low);
+        edits[1]->setText(c.High);
+        edits[2]->setText(c.Gain);
+      }
+      return mrOk;
+    });
+    ASSERT_TRUE(OpenLayerPinDialog(pin));
+    EXPECT_EQ(pin.Low, c.ExpectLow);
+    EXPECT_EQ(pin.High, c.ExpectHigh);
+    EXPECT_EQ(pin.Factor, c.ExpectGain);
+  }
 }
 
 class OpenLayersWithoutLibrary : public VendorDriverTest {};

@@ -65,7 +65,8 @@ std::int32_t olDaEnumBoards(Callback callback, void* record) {
 std::int32_t olDaInitialize(const char* name, U32* device) {
   Log("Initialize %s\n", name);
   int n = -1;
-  if (std::sscanf(name, "DT%d", &n) == 1 && n >= 9800 && n < 9800 + gModel.Boards) *device = 0x1000 + static_cast<U32>(n - 9800);
+  if (std::sscanf(name, "DT%d", &n) == 1 && n >= 9800 && n < 9800 + gModel.Boards)
+    *device = 0x1000 + static_cast<U32>(n - 9800);
   else *device = 0;
   return *device ? 0 : 1;
 }
@@ -142,10 +143,10 @@ std::int32_t olDaGetResolution(U32, U32* bits) {
   *bits = gModel.Resolution;
   return 0;
 }
-#define FAKE_CT_SETTER(fn)            \
-  std::int32_t fn(U32, U32 code) {    \
-    Log(#fn " %u\n", code);           \
-    return 0;                         \
+#define FAKE_CT_SETTER(fn)         \
+  std::int32_t fn(U32, U32 code) { \
+    Log(#fn " %u\n", code);        \
+    return 0;                      \
   }
 FAKE_CT_SETTER(olDaSetCTMode)
 FAKE_CT_SETTER(olDaSetClockSource)
