@@ -18,6 +18,7 @@
 #include "hardware/vendor/IO_Meilhaus_DIO.h"
 #include "hardware/vendor/IO_Meilhaus_IDS.h"
 #include "hardware/vendor/IO_Meilhaus_ME4600.h"
+#include "hardware/vendor/IO_OpenLayers.h"
 #include "hardware/vendor/IO_PMD.h"
 #include "hardware/vendor/IO_PMD_RedLab.h"
 #include "hardware/vendor/IO_Phidgets.h"
@@ -72,6 +73,11 @@ void RegisterVendorDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TDEDITEC_ReadDI>("TDEDITEC_ReadDI");
   registry.RegisterClass<TDEDITEC_WriteDO>("TDEDITEC_WriteDO");
   registry.RegisterClass<TDEDITEC_Timeout>("TDEDITEC_Timeout");
+  registry.RegisterClass<TOpenLayer_AD>("TOpenLayer_AD");
+  registry.RegisterClass<TOpenLayer_DA>("TOpenLayer_DA");
+  registry.RegisterClass<TOpenLayer_DOUT>("TOpenLayer_DOUT");
+  registry.RegisterClass<TOpenLayer_DIN>("TOpenLayer_DIN");
+  registry.RegisterClass<TOpenLayer_CT>("TOpenLayer_CT");
   registry.RegisterClass<TBMC_PC20>("TBMC_PC20");
   registry.RegisterClass<TBMCMEMADFO>("TBMCMEMADFO");
   registry.RegisterClass<TBMC_AD25A>("TBMC_AD25A");

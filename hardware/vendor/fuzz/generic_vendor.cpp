@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 
 #include "hardware/vendor/IO_DEDITEC.h"
 #include "hardware/vendor/IO_ETDL.h"
+#include "hardware/vendor/IO_OpenLayers.h"
 #include "hardware/vendor/IO_Quancom.h"
 #include "hardware/vendor/IO_Wasco.h"
 #include "hardware/vendor/VendorLibraries.h"
@@ -23,18 +25,20 @@ struct TRig {
   TRig() {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
     if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
-    for (const char* fake : {FAKE_QLIB32, FAKE_DELIB, FAKE_ETDL, FAKE_WASCO}) StageFakeVendor(fake);
+    for (const char* fake : {FAKE_QLIB32, FAKE_DELIB, FAKE_ETDL, FAKE_WASCO, FAKE_OLDAAPI32}) StageFakeVendor(fake);
     LoadQLIB32Library();
     LoadDelibLibrary();
     LoadETDLLibrary();
     LoadWascoLibrary();
+    LoadOpenLayersLibrary();
     Qlib = std::make_unique<TFakeVendor>(qlib::Binding().Module());
     Delib = std::make_unique<TFakeVendor>(delib::Binding().Module());
     Etdl = std::make_unique<TFakeVendor>(ETDLBinding().Module());
     Wasco = std::make_unique<TFakeVendor>(WascoBinding().Module());
+    Oldaapi = std::make_unique<TFakeVendor>(oldaapi::Binding().Module());
   }
   TVirtualClockScope Clock{0};
-  std::unique_ptr<TFakeVendor> Qlib, Delib, Etdl, Wasco;
+  std::unique_ptr<TFakeVendor> Qlib, Delib, Etdl, Wasco, Oldaapi;
 };
 
 std::uint32_t Take(const std::uint8_t*& data, std::size_t& size, std::size_t n) {
@@ -63,7 +67,8 @@ void Cycles(TIOInterface& d, int n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static TRig rig;
-  for (const auto* f : {rig.Qlib.get(), rig.Delib.get(), rig.Etdl.get(), rig.Wasco.get()}) f->Reset();
+  for (const auto* f : {rig.Qlib.get(), rig.Delib.get(), rig.Etdl.get(), rig.Wasco.get(), rig.Oldaapi.get()})
+    f->Reset();
   ResetDEDITECRoundRobin();
   etdl::ResetRequestLock();
   wasco::ResetHandles();
@@ -100,6 +105,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_cast<TDEDITEC_DAPort&>(dda.DPort()).Range = static_cast<int>(Take(data, size, 1));
   dda.Ports[0]->Pins[0]->SetValue(AnyValue(data, size));
   Cycles(dda, 2);
+
+  // Open Layers: any board count, resolution 0..64, encoding, reading, range and channel count.
+  rig.Oldaapi->Script("boards", static_cast<std::int32_t>(Take(data, size, 2) & 0x3FF));
+  rig.Oldaapi->Script("resolution", static_cast<std::int32_t>(Take(data, size, 1) % 65));
+  rig.Oldaapi->Script("encoding", static_cast<std::int32_t>(Take(data, size, 1) & 1) + 200);
+  rig.Oldaapi->Script("value", static_cast<std::int32_t>(Take(data, size, 4)));
+  rig.Oldaapi->Script("channelrangefails", static_cast<std::int32_t>(Take(data, size, 1) & 1));
+  const double range[2] = {static_cast<double>(AnyValue(data, size)), static_cast<double>(AnyValue(data, size))};
+  rig.Oldaapi->Script("range", range, 16);
+  TOpenLayer_AD oad;
+  TOpenLayer_DA oda;
+  for (TOpenLayerDevice* d : std::initializer_list<TOpenLayerDevice*>{&oad, &oda}) {
+    d->BaseAddress = 1;
+    d->BoardName = "DT9800";
+    d->Port().SetPinCount(static_cast<int>(Take(data, size, 1) % 33));
+    d->RebuildPinList();
+    for (auto& p : d->Ports[0]->Pins) p->Factor = AnyValue(data, size);
+    if (!d->Ports[0]->Pins.empty()) d->Ports[0]->Pins[0]->SetValue(AnyValue(data, size));
+    Cycles(*d, 2);
+  }
 
   // ETDL: any analog reading, any address text.
   const std::uint32_t value = Take(data, size, 4);

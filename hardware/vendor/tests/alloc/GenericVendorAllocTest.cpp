@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "hardware/vendor/IO_DEDITEC.h"
 #include "hardware/vendor/IO_ETDL.h"
+#include "hardware/vendor/IO_OpenLayers.h"
 #include "hardware/vendor/IO_Quancom.h"
 #include "hardware/vendor/IO_Wasco.h"
 #include "hardware/vendor/VendorLibraries.h"
@@ -42,6 +43,10 @@ std::function<std::unique_ptr<TIOInterface>()> Make(int id) {
     if constexpr (std::is_base_of_v<TQuancomInterface, T>) d->CardId = id;
     if constexpr (std::is_base_of_v<TDEDITECInterface, T>) d->ModuleId = id;
     if constexpr (std::is_same_v<T, TWasco>) d->BaseAddress = static_cast<std::uint16_t>(id);
+    if constexpr (std::is_base_of_v<TOpenLayerDevice, T>) {
+      d->BaseAddress = static_cast<std::uint16_t>(id);
+      d->BoardName = "DT9800";
+    }
     return d;
   };
 }
@@ -70,6 +75,18 @@ std::vector<TAllocCase> Cases() {
       {"ETDL ReadAI", Make<TETDL_ReadAI>(0), none, 0, 1000 * 10.0},
       // The clock toggles every cycle; no waits.
       {"Wasco", Make<TWasco>(1), [](TIOInterface& d, int i) { d.Ports[0]->Pins.back()->SetLogic(i % 2 == 0); }, 0, 0},
+      // 1 ms after every single-value call: eight A/D channels, two changing D/A channels,
+      // a changing output word, the input word, a changing frequency and the count.
+      {"Open Layers A/D", Make<TOpenLayer_AD>(1), none, 1000 * 8.0, 0},
+      {"Open Layers D/A", Make<TOpenLayer_DA>(1),
+       [](TIOInterface& d, int i) {
+         for (auto& p : d.Ports[0]->Pins) p->SetValue((i % 200) / 10.0L - 10);
+       },
+       1000 * 2.0, 0},
+      {"Open Layers DOUT", Make<TOpenLayer_DOUT>(1), counting, 1000 * 1.0, 0},
+      {"Open Layers DIN", Make<TOpenLayer_DIN>(1), none, 1000 * 1.0, 0},
+      {"Open Layers CT", Make<TOpenLayer_CT>(1), [](TIOInterface& d, int i) { d.Ports[0]->Pins[0]->SetValue(i); },
+       1000 * 2.0, 0},
   };
 }
 
@@ -80,15 +97,16 @@ class GenericVendorCycles : public ::testing::TestWithParam<bool> {
     ResetDEDITECRoundRobin();
     etdl::ResetRequestLock();
     wasco::ResetHandles();
-    for (const char* fake : {FAKE_QLIB32, FAKE_DELIB, FAKE_ETDL, FAKE_WASCO}) StageFakeVendor(fake);
+    for (const char* fake : {FAKE_QLIB32, FAKE_DELIB, FAKE_ETDL, FAKE_WASCO, FAKE_OLDAAPI32}) StageFakeVendor(fake);
     ASSERT_TRUE(LoadQLIB32Library());
     ASSERT_TRUE(LoadDelibLibrary());
     ASSERT_TRUE(LoadETDLLibrary());
     ASSERT_TRUE(LoadWascoLibrary());
+    ASSERT_TRUE(LoadOpenLayersLibrary());
     const bool silent = GetParam();
     const TFakeVendor qlib(qlib::Binding().Module()), delibFake(delib::Binding().Module()),
-        etdlFake(ETDLBinding().Module()), wascoFake(WascoBinding().Module());
-    for (const TFakeVendor* f : {&qlib, &delibFake, &etdlFake, &wascoFake}) f->Reset();
+        etdlFake(ETDLBinding().Module()), wascoFake(WascoBinding().Module()), olFake(oldaapi::Binding().Module());
+    for (const TFakeVendor* f : {&qlib, &delibFake, &etdlFake, &wascoFake, &olFake}) f->Reset();
     if (silent) {
       qlib.Script("silent", 1);
       delibFake.Script("open", 0);
@@ -96,6 +114,7 @@ class GenericVendorCycles : public ::testing::TestWithParam<bool> {
       etdlFake.Script("digital", 1);
       etdlFake.Script("analog", 1);
       wascoFake.Script("boards", 0);
+      olFake.Script("boards", 0);
     } else {
       const std::int64_t inputs = 0x0123456789ABCDEF;
       qlib.Script("inputs", &inputs, 8);
@@ -105,6 +124,8 @@ class GenericVendorCycles : public ::testing::TestWithParam<bool> {
       etdlFake.Script("inputs", 0x3C);
       const std::int32_t reg[2] = {0, 0x77};
       wascoFake.Script("register", reg, 8);
+      olFake.Script("value", 0x5A5);
+      olFake.Script("events", 99);
     }
   }
   void TearDown() override {
