@@ -1,5 +1,6 @@
 #include "testsupport/classes/EveryClass.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "components/Families.h"
@@ -142,6 +143,13 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
   std::size_t k = 0;
   ForEachHostileSplice(own, [&](const THostileSplice& s) {
     const std::size_t set = k++ % 3;
+    // A stand-in equal to the stored value (an Integer 0 where 0 was stored) gives
+    // the own record, read above with every pin set.
+    const auto stored = own.begin() + static_cast<std::ptrdiff_t>(s.Offset);
+    if (s.Middle && s.Middle->size() == s.ResumeAt - s.Offset && std::equal(s.Middle->begin(), s.Middle->end(), stored)) {
+      ++i;
+      return;
+    }
     check(s.What, pinSets[set], false, [&](TIOBauteil& c) {
       TSplicedStream stream(heads[set], own, s);
       ReadInto(c, stream);
