@@ -221,6 +221,8 @@ void TReader::Read(void* data, std::size_t count) {
 }
 
 std::uint8_t TReader::ReadByte() {
+  // Type bytes and short integers are most of a record: no copy loop for them.
+  if (bufPos_ < bufEnd_) return buf_[bufPos_++];
   std::uint8_t b;
   Read(&b, 1);
   return b;

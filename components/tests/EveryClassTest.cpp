@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "TestOnlyClass.h"
@@ -115,6 +116,39 @@ TEST(RecordFields, HostileTailsKeepEveryOtherFieldAndCutShort) {
   EXPECT_THROW(read("field 4 (raw block) one bits"), EReadError);
   EXPECT_THROW(read("cut before field 0 (Integer)"), EReadError);
   EXPECT_THROW(read("cut inside the last field"), EReadError);
+}
+
+// The damaged-record suite reads the variants in place: each must be byte for
+// byte the built tail behind the same component record, however it is read.
+TEST(RecordFields, SplicesReadAsTheBuiltTails) {
+  TBTTestOnly c;
+  c.AfterConstruction();
+  const TBytes own = OwnFieldsOf(c);
+  const std::vector<THostileTail> tails = HostileTails(own);
+  const TBytes head = ComponentRecord(2, 2, {});
+  std::size_t k = 0;
+  ForEachHostileSplice(own, [&](const THostileSplice& s) {
+    ASSERT_LT(k, tails.size());
+    const THostileTail& t = tails[k++];
+    EXPECT_EQ(s.What, t.What);
+    const TBytes expected = ComponentRecord(2, 2, t.Bytes);
+    TSplicedStream stream(head, own, s);
+    ASSERT_EQ(stream.Size(), static_cast<std::int64_t>(expected.size())) << t.What;
+    // Read in odd-sized steps so pieces are crossed mid-read, then again after a seek back.
+    TBytes got(expected.size());
+    for (std::size_t at = 0; at < got.size(); at += 7)
+      stream.ReadBuffer(got.data() + at, static_cast<std::int64_t>(std::min<std::size_t>(7, got.size() - at)));
+    EXPECT_EQ(got, expected) << t.What;
+    std::uint8_t extra;
+    EXPECT_EQ(stream.Read(&extra, 1), 0);
+    const std::int64_t back = std::min<std::int64_t>(13, stream.Size());
+    stream.Seek(-back, soFromEnd);
+    TBytes last(static_cast<std::size_t>(back));
+    stream.ReadBuffer(last.data(), back);
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), expected.end() - back)) << t.What;
+    EXPECT_THROW(stream.Seek(-1, soFromBeginning), EStreamError);
+  });
+  EXPECT_EQ(k, tails.size());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "testsupport/classes/EveryClass.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "components/Families.h"
@@ -98,44 +99,60 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
   const TBytes own = OwnFieldsOf(*sample);
   const std::pair<int, int> ownPins{sample->InputCount, sample->OutputCount};
 
-  struct TCase {
-    std::string What;
-    std::pair<int, int> Pins;
-    const TBytes* Tail;
-  };
-  std::vector<TCase> cases{{"own fields", ownPins, &own}};
-  for (int inputs : {0, 1, 40})
-    for (int outputs : {0, 1, 40}) cases.push_back({"own fields", {inputs, outputs}, &own});
   // A damaged field and the header's pin counts are read independently, so each
-  // tail goes with one of the three pin sets in turn: a field of three or more
-  // damaged forms (every kind but a boolean) meets all three, and records of hundreds of fields (the
-  // hardware interfaces with their ports) stay within a few seconds.
-  const std::vector<THostileTail> hostile = HostileTails(own);
+  // damaged tail goes with one of the three pin sets in turn: a field of three or
+  // more damaged forms (every kind but a boolean) meets all three. The tails are
+  // read in place, never built, so records of hundreds of fields (the hardware
+  // interfaces with their ports) stay within a few seconds.
   const std::pair<int, int> pinSets[] = {ownPins, {0, 0}, {40, 40}};
-  for (std::size_t i = 0; i < hostile.size(); ++i)
-    cases.push_back({hostile[i].What, pinSets[i % 3], &hostile[i].Bytes});
+  const TBytes heads[] = {ComponentRecord(ownPins.first, ownPins.second, {}), ComponentRecord(0, 0, {}),
+                          ComponentRecord(40, 40, {})};
+  std::vector<std::pair<int, int>> ownFieldPins{ownPins};
+  for (int inputs : {0, 1, 40})
+    for (int outputs : {0, 1, 40}) ownFieldPins.push_back({inputs, outputs});
+  std::size_t hostileCount = 0;
+  ForEachHostileSplice(own, [&](const THostileSplice&) { ++hostileCount; });
 
   // Every case is read and checked, but running, saving and painting a sheet
   // costs several times the read: a driver with dozens of ports has tens of
   // thousands of cases, so beyond kRunAll of them an evenly spread share runs.
   // The stride is never a multiple of three, so the runs meet all pin sets.
   constexpr std::size_t kRunAll = 1000;
-  std::size_t stride = (cases.size() + kRunAll - 1) / kRunAll;
+  std::size_t stride = (ownFieldPins.size() + hostileCount + kRunAll - 1) / kRunAll;
   if (stride > 1 && stride % 3 == 0) ++stride;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const TCase& c = cases[i];
-    SCOPED_TRACE(name + ", " + c.What + ", pins " + std::to_string(c.Pins.first) + "/" + std::to_string(c.Pins.second));
+  std::size_t i = 0;
+  const auto check = [&](const std::string& what, std::pair<int, int> pins, bool isOwn, auto&& read) {
+    const std::size_t index = i++;
+    SCOPED_TRACE(name + ", " + what + ", pins " + std::to_string(pins.first) + "/" + std::to_string(pins.second));
     std::unique_ptr<TIOBauteil> component = CreateComponent(name, registry);
     try {
-      ReadInto(*component, ComponentRecord(c.Pins.first, c.Pins.second, *c.Tail));
+      read(*component);
     } catch (const EStreamError& e) {
-      if (c.Tail == &own && c.Pins == ownPins) ADD_FAILURE() << "its own record is rejected: " << e.what();
-      continue;
+      if (isOwn && pins == ownPins) ADD_FAILURE() << "its own record is rejected: " << e.what();
+      return;
     }
     ExpectWithinThePins(*component);
     // The own record with every pin set always runs (the first ten cases).
-    if (i >= 10 && i % stride != 0) continue;
+    if (index >= ownFieldPins.size() && index % stride != 0) return;
     TClassRig rig(std::move(component));
     RunSaveAndPaint(rig, folder / "Project_Default.set");
-  }
+  };
+  for (const auto& pins : ownFieldPins)
+    check("own fields", pins, true,
+          [&](TIOBauteil& c) { ReadInto(c, ComponentRecord(pins.first, pins.second, own)); });
+  std::size_t k = 0;
+  ForEachHostileSplice(own, [&](const THostileSplice& s) {
+    const std::size_t set = k++ % 3;
+    // A stand-in equal to the stored value (an Integer 0 where 0 was stored) gives
+    // the own record, read above with every pin set.
+    const auto stored = own.begin() + static_cast<std::ptrdiff_t>(s.Offset);
+    if (s.Middle && s.Middle->size() == s.ResumeAt - s.Offset && std::equal(s.Middle->begin(), s.Middle->end(), stored)) {
+      ++i;
+      return;
+    }
+    check(s.What, pinSets[set], false, [&](TIOBauteil& c) {
+      TSplicedStream stream(heads[set], own, s);
+      ReadInto(c, stream);
+    });
+  });
 }

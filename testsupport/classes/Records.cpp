@@ -1,6 +1,8 @@
 #include "testsupport/classes/Records.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <limits>
 
 #include "core/Bauteil.h"
@@ -19,13 +21,6 @@ TBytes Written(Fn&& write) {
     write(w);
   }
   return Bytes(m);
-}
-
-TBytes Join(const TBytes& head, const TBytes& middle, const TBytes& tail) {
-  TBytes out = head;
-  out.insert(out.end(), middle.begin(), middle.end());
-  out.insert(out.end(), tail.begin(), tail.end());
-  return out;
 }
 
 std::uint32_t LittleEndian32(const TBytes& b, std::size_t at) {
@@ -188,19 +183,90 @@ std::vector<TFieldShape> FieldShapes(const TBytes& fields) {
   return shapes;
 }
 
-std::vector<THostileTail> HostileTails(const TBytes& fields) {
-  std::vector<THostileTail> tails;
+void ForEachHostileSplice(const TBytes& fields, const std::function<void(const THostileSplice&)>& visit) {
+  // Integer, Float and String stand-ins are the same for every field of their
+  // kind (the 64 KiB string among them), so they are made once.
+  std::vector<std::pair<std::string, TBytes>> sameForEvery[5];
+  std::vector<std::pair<std::string, TBytes>> ownOfField;
   const std::vector<TFieldShape> shapes = FieldShapes(fields);
+  THostileSplice splice;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
     const TFieldShape& s = shapes[i];
-    const TBytes head(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(s.Offset));
-    const TBytes rest(fields.begin() + static_cast<std::ptrdiff_t>(s.Offset + s.Size), fields.end());
+    const std::vector<std::pair<std::string, TBytes>>* values = &ownOfField;
+    if (s.Kind == TKind::Integer || s.Kind == TKind::Float || s.Kind == TKind::String) {
+      auto& cached = sameForEvery[static_cast<int>(s.Kind)];
+      if (cached.empty()) cached = HostileValues(s, fields);
+      values = &cached;
+    } else {
+      ownOfField = HostileValues(s, fields);
+    }
     const std::string field = "field " + std::to_string(i) + " (" + KindName(s.Kind) + ")";
-    for (const auto& [what, bytes] : HostileValues(s, fields))
-      tails.push_back({field + " " + what, Join(head, bytes, rest)});
-    tails.push_back({"cut before " + field, head});
+    splice.Offset = s.Offset;
+    splice.ResumeAt = s.Offset + s.Size;
+    for (const auto& [what, bytes] : *values) {
+      splice.What = field + " " + what;
+      splice.Middle = &bytes;
+      visit(splice);
+    }
+    splice.What = "cut before " + field;
+    splice.Middle = nullptr;
+    splice.ResumeAt = fields.size();
+    visit(splice);
   }
   if (!shapes.empty() && shapes.back().Size > 1)
-    tails.push_back({"cut inside the last field", TBytes(fields.begin(), fields.end() - 1)});
+    visit({"cut inside the last field", fields.size() - 1, nullptr, fields.size()});
+}
+
+std::vector<THostileTail> HostileTails(const TBytes& fields) {
+  std::vector<THostileTail> tails;
+  ForEachHostileSplice(fields, [&](const THostileSplice& s) {
+    TBytes bytes(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(s.Offset));
+    if (s.Middle) bytes.insert(bytes.end(), s.Middle->begin(), s.Middle->end());
+    bytes.insert(bytes.end(), fields.begin() + static_cast<std::ptrdiff_t>(s.ResumeAt), fields.end());
+    tails.push_back({s.What, std::move(bytes)});
+  });
   return tails;
+}
+
+TSplicedStream::TSplicedStream(const TBytes& head, const TBytes& fields, const THostileSplice& splice) {
+  const auto n = [](std::size_t size) { return static_cast<std::int64_t>(size); };
+  pieces_[0] = {head.data(), n(head.size())};
+  pieces_[1] = {fields.data(), n(splice.Offset)};
+  pieces_[2] = splice.Middle ? TPiece{splice.Middle->data(), n(splice.Middle->size())} : TPiece{nullptr, 0};
+  pieces_[3] = {fields.data() + splice.ResumeAt, n(fields.size() - splice.ResumeAt)};
+  for (const TPiece& p : pieces_) size_ += p.Size;
+}
+
+std::int64_t TSplicedStream::Read(void* buffer, std::int64_t count) {
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  std::int64_t start = 0;  // of the piece
+  for (const TPiece& p : pieces_) {
+    if (done == count) break;
+    const std::int64_t from = pos_ - start;
+    start += p.Size;
+    if (from >= p.Size) continue;
+    const std::int64_t n = std::min(count - done, p.Size - from);
+    std::memcpy(out + done, p.Data + from, static_cast<std::size_t>(n));
+    done += n;
+    pos_ += n;
+  }
+  return done;
+}
+
+std::int64_t TSplicedStream::Write(const void*, std::int64_t) { throw EWriteError("spliced record is read-only"); }
+
+std::int64_t TSplicedStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  const std::int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? pos_ : size_;
+  if (base + offset < 0) throw EStreamError("seek before the start of the record");
+  pos_ = base + offset;
+  return pos_;
+}
+
+void TSplicedStream::SetSize(std::int64_t) { throw EWriteError("spliced record is read-only"); }
+
+void ReadInto(TIOBauteil& c, TStream& stream, std::uint8_t version) {
+  stream.Seek(0, soFromBeginning);
+  TReader r(stream);
+  c.ReadFromStream(stream, r, version);
 }

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/Streams.h"
 
 class TIOBauteil;
 
@@ -46,3 +49,40 @@ struct THostileTail {
 // all zero, all one bits and filled with the Integer limits), then cut short before
 // each field and inside the last byte.
 std::vector<THostileTail> HostileTails(const TBytes& fields);
+
+// One of HostileTails(fields) described instead of built: the fields before
+// `Offset`, then `Middle` (if any), then the fields from `ResumeAt` on. A driver's
+// record of thousands of fields has tens of thousands of variants; built, each
+// would copy the whole record.
+struct THostileSplice {
+  std::string What;
+  std::size_t Offset = 0;
+  const TBytes* Middle = nullptr;
+  std::size_t ResumeAt = 0;
+};
+// Visits the variants HostileTails(fields) returns, in its order. The Middle bytes
+// live until `visit` returns.
+void ForEachHostileSplice(const TBytes& fields, const std::function<void(const THostileSplice&)>& visit);
+
+// A read-only stream over `head` followed by a splice of `fields`, copying none of
+// them; all three must outlive it.
+class TSplicedStream : public TStream {
+ public:
+  TSplicedStream(const TBytes& head, const TBytes& fields, const THostileSplice& splice);
+  std::int64_t Read(void* buffer, std::int64_t count) override;
+  std::int64_t Write(const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t Position() override { return pos_; }
+  std::int64_t Size() override { return size_; }
+  void SetSize(std::int64_t size) override;
+
+ private:
+  struct TPiece {
+    const std::uint8_t* Data;
+    std::int64_t Size;
+  };
+  TPiece pieces_[4];
+  std::int64_t size_ = 0;
+  std::int64_t pos_ = 0;
+};
+void ReadInto(TIOBauteil& c, TStream& stream, std::uint8_t version = kRecordVersion);
