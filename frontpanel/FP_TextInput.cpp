@@ -362,10 +362,7 @@ void TFP_Str_Edit::MarkEdited() { ColourEdit(TextColor ^ 0xFFFFFFu, TextColor); 
 void TFP_Str_Edit::FitFont() { inputs::SetFontPixels(*Edit, Edit->height() - 4, false); }
 
 void TFP_Str_Edit::ElementResized(int, int, int, int) {
-  const int f = FrameWidth(), inner = std::max(0, Height - 2 * f);
-  constexpr int kButton = 17;
-  Button->setGeometry(std::max(f, Width - f - kButton), f, kButton, inner);
-  Edit->setGeometry(f, f, std::max(0, Width - 2 * f - kButton), inner);
+  inputs::PlaceEditAndButton(*Edit, *Button, FrameWidth(), Width, Height);
   FitFont();
 }
 
@@ -409,17 +406,7 @@ bool TFP_Str_Edit::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::FocusIn:
-      // After the edit's own handling, which selects all on a tab into it.
-      static_cast<QObject*>(Edit)->event(event);
-      Edit->deselect();
-      return true;
-    case QEvent::FocusOut: {
-      // Only a move to another control takes the input over, not the window
-      // losing activation or a context menu opening.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ApplyInput();
-      return false;
-    }
+    case QEvent::FocusOut: return inputs::EditFocusEvent(*Edit, event, [this] { ApplyInput(); });
     default: return false;
   }
 }
