@@ -59,6 +59,23 @@ void ReadAreaFont(TReader& r, TFont& font) {
   if (colour >= 0) font.Color = colour;
 }
 
+// The text areas' record after the element's own: size, font, background.
+void WriteAreaRecord(const TFP_Element& e, TWriter& w, const TFont& font, TColor background) {
+  w.WriteInteger(e.Width);
+  w.WriteInteger(e.Height);
+  WriteAreaFont(w, font);
+  w.WriteRawUInt32(static_cast<std::uint32_t>(background));
+}
+
+// Reads it back into the element's size and the font; the background read,
+// negative where the one there is stays.
+TColor ReadAreaRecord(TFP_Element& e, TReader& r, TFont& font) {
+  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
+  e.SetSize(w, h);
+  ReadAreaFont(r, font);
+  return static_cast<TColor>(r.ReadRawUInt32());
+}
+
 void SetAreaFont(QPlainTextEdit& area, const TFont& font, TColor background) {
   area.setFont(ToQFont(font));
   inputs::SetPaletteColours(area, background, font.Color);
@@ -173,18 +190,12 @@ void TASCII_Display::HotkeyDown(THotkey* hotkey) {
 
 void TASCII_Display::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
-  WriteAreaFont(w, TextFont);
-  w.WriteRawUInt32(static_cast<std::uint32_t>(AreaColor));
+  WriteAreaRecord(*this, w, TextFont, AreaColor);
 }
 
 void TASCII_Display::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  SetSize(w, h);
-  ReadAreaFont(r, TextFont);
-  if (const auto background = static_cast<TColor>(r.ReadRawUInt32()); background >= 0) AreaColor = background;
+  if (const TColor background = ReadAreaRecord(*this, r, TextFont); background >= 0) AreaColor = background;
   ApplyFont();
   update();
 }
@@ -285,18 +296,12 @@ bool TTastatur::eventFilter(QObject* watched, QEvent* event) {
 
 void TTastatur::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
-  WriteAreaFont(w, TextFont);
-  w.WriteRawUInt32(static_cast<std::uint32_t>(HintergrundFarbe));
+  WriteAreaRecord(*this, w, TextFont, HintergrundFarbe);
 }
 
 void TTastatur::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  SetSize(w, h);
-  ReadAreaFont(r, TextFont);
-  if (const auto background = static_cast<TColor>(r.ReadRawUInt32()); background >= 0) SetHintergrundFarbe(background);
+  if (const TColor background = ReadAreaRecord(*this, r, TextFont); background >= 0) SetHintergrundFarbe(background);
   ApplyFont();
   update();
 }
