@@ -249,15 +249,7 @@ bool THexInput::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
 // ---- numeric input ----
 
 TNumEingabe::TNumEingabe() : Edit(new QLineEdit(this)), Button(NewReturnButton(this, [this] { ApplyInput(); })) {
-  BevelOuter = panel::bvLowered;
-  BevelWidth = 1;
-  BorderWidth = 0;
-  HintergrundFarbe = 0;
-  Edit->setFrame(false);
-  Edit->installEventFilter(this);
-  QObject::connect(Edit, &QLineEdit::textChanged, [this] { MarkModified(); });
-  panel::PassDoubleClicks(*Edit, [this] { ElementDblClick(); });
-  panel::PassDoubleClicks(*Button, [this] { ElementDblClick(); });
+  inputs::FrameEditAndButton(*this, *Edit, *Button, [this] { MarkModified(); });
   Hint = ByLanguage("Numerische Eingabe", "Numeric input", "Entr\u00e9e num\u00e9rique");
   panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= NUL", "= RST"});
   SetSize(96, 21);

@@ -329,15 +329,7 @@ bool TTastatur::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
 // ---- text input ----
 
 TFP_Str_Edit::TFP_Str_Edit() : Edit(new QLineEdit(this)), Button(NewReturnButton(this, [this] { ApplyInput(); })) {
-  BevelOuter = panel::bvLowered;
-  BevelWidth = 1;
-  BorderWidth = 0;
-  HintergrundFarbe = 0;
-  Edit->setFrame(false);
-  Edit->installEventFilter(this);
-  QObject::connect(Edit, &QLineEdit::textChanged, [this] { MarkEdited(); });
-  panel::PassDoubleClicks(*Edit, [this] { ElementDblClick(); });
-  panel::PassDoubleClicks(*Button, [this] { ElementDblClick(); });
+  inputs::FrameEditAndButton(*this, *Edit, *Button, [this] { MarkEdited(); });
   Hint = ByLanguage("Texteingabe", "Text input", "Entr\u00e9e texte");
   panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR", "= RST"});
   SetSize(160, 21);

@@ -48,6 +48,22 @@ inline void WriteSingleAreaMap(TFP_Element& e, TStringList& lines) {
   lines.Add("</map>");
 }
 
+// The sunken frame of an element holding a line edit and its return button:
+// the edit's keys and focus go through the element's event filter, typing calls
+// `edited`, and double clicks on either reach the element.
+template <class Edited>
+void FrameEditAndButton(TPanelElement& e, QLineEdit& edit, QWidget& button, Edited edited) {
+  e.BevelOuter = panel::bvLowered;
+  e.BevelWidth = 1;
+  e.BorderWidth = 0;
+  e.HintergrundFarbe = 0;
+  edit.setFrame(false);
+  edit.installEventFilter(&e);
+  QObject::connect(&edit, &QLineEdit::textChanged, edited);
+  panel::PassDoubleClicks(edit, [&e] { e.ElementDblClick(); });
+  panel::PassDoubleClicks(button, [&e] { e.ElementDblClick(); });
+}
+
 // Lays a line edit and its return button into an element's inner area.
 inline void PlaceEditAndButton(QWidget& edit, QWidget& button, int frame, int width, int height) {
   const int inner = std::max(0, height - 2 * frame);
