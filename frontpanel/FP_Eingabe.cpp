@@ -249,15 +249,7 @@ bool THexInput::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
 // ---- numeric input ----
 
 TNumEingabe::TNumEingabe() : Edit(new QLineEdit(this)), Button(NewReturnButton(this, [this] { ApplyInput(); })) {
-  BevelOuter = panel::bvLowered;
-  BevelWidth = 1;
-  BorderWidth = 0;
-  HintergrundFarbe = 0;
-  Edit->setFrame(false);
-  Edit->installEventFilter(this);
-  QObject::connect(Edit, &QLineEdit::textChanged, [this] { MarkModified(); });
-  panel::PassDoubleClicks(*Edit, [this] { ElementDblClick(); });
-  panel::PassDoubleClicks(*Button, [this] { ElementDblClick(); });
+  inputs::FrameEditAndButton(*this, *Edit, *Button, [this] { MarkModified(); });
   Hint = ByLanguage("Numerische Eingabe", "Numeric input", "Entr\u00e9e num\u00e9rique");
   panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= NUL", "= RST"});
   SetSize(96, 21);
@@ -298,10 +290,7 @@ void TNumEingabe::MarkModified() { ColourEdit(ZeichenFarbe ^ 0xFFFFFFu, ZeichenF
 void TNumEingabe::FitFont() { SetFontPixels(*Edit, Edit->height() - 4, false); }
 
 void TNumEingabe::ElementResized(int, int, int, int) {
-  const int f = FrameWidth(), inner = std::max(0, Height - 2 * f);
-  constexpr int kButton = 17;
-  Button->setGeometry(std::max(f, Width - f - kButton), f, kButton, inner);
-  Edit->setGeometry(f, f, std::max(0, Width - 2 * f - kButton), inner);
+  inputs::PlaceEditAndButton(*Edit, *Button, FrameWidth(), Width, Height);
   FitFont();
 }
 
@@ -346,17 +335,7 @@ bool TNumEingabe::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::FocusIn:
-      // After the edit's own handling, which selects all on a tab into it.
-      static_cast<QObject*>(Edit)->event(event);
-      Edit->deselect();
-      return true;
-    case QEvent::FocusOut: {
-      // Only a move to another control takes the input over, not the window
-      // losing activation or a context menu opening.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ApplyInput();
-      return false;
-    }
+    case QEvent::FocusOut: return inputs::EditFocusEvent(*Edit, event, [this] { ApplyInput(); });
     default:
       return false;
   }

@@ -59,6 +59,23 @@ void ReadAreaFont(TReader& r, TFont& font) {
   if (colour >= 0) font.Color = colour;
 }
 
+// The text areas' record after the element's own: size, font, background.
+void WriteAreaRecord(const TFP_Element& e, TWriter& w, const TFont& font, TColor background) {
+  w.WriteInteger(e.Width);
+  w.WriteInteger(e.Height);
+  WriteAreaFont(w, font);
+  w.WriteRawUInt32(static_cast<std::uint32_t>(background));
+}
+
+// Reads it back into the element's size and the font; the background read,
+// negative where the one there is stays.
+TColor ReadAreaRecord(TFP_Element& e, TReader& r, TFont& font) {
+  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
+  e.SetSize(w, h);
+  ReadAreaFont(r, font);
+  return static_cast<TColor>(r.ReadRawUInt32());
+}
+
 void SetAreaFont(QPlainTextEdit& area, const TFont& font, TColor background) {
   area.setFont(ToQFont(font));
   inputs::SetPaletteColours(area, background, font.Color);
@@ -173,18 +190,12 @@ void TASCII_Display::HotkeyDown(THotkey* hotkey) {
 
 void TASCII_Display::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
-  WriteAreaFont(w, TextFont);
-  w.WriteRawUInt32(static_cast<std::uint32_t>(AreaColor));
+  WriteAreaRecord(*this, w, TextFont, AreaColor);
 }
 
 void TASCII_Display::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  SetSize(w, h);
-  ReadAreaFont(r, TextFont);
-  if (const auto background = static_cast<TColor>(r.ReadRawUInt32()); background >= 0) AreaColor = background;
+  if (const TColor background = ReadAreaRecord(*this, r, TextFont); background >= 0) AreaColor = background;
   ApplyFont();
   update();
 }
@@ -285,18 +296,12 @@ bool TTastatur::eventFilter(QObject* watched, QEvent* event) {
 
 void TTastatur::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
-  WriteAreaFont(w, TextFont);
-  w.WriteRawUInt32(static_cast<std::uint32_t>(HintergrundFarbe));
+  WriteAreaRecord(*this, w, TextFont, HintergrundFarbe);
 }
 
 void TTastatur::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  SetSize(w, h);
-  ReadAreaFont(r, TextFont);
-  if (const auto background = static_cast<TColor>(r.ReadRawUInt32()); background >= 0) SetHintergrundFarbe(background);
+  if (const TColor background = ReadAreaRecord(*this, r, TextFont); background >= 0) SetHintergrundFarbe(background);
   ApplyFont();
   update();
 }
@@ -324,15 +329,7 @@ bool TTastatur::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
 // ---- text input ----
 
 TFP_Str_Edit::TFP_Str_Edit() : Edit(new QLineEdit(this)), Button(NewReturnButton(this, [this] { ApplyInput(); })) {
-  BevelOuter = panel::bvLowered;
-  BevelWidth = 1;
-  BorderWidth = 0;
-  HintergrundFarbe = 0;
-  Edit->setFrame(false);
-  Edit->installEventFilter(this);
-  QObject::connect(Edit, &QLineEdit::textChanged, [this] { MarkEdited(); });
-  panel::PassDoubleClicks(*Edit, [this] { ElementDblClick(); });
-  panel::PassDoubleClicks(*Button, [this] { ElementDblClick(); });
+  inputs::FrameEditAndButton(*this, *Edit, *Button, [this] { MarkEdited(); });
   Hint = ByLanguage("Texteingabe", "Text input", "Entr\u00e9e texte");
   panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR", "= RST"});
   SetSize(160, 21);
@@ -362,10 +359,7 @@ void TFP_Str_Edit::MarkEdited() { ColourEdit(TextColor ^ 0xFFFFFFu, TextColor); 
 void TFP_Str_Edit::FitFont() { inputs::SetFontPixels(*Edit, Edit->height() - 4, false); }
 
 void TFP_Str_Edit::ElementResized(int, int, int, int) {
-  const int f = FrameWidth(), inner = std::max(0, Height - 2 * f);
-  constexpr int kButton = 17;
-  Button->setGeometry(std::max(f, Width - f - kButton), f, kButton, inner);
-  Edit->setGeometry(f, f, std::max(0, Width - 2 * f - kButton), inner);
+  inputs::PlaceEditAndButton(*Edit, *Button, FrameWidth(), Width, Height);
   FitFont();
 }
 
@@ -409,17 +403,7 @@ bool TFP_Str_Edit::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::FocusIn:
-      // After the edit's own handling, which selects all on a tab into it.
-      static_cast<QObject*>(Edit)->event(event);
-      Edit->deselect();
-      return true;
-    case QEvent::FocusOut: {
-      // Only a move to another control takes the input over, not the window
-      // losing activation or a context menu opening.
-      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ApplyInput();
-      return false;
-    }
+    case QEvent::FocusOut: return inputs::EditFocusEvent(*Edit, event, [this] { ApplyInput(); });
     default: return false;
   }
 }

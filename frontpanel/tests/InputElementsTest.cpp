@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <filesystem>
 
+#include "FocusWindow.h"
 #include "PanelFixture.h"
 #include "TestPaths.h"
 #include "core/ui/tests/DialogFixtures.h"
@@ -301,15 +302,10 @@ TEST_F(InputElements, TypingAndEnterTakeTheNumberOverOnce) {
 }
 
 TEST_F(InputElements, LeavingTheEditForAnotherControlTakesTheInputOver) {
-  QWidget window;
-  window.resize(200, 80);
-  auto* n = new TNumEingabe;
-  n->setParent(&window);
-  auto* other = new QLineEdit(&window);
-  other->setGeometry(0, 40, 100, 20);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  TFocusWindow<TNumEingabe> window;
+  ASSERT_TRUE(window.Active());
+  auto* n = window.E;
+  auto* other = window.Other;
   int calls = 0;
   n->OnSetWert = [&](TNumEingabe*) { ++calls; };
   n->Edit->setFocus(Qt::MouseFocusReason);

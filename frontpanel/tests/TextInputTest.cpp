@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 
+#include "FocusWindow.h"
 #include "PanelFixture.h"
 #include "TestPaths.h"
 #include "core/ui/tests/DialogFixtures.h"
@@ -346,15 +347,10 @@ TEST_F(TextInputs, TypedTextIsTakenOverOnlyByEnterTheButtonOrLeaving) {
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(e.CurrentText, "abcd");
 
-  QWidget window;
-  window.resize(200, 80);
-  auto* f = new TFP_Str_Edit;
-  f->setParent(&window);
-  auto* other = new QLineEdit(&window);
-  other->setGeometry(0, 40, 100, 20);
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  TFocusWindow<TFP_Str_Edit> window;
+  ASSERT_TRUE(window.Active());
+  auto* f = window.E;
+  auto* other = window.Other;
   int taken = 0;
   f->OnSetWert = [&](TFP_Str_Edit*) { ++taken; };
   f->Edit->setFocus(Qt::MouseFocusReason);

@@ -36,6 +36,18 @@ std::uint32_t Since(std::uint32_t& tick) {
   return now - tick;
 }
 
+// The line of a running driver whose first port's byte changed since it was
+// last sent, with that byte taken as sent; nullptr when nothing is to go out.
+TCate* ChangedOutput(const TIOInterface& d, std::uint8_t& lastSent, std::uint8_t& data) {
+  if (!d.Running) return nullptr;
+  TCate* c = OpenOf(d);
+  if (!c) return nullptr;
+  data = LowByte(*d.Ports[0]);
+  if (data == lastSent) return nullptr;
+  lastSent = data;
+  return c;
+}
+
 TSpinPropEditor* Spin(TIOInterface& d, const std::string& caption, int& value, int lo, int hi) {
   value = std::clamp(value, lo, hi);
   return d.KonfigDlg->PropScrollbox->AddSpin(caption, value, lo, hi, 120);
@@ -164,12 +176,9 @@ TWR64::TWR64() {
 }
 
 void TWR64::MachEsJetzt() {
-  if (!Running) return;
-  TCate* c = OpenOf(*this);
+  std::uint8_t data = 0;
+  TCate* c = ChangedOutput(*this, LastSent, data);
   if (!c) return;
-  const std::uint8_t data = LowByte(*Ports[0]);
-  if (data == LastSent) return;
-  LastSent = data;
   Send(*c, {static_cast<std::uint8_t>(Device), static_cast<std::uint8_t>(Group), data});
 }
 
@@ -264,12 +273,9 @@ TRelInt::TRelInt() {
 }
 
 void TRelInt::MachEsJetzt() {
-  if (!Running) return;
-  TCate* c = OpenOf(*this);
+  std::uint8_t data = 0;
+  TCate* c = ChangedOutput(*this, LastSent, data);
   if (!c) return;
-  const std::uint8_t data = LowByte(*Ports[0]);
-  if (data == LastSent) return;
-  LastSent = data;
   Send(*c, {0x1B, static_cast<std::uint8_t>(Device), '@', data, 0x00});
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "SerialIoFixtures.h"
+#include "SerialPeer.h"
 #include "core/Platine.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/TestComponents.h"
@@ -15,48 +16,9 @@ namespace {
 
 class SerialIoPeer : public SerialIoTest {};
 
-// Reads the pty's other end on a thread of its own; hands each byte to Take.
-class TModulePeer {
+class TIo88Peer : public TSerialPeer {
  public:
-  explicit TModulePeer(TPty& pty) : pty_(pty) {}
-  virtual ~TModulePeer() { Stop(); }
-  void Begin() { thread_ = std::thread([this] { Run(); }); }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  std::vector<TByteVec> Frames() {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-
- protected:
-  virtual void Take(std::uint8_t b) = 0;
-  void Log(TByteVec frame) {
-    std::lock_guard lock(mutex_);
-    frames_.push_back(std::move(frame));
-  }
-  TPty& pty_;
-
- private:
-  void Run() {
-    while (!stop_) {
-      pollfd p{pty_.Master(), POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
-      std::uint8_t b[256];
-      const ssize_t n = read(pty_.Master(), b, sizeof b);
-      for (ssize_t k = 0; k < n; ++k) Take(b[k]);
-    }
-  }
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<TByteVec> frames_;
-};
-
-class TIo88Peer : public TModulePeer {
- public:
-  using TModulePeer::TModulePeer;
+  using TSerialPeer::TSerialPeer;
 
  protected:
   void Take(std::uint8_t b) override {
@@ -70,9 +32,9 @@ class TIo88Peer : public TModulePeer {
   TByteVec frame_;
 };
 
-class TRelayChainPeer : public TModulePeer {
+class TRelayChainPeer : public TSerialPeer {
  public:
-  using TModulePeer::TModulePeer;
+  using TSerialPeer::TSerialPeer;
   std::atomic<int> BadChecks{0};
 
  protected:

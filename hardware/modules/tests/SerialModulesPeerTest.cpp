@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "SerialIoFixtures.h"
+#include "SerialPeer.h"
 #include "core/Platine.h"
 #include "hardware/modules/IO_DLP.h"
 #include "hardware/modules/IO_SerialModules.h"
@@ -24,56 +25,10 @@ class SerialModulesPeer : public SerialIoTest {
   }
 };
 
-// Serves the pty's other end on a thread of its own: each byte to Take, and
-// Idle every few milliseconds.
-class TPeer {
- public:
-  explicit TPeer(TPty& pty) : pty_(pty) {}
-  virtual ~TPeer() { Stop(); }
-  void Begin() {
-    thread_ = std::thread([this] { Run(); });
-  }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  std::vector<TByteVec> Frames() {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-
- protected:
-  virtual void Take(std::uint8_t b) = 0;
-  virtual void Idle() {}
-  void Log(TByteVec frame) {
-    std::lock_guard lock(mutex_);
-    frames_.push_back(std::move(frame));
-  }
-  TPty& pty_;
-
- private:
-  void Run() {
-    while (!stop_) {
-      pollfd p{pty_.Master(), POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) {
-        Idle();
-        continue;
-      }
-      std::uint8_t b[256];
-      const ssize_t n = read(pty_.Master(), b, sizeof b);
-      for (ssize_t k = 0; k < n; ++k) Take(b[k]);
-    }
-  }
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<TByteVec> frames_;
-};
-
 // Sends its four channels' frames now and then, a DLE ahead of every DLE or ETX inside.
-class TSla1Peer : public TPeer {
+class TSla1Peer : public TSerialPeer {
  public:
-  using TPeer::TPeer;
+  using TSerialPeer::TSerialPeer;
 
  protected:
   void Take(std::uint8_t) override {}
@@ -100,9 +55,9 @@ class TSla1Peer : public TPeer {
 };
 
 // Answers the analog read commands with full scale, the others with one byte.
-class TDlpPeer : public TPeer {
+class TDlpPeer : public TSerialPeer {
  public:
-  using TPeer::TPeer;
+  using TSerialPeer::TSerialPeer;
 
  protected:
   void Take(std::uint8_t b) override {
@@ -112,9 +67,9 @@ class TDlpPeer : public TPeer {
   }
 };
 
-class TK8056Peer : public TPeer {
+class TK8056Peer : public TSerialPeer {
  public:
-  using TPeer::TPeer;
+  using TSerialPeer::TSerialPeer;
   std::atomic<int> BadChecks{0};
 
  protected:

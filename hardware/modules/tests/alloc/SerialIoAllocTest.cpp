@@ -8,6 +8,7 @@
 #include <array>
 #include <mutex>
 
+#include "FastSerialIoTest.h"
 #include "SerialIoFixtures.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "testsupport/platform/FakeDeviceIo.h"
@@ -77,24 +78,7 @@ class TAnsweringBackend : public ISerialBackend {
   TAnsweringDevice* Last = nullptr;
 };
 
-class SerialIoAlloc : public SerialIoTest {
- protected:
-  void SetUp() override {
-    SerialIoTest::SetUp();
-    fast_ = globals::FastMode;
-    globals::FastMode = true;
-  }
-  void TearDown() override {
-    globals::FastMode = fast_;
-    SerialIoTest::TearDown();
-  }
-  std::unique_ptr<TIOInterface> Make(const std::string& cls) {
-    return std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(cls).release()));
-  }
-
- private:
-  bool fast_ = false;
-};
+class SerialIoAlloc : public FastSerialIoTest {};
 
 const char* const kSerialDrivers[] = {"TIO88", "TELVInterface", "TCSI7002", "TM232",
                                       "TSerRelais", "TCompuLab", "TSios", "THTronic_USB_Modul"};

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "FastSerialIoTest.h"
 #include "SerialIoFixtures.h"
 #include "hardware/modules/IO_DLP.h"
 #include "hardware/modules/IO_SerialModules.h"
@@ -100,24 +101,12 @@ class TModuleBackend : public ISerialBackend {
   TModuleDevice* Last = nullptr;
 };
 
-class SerialModulesAlloc : public SerialIoTest {
+class SerialModulesAlloc : public FastSerialIoTest {
  protected:
   void SetUp() override {
-    SerialIoTest::SetUp();
+    FastSerialIoTest::SetUp();
     RegisterVendorDrivers(ClassRegistry());
-    fast_ = globals::FastMode;
-    globals::FastMode = true;
   }
-  void TearDown() override {
-    globals::FastMode = fast_;
-    SerialIoTest::TearDown();
-  }
-  std::unique_ptr<TIOInterface> Make(const std::string& cls) {
-    return std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(cls).release()));
-  }
-
- private:
-  bool fast_ = false;
 };
 
 const std::string_view kIr365 = std::string_view("\x00\x01\x00\x00\x0E\x0B\x00\x00\x00\x01\x00\x00\x00\xE0", 14);
