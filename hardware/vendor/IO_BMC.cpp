@@ -184,7 +184,10 @@ void TBMCMEMPIO::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   DeviceText = Hex(BaseAddress);
-  for (int h = 0; h < 4; ++h) DlgDirection[h] = flags_ & kHalves[h].Mask ? 0 : 1;
+  for (int h = 0; h < 4; ++h) {
+    DlgDirection[h] = flags_ & kHalves[h].Mask ? 0 : 1;
+    directionRows_[h] = nullptr;
+  }
   if (!KonfigDlg) return;
   TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
   sheet.AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
@@ -192,8 +195,21 @@ void TBMCMEMPIO::getKonfigData() {
     static const char* const rows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
     const std::vector<std::string> directions = {Translate("Eingang"), Translate("Ausgang")};
     sheet.AddCaption(Translate("Richtung"));
-    for (int h = 0; h < 4; ++h) sheet.AddCombo(rows[h], DlgDirection[h], directions, 100);
+    for (int h = 0; h < 4; ++h) {
+      directionRows_[h] = sheet.AddCombo(rows[h], DlgDirection[h], directions, 100);
+      directionRows_[h]->OnChange = [this] { DirectionRowsChanged(); };
+    }
   }
+}
+
+void TBMCMEMPIO::DirectionRowsChanged() {
+  int flags = 0x80;
+  for (int h = 0; h < 4; ++h)
+    if (directionRows_[h] && directionRows_[h]->ItemIndex() == 0) flags |= kHalves[h].Mask;
+  SetDirectionFlags(flags);
+  UpdatePorts();
+  SetPinPanelPorts(Ports);
+  RebuildPinList();
 }
 
 void TBMCMEMPIO::setKonfigData() {

@@ -10,6 +10,8 @@
 
 #include "hardware/framework/IO_Framework.h"
 
+class TComboPropEditor;
+
 class TmeMPIO;
 
 enum class TPioHalf : std::uint8_t { A, B, CL, CH };
@@ -98,6 +100,10 @@ class TBMCMEMPIO : public TIOInterface {
   explicit TBMCMEMPIO(const std::string& name);
 
  private:
+  // A changed direction list shows the ports under their new names at once;
+  // Cancel puts the stored directions back with the rest of the record.
+  void DirectionRowsChanged();
+  TComboPropEditor* directionRows_[4] = {};
   std::unique_ptr<TmeMPIO> control_;
   int flags_ = kDefaultFlags;
   TRefreshClock refresh_;

@@ -35,7 +35,7 @@ TEST_F(ActiveXDialogs, MemPioDirectionRowsSetTheFlags) {
   TBMCMEMPIO driver;
   ASSERT_TRUE(driver.HasControl());
   TModalScript modal;
-  modal.Then([](QDialog& dialog) {
+  modal.Then([&driver](QDialog& dialog) {
     const auto combos = dialog.findChildren<QComboBox*>();
     EXPECT_EQ(combos.size(), 4);
     if (combos.size() == 4) {
@@ -46,6 +46,10 @@ TEST_F(ActiveXDialogs, MemPioDirectionRowsSetTheFlags) {
     const auto edits = dialog.findChildren<QLineEdit*>();
     if (!edits.empty()) edits[0]->setText("1A");
     QCoreApplication::processEvents();
+    // The ports change under their new names while the dialog is still open.
+    EXPECT_EQ(driver.DirectionFlags(), 0x91);
+    EXPECT_TRUE(driver.PioPort(TPioHalf::A).IsInput);
+    EXPECT_FALSE(driver.PioPort(TPioHalf::B).IsInput);
     SaveScreenshot(dialog, "mempio-dialog.png");
     return mrOk;
   });
@@ -56,6 +60,25 @@ TEST_F(ActiveXDialogs, MemPioDirectionRowsSetTheFlags) {
   EXPECT_EQ(driver.DirectionFlags(), 0x91);
   EXPECT_EQ(driver.BaseAddress, 0x1A);
   EXPECT_TRUE(Dialogs.Requests.empty());
+}
+
+TEST_F(ActiveXDialogs, MemPioCancelPutsTheDirectionsBack) {
+  activex::RegisterControl(TmeMPIO::ClassIdText, [](void*) { return std::make_unique<TSilentControl>(); });
+  TBMCMEMPIO driver;
+  const int stored = driver.DirectionFlags();
+  TModalScript modal;
+  modal.Then([&driver, stored](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    for (QComboBox* combo : combos) combo->setCurrentIndex(combo->currentIndex() == 0 ? 1 : 0);
+    QCoreApplication::processEvents();
+    EXPECT_NE(driver.DirectionFlags(), stored);
+    return mrCancel;
+  });
+  driver.KonfigDlg = driver.CreateKonfigDialog();
+  driver.getKonfigData();
+  EXPECT_EQ(driver.ExecuteKonfigDialog(), mrCancel);
+  EXPECT_EQ(driver.DirectionFlags(), stored);
+  EXPECT_EQ(driver.PioPort(TPioHalf::A).IsInput, (stored & 0x10) != 0);
 }
 
 TEST_F(ActiveXDialogs, U12PinDialogSetsModeAndSymmetricRange) {
