@@ -128,7 +128,9 @@ class TTimerThread {
         continue;
       }
       if (TSteady::now() < next.At) {
-        wake_.wait_until(lock, next.At);
+        // A copy: a timer started while this waits may grow the heap and move the entry.
+        const TSteady::time_point at = next.At;
+        wake_.wait_until(lock, at);
         continue;
       }
       std::pop_heap(due_.begin(), due_.end(), Later);
