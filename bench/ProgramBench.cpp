@@ -2,6 +2,7 @@
 // LfsrBench, written to project files by the window itself:
 // - BM_OpenStart: each file of 64, 256 and 1,024 banks opened and started in a
 //   fresh window up to its first cycle; the growth from 64 to 1,024 is printed.
+//   First each file is read and written again, which must give its bytes.
 // - BM_RunInProgram: the 64 banks in "Fast" mode, the cycle rate the status
 //   line shows, without state displays, with line states, with line and
 //   component states; against the same circuit run headless in the same run.
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -168,10 +171,30 @@ bool InStep(const TProject& p, const TPlatine& sheet) {
 
 std::map<int, double> gMeanMs;
 
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Read and written again, a project is the file it was read from, byte for byte.
+bool WrittenAsRead(const TProject& p) {
+  const fs::path again = p.File.parent_path() / (p.File.stem().string() + "-again.prj");
+  auto form = NewWindow();
+  const bool same = form->OpenProjectFile(p.File.string()) && form->SaveProjectFile(again.string()) &&
+                    FileBytes(again) == FileBytes(p.File);
+  std::error_code ec;
+  fs::remove(again, ec);
+  return same;
+}
+
 void BM_OpenStart(benchmark::State& state) {
   const int banks = static_cast<int>(state.range(0));
   const TProject& p = Project(banks);
   SetFast(false);
+  if (!WrittenAsRead(p)) {
+    state.SkipWithError("read and written again, the project differs from its file");
+    return;
+  }
   double totalMs = 0;
   for (auto _ : state) {
     state.PauseTiming();

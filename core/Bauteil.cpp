@@ -12,6 +12,7 @@
 #include "core/Segment.h"
 #include "core/Services.h"
 #include "platform/Graphics.h"
+#include "platform/LargePages.h"
 #include "platform/ObjectStream.h"
 
 // ---- TBauteil ----
@@ -97,6 +98,63 @@ constexpr bool kPooledPins = true;
 constexpr bool kPooledPins = true;
 #endif
 
+// Components taken one after the other lie one after the other, each at the
+// start of a cache line, in blocks of large pages: a project opened from a
+// file is then laid out in the order its cycle computes it, and the cycle's
+// first read of each component (its virtual table pointer, run cells and
+// cycle state, which share the first line) walks memory forward through few
+// pages. A freed component's space serves the next one of the same size.
+class TComponentArena {
+ public:
+  static constexpr std::size_t kLine = 64;
+  // Larger objects come from the system; no component class is nearly this large.
+  static constexpr std::size_t kLargest = 16 * 1024;
+
+  static std::size_t Rounded(std::size_t size) { return (size + kLine - 1) / kLine * kLine; }
+
+  void* Take(std::size_t size) {
+    const std::size_t bytes = Rounded(size);
+    std::lock_guard lock(FMutex);
+    if (FreeBlock*& head = FreeList(bytes)) {
+      FreeBlock* block = head;
+      head = block->Next;
+      return block;
+    }
+    if (FLeft < bytes) {
+      FNext = static_cast<std::byte*>(platform::TakeLargePageBlock());
+      FLeft = platform::kLargePageBlockBytes;
+    }
+    void* p = FNext;
+    FNext += bytes;
+    FLeft -= bytes;
+    return p;
+  }
+  void Give(void* p, std::size_t size) noexcept {
+    std::lock_guard lock(FMutex);
+    FreeBlock*& head = FreeList(Rounded(size));
+    auto* block = static_cast<FreeBlock*>(p);
+    block->Next = head;
+    head = block;
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* Next;
+  };
+  FreeBlock*& FreeList(std::size_t bytes) { return FFree[bytes / kLine - 1]; }
+
+  std::mutex FMutex;
+  FreeBlock* FFree[kLargest / kLine] = {};
+  std::byte* FNext = nullptr;
+  std::size_t FLeft = 0;
+};
+
+TComponentArena& ComponentArena() {
+  // Never destroyed, as the pin pool.
+  static auto* arena = new TComponentArena;
+  return *arena;
+}
+
 TPinPool& PinPool() {
   // Never destroyed: pins of objects that outlive main's return still go back.
   static auto* pool = new TPinPool;
@@ -131,6 +189,21 @@ void TBauteilPin::SetText(const std::string& text) {
 // ---- TIOBauteil ----
 
 TIOBauteil::~TIOBauteil() = default;
+
+void* TIOBauteil::operator new(std::size_t size) {
+  if (!kPooledPins || size > TComponentArena::kLargest)
+    return ::operator new (size, std::align_val_t{TComponentArena::kLine});
+  return ComponentArena().Take(size);
+}
+
+void TIOBauteil::operator delete(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kPooledPins || size > TComponentArena::kLargest) {
+    ::operator delete (p, std::align_val_t{TComponentArena::kLine});
+    return;
+  }
+  ComponentArena().Give(p, size);
+}
 
 void TIOBauteil::Init() {
   TBauteil::Init();

@@ -11,8 +11,10 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ClassRegistry.h"
@@ -53,11 +55,37 @@ class TBauteil : public TObject {
   friend class TIOBauteil;
   friend class TPlatine;
   // A component's, while a run links it: where its cells in the run's block
-  // meet, input i's cell the (i+1)th before, output i's cell the ith after.
+  // meet, input i's cell the (i+1)th before, output i's value the ith after.
   // Here, first of all members, it shares the cache line of the object's
   // virtual table pointer, which the call of Calculate reads anyway: a large
   // circuit's cycle is bound by the lines it fetches per component.
   std::byte* FRunCells = nullptr;
+  // With it, how the cycle writes the first outputs: two bits each (see
+  // TIOBauteil::RunOutput), so that an output's cell is its value alone.
+  std::uint64_t FRunOutputs = 0;
+
+ public:
+  // A component's pin counts (segments and texts have none). Here, in the
+  // first cache line, as a gate's cycle reads them.
+  int InputCount = 0;
+  int OutputCount = 0;
+
+ protected:
+  // A class's own state that its Calculate reads and writes every cycle, kept
+  // in the first cache line too (see CycleState).
+  static constexpr std::size_t kCycleStateBytes = 24;
+  template <class T>
+  T& CycleState() {
+    static_assert(sizeof(T) <= kCycleStateBytes && alignof(T) <= 8 && std::is_trivially_copyable_v<T>);
+    return *std::launder(reinterpret_cast<T*>(FCycleState));
+  }
+  template <class T>
+  const T& CycleState() const {
+    return const_cast<TBauteil*>(this)->CycleState<T>();
+  }
+
+ private:
+  alignas(8) std::byte FCycleState[kCycleStateBytes] = {};
   bool FIsSegment = false;
 
  public:
@@ -243,14 +271,6 @@ class TInputCell {
   std::uintptr_t FWord = 0;
 };
 
-// What a cycle writes of an output.
-struct TOutputCell {
-  Extended Value = 0;
-  bool Inverted = false;
-  // The output's net has other outputs: a write combines them through the pins.
-  bool Shared = false;
-};
-
 // One pin of a component. The fields a cycle touches come first and share
 // one cache line (the pin is aligned to it): reading an input touches the
 // input's Source, its link and Inverted, then the source's Value; writing an
@@ -341,6 +361,10 @@ class TIOBauteil : public TBauteil {
 
   TIOBauteil() { HelpContext = 1000; X = 300; Y = 300; }
   ~TIOBauteil() override;
+  // Components come from an arena of their own (see Bauteil.cpp), each at
+  // the start of a cache line.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
   void Init() override;
 
  private:
@@ -349,8 +373,6 @@ class TIOBauteil : public TBauteil {
  public:
   TFP_Element* PanelElement = nullptr;
   std::string Caption;
-  int InputCount = 0;
-  int OutputCount = 0;
   TRect Body;
   PinList Inputs;
   PinList Outputs;
@@ -452,12 +474,16 @@ class TIOBauteil : public TBauteil {
 
   void SetOutputBit(int i, bool bit) {
     if (FRunCells) {
-      TOutputCell& c = OutCell(i);
-      if (!c.Shared) {
-        level::Set(&c.Value, bit != c.Inverted);
+      const unsigned how = RunOutput(i);
+      if (!(how & kRunOutputShared)) {
+        level::Set(OutCell(i), bit != ((how & kRunOutputInverted) != 0));
         return;
       }
     }
+    SetOutputBitOnPin(i, bit);
+  }
+  // Out of line, so that the cycle's path above is small enough to inline.
+  [[gnu::noinline]] void SetOutputBitOnPin(int i, bool bit) {
     TBauteilPin& p = Out(i);
     Extended level = (bit != p.Inverted) ? 5.0L : 0.0L;
     if (p.Drivers.size() <= 1) {
@@ -472,9 +498,9 @@ class TIOBauteil : public TBauteil {
   }
   void SetOutputValue(int i, Extended v) {
     if (FRunCells) {
-      TOutputCell& c = OutCell(i);
-      if (!c.Shared) {
-        c.Value = c.Inverted ? -v : v;
+      const unsigned how = RunOutput(i);
+      if (!(how & kRunOutputShared)) {
+        *OutCell(i) = (how & kRunOutputInverted) ? -v : v;
         return;
       }
     }
@@ -483,10 +509,10 @@ class TIOBauteil : public TBauteil {
   }
   void SetOutputLogicValue(int i, Extended v) {
     if (FRunCells) {
-      TOutputCell& c = OutCell(i);
-      if (!c.Shared) {
-        if (c.Inverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
-        c.Value = v;
+      const unsigned how = RunOutput(i);
+      if (!(how & kRunOutputShared)) {
+        if (how & kRunOutputInverted) v = v == 5.0L ? 0.0L : v == 0.0L ? 5.0L : -v;
+        *OutCell(i) = v;
         return;
       }
     }
@@ -512,9 +538,17 @@ class TIOBauteil : public TBauteil {
     assert(i >= 0 && i < static_cast<int>(Inputs.size()) && "input index out of range");
     return reinterpret_cast<const TInputCell*>(FRunCells)[-1 - i];
   }
-  TOutputCell& OutCell(int i) {
+  Extended* OutCell(int i) {
     assert(i >= 0 && i < static_cast<int>(Outputs.size()) && "output index out of range");
-    return reinterpret_cast<TOutputCell*>(FRunCells)[i];
+    return reinterpret_cast<Extended*>(FRunCells) + i;
+  }
+  // How a run writes output i: inverted, and shared with other outputs of its
+  // net (then through the pins, which combine them). Outputs past those the
+  // word holds always take the pins' way.
+  static constexpr unsigned kRunOutputInverted = 1, kRunOutputShared = 2;
+  static constexpr int kRunOutputsInWord = 32;
+  unsigned RunOutput(int i) const {
+    return i < kRunOutputsInWord ? static_cast<unsigned>(FRunOutputs >> (2 * i)) & 3u : kRunOutputShared;
   }
   static void WriteSum(TBauteilPin& p, Extended v) {
     if (p.Drivers.size() <= 1) {

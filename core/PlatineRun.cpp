@@ -21,9 +21,6 @@ int NetOf(const TBauteilPin& pin) { return pin.Segment ? pin.Segment->NetNumber 
 // often enough for the user, rarely enough not to cost more than the start.
 constexpr std::size_t kEventStride = 256;
 
-// How many components ahead a cycle fetches a component's first cache line.
-constexpr std::size_t kPrefetchAhead = 8;
-
 std::uint64_t Key(TPoint p) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) |
          static_cast<std::uint32_t>(p.Y);
@@ -333,7 +330,7 @@ constexpr std::align_val_t kCellAlignment{64};
 // alignment of their values.
 std::size_t InputCellBytes(const TIOBauteil& c) {
   const std::size_t bytes = c.Inputs.size() * sizeof(TInputCell);
-  return (bytes + alignof(TOutputCell) - 1) / alignof(TOutputCell) * alignof(TOutputCell);
+  return (bytes + alignof(Extended) - 1) / alignof(Extended) * alignof(Extended);
 }
 
 }  // namespace
@@ -343,7 +340,7 @@ void TPlatine::TCellsFree::operator()(std::byte* p) const { ::operator delete(p,
 void TPlatine::BuildPinCells() {
   ReleasePinCells();
   std::size_t bytes = 0;
-  for (const TIOBauteil* c : FRunCalc) bytes += InputCellBytes(*c) + c->Outputs.size() * sizeof(TOutputCell);
+  for (const TIOBauteil* c : FRunCalc) bytes += InputCellBytes(*c) + c->Outputs.size() * sizeof(Extended);
   if (bytes == 0) return;
   FPinCells.reset(static_cast<std::byte*>(::operator new(bytes, kCellAlignment)));
   std::byte* at = FPinCells.get();
@@ -353,14 +350,17 @@ void TPlatine::BuildPinCells() {
     c->FRunCells = at;
     for (std::size_t i = 0; i < c->Inputs.size(); ++i)
       new (const_cast<TInputCell*>(&c->InCell(static_cast<int>(i)))) TInputCell();
+    c->FRunOutputs = 0;
     for (std::size_t i = 0; i < c->Outputs.size(); ++i) {
       TBauteilPin& pin = *c->Outputs[i];
-      TOutputCell* cell = new (&c->OutCell(static_cast<int>(i))) TOutputCell();
-      cell->Inverted = pin.Inverted;
-      cell->Shared = pin.Drivers.size() > 1;
-      pin.Value.MoveTo(&cell->Value);
+      Extended* cell = new (c->OutCell(static_cast<int>(i))) Extended();
+      pin.Value.MoveTo(cell);
+      if (i >= TIOBauteil::kRunOutputsInWord) continue;
+      const std::uint64_t how = (pin.Inverted ? TIOBauteil::kRunOutputInverted : 0u) |
+                                (pin.Drivers.size() > 1 ? TIOBauteil::kRunOutputShared : 0u);
+      c->FRunOutputs |= how << (2 * i);
     }
-    at += c->Outputs.size() * sizeof(TOutputCell);
+    at += c->Outputs.size() * sizeof(Extended);
   }
   for (TIOBauteil* c : FRunCalc) {
     for (std::size_t i = 0; i < c->Inputs.size(); ++i) {
@@ -378,6 +378,7 @@ void TPlatine::ReleasePinCells() {
     for (auto& pin : c->Inputs) pin->FCell = nullptr;
     for (auto& pin : c->Outputs) pin->Value.Release();
     c->FRunCells = nullptr;
+    c->FRunOutputs = 0;
   }
   FPinCells.reset();
 }
@@ -405,19 +406,10 @@ void TPlatine::SimulationStep() {
   ++CycleCount;
   Clock().AdvanceCycle();
   // Index loop: a driver waiting inside Calculate steps the circuit again.
-  // The components lie wherever they were made; the cache lines a later one
-  // reads first (that of its virtual table pointer and run cells' address,
-  // and a class's own fields, which follow those of TGrundBT) are fetched
-  // while this one computes.
-  const std::size_t n = FRunCalc.size();
-  for (std::size_t i = 0; i < FRunCalc.size(); ++i) {
-    if (i + kPrefetchAhead < n) {
-      const char* next = reinterpret_cast<const char*>(FRunCalc[i + kPrefetchAhead]);
-      __builtin_prefetch(next);
-      __builtin_prefetch(next + sizeof(TGrundBT));
-    }
-    FRunCalc[i]->Calculate();
-  }
+  // No prefetching: components lie in the order they were made (see the
+  // component arena), which for a project read from a file is this order, so
+  // the cycle walks their first cache lines and the run cells forward.
+  for (std::size_t i = 0; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
   RefreshAfterStep();
 }
 

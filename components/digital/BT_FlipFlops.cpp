@@ -60,100 +60,101 @@ void TBTFlipFlop<K>::Paint(TCanvas& canvas) {
 
 template <FlipFlopKind K>
 void TBTFlipFlop<K>::SimStart() {
+  TLevels& L = Levels();
   constexpr TStart s = StartOf(K);
-  Q = s.Q;
-  Master = s.Master;
-  KMaster = false;
-  WriteQ(Q);
+  L.Q = s.Q;
+  L.Master = s.Master;
+  L.KMaster = false;
+  WriteQ(L.Q);
 }
 
 template <FlipFlopKind K>
 void TBTFlipFlop<K>::Calculate() {
+  TLevels& L = Levels();
   if constexpr (K == FlipFlopKind::RSFF) {
-    if (GetInputBit(0)) Q = true;
-    if (GetInputBit(1)) Q = false;
-    WriteQ(Q);
+    if (GetInputBit(0)) L.Q = true;
+    if (GetInputBit(1)) L.Q = false;
+    WriteQ(L.Q);
   } else if constexpr (K == FlipFlopKind::RSFFZ) {
     if (GetInputBit(1)) {
       const bool s = GetInputBit(0), r = GetInputBit(2);
-      if (s && !r) Q = true;
-      if (r && !s) Q = false;
+      if (s && !r) L.Q = true;
+      if (r && !s) L.Q = false;
     }
-    WriteQ(Q);
+    WriteQ(L.Q);
   } else if constexpr (K == FlipFlopKind::DFFZ) {
     const bool d = GetInputBit(0);
-    if (GetInputBit(1)) Q = d;
-    WriteQ(Q);
+    if (GetInputBit(1)) L.Q = d;
+    WriteQ(L.Q);
   } else {
-    // All inputs first, in pin order.
+    // A read has no effect, so the synchronous inputs are read only at the
+    // rising edge that takes them: the D level changes at random from one
+    // flip-flop to the next and costs a mispredicted branch where it is read.
     const bool set = GetInputBit(0);
-    const bool in1 = GetInputBit(1);
     const bool clock = GetInputBit(2);
-    bool in3 = false, reset;
-    if constexpr (K == FlipFlopKind::DFFF) {
-      reset = GetInputBit(3);
-    } else {
-      in3 = GetInputBit(3);
-      reset = GetInputBit(4);
-    }
-    bool a = Q;
+    constexpr int kReset = K == FlipFlopKind::DFFF ? 3 : 4;
+    const bool reset = GetInputBit(kReset);
+    bool a = L.Q;
     if (!set) {
       a = true;
-      if constexpr (K == FlipFlopKind::RSFFF) Master = true;
+      if constexpr (K == FlipFlopKind::RSFFF) L.Master = true;
     }
     if (!reset) {
       a = false;
-      if constexpr (K == FlipFlopKind::RSFFF) Master = false;
+      if constexpr (K == FlipFlopKind::RSFFF) L.Master = false;
     }
     if (set && reset) {
-      if (!clock && PrevClock) {
+      if (!clock && L.PrevClock) {
         if constexpr (K == FlipFlopKind::JKFF) {
-          if (Master && !KMaster) a = true;
-          else if (!Master && KMaster) a = false;
-          else if (Master && KMaster) a = !Q;
+          if (L.Master && !L.KMaster) a = true;
+          else if (!L.Master && L.KMaster) a = false;
+          else if (L.Master && L.KMaster) a = !L.Q;
         } else {
-          a = Master;
+          a = L.Master;
         }
-      } else if (clock && !PrevClock) {
+      } else if (clock && !L.PrevClock) {
         if constexpr (K == FlipFlopKind::RSFFF) {
-          if (in1) Master = true;
-          if (in3) Master = false;
+          if (GetInputBit(1)) L.Master = true;
+          if (GetInputBit(3)) L.Master = false;
         } else if constexpr (K == FlipFlopKind::JKFF) {
-          Master = in1;
-          KMaster = in3;
+          L.Master = GetInputBit(1);
+          L.KMaster = GetInputBit(3);
         } else {
-          Master = in1;
+          L.Master = GetInputBit(1);
         }
       }
     }
-    if (a != Q) WriteQ(a);
-    Q = a;
-    PrevClock = clock;
+    if (a != L.Q) WriteQ(a);
+    L.Q = a;
+    L.PrevClock = clock;
   }
 }
 
 template <FlipFlopKind K>
 void TBTFlipFlop<K>::SaveState(TIniFile& ini, const std::string& sheetName) {
+  TLevels& L = Levels();
   const std::string section = StateSection(sheetName);
-  ini.WriteBool(section, "Q", Q);
-  if constexpr (K == FlipFlopKind::RSFFF || K == FlipFlopKind::DFFF) ini.WriteBool(section, "Qinternal", Master);
+  ini.WriteBool(section, "Q", L.Q);
+  if constexpr (K == FlipFlopKind::RSFFF || K == FlipFlopKind::DFFF) ini.WriteBool(section, "Qinternal", L.Master);
   if constexpr (K == FlipFlopKind::JKFF) {
-    ini.WriteBool(section, "J1internal", Master);
-    ini.WriteBool(section, "K1internal", KMaster);
+    ini.WriteBool(section, "J1internal", L.Master);
+    ini.WriteBool(section, "K1internal", L.KMaster);
   }
 }
 
 template <FlipFlopKind K>
 void TBTFlipFlop<K>::LoadState(TIniFile& ini, const std::string& sheetName, int) {
+  TLevels& L = Levels();
   constexpr TStart s = StartOf(K);
   const std::string section = StateSection(sheetName);
-  Q = ini.ReadBool(section, "Q", s.Q);
-  if constexpr (K == FlipFlopKind::RSFFF || K == FlipFlopKind::DFFF) Master = ini.ReadBool(section, "Qinternal", s.Master);
+  L.Q = ini.ReadBool(section, "Q", s.Q);
+  if constexpr (K == FlipFlopKind::RSFFF || K == FlipFlopKind::DFFF)
+    L.Master = ini.ReadBool(section, "Qinternal", s.Master);
   if constexpr (K == FlipFlopKind::JKFF) {
-    Master = ini.ReadBool(section, "J1internal", false);
-    KMaster = ini.ReadBool(section, "K1internal", false);
+    L.Master = ini.ReadBool(section, "J1internal", false);
+    L.KMaster = ini.ReadBool(section, "K1internal", false);
   }
-  if constexpr (MasterSlave) WriteQ(Q);
+  if constexpr (MasterSlave) WriteQ(L.Q);
 }
 
 template class TBTFlipFlop<FlipFlopKind::RSFF>;

@@ -23,13 +23,18 @@ class TBTFlipFlop final : public TBTDigital {
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
-  // Not reset at start: a clock already high in the first cycle after creation is a rising edge.
-  bool PrevClock = false;
-  bool Q = false;
-  // The level taken in at the last rising edge (the J level on the JK type).
-  bool Master = false;
-  // The JK type's K level taken in at the last rising edge.
-  bool KMaster = false;
+  // The levels a cycle reads and writes, in the component's first cache line.
+  struct TLevels {
+    // Not reset at start: a clock already high in the first cycle after creation is a rising edge.
+    bool PrevClock;
+    bool Q;
+    // The level taken in at the last rising edge (the J level on the JK type).
+    bool Master;
+    // The JK type's K level taken in at the last rising edge.
+    bool KMaster;
+  };
+  TLevels& Levels() { return CycleState<TLevels>(); }
+  const TLevels& Levels() const { return CycleState<TLevels>(); }
 
  private:
   void WriteQ(bool q) {

@@ -3,6 +3,7 @@
 // back into the pins at the stop.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -90,6 +91,81 @@ TEST(RunCells, ADialogWhileRunningInvertsAndAddsPinsThatTheRestartTakes) {
   EXPECT_EQ(chain[1]->Outputs[0]->Value, 0.0L) << "-1 + 1: the inversion counts after the restart";
   EXPECT_EQ(chain[2]->GetInputValue(2), 0.0L);
   sheet.StopSimulation();
+}
+
+// Forty outputs, each written every cycle as its row says.
+class TWideSource : public TGrundBT {
+ public:
+  enum class Kind { Bit, Value, Logic };
+  struct TWrite {
+    Kind How;
+    Extended Value;
+  };
+  static constexpr int kOutputs = 40;
+  void Init() override {
+    TGrundBT::Init();
+    SetOutputCount(kOutputs);
+  }
+  void Calculate() override {
+    for (int i = 0; i < kOutputs; ++i) {
+      const TWrite& w = Writes[static_cast<std::size_t>(i)];
+      switch (w.How) {
+        case Kind::Bit: SetOutputBit(i, w.Value != 0); break;
+        case Kind::Value: SetOutputValue(i, w.Value); break;
+        case Kind::Logic: SetOutputLogicValue(i, w.Value); break;
+      }
+    }
+  }
+  std::array<TWrite, kOutputs> Writes{};
+};
+
+// The cycle keeps how it writes the first outputs beside the cells' address;
+// outputs past those, and outputs sharing their net, go through the pins:
+// every way gives the value the pin rules give.
+TEST(RunCells, InvertedAndSharedOutputsOnEitherSideOfTheThirtySecond) {
+  using K = TWideSource::Kind;
+  struct Row {
+    int Output;
+    K How;
+    Extended Written;
+    bool Inverted;
+    bool Shared;
+    Extended Expected;
+  };
+  const Row rows[] = {
+      {0, K::Bit, 1, false, false, 5},        {1, K::Bit, 1, true, false, 0},     {2, K::Value, 3, true, false, -3},
+      {3, K::Logic, 5, true, false, 0},       {4, K::Logic, 3, true, false, -3},  {5, K::Bit, 0, false, true, 5},
+      {6, K::Value, 2, true, true, -2 + 4},   {31, K::Bit, 0, true, false, 5},    {32, K::Bit, 0, true, false, 5},
+      {33, K::Value, 7, false, false, 7},     {34, K::Logic, 0, true, false, 5},  {36, K::Bit, 0, false, true, 5},
+      {37, K::Value, 1.5L, true, true, 2.5L}, {39, K::Value, -4, true, false, 4},
+  };
+  TPlatine sheet;
+  auto* wide = Place<TWideSource>(sheet, 300, 300);
+  int shared = 0;
+  for (const Row& r : rows) {
+    wide->Writes[static_cast<std::size_t>(r.Output)] = {r.How, r.Written};
+    TBauteilPin& out = *wide->Outputs[static_cast<std::size_t>(r.Output)];
+    out.Inverted = r.Inverted;
+    if (!r.Shared) continue;
+    // A second output on the net, below the wide source in a column and a row of
+    // its own: high for the bit rows, 4 for the value rows.
+    ++shared;
+    auto* other = Place<TTestSource>(sheet, 2000, 2000 + 400 * shared);
+    other->WriteAs = r.How == K::Bit ? TTestSource::Kind::Bit : TTestSource::Kind::Value;
+    other->Bit = true;
+    other->Value = 4;
+    Connect(sheet, End(*other->Outputs[0]), End(out), 1000 + 100 * shared);
+  }
+  sheet.StartSimulation();
+  for (const Row& r : rows)
+    ASSERT_EQ(wide->Outputs[static_cast<std::size_t>(r.Output)]->Drivers.size(), r.Shared ? 2u : 1u) << r.Output;
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    sheet.SimulationStep();
+    for (const Row& r : rows)
+      EXPECT_EQ(Out(*wide, r.Output), r.Expected) << "output " << r.Output << ", cycle " << cycle;
+  }
+  sheet.StopSimulation();
+  for (const Row& r : rows) EXPECT_EQ(Out(*wide, r.Output), r.Expected) << "output " << r.Output << " after the stop";
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(FlipFlops, RsMasterSlaveResetClearsTheMaster) {
   TDrive drive(ff);
   ff.SimStart();
   drive.Bit(0, true).Bit(4, false).Bit(2, false).Step();
-  EXPECT_FALSE(ff.Master);
+  EXPECT_FALSE(ff.Levels().Master);
   drive.Bit(4, true).Bit(1, false).Bit(3, false).Bit(2, true).Step();  // rising, nothing taken
   drive.Bit(2, false).Step();
   EXPECT_EQ(Q(ff), 0.0L);
