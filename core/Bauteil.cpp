@@ -41,76 +41,19 @@ void TBauteil::LoadState(TIniFile&, const std::string&, int) {}
 
 namespace {
 
-// Blocks of pins taken from the system in chunks and kept for the life of the
-// program: a closed project's pins serve the next one. The chunks stay
+// Objects taken one after the other lie one after the other, each at the
+// start of a cache line, in blocks of large pages, kept for the life of the
+// program: a closed project's space serves the next one, a freed object's the
+// next one of its size. A project opened from a file so has its components
+// in the order its cycle computes them, and the cycle's first read of each
+// (its virtual table pointer, run cells and cycle state, which share the
+// first line) walks memory forward through few pages. The blocks stay
 // reachable from here, so leak checkers see them as held, not lost.
-class TPinPool {
- public:
-  void* Take() {
-    std::lock_guard lock(FMutex);
-    if (!FFree) Grow();
-    FreeBlock* block = FFree;
-    FFree = block->Next;
-    return block;
-  }
-  void Give(void* p) noexcept {
-    std::lock_guard lock(FMutex);
-    auto* block = static_cast<FreeBlock*>(p);
-    block->Next = FFree;
-    FFree = block;
-  }
-
- private:
-  struct FreeBlock {
-    FreeBlock* Next;
-  };
-  struct Deleter {
-    void operator()(std::byte* p) const { ::operator delete[](p, std::align_val_t{alignof(TBauteilPin)}); }
-  };
-  static constexpr std::size_t kBlocksPerChunk = 256;
-
-  void Grow() {
-    std::unique_ptr<std::byte[], Deleter> chunk(static_cast<std::byte*>(
-        ::operator new[](sizeof(TBauteilPin) * kBlocksPerChunk, std::align_val_t{alignof(TBauteilPin)})));
-    for (std::size_t i = kBlocksPerChunk; i-- > 0;) {
-      auto* block = reinterpret_cast<FreeBlock*>(chunk.get() + i * sizeof(TBauteilPin));
-      block->Next = FFree;
-      FFree = block;
-    }
-    FChunks.push_back(std::move(chunk));
-  }
-
-  std::mutex FMutex;
-  FreeBlock* FFree = nullptr;
-  std::vector<std::unique_ptr<std::byte[], Deleter>> FChunks;
-};
-
-// The address sanitizer must see each pin freed to catch a use after it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooledPins = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooledPins = false;
-#else
-constexpr bool kPooledPins = true;
-#endif
-#else
-constexpr bool kPooledPins = true;
-#endif
-
-// Components taken one after the other lie one after the other, each at the
-// start of a cache line, in blocks of large pages: a project opened from a
-// file is then laid out in the order its cycle computes it, and the cycle's
-// first read of each component (its virtual table pointer, run cells and
-// cycle state, which share the first line) walks memory forward through few
-// pages. A freed component's space serves the next one of the same size.
-class TComponentArena {
+class TLineArena {
  public:
   static constexpr std::size_t kLine = 64;
   // Larger objects come from the system; no component class is nearly this large.
   static constexpr std::size_t kLargest = 16 * 1024;
-
-  static std::size_t Rounded(std::size_t size) { return (size + kLine - 1) / kLine * kLine; }
 
   void* Take(std::size_t size) {
     const std::size_t bytes = Rounded(size);
@@ -141,6 +84,7 @@ class TComponentArena {
   struct FreeBlock {
     FreeBlock* Next;
   };
+  static std::size_t Rounded(std::size_t size) { return (size + kLine - 1) / kLine * kLine; }
   FreeBlock*& FreeList(std::size_t bytes) { return FFree[bytes / kLine - 1]; }
 
   std::mutex FMutex;
@@ -149,33 +93,49 @@ class TComponentArena {
   std::size_t FLeft = 0;
 };
 
-TComponentArena& ComponentArena() {
-  // Never destroyed, as the pin pool.
-  static auto* arena = new TComponentArena;
+// The address sanitizer must see each object freed to catch a use after it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kArenas = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kArenas = false;
+#else
+constexpr bool kArenas = true;
+#endif
+#else
+constexpr bool kArenas = true;
+#endif
+
+// Never destroyed: objects that outlive main's return still go back.
+// Components and pins apart, so that a cycle's components lie close together.
+TLineArena& ComponentArena() {
+  static auto* arena = new TLineArena;
+  return *arena;
+}
+TLineArena& PinArena() {
+  static auto* arena = new TLineArena;
   return *arena;
 }
 
-TPinPool& PinPool() {
-  // Never destroyed: pins of objects that outlive main's return still go back.
-  static auto* pool = new TPinPool;
-  return *pool;
+void* TakeFrom(TLineArena& arena, std::size_t size) {
+  if (!kArenas || size > TLineArena::kLargest) return ::operator new(size, std::align_val_t{TLineArena::kLine});
+  return arena.Take(size);
+}
+
+void GiveTo(TLineArena& arena, void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kArenas || size > TLineArena::kLargest) {
+    ::operator delete(p, std::align_val_t{TLineArena::kLine});
+    return;
+  }
+  arena.Give(p, size);
 }
 
 }  // namespace
 
-void* TBauteilPin::operator new(std::size_t size) {
-  if (!kPooledPins || size != sizeof(TBauteilPin)) return ::operator new(size, std::align_val_t{alignof(TBauteilPin)});
-  return PinPool().Take();
-}
+void* TBauteilPin::operator new(std::size_t size) { return TakeFrom(PinArena(), size); }
 
-void TBauteilPin::operator delete(void* p, std::size_t size) noexcept {
-  if (!p) return;
-  if (!kPooledPins || size != sizeof(TBauteilPin)) {
-    ::operator delete(p, std::align_val_t{alignof(TBauteilPin)});
-    return;
-  }
-  PinPool().Give(p);
-}
+void TBauteilPin::operator delete(void* p, std::size_t size) noexcept { GiveTo(PinArena(), p, size); }
 
 void TBauteilPin::SetText(const std::string& text) {
   // A text set again every cycle is neither copied nor read as a number again.
@@ -190,20 +150,9 @@ void TBauteilPin::SetText(const std::string& text) {
 
 TIOBauteil::~TIOBauteil() = default;
 
-void* TIOBauteil::operator new(std::size_t size) {
-  if (!kPooledPins || size > TComponentArena::kLargest)
-    return ::operator new (size, std::align_val_t{TComponentArena::kLine});
-  return ComponentArena().Take(size);
-}
+void* TIOBauteil::operator new(std::size_t size) { return TakeFrom(ComponentArena(), size); }
 
-void TIOBauteil::operator delete(void* p, std::size_t size) noexcept {
-  if (!p) return;
-  if (!kPooledPins || size > TComponentArena::kLargest) {
-    ::operator delete (p, std::align_val_t{TComponentArena::kLine});
-    return;
-  }
-  ComponentArena().Give(p, size);
-}
+void TIOBauteil::operator delete(void* p, std::size_t size) noexcept { GiveTo(ComponentArena(), p, size); }
 
 void TIOBauteil::Init() {
   TBauteil::Init();
