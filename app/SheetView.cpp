@@ -41,6 +41,27 @@ bool CanMovePointer() { return QGuiApplication::platformName() != QLatin1String(
 
 }  // namespace
 
+// A template: the state displays call it some hundred thousand times a second,
+// and a std::function of their painting would allocate each time.
+template <class TPaint>
+bool TSheetView::PaintIntoPicture(const TPlatine* sheet, const TRect& bounds, const TPaint& paint) {
+  if (sheet != shown_ || !pictureValid_ || !shown_->Top()->RunDisplay || !(pictureKey_ == PictureKey())) return false;
+  if (!pictureCanvas_) {
+    picturePainter_.begin(&picture_);
+    pictureCanvas_ = std::make_unique<TCanvas>(&picturePainter_);
+    SetCanvasMapping(*pictureCanvas_);
+  }
+  const TPoint a = pictureCanvas_->LPtoDP(bounds.TopLeft()), b = pictureCanvas_->LPtoDP(bounds.BottomRight());
+  const QRect area = QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).normalized().adjusted(-2, -2, 2, 2);
+  // An object out of sight is drawn whole when the picture is made again for
+  // the scrolled or zoomed view: painting it now would only cost time, and on a
+  // large sheet most of the objects that change are out of sight.
+  if (!area.intersects(picture_.rect())) return true;
+  paint(*pictureCanvas_);
+  UpdateTiles(area);
+  return true;
+}
+
 class TSheetView::TLink final : public ISheetView {
  public:
   TLink(TSheetView& view, TPlatine* sheet) : view_(view), sheet_(sheet) {}
@@ -78,8 +99,9 @@ class TSheetView::TLink final : public ISheetView {
   // A component's line or component states, over the picture of the running
   // sheet; a standard component draws only the pins whose level changed.
   void PaintStates(TIOBauteil* c, bool componentStates) {
-    auto* m = dynamic_cast<TMakro*>(c);
+    // Nearly every component is a standard one: its cast alone is tried first.
     auto* g = dynamic_cast<TGrundBT*>(c);
+    auto* m = g ? nullptr : dynamic_cast<TMakro*>(c);
     auto paint = [m, g, componentStates](TCanvas& canvas) {
       if (m) {
         if (componentStates)
@@ -438,25 +460,6 @@ void TSheetView::ForgetPicture() {
 void TSheetView::EndPicturePainting() {
   pictureCanvas_.reset();
   if (picturePainter_.isActive()) picturePainter_.end();
-}
-
-bool TSheetView::PaintIntoPicture(const TPlatine* sheet, const TRect& bounds,
-                                  const std::function<void(TCanvas&)>& paint) {
-  if (sheet != shown_ || !pictureValid_ || !shown_->Top()->RunDisplay || !(pictureKey_ == PictureKey())) return false;
-  if (!pictureCanvas_) {
-    picturePainter_.begin(&picture_);
-    pictureCanvas_ = std::make_unique<TCanvas>(&picturePainter_);
-    SetCanvasMapping(*pictureCanvas_);
-  }
-  const TPoint a = pictureCanvas_->LPtoDP(bounds.TopLeft()), b = pictureCanvas_->LPtoDP(bounds.BottomRight());
-  const QRect area = QRect(QPoint(a.X, a.Y), QPoint(b.X, b.Y)).normalized().adjusted(-2, -2, 2, 2);
-  // An object out of sight is drawn whole when the picture is made again for
-  // the scrolled or zoomed view: painting it now would only cost time, and on a
-  // large sheet most of the objects that change are out of sight.
-  if (!area.intersects(picture_.rect())) return true;
-  paint(*pictureCanvas_);
-  UpdateTiles(area);
-  return true;
 }
 
 namespace {

@@ -163,7 +163,8 @@ class TSheetView final : public QAbstractScrollArea {
   void ForgetPicture();
   // Paints into the picture and shows the rectangle of `bounds` (sheet units);
   // false when there is no picture of this sheet to paint into.
-  bool PaintIntoPicture(const TPlatine* sheet, const TRect& bounds, const std::function<void(TCanvas&)>& paint);
+  template <class TPaint>
+  bool PaintIntoPicture(const TPlatine* sheet, const TRect& bounds, const TPaint& paint);
   void EndPicturePainting();
   // The screen is told about the picture's changes in tiles, each tile once
   // between two paintings: thousands of small rectangles would cost more to

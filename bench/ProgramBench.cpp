@@ -5,7 +5,8 @@
 //   First each file is read and written again, which must give its bytes.
 // - BM_RunInProgram: the 64 banks in "Fast" mode, the cycle rate the status
 //   line shows, without state displays, with line states, with line and
-//   component states; against the same circuit run headless in the same run.
+//   component states; each against the same circuit run headless for as long
+//   right before it.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -228,7 +229,6 @@ BENCHMARK(BM_OpenStart)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisec
 
 constexpr int kRunBanks = 64;
 constexpr int kRunSeconds = 6;
-double gHeadless = 0;
 
 // The same circuit without a window, as BM_Lfsr runs it.
 void BM_Headless(benchmark::State& state) {
@@ -247,10 +247,28 @@ void BM_Headless(benchmark::State& state) {
     state.SkipWithError("a bank differs from the model");
     return;
   }
-  gHeadless = static_cast<double>(cycles) / seconds;
-  state.counters["cycles/s"] = gHeadless;
+  state.counters["cycles/s"] = static_cast<double>(cycles) / seconds;
 }
 BENCHMARK(BM_Headless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The headless rate right before a run in the program, over the same time: the
+// machine's speed drifts, and a figure taken a minute earlier would compare
+// the program with another machine. 0 when a bank differs from the model.
+double HeadlessRateNow(double seconds) {
+  TLfsrCircuit c(kRunBanks, DigitalRegistry());
+  c.Sheet.StartSimulation();
+  std::uint64_t cycles = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  double elapsed = 0;
+  while (elapsed < seconds) {
+    for (int i = 0; i < 1000; ++i) c.Sheet.SimulationStep();
+    cycles += 1000;
+    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  const bool right = c.FirstBankOtherThan(LfsrModel(cycles / TLfsrCircuit::kCyclesPerStep)) < 0;
+  c.Sheet.StopSimulation();
+  return right ? static_cast<double>(cycles) / elapsed : 0;
+}
 
 // The real clock, counting the cycles and timing them from the first one.
 class TCountingClock final : public IClock {
@@ -281,6 +299,7 @@ void BM_RunInProgram(benchmark::State& state) {
   const TProject& p = Project(kRunBanks);
   SetFast(true);
   ForgetStates(p.File);
+  const double headless = HeadlessRateNow(kRunSeconds);
   auto form = NewWindow();
   bool opened = false;
   TCountingClock clock;
@@ -319,7 +338,7 @@ void BM_RunInProgram(benchmark::State& state) {
     return;
   }
   state.counters["cycles/s"] = rate;
-  if (gHeadless > 0) state.counters["of headless"] = rate / gHeadless;
+  if (headless > 0) state.counters["of headless"] = rate / headless;
 }
 BENCHMARK(BM_RunInProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
