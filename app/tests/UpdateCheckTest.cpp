@@ -187,6 +187,9 @@ TEST_F(UpdateServerTest, SearchComparesDatesAndReportsWhatItFinds) {
 
 TEST_F(UpdateServerTest, DownloadsIntoTheProgramFolderAndStartsNothing) {
   TRecordingShell shell;
+  // The main window sets the program's folder, here the test's own: without
+  // it the folder is whatever an earlier test left, or none, the current one.
+  Make();
   auto w = Window(Server());
   w->TargetFolder = globals::ProgramDir;
   w->B_SucheUpdatesClick();

@@ -75,8 +75,9 @@ Status Opened(int i, Handle* h) {
 }
 
 void CopyText(char* out, const char* in, std::size_t capacity) {
-  std::strncpy(out, in, capacity - 1);
-  out[capacity - 1] = '\0';
+  const std::size_t n = std::min(std::strlen(in), capacity - 1);
+  std::memcpy(out, in, n);
+  out[n] = '\0';
 }
 
 }  // namespace
