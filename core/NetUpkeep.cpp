@@ -104,6 +104,8 @@ TSegment* TPlatine::AddSegment(TPoint a, TPoint b) {
 namespace {
 
 // Ranks of work-list segments, the lowest first; each rank waits at most once.
+// A pass sweeps the whole list forward once: a rank ahead of the sweep only
+// waits for it, and only a rank behind it (smaller than any ahead) takes the heap.
 class TRankQueue {
  public:
   explicit TRankQueue(std::size_t n) : FWaiting(n, 0) {}
@@ -111,14 +113,21 @@ class TRankQueue {
     if (r >= FWaiting.size()) FWaiting.resize(r + 1, 0);
     if (FWaiting[r]) return;
     FWaiting[r] = 1;
-    FHeap.push_back(r);
-    std::push_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+    if (r < FSweep) {
+      FHeap.push_back(r);
+      std::push_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+    }
   }
   bool Pop(std::uint32_t& r) {
-    if (FHeap.empty()) return false;
-    std::pop_heap(FHeap.begin(), FHeap.end(), std::greater<>());
-    r = FHeap.back();
-    FHeap.pop_back();
+    if (!FHeap.empty()) {
+      std::pop_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+      r = FHeap.back();
+      FHeap.pop_back();
+    } else {
+      while (FSweep < FWaiting.size() && !FWaiting[FSweep]) ++FSweep;
+      if (FSweep == FWaiting.size()) return false;
+      r = static_cast<std::uint32_t>(FSweep++);
+    }
     FWaiting[r] = 0;
     return true;
   }
@@ -126,6 +135,7 @@ class TRankQueue {
  private:
   std::vector<char> FWaiting;
   std::vector<std::uint32_t> FHeap;
+  std::size_t FSweep = 0;
 };
 
 bool Splits(const TSegment* r, const TSegment* s) {
@@ -278,8 +288,10 @@ void TPlatine::SplitSegmentAt(TSegment* s, TPoint p) {
 }
 
 void TPlatine::TreatFirstPairs(
-    const std::function<bool(const TSegment*, const TSegment*)>& partners,
-    const std::function<void(std::uint32_t, std::uint32_t, std::vector<std::uint32_t>&)>& treat) {
+    bool merging, const std::function<void(std::uint32_t, std::uint32_t, std::vector<std::uint32_t>&)>& treat) {
+  auto partners = [this, merging](const TSegment* a, const TSegment* b) {
+    return merging ? CanMerge(a, b) : Splits(a, b);
+  };
   TWorkState& work = *FWork;
   TRankQueue queue(WorkList.size());
   for (std::uint32_t r = 0; r < WorkList.size(); ++r)
@@ -289,8 +301,11 @@ void TPlatine::TreatFirstPairs(
   for (std::uint32_t r; queue.Pop(r);) {
     if (!work.Live[r]) continue;
     TSegment* a = WorkList[r];
+    // A pin segment merges with nothing.
+    if (merging && a->IsPinSegment()) continue;
     near.clear();
-    work.Index.AppendNear(*a, near);
+    // Ends meeting ends matter only to a merge.
+    std::invoke(merging ? &TWireIndex::AppendNear : &TWireIndex::AppendCrossing, work.Index, *a, near);
     // The index numbers segments by rank: the lowest partner is the first.
     std::uint32_t b = kNone;
     for (std::uint32_t t : near)
@@ -305,8 +320,7 @@ void TPlatine::TreatFirstPairs(
 
 void TPlatine::MergeWires() {
   std::optional<TPoint> lastGoneStart, lastGoneEnd;
-  TreatFirstPairs([this](const TSegment* a, const TSegment* b) { return CanMerge(a, b); },
-                  [&](std::uint32_t ra, std::uint32_t rb, std::vector<std::uint32_t>& again) {
+  TreatFirstPairs(true, [&](std::uint32_t ra, std::uint32_t rb, std::vector<std::uint32_t>& again) {
     TSegment* a = WorkList[ra];
     TSegment* b = WorkList[rb];
     // The absorbed piece's ends still count in this dot pass: the longer
@@ -340,7 +354,7 @@ void TPlatine::MergeWires() {
 }
 
 void TPlatine::SplitWires() {
-  TreatFirstPairs(Splits, [this](std::uint32_t rr, std::uint32_t rs, std::vector<std::uint32_t>& again) {
+  TreatFirstPairs(false, [this](std::uint32_t rr, std::uint32_t rs, std::vector<std::uint32_t>& again) {
     TSegment* r = WorkList[rr];
     TSegment* s = WorkList[rs];
     const auto before = static_cast<std::uint32_t>(WorkList.size());

@@ -307,10 +307,11 @@ class TPlatine {
   bool CanMerge(const TSegment* a, const TSegment* b) const;
   void MergeSegments(TSegment* a, TSegment* b);
   void SplitSegmentAt(TSegment* s, TPoint p);
-  // Again and again: the first work-list segment with a partner and its first
-  // partner are treated (given by rank); `treat` names the ranks of the
-  // segments that may have one now.
-  void TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
+  // Again and again: the first work-list segment with a partner (one it can
+  // merge with, or else one it splits or is split by) and its first partner
+  // are treated (given by rank); `treat` names the ranks of the segments that
+  // may have one now.
+  void TreatFirstPairs(bool merging,
                        const std::function<void(std::uint32_t, std::uint32_t, std::vector<std::uint32_t>&)>& treat);
   void MergeWires();
   void SplitWires();

@@ -246,6 +246,8 @@ void TPlatine::ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader) {
 // ---- selection on the panel ----
 
 void TPlatine::SyncPanelSelection(TBauteil* object, bool value) {
+  // A wire segment has no panel element (and most objects are wire segments).
+  if (object->IsSegment()) return;
   TFP_Element* element = nullptr;
   IPanelDesign* design = nullptr;
   if (auto* m = dynamic_cast<TMakro*>(object)) {

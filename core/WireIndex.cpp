@@ -289,6 +289,11 @@ void TWireIndex::AppendNear(const TSegment& s, std::vector<TId>& out) const {
   const TPoint a = s.Start(), b = s.End();
   AppendEndsAt(a, out);
   if (!(b == a)) AppendEndsAt(b, out);
+  AppendCrossing(s, out);
+}
+
+void TWireIndex::AppendCrossing(const TSegment& s, std::vector<TId>& out) const {
+  const TPoint a = s.Start(), b = s.End();
   if (s.IsVertical())
     AppendMarksBetween(FColumns, s.X1, s.Y1, s.Y2, out);
   else

@@ -40,6 +40,8 @@ class TWireIndex {
   // an end strictly inside s, one with an end of s strictly inside it. The
   // list may hold s itself and a segment more than once.
   void AppendNear(const TSegment& s, std::vector<TId>& out) const;
+  // Those of them that may split s or be split by it: the first kind left out.
+  void AppendCrossing(const TSegment& s, std::vector<TId>& out) const;
 
  private:
   struct TEnds {
