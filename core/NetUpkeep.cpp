@@ -385,8 +385,10 @@ void TPlatine::ApplyDotRule(TSegment* s, std::optional<TPoint> goneStart, std::o
     return CountEndsAt(p) + (gone ? 1 : 0);
   };
   const bool startBefore = s->DotAtStart, endBefore = s->DotAtEnd;
-  rule(count(s->Start()), s->DotAtStart);
-  rule(count(s->End()), s->DotAtEnd);
+  const int atStart = count(s->Start());
+  rule(atStart, s->DotAtStart);
+  // A pin segment's ends are one point.
+  rule(s->End() == s->Start() ? atStart : count(s->End()), s->DotAtEnd);
   if (View && (startBefore != s->DotAtStart || endBefore != s->DotAtEnd)) View->InvalidateObject(s);
 }
 

@@ -296,7 +296,7 @@ template <class Fn>
 void ForEachSheet(TPlatine* s, Fn&& fn) {
   fn(s);
   for (TBauteil* o : s->Objects) {
-    if (IsMacroInstance(o) && o->Sheet && o->Sheet != s) ForEachSheet(o->Sheet, fn);
+    if (o->Sheet && o->Sheet != s && IsMacroInstance(o)) ForEachSheet(o->Sheet, fn);
   }
 }
 
