@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/FlatTable.h"
 #include "core/Platine.h"
+#include "core/WireIndex.h"
 
 namespace {
 
@@ -102,6 +104,8 @@ TSegment* TPlatine::AddSegment(TPoint a, TPoint b) {
 namespace {
 
 // Ranks of work-list segments, the lowest first; each rank waits at most once.
+// A pass sweeps the whole list forward once: a rank ahead of the sweep only
+// waits for it, and only a rank behind it (smaller than any ahead) takes the heap.
 class TRankQueue {
  public:
   explicit TRankQueue(std::size_t n) : FWaiting(n, 0) {}
@@ -109,14 +113,21 @@ class TRankQueue {
     if (r >= FWaiting.size()) FWaiting.resize(r + 1, 0);
     if (FWaiting[r]) return;
     FWaiting[r] = 1;
-    FHeap.push_back(r);
-    std::push_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+    if (r < FSweep) {
+      FHeap.push_back(r);
+      std::push_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+    }
   }
   bool Pop(std::uint32_t& r) {
-    if (FHeap.empty()) return false;
-    std::pop_heap(FHeap.begin(), FHeap.end(), std::greater<>());
-    r = FHeap.back();
-    FHeap.pop_back();
+    if (!FHeap.empty()) {
+      std::pop_heap(FHeap.begin(), FHeap.end(), std::greater<>());
+      r = FHeap.back();
+      FHeap.pop_back();
+    } else {
+      while (FSweep < FWaiting.size() && !FWaiting[FSweep]) ++FSweep;
+      if (FSweep == FWaiting.size()) return false;
+      r = static_cast<std::uint32_t>(FSweep++);
+    }
     FWaiting[r] = 0;
     return true;
   }
@@ -124,6 +135,7 @@ class TRankQueue {
  private:
   std::vector<char> FWaiting;
   std::vector<std::uint32_t> FHeap;
+  std::size_t FSweep = 0;
 };
 
 bool Splits(const TSegment* r, const TSegment* s) {
@@ -133,31 +145,61 @@ bool Splits(const TSegment* r, const TSegment* s) {
 
 }  // namespace
 
+struct TPlatine::TWorkState {
+  std::vector<char> Live;
+  // Numbered by their ranks.
+  TWireIndex Index;
+  // The rank of each live segment by its address, made at the first question
+  // (a pass over a sheet that needs no change asks none) and kept from then on.
+  flat::TAddressMap<TSegment, std::uint32_t> Rank;
+  bool Ranked = false;
+
+  std::uint32_t* FindRank(const std::vector<TSegment*>& list, const TSegment* s) {
+    if (!Ranked) {
+      Rank.Reserve(list.size());
+      for (std::uint32_t r = 0; r < list.size(); ++r)
+        if (Live[r]) Rank.Add(list[r], r);
+      Ranked = true;
+    }
+    return Rank.Find(s);
+  }
+};
+
+void TPlatine::TWorkStateFree::operator()(TWorkState* w) const { delete w; }
+
 void TPlatine::BeginWorkList() {
+  if (!FWork) FWork.reset(new TWorkState);
   // Segments merged away leave Objects at the end, in one pass.
   BeginRemovalBatch();
 }
 
 void TPlatine::AddToWorkList(TSegment* s) {
-  if (!FWork.Rank.emplace(s, static_cast<std::uint32_t>(WorkList.size())).second) return;
+  TWorkState& work = *FWork;
+  if (work.FindRank(WorkList, s)) return;
+  const auto r = static_cast<std::uint32_t>(WorkList.size());
+  work.Rank.Add(s, r);
   WorkList.push_back(s);
-  FWork.Live.push_back(1);
-  FWork.Index.Insert(s);
+  work.Live.push_back(1);
+  work.Index.Insert(*s, r);
 }
 
 void TPlatine::ForgetWorkSegment(TSegment* s) {
-  auto it = FWork.Rank.find(s);
-  if (it == FWork.Rank.end()) return;
-  FWork.Live[it->second] = 0;
-  FWork.Rank.erase(it);
-  FWork.Index.Remove(s);
+  if (!FWork || WorkList.empty()) return;
+  TWorkState& work = *FWork;
+  std::uint32_t* found = work.FindRank(WorkList, s);
+  if (!found) return;
+  const std::uint32_t r = *found;
+  work.Live[r] = 0;
+  work.Rank.Erase(s);
+  work.Index.Remove(r);
 }
 
 void TPlatine::FinishWorkList() {
   WorkList.clear();
-  FWork.Rank.clear();
-  FWork.Live.clear();
-  FWork.Index.Clear();
+  FWork->Live.clear();
+  FWork->Index.Clear();
+  FWork->Rank.Clear();
+  FWork->Ranked = false;
   EndRemovalBatch();
 }
 
@@ -174,29 +216,29 @@ void TPlatine::AddTouchingToWorkList(const std::vector<TSegment*>& selected) {
     for (TSegment* s : selected) AddTouchingToWorkList(s);
     return;
   }
-  TWireIndex unselected;
-  std::unordered_map<const TSegment*, std::size_t> place;
-  place.reserve(Objects.size());
-  unselected.Reserve(Objects.size());
-  for (std::size_t i = 0; i < Objects.size(); ++i) {
-    TSegment* t = AsSegment(Objects[i]);
-    if (!t || t->Selected) continue;
-    place.emplace(t, i);
-    unselected.Insert(t);
+  // Numbered in sheet order.
+  std::vector<TSegment*> unselected;
+  for (TBauteil* o : Objects) {
+    TSegment* t = AsSegment(o);
+    if (t && !t->Selected) unselected.push_back(t);
   }
-  std::vector<TSegment*> near;
+  TWireIndex index;
+  index.Build(unselected);
+  std::vector<TWireIndex::TId> near;
   for (TSegment* s : selected) {
     near.clear();
-    unselected.AppendNear(*s, near);
+    index.AppendNear(*s, near);
     // In sheet order, as a walk over the sheet finds them.
-    std::sort(near.begin(), near.end(), [&place](const TSegment* a, const TSegment* b) { return place[a] < place[b]; });
+    std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    for (TSegment* t : near)
+    for (TWireIndex::TId i : near) {
+      TSegment* t = unselected[i];
       if (t != s && Touch(t, s)) AddToWorkList(t);
+    }
   }
 }
 
-int TPlatine::CountEndsAt(TPoint p) const { return FWork.Index.CountEndsAt(p); }
+int TPlatine::CountEndsAt(TPoint p) const { return FWork->Index.CountEndsAt(p); }
 
 bool TPlatine::CanMerge(const TSegment* a, const TSegment* b) const {
   if (a->IsVertical() != b->IsVertical()) return false;
@@ -215,8 +257,9 @@ bool TPlatine::CanMerge(const TSegment* a, const TSegment* b) const {
 }
 
 void TPlatine::MergeSegments(TSegment* a, TSegment* b) {
-  const bool indexed = FWork.Index.Contains(a);
-  if (indexed) FWork.Index.Remove(a);
+  const std::uint32_t* rank = FWork && !WorkList.empty() ? FWork->FindRank(WorkList, a) : nullptr;
+  const std::uint32_t r = rank ? *rank : 0;
+  if (rank) FWork->Index.Remove(r);
   if (a->IsVertical()) {
     const int lo = std::min(a->Y1, b->Y1), hi = std::max(a->Y2, b->Y2);
     a->Y1 = lo;
@@ -226,50 +269,60 @@ void TPlatine::MergeSegments(TSegment* a, TSegment* b) {
     a->X1 = lo;
     a->X2 = hi;
   }
-  if (indexed) FWork.Index.Insert(a);
+  if (rank) FWork->Index.Insert(*a, r);
   // Removing b also takes it off the work list, before the dots are counted.
   RemoveObject(b);
 }
 
 void TPlatine::SplitSegmentAt(TSegment* s, TPoint p) {
   const TPoint oldEnd = s->End();
-  const bool indexed = FWork.Index.Contains(s);
-  if (indexed) FWork.Index.Remove(s);
+  const std::uint32_t* rank = FWork && !WorkList.empty() ? FWork->FindRank(WorkList, s) : nullptr;
+  const std::uint32_t r = rank ? *rank : 0;
+  if (rank) FWork->Index.Remove(r);
   if (s->IsVertical())
     s->Y2 = p.Y;
   else
     s->X2 = p.X;
-  if (indexed) FWork.Index.Insert(s);
+  if (rank) FWork->Index.Insert(*s, r);
   AddToWorkList(AddSegment(p, oldEnd));
 }
 
-void TPlatine::TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
-                               const std::function<void(TSegment*, TSegment*, std::vector<TSegment*>&)>& treat) {
-  auto rank = [this](const TSegment* s) { return FWork.Rank.at(s); };
+void TPlatine::TreatFirstPairs(
+    bool merging, const std::function<void(std::uint32_t, std::uint32_t, std::vector<std::uint32_t>&)>& treat) {
+  auto partners = [this, merging](const TSegment* a, const TSegment* b) {
+    return merging ? CanMerge(a, b) : Splits(a, b);
+  };
+  TWorkState& work = *FWork;
   TRankQueue queue(WorkList.size());
   for (std::uint32_t r = 0; r < WorkList.size(); ++r)
-    if (FWork.Live[r]) queue.Push(r);
-  std::vector<TSegment*> near, again;
+    if (work.Live[r]) queue.Push(r);
+  std::vector<std::uint32_t> near, again;
+  constexpr std::uint32_t kNone = UINT32_MAX;
   for (std::uint32_t r; queue.Pop(r);) {
-    if (!FWork.Live[r]) continue;
+    if (!work.Live[r]) continue;
     TSegment* a = WorkList[r];
+    // A pin segment merges with nothing.
+    if (merging && a->IsPinSegment()) continue;
     near.clear();
-    FWork.Index.AppendNear(*a, near);
-    TSegment* b = nullptr;
-    for (TSegment* t : near)
-      if (t != a && partners(a, t) && (!b || rank(t) < rank(b))) b = t;
-    if (!b) continue;
-    assert(rank(b) > r && "no segment before a has a partner");
+    // Ends meeting ends matter only to a merge.
+    std::invoke(merging ? &TWireIndex::AppendNear : &TWireIndex::AppendCrossing, work.Index, *a, near);
+    // The index numbers segments by rank: the lowest partner is the first.
+    std::uint32_t b = kNone;
+    for (std::uint32_t t : near)
+      if (t != r && t < b && partners(a, WorkList[t])) b = t;
+    if (b == kNone) continue;
+    assert(b > r && "no segment before a has a partner");
     again.clear();
-    treat(a, b, again);
-    for (TSegment* t : again) queue.Push(rank(t));
+    treat(r, b, again);
+    for (std::uint32_t t : again) queue.Push(t);
   }
 }
 
 void TPlatine::MergeWires() {
   std::optional<TPoint> lastGoneStart, lastGoneEnd;
-  TreatFirstPairs([this](const TSegment* a, const TSegment* b) { return CanMerge(a, b); },
-                  [&](TSegment* a, TSegment* b, std::vector<TSegment*>& again) {
+  TreatFirstPairs(true, [&](std::uint32_t ra, std::uint32_t rb, std::vector<std::uint32_t>& again) {
+    TSegment* a = WorkList[ra];
+    TSegment* b = WorkList[rb];
     // The absorbed piece's ends still count in this dot pass: the longer
     // segment's end now lies where the piece ended, but still carries the
     // dot flag of the junction it left; the piece's end beside it makes
@@ -291,18 +344,20 @@ void TPlatine::MergeWires() {
     lastGoneEnd = goneEnd;
     // Who may have a partner now: a and its neighbours, and every segment
     // meeting a point whose count changed.
-    again.push_back(a);
-    FWork.Index.AppendNear(*a, again);
+    again.push_back(ra);
+    FWork->Index.AppendNear(*a, again);
     for (TPoint p : changed) {
-      FWork.Index.AppendEndsAt(p, again);
-      FWork.Index.AppendContaining(p, again);
+      FWork->Index.AppendEndsAt(p, again);
+      FWork->Index.AppendContaining(p, again);
     }
   });
 }
 
 void TPlatine::SplitWires() {
-  TreatFirstPairs(Splits, [this](TSegment* r, TSegment* s, std::vector<TSegment*>& again) {
-    const std::size_t before = WorkList.size();
+  TreatFirstPairs(false, [this](std::uint32_t rr, std::uint32_t rs, std::vector<std::uint32_t>& again) {
+    TSegment* r = WorkList[rr];
+    TSegment* s = WorkList[rs];
+    const auto before = static_cast<std::uint32_t>(WorkList.size());
     // Two selected pieces are checked too: a rubber band that absorbed a
     // staying wire is selected, and a moved wire or pin may end inside it.
     if (r->ContainsInnerPoint(s->Start())) SplitSegmentAt(r, s->Start());
@@ -310,11 +365,11 @@ void TPlatine::SplitWires() {
     if (s->ContainsInnerPoint(r->Start())) SplitSegmentAt(s, r->Start());
     if (s->ContainsInnerPoint(r->End())) SplitSegmentAt(s, r->End());
     // Whatever changed, and whatever lies near it, may have a partner now.
-    std::vector<TSegment*> changed = {r, s};
-    changed.insert(changed.end(), WorkList.begin() + static_cast<std::ptrdiff_t>(before), WorkList.end());
-    for (TSegment* c : changed) {
+    std::vector<std::uint32_t> changed = {rr, rs};
+    for (std::uint32_t added = before; added < WorkList.size(); ++added) changed.push_back(added);
+    for (std::uint32_t c : changed) {
       again.push_back(c);
-      FWork.Index.AppendNear(*c, again);
+      FWork->Index.AppendNear(*WorkList[c], again);
     }
   });
 }
@@ -330,25 +385,24 @@ void TPlatine::ApplyDotRule(TSegment* s, std::optional<TPoint> goneStart, std::o
     return CountEndsAt(p) + (gone ? 1 : 0);
   };
   const bool startBefore = s->DotAtStart, endBefore = s->DotAtEnd;
-  rule(count(s->Start()), s->DotAtStart);
-  rule(count(s->End()), s->DotAtEnd);
+  const int atStart = count(s->Start());
+  rule(atStart, s->DotAtStart);
+  // A pin segment's ends are one point.
+  rule(s->End() == s->Start() ? atStart : count(s->End()), s->DotAtEnd);
   if (View && (startBefore != s->DotAtStart || endBefore != s->DotAtEnd)) View->InvalidateObject(s);
 }
 
 void TPlatine::UpdateJunctionDots(std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd) {
   for (std::size_t r = 0; r < WorkList.size(); ++r)
-    if (FWork.Live[r]) ApplyDotRule(WorkList[r], goneStart, goneEnd);
+    if (FWork->Live[r]) ApplyDotRule(WorkList[r], goneStart, goneEnd);
 }
 
 // The rule gives what it gave in the last pass wherever the counts are the
 // same, so a pass after one merge needs only the segments ending at the
 // points where counts changed.
 void TPlatine::UpdateJunctionDotsAt(const std::vector<TPoint>& changed, TPoint goneStart, TPoint goneEnd) {
-  std::vector<TSegment*> touched;
-  for (TPoint p : changed) FWork.Index.AppendEndsAt(p, touched);
   std::vector<std::uint32_t> ranks;
-  ranks.reserve(touched.size());
-  for (TSegment* s : touched) ranks.push_back(FWork.Rank.at(s));
+  for (TPoint p : changed) FWork->Index.AppendEndsAt(p, ranks);
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
   for (std::uint32_t r : ranks) ApplyDotRule(WorkList[r], goneStart, goneEnd);
@@ -357,7 +411,7 @@ void TPlatine::UpdateJunctionDotsAt(const std::vector<TPoint>& changed, TPoint g
 void TPlatine::MarkPinsWired() {
   for (std::size_t r = 0; r < WorkList.size(); ++r) {
     TSegment* s = WorkList[r];
-    if (!FWork.Live[r]) continue;
+    if (!FWork->Live[r]) continue;
     TBauteilPin* pin = s->Pin();
     if (!pin || CountEndsAt(s->Start()) <= 1) continue;
     pin->Wired = true;
@@ -368,7 +422,7 @@ void TPlatine::MarkPinsWired() {
 void TPlatine::UnmarkPinsWired() {
   for (std::size_t r = 0; r < WorkList.size(); ++r) {
     TSegment* s = WorkList[r];
-    if (!FWork.Live[r]) continue;
+    if (!FWork->Live[r]) continue;
     TBauteilPin* pin = s->Pin();
     if (!pin || CountEndsAt(s->Start()) >= 2) continue;
     pin->Wired = false;
@@ -428,11 +482,12 @@ void TPlatine::DetachSelectedWires() {
 
 void TPlatine::NormalizeWires() {
   BeginWorkList();
-  std::size_t n = 0;
-  for (TBauteil* o : Objects) n += AsSegment(o) != nullptr;
-  FWork.Index.Reserve(n);
+  assert(WorkList.empty());
+  // Every segment once: listed and indexed in one go.
   for (TBauteil* o : Objects)
-    if (TSegment* s = AsSegment(o)) AddToWorkList(s);
+    if (TSegment* s = AsSegment(o)) WorkList.push_back(s);
+  FWork->Live.assign(WorkList.size(), 1);
+  FWork->Index.Build(WorkList);
   MergeWires();
   UpdateJunctionDots();
   SplitWires();

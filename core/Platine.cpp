@@ -91,7 +91,7 @@ TBauteil* TPlatine::AddObject(std::unique_ptr<TBauteil> object) {
   if (!o->Sheet || !IsMacroInstance(o)) o->Sheet = this;
   Objects.push_back(o);
   NoteAppended(o);
-  if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+  if (auto* c = o->IsSegment() ? nullptr : dynamic_cast<TIOBauteil*>(o)) {
     InstallHandlers(c);
     AddPinSegments(c);
     UpkeepAfterRemoval(&typeid(*c));
@@ -291,7 +291,7 @@ void TPlatine::SetSheetName(const std::string& name) {
       auto* m = static_cast<TIOBauteil*>(o);
       inner->SetSheetName(Name + "_" + m->Prefix + std::to_string(m->Number));
     }
-    if (auto* server = dynamic_cast<IDdeServerComponent*>(o)) {
+    if (auto* server = o->IsSegment() ? nullptr : dynamic_cast<IDdeServerComponent*>(o)) {
       server->SheetName = Name;
       server->ClearItems();
     }
@@ -301,7 +301,7 @@ void TPlatine::SetSheetName(const std::string& name) {
 void TPlatine::CreateDdeItems() {
   if (OwnerMacro && Name == "MAIN") return;
   for (TBauteil* o : Objects) {
-    if (auto* server = dynamic_cast<IDdeServerComponent*>(o)) server->CreateItems();
+    if (auto* server = o->IsSegment() ? nullptr : dynamic_cast<IDdeServerComponent*>(o)) server->CreateItems();
   }
   for (TBauteil* o : Objects) {
     if (TPlatine* inner = MacroSheetOf(o)) inner->CreateDdeItems();

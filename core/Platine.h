@@ -14,7 +14,6 @@
 
 #include "core/Bauteil.h"
 #include "core/Segment.h"
-#include "core/WireIndex.h"
 
 class TIniFile;
 class TDdeClientConversation;
@@ -308,10 +307,12 @@ class TPlatine {
   bool CanMerge(const TSegment* a, const TSegment* b) const;
   void MergeSegments(TSegment* a, TSegment* b);
   void SplitSegmentAt(TSegment* s, TPoint p);
-  // Again and again: the first work-list segment with a partner and its first
-  // partner are treated; `treat` names the segments that may have one now.
-  void TreatFirstPairs(const std::function<bool(const TSegment*, const TSegment*)>& partners,
-                       const std::function<void(TSegment*, TSegment*, std::vector<TSegment*>&)>& treat);
+  // Again and again: the first work-list segment with a partner (one it can
+  // merge with, or else one it splits or is split by) and its first partner
+  // are treated (given by rank); `treat` names the ranks of the segments that
+  // may have one now.
+  void TreatFirstPairs(bool merging,
+                       const std::function<void(std::uint32_t, std::uint32_t, std::vector<std::uint32_t>&)>& treat);
   void MergeWires();
   void SplitWires();
   // The ends of a segment just merged away count as well.
@@ -343,12 +344,12 @@ class TPlatine {
 
   // The wire upkeep's work list: each segment's place in WorkList (segments
   // taken off stay there, marked gone, until the list is finished) and where
-  // the listed segments lie.
-  struct TWorkState {
-    std::unordered_map<const TSegment*, std::uint32_t> Rank;
-    std::vector<char> Live;
-    TWireIndex Index;
-  } FWork;
+  // the listed segments lie (NetUpkeep.cpp); made by the first pass.
+  struct TWorkState;
+  struct TWorkStateFree {
+    void operator()(TWorkState* w) const;
+  };
+  std::unique_ptr<TWorkState, TWorkStateFree> FWork;
   // While objects are removed in bulk they stay in Objects, and are freed,
   // only when the batch ends, so every other object keeps its place and is
   // found without a search.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/FlatTable.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "core/Services.h"
@@ -57,6 +58,7 @@ class TNetBuilder {
   // their inner components, macro pins left out.
   void CollectComponents(TPlatine* sheet) {
     for (TBauteil* o : sheet->Objects) {
+      if (o->IsSegment()) continue;
       if (TPlatine* inner = sheet->MacroSheetOf(o)) {
         CollectComponents(inner);
         continue;
@@ -88,7 +90,7 @@ class TNetBuilder {
     IProgress& progress = services::Progress();
     progress.SetCaption(caption);
     for (TBauteil* o : sheet->Objects) {
-      auto* c = dynamic_cast<TIOBauteil*>(o);
+      auto* c = o->IsSegment() ? nullptr : dynamic_cast<TIOBauteil*>(o);
       if (!c) continue;
       if (auto* m = dynamic_cast<IMacroInstance*>(c)) {
         m->InputSignals.resize(c->Inputs.size());
@@ -118,7 +120,7 @@ class TNetBuilder {
   void ClearDriverLists() {
     ForEachSheet(FTop, [](TPlatine* s) {
       for (TBauteil* o : s->Objects) {
-        auto* c = dynamic_cast<TIOBauteil*>(o);
+        auto* c = o->IsSegment() ? nullptr : dynamic_cast<TIOBauteil*>(o);
         if (!c || IsMacroPin(c)) continue;
         for (auto& out : c->Outputs) {
           out->Drivers.clear();
@@ -144,19 +146,73 @@ class TNetBuilder {
   }
 
  private:
-  using PointIndex = std::unordered_map<std::uint64_t, std::vector<TSegment*>>;
+  // The segments of a sheet by the points where they end, in sheet order: a
+  // point's segments lie together in one block, found through a flat table.
+  struct TPointIndex {
+    struct TEntry {
+      std::uint64_t Key;
+      std::uint32_t Point;
+    };
+    struct TTraits {
+      static std::uint64_t Key(const TEntry& e) { return e.Key; }
+      static std::uint64_t Hash(std::uint64_t k) { return flat::Mix(k); }
+      static bool Empty(const TEntry& e) { return e.Point == UINT32_MAX; }
+      static TEntry Vacant() { return {0, UINT32_MAX}; }
+    };
+    flat::TProbeTable<TEntry, TTraits> Points;
+    // Point i's segments are Segments[Begin[i]] up to Segments[Begin[i + 1]].
+    std::vector<std::uint32_t> Begin;
+    std::vector<TSegment*> Segments;
+    // Whether a point's segments were visited.
+    std::vector<char> Visited;
 
-  PointIndex& IndexOf(TPlatine* sheet) {
-    auto [it, fresh] = FIndex.try_emplace(sheet);
-    if (fresh) {
-      for (TBauteil* o : sheet->Objects) {
-        auto* s = AsSegment(o);
-        if (!s) continue;
-        it->second[Key(s->Start())].push_back(s);
-        if (!(s->End() == s->Start())) it->second[Key(s->End())].push_back(s);
-      }
+    explicit TPointIndex(const TPlatine& sheet) {
+      std::size_t ends = 0;
+      for (const TBauteil* o : sheet.Objects)
+        if (const TSegment* s = AsSegment(o)) ends += s->End() == s->Start() ? 1 : 2;
+      Points.Reserve(ends);
+      // Each end's point, counted, then each segment placed in its points' blocks.
+      std::vector<std::uint32_t> pointOfEnd;
+      pointOfEnd.reserve(ends);
+      std::vector<std::uint32_t> count;
+      auto eachEnd = [&sheet](auto&& fn) {
+        for (TBauteil* o : sheet.Objects) {
+          TSegment* s = AsSegment(o);
+          if (!s) continue;
+          fn(s, s->Start());
+          if (!(s->End() == s->Start())) fn(s, s->End());
+        }
+      };
+      eachEnd([&](TSegment*, TPoint p) {
+        const std::uint64_t key = Key(p);
+        std::uint32_t i;
+        if (const TEntry* e = Points.Find(key)) {
+          i = e->Point;
+        } else {
+          i = static_cast<std::uint32_t>(count.size());
+          Points.Add({key, i});
+          count.push_back(0);
+        }
+        ++count[i];
+        pointOfEnd.push_back(i);
+      });
+      Begin.resize(count.size() + 1);
+      for (std::size_t i = 0; i < count.size(); ++i) Begin[i + 1] = Begin[i] + count[i];
+      Segments.resize(ends);
+      std::vector<std::uint32_t> next(Begin.begin(), Begin.end() - 1);
+      std::size_t k = 0;
+      eachEnd([&](TSegment* s, TPoint) { Segments[next[pointOfEnd[k++]]++] = s; });
+      Visited.assign(count.size(), 0);
     }
-    return it->second;
+  };
+
+  TPointIndex& IndexOf(TPlatine* sheet) {
+    if (sheet == FLastSheet) return *FLastIndex;
+    auto [it, fresh] = FIndex.try_emplace(sheet);
+    if (fresh) it->second = std::make_unique<TPointIndex>(*sheet);
+    FLastSheet = sheet;
+    FLastIndex = it->second.get();
+    return *FLastIndex;
   }
 
   TBauteil* MacroPin(TPlatine* inner, int number) {
@@ -179,7 +235,7 @@ class TNetBuilder {
       return pin && !pin->Inputs.empty() ? pin->Inputs[0]->Segment : nullptr;
     }
     TPlatine* sheet = s->Sheet;
-    if (s->Side && IsMacroPin(owner) && sheet->OwnerMacro && sheet->ParentSheet) {
+    if (s->Side && sheet->OwnerMacro && sheet->ParentSheet && IsMacroPin(owner)) {
       TIOBauteil* macro = sheet->OwnerMacro;
       const int m = owner->Number;
       if (m >= 1 && m <= macro->InputCount) return macro->Inputs[static_cast<std::size_t>(m - 1)]->Segment;
@@ -192,7 +248,7 @@ class TNetBuilder {
   // A work list instead of recursion: a net may run through any number of
   // segments and sheets. A point's ends are visited once per start: after the
   // first visit every segment ending there carries the net's number, so the
-  // point leaves the index. Otherwise each of n wires meeting at one point
+  // point is marked visited. Otherwise each of n wires meeting at one point
   // would walk all n ends again.
   void Flood(TSegment* start, int k) {
     start->NetNumber = k;
@@ -201,16 +257,17 @@ class TNetBuilder {
       TSegment* s = FWork.back();
       FWork.pop_back();
       if (!s->Sheet) continue;
-      PointIndex& index = IndexOf(s->Sheet);
+      TPointIndex& index = IndexOf(s->Sheet);
       for (TPoint p : {s->Start(), s->End()}) {
-        auto it = index.find(Key(p));
-        if (it == index.end()) continue;
-        for (TSegment* t : it->second) {
+        const TPointIndex::TEntry* e = index.Points.Find(Key(p));
+        if (!e || index.Visited[e->Point]) continue;
+        index.Visited[e->Point] = 1;
+        for (std::uint32_t i = index.Begin[e->Point]; i < index.Begin[e->Point + 1]; ++i) {
+          TSegment* t = index.Segments[i];
           if (t->NetNumber != 0) continue;
           t->NetNumber = k;
           FWork.push_back(t);
         }
-        index.erase(it);
       }
       if (TSegment* t = AcrossBoundary(s); t && t->NetNumber == 0) {
         t->NetNumber = k;
@@ -221,7 +278,9 @@ class TNetBuilder {
 
   TPlatine* FTop;
   int FCounter = 0;
-  std::unordered_map<TPlatine*, PointIndex> FIndex;
+  std::unordered_map<TPlatine*, std::unique_ptr<TPointIndex>> FIndex;
+  TPlatine* FLastSheet = nullptr;
+  TPointIndex* FLastIndex = nullptr;
   std::unordered_map<TPlatine*, std::unordered_map<int, TBauteil*>> FMacroPins;
   std::vector<TSegment*> FWork;
   std::vector<TIOBauteil*> FComponents;
@@ -234,7 +293,7 @@ template <class Fn>
 void ForEachSheet(TPlatine* s, Fn&& fn) {
   fn(s);
   for (TBauteil* o : s->Objects) {
-    if (IsMacroInstance(o) && o->Sheet && o->Sheet != s) ForEachSheet(o->Sheet, fn);
+    if (o->Sheet && o->Sheet != s && IsMacroInstance(o)) ForEachSheet(o->Sheet, fn);
   }
 }
 
@@ -296,28 +355,32 @@ void TPlatine::BuildRunLists() {
       if (i >= Objects.size()) break;
     }
     TBauteil* o = Objects[i];
-    if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->SetDriverWait([top] { top->SimulationStep(); });
-    if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+    // Most objects are wire segments, which are none of the kinds below.
+    TSegment* s = AsSegment(o);
+    if (auto* hw = s ? nullptr : dynamic_cast<IHardwareComponent*>(o))
+      hw->SetDriverWait([top] { top->SimulationStep(); });
+    auto* c = s ? nullptr : dynamic_cast<TIOBauteil*>(o);
+    if (c) {
       CalcList.push_back(c);
       c->PrepareStart();
     }
     if (o->TimerService) TimerList.push_back(o);
-    if (auto* m = dynamic_cast<IMacroInstance*>(o)) {
-      auto* c = static_cast<TIOBauteil*>(o);
-      if (MacroSheetOf(o)) MacroList.push_back(c);
-      m->InputSignals.assign(c->Inputs.size(), nullptr);
-      m->OutputSignals.assign(c->Outputs.size(), nullptr);
+    if (auto* m = s ? nullptr : dynamic_cast<IMacroInstance*>(o)) {
+      auto* mc = static_cast<TIOBauteil*>(o);
+      if (MacroSheetOf(o)) MacroList.push_back(mc);
+      m->InputSignals.assign(mc->Inputs.size(), nullptr);
+      m->OutputSignals.assign(mc->Outputs.size(), nullptr);
     }
-    if (auto* s = AsSegment(o)) {
+    if (s) {
       RunWires.push_back(s);
       s->Signal = nullptr;
     }
-    if (auto* c = dynamic_cast<TIOBauteil*>(o); c && IsMacroPin(c)) c->OuterSignal = nullptr;
+    if (c && IsMacroPin(c)) c->OuterSignal = nullptr;
     o->ShowLineStates = top->LineStatesOn;
     o->LineStatesDirty = false;
   }
   for (TBauteil* o : Objects)
-    if (auto* hw = dynamic_cast<IHardwareComponent*>(o)) hw->DriverSimPrepare();
+    if (auto* hw = o->IsSegment() ? nullptr : dynamic_cast<IHardwareComponent*>(o)) hw->DriverSimPrepare();
   for (TIOBauteil* m : MacroList) m->Sheet->BuildRunLists();
 }
 
@@ -388,11 +451,11 @@ void TPlatine::SimStartAll() {
   if (IsTop() && FRunLinked) BuildPinCells();
   // A class may have renamed its outputs while stopped for a dialog.
   for (TBauteil* o : Objects)
-    if (auto* c = dynamic_cast<TIOBauteil*>(o))
+    if (auto* c = o->IsSegment() ? nullptr : dynamic_cast<TIOBauteil*>(o))
       for (auto& in : c->Inputs)
         if (in->Source) in->LinkSource(in->Source);
   for (std::size_t i = 0; i < Objects.size(); ++i)
-    if (auto* c = dynamic_cast<TIOBauteil*>(Objects[i])) c->SimStart();
+    if (auto* c = Objects[i]->IsSegment() ? nullptr : dynamic_cast<TIOBauteil*>(Objects[i])) c->SimStart();
   for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->SimStartAll();
 }
 
@@ -503,7 +566,7 @@ void TPlatine::ConnectDdeClients() {
   const bool outer = !top->FConnectingDde;
   top->FConnectingDde = true;
   for (TBauteil* o : Objects) {
-    auto* client = dynamic_cast<IDdeClientComponent*>(o);
+    auto* client = o->IsSegment() ? nullptr : dynamic_cast<IDdeClientComponent*>(o);
     if (!client) continue;
     client->Conversation = nullptr;
     TDdeClientConversation* conv = nullptr;

@@ -165,7 +165,9 @@ void TPlatine::ReadObjects(TStream& stream, TReader& reader, std::uint8_t versio
     if (top) progress.SetPosition(static_cast<int>(DelphiRound(static_cast<Extended>(i) / n * 100)));
     std::unique_ptr<TBauteil> object = CreateObjectByName(reader.ReadString());
     object->Sheet = this;
-    if (auto* m = dynamic_cast<TMakro*>(object.get())) {
+    // Most objects are wire segments, which are none of the kinds asked for below.
+    const bool segment = object->IsSegment();
+    if (auto* m = segment ? nullptr : dynamic_cast<TMakro*>(object.get())) {
       m->OnReadBlock = [this](TMakro* x, TStream& s, TReader& r) { ReadMacroBlock(x, s, r); };
       m->OnWriteBlock = [this](TMakro* x, TStream& s, TWriter& w) { WriteMacroBlock(x, s, w); };
     }
@@ -173,7 +175,7 @@ void TPlatine::ReadObjects(TStream& stream, TReader& reader, std::uint8_t versio
     // Appending a component makes its pin segments, renumbers its class,
     // renames the sheets and recreates the DDE items.
     TBauteil* o = AddObject(std::move(object));
-    if (auto* c = dynamic_cast<TIOBauteil*>(o)) {
+    if (auto* c = segment ? nullptr : dynamic_cast<TIOBauteil*>(o)) {
       if (OnReadPanelPart)
         OnReadPanelPart(this, c, version, reader, stream);
       else
@@ -187,7 +189,7 @@ void TPlatine::ReadObjects(TStream& stream, TReader& reader, std::uint8_t versio
       if (auto* m = dynamic_cast<TMakro*>(c); m && m->PanelArea)
         m->PanelArea->Designation = "Makro " + std::to_string(m->Number) + ": " + m->Name;
     }
-    if (auto* label = dynamic_cast<TText*>(o)) {
+    if (auto* label = segment ? nullptr : dynamic_cast<TText*>(o)) {
       label->OnNeuZeichnen = [this](TText* t) {
         if (View) View->RepaintObject(t);
       };
@@ -246,6 +248,8 @@ void TPlatine::ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader) {
 // ---- selection on the panel ----
 
 void TPlatine::SyncPanelSelection(TBauteil* object, bool value) {
+  // A wire segment has no panel element (and most objects are wire segments).
+  if (object->IsSegment()) return;
   TFP_Element* element = nullptr;
   IPanelDesign* design = nullptr;
   if (auto* m = dynamic_cast<TMakro*>(object)) {
