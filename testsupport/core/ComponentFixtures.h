@@ -20,6 +20,18 @@ class TStateFileTest : public ::testing::Test {
   TTempDir dir_;
 };
 
+// Runs a test's drivers in "Fast" mode and restores the mode afterwards.
+class TFastModeScope {
+ public:
+  TFastModeScope() : saved_(globals::FastMode) { globals::FastMode = true; }
+  ~TFastModeScope() { globals::FastMode = saved_; }
+  TFastModeScope(const TFastModeScope&) = delete;
+  TFastModeScope& operator=(const TFastModeScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
 // Keeps the language of a test from leaking into the next one.
 class TLanguageScope {
  public:

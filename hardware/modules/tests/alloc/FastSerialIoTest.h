@@ -6,28 +6,19 @@
 #include <string>
 
 #include "SerialIoFixtures.h"
-#include "core/Globals.h"
+#include "testsupport/core/ComponentFixtures.h"
 
 // Beside the serial fixtures, which are local to each test program.
 namespace {
 
 class FastSerialIoTest : public SerialIoTest {
  protected:
-  void SetUp() override {
-    SerialIoTest::SetUp();
-    fast_ = globals::FastMode;
-    globals::FastMode = true;
-  }
-  void TearDown() override {
-    globals::FastMode = fast_;
-    SerialIoTest::TearDown();
-  }
   std::unique_ptr<TIOInterface> Make(const std::string& cls) {
     return std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(cls).release()));
   }
 
  private:
-  bool fast_ = false;
+  TFastModeScope fast_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "LinesFixtures.h"
+#include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/platform/QuietSerialDevice.h"
 
 namespace lines_test {
@@ -115,15 +116,6 @@ const TDriverRow kDrivers[] = {
 
 class LinesAlloc : public LinesTest {
  protected:
-  void SetUp() override {
-    LinesTest::SetUp();
-    fast_ = globals::FastMode;
-    globals::FastMode = true;
-  }
-  void TearDown() override {
-    globals::FastMode = fast_;
-    LinesTest::TearDown();
-  }
   std::unique_ptr<TIOInterface> Make(const TDriverRow& row) {
     auto d =
         std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(row.Class).release()));
@@ -137,7 +129,7 @@ class LinesAlloc : public LinesTest {
   }
 
  private:
-  bool fast_ = false;
+  TFastModeScope fast_;
 };
 
 TEST_F(LinesAlloc, ThousandAnsweredCyclesAllocateNothing) {

@@ -14,6 +14,7 @@
 #include "hardware/modules/IO_ELVCards.h"
 #include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
+#include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/hardware/PortSpace.h"
 
 namespace {
@@ -58,15 +59,12 @@ class PortCardCycles : public ::testing::TestWithParam<std::tuple<int, bool>> {
     ASSERT_FALSE(EveryComponentClass().empty());
     ResetPortAccess();
     ADA8ControlImage = 0;
-    fast_ = globals::FastMode;
-    globals::FastMode = true;
   }
   void TearDown() override {
-    globals::FastMode = fast_;
     ADA8ControlImage = 0;
     ResetPortAccess();
   }
-  bool fast_ = false;
+  TFastModeScope fast_;
 };
 
 TEST_P(PortCardCycles, ThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
