@@ -146,6 +146,23 @@ TEST_F(HardwarePaletteTest, QuickFindListsTheDriversByTheirNames) {
   EXPECT_EQ(std::string(placed->Driver->ClassName()), "TLabJack_U3");
 }
 
+TEST_F(HardwarePaletteTest, QuickFindNamesADriverWithItsGroupAndDesignator) {
+  TForm1& form = Shown();
+  // The same palette text on TCP and on RTU gives two names; components keep their type names.
+  const std::pair<std::string, std::string> rows[] = {
+      {"HardwareTModbus_ReadRegs", "Funktion 03 Read Holding Registers (Modbus/TCP, MBTCP)"},
+      {"HardwareTModbusRTU_ReadRegs", "Funktion 03 Read Holding Registers (Modbus/RTU, MBRTU)"},
+      {"HardwareTDMMInterface", "Multimeter (COM) (Multimeter, DMM)"},
+      {"HardwareTComByteSenden", "COM Byte senden (RS-232, CBS)"},
+      {"TBTAnd", dynamic_cast<TIOBauteil&>(*CreateObjectByName("TBTAnd")).GetTypeName()},
+  };
+  for (const auto& [key, name] : rows) {
+    const auto at = std::find(form.QuickFindClasses.begin(), form.QuickFindClasses.end(), key);
+    ASSERT_NE(at, form.QuickFindClasses.end()) << key;
+    EXPECT_EQ(form.QuickFindNames[static_cast<std::size_t>(at - form.QuickFindClasses.begin())], name);
+  }
+}
+
 TEST_F(HardwarePaletteTest, CreateCommandWrapsADriverNamedByItsClass) {
   TForm1& form = Shown();
   form.CreateCombo->setCurrentText("TModbus_ReadRegs");
