@@ -156,6 +156,36 @@ TEST_F(LibraryFiles, EveryShippedFileLoadsAndHoldsExactlyItsManifestGroup) {
   }
 }
 
+TEST_F(LibraryFiles, DriversReadFromTheLibraryKeepThePinNamesOfTheUsersLanguage) {
+  Make();
+  const std::filesystem::path folder = KORVIX_LIBRARY_DIR;
+  for (const int language : {1, 2}) {
+    globals::LanguageIndex = language;
+    for (const TPaletteGroup& g : PaletteGroupTable()) {
+      if (g.Kind != TPaletteKind::Hardware) continue;
+      TFileStream stream(folder / g.FileName, fmOpenRead);
+      std::vector<std::unique_ptr<TBauteil>> prototypes;
+      TFlagScope keep(globals::KeepPortPins, true);
+      ReadLibraryPrototypes(stream, ReadLibraryHeader, prototypes);
+      for (const auto& p : prototypes) {
+        const std::string driver = PlacedClassName(*p);
+        SCOPED_TRACE(driver + " in language " + std::to_string(language));
+        const auto fresh = CreateObjectByName(driver, ProgramClasses());
+        auto names = [](const TBauteil& o) {
+          std::vector<std::string> out;
+          const auto& c = dynamic_cast<const TIOBauteil&>(o);
+          for (const auto& pin : c.Inputs) out.push_back(pin->Name);
+          for (const auto& pin : c.Outputs) out.push_back(pin->Name);
+          out.push_back(c.GetTypeName());
+          return out;
+        };
+        EXPECT_EQ(names(*p), names(*fresh));
+      }
+    }
+  }
+  globals::LanguageIndex = 0;
+}
+
 TEST_F(LibraryFiles, QuickFindIndexCoversEveryPlaceableClass) {
   TForm1& form = Make();
   form.LibraryFolder = std::string(KORVIX_LIBRARY_DIR) + "/";
