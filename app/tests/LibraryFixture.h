@@ -20,7 +20,10 @@ class LibraryAppTest : public AppTest {
     RegisterBaseClasses(ClassRegistry());
     RegisterCircuitClasses(ClassRegistry());
     RegisterComponentClasses(ClassRegistry());
-    WriteLibraryFiles(Dir / "TAV_BIBO", ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST));
+    StageLibraryFiles(Dir / "TAV_BIBO");
+  }
+  virtual void StageLibraryFiles(const std::filesystem::path& folder) {
+    WriteLibraryFiles(folder, ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST));
   }
 
   // Shown, with its first show handled: the quick-find index built and group 16 shown.

@@ -1,4 +1,4 @@
-// A shown main window whose program folder holds the library files, every class
+// A shown main window whose program folder holds the built library files, every class
 // of the program registered, German texts and the slow run: hardware is placed
 // from its palette group with the mouse, as a user does.
 #pragma once
@@ -34,6 +34,10 @@ class HardwarePaletteTest : public LibraryAppTest {
     LibraryAppTest::SetUp();
     WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=0\n");
     SetSlow();
+  }
+  // The files the build made: written anew for every test, they would take most of its time.
+  void StageLibraryFiles(const std::filesystem::path& folder) override {
+    std::filesystem::copy(KORVIX_LIBRARY_DIR, folder);
   }
 
   // Prototype i of the shown group clicked and the copy that hangs at the mouse
