@@ -171,8 +171,21 @@ bool IsPlaceableClass(const std::string& name, const TClassRegistry& registry) {
   for (const char* excluded : {"TBauteil", "TIOBauteil", "TGrundBT", "TSegment", "TText", "TMakro"})
     if (name == excluded) return false;
   if (!registry.GetClass(name)) return false;
-  // Drivers are no sheet objects: they reach the sheet inside a hardware component.
-  return dynamic_cast<TIOBauteil*>(registry.CreateObject(name).get()) != nullptr;
+  std::unique_ptr<TObject> object = registry.CreateObject(name);
+  if (dynamic_cast<TIOBauteil*>(object.get())) return true;
+  // A driver reaches the sheet inside a hardware component.
+  if (dynamic_cast<TBauteil*>(object.get()) || !hardware::Classes) return false;
+  try {
+    return hardware::Classes->WrapDriver(std::move(object)) != nullptr;
+  } catch (const EReadError&) {
+    return false;
+  }
+}
+
+std::string PlacedClassName(const TBauteil& prototype) {
+  const auto* c = dynamic_cast<const TIOBauteil*>(&prototype);
+  if (c && IsHardwareComponent(*c) && hardware::Classes) return hardware::Classes->DriverClassName(*c);
+  return prototype.ClassName();
 }
 
 void WriteLibraryFiles(const std::filesystem::path& folder, const std::vector<TLibraryManifestGroup>& manifest) {
@@ -182,7 +195,8 @@ void WriteLibraryFiles(const std::filesystem::path& folder, const std::vector<TL
   std::map<std::string, const TLibraryManifestGroup*> byFile;
   std::set<std::string> seen;
   for (const TLibraryManifestGroup& group : manifest) {
-    if (!shipped.count(group.FileName)) throw std::runtime_error(group.FileName + " is no shipped library file");
+    if (!shipped.count(group.FileName) && group.FileName != kNotPlacedGroup)
+      throw std::runtime_error(group.FileName + " is no shipped library file");
     if (!byFile.emplace(group.FileName, &group).second)
       throw std::runtime_error(group.FileName + " has two groups");
     for (const std::string& name : group.Classes) {

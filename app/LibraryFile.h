@@ -50,11 +50,14 @@ void ReadLibraryPrototypes(TStream& stream, const std::function<std::uint8_t(TRe
 std::string LibraryFileBytes(const std::vector<TBauteil*>& objects);
 
 // Which classes each shipped library file holds, in palette order: lines "[file]"
-// start a group, every other line names a class; "#" starts a comment line.
+// start a group, every other line names a class (a driver by its own class name:
+// the file holds it inside a hardware component); "#" starts a comment line. The
+// group kNotPlacedGroup names the registered classes no group offers.
 struct TLibraryManifestGroup {
   std::string FileName;
   std::vector<std::string> Classes;
 };
+constexpr const char* kNotPlacedGroup = "-";
 // Raises std::runtime_error naming the line for a class outside a group.
 std::vector<TLibraryManifestGroup> ReadLibraryManifest(const std::filesystem::path& path);
 
@@ -65,5 +68,8 @@ std::vector<TLibraryManifestGroup> ReadLibraryManifest(const std::filesystem::pa
 void WriteLibraryFiles(const std::filesystem::path& folder, const std::vector<TLibraryManifestGroup>& manifest);
 
 // Classes a user places from the palette: every registered component but the
-// base classes, text labels, macros and drivers.
+// base classes, text labels and macros, and every registered driver.
 bool IsPlaceableClass(const std::string& name, const TClassRegistry& registry);
+
+// The class a prototype was placed by: a hardware component's driver class, else its own.
+std::string PlacedClassName(const TBauteil& prototype);

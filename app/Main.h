@@ -215,7 +215,8 @@ class TForm1 final : public QMainWindow {
   void ShowComponentHint(const std::string& text);
   void BuildQuickFindIndex();
   // The index rule for the prototypes of one library file.
-  void AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes);
+  // `group`: the palette group the prototypes come from (a driver is listed with its caption), or -1.
+  void AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes, int group = -1);
   // The keys the window handles before its controls; true when the key was taken.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void FormKeyUp();

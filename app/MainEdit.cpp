@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/LibraryFile.h"
 #include "app/Main.h"
 #include "app/SheetView.h"
 #include "core/Format.h"
@@ -397,12 +398,20 @@ void TForm1::Drucken1Click() {
 
 // ---- quick find ----
 
-void TForm1::AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes) {
+void TForm1::AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes, int group) {
   for (TBauteil* o : prototypes) {
     auto* c = dynamic_cast<TIOBauteil*>(o);
     if (!c) continue;
     std::string name = c->GetTypeName();
     if (const std::size_t cr = name.find('\r'); cr != std::string::npos) name[cr] = ' ';
+    // Drivers of different groups share palette texts (each Modbus function on TCP
+    // and on RTU), and users look for them by their group's and designator's names
+    // ("Modbus", "DMM"): a driver is listed with both, so that each can be found.
+    if (IsHardwareComponent(*c) && group >= 0) {
+      std::string prefix = c->Prefix;
+      while (!prefix.empty() && (prefix.back() == '-' || prefix.back() == ' ')) prefix.pop_back();
+      name += " (" + PaletteGroupCaption(group, globals::LanguageIndex) + (prefix.empty() ? "" : ", " + prefix) + ")";
+    }
     if (std::find(QuickFindNames.begin(), QuickFindNames.end(), name) != QuickFindNames.end()) continue;
     QuickFindNames.push_back(name);
     QuickFindClasses.push_back(IsHardwareComponent(*c) && hardware::Classes
@@ -415,5 +424,5 @@ void TForm1::BuildQuickFindIndex() {
   QuickFindNames.clear();
   QuickFindClasses.clear();
   if (!PaletteGroupPrototypes) return;
-  for (int entry = 0; entry < 60; ++entry) AddToQuickFindIndex(PaletteGroupPrototypes(entry));
+  for (int entry = 0; entry < 60; ++entry) AddToQuickFindIndex(PaletteGroupPrototypes(entry), entry);
 }

@@ -2,8 +2,12 @@
 // every component class of the program registered.
 #pragma once
 
+#include <QAction>
+#include <QTest>
+
 #include "AppFixture.h"
 #include "TestPaths.h"
+#include "app/Bibo.h"
 #include "app/LibraryFile.h"
 #include "components/Families.h"
 #include "core/Registration.h"
@@ -16,6 +20,33 @@ class LibraryAppTest : public AppTest {
     RegisterBaseClasses(ClassRegistry());
     RegisterCircuitClasses(ClassRegistry());
     RegisterComponentClasses(ClassRegistry());
-    WriteLibraryFiles(Dir / "TAV_BIBO", ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST));
+    StageLibraryFiles(Dir / "TAV_BIBO");
+  }
+  virtual void StageLibraryFiles(const std::filesystem::path& folder) {
+    WriteLibraryFiles(folder, ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST));
+  }
+
+  // Shown, with its first show handled: the quick-find index built and group 16 shown.
+  TForm1& Shown() {
+    TForm1& form = Make();
+    form.showNormal();
+    form.resize(1280, 800);
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    ProcessEvents();
+    EXPECT_TRUE(form.ShowDone);
+    return form;
+  }
+  // The palette menu's item of a group.
+  QAction* GroupItem(int group) const {
+    for (int top = 0; top < 5; ++top)
+      for (QAction* a : Form->PaletteGroupItems(top))
+        if (a->data().toInt() == group) return a;
+    return nullptr;
+  }
+  // A pixel inside prototype i of the shown group, right of its help and information boxes.
+  QPoint Inside(int i) const {
+    const TBibo& p = *Form->Bibo;
+    return {p.ToPixels(200), p.ToPixels(p.Positions[static_cast<std::size_t>(i)] - 60)};
   }
 };

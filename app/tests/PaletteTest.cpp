@@ -27,28 +27,6 @@ constexpr int kGates = 2;
 
 class PaletteTest : public LibraryAppTest {
  protected:
-  // Shown, with its first show handled: the quick-find index built and group 16 shown.
-  TForm1& Shown() {
-    TForm1& form = Make();
-    form.showNormal();
-    form.resize(1280, 800);
-    form.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    ProcessEvents();
-    EXPECT_TRUE(form.ShowDone);
-    return form;
-  }
-  QAction* GroupItem(int group) {
-    for (int top = 0; top < 5; ++top)
-      for (QAction* a : Form->PaletteGroupItems(top))
-        if (a->data().toInt() == group) return a;
-    return nullptr;
-  }
-  // A pixel inside prototype i, right of its help and information boxes.
-  QPoint Inside(int i) {
-    const TBibo& p = *Form->Bibo;
-    return {p.ToPixels(200), p.ToPixels(p.Positions[static_cast<std::size_t>(i)] - 60)};
-  }
   std::vector<std::string> Listed() {
     std::vector<std::string> out;
     for (int i = 0; i < Form->SearchList->count(); ++i) out.push_back(Form->SearchList->item(i)->text().toStdString());

@@ -226,7 +226,9 @@ void TIOPort::readFromStream(TStream&, TReader& r) {
   SetIsInput(r.ReadBoolean());
   const std::int32_t n = r.ReadCount();
   if (n > MaxStoredPins) throw EReadError("Pin count " + std::to_string(n) + " out of range");
-  if (globals::KeepPortPins && n == PinCount()) {
+  // The list this record fills: a driver's own list holds copies and may be
+  // empty while its ports are full (a driver that builds its ports anew first).
+  if (globals::KeepPortPins && n == static_cast<std::int32_t>(Pins.size())) {
     for (auto& p : Pins) p->ReadRecord(r, false);
   } else {
     ClearPins();

@@ -106,6 +106,26 @@ TEST_F(HwTest, PaletteReadKeepsTranslatedPinNames) {
   EXPECT_EQ(port.Pins[0]->Name, "Stored");
 }
 
+TEST_F(HwTest, PaletteReadOfADriverWithoutItsPinCopiesReadsTheWholeRecord) {
+  TTestDriver written;
+  written.Ports[0]->Pins[0]->Name = "Stored";
+  const TBytes record = Written([&](TStream& s, TWriter& w) {
+    written.writeToStream(s, w);
+    w.WriteInteger(4711);  // what follows the record
+  });
+  // A driver that builds its ports anew before reading has no pin copies yet.
+  TTestDriver d;
+  d.ClearPins();
+  globals::KeepPortPins = true;
+  ReadBytes(record, [&](TStream& s, TReader& r) {
+    d.readFromStream(s, r);
+    EXPECT_EQ(r.ReadInteger(), 4711);
+  });
+  globals::KeepPortPins = false;
+  EXPECT_EQ(d.Ports[0]->Pins[0]->Name, "Bit 0");
+  EXPECT_EQ(d.InputPinCount(), 5);
+}
+
 TEST_F(HwTest, CancelRestoresTheWholeRecord) {
   TTestDriver d;
   d.BaseAddress = 0x300;

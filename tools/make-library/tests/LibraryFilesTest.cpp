@@ -9,16 +9,21 @@
 #include <map>
 #include <set>
 
-#include "TestPaths.h"
 #include "AppFixture.h"
+#include "TestPaths.h"
+#include "app/FlagScope.h"
 #include "app/LibraryFile.h"
 #include "components/Families.h"
+#include "core/Globals.h"
 #include "core/Registration.h"
+#include "hardware/framework/IO_Framework.h"
 
 namespace {
 
 // What the program registers, in a registry of its own (the tests add classes to the global one).
 const TClassRegistry& ProgramClasses() {
+  // The test mains take the hardware classes back after each test.
+  InstallComponentFamilies();
   static TClassRegistry* registry = [] {
     InstallComponentFamilies();
     auto* r = new TClassRegistry();
@@ -37,32 +42,85 @@ std::set<std::string> PlaceableClasses() {
   return out;
 }
 
-TEST(LibraryManifest, PlacesEveryPlaceableClassInExactlyOneShippedGroup) {
-  const std::vector<TLibraryManifestGroup> manifest = ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST);
-  std::set<std::string> shipped;
-  for (const TPaletteGroup& g : PaletteGroupTable()) shipped.insert(g.FileName);
-  shipped.erase(kUnshippedLibraryFile);
+// What is wrong with the manifest for the classes of `registry`: a group of a
+// file the table does not ship, a class that is not placeable, a class in two
+// groups, a driver outside the hardware groups or a component inside them, a
+// placeable class in none.
+std::vector<std::string> ManifestProblems(const std::vector<TLibraryManifestGroup>& manifest,
+                                          const TClassRegistry& registry) {
+  std::map<std::string, TPaletteKind> kindOf;
+  for (const TPaletteGroup& g : PaletteGroupTable()) kindOf.emplace(g.FileName, g.Kind);
+  kindOf.erase(kUnshippedLibraryFile);
+  std::set<std::string> placeable;
+  for (const std::string& name : registry.Names())
+    if (IsPlaceableClass(name, registry)) placeable.insert(name);
 
-  const std::set<std::string> placeable = PlaceableClasses();
-  ASSERT_FALSE(placeable.empty());
+  std::vector<std::string> problems;
   std::map<std::string, std::string> groupOf;
   for (const TLibraryManifestGroup& group : manifest) {
-    EXPECT_TRUE(shipped.count(group.FileName)) << group.FileName << " is no shipped library file";
+    const auto kind = kindOf.find(group.FileName);
+    if (kind == kindOf.end() && group.FileName != kNotPlacedGroup)
+      problems.push_back(group.FileName + " is no shipped library file");
     for (const std::string& name : group.Classes) {
-      EXPECT_TRUE(placeable.count(name)) << name << " in " << group.FileName << " is no placeable registered class";
-      const auto [it, added] = groupOf.emplace(name, group.FileName);
-      EXPECT_TRUE(added) << name << " stands in " << it->second << " and in " << group.FileName;
+      if (!placeable.count(name)) {
+        problems.push_back(name + " in " + group.FileName + " is no placeable registered class");
+        continue;
+      }
+      if (const auto [it, added] = groupOf.emplace(name, group.FileName); !added)
+        problems.push_back(name + " stands in " + it->second + " and in " + group.FileName);
+      const bool driver = !dynamic_cast<TBauteil*>(registry.CreateObject(name).get());
+      if (kind != kindOf.end() && driver != (kind->second == TPaletteKind::Hardware))
+        problems.push_back(
+            name + (driver ? " is a driver outside the hardware groups (" : " is a component in the hardware group ") +
+            group.FileName + (driver ? ")" : ""));
     }
   }
   for (const std::string& name : placeable)
-    EXPECT_TRUE(groupOf.count(name)) << name << " is registered but stands in no group of the manifest";
+    if (!groupOf.count(name)) problems.push_back(name + " is registered but stands in no group of the manifest");
+  return problems;
+}
+
+TEST(LibraryManifest, PlacesEveryPlaceableClassInExactlyOneShippedGroupOfItsKind) {
+  const std::vector<TLibraryManifestGroup> manifest = ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST);
+  EXPECT_EQ(ManifestProblems(manifest, ProgramClasses()), std::vector<std::string>{});
+
+  // Every hardware group of the table offers something.
+  std::map<std::string, std::size_t> sizes;
+  for (const TLibraryManifestGroup& g : manifest) sizes[g.FileName] += g.Classes.size();
+  for (const TPaletteGroup& g : PaletteGroupTable())
+    if (g.Kind == TPaletteKind::Hardware) {
+      EXPECT_GT(sizes[g.FileName], 0u) << g.FileName << " is an empty hardware group";
+    }
+}
+
+// A driver a family registers without giving it a group.
+class TUngroupedDriver : public TIOInterface {
+ public:
+  const char* ClassName() const override { return "TUngroupedDriver"; }
+};
+
+TEST(LibraryManifest, NamesADriverRegisteredWithoutAGroupAndADriverInAComponentGroup) {
+  TClassRegistry registry;
+  InstallComponentFamilies();
+  RegisterBaseClasses(registry);
+  RegisterComponentClasses(registry);
+  registry.RegisterClass<TUngroupedDriver>("TUngroupedDriver");
+  std::vector<TLibraryManifestGroup> manifest = ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST);
+  EXPECT_EQ(ManifestProblems(manifest, registry),
+            std::vector<std::string>{"TUngroupedDriver is registered but stands in no group of the manifest"});
+
+  manifest.front().Classes.push_back("TUngroupedDriver");
+  EXPECT_EQ(ManifestProblems(manifest, registry),
+            std::vector<std::string>{"TUngroupedDriver is a driver outside the hardware groups (" +
+                                     manifest.front().FileName + ")"});
 }
 
 TEST(LibraryManifest, PlaceableLeavesOutBasesLabelsMacrosAndUnknownNames) {
   const TClassRegistry& r = ProgramClasses();
   for (const char* name : {"TBauteil", "TIOBauteil", "TGrundBT", "TSegment", "TText", "TMakro", "TNoSuchClass"})
     EXPECT_FALSE(IsPlaceableClass(name, r)) << name;
-  for (const char* name : {"TBTAnd", "TBTPin"}) EXPECT_TRUE(IsPlaceableClass(name, r)) << name;
+  for (const char* name : {"TBTAnd", "TBTPin", "TDMMInterface", "TModbus_ReadRegs"})
+    EXPECT_TRUE(IsPlaceableClass(name, r)) << name;
 }
 
 class LibraryFiles : public AppTest {
@@ -85,24 +143,67 @@ TEST_F(LibraryFiles, EveryShippedFileLoadsAndHoldsExactlyItsManifestGroup) {
     ASSERT_TRUE(std::filesystem::exists(folder / g.FileName));
     TFileStream stream(folder / g.FileName, fmOpenRead);
     std::vector<std::unique_ptr<TBauteil>> prototypes;
-    ASSERT_NO_THROW(ReadLibraryPrototypes(stream, ReadLibraryHeader, prototypes));
+    // As the palette reads them: driver ports keep their pins where the counts match.
+    TFlagScope keep(globals::KeepPortPins, true);
+    try {
+      ReadLibraryPrototypes(stream, ReadLibraryHeader, prototypes);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what() << " after " << prototypes.size() << " prototypes";
+    }
     std::vector<std::string> names;
-    for (auto& p : prototypes) names.push_back(p->ClassName());
+    for (auto& p : prototypes) names.push_back(PlacedClassName(*p));
     EXPECT_EQ(names, expected[g.FileName]);
   }
+}
+
+TEST_F(LibraryFiles, DriversReadFromTheLibraryKeepThePinNamesOfTheUsersLanguage) {
+  Make();
+  const std::filesystem::path folder = KORVIX_LIBRARY_DIR;
+  for (const int language : {1, 2}) {
+    globals::LanguageIndex = language;
+    for (const TPaletteGroup& g : PaletteGroupTable()) {
+      if (g.Kind != TPaletteKind::Hardware) continue;
+      TFileStream stream(folder / g.FileName, fmOpenRead);
+      std::vector<std::unique_ptr<TBauteil>> prototypes;
+      TFlagScope keep(globals::KeepPortPins, true);
+      ReadLibraryPrototypes(stream, ReadLibraryHeader, prototypes);
+      for (const auto& p : prototypes) {
+        const std::string driver = PlacedClassName(*p);
+        SCOPED_TRACE(driver + " in language " + std::to_string(language));
+        const auto fresh = CreateObjectByName(driver, ProgramClasses());
+        auto names = [](const TBauteil& o) {
+          std::vector<std::string> out;
+          const auto& c = dynamic_cast<const TIOBauteil&>(o);
+          for (const auto& pin : c.Inputs) out.push_back(pin->Name);
+          for (const auto& pin : c.Outputs) out.push_back(pin->Name);
+          out.push_back(c.GetTypeName());
+          return out;
+        };
+        EXPECT_EQ(names(*p), names(*fresh));
+      }
+    }
+  }
+  globals::LanguageIndex = 0;
 }
 
 TEST_F(LibraryFiles, QuickFindIndexCoversEveryPlaceableClass) {
   TForm1& form = Make();
   form.LibraryFolder = std::string(KORVIX_LIBRARY_DIR) + "/";
   form.BuildQuickFindIndex();
-  const std::set<std::string> keys(form.QuickFindClasses.begin(), form.QuickFindClasses.end());
-  const std::set<std::string> placeable = PlaceableClasses();
+  // A driver's key is "Hardware" and its class name.
+  std::set<std::string> keys;
+  for (const std::string& key : form.QuickFindClasses)
+    keys.insert(key.starts_with("Hardware") && ProgramClasses().GetClass(key.substr(8)) ? key.substr(8) : key);
+  // What the groups offer: the placeable classes but those the manifest keeps out.
+  std::set<std::string> placeable = PlaceableClasses();
+  for (const TLibraryManifestGroup& g : ReadLibraryManifest(KORVIX_LIBRARY_MANIFEST))
+    if (g.FileName == kNotPlacedGroup)
+      for (const std::string& name : g.Classes) placeable.erase(name);
   std::vector<std::string> missing, extra;
   // Quick find lists each type name once: a class named like one already listed
   // (the DDE client that pokes, say) is found under that name.
   auto typeName = [](const std::string& cls) {
-    const std::unique_ptr<TBauteil> o = CreateObjectByName(cls);
+    const std::unique_ptr<TBauteil> o = CreateObjectByName(cls, ProgramClasses());
     const auto* c = dynamic_cast<const TIOBauteil*>(o.get());
     return c ? c->GetTypeName() : std::string();
   };
