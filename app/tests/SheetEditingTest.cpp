@@ -310,7 +310,7 @@ TEST_F(SheetEditingTest, ComponentHintFollowsTheMouseWhileTheButtonIsDown) {
   QTest::mouseMove(Port(), {5, 5});
   QTest::mouseMove(Port(), At({gate->Body.Left + 20, gate->Body.Top + 20}));
   EXPECT_TRUE(form.HintBox->isVisible());
-  EXPECT_EQ(form.HintBox->text().toStdString(), gate->GetHint());
+  EXPECT_EQ(form.HintBox->text(), QString::fromStdString(gate->GetHint()).replace('\r', '\n'));
   Move({900, 600});
   EXPECT_FALSE(form.HintBox->isVisible()) << form.HintBox->text().toStdString();
   form.ComponentHints = false;

@@ -177,7 +177,9 @@ void THardware_Dlg::RebuildList() {
     const int heading = NewGrid->header()->sectionSizeHint(c);
     NewGrid->setColumnWidth(c, std::max({kDesigned[static_cast<std::size_t>(c)], heading, NewGrid->columnWidth(c)}));
   }
-  NewGrid->header()->setStretchLastSection(true);
+  NewGrid->resizeColumnToContents(3);
+  const int room = NewGrid->width() - 2 * NewGrid->frameWidth() - NewGrid->header()->sectionPosition(3);
+  NewGrid->setColumnWidth(3, std::max(room, NewGrid->columnWidth(3)));
   SelectionChanged();
 }
 
