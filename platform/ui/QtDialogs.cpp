@@ -91,6 +91,8 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
   }
   if (!r.DefaultExt.empty()) dialog.setDefaultSuffix(Q(r.DefaultExt));
   if (!r.Value.empty()) dialog.selectFile(Q(r.Value));
+  // Room for the size, type and date columns of the list, in German and French too.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(800, 480)));
   TDialogAnswer answer;
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     answer.Value = dialog.selectedFiles().front().toStdString();
