@@ -37,7 +37,7 @@ void TForm1::StartSimulation() {
     if (saved)
       AddToHistory(backup.string());
     else
-      statusBar()->showMessage(QString::fromStdString("Backup.prj: " + StatusMessage));
+      statusBar()->showMessage(QString::fromStdString("Backup.prj: " + LocalizedMessage(StatusMessage)));
   }
   StartRequest = false;
   if (globals::SimulationRunning) return;
