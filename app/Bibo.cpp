@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/FlagScope.h"
 #include "app/LibraryFile.h"
@@ -27,18 +28,31 @@ bool GreyInPalette(const TBauteil& o) {
   return c && IsHardwareComponent(*c) && hardware::Classes && hardware::Classes->GreyInPalette(*c);
 }
 
-// The caption centred over the width, in one line or in two at its carriage return.
+// Left of the captions stand the help and information boxes (45 units wide).
+constexpr int kCaptionLeft = 50;
+
+// The caption centred over the width, in one line or in two at its carriage return;
+// never over the boxes at the left. A one-line caption too wide for the room right
+// of the boxes breaks at the blank nearest its middle.
 void DrawCaption(TCanvas& canvas, const std::string& caption, int width, int y) {
-  const auto centred = [&](const std::string& text) { return (width - canvas.TextWidth(text) - 40) / 2; };
-  const std::size_t cr = caption.find('\r');
+  const auto left = [&](const std::string& text) {
+    return std::max(kCaptionLeft, (width - canvas.TextWidth(text) - 40) / 2);
+  };
+  std::size_t cr = caption.find('\r');
+  if (cr == std::string::npos && canvas.TextWidth(caption) > width - kCaptionLeft) {
+    for (std::size_t at = caption.find(' '); at != std::string::npos; at = caption.find(' ', at + 1))
+      if (cr == std::string::npos || std::abs(static_cast<long>(2 * at) - static_cast<long>(caption.size())) <
+                                         std::abs(static_cast<long>(2 * cr) - static_cast<long>(caption.size())))
+        cr = at;
+  }
   if (cr == std::string::npos) {
-    canvas.TextOut(centred(caption), y - 70, caption);
+    canvas.TextOut(left(caption), y - 70, caption);
     return;
   }
   const std::string first = caption.substr(0, cr);
   const std::string second = caption.substr(cr + 1, 250);
-  canvas.TextOut(centred(first), y - 85, first);
-  canvas.TextOut(centred(second), y - 50, second);
+  canvas.TextOut(left(first), y - 85, first);
+  canvas.TextOut(left(second), y - 50, second);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "app/DLG_Objektliste.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -72,6 +77,15 @@ void TObjektliste::FillFrom(TPlatine* sheet) {
   sheet->FillObjectTree(Root, [](const TBauteil* o) { return dynamic_cast<const TIOBauteil*>(o) != nullptr; });
   AddItems(*this, nullptr, Root);
   VTree->expandAll();
+  // The window widens to its longest entry (up to most of the screen); beyond that
+  // the list scrolls sideways rather than cutting names off.
+  VTree->setTextElideMode(Qt::ElideNone);
+  VTree->resizeColumnToContents(0);
+  const int needed = VTree->columnWidth(0) + 2 * VTree->frameWidth() + VTree->verticalScrollBar()->sizeHint().width() +
+                     layout()->contentsMargins().left() + layout()->contentsMargins().right();
+  const QScreen* screen = this->screen();
+  const int most = screen ? screen->availableGeometry().width() * 9 / 10 : needed;
+  if (width() < needed) resize(std::min(needed, most), height());
 }
 
 const TObjectTreeNode* TObjektliste::NodeOf(const QTreeWidgetItem* item) const {

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@
 #include "app/ToolbarBitmaps.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
+#include "core/Messages.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "core/Services.h"
@@ -50,6 +52,7 @@
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
+#include "platform/ui/QtLanguage.h"
 
 namespace {
 
@@ -122,6 +125,8 @@ TForm1::~TForm1() {
   if (hardware::Classes && hardware::Classes->HardwareLinks == HardwareLinks.get()) hardware::Classes->HardwareLinks = nullptr;
   HardwareLinks.reset();
   FreeTranslationTable();
+  ResetQtLanguage();
+  SetMessageLocalizer(nullptr);
   if (panel::FrontPanel == FrontPanel.get()) panel::FrontPanel = nullptr;
   globals::UndoSnapshotHook = nullptr;
 }
@@ -130,6 +135,10 @@ void TForm1::FormCreate() {
   if (!TranslationTableExists()) BuildTranslationTable();
   globals::UseGradients = true;
   globals::LanguageIndex = LanguageFromIndex(ReadLanguageIndex());
+  // Qt's own texts (dialog buttons, file dialogs) follow the program's language.
+  SetQtLanguage(globals::LanguageIndex);
+  // Errors composed below the windows reach the user in the program's language too.
+  SetMessageLocalizer(&LocalizedMessage);
 
   BuildMenus();
   BuildToolBar();
@@ -138,7 +147,7 @@ void TForm1::FormCreate() {
   Progress = std::make_unique<TStatusProgress>(statusBar());
   services::SetProgress(Progress.get());
   services::StatusMessage = [this](const std::string& text) {
-    statusBar()->showMessage(QString::fromStdString(text));
+    statusBar()->showMessage(QString::fromStdString(LocalizedMessage(text)));
   };
 
   globals::RuntimeMode = IsRuntimeProgramName(OwnProgramFile());
@@ -202,6 +211,10 @@ void TForm1::FormCreate() {
   Timer10Sec.SetInterval(10000);
   Timer10Sec.OnTimer = [this] { Timer10SecTimer(); };
   Timer10Sec.SetEnabled(true);
+  // Qt has no idle event: a slow timer stands in for the application's idle handler.
+  IdleTimer.SetInterval(200);
+  IdleTimer.OnTimer = [this] { ApplicationIdle(); };
+  IdleTimer.SetEnabled(true);
 
   CreateAuxWindows();
   resize(1280, 800);
@@ -527,6 +540,7 @@ void TForm1::BuildCentralArea() {
   HintBox->setAutoFillBackground(true);
   HintBox->setFrameShape(QFrame::Box);
   HintBox->setMargin(2);
+  HintBox->setTextFormat(Qt::PlainText);
   QPalette hintPalette = HintBox->palette();
   hintPalette.setColor(QPalette::Window, QColor(255, 255, 225));
   HintBox->setPalette(hintPalette);
@@ -645,8 +659,16 @@ void TForm1::UpdateCaption(const std::string& name) {
   FileName = name;
   globals::ProjectFileName = name;
   std::string caption = "Korvix Tavren 4.0";
-  if (!name.empty()) caption += " - [" + Lower(name) + "]";
+  // Shown as the file system spells it: on Linux another spelling names another file.
+  if (!name.empty()) caption += " - [" + name + "]";
   setWindowTitle(Q(caption));
+}
+
+void TForm1::ApplicationIdle() {
+  if (globals::SimulationRunning || !SheetView) return;
+  const QWidget* under = QApplication::widgetAt(QCursor::pos());
+  const QWidget* sheet = SheetView->viewport();
+  if (under != sheet && !(under && sheet->isAncestorOf(under))) SheetView->MouseLeft();
 }
 
 void TForm1::ReadHistory() {
@@ -658,7 +680,7 @@ void TForm1::ReadHistory() {
 void TForm1::UpdateHistoryMenu() {
   for (int i = 0; i < 4; ++i) {
     const std::string& entry = History[static_cast<std::size_t>(i)];
-    historyActions_[static_cast<std::size_t>(i)]->setText(Q("&" + std::to_string(i + 1) + " " + Lower(entry)));
+    historyActions_[static_cast<std::size_t>(i)]->setText(Q("&" + std::to_string(i + 1) + " " + entry));
   }
   if (globals::RuntimeMode) return;
   for (int i = 0; i < 4; ++i)
@@ -842,6 +864,7 @@ void TForm1::ShutDownNow() {
     SaveHardwareSettingsFile(files::ProgramFile("Settings\\HARDWARE.INI"));
   CompiledModule = false;
   Timer10Sec.SetEnabled(false);
+  IdleTimer.SetEnabled(false);
   CurrentDesign = FrontPanel->RootDesign();
   if (!globals::RuntimeMode && RootSheet) {
     NewProject();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ class TForm1 final : public QMainWindow {
   // SIGTERM / SIGINT: closes through the normal path without asking anything.
   void Terminate();
   void UpdateCaption(const std::string& name);
+  // Runs while the program is idle: the mouse off the sheet takes the sheet's
+  // cross-hair, temporary wire line and component hint away.
+  void ApplicationIdle();
   void ReadHistory();
   void UpdateHistoryMenu();
   void AddToHistory(const std::string& fileName);
@@ -346,6 +350,9 @@ class TForm1 final : public QMainWindow {
   TTimer SimTimer;
   TTimer CloseTimer;
   TTimer Timer10Sec;
+  TTimer IdleTimer;
+  // The project's bytes as last opened or saved (a hash): closing right after asks nothing.
+  std::optional<std::size_t> SavedProjectHash;
   int TickCounter = 0;
   bool SimReentry = false;
 
@@ -409,6 +416,8 @@ class TForm1 final : public QMainWindow {
                           const std::string& defaultExt, const std::string& initialDir, int filterIndex = 1);
   // The project file's bytes: prefix, header, objects, design block, window block.
   std::string ProjectBytes(bool macroMode);
+  // A hash of the project's bytes as a save of the project writes them.
+  std::size_t ProjectHash();
   // A failure is kept in StatusMessage and, with showError, shown.
   bool WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError);
   void ResetToEmptyProject();

@@ -214,15 +214,28 @@ void TForm1::ShowComponentMenu(QPoint globalPos) {
 
 // ---- hints ----
 
+namespace {
+
+// Hint texts break their lines at "\r" (a "\r\n" pair is one break).
+QString HintLines(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+}  // namespace
+
 void TForm1::ShowComponentHint(const std::string& text) {
   if (text.empty()) {
     HintBox->hide();
     return;
   }
   QPoint p = mapFromGlobal(QCursor::pos());
-  if (HintBox->text().toStdString() != text) {
+  const QString lines = HintLines(text);
+  if (HintBox->text() != lines) {
     HintBox->hide();
-    HintBox->setText(QString::fromStdString(text));
+    HintBox->setText(lines);
     HintBox->adjustSize();
   }
   if (p.x() + HintBox->width() > width() - 10) p.setX(width() - 10 - HintBox->width());
@@ -236,7 +249,7 @@ void TForm1::UpdateHintBox() {
     HintBox->hide();
     return;
   }
-  HintBox->setText(QString::fromStdString(HintBoxText));
+  HintBox->setText(HintLines(HintBoxText));
   HintBox->adjustSize();
   HintBox->show();
   HintBox->raise();

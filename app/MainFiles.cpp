@@ -75,6 +75,8 @@ bool TForm1::AskSaveChanges() {
     WriteProjectBytes(globals::ProgramDir / "Backup.prj", false, false);
     return true;
   }
+  // A project just opened or saved and not changed since has nothing to lose.
+  if (SavedProjectHash && *SavedProjectHash == ProjectHash()) return true;
   const int answer = MessageBox(SaveQuestionText(globals::LanguageIndex), "Korvix",
                                 MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
   if (answer == IDCANCEL) return false;
@@ -97,6 +99,7 @@ void TForm1::NewProject() {
   SheetView->viewport()->update();
   FrontPanel->NewProject();
   UpdateCaption("");
+  SavedProjectHash.reset();
   EnableSaveCommands();
   FrontPanel->ShowDesign(FrontPanel->RootDesign());
   FrontPanel->SetPublishMode(0);
@@ -190,6 +193,13 @@ std::string TForm1::ProjectBytes(bool macroMode) {
   return std::string(reinterpret_cast<const char*>(image.Memory()), static_cast<std::size_t>(image.Size()));
 }
 
+std::size_t TForm1::ProjectHash() {
+  FrontPanel->ShowDesign(FrontPanel->RootDesign());
+  const std::size_t hash = std::hash<std::string>{}(ProjectBytes(false));
+  FrontPanel->ShowDesign(CurrentDesign);
+  return hash;
+}
+
 bool TForm1::WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError) {
   try {
     files::AtomicWriteFile(path, ProjectBytes(macroMode));
@@ -209,11 +219,16 @@ bool TForm1::SaveProjectFile(const std::string& fileName) {
   FrontPanel->ShowDesign(CurrentDesign);
   if (!ok) return false;
   // Only a project file becomes the project's name; a macro file never takes its place.
-  if (project) UpdateCaption(fileName);
+  if (project) {
+    UpdateCaption(fileName);
+    SavedProjectHash = ProjectHash();
+  }
   AddToHistory(fileName);
   if (macroMode) {
     MacroFolder = files::ExtractFilePath(fileName);
     MacroFolderEdit->setText(QString::fromStdString(MacroFolder));
+    // The palette shows the macros, the new one among them.
+    MakroClick();
   }
   return true;
 }
@@ -269,7 +284,10 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
     RootSheet->SetAllSelected(false);
     SheetView->ZoomToObjects(RootSheet.get(), false);
     // Only a project (or the compiled module) becomes the project's name.
-    if (Upper(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) UpdateCaption(fileName);
+    if (Upper(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) {
+      UpdateCaption(fileName);
+      SavedProjectHash = ProjectHash();
+    }
     AddToHistory(fileName);
   }
   if (globals::LoadingLibrary) {

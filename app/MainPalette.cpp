@@ -80,16 +80,23 @@ void TForm1::BuildPaletteArea(QWidget* parent) {
   P_Bibo->setObjectName("P_Bibo");
   auto* pl = new QVBoxLayout(P_Bibo);
   pl->setContentsMargins(2, 2, 2, 2);
+  // The group's title has a row of its own: a long title never pushes the
+  // page and quick-find buttons into an overflow menu at the default width.
+  auto* groupBar = new QToolBar(P_Bibo);
+  groupBar->setObjectName("BiboGroupBar");
+  groupBar->setIconSize(QSize(16, 16));
+  groupBar->installEventFilter(this);
+  QAction* group = AddToolAction(groupBar, "BiboGroup", "BIBO");
+  connect(group, &QAction::triggered, this, [this, groupBar, group] {
+    PopupBibo->popup(groupBar->mapToGlobal(groupBar->actionGeometry(group).bottomLeft()));
+  });
+  if (auto* b = qobject_cast<QToolButton*>(groupBar->widgetForAction(group)))
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  pl->addWidget(groupBar);
   auto* paletteBar = new QToolBar(P_Bibo);
   paletteBar->setObjectName("BiboBar");
   paletteBar->setIconSize(QSize(16, 16));
   paletteBar->installEventFilter(this);
-  QAction* group = AddToolAction(paletteBar, "BiboGroup", "BIBO");
-  connect(group, &QAction::triggered, this, [this, paletteBar, group] {
-    PopupBibo->popup(paletteBar->mapToGlobal(paletteBar->actionGeometry(group).bottomLeft()));
-  });
-  if (auto* b = qobject_cast<QToolButton*>(paletteBar->widgetForAction(group)))
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   for (auto [name, text] : {std::pair{"cb_NurText", "T"}, {"sb_BiboMinus", "<"}, {"sb_BiboPlus", ">"},
                             {"SearchBtn", "?"}}) {
     QAction* a = AddToolAction(paletteBar, name, nullptr);

@@ -12,6 +12,7 @@
 #include "app/SheetView.h"
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "core/Services.h"
@@ -36,7 +37,7 @@ void TForm1::StartSimulation() {
     if (saved)
       AddToHistory(backup.string());
     else
-      statusBar()->showMessage(QString::fromStdString("Backup.prj: " + StatusMessage));
+      statusBar()->showMessage(QString::fromStdString("Backup.prj: " + LocalizedMessage(StatusMessage)));
   }
   StartRequest = false;
   if (globals::SimulationRunning) return;
@@ -183,7 +184,7 @@ void TForm1::cbSpeedChange(int index) {
       files::ForceDirectories(globals::ProgramDir / "Settings");
       speed.UpdateFile();
     } catch (const std::exception& e) {
-      statusBar()->showMessage(QString::fromStdString(e.what()));
+      statusBar()->showMessage(QString::fromStdString(LocalizedMessage(e.what())));
     }
   }
   if (globals::FastMode)
@@ -203,7 +204,7 @@ void TForm1::SaveRuntimeStates(const std::string& projectName) {
     RootSheet->SaveStates(ini);
     ini.UpdateFile();
   } catch (const std::exception& e) {
-    statusBar()->showMessage(QString::fromStdString(e.what()));
+    statusBar()->showMessage(QString::fromStdString(LocalizedMessage(e.what())));
   }
 }
 

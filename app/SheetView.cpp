@@ -877,6 +877,18 @@ void TSheetView::mousePressEvent(QMouseEvent* event) {
   }
 }
 
+bool TSheetView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Leave) MouseLeft();
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TSheetView::MouseLeft() {
+  if (globals::SimulationRunning) return;
+  if (CrossHair && CrossHair->Shown) CrossHair->Hide();
+  if (Templine && Templine->Shown) Templine->Hide();
+  if (OnHint) OnHint({});
+}
+
 void TSheetView::mouseMoveEvent(QMouseEvent* event) {
   QPoint p = event->position().toPoint();
   // The pointer stays inside the visible area while a drag or a wire confines it (X11 only).

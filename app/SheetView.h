@@ -97,6 +97,9 @@ class TSheetView final : public QAbstractScrollArea {
   void ScrollBoxMouseMove(Qt::KeyboardModifiers shift, QPoint p);
   void ScrollBoxMouseUp(Qt::MouseButton button, QPoint p);
   void WheelOverSheet(int delta, QPoint p);
+  // The mouse has left the sheet: its cross-hair, temporary wire line and
+  // component hint go (nothing changes while the circuit runs).
+  void MouseLeft();
 
   // The cursor of the sheet area by the sheet control's index (0 default, 1 "LUPE", ...).
   void SetCursorIndex(int index);
@@ -133,6 +136,7 @@ class TSheetView final : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   class TLink;

@@ -660,6 +660,13 @@ void TFrontplatte::wm_FPActivate(int lParam) {
   if (lParam & 0x1000) PrintDirect();
 }
 
+bool TFrontplatte::HintShown() const { return hintBox_->isVisible(); }
+
+void TFrontplatte::leaveEvent(QEvent* event) {
+  hintBox_->hide();
+  QWidget::leaveEvent(event);
+}
+
 void TFrontplatte::ShowHintMessage(const std::string& text, QPoint cursor) {
   if (text.empty()) {
     hintBox_->hide();

@@ -72,6 +72,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void wm_FPActivate(int lParam);
   // An empty text hides the hint box.
   void ShowHintMessage(const std::string& text, QPoint cursor);
+  bool HintShown() const;
 
   // ---- settings files and run-time state ----
   void SaveBtnClick();
@@ -190,6 +191,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The mouse off the window takes its hint box away.
+  void leaveEvent(QEvent* event) override;
 
  private:
   void SyncTabBar();

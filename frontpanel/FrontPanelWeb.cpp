@@ -78,7 +78,10 @@ void TFrontplatte::StartCompanion() {
   if (companionWait_->isActive()) return;
   const fs::path program = files::ProgramDir() / "KXWebServer" / "kxwebserver";
   if (!files::FileExists(program)) return;
-  if (!StartProgram(program.string(), {}, program.parent_path().string())) return;
+  // The server's own pages speak the program's language.
+  const std::vector<std::string> args = {"--language",
+                                         std::to_string(globals::LanguageIndex <= 2 ? globals::LanguageIndex : 0)};
+  if (!StartProgram(program.string(), args, program.parent_path().string())) return;
   companionPolls_ = 0;
   companionWait_->start(kCompanionPollMs);
 }

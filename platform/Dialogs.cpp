@@ -19,8 +19,17 @@ class THeadlessDialogs final : public IDialogService {
 
 std::atomic<IDialogService*> current{nullptr};
 
+std::atomic<TMessageLocalizer> localizer{nullptr};
+
 TDialogAnswer Ask(const TDialogRequest& r) {
   if (ModalDialogsEnded()) return CancelledAnswer(r);
+  const bool message =
+      r.Kind == TDialogKind::MessageDlg || r.Kind == TDialogKind::ShowMessage || r.Kind == TDialogKind::MessageBox;
+  if (const TMessageLocalizer l = localizer.load(); message && l) {
+    TDialogRequest localized = r;
+    localized.Text = l(r.Text);
+    return DialogService().Show(localized);
+  }
   return DialogService().Show(r);
 }
 
@@ -33,6 +42,8 @@ bool AskValue(const TDialogRequest& r, std::string& value, bool emptyIsAnswer) {
 }
 
 }  // namespace
+
+TMessageLocalizer SetMessageLocalizer(TMessageLocalizer l) { return localizer.exchange(l); }
 
 // How a dialog ends when it is closed from outside: a message as by its Cancel button,
 // or the button that stands for it (a Yes/No question: No; a notice: OK).

@@ -122,6 +122,11 @@ class TDialogServiceScope {
   IDialogService* previous_;
 };
 
+// Messages pass through this before they are shown: the program installs the
+// translation of the texts its lower layers compose; none shows them as they are.
+using TMessageLocalizer = std::string (*)(const std::string& text);
+TMessageLocalizer SetMessageLocalizer(TMessageLocalizer localizer);
+
 // Default button when none is named: OK, else Yes, else Retry, else the first one shown.
 TMsgDlgBtn DefaultButtonFor(TMsgDlgButtons buttons);
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "AppFixture.h"
 #include "TestPaths.h"
@@ -145,6 +146,27 @@ TEST_F(ConfigTreeTest, ListsEveryChangeableObjectAndEditsOnDoubleClick) {
   EXPECT_EQ(element.Edits, 1);
   EXPECT_EQ(b->Edits, 0);
   EXPECT_TRUE(noDialog.Shown.empty());
+}
+
+// A window narrower than its entries widens to them: no name ends in "...".
+TEST_F(ConfigTreeTest, EveryEntryIsShownWhole) {
+  TForm1& form = Make();
+  Build(*form.RootSheet);
+  TObjektliste& w = *form.Objektliste;
+  w.resize(120, 297);
+  w.FillFrom(form.RootSheet.get());
+  w.show();
+  QTreeWidget& tree = *w.VTree;
+  int seen = 0;
+  for (QTreeWidgetItemIterator it(&tree); *it; ++it, ++seen) {
+    const QString text = (*it)->text(0);
+    const int wanted = QFontMetrics((*it)->font(0)).horizontalAdvance(text);
+    const QRect shown = tree.visualItemRect(*it);
+    EXPECT_GE(tree.viewport()->width() - shown.left(), wanted) << text.toStdString();
+    EXPECT_EQ(tree.textElideMode(), Qt::ElideNone);
+  }
+  EXPECT_GE(seen, 5);
+  w.hide();
 }
 
 TEST_F(ConfigTreeTest, MenuOpensTheTreeOfTheShownSheet) {

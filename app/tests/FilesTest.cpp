@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QTabBar>
 
+#include <array>
 #include <cctype>
 
 #include "AppFixture.h"
+#include "app/Bibo.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/SheetView.h"
 #include "platform/ObjectStream.h"
@@ -299,6 +301,28 @@ TEST_P(DamagedProject, ShowsTheErrorAndLeavesAnEmptyUnnamedProject) {
   // The window still works.
   BuildCircuit(*form.RootSheet);
   EXPECT_TRUE(form.SaveProjectFile((Dir / "danach.prj").string()));
+
+  // The message is in the program's language: after the file's name every line
+  // reads differently in German, English and French.
+  std::array<std::vector<std::string>, 3> lines;
+  for (int language : {0, 1, 2}) {
+    globals::LanguageIndex = language;
+    form.NewProject();
+    EXPECT_FALSE(form.OpenProjectFile(bad.string()));
+    std::string text = Dialogs.Last().Text;
+    for (std::size_t at; (at = text.find('\r')) != std::string::npos; text.erase(0, at + 1))
+      lines[static_cast<std::size_t>(language)].push_back(text.substr(0, at));
+    lines[static_cast<std::size_t>(language)].push_back(text);
+  }
+  globals::LanguageIndex = 0;
+  ASSERT_EQ(lines[0].size(), lines[1].size());
+  ASSERT_EQ(lines[2].size(), lines[1].size());
+  ASSERT_GE(lines[1].size(), 2u);
+  EXPECT_EQ(lines[1][0], bad.string() + ":");
+  for (std::size_t i = 1; i < lines[1].size(); ++i) {
+    EXPECT_NE(lines[0][i], lines[1][i]) << "no German text for: " << lines[1][i];
+    EXPECT_NE(lines[2][i], lines[1][i]) << "no French text for: " << lines[1][i];
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,6 +361,86 @@ TEST_F(AppTest, HistoryTakesProjectsOnlyAndKeepsItsOrder) {
   EXPECT_EQ(form.History, before);
   TIniFile ini(Dir / "Settings" / "TAVKOR.INI");
   EXPECT_EQ(ini.ReadString("History", "D1", ""), (Dir / "c.prj").string());
+}
+
+// How the project came to be as it is, and whether closing then asks to save it.
+struct TCloseCase {
+  const char* Name;
+  std::function<void(TForm1&, const std::filesystem::path& file)> Before;
+  bool Asks;
+};
+
+class CloseQuestion : public AppTest, public ::testing::WithParamInterface<TCloseCase> {};
+
+TEST_P(CloseQuestion, AsksOnlyWhenSomethingWouldBeLost) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  GetParam().Before(form, Dir / "Regelkreis.prj");
+  const std::size_t before = Messages();
+  Dialogs.Answer(mrNo);
+  form.close();
+  EXPECT_EQ(Messages() - before, GetParam().Asks ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseQuestion,
+    ::testing::Values(
+        TCloseCase{"Saved", [](TForm1& f, const auto& file) { ASSERT_TRUE(f.SaveProjectFile(file.string())); }, false},
+        TCloseCase{"SavedWithCtrlS",
+                   [](TForm1& f, const auto& file) {
+                     f.UpdateCaption(file.string());
+                     ASSERT_TRUE(f.Speichern1Click());
+                   },
+                   false},
+        TCloseCase{"Reopened",
+                   [](TForm1& f, const auto& file) {
+                     ASSERT_TRUE(f.SaveProjectFile(file.string()));
+                     ASSERT_TRUE(f.OpenProjectFile(file.string()));
+                   },
+                   false},
+        TCloseCase{"NeverSaved", [](TForm1&, const auto&) {}, true},
+        TCloseCase{"ChangedAfterTheSave",
+                   [](TForm1& f, const auto& file) {
+                     ASSERT_TRUE(f.SaveProjectFile(file.string()));
+                     Place<TTestAnd>(*f.RootSheet, 2000, 2000);
+                   },
+                   true},
+        TCloseCase{"SavedAsMacroOnly",
+                   [](TForm1& f, const auto& file) {
+                     Place<TBTPin>(*f.RootSheet, 200, 900);
+                     ASSERT_TRUE(f.SaveProjectFile((file.parent_path() / "teil.mak").string()));
+                   },
+                   true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(AppTest, TitleAndHistoryShowTheFileNameAsSpelled) {
+  TForm1& form = Make();
+  BuildCircuit(*form.RootSheet);
+  const auto file = Dir / "Regelkreis.prj";
+  ASSERT_TRUE(form.SaveProjectFile(file.string()));
+  EXPECT_EQ(form.windowTitle().toStdString(), "Korvix Tavren 4.0 - [" + file.string() + "]");
+  form.Datei1Click();
+  EXPECT_EQ(form.Action("History1")->text().toStdString(), "&1 " + file.string());
+  // The list still takes a name in other letters for the same entry.
+  form.AddToHistory((Dir / "REGELKREIS.PRJ").string());
+  EXPECT_EQ(form.History[0], file.string());
+  EXPECT_EQ(form.History[1], "");
+  ASSERT_TRUE(form.OpenProjectFile(file.string()));
+  EXPECT_NE(form.windowTitle().toStdString().find("Regelkreis.prj"), std::string::npos);
+}
+
+TEST_F(AppTest, SaveAsMacroShowsTheMacroPaletteWithTheNewMacro) {
+  TForm1& form = Make();
+  const std::filesystem::path folder = Dir / "Makros";
+  std::filesystem::create_directories(folder);
+  MakeMacroFile(form, Dialogs, folder / "Zaehler.mak");
+  EXPECT_EQ(form.PaletteGroupShown, -1);
+  EXPECT_EQ(form.Action("BiboGroup")->text().toStdString(), "Makros");
+  EXPECT_EQ(form.MacroFolder, (folder / "").string());
+  ASSERT_EQ(form.Bibo->Prototypes.size(), 1u);
+  auto* macro = dynamic_cast<TMakro*>(form.Bibo->Prototypes[0].get());
+  ASSERT_NE(macro, nullptr);
+  EXPECT_EQ(macro->Name, "Zaehler");
 }
 
 // ---- tabs ----

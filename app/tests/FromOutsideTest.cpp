@@ -277,11 +277,16 @@ TEST_F(ProgramTest, SigtermAnswersTheSaveQuestionAndBacksUpTheCircuit) {
   START_X_SERVER_OR_SKIP();
   const QString window = EditGateProject();
   ASSERT_FALSE(window.isEmpty());
-  // "New" asks whether to save the circuit first.
-  Xdo({"windowfocus", "--sync", window, "key", "ctrl+n"});
+  // The gate duplicated: "New" asks whether to save the circuit first (right after
+  // the project was opened it would not).
+  Xdo({"windowfocus", "--sync", window, "key", "ctrl+a", "ctrl+d", "ctrl+n"});
   ASSERT_FALSE(WaitForWindow("^Korvix$").isEmpty());
   EXPECT_EQ(Terminate(), 0);
-  ExpectGateProjectBackedUpAsSaved();
+  // The project stays as saved; the backup holds the circuit as it was, both gates.
+  EXPECT_TRUE(FileBytes(GateProject) == SavedGateProject);
+  TForm1& form = Make();
+  ASSERT_TRUE(form.OpenProjectFile((Dir / "Backup.prj").string()));
+  EXPECT_EQ(All<TBTAnd>().size(), 2u);
 }
 
 }  // namespace

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QComboBox>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolBar>
 
 #include "TestPaths.h"
 #include "LibraryFixture.h"
@@ -293,5 +294,72 @@ TEST_F(PaletteTest, ScreenshotWithThePaletteOnTheGates) {
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
   EXPECT_TRUE(picture.save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/main-window-palette.png")));
 }
+
+// The palette at its default width in German and French: the quick-find button is
+// on the bar (no overflow menu), and every caption fits right of the help boxes,
+// broken into two lines where it has to be.
+class PaletteLanguage : public PaletteTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PaletteLanguage, EveryCaptionAndButtonFitsAtTheDefaultWidth) {
+  const int language = GetParam();
+  WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=" + std::to_string(language) + "\n");
+  TForm1& form = Shown();
+  for (const char* bar : {"BiboBar", "BiboGroupBar"}) {
+    auto* tools = form.findChild<QToolBar*>(QString::fromLatin1(bar));
+    ASSERT_NE(tools, nullptr);
+    for (QAction* a : tools->actions()) {
+      QWidget* w = tools->widgetForAction(a);
+      if (a->isVisible() && w) {
+        EXPECT_TRUE(w->isVisible()) << a->objectName().toStdString() << " overflows";
+      }
+    }
+  }
+  EXPECT_NE(form.Action("cb_NurText")->toolTip(), QStringLiteral("T"));
+  EXPECT_FALSE(form.Action("cb_NurText")->toolTip().isEmpty());
+  QImage image(form.Bibo->size(), QImage::Format_RGB32);
+  TCanvas canvas(&image);
+  canvas.Font.Name = "ARIAL";
+  canvas.Font.Height = 44;
+  canvas.SetMapMode(mmAnisotropic);
+  canvas.SetWindowExt(254, 254);
+  const int perInch = static_cast<int>(form.Bibo->Zoom * 16);
+  canvas.SetViewportExt(perInch, perInch);
+  int displays = -1;
+  for (int group = 0; group < kPaletteGroupCount; ++group) {
+    QAction* item = GroupItem(group);
+    if (!item) continue;
+    form.ShowPaletteGroup(item);
+    ProcessEvents();
+    const int room = form.Bibo->UnitWidth - 50;
+    for (const auto& p : form.Bibo->Prototypes) {
+      auto* c = dynamic_cast<TIOBauteil*>(p.get());
+      if (!c) continue;
+      const std::string caption = c->GetTypeName();
+      if (c->ClassName() == std::string("TBTNumDisplay")) displays = group;
+      std::vector<std::string> lines;
+      if (const std::size_t cr = caption.find('\r'); cr != std::string::npos) {
+        lines = {caption.substr(0, cr), caption.substr(cr + 1)};
+      } else if (canvas.TextWidth(caption) > room && caption.find(' ') != std::string::npos) {
+        // Broken at a blank: each word fits at least.
+        for (std::size_t from = 0, at; from <= caption.size(); from = at + 1) {
+          at = std::min(caption.find(' ', from), caption.size());
+          lines.push_back(caption.substr(from, at - from));
+        }
+      } else {
+        lines = {caption};
+      }
+      for (const std::string& line : lines)
+        EXPECT_LE(canvas.TextWidth(line), room) << "\"" << line << "\" in group " << group;
+    }
+  }
+  ASSERT_GE(displays, 0);
+  form.ShowPaletteGroup(GroupItem(displays));
+  ProcessEvents();
+  const char* names[] = {"palette-displays.png", "palette-displays-en.png", "palette-displays-fr.png"};
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  EXPECT_TRUE(form.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + names[language]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PaletteLanguage, ::testing::Values(0, 1, 2));
 
 }  // namespace

@@ -49,11 +49,11 @@ TEST_F(AppTest, SpeedSettingChoosesTheSpeedBoxItem) {
   EXPECT_EQ(form.cbSpeed->currentIndex(), 1);
 }
 
-TEST_F(AppTest, CaptionNamesTheProjectInLowerCase) {
+TEST_F(AppTest, CaptionNamesTheProjectAsTheFileSystemSpellsIt) {
   TForm1& form = Make();
   EXPECT_EQ(form.windowTitle().toStdString(), "Korvix Tavren 4.0");
   form.UpdateCaption("/P/Anlage.PRJ");
-  EXPECT_EQ(form.windowTitle().toStdString(), "Korvix Tavren 4.0 - [/p/anlage.prj]");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Korvix Tavren 4.0 - [/P/Anlage.PRJ]");
 }
 
 struct TJoinCase {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QPushButton>
 #include <QDir>
 #include <QImage>
@@ -13,6 +14,9 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+
+#include <functional>
 
 #include "AppFixture.h"
 #include "TestPaths.h"
@@ -306,7 +310,7 @@ TEST_F(SheetEditingTest, ComponentHintFollowsTheMouseWhileTheButtonIsDown) {
   QTest::mouseMove(Port(), {5, 5});
   QTest::mouseMove(Port(), At({gate->Body.Left + 20, gate->Body.Top + 20}));
   EXPECT_TRUE(form.HintBox->isVisible());
-  EXPECT_EQ(form.HintBox->text().toStdString(), gate->GetHint());
+  EXPECT_EQ(form.HintBox->text(), QString::fromStdString(gate->GetHint()).replace('\r', '\n'));
   Move({900, 600});
   EXPECT_FALSE(form.HintBox->isVisible()) << form.HintBox->text().toStdString();
   form.ComponentHints = false;
@@ -578,6 +582,94 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
   EXPECT_EQ(read, drawn);
   EXPECT_EQ(All<TBTAnd>().size(), 1u);
   EXPECT_EQ(All<TBTOr>().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// How the mouse gets off the sheet: the sheet is told, or the idle check finds it elsewhere.
+struct TLeaveCase {
+  const char* Name;
+  std::function<void(TForm1&)> Leave;
+};
+
+class MouseOffTheSheet : public SheetEditingTest, public ::testing::WithParamInterface<TLeaveCase> {};
+
+TEST_P(MouseOffTheSheet, TakesTheCrossHairTheWireLineAndTheHintAway) {
+  TForm1& form = Shown();
+  form.SpeedBtnClick(TForm1::TSpeedButton::Line);
+  Click({100, 100});
+  QTest::mouseMove(Port(), {250, 130});
+  ASSERT_TRUE(View().CrossHair && View().Templine);
+  ASSERT_TRUE(View().CrossHair->Shown);
+  ASSERT_TRUE(View().Templine->Shown);
+  form.ShowComponentHint("AND 1");
+  ASSERT_TRUE(form.HintBox->isVisible());
+  GetParam().Leave(form);
+  EXPECT_FALSE(View().CrossHair->Shown);
+  EXPECT_FALSE(View().Templine->Shown);
+  EXPECT_FALSE(form.HintBox->isVisible());
+  // Back on the sheet the wire goes on from where it was.
+  QTest::mouseMove(Port(), {260, 140});
+  EXPECT_TRUE(View().CrossHair->Shown);
+  EXPECT_TRUE(View().Templine->Shown);
+  EXPECT_TRUE(form.RootSheet->Dragging);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, MouseOffTheSheet,
+    ::testing::Values(TLeaveCase{"LeaveEvent",
+                                 [](TForm1& form) {
+                                   QEvent leave(QEvent::Leave);
+                                   QApplication::sendEvent(form.SheetView->viewport(), &leave);
+                                 }},
+                      TLeaveCase{"IdleWithTheCursorOnTheToolBar",
+                                 [](TForm1& form) {
+                                   QWidget* bar = form.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+                                   QCursor::setPos(bar->mapToGlobal(QPoint(2, 2)));
+                                   form.ApplicationIdle();
+                                 }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SheetEditingTest, IdleWithTheCursorOnTheSheetKeepsTheCrossHair) {
+  TForm1& form = Shown();
+  form.SpeedBtnClick(TForm1::TSpeedButton::Line);
+  QTest::mouseMove(Port(), {250, 130});
+  ASSERT_TRUE(View().CrossHair && View().CrossHair->Shown);
+  QCursor::setPos(Port()->mapToGlobal(QPoint(250, 130)));
+  form.ApplicationIdle();
+  EXPECT_TRUE(View().CrossHair->Shown);
+}
+
+TEST_F(SheetEditingTest, HintBreaksItsLinesAtCarriageReturns) {
+  TForm1& form = Shown();
+  form.ShowComponentHint("AND 1");
+  const int oneLine = form.HintBox->sizeHint().height();
+  form.ShowComponentHint("AND 1\rAND");
+  EXPECT_EQ(form.HintBox->text(), QStringLiteral("AND 1\nAND"));
+  EXPECT_EQ(form.HintBox->height() - oneLine, form.HintBox->fontMetrics().lineSpacing());
+  // Rich-text look-alikes are shown as typed.
+  form.ShowComponentHint("<b>x</b>\r\ny");
+  EXPECT_EQ(form.HintBox->text(), QStringLiteral("<b>x</b>\ny"));
+  EXPECT_EQ(form.HintBox->textFormat(), Qt::PlainText);
+}
+
+// Editing keys in the palette's edit fields edit the field, not the circuit.
+TEST_F(SheetEditingTest, EditKeysInTheQuickFindBoxStayThere) {
+  TForm1& form = Shown();
+  Place<TTestAnd>(*form.RootSheet, 300, 300);
+  form.RootSheet->SetAllSelected(false);
+  form.Action("SearchBtn")->trigger();
+  ASSERT_TRUE(form.SearchEdit->isVisible());
+  form.SearchEdit->setFocus();
+  QTest::keyClicks(form.SearchEdit, QStringLiteral("and"));
+  QTest::keyClick(form.SearchEdit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(form.SearchEdit->selectedText(), QStringLiteral("and"));
+  EXPECT_FALSE(All<TTestAnd>().front()->GetSelected());
+  QTest::keyClick(form.SearchEdit, Qt::Key_Delete);
+  EXPECT_EQ(form.SearchEdit->text(), QString());
+  EXPECT_EQ(All<TTestAnd>().size(), 1u);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(WebPublishRun, AProjectNeverRunsTheWebServerItNames) {
     form.SB_StopClick();
     ASSERT_TRUE(WaitFor([&] { return fs::exists(args) && fs::file_size(args) > 0; }, std::chrono::seconds(5)));
   }
-  EXPECT_EQ(FileBytes(args), "0 \n");
+  EXPECT_EQ(FileBytes(args), "2 --language 0\n");
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(Panel().WebServerPath, evil.string());
   ASSERT_TRUE(form.Speichern1Click());

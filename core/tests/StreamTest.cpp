@@ -1,8 +1,12 @@
 // The sheet's object stream, byte for byte, and how reading fails.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
+
 #include "StreamFixtures.h"
 #include "core/Globals.h"
+#include "core/Messages.h"
 #include "platform/Clipboard.h"
 
 namespace {
@@ -347,22 +351,81 @@ TBytes DropLast(TBytes bytes, std::size_t n) {
   return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Corruptions, DamagedStream,
-    ::testing::Values(
-        TCorruption{"NegativeCount", {0x02, 0xFF}},
-        TCorruption{"CountBeyondTheBytesLeft", {0x04, 0xFF, 0xFF, 0xFF, 0x7F, 0x06, 0x00}},
-        TCorruption{"HugeClassNameLength", {0x02, 0x01, 0x0C, 0xFF, 0xFF, 0xFF, 0x7F, 0x41}},
-        TCorruption{"NegativeClassNameLength", {0x02, 0x01, 0x14, 0x00, 0x00, 0x00, 0x80, 0x41}},
-        TCorruption{"ClassNameOfWrongType", {0x02, 0x01, 0x02, 0x05}},
-        TCorruption{"UnknownClass", Concat({{0x02, 0x01}, NameBytes("TNoSuch")})},
-        TCorruption{"HugePinCount", Concat({{0x02, 0x01}, NameBytes("TBTAnd"),
-                                            {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x04, 0xFF, 0xFF, 0xFF, 0x7F}})},
-        TCorruption{"HugeCommentCount", Concat({{0x02, 0x00},
-                                                DropLast(kDefaultPrintSettings, 2),
-                                                {0x04, 0x00, 0x00, 0x00, 0x40}})},
-        TCorruption{"MacroBlockCut", DropLast(NestedMacros(1), 4)}),
-    CorruptionName);
+std::vector<TCorruption> Corruptions() {
+  return {TCorruption{"NegativeCount", {0x02, 0xFF}},
+          TCorruption{"CountBeyondTheBytesLeft", {0x04, 0xFF, 0xFF, 0xFF, 0x7F, 0x06, 0x00}},
+          TCorruption{"HugeClassNameLength", {0x02, 0x01, 0x0C, 0xFF, 0xFF, 0xFF, 0x7F, 0x41}},
+          TCorruption{"NegativeClassNameLength", {0x02, 0x01, 0x14, 0x00, 0x00, 0x00, 0x80, 0x41}},
+          TCorruption{"ClassNameOfWrongType", {0x02, 0x01, 0x02, 0x05}},
+          TCorruption{"UnknownClass", Concat({{0x02, 0x01}, NameBytes("TNoSuch")})},
+          TCorruption{"HugePinCount", Concat({{0x02, 0x01},
+                                              NameBytes("TBTAnd"),
+                                              {0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x04, 0xFF, 0xFF, 0xFF, 0x7F}})},
+          TCorruption{"HugeCommentCount",
+                      Concat({{0x02, 0x00}, DropLast(kDefaultPrintSettings, 2), {0x04, 0x00, 0x00, 0x00, 0x40}})},
+          TCorruption{"MacroBlockCut", DropLast(NestedMacros(1), 4)}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Corruptions, DamagedStream, ::testing::ValuesIn(Corruptions()), CorruptionName);
+
+// The words of an English message that are all lower case (no names, no numbers).
+std::vector<std::string> EnglishWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool lower = true;
+  for (const char c : text + " ") {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (letter) {
+      word += c;
+      lower = lower && c >= 'a';
+      continue;
+    }
+    if (lower && word.size() >= 3) words.push_back(word);
+    word.clear();
+    lower = true;
+  }
+  return words;
+}
+
+bool HasWord(const std::string& text, const std::string& word) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+    const auto letter = [&](std::size_t i) { return std::isalpha(static_cast<unsigned char>(text[i])) != 0; };
+    if ((at == 0 || !letter(at - 1)) && (at + word.size() == text.size() || !letter(at + word.size()))) return true;
+  }
+  return false;
+}
+
+// What a user reads when a damaged circuit does not load: every error the readers raise
+// has German and French text, nested parts included.
+TEST_F(StreamTest, EveryReadErrorReadsInGermanAndFrench) {
+  std::vector<TBytes> damaged;
+  const TBytes full = RichStream();
+  for (std::size_t n = 2; n < full.size(); ++n)
+    damaged.emplace_back(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+  for (const TCorruption& c : Corruptions()) damaged.push_back(c.bytes);
+  damaged.push_back(NestedMacros(40));
+  std::set<std::string> errors;
+  for (const TBytes& bytes : damaged) {
+    try {
+      ReadDamaged(bytes);
+    } catch (const std::exception& e) {
+      errors.insert(e.what());
+    }
+  }
+  ASSERT_GE(errors.size(), 5u);
+  for (const std::string& source : errors) {
+    const std::string english = LocalizedLine(source, 1);
+    const std::string german = LocalizedLine(source, 0);
+    const std::string french = LocalizedLine(source, 2);
+    EXPECT_NE(french, english);
+    // Words German spells as English does.
+    const std::set<std::string> same = {"negative"};
+    for (const std::string& word : EnglishWords(english))
+      if (!same.count(word)) {
+        EXPECT_FALSE(HasWord(german, word)) << "\"" << word << "\" untranslated in: " << german;
+      }
+  }
+}
 
 TEST_F(StreamTest, MacroNestingIsLimited) {
   TPlatine sheet;

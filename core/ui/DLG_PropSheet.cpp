@@ -743,7 +743,8 @@ TFilePropEditor* TPropScrollbox::AddSaveFile(std::string caption, std::string& f
 TSpinPropEditor* TPropScrollbox::AddSpin(std::string caption, int& value, int minimum, int maximum, int width) {
   auto editor = std::make_unique<TSpinPropEditor>(content_);
   editor->Spin->setRange(minimum, maximum);
-  editor->Spin->resize(width, editor->Spin->height());
+  // Never narrower than the largest value and the arrows need: Qt's arrows are wider than the design's.
+  editor->Spin->resize(std::max(width, editor->Spin->sizeHint().width()), editor->Spin->height());
   editor->SetValue(value);
   return AddRow(std::make_unique<TSpinProp>(std::move(caption), value), std::move(editor), kRowHeight);
 }

@@ -1,5 +1,6 @@
 // The front-panel window: its block of project files, the edit and run
 // appearances, keys, tabs, settings files, copying and printing.
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -200,6 +201,16 @@ TEST_F(FrontPanelWindow, KeysReachTheMainWindowAndTheElements) {
   EXPECT_EQ(e->Left, 80);
   EXPECT_EQ(e->Top, 65);
   EXPECT_EQ(panel::GridSize, 16);
+}
+
+TEST_F(FrontPanelWindow, HintGoesWhenTheMouseLeavesTheWindow) {
+  TFrontplatte w;
+  w.show();
+  w.ShowHintMessage("Schalter\rAus", {40, 60});
+  ASSERT_TRUE(w.HintShown());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&w, &leave);
+  EXPECT_FALSE(w.HintShown());
 }
 
 TEST_F(FrontPanelWindow, TabsAreAddedDeletedAndMovedWithTheirElements) {

@@ -94,6 +94,11 @@ THardware_Dlg::THardware_Dlg(QWidget* parent) : TForm(parent) {
   OK_Btn->setDefault(true);
   CancelBtn = new QPushButton(Q(ByLanguage("&Abbrechen", "&Cancel", "&Annuler")), this);
   CancelBtn->setGeometry(483, 256, 90, 27);
+  // Buttons at least as wide as their texts; OK and Cancel stay at the right edge.
+  for (QPushButton* b : {ChangeBtn, OK_Btn, CancelBtn})
+    b->resize(std::max(b->width(), b->sizeHint().width()), b->height());
+  CancelBtn->move(573 - CancelBtn->width(), CancelBtn->y());
+  OK_Btn->move(CancelBtn->x() - 8 - OK_Btn->width(), OK_Btn->y());
   BindModalResult(OK_Btn, mrOk);
   BindModalResult(CancelBtn, mrCancel);
   QObject::connect(ChangeBtn, &QPushButton::clicked, this, [this] { ChangeClick(); });
@@ -164,6 +169,17 @@ void THardware_Dlg::RebuildList() {
     NewGrid->addTopLevelItem(item);
     if (selected.count(r - 1)) item->setSelected(true);
   }
+  // The columns take at least the room of their headings and texts in every language;
+  // the last one takes what is left.
+  constexpr std::array<int, 3> kDesigned = {90, 230, 70};
+  for (int c = 0; c < 3; ++c) {
+    NewGrid->resizeColumnToContents(c);
+    const int heading = NewGrid->header()->sectionSizeHint(c);
+    NewGrid->setColumnWidth(c, std::max({kDesigned[static_cast<std::size_t>(c)], heading, NewGrid->columnWidth(c)}));
+  }
+  NewGrid->resizeColumnToContents(3);
+  const int room = NewGrid->width() - 2 * NewGrid->frameWidth() - NewGrid->header()->sectionPosition(3);
+  NewGrid->setColumnWidth(3, std::max(room, NewGrid->columnWidth(3)));
   SelectionChanged();
 }
 

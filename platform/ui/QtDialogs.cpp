@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/ui/Modal.h"
+#include "platform/ui/QtLanguage.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ QMessageBox::Icon IconFor(TMsgDlgType type) {
 QString CaptionFor(const TDialogRequest& r) {
   if (!r.Caption.empty()) return Q(r.Caption);
   switch (r.Type) {
-    case mtWarning: return QCoreApplication::translate("MessageDlg", "Warning");
-    case mtError: return QCoreApplication::translate("MessageDlg", "Error");
-    case mtInformation: return QCoreApplication::translate("MessageDlg", "Information");
-    case mtConfirmation: return QCoreApplication::translate("MessageDlg", "Confirm");
+    case mtWarning: return Q(QtLanguageText("Warnung", "Warning", "Avertissement"));
+    case mtError: return Q(QtLanguageText("Fehler", "Error", "Erreur"));
+    case mtInformation: return Q(QtLanguageText("Information", "Information", "Information"));
+    case mtConfirmation: return Q(QtLanguageText("Bestätigen", "Confirm", "Confirmer"));
     case mtCustom: break;
   }
   return QCoreApplication::applicationName();
@@ -55,9 +56,7 @@ TDialogAnswer ShowMessageBox(const TDialogRequest& r) {
       case mbAbort: button = box.addButton(QMessageBox::Abort); break;
       case mbRetry: button = box.addButton(QMessageBox::Retry); break;
       case mbIgnore: button = box.addButton(QMessageBox::Ignore); break;
-      case mbAll:
-        button = box.addButton(QCoreApplication::translate("MessageDlg", "&All"), QMessageBox::AcceptRole);
-        break;
+      case mbAll: button = box.addButton(Q(QtLanguageText("&Alle", "&All", "&Tous")), QMessageBox::AcceptRole); break;
       case mbNoToAll: button = box.addButton(QMessageBox::NoToAll); break;
       case mbYesToAll: button = box.addButton(QMessageBox::YesToAll); break;
       case mbHelp: button = box.addButton(QMessageBox::Help); break;
@@ -92,6 +91,8 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
   }
   if (!r.DefaultExt.empty()) dialog.setDefaultSuffix(Q(r.DefaultExt));
   if (!r.Value.empty()) dialog.selectFile(Q(r.Value));
+  // Room for the size, type and date columns of the list, in German and French too.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(800, 480)));
   TDialogAnswer answer;
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     answer.Value = dialog.selectedFiles().front().toStdString();

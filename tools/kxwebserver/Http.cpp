@@ -158,10 +158,19 @@ bool SameOrigin(const HTTPServerRequest& request) {
   return true;
 }
 
-std::string IndexPage(const std::vector<std::pair<int, std::string>>& clients) {
-  std::string body =
-      "<html><head><meta charset=\"UTF-8\"><title>Published panels</title></head><body><h1>Published panels</h1>";
-  if (clients.empty()) body += "<p>No panel is published.</p>";
+std::string IndexPage(const std::vector<std::pair<int, std::string>>& clients, int language) {
+  const auto text = [language](const char* german, const char* english, const char* french) {
+    return std::string(language == 1 ? english : language == 2 ? french : german);
+  };
+  const std::string title = text("Veröffentlichte Frontplatten", "Published panels", "Panneaux de contrôle publiés");
+  const char* lang = language == 1 ? "en" : language == 2 ? "fr" : "de";
+  std::string body = std::string("<html lang=\"") + lang + "\"><head><meta charset=\"UTF-8\"><title>" + title +
+                     "</title></head><body><h1>" + title + "</h1>";
+  if (clients.empty())
+    body += "<p>" +
+            text("Keine Frontplatte ist veröffentlicht.", "No panel is published.",
+                 "Aucun panneau de contrôle n'est publié.") +
+            "</p>";
   for (const auto& [number, caption] : clients) {
     const std::string n = std::to_string(number);
     body += "<p><a href=\"/Front?ClientNo=" + n + "&amp;FPLNo=0\"><img src=\"/TempFiles/" + n +
@@ -276,8 +285,7 @@ void THttpFront::Handle(HTTPServerRequest& request, HTTPServerResponse& response
   switch (route.Kind) {
     case TRouteKind::Error:
       return SendError(response, route.Status, route.Reason);
-    case TRouteKind::Index:
-      return SendPage(response, IndexPage(links_.List()));
+    case TRouteKind::Index: return SendPage(response, IndexPage(links_.List(), config_.Language));
     case TRouteKind::Front:
     case TRouteKind::Details: {
       const TLinks::TAnswer page = links_.Page(route.Client, route.Panel, route.Control);

@@ -29,6 +29,9 @@ struct THttpConfig {
   std::vector<std::string> Hosts;
   // "user:password"; empty: no credentials asked.
   std::string Credentials;
+  // The language of the server's own pages, that of the program that started it:
+  // 0 German, 1 English, 2 French.
+  int Language = 1;
 };
 
 class THttpFront {

@@ -106,6 +106,9 @@ class TWebServerApp : public Poco::Util::ServerApplication {
                           .argument("FILE").repeatable(false));
     options.addOption(Option("link-timeout", "", "milliseconds a program may take for each answer line (10000)")
                           .argument("MS").repeatable(false));
+    options.addOption(Option("language", "", "language of the server's own pages: 0 German, 1 English, 2 French (1)")
+                          .argument("N")
+                          .repeatable(false));
   }
 
   void handleOption(const std::string& name, const std::string& value) override {
@@ -114,6 +117,7 @@ class TWebServerApp : public Poco::Util::ServerApplication {
     else if (name == "link-port") linkPort_ = value;
     else if (name == "auth-file") authFile_ = value;
     else if (name == "link-timeout") linkTimeout_ = value;
+    else if (name == "language") language_ = value;
   }
 
   void OnHelp(const std::string&, const std::string&) {
@@ -150,6 +154,8 @@ class TWebServerApp : public Poco::Util::ServerApplication {
     if (!linkPort) return Fail("--link-port wants a port number");
     const auto timeout = kxweb::Digits(linkTimeout_, 9, 3600000);
     if (!timeout || *timeout == 0) return Fail("--link-timeout wants milliseconds");
+    const auto language = kxweb::Digits(language_, 1, 2);
+    if (!language) return Fail("--language wants 0, 1 or 2");
 
     std::string credentials;
     if (!authFile_.empty()) {
@@ -192,6 +198,7 @@ class TWebServerApp : public Poco::Util::ServerApplication {
       kxweb::THttpConfig config;
       config.TempFiles = *data / "TempFiles";
       config.Credentials = credentials;
+      config.Language = static_cast<int>(*language);
       if (Loopback(httpAddress)) {
         const std::string port = ":" + std::to_string(boundHttp);
         config.Hosts = {"127.0.0.1" + port, "localhost" + port, httpAddress.toString() + port};
@@ -242,6 +249,7 @@ class TWebServerApp : public Poco::Util::ServerApplication {
   std::string linkPort_ = "31234";
   std::string authFile_;
   std::string linkTimeout_ = "10000";
+  std::string language_ = "1";
   int lock_ = -1;
 };
 

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -421,6 +423,20 @@ TEST_F(PropSheetTest, FormatRowOffersAllChannelsOnlyWithItsEvent) {
   dlg.ShowModal();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(applied.Kind, fk::Exponential);
+}
+
+// A spin row shows its largest value whole, however narrow it was designed.
+TEST_F(PropSheetTest, SpinRowShowsItsLargestValueWhole) {
+  TDefault_Dlg dlg;
+  for (const auto& [maximum, width] : {std::pair{16, 64}, {60000, 64}, {2000000000, 40}}) {
+    int value = maximum;
+    auto* e = dlg.PropScrollbox->AddSpin("Abtastrate [ms]", value, 1, maximum, width);
+    QStyleOptionSpinBox option;
+    option.initFrom(e->Spin);
+    option.subControls = QStyle::SC_All;
+    const QRect field = e->Spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, e->Spin);
+    EXPECT_GE(field.width(), e->Spin->fontMetrics().horizontalAdvance(QString::number(maximum))) << maximum;
+  }
 }
 
 TEST_F(PropSheetTest, ComboWithoutSelectionWritesMinusOne) {

@@ -3,14 +3,15 @@
 // the change writes, what saving keeps, and the maker's links dialog.
 #include "HwFixtures.h"
 
-
-#include <fstream>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <fstream>
 
 #include "Screenshots.h"
+#include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -172,15 +173,49 @@ TEST_F(ConnectionsDialog, JoystickByTheAnsweringDevices) {
   EXPECT_EQ(Saved("1.JS1", "Joystick#"), "2");
 }
 
-TEST_F(ConnectionsDialog, Screenshot) {
+class ConnectionsDialogLanguage : public ConnectionsDialog, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    globals::LanguageIndex = 0;
+    ConnectionsDialog::TearDown();
+  }
+};
+
+// Every heading, row text and button text is shown whole in each language.
+TEST_P(ConnectionsDialogLanguage, ScreenshotShowsEveryTextWhole) {
+  globals::LanguageIndex = GetParam();
+  THardware_Dlg dlg;
   TestMidi().Inputs = {"Keys"};
-  Write("[1.LPT1]\nName=Drucker-Port\nBasisadresse=0378\n[1.COMD1]\nName=COM-Port\nCOM=2\n[1.JS1]\nName=GamePad\n"
-        "Joystick#=1\n[2.MIDI-1]\nName=MIDI IN message\nMIDIIN=1\n[2.TCP1]\nName=TCP\nADDRESS=127.0.0.1\n");
-  Select({1});
-  Dlg.show();
-  EXPECT_TRUE(SaveScreenshot(Dlg, "hardware-connections-dialog.png"));
-  Dlg.hide();
+  std::ofstream(File) << "[1.LPT1]\nName=Drucker-Port\nBasisadresse=0378\n[1.COMD1]\nName=COM-Port\nCOM=2\n"
+                         "[1.JS1]\nName=GamePad\nJoystick#=1\n[2.MIDI-1]\nName=MIDI IN message\nMIDIIN=1\n"
+                         "[2.TCP1]\nName=TCP\nADDRESS=127.0.0.1\n";
+  dlg.LoadFromIni(File);
+  dlg.NewGrid->topLevelItem(1)->setSelected(true);
+  dlg.show();
+  const char* names[] = {"hardware-connections-dialog.png", "hardware-connections-dialog-en.png",
+                         "hardware-connections-dialog-fr.png"};
+  EXPECT_TRUE(SaveScreenshot(dlg, names[GetParam()]));
+  QTreeWidget& grid = *dlg.NewGrid;
+  const QFontMetrics fm = grid.fontMetrics();
+  for (int c = 0; c < grid.columnCount(); ++c) {
+    const QString heading = grid.headerItem()->text(c);
+    EXPECT_GE(grid.header()->sectionSize(c), grid.header()->sectionSizeHint(c)) << heading.toStdString();
+    for (int i = 0; i < grid.topLevelItemCount(); ++i) {
+      const QString text = grid.topLevelItem(i)->text(c);
+      EXPECT_GE(grid.columnWidth(c), fm.horizontalAdvance(text)) << text.toStdString();
+    }
+    EXPECT_LE(grid.header()->sectionPosition(c) + grid.header()->sectionSize(c), grid.viewport()->width() + 1)
+        << heading.toStdString() << " reaches past the list";
+  }
+  for (const QPushButton* b : {dlg.ChangeBtn, dlg.OK_Btn, dlg.CancelBtn}) {
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+    EXPECT_TRUE(dlg.rect().contains(b->geometry())) << b->text().toStdString();
+  }
+  EXPECT_LE(dlg.OK_Btn->geometry().right(), dlg.CancelBtn->x());
+  dlg.hide();
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConnectionsDialogLanguage, ::testing::Values(0, 1, 2));
 
 TEST_F(ConnectionsDialog, MakerLinksOpenThroughTheShellAndAreWrittenBack) {
   TIniFile links(Dir / "HardwareLinks.ini");

@@ -90,6 +90,31 @@ TEST_F(KxWebCompanion, IndexAndPagesAsTheProgramWroteThem) {
   EXPECT_EQ(program->Seen(3), (std::vector<std::string>{"FPL=9", "", kToken}));
 }
 
+struct TIndexLanguage {
+  const char* Language;
+  const char* Title;
+  const char* Empty;
+};
+
+class CompanionIndex : public KxWebCompanion, public ::testing::WithParamInterface<TIndexLanguage> {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_P(CompanionIndex, SpeaksTheLanguageOfTheProgramThatStartedIt) {
+  companion_ = Start({"--language", GetParam().Language});
+  ASSERT_TRUE(companion_->Started()) << companion_->FirstLine;
+  const std::string body = Get("/").Body;
+  EXPECT_NE(body.find(std::string("<title>") + GetParam().Title + "</title>"), std::string::npos) << body;
+  EXPECT_NE(body.find(GetParam().Empty), std::string::npos) << body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, CompanionIndex,
+    ::testing::Values(TIndexLanguage{"0", "Veröffentlichte Frontplatten", "Keine Frontplatte ist veröffentlicht."},
+                      TIndexLanguage{"1", "Published panels", "No panel is published."},
+                      TIndexLanguage{"2", "Panneaux de contrôle publiés", "Aucun panneau de contrôle n'est publié."}));
+
 TEST_F(KxWebCompanion, ActionsReachTheProgramAndRedirectWithoutTheAction) {
   auto program = Connect("Panel");
   const THttpAnswer action = Get("/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2");

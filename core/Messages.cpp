@@ -1,0 +1,135 @@
+#include "core/Messages.h"
+
+#include <optional>
+
+#include "core/Globals.h"
+
+namespace {
+
+// More specific patterns come before the general ones they would also match.
+const std::vector<TMessageRow> kRows = {
+    {"Stream read error at position %: %", "Lesefehler an Position %: %", "Erreur de lecture à la position % : %"},
+    {"Stream read error: %", "Lesefehler: %", "Erreur de lecture : %"},
+    {"Stream write error: %", "Schreibfehler: %", "Erreur d´écriture : %"},
+    {"unexpected end of stream", "unerwartetes Ende der Daten", "fin inattendue des données"},
+    {"negative byte count", "negative Anzahl von Bytes", "nombre d´octets négatif"},
+    {"text too long", "Text zu lang", "texte trop long"},
+    {"expected %, found %", "% erwartet, % gefunden", "% attendu, % trouvé"},
+    {"negative text length %", "negative Textlänge %", "longueur de texte négative %"},
+    {"text length % exceeds the % bytes left", "Textlänge % größer als die restlichen % Bytes",
+     "longueur de texte % supérieure aux % octets restants"},
+    {"negative count %", "negative Anzahl %", "nombre négatif %"},
+    {"count % exceeds the % bytes left", "Anzahl % größer als die restlichen % Bytes",
+     "nombre % supérieur aux % octets restants"},
+    {"macros nested deeper than %", "Makros tiefer als % verschachtelt", "macros imbriquées sur plus de % niveaux"},
+    {"a panel element follows, but %", "ein Frontplattenelement folgt, aber %", "un élément de panneau suit, mais %"},
+    {"% has no panel element", "% hat kein Frontplattenelement", "% n´a pas d´élément de panneau"},
+    {"the front panel made no %", "die Frontplatte hat kein % erzeugt", "le panneau de contrôle n´a pas créé de %"},
+    {"there is no front panel to take it", "es gibt keine Frontplatte dafür", "aucun panneau de contrôle ne le reçoit"},
+    {"Invalid input count % at position %", "Ungültige Anzahl der Eingänge % an Position %",
+     "Nombre d´entrées % invalide à la position %"},
+    {"Invalid output count % at position %", "Ungültige Anzahl der Ausgänge % an Position %",
+     "Nombre de sorties % invalide à la position %"},
+    {"Class % cannot be placed on a sheet", "Die Klasse % kann nicht in eine Schaltung gesetzt werden",
+     "La classe % ne peut pas être placée dans un circuit"},
+    {"Class % is no component", "Die Klasse % ist kein Bauteil", "La classe % n´est pas un composant"},
+    {"no project file of this program (format %, version %)",
+     "keine Projektdatei dieses Programms (Format %, Version %)",
+     "pas un fichier de projet de ce programme (format %, version %)"},
+    {"no library file of this program (format %, version %)",
+     "keine Bibliotheksdatei dieses Programms (Format %, Version %)",
+     "pas un fichier de bibliothèque de ce programme (format %, version %)"},
+    {"Cannot write file: %", "Datei kann nicht geschrieben werden: %", "Impossible d´écrire le fichier : %"},
+    {"Cannot create file: %", "Datei kann nicht angelegt werden: %", "Impossible de créer le fichier : %"},
+    {"Cannot replace file: %", "Datei kann nicht ersetzt werden: %", "Impossible de remplacer le fichier : %"},
+    {"Cannot open file: %", "Datei kann nicht geöffnet werden: %", "Impossible d´ouvrir le fichier : %"},
+    {"Cannot read file: %", "Datei kann nicht gelesen werden: %", "Impossible de lire le fichier : %"},
+    {"Cannot create a temporary file", "Temporäre Datei kann nicht angelegt werden",
+     "Impossible de créer un fichier temporaire"},
+    {"Cannot open file", "Datei kann nicht geöffnet werden", "Impossible d´ouvrir le fichier"},
+    {"Cannot read file", "Datei kann nicht gelesen werden", "Impossible de lire le fichier"},
+    {"Not a file name", "Kein Dateiname", "Pas un nom de fichier"},
+    {"A folder has this name", "Ein Ordner hat diesen Namen", "Un dossier porte ce nom"},
+    {"not found", "nicht gefunden", "introuvable"},
+    {"Klasse % nicht gefunden", "Klasse % nicht gefunden", "Classe % introuvable", "Class % not found"},
+    // The system's own words for the commonest file errors.
+    {"No such file or directory", "Datei oder Ordner nicht gefunden", "Fichier ou dossier introuvable"},
+    {"Permission denied", "Zugriff verweigert", "Permission refusée"},
+    {"Is a directory", "Ist ein Ordner", "Est un dossier"},
+    {"No space left on device", "Kein Platz mehr auf dem Datenträger", "Plus de place sur le support"},
+    {"Read-only file system", "Schreibgeschütztes Dateisystem", "Système de fichiers en lecture seule"},
+};
+
+// The parts of `line` that stand for the pattern's "%"s; none when it does not match.
+std::optional<std::vector<std::string_view>> Match(std::string_view pattern, std::string_view line) {
+  std::vector<std::string_view> literals;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = pattern.find('%', from);
+    literals.push_back(pattern.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) break;
+    from = at + 1;
+  }
+  if (literals.size() == 1) {
+    if (line != pattern) return std::nullopt;
+    return std::vector<std::string_view>{};
+  }
+  const std::string_view first = literals.front();
+  const std::string_view last = literals.back();
+  if (line.size() < first.size() + last.size() || !line.starts_with(first) || !line.ends_with(last))
+    return std::nullopt;
+  std::vector<std::string_view> parts;
+  std::size_t pos = first.size();
+  const std::size_t end = line.size() - last.size();
+  for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
+    const std::size_t at = line.find(literals[i], pos);
+    if (at == std::string_view::npos || at + literals[i].size() > end) return std::nullopt;
+    parts.push_back(line.substr(pos, at - pos));
+    pos = at + literals[i].size();
+  }
+  parts.push_back(line.substr(pos, end - pos));
+  return parts;
+}
+
+std::string Fill(std::string_view pattern, const std::vector<std::string_view>& parts, int language) {
+  std::string out;
+  std::size_t next = 0;
+  for (const char c : pattern) {
+    if (c == '%' && next < parts.size()) {
+      out += LocalizedLine(parts[next++], language);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::vector<TMessageRow>& MessageRows() { return kRows; }
+
+std::string LocalizedLine(std::string_view line, int language) {
+  for (const TMessageRow& row : kRows) {
+    if (auto parts = Match(row.Source, line)) {
+      const char* text = language == 1   ? (row.English ? row.English : row.Source)
+                         : language == 2 ? row.French
+                                         : row.German;
+      return Fill(text, *parts, language);
+    }
+  }
+  return std::string(line);
+}
+
+std::string LocalizedMessage(const std::string& text) {
+  const int language = globals::LanguageIndex;
+  std::string out;
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t at = text.find_first_of("\r\n", from);
+    out += LocalizedLine(std::string_view(text).substr(from, at == std::string::npos ? std::string::npos : at - from),
+                         language);
+    if (at == std::string::npos) break;
+    out += text[at];
+    from = at + 1;
+  }
+  return out;
+}

@@ -1,0 +1,79 @@
+// Messages composed below the windows, in the program's three languages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Globals.h"
+#include "core/Messages.h"
+
+namespace {
+
+std::size_t Parts(const char* text) {
+  return static_cast<std::size_t>(std::count(text, text + std::strlen(text), '%'));
+}
+
+// A message with no German or French text fails here.
+TEST(Messages, EveryRowHasItsOwnTextInEachLanguageWithTheSameParts) {
+  for (const TMessageRow& row : MessageRows()) {
+    SCOPED_TRACE(row.Source);
+    const char* english = row.English ? row.English : row.Source;
+    for (const char* text : {row.German, row.French, english}) {
+      ASSERT_NE(text, nullptr);
+      EXPECT_STRNE(text, "");
+      EXPECT_EQ(Parts(text), Parts(row.Source));
+    }
+    EXPECT_STRNE(row.German, english);
+    EXPECT_STRNE(row.French, english);
+  }
+}
+
+struct LineCase {
+  const char* English;
+  int Language;
+  const char* Shown;
+};
+
+class MessageLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(MessageLine, IsShownInTheLanguage) {
+  EXPECT_EQ(LocalizedLine(GetParam().English, GetParam().Language), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageLine,
+                         ::testing::Values(LineCase{"Stream read error at position 907: unexpected end of stream", 0,
+                                                    "Lesefehler an Position 907: unerwartetes Ende der Daten"},
+                                           LineCase{"Stream read error at position 907: unexpected end of stream", 2,
+                                                    "Erreur de lecture à la position 907 : fin inattendue des données"},
+                                           LineCase{"Stream read error at position 907: unexpected end of stream", 1,
+                                                    "Stream read error at position 907: unexpected end of stream"},
+                                           LineCase{
+                                               "Cannot open file: No such file or directory", 0,
+                                               "Datei kann nicht geöffnet werden: Datei oder Ordner nicht gefunden"},
+                                           LineCase{"Cannot open file", 2, "Impossible d´ouvrir le fichier"},
+                                           // A part no row knows is taken over as it stands.
+                                           LineCase{"Class TNoSuch cannot be placed on a sheet", 0,
+                                                    "Die Klasse TNoSuch kann nicht in eine Schaltung gesetzt werden"},
+                                           LineCase{"Cannot read file: Input/output error", 0,
+                                                    "Datei kann nicht gelesen werden: Input/output error"},
+                                           // A line no row matches whole stays as it is; so does a German text.
+                                           LineCase{"Cannot open file now", 0, "Cannot open file now"},
+                                           LineCase{"Möchten Sie speichern?", 0, "Möchten Sie speichern?"},
+                                           // Any other language index is German, as the windows' texts.
+                                           LineCase{"not found", 7, "nicht gefunden"},
+                                           // The class lookup speaks German; English and French get their own text.
+                                           LineCase{"Klasse TNoSuch nicht gefunden", 1, "Class TNoSuch not found"},
+                                           LineCase{"Klasse TNoSuch nicht gefunden", 2, "Classe TNoSuch introuvable"}));
+
+TEST(Messages, EveryLineOfAMessageIsTranslatedOnItsOwn) {
+  globals::LanguageIndex = 0;
+  EXPECT_EQ(LocalizedMessage("/home/u/Regelkreis.prj:\rStream read error: negative byte count\nnot found"),
+            "/home/u/Regelkreis.prj:\rLesefehler: negative Anzahl von Bytes\nnicht gefunden");
+  globals::LanguageIndex = 1;
+  EXPECT_EQ(LocalizedMessage("a:\rnot found"), "a:\rnot found");
+  globals::LanguageIndex = 2;
+  EXPECT_EQ(LocalizedMessage("a:\rnot found"), "a:\rintrouvable");
+  globals::LanguageIndex = 0;
+}
+
+}  // namespace
