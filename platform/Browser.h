@@ -27,6 +27,8 @@ class IBrowserControl {
   virtual void Refresh() = 0;
   virtual void GoBack() = 0;
   virtual void GoForward() = 0;
+  // Moves and sizes the control within its parent.
+  virtual void SetBounds(const TRect& bounds) = 0;
   // The control's own rendering of the page, sized to the control.
   virtual void PaintTo(TBitmap& into) = 0;
 };

@@ -1,16 +1,21 @@
 // The browser element and its component on Qt WebEngine, offscreen, with pages the
-// test writes: the loading page's address and title reach the outputs, "|NAV" and
-// "|BCK" move between two pages, snapshots show the page, and a script's alert
-// shows nothing and holds up nothing.
+// test writes or serves on the loopback: the loading page's address and title reach
+// the outputs, every navigation input moves between the pages, snapshots show the
+// page, and a script's alert shows nothing and holds up nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWidget>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "TestPaths.h"
 #include "core/Globals.h"
@@ -31,6 +36,50 @@ std::string WritePage(const fs::path& file, const std::string& title, const std:
                       << "\">" << title << script << "</body></html>";
   return "file://" + file.string();
 }
+
+// Serves "/<name>" as a page titled "<name> <n>" for its n-th request, on a colour
+// per name, never to be cached: a reload or a navigation shows a new count.
+class TPageServer {
+ public:
+  TPageServer() {
+    server_.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(*socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+      }
+    });
+  }
+  std::string Url(const std::string& name) const {
+    return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + "/" + name;
+  }
+  std::map<std::string, int> Hits;
+  std::map<std::string, std::string> Colours;
+
+ private:
+  void Answer(QTcpSocket& socket) {
+    request_ += socket.readAll().toStdString();
+    const auto end = request_.find("\r\n\r\n");
+    if (end == std::string::npos) return;
+    const auto from = request_.find(" /") + 2;
+    const std::string name = request_.substr(from, request_.find(' ', from) - from);
+    request_.erase(0, end + 4);
+    std::string body;
+    if (name != "favicon.ico") {
+      const std::string title = name + " " + std::to_string(++Hits[name]);
+      body = "<html><head><title>" + title + "</title></head><body style=\"background:" + Colours[name] + "\"><h1>" +
+             title + "</h1></body></html>";
+    }
+    const std::string head = std::string(body.empty() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+                             "\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+                             "Connection: close\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    socket.write(QByteArray::fromStdString(head + body));
+    socket.disconnectFromHost();
+  }
+  QTcpServer server_;
+  std::string request_;
+};
 
 class WebEngineBrowser : public ::testing::Test {
  protected:
@@ -57,6 +106,21 @@ class WebEngineBrowser : public ::testing::Test {
           return !busy && b.element.Control()->LocationUrl() == url && !b.component->NavigationPending();
         },
         10000);
+  }
+  // Cycles until `done`, with the engine's events between the cycles.
+  bool CycleUntil(const std::function<bool()>& done) {
+    return QTest::qWaitFor(
+        [&] {
+          drive.Step();
+          QCoreApplication::processEvents();
+          return b.component->Outputs[0]->Value < 2.5L && !b.component->NavigationPending() && done();
+        },
+        10000);
+  }
+  // A falling edge on an input that rests high.
+  void Pulse(int input) {
+    drive.Bit(input, false).Step();
+    drive.Bit(input, true);
   }
   std::string Out(int i) const { return b.component->Outputs[static_cast<std::size_t>(i)]->GetText(); }
 
@@ -108,6 +172,44 @@ TEST_F(WebEngineBrowser, SnapshotShowsThePageAndAlertsShowNothing) {
   // The cycles go on.
   drive.Text(0, first).Step();
   ASSERT_TRUE(CycleUntilLoaded(first));
+}
+
+// Every input of the component on served pages: a new address, "|BCK", "|FWD",
+// "|RFR" (the page comes again from the server), "|NAV" (the address again,
+// uncached) and "|HME"; the panel shows the page's text.
+TEST_F(WebEngineBrowser, NavigationInputsOnServedPages) {
+  TPageServer server;
+  server.Colours = {{"eins", "#ff0000"}, {"zwei", "#0000ff"}, {"heim", "#00ff00"}};
+  b.element.CurrentUrl = server.Url("eins");
+  b.element.HomeUrl = server.Url("heim");
+  b.element.SetParent(&parent);
+  parent.show();
+  b.component->SimStart();
+  ASSERT_TRUE(CycleUntil([&] { return Out(1) == "eins 1"; })) << Out(1);
+  EXPECT_EQ(Out(2), server.Url("eins"));
+
+  drive.Text(0, server.Url("zwei")).Step();
+  ASSERT_TRUE(CycleUntil([&] { return Out(1) == "zwei 1"; })) << Out(1);
+  Pulse(4);
+  ASSERT_TRUE(CycleUntil([&] { return Out(2) == server.Url("eins"); })) << Out(2);
+  Pulse(3);
+  ASSERT_TRUE(CycleUntil([&] { return Out(2) == server.Url("zwei"); })) << Out(2);
+  const int before = server.Hits["zwei"];
+  Pulse(1);
+  ASSERT_TRUE(CycleUntil([&] { return server.Hits["zwei"] == before + 1 && Out(1) == "zwei " + std::to_string(before + 1); }))
+      << Out(1);
+  Pulse(2);
+  ASSERT_TRUE(CycleUntil([&] { return Out(1) == "zwei " + std::to_string(before + 2); })) << Out(1);
+  Pulse(5);
+  ASSERT_TRUE(CycleUntil([&] { return Out(1) == "heim 1"; })) << Out(1);
+  EXPECT_EQ(b.element.CurrentUrl, server.Url("heim"));
+
+  // What the panel shows, as a picture to look at: the page's heading on its green.
+  QTest::qWait(200);
+  const QImage panel = parent.grab().toImage();
+  EXPECT_EQ(panel.pixelColor(150, 150), QColor(0, 255, 0));
+  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
+  EXPECT_TRUE(panel.save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/browser-panel.png")));
 }
 
 }  // namespace

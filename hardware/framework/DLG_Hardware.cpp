@@ -1,5 +1,6 @@
 #include "hardware/framework/DLG_Hardware.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +25,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Joyst.h"
 #include "hardware/framework/IO_MIDI.h"
+#include "platform/Browser.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/Shell.h"
@@ -308,8 +310,7 @@ THerstellerDlg::THerstellerDlg(QWidget* parent) : TForm(parent) {
     edit->setFrame(false);
     edit->setStyleSheet(QStringLiteral("background: #ffffe1;"));
     QPushButton* button = new QPushButton(QStringLiteral("Link %1").arg(i + 1), GroupBox);
-    // The user's browser shows the page; nothing opens until a button is pressed.
-    QObject::connect(button, &QPushButton::clicked, this, [edit] { OpenDocument(edit->text().toStdString()); });
+    QObject::connect(button, &QPushButton::clicked, this, [this, edit] { ShowLink(edit->text().toStdString()); });
     row->addWidget(edit, 1);
     row->addWidget(button);
     rows->addLayout(row);
@@ -317,7 +318,35 @@ THerstellerDlg::THerstellerDlg(QWidget* parent) : TForm(parent) {
     *buttons[i] = button;
   }
   layout->addWidget(GroupBox);
-  layout->addStretch(1);
+  BrowserArea = new QWidget(this);
+  BrowserArea->installEventFilter(this);
+  layout->addWidget(BrowserArea, 1);
+}
+
+THerstellerDlg::~THerstellerDlg() { browser_.reset(); }
+
+void THerstellerDlg::OpenFirstLink() {
+  browser_ = browser::CreateBrowserControl(BrowserArea, {0, 0, BrowserArea->width(), BrowserArea->height()});
+  if (!browser_) return;
+  for (const QLineEdit* edit : {LinkEdit1, LinkEdit2, LinkEdit3})
+    if (!edit->text().isEmpty()) {
+      browser_->Navigate(edit->text().toStdString(), false);
+      return;
+    }
+}
+
+void THerstellerDlg::ShowLink(const std::string& url) {
+  if (browser_)
+    browser_->Navigate(url, false);
+  else
+    OpenDocument(url);
+}
+
+bool THerstellerDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The window opens maximised and may be resized: the page follows the area.
+  if (watched == BrowserArea && event->type() == QEvent::Resize && browser_)
+    browser_->SetBounds({0, 0, BrowserArea->width(), BrowserArea->height()});
+  return TForm::eventFilter(watched, event);
 }
 
 void ShowManufacturerInfo(TIOInterface& driver, TIniFile* links) {
@@ -329,6 +358,7 @@ void ShowManufacturerInfo(TIOInterface& driver, TIniFile* links) {
   QLineEdit* edits[3] = {dlg.LinkEdit1, dlg.LinkEdit2, dlg.LinkEdit3};
   if (links)
     for (int i = 0; i < 3; ++i) edits[i]->setText(Q(links->ReadString(section, "Link" + std::to_string(i + 1), "")));
+  dlg.OpenFirstLink();
   ExecModal(dlg);
   if (!links) return;
   try {

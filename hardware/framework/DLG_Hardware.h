@@ -2,10 +2,11 @@
 // every driver's settings section (port address, COM and printer port, device,
 // joystick, MIDI devices, network address), several of one kind edited at
 // once, written back into the settings file the compiled programs read. And
-// the maker's links of a driver class with buttons that open them.
+// the maker's links of a driver class in a browser window.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/ui/DLG_Form.h"
@@ -17,6 +18,9 @@ class QTableWidget;
 class QTreeWidget;
 class TIniFile;
 class TIOInterface;
+namespace browser {
+class IBrowserControl;
+}
 
 class THardware_Dlg : public TForm {
  public:
@@ -63,6 +67,7 @@ bool EditHardwareSettings(const std::filesystem::path& file);
 class THerstellerDlg : public TForm {
  public:
   explicit THerstellerDlg(QWidget* parent = nullptr);
+  ~THerstellerDlg() override;
   QGroupBox* GroupBox;
   QLineEdit* LinkEdit1;
   QLineEdit* LinkEdit2;
@@ -70,6 +75,20 @@ class THerstellerDlg : public TForm {
   QPushButton* LinkBtn1;
   QPushButton* LinkBtn2;
   QPushButton* LinkBtn3;
+  // Below the links; the browser fills it.
+  QWidget* BrowserArea;
+  // nullptr in a build without a browser: the links then open in the desktop's browser.
+  browser::IBrowserControl* Browser() const { return browser_.get(); }
+
+  // Makes the browser and shows the first link that is not empty.
+  void OpenFirstLink();
+  void ShowLink(const std::string& url);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::unique_ptr<browser::IBrowserControl> browser_;
 };
 
 // The maker's links of the driver's class from the links file (none when it is

@@ -73,6 +73,9 @@ class TWebEngineControl final : public IBrowserControl {
   void Refresh() override { view_->reload(); }
   void GoBack() override { view_->back(); }
   void GoForward() override { view_->forward(); }
+  void SetBounds(const TRect& bounds) override {
+    view_->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  }
   void PaintTo(TBitmap& into) override {
     const QImage page = view_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     into.SetSize(page.width(), page.height());

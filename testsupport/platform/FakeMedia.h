@@ -152,6 +152,7 @@ class TFakeBrowserControl final : public browser::IBrowserControl {
   void Refresh() override { Act("refresh"); }
   void GoBack() override { Act("back"); }
   void GoForward() override { Act("forward"); }
+  void SetBounds(const TRect& bounds) override { owner_.LastBounds = bounds; }
   void PaintTo(TBitmap& into) override {
     into.SetSize(owner_.LastBounds.Width(), owner_.LastBounds.Height());
     TCanvas& c = into.Canvas();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <array>
 #include <fstream>
 
 #include "Screenshots.h"
@@ -20,6 +21,7 @@
 #include "hardware/framework/IO_MIDI.h"
 #include "platform/IniFiles.h"
 #include "testsupport/platform/FakeDevices.h"
+#include "testsupport/platform/FakeMedia.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
@@ -217,7 +219,7 @@ TEST_P(ConnectionsDialogLanguage, ScreenshotShowsEveryTextWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, ConnectionsDialogLanguage, ::testing::Values(0, 1, 2));
 
-TEST_F(ConnectionsDialog, MakerLinksOpenThroughTheShellAndAreWrittenBack) {
+TEST_F(ConnectionsDialog, WithoutABrowserTheMakerLinksOpenThroughTheShellAndAreWrittenBack) {
   TIniFile links(Dir / "HardwareLinks.ini");
   links.WriteString("TCOM_D", "Link1", "https://example.com/a");
   links.WriteString("TCOM_D", "Link3", "https://example.com/c");
@@ -249,6 +251,47 @@ TEST_F(ConnectionsDialog, MakerLinksOpenThroughTheShellAndAreWrittenBack) {
     return mrOk;
   });
   ShowManufacturerInfo(driver, nullptr);
+}
+
+// With a browser the window shows the first stored link at once and its buttons
+// navigate it; nothing goes to the desktop's browser.
+TEST_F(ConnectionsDialog, TheMakerWindowsBrowserShowsTheFirstStoredLink) {
+  struct TCase {
+    std::array<const char*, 3> Links;
+    std::vector<std::string> Log;
+  };
+  const TCase cases[] = {
+      {{"https://example.com/a", "https://example.com/b", ""}, {"create", "navigate https://example.com/a"}},
+      {{"", "https://example.com/b", "https://example.com/c"}, {"create", "navigate https://example.com/b"}},
+      {{"", "", "https://example.com/c"}, {"create", "navigate https://example.com/c"}},
+      {{"", "", ""}, {"create"}},
+  };
+  for (const TCase& c : cases) {
+    TIniFile links(Dir / "HardwareLinks.ini");
+    for (int i = 0; i < 3; ++i) links.WriteString("TCOM_D", "Link" + std::to_string(i + 1), c.Links[i]);
+    TCOM_D driver;
+    TFakeBrowsers browsers;
+    TRecordingShell shell;
+    std::vector<std::string> atOpening;
+    TModalScript script;
+    script.Then([&](QDialog& d) {
+      auto& dlg = static_cast<THerstellerDlg&>(d);
+      atOpening = browsers.Log;
+      EXPECT_EQ(browsers.LastParent, dlg.BrowserArea);
+      dlg.LinkEdit3->setText("https://example.com/neu");
+      dlg.LinkBtn3->click();
+      dlg.resize(640, 480);
+      dlg.BrowserArea->resize(600, 300);
+      return mrOk;
+    });
+    ShowManufacturerInfo(driver, &links);
+    EXPECT_EQ(atOpening, c.Log) << c.Links[0] << c.Links[1] << c.Links[2];
+    EXPECT_EQ(browsers.Log.back(), "navigate https://example.com/neu");
+    EXPECT_EQ(browsers.LastBounds.Width(), 600);
+    EXPECT_EQ(browsers.LastBounds.Height(), 300);
+    EXPECT_TRUE(shell.Calls.empty());
+    EXPECT_EQ(browsers.Live, nullptr) << "the browser goes with the window";
+  }
 }
 
 }  // namespace
