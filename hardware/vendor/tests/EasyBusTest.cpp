@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -170,10 +171,22 @@ TEST_F(EasyBusDrivers, AStopOrAnEndDuringATransmissionDoesNotWaitAndThePortClose
     Trigger(a, false);
     Cycle(false);
     ASSERT_TRUE(WaitUntilHeld());
-    // Returns with the library still holding the transmission.
+    // The library lets go half a second later: a stop that waited for it would return
+    // only after that, having closed the port itself.
+    std::atomic<bool> released{false};
+    std::thread library([&] {
+      std::this_thread::sleep_for(500ms);
+      released = true;
+      Fake->Script("hold", 0);
+    });
     c.End();
-    EXPECT_EQ(Fake->Log(), TLines{"EBTransmit 1 0 0 0 0"});
-    Fake->Script("hold", 0);
+    const TLines atReturn = Fake->Log();
+    const bool returnedFirst = !released;
+    library.join();
+    EXPECT_TRUE(returnedFirst) << "waited for the transmission";
+    if (returnedFirst) {
+      EXPECT_EQ(atReturn, TLines{"EBTransmit 1 0 0 0 0"});
+    }
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (Fake->Log().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(Fake->Log(), (TLines{"EBTransmit 1 0 0 0 0", "EBTransmit-return", "EBCloseCom"}));
