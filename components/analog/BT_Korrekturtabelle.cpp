@@ -99,7 +99,8 @@ void TKorrekturwerte::AddPoints(const std::vector<TKorrekturwert>& added) {
     return n;
   };
   for (const TKorrekturwert& p : added) {
-    const auto rank = static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), p, InputBefore) - keys.begin());
+    const auto rank =
+        static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), p, InputBefore) - keys.begin());
     TRun& run = runs[rank];
     run.Turn(smallerThan(rank));
     run.Queue.push_back(p);

@@ -364,7 +364,8 @@ TEST_F(EmailAiosmtpd, TheSenderHeaderReadsAsOneAddressWithTheCaptionAsItsName) {
       {"Tabelle\rZeile", "Tabelle Zeile"},
       // Longer than one encoded word: the words end before a character that would not fit
       // whole. (Python's parser, unlike RFC 2047, keeps the folding blank between words.)
-      {filler + "\u00e4\u00f6\u00fc\u00df" + filler + "\u20ac", filler + "\u00e4\u00f6 \u00fc\u00df" + filler + " \u20ac"},
+      {filler + "\u00e4\u00f6\u00fc\u00df" + filler + "\u20ac",
+       filler + "\u00e4\u00f6 \u00fc\u00df" + filler + " \u20ac"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Caption);

@@ -42,7 +42,7 @@ TEST_F(IOWarriorDriver, ReportsOfEachProduct) {
     Bytes Report;                                // what the chip answers in the second cycle
     std::vector<std::string> Writes;             // over three cycles
     std::vector<std::uint16_t> Reads;            // the read ports afterwards
-    bool Waits;  // the 24/40 driver waits 10 ms every cycle, the 56 driver only on its own chip
+    bool Waits;      // the 24/40 driver waits 10 ms every cycle, the 56 driver only on its own chip
     int Change = 1;  // the flat pin set before the third cycle
   };
   const TCase cases[] = {

@@ -119,8 +119,8 @@ TEST_F(VellemanBoards, K8055CountsComeBackAsTheLibrarysSigned32BitResults) {
   PinOf(board, 5, 1).SetLogic(true);
   board.SimStart();
   TFakeVendor fake(k8055::Binding().Module());
-  const std::int32_t counts[] = {0, 65535, -1, -70000, std::numeric_limits<std::int32_t>::max(),
-                                 std::numeric_limits<std::int32_t>::min()};
+  const std::int32_t counts[] = {
+      0, 65535, -1, -70000, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
   for (const std::int32_t count : counts) {
     std::vector<std::uint8_t> bytes(8);
     const std::int32_t pair[2] = {count, 3};
