@@ -12,6 +12,7 @@
 #include <Poco/Net/StringPartSource.h>
 #include <Poco/Timespan.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -51,9 +52,44 @@ void AuthLogin(SMTPClientSession& session, const TSmtpServer& server) {
     throw Poco::Net::SMTPException("login refused", response);
 }
 
+// The display name of "From" as mail readers parse it: a quoted string ("@mail", a comma
+// or a colon would otherwise read as addresses of their own), or, for text beyond printable
+// ASCII, RFC 2047 encoded words. Control characters become blanks, so a caption never
+// starts a header line of its own. A name with "<" or ">" is encoded too: the SMTP session
+// takes the envelope sender from the first "<" of the header.
+std::string DisplayName(const std::string& caption) {
+  std::string name = caption;
+  bool plain = true;
+  for (char& c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = ' ';
+    if (u >= 0x80 || c == '<' || c == '>') plain = false;
+  }
+  if (plain) {
+    std::string quoted = "\"";
+    for (const char c : name) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    return quoted + '"';
+  }
+  // Words of at most 75 characters (45 bytes in base64), never splitting a character,
+  // each on a folded line of its own.
+  constexpr std::size_t kWordBytes = 45;
+  std::string encoded;
+  for (std::size_t at = 0; at < name.size();) {
+    std::size_t end = std::min(name.size(), at + kWordBytes);
+    while (end < name.size() && end > at + 1 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    if (!encoded.empty()) encoded += "\r\n ";
+    encoded += "=?UTF-8?B?" + Base64(name.substr(at, end - at)) + "?=";
+    at = end;
+  }
+  return encoded;
+}
+
 void Compose(MailMessage& m, const TMailMessage& message) {
-  const std::string name = MailMessage::encodeWord(message.SenderName, "UTF-8");
-  m.setSender(name.empty() ? message.SenderAddress : name + " <" + message.SenderAddress + ">");
+  m.setSender(message.SenderName.empty() ? message.SenderAddress
+                                         : DisplayName(message.SenderName) + " <" + message.SenderAddress + ">");
   for (const std::string& to : message.Recipients)
     m.addRecipient(Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, to));
   m.setSubject(MailMessage::encodeWord(message.Subject, "UTF-8"));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 
 #include "core/Format.h"
 #include "platform/ObjectStream.h"
@@ -27,11 +29,89 @@ constexpr std::size_t kMaxOutputText = 1000;
 
 TKorrekturwerte::TKorrekturwerte() { ResetPoints(); }
 
-void TKorrekturwerte::Sort() { std::stable_sort(points_.begin(), points_.end(), InputBefore); }
+void TKorrekturwerte::SortByInput() {
+  // An exchange sort, not a stable one: which of two equal inputs comes first decides which
+  // one an import keeps, so files read in the order this sort leaves them.
+  for (std::size_t i = 0; i + 1 < points_.size(); ++i)
+    for (std::size_t j = i + 1; j < points_.size(); ++j)
+      if (InputBefore(points_[j], points_[i])) std::swap(points_[i], points_[j]);
+}
 
 void TKorrekturwerte::AddPoint(Extended input, Extended output) {
-  const TKorrekturwert p{input, output};
-  points_.insert(std::upper_bound(points_.begin(), points_.end(), p, InputBefore), p);
+  const bool wasSorted = std::is_sorted(points_.begin(), points_.end(), InputBefore);
+  points_.push_back({input, output});
+  if (!wasSorted) {
+    SortByInput();
+    return;
+  }
+  // What the exchange sort does to a sorted list with one point appended, without its
+  // quadratic walk: the new point goes behind every point of an input not above its own,
+  // and of each run of equal inputs after it the first point moves to the run's end.
+  const std::size_t last = points_.size() - 1;
+  std::size_t i = 0;
+  while (i < last && !InputBefore(points_[last], points_[i])) ++i;
+  if (i == last) return;
+  std::swap(points_[i], points_[last]);
+  for (++i; i < last; ++i)
+    if (InputBefore(points_[last], points_[i])) std::swap(points_[i], points_[last]);
+}
+
+void TKorrekturwerte::AddPoints(const std::vector<TKorrekturwert>& added) {
+  // The same list as adding the points one by one to an empty list, in about n log n.
+  // Points of one input form a run that only ever changes as a queue: a point of that input
+  // joins at the end, and every later point of a smaller input moves the run's first point
+  // to its end. So each run is kept as a queue, told how many smaller points came since it
+  // last looked (counted in a Fenwick tree over the ranks of the inputs).
+  std::vector<TKorrekturwert> keys = added;
+  std::sort(keys.begin(), keys.end(), InputBefore);
+  keys.erase(std::unique(keys.begin(), keys.end(),
+                         [](const TKorrekturwert& a, const TKorrekturwert& b) {
+                           return !InputBefore(a, b) && !InputBefore(b, a);
+                         }),
+             keys.end());
+  struct TRun {
+    std::deque<TKorrekturwert> Queue;
+    std::uint64_t Seen = 0;  // smaller points that had come when the queue was last turned
+    void Turn(std::uint64_t smaller) {
+      const std::size_t size = Queue.size();
+      if (size > 1) {
+        std::size_t k = static_cast<std::size_t>((smaller - Seen) % size);
+        if (k <= size / 2) {
+          for (; k > 0; --k) {
+            Queue.push_back(Queue.front());
+            Queue.pop_front();
+          }
+        } else {
+          for (k = size - k; k > 0; --k) {
+            Queue.push_front(Queue.back());
+            Queue.pop_back();
+          }
+        }
+      }
+      Seen = smaller;
+    }
+  };
+  std::vector<TRun> runs(keys.size());
+  std::vector<std::uint64_t> tree(keys.size() + 1, 0);
+  const auto smallerThan = [&tree](std::size_t rank) {
+    std::uint64_t n = 0;
+    for (std::size_t k = rank; k > 0; k &= k - 1) n += tree[k];
+    return n;
+  };
+  for (const TKorrekturwert& p : added) {
+    const auto rank =
+        static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), p, InputBefore) - keys.begin());
+    TRun& run = runs[rank];
+    run.Turn(smallerThan(rank));
+    run.Queue.push_back(p);
+    for (std::size_t k = rank + 1; k < tree.size(); k += k & (~k + 1)) ++tree[k];
+  }
+  points_.clear();
+  points_.reserve(added.size());
+  for (std::size_t rank = 0; rank < runs.size(); ++rank) {
+    runs[rank].Turn(smallerThan(rank));
+    points_.insert(points_.end(), runs[rank].Queue.begin(), runs[rank].Queue.end());
+  }
 }
 
 void TKorrekturwerte::ChangePoint(int index, Extended input, Extended output) {
@@ -95,8 +175,7 @@ void TKorrekturwerte::ReadFromStream(TReader& reader) {
     p.Output = reader.ReadFloat();
     read.push_back(p);
   }
-  points_ = std::move(read);
-  Sort();
+  AddPoints(read);
 }
 
 void TKorrekturwerte::FillUp() {
@@ -105,7 +184,7 @@ void TKorrekturwerte::FillUp() {
 }
 
 void TKorrekturwerte::Import(const TStringList& lines) {
-  points_.clear();
+  std::vector<TKorrekturwert> read;
   for (const std::string& line : lines) {
     const std::string_view text(line);
     const std::size_t semicolon = text.find(';');
@@ -116,11 +195,11 @@ void TKorrekturwerte::Import(const TStringList& lines) {
       p.Input = StrToLogicValue(text.substr(0, semicolon));
       p.Output = StrToLogicValue(text.substr(semicolon + 1, kMaxOutputText));
     }
-    points_.push_back(p);
+    read.push_back(p);
   }
-  // One sort for the whole file: every line sorted in as it came, with far less work.
-  Sort();
+  AddPoints(read);
   FillUp();
+  // Of equal inputs the first in sorted order stays.
   points_.erase(std::unique(points_.begin(), points_.end(),
                             [](const TKorrekturwert& a, const TKorrekturwert& b) { return a.Input == b.Input; }),
                 points_.end());

@@ -28,7 +28,8 @@ class TKorrekturwerte {
   int Count() const { return static_cast<int>(points_.size()); }
   const TKorrekturwert& operator[](int i) const { return points_[static_cast<std::size_t>(i)]; }
 
-  // Inserted after every point of an equal or smaller input.
+  // Appended, then the list sorted by input with an exchange sort (not a stable one: of
+  // equal inputs a later point can come first).
   void AddPoint(Extended input, Extended output);
   // Keeps the place of the point (nothing outside the list).
   void ChangePoint(int index, Extended input, Extended output);
@@ -51,7 +52,9 @@ class TKorrekturwerte {
   void Import(const TStringList& lines);
 
  private:
-  void Sort();
+  void SortByInput();
+  // Each point added in turn to the emptied list.
+  void AddPoints(const std::vector<TKorrekturwert>& added);
   // At least (0, 0) and then (1, 1).
   void FillUp();
   std::vector<TKorrekturwert> points_;

@@ -102,7 +102,11 @@ void TPin::SetRaw(std::uint16_t r) {
 }
 
 int TPin::GetRaw() const {
-  const Extended q = (GetValue() - Low) / RawStep() + RawMin;
+  // Scaled by the raw span before the division by the value span, not through RawStep: a
+  // value halfway between two raw steps (50 % of 0..1023 is 511.5) stays an exact half, so
+  // that it rounds to even instead of falling one step low.
+  const Extended q =
+      (GetValue() - Low) * (static_cast<Extended>(RawMax) - static_cast<Extended>(RawMin)) / (High - Low) + RawMin;
   if (q > RawMax) return RawMax;
   if (!(q >= RawMin)) return RawMin;
   return static_cast<int>(DelphiRound(q));

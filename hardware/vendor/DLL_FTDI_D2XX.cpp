@@ -1,5 +1,6 @@
 #include "hardware/vendor/DLL_FTDI_D2XX.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "hardware/vendor/VendorLibraries.h"
@@ -37,7 +38,7 @@ TEntries::TEntries(TVendorBinding& b)
 Dword TEntries::Count(Status& status) const {
   Dword count = 0;
   status = ListDevices.Call(~Status{0}, &count, nullptr, ListNumberOnly);
-  return status == Ok ? count : 0;
+  return status == Ok ? std::min(count, MaxListed) : 0;
 }
 
 std::string TEntries::Text(Dword index, Dword what) const {

@@ -27,6 +27,9 @@ inline constexpr Dword OpenByDescription = 2;
 inline constexpr Dword OpenByLocation = 4;
 // Description and serial texts are at most this long, terminator included.
 inline constexpr std::size_t TextSize = 64;
+// The most list entries a device list looks at, whatever count the library reports: far
+// more devices than USB hosts carry, so that a wrong count cannot stall a dialog or a start.
+inline constexpr Dword MaxListed = 1024;
 
 struct TEntries {
   explicit TEntries(TVendorBinding& binding);
@@ -48,7 +51,8 @@ struct TEntries {
   TVendorEntry<Status(Handle, Dword*)> GetQueueStatus;
   TVendorEntry<Status(Handle, Uchar, Uchar)> SetBitMode;
 
-  // The number of attached devices; `status` gets the call's result (no library: not Ok).
+  // The number of attached devices, at most MaxListed; `status` gets the call's result
+  // (no library: not Ok).
   Dword Count(Status& status) const;
   // The description (OpenByDescription) or serial number (OpenBySerialNumber) of a device; empty on failure.
   std::string Text(Dword index, Dword what) const;

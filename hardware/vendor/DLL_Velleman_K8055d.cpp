@@ -9,15 +9,15 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<long(long)> OpenDevice(Binding(), "OpenDevice");
+const TVendorEntry<Int(Int)> OpenDevice(Binding(), "OpenDevice");
 const TVendorEntry<void()> CloseDevice(Binding(), "CloseDevice");
-const TVendorEntry<void(long*, long*)> ReadAllAnalog(Binding(), "ReadAllAnalog");
-const TVendorEntry<long()> ReadAllDigital(Binding(), "ReadAllDigital");
-const TVendorEntry<void(long, long)> OutputAllAnalog(Binding(), "OutputAllAnalog");
-const TVendorEntry<void(long)> WriteAllDigital(Binding(), "WriteAllDigital");
-const TVendorEntry<long(long)> ReadCounter(Binding(), "ReadCounter");
-const TVendorEntry<void(long)> ResetCounter(Binding(), "ResetCounter");
-const TVendorEntry<void(long, long)> SetCounterDebounceTime(Binding(), "SetCounterDebounceTime");
+const TVendorEntry<void(Int*, Int*)> ReadAllAnalog(Binding(), "ReadAllAnalog");
+const TVendorEntry<Int()> ReadAllDigital(Binding(), "ReadAllDigital");
+const TVendorEntry<void(Int, Int)> OutputAllAnalog(Binding(), "OutputAllAnalog");
+const TVendorEntry<void(Int)> WriteAllDigital(Binding(), "WriteAllDigital");
+const TVendorEntry<Int(Int)> ReadCounter(Binding(), "ReadCounter");
+const TVendorEntry<void(Int)> ResetCounter(Binding(), "ResetCounter");
+const TVendorEntry<void(Int, Int)> SetCounterDebounceTime(Binding(), "SetCounterDebounceTime");
 
 }  // namespace k8055
 

@@ -1,23 +1,27 @@
 // The USB experiment board's library: one open card at a time, addressed by
-// the card number given to OpenDevice. Its parameters are C `long`s, as the
-// maker's header declares them (64 bits on Linux).
+// the card number given to OpenDevice. Its parameters and results are 32-bit
+// integers (the Windows `long`), whatever a C `long` is here.
 #pragma once
+
+#include <cstdint>
 
 #include "hardware/vendor/VendorLibrary.h"
 
 namespace k8055 {
 
+using Int = std::int32_t;
+
 TVendorBinding& Binding();
 
-extern const TVendorEntry<long(long)> OpenDevice;
+extern const TVendorEntry<Int(Int)> OpenDevice;
 extern const TVendorEntry<void()> CloseDevice;
-extern const TVendorEntry<void(long*, long*)> ReadAllAnalog;
-extern const TVendorEntry<long()> ReadAllDigital;
-extern const TVendorEntry<void(long, long)> OutputAllAnalog;
-extern const TVendorEntry<void(long)> WriteAllDigital;
-extern const TVendorEntry<long(long)> ReadCounter;
-extern const TVendorEntry<void(long)> ResetCounter;
-extern const TVendorEntry<void(long, long)> SetCounterDebounceTime;
+extern const TVendorEntry<void(Int*, Int*)> ReadAllAnalog;
+extern const TVendorEntry<Int()> ReadAllDigital;
+extern const TVendorEntry<void(Int, Int)> OutputAllAnalog;
+extern const TVendorEntry<void(Int)> WriteAllDigital;
+extern const TVendorEntry<Int(Int)> ReadCounter;
+extern const TVendorEntry<void(Int)> ResetCounter;
+extern const TVendorEntry<void(Int, Int)> SetCounterDebounceTime;
 
 }  // namespace k8055
 

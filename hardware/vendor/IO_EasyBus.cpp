@@ -25,11 +25,6 @@ TTurns& Turns() {
   return turns;
 }
 
-std::function<void()>& WaitHook() {
-  static std::function<void()> hook;
-  return hook;
-}
-
 void Remove(TEasyBus* driver) {
   auto& list = Turns().Drivers;
   list.erase(std::remove(list.begin(), list.end(), driver), list.end());
@@ -55,11 +50,17 @@ void TTransmitThread::Post() {
   job_->State.notify_one();
 }
 
-bool TTransmitThread::WaitForTransmission(std::chrono::milliseconds limit, bool closeAfter) {
+bool TTransmitThread::WaitForTransmission(std::chrono::milliseconds limit) {
   std::unique_lock lock(job_->Mutex);
-  const bool idle = job_->Finished.wait_for(lock, limit, [this] { return State() != TTransmitJob::Posted; });
-  if (!idle && closeAfter) job_->CloseAfter = true;
-  return idle;
+  return job_->Finished.wait_for(lock, limit, [this] { return State() != TTransmitJob::Posted; });
+}
+
+bool TTransmitThread::CloseWhenIdle() {
+  // Under the lock the worker takes before it looks at the flag and ends the transmission.
+  std::lock_guard lock(job_->Mutex);
+  if (State() != TTransmitJob::Posted) return true;
+  job_->CloseAfter = true;
+  return false;
 }
 
 void TTransmitThread::CancelCloseAfter() {
@@ -200,7 +201,6 @@ void ResetEasyBusTurns() {
   Turns().Drivers.clear();
   Turns().Index = 0;
 }
-void SetEasyBusWaitHook(std::function<void()> hook) { WaitHook() = std::move(hook); }
 
 // ---- Ports ----
 
@@ -235,13 +235,9 @@ TEasyBus::TEasyBus() {
 TEasyBus::~TEasyBus() {
   Remove(this);
   if (!worker_) return;
-  const bool open = Running && easybus::Binding().Loaded();
-  bool idle = true;
-  if (worker_->State() == TTransmitJob::Posted) {
-    if (WaitHook()) WaitHook()();
-    idle = worker_->WaitForTransmission(GiveUp, open);
-  }
-  if (open && idle) easybus::EBCloseCom.Call(0);
+  // A transmission still inside the library finishes on its own; an open port is closed
+  // after it.
+  if (Running && easybus::Binding().Loaded() && worker_->CloseWhenIdle()) easybus::EBCloseCom.Call(0);
   worker_.reset();
 }
 
@@ -363,12 +359,9 @@ void TEasyBus::SimStop() {
   ResetEasyBusTurns();
   TIOInterface::SimStop();
   if (!easybus::Binding().Loaded()) return;
-  bool idle = true;
-  if (worker_ && worker_->State() == TTransmitJob::Posted) {
-    if (WaitHook()) WaitHook()();
-    idle = worker_->WaitForTransmission(GiveUp, true);
-  }
-  if (idle) easybus::EBCloseCom.Call(0);
+  // A transmission in progress is not waited for: it finishes on its own, closes the port
+  // after it, and its results come out at the driver's next turn in a later run.
+  if (!worker_ || worker_->CloseWhenIdle()) easybus::EBCloseCom.Call(0);
 }
 
 void TEasyBus::WriteSettings(TIniFile& ini, const std::string& section) {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +34,7 @@ struct TTransmitJob {
   std::atomic<std::uint32_t> State{Idle};
   std::mutex Mutex;
   std::condition_variable Finished;
-  // The stop gave up waiting: the worker closes the port when the call returns.
+  // A stop came during the transmission: the worker closes the port when the call returns.
   bool CloseAfter = false;
 };
 
@@ -52,8 +51,10 @@ class TTransmitThread {
   void Post();
   void Take() { job_->State.store(TTransmitJob::Idle, std::memory_order_release); }
   // Waits for a posted transmission at most `limit`; true when none runs now.
-  // When it gives up and `closeAfter` is set, the worker closes the port later.
-  bool WaitForTransmission(std::chrono::milliseconds limit, bool closeAfter);
+  bool WaitForTransmission(std::chrono::milliseconds limit);
+  // True when no transmission runs now; else, without waiting, leaves the port to the
+  // worker, which closes it when the library's call returns.
+  bool CloseWhenIdle();
   // Forgets a close left to the worker (a new run opened the port again).
   void CancelCloseAfter();
 
@@ -79,7 +80,6 @@ class TEasyBus : public TIOInterface {
   static constexpr int ConverterCount = 20;
   static constexpr int ComCount = 31;  // "Kein", COM 1 .. COM 30
   static constexpr int FunctionCount = 513;
-  static constexpr std::chrono::milliseconds GiveUp{1000};
 
   TEasyBus();
   ~TEasyBus() override;
@@ -123,5 +123,3 @@ const std::vector<std::string>& EasyBusFunctionList();
 const std::vector<TEasyBus*>& EasyBusTurnList();
 int EasyBusTurn();
 void ResetEasyBusTurns();
-// Called when a stop or a driver's end starts waiting for a transmission (tests).
-void SetEasyBusWaitHook(std::function<void()> hook);

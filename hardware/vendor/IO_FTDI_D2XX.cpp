@@ -99,7 +99,7 @@ std::vector<d2xx::Dword> TFTDIDevice::OfferedDevices(std::vector<std::string>* s
     MessageDlg(CountError(status), mtError, {mbOK});
     return offered;
   }
-  // The count comes from outside: a list no longer than the dialog allows.
+  // The count comes from outside (held to d2xx::MaxListed): a list no longer than the dialog allows.
   for (d2xx::Dword i = 0; i < count && offered.size() < kMaxDevice; ++i) {
     const std::string description = ft.Text(i, d2xx::OpenByDescription);
     if (!FTDIDescription.empty() && description != FTDIDescription) continue;

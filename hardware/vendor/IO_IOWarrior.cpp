@@ -122,7 +122,11 @@ void TWarrior::MachEsJetzt() {
     case 0x1501:
     case 0x1511:
     case 0x1512: ports = 2; break;
-    default: return;  // no chip of this driver: nothing to exchange, nothing to wait for
+    default:
+      // No chip of this driver (none chosen, or another product): nothing to exchange, but
+      // the cycle keeps its pace.
+      Delay(10);
+      return;
   }
   const auto length = static_cast<iowkit::Ulong>(ports + 1);
   FillReport(ports);

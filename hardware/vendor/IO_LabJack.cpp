@@ -116,14 +116,13 @@ void TLJDigitalPort::MakePins() {
 
 void TLJDigitalPort::QueueRequests() {
   if (!Active()) return;
-  for (std::size_t n = 0; n < Pins.size() && n < lastLogic_.size(); ++n) {
+  for (std::size_t n = 0; n < Pins.size(); ++n) {
     const TPin& pin = *Pins[n];
     if (!Usable(pin)) continue;
     if (pin.Direction != 0) {
-      const bool logic = pin.GetLogic();
-      if (lastLogic_[n] == static_cast<std::int8_t>(logic)) continue;
-      lastLogic_[n] = static_cast<std::int8_t>(logic);
-      Request(Handle, LJ_ioPUT_DIGITAL_BIT, Channel(n), logic ? 1.0 : 0.0);
+      // Every cycle, changed or not: a device that lost its outputs (a reset, a replug)
+      // has them back in the next cycle.
+      Request(Handle, LJ_ioPUT_DIGITAL_BIT, Channel(n), pin.GetLogic() ? 1.0 : 0.0);
     } else {
       Request(Handle, LJ_ioGET_DIGITAL_BIT, Channel(n));
     }
@@ -132,17 +131,11 @@ void TLJDigitalPort::QueueRequests() {
 
 void TLJDigitalPort::MachEsJetzt() {
   if (!Active()) return;
-  for (std::size_t n = 0; n < Pins.size() && n < lastLogic_.size(); ++n) {
+  for (std::size_t n = 0; n < Pins.size(); ++n) {
     TPin& pin = *Pins[n];
     if (pin.Direction != 0 || !Usable(pin)) continue;
     pin.SetLogic(Result(Handle, LJ_ioGET_DIGITAL_BIT, Channel(n), pin.GetLogic() ? 1.0 : 0.0) > 0.5);
   }
-}
-
-void TLJDigitalPort::SimStart() {
-  // Nothing written yet: the first cycle sends every output.
-  lastLogic_.fill(-1);
-  TLJPort::SimStart();
 }
 
 TLabJack_UE9AINPort::TLabJack_UE9AINPort() {

@@ -53,7 +53,6 @@ class TLJDigitalPort : public TLJPort {
   char Letter() const { return letter_; }
   void QueueRequests() override;
   void MachEsJetzt() override;
-  void SimStart() override;
   void MakePins() override;
   std::size_t PinTotal() const override;
 
@@ -61,7 +60,6 @@ class TLJDigitalPort : public TLJPort {
   int Channel(std::size_t pin) const { return firstChannel_ + static_cast<int>(pin); }
   char letter_ = 0;
   int firstChannel_ = 0;
-  std::array<std::int8_t, 8> lastLogic_{};
 };
 
 class TLabJack_UE9AINPort : public TLJPort {

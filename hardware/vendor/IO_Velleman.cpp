@@ -107,7 +107,7 @@ bool K8055Bound() { return k8055::Binding().Loaded(); }
 TK8055_AInPort::TK8055_AInPort() { BuildVellemanPort(*this, TVellemanPortKind::AIn, 2, 0, 5.0L, true); }
 void TK8055_AInPort::MachEsJetzt() {
   if (!K8055Bound()) return;
-  long a = 0, b = 0;
+  k8055::Int a = 0, b = 0;
   k8055::ReadAllAnalog.Call(&a, &b);
   SetRawOf(*this, 0, a);
   SetRawOf(*this, 1, b);
@@ -131,7 +131,7 @@ void TK8055_AOutPort::MachEsJetzt() {
   if (!K8055Bound()) return;
   const std::array<std::uint16_t, 2> raw{RawOf(*this, 0), RawOf(*this, 1)};
   if (raw == Sent) return;
-  k8055::OutputAllAnalog.Call(static_cast<long>(raw[0]), static_cast<long>(raw[1]));
+  k8055::OutputAllAnalog.Call(k8055::Int{raw[0]}, k8055::Int{raw[1]});
   Sent = raw;
   Delay(kK8055Wait);
 }
@@ -145,7 +145,7 @@ void TK8055_DOutPort::MachEsJetzt() {
   if (!K8055Bound()) return;
   const std::uint16_t word = GetPortWord();
   if (word == Sent) return;
-  k8055::WriteAllDigital.Call(static_cast<long>(word));
+  k8055::WriteAllDigital.Call(k8055::Int{word});
   Sent = word;
   Delay(kK8055Wait);
 }
@@ -154,7 +154,7 @@ TK8055_CInPort::TK8055_CInPort() { BuildVellemanPort(*this, TVellemanPortKind::C
 void TK8055_CInPort::MachEsJetzt() {
   if (!K8055Bound()) return;
   for (std::size_t n = 0; n < 2 && n < Pins.size(); ++n)
-    Pins[n]->SetValue(static_cast<Extended>(k8055::ReadCounter.Call(0, static_cast<long>(n + 1))));
+    Pins[n]->SetValue(static_cast<Extended>(k8055::ReadCounter.Call(0, static_cast<k8055::Int>(n + 1))));
   Delay(kK8055Wait);
 }
 
@@ -169,7 +169,7 @@ void TK8055_CCPort::MachEsJetzt() {
   for (std::size_t n = 0; n < 2 && n < Pins.size(); ++n) {
     const bool low = Pins[n]->GetValue() < 2.5L;
     if (low == Low[n]) continue;
-    if (low) k8055::ResetCounter.Call(static_cast<long>(n + 1));
+    if (low) k8055::ResetCounter.Call(static_cast<k8055::Int>(n + 1));
     Low[n] = low;
     Delay(kK8055Wait);
     if (!Running) return;
@@ -217,7 +217,7 @@ void TK8055::readFromStream(TStream& stream, TReader& r) {
 
 void TK8055::SimStart() {
   if (!LoadK8055Library()) return;
-  k8055::OpenDevice.Call(0, static_cast<long>(BaseAddress));
+  k8055::OpenDevice.Call(0, k8055::Int{BaseAddress});
   UpdatePorts();
   TIOInterface::SimStart();
 }

@@ -15,6 +15,7 @@
 #include "components/analog/BT_Mittelwert.h"
 #include "components/analog/DLG_Korrekturtabelle.h"
 #include "platform/Locale.h"
+#include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -93,11 +94,83 @@ TEST(CorrectionTable, ImportKeepsTheFirstOfEqualInputsAndAtLeastTwoPoints) {
       {"1;5\n", {{1, 5}, {1, 1}}},
       // A line without ";" is an output at input 0, an empty line the point (0, 0): the first stays.
       {"7\n\n2;True\n", {{0, 7}, {2, 5}}},
+      // A smaller input after two equal ones exchanges them: the later of the two stays.
+      {"5;0\n10;100\n10;120\n7;70\n", {{5, 0}, {7, 70}, {10, 120}}},
+      {"10;1\n10;2\n10;3\n1;0\n2;0\n", {{1, 0}, {2, 0}, {10, 3}}},
   };
   for (const Row& row : rows) {
     TKorrekturwerte list;
     list.Import(Lines(row.text));
     EXPECT_EQ(Pairs(list), row.points) << row.text;
+  }
+}
+
+// `list` after each point added in turn and the list sorted the way the table sorts: every
+// later point exchanged with an earlier one of a greater input.
+std::vector<TKorrekturwert> ExchangeSorted(std::vector<TKorrekturwert> list, const std::vector<TKorrekturwert>& added) {
+  for (const TKorrekturwert& p : added) {
+    list.push_back(p);
+    for (std::size_t i = 0; i + 1 < list.size(); ++i)
+      for (std::size_t j = i + 1; j < list.size(); ++j)
+        if (list[j].Input < list[i].Input) std::swap(list[i], list[j]);
+  }
+  return list;
+}
+
+TEST(CorrectionTable, AddingImportingAndReadingOrderEqualInputsAsTheExchangeSort) {
+  struct TCase {
+    int Points;
+    int Inputs;  // distinct inputs drawn from: few give long runs of equal ones
+  };
+  const TCase cases[] = {{6, 2}, {40, 3}, {200, 7}, {300, 40}};
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16 & 0x7FFF; };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Points);
+    std::vector<TKorrekturwert> added;
+    std::string text;
+    for (int i = 0; i < c.Points; ++i) {
+      added.push_back({static_cast<Extended>(next() % static_cast<std::uint32_t>(c.Inputs)), static_cast<Extended>(i)});
+      text += std::to_string(static_cast<int>(added.back().Input)) + ";" + std::to_string(i) + "\n";
+    }
+    const std::vector<TKorrekturwert> expected = ExchangeSorted({}, added);
+
+    TKorrekturwerte one;
+    one.Clear();
+    for (const TKorrekturwert& p : added) one.AddPoint(p.Input, p.Output);
+    EXPECT_EQ(one.Points(), expected);
+
+    // A change does not sort; the next addition sorts the whole list.
+    TKorrekturwerte changed;
+    changed.ChangePoint(0, 5, -5);
+    const std::vector<TKorrekturwert> before = changed.Points();
+    for (const TKorrekturwert& p : added) changed.AddPoint(p.Input, p.Output);
+    EXPECT_EQ(changed.Points(), ExchangeSorted(before, added));
+
+    TMemoryStream m;
+    {
+      TWriter w(m);
+      w.WriteInteger(c.Points);
+      for (const TKorrekturwert& p : added) {
+        w.WriteFloat(p.Input);
+        w.WriteFloat(p.Output);
+      }
+    }
+    m.Seek(0, soFromBeginning);
+    TKorrekturwerte read;
+    {
+      TReader r(m);
+      read.ReadFromStream(r);
+    }
+    EXPECT_EQ(read.Points(), expected);
+
+    std::vector<TKorrekturwert> firsts;
+    for (const TKorrekturwert& p : expected)
+      if (firsts.empty() || firsts.back().Input != p.Input) firsts.push_back(p);
+    ASSERT_GE(firsts.size(), 2u);
+    TKorrekturwerte imported;
+    imported.Import(Lines(text.c_str()));
+    EXPECT_EQ(imported.Points(), firsts);
   }
 }
 

@@ -239,6 +239,9 @@ struct TReceived {
   std::vector<std::string> Recipients;
   std::string Subject;
   std::string From;
+  // As the parser reads the sender header: display name and address of each address.
+  std::vector<std::pair<std::string, std::string>> FromAddresses;
+  int FromDefects = 0;
   std::string Body;
   std::vector<std::pair<std::string, std::string>> Attachments;  // name, SHA-256
 };
@@ -300,6 +303,11 @@ class EmailAiosmtpd : public TProgramFolderTest {
     for (const auto& to : *object->getArray("rcpt")) r.Recipients.push_back(to.toString());
     r.Subject = object->getValue<std::string>("subject");
     r.From = object->getValue<std::string>("from");
+    for (const auto& a : *object->getArray("from_addresses")) {
+      const auto pair = a.extract<Poco::JSON::Array::Ptr>();
+      r.FromAddresses.emplace_back(pair->getElement<std::string>(0), pair->getElement<std::string>(1));
+    }
+    r.FromDefects = object->getValue<int>("from_defects");
     r.Body = object->isNull("body") ? std::string() : object->getValue<std::string>("body");
     for (const auto& a : *object->getArray("attachments")) {
       const auto att = a.extract<Poco::JSON::Object::Ptr>();
@@ -340,6 +348,38 @@ TEST_F(EmailAiosmtpd, AWholeMessageArrivesAsComposed) {
   EXPECT_EQ(r->Attachments[0].first, "messwerte.bin");
   EXPECT_EQ(r->Attachments[0].second, Sha256Of(existing));
   EXPECT_EQ(mail->LastError(), "");
+}
+
+TEST_F(EmailAiosmtpd, TheSenderHeaderReadsAsOneAddressWithTheCaptionAsItsName) {
+  const std::string filler(40, 'x');
+  struct TCase {
+    std::string Caption;
+    std::string Name;  // as a mail reader shows it
+  } cases[] = {
+      {"@mail", "@mail"},
+      {"Anlage, Halle 2", "Anlage, Halle 2"},
+      {"Sag \"Hallo\" \\ Welt: ok;", "Sag \"Hallo\" \\ Welt: ok;"},
+      {"Pr\u00fcfstand S\u00fcd", "Pr\u00fcfstand S\u00fcd"},
+      {"Kessel <1>", "Kessel <1>"},
+      {"Tabelle\rZeile", "Tabelle Zeile"},
+      // Longer than one encoded word: the words end before a character that would not fit
+      // whole. (Python's parser, unlike RFC 2047, keeps the folding blank between words.)
+      {filler + "\u00e4\u00f6\u00fc\u00df" + filler + "\u20ac",
+       filler + "\u00e4\u00f6 \u00fc\u00df" + filler + " \u20ac"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    auto mail = Mailer();
+    mail->SetCaption(c.Caption);
+    mail->Recipients.Add("a@x.de");
+    TFeed feed(*mail);
+    Edge(feed);
+    const std::optional<TReceived> r = Received();
+    ASSERT_TRUE(r) << mail->LastError();
+    EXPECT_EQ(r->MailFrom, "anlage@example.org");
+    EXPECT_EQ(r->FromAddresses, (std::vector<std::pair<std::string, std::string>>{{c.Name, "anlage@example.org"}}));
+    EXPECT_EQ(r->FromDefects, 0);
+  }
 }
 
 TEST_F(EmailAiosmtpd, TwoEdgesSendTwoMessagesWithOneAttachmentEach) {

@@ -54,6 +54,34 @@ TEST(Pin, RawReadingIsClampedToItsRange) {
   EXPECT_NEAR(static_cast<double>(pin.Value), 1.0, 1e-12);
 }
 
+TEST(Pin, RawReadingRoundsHalvesToEven) {
+  struct TCase {
+    Extended Low, High;
+    std::uint16_t RawMin, RawMax;
+    Extended Value;
+    int Raw;
+  } cases[] = {
+      {0, 100, 0, 1023, 50, 512},    // 511.5: the PWM output of the extended USB board at 50 %
+      {0, 100, 0, 1021, 50, 510},    // 510.5
+      {0, 10, 0, 255, 5, 128},       // 127.5
+      {0, 5, 0, 255, 2.5L, 128},     // 127.5
+      {0, 100, 0, 1023, 25, 256},    // 255.75
+      {0, 100, 0, 1023, 100, 1023},  // the top of the range exactly
+      {-10, 10, 0, 4095, 0, 2048},   // 2047.5
+      {0, 10, 5, 255, 4, 105},       // raw range not starting at 0
+      {5, 5, 0, 255, 5, 0},          // no value span: the bottom of the raw range
+  };
+  for (const TCase& c : cases) {
+    TPin pin;
+    pin.Low = c.Low;
+    pin.High = c.High;
+    pin.RawMin = c.RawMin;
+    pin.RawMax = c.RawMax;
+    pin.Value = c.Value;
+    EXPECT_EQ(pin.GetRaw(), c.Raw) << static_cast<double>(c.Value) << " of " << static_cast<double>(c.High);
+  }
+}
+
 TEST(Helpers, HexToWordReadsTheLastFourDigits) {
   struct TCase {
     const char* Text;

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool level : {true, false, false, false}) {
     trigger.SetLogic(level);
     rig.Bus.MachEsJetzt();
-    if (rig.Bus.Worker()) rig.Bus.Worker()->WaitForTransmission(std::chrono::milliseconds(1000), false);
+    if (rig.Bus.Worker()) rig.Bus.Worker()->WaitForTransmission(std::chrono::milliseconds(1000));
   }
 
   // The modules' answers, blocks and converter bytes.

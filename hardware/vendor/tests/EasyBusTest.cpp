@@ -1,14 +1,16 @@
 // The EASYBus components on the fake bus library: turns taken in list order,
 // the busy flag, the copy-back of a finished transmission, stops and ends of
-// a driver while the library still holds a transmission, and the dialog's
-// shared lists.
+// a driver that leave a transmission the library still holds to finish, and
+// the dialog's shared lists.
 #include "VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "HwFixtures.h"
@@ -36,7 +38,6 @@ class EasyBusDrivers : public VendorDriverTest {
     Fake->Reset();
   }
   void TearDown() override {
-    SetEasyBusWaitHook(nullptr);
     if (Fake) Fake->Script("hold", 0);
     Drivers.clear();
     ResetEasyBusTurns();
@@ -59,7 +60,7 @@ class EasyBusDrivers : public VendorDriverTest {
     for (auto& d : Drivers) d->MachEsJetzt();
     if (settle)
       for (auto& d : Drivers)
-        if (d->Worker()) d->Worker()->WaitForTransmission(5000ms, false);
+        if (d->Worker()) d->Worker()->WaitForTransmission(5000ms);
   }
   static void Trigger(TEasyBus& d, bool high) { d.Ports[0]->Pins[TEasyBusOutPort::TRG]->SetLogic(high); }
   static Extended Out(TEasyBus& d, int pin) { return d.Ports[1]->Pins[static_cast<std::size_t>(pin)]->GetValue(); }
@@ -141,7 +142,7 @@ TEST_F(EasyBusDrivers, BusyStaysUpUntilTheResultsAreOut) {
     EXPECT_EQ(Out(a, TEasyBusInPort::VAL), 0.0L);
   }
   Fake->Script("hold", 0);
-  a.Worker()->WaitForTransmission(5000ms, false);
+  a.Worker()->WaitForTransmission(5000ms);
   Cycle();
   EXPECT_EQ(Out(a, TEasyBusInPort::VAL), 400.5L);
   EXPECT_EQ(Out(a, TEasyBusInPort::BSY), 5.0L);
@@ -150,23 +151,51 @@ TEST_F(EasyBusDrivers, BusyStaysUpUntilTheResultsAreOut) {
   a.SimStop();
 }
 
-TEST_F(EasyBusDrivers, AStopWaitsForAHeldTransmissionBeforeClosing) {
-  TEasyBus& a = Add(1);
-  StartAll();
-  Fake->Reset();
-  Fake->Script("hold", 1);
-  Trigger(a, true);
-  Cycle();
-  Trigger(a, false);
-  Cycle(false);
-  ASSERT_TRUE(WaitUntilHeld());
-  // Released while the stop waits.
-  SetEasyBusWaitHook([this] { Fake->Script("hold", 0); });
-  a.SimStop();
-  EXPECT_EQ(Fake->Log(), (TLines{"EBTransmit 1 0 0 0 0", "EBTransmit-return", "EBCloseCom"}));
+TEST_F(EasyBusDrivers, AStopOrAnEndDuringATransmissionDoesNotWaitAndThePortClosesAfterIt) {
+  struct TCase {
+    const char* What;
+    std::function<void()> End;
+  };
+  const TCase cases[] = {
+      {"stop", [this] { Drivers.back()->SimStop(); }},
+      {"end of the driver", [this] { Drivers.pop_back(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TEasyBus& a = Add(1);
+    StartAll();
+    Fake->Reset();
+    Fake->Script("hold", 1);
+    Trigger(a, true);
+    Cycle();
+    Trigger(a, false);
+    Cycle(false);
+    ASSERT_TRUE(WaitUntilHeld());
+    // The library lets go half a second later: a stop that waited for it would return
+    // only after that, having closed the port itself.
+    std::atomic<bool> released{false};
+    std::thread library([&] {
+      std::this_thread::sleep_for(500ms);
+      released = true;
+      Fake->Script("hold", 0);
+    });
+    c.End();
+    const TLines atReturn = Fake->Log();
+    const bool returnedFirst = !released;
+    library.join();
+    EXPECT_TRUE(returnedFirst) << "waited for the transmission";
+    if (returnedFirst) {
+      EXPECT_EQ(atReturn, TLines{"EBTransmit 1 0 0 0 0"});
+    }
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (Fake->Log().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(Fake->Log(), (TLines{"EBTransmit 1 0 0 0 0", "EBTransmit-return", "EBCloseCom"}));
+    Drivers.clear();
+    ResetEasyBusTurns();
+  }
 }
 
-TEST_F(EasyBusDrivers, AStopGivesUpOnATransmissionThatDoesNotReturnAndClosesWhenItDoes) {
+TEST_F(EasyBusDrivers, ATransmissionLeftAtAStopComesOutInTheNextRun) {
   TEasyBus& a = Add(1);
   StartAll();
   Fake->Reset();
@@ -176,35 +205,14 @@ TEST_F(EasyBusDrivers, AStopGivesUpOnATransmissionThatDoesNotReturnAndClosesWhen
   Trigger(a, false);
   Cycle(false);
   ASSERT_TRUE(WaitUntilHeld());
-  a.SimStop();  // gives up after its 1000 ms
-  EXPECT_EQ(Fake->Log(), TLines{"EBTransmit 1 0 0 0 0"});
+  a.SimStop();
   Fake->Script("hold", 0);
-  ASSERT_TRUE(a.Worker()->WaitForTransmission(5000ms, false));
-  EXPECT_EQ(Fake->Log(), (TLines{"EBTransmit 1 0 0 0 0", "EBTransmit-return", "EBCloseCom"}));
-  // The finished transmission's results still come out at the driver's next turn, in the next run.
+  ASSERT_TRUE(a.Worker()->WaitForTransmission(5000ms));
   Fake->Reset();
   a.SimStart();
   Cycle();
   EXPECT_EQ(Out(a, TEasyBusInPort::VAL), 100.5L);
   a.SimStop();
-}
-
-TEST_F(EasyBusDrivers, ADriverDeletedDuringATransmissionEndsCleanly) {
-  TEasyBus& a = Add(7);
-  StartAll();
-  Fake->Script("hold", 1);
-  Trigger(a, true);
-  Cycle();
-  Trigger(a, false);
-  Cycle(false);
-  ASSERT_TRUE(WaitUntilHeld());
-  SetEasyBusWaitHook([this] { Fake->Script("hold", 0); });
-  Drivers.clear();  // still running: its end closes the port after the transmission
-  EXPECT_TRUE(EasyBusTurnList().empty());
-  const TLines log = Fake->Log();
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2], "EBTransmit-return");
-  EXPECT_EQ(log.back(), "EBCloseCom");
 }
 
 TEST_F(EasyBusDrivers, WithoutTheLibraryNothingIsCalledAndNothingShown) {

@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include <algorithm>
+#include <cstring>
 
 #include "HwFixtures.h"
 #include "Screenshots.h"
@@ -73,6 +74,37 @@ TEST_F(FtdiDriver, TheDialogListsTheDevicesAndABeyondNumberBecomesNone) {
   EXPECT_EQ(driver.Ports[0]->Name, "COUNTER IN");
   EXPECT_EQ(driver.Ports[0]->Pins[1]->ShortName, "|RST1");
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(FtdiDriver, AHugeReportedCountIsWalkedOnlyToTheListsBound) {
+  struct TCase {
+    std::uint32_t Reported;
+    const char* Phantom;  // the description of every entry beyond the real list
+    std::size_t Offered;
+    std::uint64_t MostLookedAt;
+  } cases[] = {
+      {20'000'000, "", 2, d2xx::MaxListed},
+      {0xFFFFFFFFu, "", 2, d2xx::MaxListed},
+      // Matching devices stop the list at the dialog's 255.
+      {20'000'000, "TCTEC USB RELAY", 255, 255 + 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Reported);
+    Fake->Reset();
+    AddDevices("TCTEC USB RELAY");
+    Fake->Script("reported", static_cast<std::int32_t>(c.Reported));
+    Fake->Script("phantom", c.Phantom, static_cast<int>(std::strlen(c.Phantom)));
+    TSuper4Rel driver;
+    std::vector<std::string> shown;
+    EXPECT_EQ(driver.OfferedDevices(&shown).size(), c.Offered);
+    EXPECT_EQ(shown.size(), c.Offered + 1);
+    std::uint64_t lookedAt = 0;
+    ASSERT_TRUE(Fake->Script("indexcalls", &lookedAt, sizeof lookedAt));
+    EXPECT_LE(lookedAt, c.MostLookedAt);
+    // The start finds its device through the same list.
+    driver.BaseAddress = 2;
+    EXPECT_EQ(driver.FindDevice(), 3);
+  }
 }
 
 TEST_F(FtdiDriver, AFailingCountShowsItsErrorBox) {

@@ -42,7 +42,7 @@ TEST_F(IOWarriorDriver, ReportsOfEachProduct) {
     Bytes Report;                                // what the chip answers in the second cycle
     std::vector<std::string> Writes;             // over three cycles
     std::vector<std::uint16_t> Reads;            // the read ports afterwards
-    bool Waits;
+    bool Waits;      // the 24/40 driver waits 10 ms every cycle, the 56 driver only on its own chip
     int Change = 1;  // the flat pin set before the third cycle
   };
   const TCase cases[] = {
@@ -87,9 +87,9 @@ TEST_F(IOWarriorDriver, ReportsOfEachProduct) {
         "IowKitWrite 4 0 00 02 00 00 00 00 00 01"},
        {1, 2, 3, 4, 5, 6, 7},
        true},
-      {"another product", false, 6, {}, {}, {}, {0, 0, 0, 0}, false},
+      {"another product", false, 6, {}, {}, {}, {0, 0, 0, 0}, true},
       {"IOW56 driver on an IOW40", true, 1, {}, {}, {}, {0, 0, 0, 0, 0, 0, 0}, false},
-      {"no chip", false, 0, {}, {}, {}, {0, 0, 0, 0}, false},
+      {"no chip", false, 0, {}, {}, {}, {0, 0, 0, 0}, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -234,18 +234,22 @@ TEST_F(LabJackUE9, AFailedResultLeavesThePinAsItWas) {
   EXPECT_TRUE(Fio(5).GetLogic());
 }
 
-TEST_F(LabJackUE9, DigitalOutputsGoOutOnChangeAndVariantPortsStartAsOutputs) {
-  auto& d = Make();
+TEST_F(LabJackUE9, DigitalOutputsGoOutEveryCycleAndVariantPortsStartAsOutputs) {
+  Make();
   TPin& e0 = *PortNamed("Port E").Pins[0];
   EXPECT_EQ(e0.Direction, 1);
   EXPECT_EQ(PortNamed("Port M").Pins[2]->Direction, 1);
   EXPECT_EQ(Fio(0).Direction, 0);
-  (void)d;
   Start();
-  EXPECT_TRUE(Has(Cycle(), "AddRequest 40 8 0 0"));
-  EXPECT_FALSE(Has(Cycle(), "AddRequest 40 8 0 0"));
-  e0.SetLogic(true);
-  EXPECT_TRUE(Has(Cycle(), "AddRequest 40 8 1 0"));
+  // The state of E0 in each cycle: unchanged states are sent again, so a device that lost
+  // its outputs has them back in the next cycle.
+  const bool states[] = {false, false, true, true, true, false};
+  for (std::size_t cycle = 0; cycle < std::size(states); ++cycle) {
+    e0.SetLogic(states[cycle]);
+    const Lines log = Cycle();
+    EXPECT_EQ(Count(log, "AddRequest 40 8 1 0") + Count(log, "AddRequest 40 8 0 0"), 1u) << cycle;
+    EXPECT_TRUE(Has(log, states[cycle] ? "AddRequest 40 8 1 0" : "AddRequest 40 8 0 0")) << cycle;
+  }
 }
 
 TEST_F(LabJackUE9, RecordsKeepTheSettingsInRangeAndOldOnesTakeTheBaseAddress) {

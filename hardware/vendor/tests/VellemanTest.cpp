@@ -9,8 +9,10 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "HwFixtures.h"
 #include "TestPaths.h"
@@ -110,6 +112,27 @@ TEST_F(VellemanBoards, K8055DigitalInputsTakeBitsZeroToFour) {
   board.SimStop();
 }
 
+TEST_F(VellemanBoards, K8055CountsComeBackAsTheLibrarysSigned32BitResults) {
+  StageFakeVendor(FAKE_K8055);
+  TK8055 board;
+  PinOf(board, 5, 0).SetLogic(true);  // no resets
+  PinOf(board, 5, 1).SetLogic(true);
+  board.SimStart();
+  TFakeVendor fake(k8055::Binding().Module());
+  const std::int32_t counts[] = {
+      0, 65535, -1, -70000, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+  for (const std::int32_t count : counts) {
+    std::vector<std::uint8_t> bytes(8);
+    const std::int32_t pair[2] = {count, 3};
+    std::memcpy(bytes.data(), pair, sizeof pair);
+    fake.Script("counters", bytes);
+    Step(board, fake);
+    EXPECT_EQ(PinOf(board, 4, 0).GetValue(), static_cast<Extended>(count));
+    EXPECT_EQ(PinOf(board, 4, 1).GetValue(), 3.0L);
+  }
+  board.SimStop();
+}
+
 TEST_F(VellemanBoards, K8055CounterResetHeldLowResetsOnceUntilHighThenLow) {
   StageFakeVendor(FAKE_K8055);
   TK8055 board;
@@ -146,6 +169,23 @@ TEST_F(VellemanBoards, K8061OpensEightTimesAndSendsAllEightOnAnyChange) {
   PinOf(board, 4, 0).SetRaw(512);
   EXPECT_EQ(Step(board, fake),
             (TLines{"ReadAllAnalog 5", "ReadAllDigital 5", "OutputAllAnalog 5 0 0 0 0 0 0 255 0", "OutputPWM 5 512"}));
+  board.SimStop();
+}
+
+TEST_F(VellemanBoards, K8061PulseWidthSendsTheRawValueRoundedHalfToEven) {
+  StageFakeVendor(FAKE_K8061);
+  TK8061 board;
+  board.SimStart();
+  TFakeVendor fake(k8061::Binding().Module());
+  Step(board, fake);
+  const struct {
+    Extended Percent;
+    const char* Sent;
+  } cases[] = {{50, "OutputPWM 0 512"}, {25, "OutputPWM 0 256"}, {100, "OutputPWM 0 1023"}, {0, "OutputPWM 0 0"}};
+  for (const auto& c : cases) {
+    PinOf(board, 4, 0).SetValue(c.Percent);
+    EXPECT_EQ(Only(Step(board, fake), "OutputPWM"), TLines{c.Sent}) << static_cast<double>(c.Percent);
+  }
   board.SimStop();
 }
 

@@ -52,6 +52,10 @@ class Handler:
             "rcpt": envelope.rcpt_tos,
             "subject": str(message["subject"]),
             "from": str(message["from"]),
+            # The sender header as a mail reader parses it: each address with its display
+            # name, and whatever the parser found wrong with the header.
+            "from_addresses": [[a.display_name, a.addr_spec] for a in message["from"].addresses],
+            "from_defects": len(message["from"].defects),
             "body": body,
             "attachments": attachments,
         }), flush=True)

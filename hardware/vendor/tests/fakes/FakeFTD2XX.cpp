@@ -3,7 +3,8 @@
 // device of that list, the calls that set a device up logged with their
 // arguments, every write logged with its bytes, and per device a queue of bytes
 // that reads take from. A scripted reply can follow every write ending in a
-// chosen byte, so request/answer drivers run on their own.
+// chosen byte, so request/answer drivers run on their own. A count far beyond the
+// list can be reported, its extra entries all alike.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +45,11 @@ struct TModel {
   std::size_t ReplyLength = 0;
   std::int32_t ReplyAfter = -1;  // the last byte of a write that the reply follows; -2: every write
   std::int32_t ReplyDevice = 0;
+  // A count reported beyond the list (0: the list's own); its extra entries all carry
+  // the phantom description.
+  Dword Reported = 0;
+  char Phantom[64] = {};
+  std::uint64_t IndexCalls = 0;
 };
 TModel gModel;
 
@@ -118,6 +124,24 @@ int FakeModelScript(const char* key, const void* data, int length) {
     gModel.ReplyLength = static_cast<std::size_t>(length);
     return 1;
   }
+  if (!std::strcmp(key, "reported")) {
+    std::int32_t n = 0;
+    if (!number(n)) return 0;
+    gModel.Reported = static_cast<Dword>(n);
+    return 1;
+  }
+  if (!std::strcmp(key, "phantom")) {
+    if (length < 0 || static_cast<std::size_t>(length) >= sizeof gModel.Phantom) return 0;
+    std::memcpy(gModel.Phantom, data, static_cast<std::size_t>(length));
+    gModel.Phantom[length] = '\0';
+    return 1;
+  }
+  if (!std::strcmp(key, "indexcalls")) {
+    // Answers into the caller's 8 bytes how many entries were looked up by index.
+    if (length != 8) return 0;
+    std::memcpy(const_cast<void*>(data), &gModel.IndexCalls, 8);
+    return 1;
+  }
   if (!std::strcmp(key, "replyafter")) return number(gModel.ReplyAfter);
   if (!std::strcmp(key, "countstatus")) return number(gModel.CountStatus);
   if (!std::strcmp(key, "readstatus")) return number(gModel.ReadStatus);
@@ -130,11 +154,18 @@ extern "C" {
 Status FT_ListDevices(void* arg1, void* arg2, Dword flags) {
   if (flags & 0x80000000u) {
     if (!arg1) return kInvalidParameter;
-    *static_cast<Dword*>(arg1) = static_cast<Dword>(gModel.Count);
+    *static_cast<Dword*>(arg1) = gModel.Reported ? gModel.Reported : static_cast<Dword>(gModel.Count);
     return static_cast<Status>(gModel.CountStatus);
   }
-  const auto index = static_cast<int>(reinterpret_cast<std::uintptr_t>(arg1));
-  if (!(flags & 0x40000000u) || index < 0 || index >= gModel.Count || !arg2) return kInvalidParameter;
+  ++gModel.IndexCalls;
+  const auto wide = reinterpret_cast<std::uintptr_t>(arg1);
+  if ((flags & 0x40000000u) && arg2 && wide >= static_cast<std::uintptr_t>(gModel.Count) && wide < gModel.Reported &&
+      (flags & 0xFF) == 2) {
+    CopyText(static_cast<char*>(arg2), gModel.Phantom, 64);
+    return kOk;
+  }
+  const auto index = static_cast<int>(wide);
+  if (!(flags & 0x40000000u) || wide >= static_cast<std::uintptr_t>(gModel.Count) || !arg2) return kInvalidParameter;
   const TDevice& d = gModel.Devices[index];
   switch (flags & 0xFF) {
     case 1: CopyText(static_cast<char*>(arg2), d.Serial, 16); return kOk;

@@ -30,30 +30,33 @@ int FakeModelScript(const char* key, const void* data, int length) {
   return 0;
 }
 
+// The library's interface has 32-bit integers (the Windows `long`), not a C `long`.
+using Int = std::int32_t;
+
 extern "C" {
-long OpenDevice(long card) {
-  Log("OpenDevice %ld\n", card);
+Int OpenDevice(Int card) {
+  Log("OpenDevice %d\n", card);
   return card;
 }
 void CloseDevice() { Log("CloseDevice\n"); }
-void ReadAllAnalog(long* a, long* b) {
+void ReadAllAnalog(Int* a, Int* b) {
   Log("ReadAllAnalog\n");
   if (a) *a = gModel.Analog[0];
   if (b) *b = gModel.Analog[1];
 }
-long ReadAllDigital() {
+Int ReadAllDigital() {
   Log("ReadAllDigital\n");
   return gModel.Digital;
 }
-void OutputAllAnalog(long a, long b) { Log("OutputAllAnalog %ld %ld\n", a, b); }
-void WriteAllDigital(long w) { Log("WriteAllDigital %ld\n", w); }
-long ReadCounter(long n) {
-  Log("ReadCounter %ld\n", n);
+void OutputAllAnalog(Int a, Int b) { Log("OutputAllAnalog %d %d\n", a, b); }
+void WriteAllDigital(Int w) { Log("WriteAllDigital %d\n", w); }
+Int ReadCounter(Int n) {
+  Log("ReadCounter %d\n", n);
   return n >= 1 && n <= 2 ? gModel.Counter[n - 1] : 0;
 }
-void ResetCounter(long n) {
-  Log("ResetCounter %ld\n", n);
+void ResetCounter(Int n) {
+  Log("ResetCounter %d\n", n);
   if (n >= 1 && n <= 2) gModel.Counter[n - 1] = 0;
 }
-void SetCounterDebounceTime(long n, long t) { Log("SetCounterDebounceTime %ld %ld\n", n, t); }
+void SetCounterDebounceTime(Int n, Int t) { Log("SetCounterDebounceTime %d %d\n", n, t); }
 }
