@@ -290,6 +290,9 @@ class TForm1 final : public QMainWindow {
   std::uint8_t FileVersion = kProjectFileVersion;
   bool CompiledModule = false;
   bool Loading = false;
+  // The last open stopped at a damage and kept the part before it: neither the
+  // damaged file (the project has no name) nor the backup is written over with it.
+  bool ReadIncomplete = false;
   bool StartRequest = false;
   bool StartWithRun = false;
   bool UpdateCheck = false;
@@ -420,7 +423,6 @@ class TForm1 final : public QMainWindow {
   std::size_t ProjectHash();
   // A failure is kept in StatusMessage and, with showError, shown.
   bool WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError);
-  void ResetToEmptyProject();
   void ShutDownNow();
   void WriteSettings();
   void ClearTabs();

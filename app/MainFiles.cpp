@@ -71,8 +71,9 @@ void TForm1::DateiNeuBtnClick() {
 bool TForm1::AskSaveChanges() {
   if (!RootSheet || RootSheet->Objects.empty() || globals::RuntimeMode) return true;
   if (Terminating) {
-    // Nothing asked while the program is being ended: the circuit goes to the backup.
-    WriteProjectBytes(globals::ProgramDir / "Backup.prj", false, false);
+    // Nothing asked while the program is being ended: the circuit goes to the backup,
+    // unless it is only the readable part of a damaged file.
+    if (!ReadIncomplete) WriteProjectBytes(globals::ProgramDir / "Backup.prj", false, false);
     return true;
   }
   // A project just opened or saved and not changed since has nothing to lose.
@@ -86,6 +87,7 @@ bool TForm1::AskSaveChanges() {
 }
 
 void TForm1::NewProject() {
+  ReadIncomplete = false;
   CurrentDesign = FrontPanel->RootDesign();
   ClearTabs();
   ShownSheet = RootSheet.get();
@@ -222,6 +224,7 @@ bool TForm1::SaveProjectFile(const std::string& fileName) {
   if (project) {
     UpdateCaption(fileName);
     SavedProjectHash = ProjectHash();
+    ReadIncomplete = false;
   }
   AddToHistory(fileName);
   if (macroMode) {
@@ -233,14 +236,6 @@ bool TForm1::SaveProjectFile(const std::string& fileName) {
   return true;
 }
 
-void TForm1::ResetToEmptyProject() {
-  try {
-    NewProject();
-  } catch (...) {
-  }
-  UpdateCaption("");
-}
-
 bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   if (!AskSaveChanges()) return false;
   FrontPanel->HideWindow();
@@ -250,6 +245,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   const std::string fileName = AbsoluteName(fileNameIn);
   const std::string folder = files::ExtractFileDir(fileName);
   bool ok = false;
+  bool partial = false;
   try {
     std::error_code ec;
     std::filesystem::current_path(files::NativePath(folder), ec);
@@ -275,14 +271,21 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
     }
     ok = true;
   } catch (const std::exception& e) {
-    // Nothing half read stays: an empty, unnamed project and a usable window.
-    ResetToEmptyProject();
-    if (!globals::RuntimeMode) ShowError(fileName + ":\r" + e.what());
+    // What was read before the error stays. The project keeps no name, so a save
+    // asks for one instead of writing the part over the whole file, and no backup
+    // replaces the last one with it.
+    partial = !RootSheet->Objects.empty();
+    ReadIncomplete = partial;
+    UpdateCaption("");
+    if (!globals::RuntimeMode)
+      ShowError(fileName + ":\r" + e.what() + (partial ? "\r\r" + PartlyReadText(globals::LanguageIndex) : ""));
   }
-  if (ok) {
+  if (ok || partial) {
     RootSheet->NormalizeWires();
     RootSheet->SetAllSelected(false);
     SheetView->ZoomToObjects(RootSheet.get(), false);
+  }
+  if (ok) {
     // Only a project (or the compiled module) becomes the project's name.
     if (Upper(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) {
       UpdateCaption(fileName);

@@ -9,6 +9,7 @@
 
 #include "app/FlagScope.h"
 #include "app/Main.h"
+#include "app/MainTexts.h"
 #include "app/SheetView.h"
 #include "core/Format.h"
 #include "core/Globals.h"
@@ -30,7 +31,9 @@ void TForm1::StartSimulation() {
     return;
   }
   FrontPanel->RecordBounds();
-  if (!globals::RuntimeMode) {
+  if (ReadIncomplete) {
+    statusBar()->showMessage(QString::fromStdString(NoBackupText(globals::LanguageIndex)));
+  } else if (!globals::RuntimeMode) {
     // The backup never takes the project's name, and its failure does not stop the start.
     const std::filesystem::path backup = globals::ProgramDir / "Backup.prj";
     const bool saved = WriteProjectBytes(backup, false, false);

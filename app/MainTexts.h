@@ -47,5 +47,9 @@ std::string CycleRateText(int cyclesPerSecond);
 
 // Texts of the main window's own messages, by language.
 std::string SaveQuestionText(int language);
+// Added to the error of a project that was read only up to a damage.
+std::string PartlyReadText(int language);
+// The status line when the start writes no backup of a partly read project.
+std::string NoBackupText(int language);
 std::string ExamplesFolder(int language);
 std::string FrontPanelTitle(int language);

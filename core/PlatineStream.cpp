@@ -171,7 +171,16 @@ void TPlatine::ReadObjects(TStream& stream, TReader& reader, std::uint8_t versio
       m->OnReadBlock = [this](TMakro* x, TStream& s, TReader& r) { ReadMacroBlock(x, s, r); };
       m->OnWriteBlock = [this](TMakro* x, TStream& s, TWriter& w) { WriteMacroBlock(x, s, w); };
     }
-    object->ReadFromStream(stream, reader, version);
+    try {
+      object->ReadFromStream(stream, reader, version);
+    } catch (...) {
+      // An object cut short goes as a deleted one does, taking along what its reading
+      // made elsewhere (a macro's panel area and the elements on it), so that the
+      // objects read before it can stay.
+      if (auto* c = segment ? nullptr : dynamic_cast<TIOBauteil*>(object.get()); c && OnObjectRemoved)
+        OnObjectRemoved(this, c);
+      throw;
+    }
     // Appending a component makes its pin segments, renumbers its class,
     // renames the sheets and recreates the DDE items.
     TBauteil* o = AddObject(std::move(object));

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,6 +86,9 @@ class TElementWidget : public QWidget, public Base {
   }
 
   void SetBounds(int left, int top, int width, int height) override {
+    // The element's minimum size holds for its fields too, not only for its widget.
+    width = std::max(width, minimumWidth());
+    height = std::max(height, minimumHeight());
     Base::SetBounds(left, top, width, height);
     QWidget::setGeometry(left, top, width, height);
   }

@@ -49,6 +49,7 @@ TProjektor::TProjektor() {
   AdaptBackground = true;
   SetHintergrundFarbe(globals::FrontPanelColor);
   SetSize(128, 96);
+  setMinimumSize(16, 16);
   Hint = ByLanguage("Projektor", "Projector", "Projecteur");
 }
 
@@ -210,6 +211,7 @@ TFP_Browser::TFP_Browser() {
   AdaptBackground = true;
   SetHintergrundFarbe(globals::FrontPanelColor);
   SetSize(200, 200);
+  setMinimumSize(16, 16);
   Hint = "Browser";
   // A name reserved for examples: no real site is asked unless the user names one.
   HomeUrl = globals::LanguageIndex != 0 ? "http://www.example.com/UK" : "http://www.example.com";

@@ -1,5 +1,6 @@
 #include "frontpanel/IAgaloLED.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -116,6 +117,7 @@ class THaloWidget : public QWidget {
 
 TIAgaloLED::TIAgaloLED(QWidget* parent) : QWidget(parent), rng_(std::random_device{}()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  WatchOwner();
   noise_ = [this](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); };
   QWidget::setGeometry(0, 0, 24, 14);
   onImage_ = QImage(24, 14, QImage::Format_RGB32);
@@ -124,7 +126,10 @@ TIAgaloLED::TIAgaloLED(QWidget* parent) : QWidget(parent), rng_(std::random_devi
   PrepareImages();
 }
 
-TIAgaloLED::~TIAgaloLED() { delete halo_; }
+TIAgaloLED::~TIAgaloLED() {
+  if (owner_) owner_->removeEventFilter(this);
+  delete halo_;
+}
 
 void TIAgaloLED::SetNoise(TNoise noise) {
   noise_ = std::move(noise);
@@ -517,19 +522,71 @@ void TIAgaloLED::paintEvent(QPaintEvent*) {
 
 void TIAgaloLED::moveEvent(QMoveEvent*) { SyncHalo(); }
 
+bool TIAgaloLED::event(QEvent* e) {
+  const bool handled = QWidget::event(e);
+  switch (e->type()) {
+    case QEvent::ParentChange:
+      WatchOwner();
+      SyncHalo();
+      break;
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+      SyncHalo();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+bool TIAgaloLED::eventFilter(QObject* watched, QEvent* e) {
+  // The owner moves, changes size or place, or shows and hides with the light inside it.
+  if (watched == owner_) {
+    switch (e->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::ParentChange:
+        SyncHalo();
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TIAgaloLED::WatchOwner() {
+  if (owner_ == parentWidget()) return;
+  if (owner_) owner_->removeEventFilter(this);
+  owner_ = parentWidget();
+  if (owner_) owner_->installEventFilter(this);
+}
+
+QWidget* TIAgaloLED::HaloHost() const {
+  QWidget* owner = parentWidget();
+  if (!owner) return nullptr;
+  return owner->parentWidget() ? owner->parentWidget() : owner;
+}
+
 void TIAgaloLED::SyncHalo() {
-  const bool shown = ledOn_ && galoOn_ && galoSize_ > 0 && parentWidget();
+  QWidget* host = HaloHost();
+  const bool shown = ledOn_ && galoOn_ && galoSize_ > 0 && host && isVisibleTo(host);
   if (!shown) {
     if (halo_) halo_->hide();
     return;
   }
-  if (!halo_ || halo_->parentWidget() != parentWidget()) {
+  if (!halo_ || halo_->parentWidget() != host) {
     delete halo_;
-    halo_ = new THaloWidget(parentWidget(), *this);
+    halo_ = new THaloWidget(host, *this);
   }
   const int g = galoSize_;
-  halo_->setGeometry(x() - g, y() - g, width() + 2 * g, height() + 2 * g);
-  halo_->stackUnder(this);
+  const QPoint at = mapTo(host, QPoint(0, 0));
+  halo_->setGeometry(at.x() - g, at.y() - g, width() + 2 * g, height() + 2 * g);
+  // Over everything at its place, the light included, as a glow on the screen would be.
+  halo_->raise();
   halo_->show();
   halo_->update();
 }

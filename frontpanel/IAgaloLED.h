@@ -2,8 +2,9 @@
 // lens of one of six shapes with a gap ring and two bevelled rings, rotatable in
 // tenths of a degree, its window clipped to the outermost ring. Both state images
 // are rendered ahead, so switching the light costs one repaint; the glow around a
-// lit light is drawn by a sibling widget just below it, which adds to what lies
-// beneath and goes wherever the light goes.
+// lit light is drawn by a widget in the one that holds the light's owner, over
+// everything there, so it reaches past the owner's edges and goes wherever the
+// light goes.
 #pragma once
 
 #include <QImage>
@@ -95,6 +96,9 @@ class TIAgaloLED : public QWidget {
   const QImage& OffImage() const { return offImage_; }
   // The glow widget, shown only while the light is on with its halo.
   QWidget* Halo() const;
+  // Where the glow is drawn: the widget holding the light's owner (a panel element
+  // on its panel), or the owner itself when nothing holds it.
+  QWidget* HaloHost() const;
 
   // Edges running at 135..315 degrees (tenths of a degree, y up) lie in shadow.
   static bool IsShadedEdge(int angle);
@@ -102,6 +106,8 @@ class TIAgaloLED : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildOutlines();
@@ -114,6 +120,8 @@ class TIAgaloLED : public QWidget {
   void Reshape();
   void Rerender();
   void SyncHalo();
+  // Follows the owner's moves and changes, which move the glow along.
+  void WatchOwner();
   void MakeSubstanceCopies();
 
   TIALedClass ledClass_ = ialcRect;
@@ -149,6 +157,7 @@ class TIAgaloLED : public QWidget {
   QImage offImage_;
   // Lives in the parent beside the light; the parent may free it first.
   QPointer<QWidget> halo_;
+  QPointer<QWidget> owner_;
   std::mt19937 rng_;
   TNoise noise_;
 };

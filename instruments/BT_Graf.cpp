@@ -231,7 +231,7 @@ void TBTGraf::SimStart() {
   Stop();
   IYtRecorder* r = Recorder();
   if (r && !r->ImportLoaded) {
-    r->SamplePeriod = static_cast<double>(SamplePeriod);
+    r->SamplePeriod = SamplePeriod;
     r->Clear();
   }
   SampleCounter = 0;

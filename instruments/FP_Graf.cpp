@@ -424,10 +424,12 @@ void TFPGraf::Follow(int pixels) {
   }
   std::size_t n = 0;
   for (const auto& s : samples_) n = std::max(n, s.size());
-  const double tEnd = SamplePeriod * static_cast<double>(n);
+  // In extended precision, as the stored period is multiplied out, and rounded once to the range.
+  const Extended period = static_cast<double>(SamplePeriod);
+  const Extended tEnd = period * static_cast<Extended>(n);
   const double yLo = Graf->YScale->YMin, yHi = Graf->YScale->YMax;
   if (TimeWindow > 0) {
-    Graf->SetRange(tEnd - TimeWindow, tEnd, yLo, yHi);
+    Graf->SetRange(static_cast<double>(tEnd - static_cast<double>(TimeWindow)), static_cast<double>(tEnd), yLo, yHi);
     // At most one repaint per pixel's worth of time.
     const std::int64_t now = Clock().PerformanceCounter();
     const double elapsed = static_cast<double>(now - LastRepaint) / static_cast<double>(Clock().PerformanceFrequency());
@@ -439,7 +441,7 @@ void TFPGraf::Follow(int pixels) {
     return;
   }
   const int w = std::max(1, Graf->Raster->width());
-  Graf->SetRange(tEnd - SamplePeriod * w, tEnd - SamplePeriod, yLo, yHi);
+  Graf->SetRange(static_cast<double>(tEnd - period * w), static_cast<double>(tEnd - period), yLo, yHi);
   if (n < 2) {
     Graf->PlotPanel->update();
     Graf->XScale->update();
@@ -488,7 +490,8 @@ void TFPGraf::ZoomAll() {
 }
 
 void TFPGraf::ResetRange() {
-  const double xLo = TimeWindow > 0 ? 0 : Graf->XScale->XMin, xHi = TimeWindow > 0 ? TimeWindow : Graf->XScale->XMax;
+  const double window = TimeWindow;
+  const double xLo = window > 0 ? 0 : Graf->XScale->XMin, xHi = window > 0 ? window : Graf->XScale->XMax;
   Graf->SetRange(xLo, xHi, YLow, YHigh);
   RepaintAll();
 }
@@ -753,7 +756,7 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
     printRecord_.Read(r, Graf->PrintSettings);
   }
   if (version >= 41) {
-    const double window = static_cast<double>(r.ReadFloat());
+    const Extended window = r.ReadFloat();
     TimeWindow = std::isfinite(window) && window > 0 ? window : 0;
   }
   ResetRange();
@@ -858,9 +861,9 @@ int TFPGraf::EditProperties() {
     ApplyTimeBase();
   }
   Unit = Truncated(unit, 10);
-  YLow = static_cast<double>(TextToFloat(low));
-  YHigh = static_cast<double>(TextToFloat(high));
-  const double w = static_cast<double>(TextToFloat(window));
+  YLow = TextToFloat(low);
+  YHigh = TextToFloat(high);
+  const Extended w = TextToFloat(window);
   TimeWindow = w > 0 ? w : 0;
   for (int c = 0; c < yt::kChannels; ++c) {
     Graf->Curves[static_cast<std::size_t>(c)]->Color = colors[static_cast<std::size_t>(c)];

@@ -71,9 +71,9 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   static constexpr int kMaxSize = 10000;
 
   // Seconds shown while recording; 0: one sample per pixel.
-  double TimeWindow = 0;
-  double YLow = -10;
-  double YHigh = 10;
+  TReal48 TimeWindow = 0;
+  TReal48 YLow = -10;
+  TReal48 YHigh = 10;
   // At most 10 characters.
   std::string Unit = "mV";
   bool BedienteilSichtbar = true;

@@ -1,9 +1,12 @@
 #include "instruments/InstrumentForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
@@ -32,7 +35,8 @@ TInstrumentForm::~TInstrumentForm() = default;
 void TInstrumentForm::DockInto(TFP_Element* element, bool store) {
   QWidget* widget = panel::WidgetOf(element);
   if (!widget) return;
-  setParent(widget);
+  floating_ = false;
+  setParent(widget, Qt::Widget);
   if (host_ != element) LeaveHost();
   host_ = element;
   StoreIn(element, store);
@@ -45,12 +49,119 @@ void TInstrumentForm::DockInto(TFP_Element* element, bool store) {
 
 void TInstrumentForm::FillHost() {
   // The element's own size: its widget follows it only after telling the element.
-  if (!host_) return;
+  if (!host_ || floating_) return;
   const int fw = host_->FrameWidth();
   setGeometry(fw, fw, std::max(0, host_->Width - 2 * fw), std::max(0, host_->Height - 2 * fw));
 }
 
+void TInstrumentForm::ForgetElement() {
+  host_ = nullptr;
+  // A window whose element went has nothing to dock into: it stays where it is.
+}
+
+void TInstrumentForm::Undock(QPoint screenTopLeft) {
+  QWidget* widget = panel::WidgetOf(host_);
+  if (!widget || floating_) return;
+  const QSize size = this->size();
+  floating_ = true;
+  // A tool window of the panel's window, so it stays in front of the panel.
+  setParent(widget->window(), Qt::Tool);
+  setGeometry(QRect(screenTopLeft, size));
+  FormBounds = TRect(screenTopLeft.x(), screenTopLeft.y(), screenTopLeft.x() + size.width(),
+                     screenTopLeft.y() + size.height());
+  show();
+  raise();
+  if (widget->isVisible()) widget->update();
+}
+
+void TInstrumentForm::DockBack() {
+  if (!floating_ || !host_) return;
+  DockInto(host_, true);
+}
+
+void TInstrumentForm::DropAt(QPoint cursor, QPoint screenTopLeft) {
+  QWidget* widget = panel::WidgetOf(host_);
+  if (!widget) return;
+  const bool overElement = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).contains(cursor);
+  if (overElement) {
+    DockBack();
+  } else if (floating_) {
+    setGeometry(QRect(screenTopLeft, size()));
+  } else {
+    Undock(screenTopLeft);
+  }
+}
+
+bool TInstrumentForm::event(QEvent* e) {
+  const bool handled = QWidget::event(e);
+  // Where the floating window is, and how large, is what its record keeps.
+  if (floating_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
+    const QRect g = geometry();
+    FormBounds = TRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+  }
+  return handled;
+}
+
+bool TInstrumentForm::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != dragArea_) return QWidget::eventFilter(watched, e);
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) break;
+      pressed_ = true;
+      dragging_ = false;
+      grab_ = mapFromGlobal(m->globalPosition().toPoint());
+      return true;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (!pressed_) break;
+      const QPoint at = mapFromGlobal(m->globalPosition().toPoint());
+      if (!dragging_ && (at - grab_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragging_ = true;
+        dragArea_->setCursor(Qt::ClosedHandCursor);
+      }
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton || !pressed_) break;
+      pressed_ = false;
+      if (dragging_) {
+        dragging_ = false;
+        dragArea_->unsetCursor();
+        const QPoint cursor = m->globalPosition().toPoint();
+        DropAt(cursor, cursor - grab_);
+      }
+      return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() != Qt::LeftButton) break;
+      pressed_ = dragging_ = false;
+      if (floating_) {
+        DockBack();
+      } else if (host_) {
+        // Beside the element, below its top left corner, where it is easy to find.
+        QWidget* widget = panel::WidgetOf(host_);
+        if (widget) Undock(widget->mapToGlobal(QPoint(24, 24)));
+      }
+      return true;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TInstrumentForm::closeEvent(QCloseEvent* e) {
+  if (floating_) DockBack();
+  e->ignore();
+}
+
 void TInstrumentForm::MakeCommonControls(QWidget* triggerGroup, QWidget* toolArea) {
+  dragArea_ = toolArea;
+  toolArea->installEventFilter(this);
   // The tool area keeps the face of controls whatever the element's background.
   instrument::Fill(toolArea, ColorToRGB(clr::BtnFace));
   P_Color = new QFrame(triggerGroup);

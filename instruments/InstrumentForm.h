@@ -1,7 +1,8 @@
 // What the oscilloscope's and the logic analyser's windows share: a child widget
-// docked into its panel element and filling it, the bounds and print settings of
-// its record, the printed page's scale and mapping, and the run of the print
-// preview with the window's own page painting.
+// docked into its panel element and filling it, dragged out of it by its tool
+// area into a window of its own and back, the bounds and print settings of its
+// record, the printed page's scale and mapping, and the run of the print preview
+// with the window's own page painting.
 #pragma once
 
 #include <QWidget>
@@ -35,7 +36,8 @@ class TInstrumentForm : public QWidget {
   explicit TInstrumentForm(QWidget* parent = nullptr);
   ~TInstrumentForm() override;
 
-  // The window's own bounds from the record; docked, it fills its element instead.
+  // The window's own bounds from the record, and those it has while it floats;
+  // docked, it fills its element instead.
   TRect FormBounds{0, 0, 470, 310};
   // Saved print offsets in PrintOffsetX/Y.
   TPrintSettings Print;
@@ -47,7 +49,19 @@ class TInstrumentForm : public QWidget {
   // Fills the element again after it changed its size.
   void FillHost();
   // The element goes first: the window no longer points at it.
-  void ForgetElement() { host_ = nullptr; }
+  void ForgetElement();
+
+  // Out of its element into a window of its own with its top left corner at a
+  // point of the screen, keeping its size; the element keeps it as its window.
+  void Undock(QPoint screenTopLeft);
+  // Back into the element it floats out of, filling it.
+  void DockBack();
+  bool Floating() const { return floating_; }
+  // The tool area, by which the window is dragged.
+  QWidget* DragArea() const { return dragArea_; }
+  // The end of a drag by the tool area: dropped over its element it docks there,
+  // anywhere else it floats with its top left corner at `screenTopLeft`.
+  void DropAt(QPoint cursor, QPoint screenTopLeft);
 
   void SetPrintRecord(const TSheetPrintSettings& p);
   TSheetPrintSettings PrintRecord() const;
@@ -91,7 +105,9 @@ class TInstrumentForm : public QWidget {
   static std::function<void()> DoubleClickOf(TFP_Element* element);
 
   // The lamp, the slope button and the trigger list in the trigger group; the tool,
-  // print and start buttons in the tool area; their events wired.
+  // print and start buttons in the tool area; their events wired. The tool area's
+  // free space is where the window is dragged out of its element and back, and a
+  // double click there does either at once.
   void MakeCommonControls(QWidget* triggerGroup, QWidget* toolArea);
   // The lamp: red while a sweep records, silver otherwise.
   void ShowLamp(bool recording);
@@ -101,8 +117,19 @@ class TInstrumentForm : public QWidget {
   bool aufnahme_ = false;
   bool triggerPositiv_ = true;
 
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // A floating window is docked again rather than closed; it lives as long as its component.
+  void closeEvent(QCloseEvent* event) override;
+
   TFP_Element* host_ = nullptr;
   TPreviewDlg* preview_ = nullptr;
+  QWidget* dragArea_ = nullptr;
+  bool floating_ = false;
+  // A press on the drag area, where it was (in the window), and whether it has become a drag.
+  bool pressed_ = false;
+  bool dragging_ = false;
+  QPoint grab_;
   // The page's offsets of the last MapPage, in display pixels.
   int pageX_ = 0, pageY_ = 0;
 };

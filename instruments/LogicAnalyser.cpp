@@ -229,9 +229,6 @@ void TMyAnalyser::StoreIn(TFP_Element* element, bool store) {
   e->Window = this;
 }
 
-// The window lives until its component goes: closing it is refused.
-void TMyAnalyser::closeEvent(QCloseEvent* event) { event->ignore(); }
-
 void TMyAnalyser::resizeEvent(QResizeEvent*) { Layout(); }
 
 void TMyAnalyser::Layout() {

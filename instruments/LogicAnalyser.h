@@ -138,7 +138,6 @@ class TMyAnalyser : public TInstrumentForm, public IAnalyserWindow {
   void LeaveHost() override;
   std::string PrintTitle() const override { return "Plot"; }
   void resizeEvent(QResizeEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Layout();

@@ -11,6 +11,7 @@
 
 #include "core/Format.h"
 #include "instruments/SamplePoint.h"
+#include "platform/Numeric.h"
 
 namespace yt {
 
@@ -48,7 +49,8 @@ class IYtRecorder {
   std::function<void()> OnPlay;
   std::function<void()> OnStop;
 
-  double SamplePeriod = 0.1;
+  // Seconds, kept as the element's 6-byte real: sample times are multiples of this value.
+  TReal48 SamplePeriod = 0.1;
   bool Recording = false;
   // Recording is also set while playing.
   bool Playing = false;

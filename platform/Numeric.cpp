@@ -177,6 +177,8 @@ Extended Real48FromBytes(const std::uint8_t* b) {
   return (bits >> 47) ? -magnitude : magnitude;
 }
 
+double RoundToReal48(Extended value) { return static_cast<double>(Real48FromBytes(Real48ToBytes(value))); }
+
 std::int64_t DelphiRound(Extended value) { return std::llrint(value); }
 
 std::int64_t Trunc(Extended value) { return std::llrint(std::trunc(value)); }

@@ -32,6 +32,21 @@ void DoubleBitsToExt80(std::uint64_t bits, std::uint8_t* bytes);
 std::array<std::uint8_t, 6> Real48ToBytes(Extended value);
 Extended Real48FromBytes(const std::uint8_t* bytes);
 inline Extended Real48FromBytes(const std::array<std::uint8_t, 6>& bytes) { return Real48FromBytes(bytes.data()); }
+// The value a 6-byte real field keeps when `value` is assigned to it: 40 significant
+// bits, rounded half to even, with the limits above. Every such value is a double.
+double RoundToReal48(Extended value);
+
+// A field kept as a 6-byte real: each assignment rounds as above, so whatever is
+// computed from it (times, ranges) starts from the value the field really holds.
+class TReal48 {
+ public:
+  TReal48() = default;
+  TReal48(Extended value) : value_(RoundToReal48(value)) {}  // NOLINT(google-explicit-constructor)
+  operator double() const { return value_; }                 // NOLINT(google-explicit-constructor)
+
+ private:
+  double value_ = 0;
+};
 
 // Round half to even in the default rounding mode (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 // Out of range or NaN gives INT64_MIN with FE_INVALID raised, as the FPU does.

@@ -11,6 +11,7 @@
 #include "AppFixture.h"
 #include "app/Bibo.h"
 #include "app/FrontPanelStandIn.h"
+#include "app/MainTexts.h"
 #include "app/SheetView.h"
 #include "platform/ObjectStream.h"
 
@@ -346,6 +347,77 @@ INSTANTIATE_TEST_SUITE_P(
                                      return r;
                                    }}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A project cut short keeps what was read before the cut and shows the error;
+// neither its file nor the backup is ever written over with that part.
+TEST_F(AppTest, ACutProjectOpensUpToTheCutAndGuardsItsFileAndTheBackup) {
+  SetSlow();
+  TForm1& form = Make();
+  const auto macro = MakeMacroFile(form, Dialogs, Dir / "teil.mak");
+  Place<TTestCounter>(*form.RootSheet, 400, 400);
+  form.ImportMacroFile(macro.string(), false, form.RootSheet.get());
+  Place<TTestCounter>(*form.RootSheet, 1600, 400);
+  const auto good = Dir / "ganz.prj";
+  ASSERT_TRUE(form.SaveProjectFile(good.string()));
+  const std::string whole = FileBytes(good);
+  auto& root = dynamic_cast<TDesignStandIn&>(*form.FrontPanel->RootDesign());
+
+  const struct {
+    const char* name;
+    std::size_t cut;
+    std::size_t counters, macros, panelAreas;
+  } cases[] = {
+      // Inside the macro's own sheet: the counter before it stays, the macro and its panel area go.
+      {"in the macro", whole.find("TBTPin") + 12, 1, 0, 0},
+      // In the front panel's window block: every object is read.
+      {"in the panel blocks", whole.size() - 6, 2, 1, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_LT(k.cut, whole.size());
+    form.NewProject();
+    const std::string older = "the backup of an earlier start";
+    WriteBytes(Dir / "Backup.prj", older);
+    const auto cut = Dir / "kaputt.prj";
+    const std::string cutBytes = whole.substr(0, k.cut);
+    WriteBytes(cut, cutBytes);
+
+    const std::size_t before = Messages();
+    EXPECT_FALSE(form.OpenProjectFile(cut.string()));
+    ASSERT_EQ(Messages(), before + 1);
+    EXPECT_NE(Dialogs.Last().Text.find(cut.string()), std::string::npos);
+    EXPECT_NE(Dialogs.Last().Text.find(PartlyReadText(0)), std::string::npos);
+    ASSERT_EQ(All<TTestCounter>().size(), k.counters);
+    EXPECT_EQ(All<TTestCounter>()[0]->X, 400);
+    EXPECT_EQ(All<TMakro>().size(), k.macros);
+    EXPECT_EQ(root.Elements.size(), k.panelAreas);
+    EXPECT_EQ(globals::ProjectFileName, "");
+    EXPECT_FALSE(form.Loading);
+
+    // Save asks for a name instead of writing over the damaged file.
+    Dialogs.AnswerCancel();
+    EXPECT_FALSE(form.Speichern1Click());
+    EXPECT_EQ(Dialogs.Last().Kind, TDialogKind::SaveFile);
+    // A start, and an end of the program that asks nothing, leave the backup as it was.
+    form.StartSimulation();
+    EXPECT_TRUE(globals::SimulationRunning);
+    form.SB_StopClick();
+    form.Terminating = true;
+    EXPECT_TRUE(form.AskSaveChanges());
+    form.Terminating = false;
+    EXPECT_EQ(FileBytes(Dir / "Backup.prj"), older);
+    EXPECT_EQ(FileBytes(cut), cutBytes);
+
+    // Saved under a name of the user's choice it is a project like any other again.
+    const auto saved = Dir / "gerettet.prj";
+    Dialogs.AnswerValue(saved.string());
+    ASSERT_TRUE(form.Speichern1Click());
+    EXPECT_EQ(globals::ProjectFileName, saved.string());
+    form.StartSimulation();
+    form.SB_StopClick();
+    EXPECT_NE(FileBytes(Dir / "Backup.prj"), older);
+  }
+}
 
 TEST_F(AppTest, HistoryTakesProjectsOnlyAndKeepsItsOrder) {
   TForm1& form = Make();

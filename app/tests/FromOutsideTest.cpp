@@ -246,7 +246,7 @@ TEST_F(ProgramTest, SigtermEndsTheErrorMessageOfADamagedProject) {
   ASSERT_FALSE(WaitForWindow("^Korvix$").isEmpty());
   EXPECT_EQ(Terminate(), 0);
   EXPECT_TRUE(FileBytes(Dir / "Beispiele" / "Counter.prj") == damaged);
-  // Nothing was read, so nothing started and nothing needed a backup.
+  // The open failed, so nothing started and no backup replaced the last one.
   EXPECT_FALSE(std::filesystem::exists(Dir / "Backup.prj"));
   EXPECT_FALSE(std::filesystem::exists(Dir / "Beispiele" / "COUNTER_Default.set"));
   EXPECT_TRUE(std::filesystem::exists(Dir / "Settings" / "TAVKOR.INI"));

@@ -131,6 +131,7 @@ TEST(IndicatorLight, TheHaloBrightensTheParentOnlyWhileTheLightIsOnWhereItIs) {
   palette.setColor(QPalette::Window, QColor(40, 40, 40));
   parent.setPalette(palette);
   auto* light = new TIAgaloLED(&parent);
+  light->show();
   NoNoise(*light);
   light->SetBounds(40, 30, 30, 20);
   light->SetGaloSize(10);

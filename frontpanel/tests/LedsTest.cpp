@@ -17,6 +17,64 @@ namespace {
 
 using Leds = PanelTest;
 
+// The lamp's glow reaches past the lamp onto its panel: each pixel of the glow's
+// box brightens by g x (lens colour) / 255, g falling from the centre outwards.
+TEST_F(Leds, TheLampsHaloShinesOnThePanelAroundTheLamp) {
+  QWidget panel;
+  panel.resize(200, 160);
+  panel.setAutoFillBackground(true);
+  QPalette palette = panel.palette();
+  palette.setColor(QPalette::Window, QColor(40, 40, 40));
+  panel.setPalette(palette);
+  auto* lamp = new TPLampe;
+  lamp->setParent(&panel);
+  lamp->SetBounds(60, 50, 32, 32);
+  TIAgaloLED& light = lamp->Light();
+  light.SetNoise([](int) { return 0; });
+  light.SetGaloSize(12);
+  light.SetGaloIntensity(7);
+  light.SetGaloON(true);
+  lamp->SetNennSpannung(12);
+  lamp->SetIstSpannung(12);
+  panel.show();
+  const TColor lens = ColorToRGB(light.LedPlasticColor());
+
+  // The expected pixel at (x, y) of the panel, the light's box being where it is now.
+  auto expected = [&](int x, int y) {
+    const QPoint at = light.mapTo(&panel, QPoint(0, 0));
+    const int g0 = light.GaloSize(), bw = light.width() + 2 * g0, bh = light.height() + 2 * g0;
+    const int bx = x - (at.x() - g0), by = y - (at.y() - g0);
+    int g = 0;
+    if (bx >= 0 && by >= 0 && bx < bw && by < bh) {
+      const double nx = 2.0 * bx / bw - 1, ny = 2.0 * by / bh - 1;
+      g = std::clamp(static_cast<int>(std::nearbyint((255 - 255 * std::sqrt(nx * nx + ny * ny)) * 7 / 10)), 0, 255);
+    }
+    auto channel = [&](int background, int c) { return std::min(255, background + g * c / 255); };
+    return RGBColor(channel(40, GetRValue(lens)), channel(40, GetGValue(lens)), channel(40, GetBValue(lens)));
+  };
+  const struct {
+    const char* where;
+    int x, y;  // relative to the lamp's top left corner
+  } cases[] = {
+      {"left of the lamp", -3, 16},   {"above the lamp", 16, -2},  {"right of the lamp", 35, 16},
+      {"below the lamp", 10, 36},     {"at the edge of the glow", -11, 16},
+      {"outside the glow's ellipse", -11, -11}, {"beyond the glow", -14, 16},
+  };
+  for (int move = 0; move < 2; ++move) {
+    if (move == 1) lamp->SetBounds(110, 90, 32, 32);  // the glow goes along
+    const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(k.where) + (move ? " after the move" : ""));
+      const int x = lamp->Left + k.x, y = lamp->Top + k.y;
+      EXPECT_EQ(Pixel(shot, x, y), expected(x, y));
+    }
+    // Inside the glow a pixel is brighter than the panel.
+    EXPECT_GT(GetRValue(Pixel(shot, lamp->Left - 3, lamp->Top + 16)), 40);
+  }
+  // Where the lamp stood the panel is as it was.
+  EXPECT_EQ(Pixel(panel.grab().toImage().convertToFormat(QImage::Format_RGB32), 57, 66), RGBColor(40, 40, 40));
+}
+
 TEST_F(Leds, TheLampColourFollowsTheVoltage) {
   const struct {
     TColor base;

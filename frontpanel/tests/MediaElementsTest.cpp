@@ -98,8 +98,8 @@ TEST_F(MediaProjector, WidthFollowsThePictureAtTheElementsHeight) {
       {"wide.bmp", 400, 200, "BMP", 96, 192, true},
       {"photo.jpg", 300, 200, "JPEG", 96, 144, true},
       {"anim.gif", 50, 30, "GIF", 96, 160, true},
-      // 3 / 2 x 3 = 4.5: half to even.
-      {"half.bmp", 3, 2, "BMP", 3, 4, true},
+      // 3 / 2 x 19 = 28.5: half to even.
+      {"half.bmp", 3, 2, "BMP", 19, 28, true},
       {"broken.bmp", 0, 0, nullptr, 96, 128, false},
   };
   for (const auto& row : rows) {
@@ -638,6 +638,31 @@ TEST_F(MediaFolders, EveryPlaceThatReparentsAnElementGoesThroughItsOperation) {
 }
 
 // ---- symbols ----
+
+TEST(MediaSizes, ProjectorAndBrowserKeepAtLeastSixteenPixelsEachWay) {
+  panel::RegisterPanelClasses();
+  const struct {
+    const char* className;
+    int width, height, keptWidth, keptHeight;
+  } cases[] = {
+      {"TProjektor", 5, 3, 16, 16},     {"TProjektor", 40, 8, 40, 16}, {"TProjektor", 16, 16, 16, 16},
+      {"TFP_Browser", 10, 100, 16, 100}, {"TFP_Browser", 0, 0, 16, 16}, {"TFP_Browser", 17, 15, 17, 16},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.className) + " " + std::to_string(k.width) + " x " + std::to_string(k.height));
+    std::unique_ptr<TObject> object = ClassRegistry().CreateObject(k.className);
+    auto* e = dynamic_cast<TPanelElement*>(object.get());
+    ASSERT_NE(e, nullptr);
+    // Asked twice: the second time the widget is at its minimum already.
+    for (int i = 0; i < 2; ++i) {
+      e->SetBounds(8, 8, k.width, k.height);
+      EXPECT_EQ(e->Width, k.keptWidth);
+      EXPECT_EQ(e->Height, k.keptHeight);
+      EXPECT_EQ(e->width(), k.keptWidth);
+      EXPECT_EQ(e->height(), k.keptHeight);
+    }
+  }
+}
 
 TEST(MediaSymbols, ProjectorAndBrowserShowASlideStackTheMediaPlayerItsCaption) {
   const auto stack = [](TBTRowFront& c) {

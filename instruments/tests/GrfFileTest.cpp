@@ -7,6 +7,7 @@
 #include "RecorderFixture.h"
 #include "TestPaths.h"
 #include "instruments/GrfFile.h"
+#include "platform/Numeric.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(GrfFile, TheFirstLinesTellOldFilesFromNewOnes) {
     EXPECT_TRUE(element->LoadGrf((temp / "old.GRF").string()));
     EXPECT_TRUE(dialogs.Requests.empty());
     EXPECT_EQ(element->SampleRateIndex, k.index);
-    EXPECT_DOUBLE_EQ(element->SamplePeriod, k.period);
+    EXPECT_EQ(element->SamplePeriod, RoundToReal48(k.period));
     EXPECT_EQ(element->Bar->TB_Combo->currentIndex(), k.index);
     EXPECT_EQ(element->Graf->AxisLabel->Caption, k.axis);
     EXPECT_EQ(element->Graf->UnitLabel->Caption, "V");

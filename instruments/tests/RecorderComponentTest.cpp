@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QToolButton>
 
+#include <charconv>
 #include <cmath>
 
 #include "RecorderFixture.h"
@@ -16,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "platform/Numeric.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ TEST_F(RecorderComponent, AtOneMillisecondTheDisplayFollowsEveryHundredSamples) 
   Ticks(99);
   EXPECT_DOUBLE_EQ(XMax(), 0);
   Ticks(1);
-  EXPECT_DOUBLE_EQ(XMax(), 0.1);
+  EXPECT_DOUBLE_EQ(XMax(), 100 * RoundToReal48(0.001));
   EXPECT_EQ(element->Channel(0).size(), 101u);
 }
 
@@ -128,6 +130,85 @@ TEST_F(RecorderComponent, ARecordingStopsByItselfWithExactlyTheMostSamples) {
   for (const grf::TCurve& c : d.Curves) EXPECT_EQ(c.Samples.size(), 72000u);
 }
 
+// ---- the saved recording, from the data file's rules alone ----
+
+// The 6-byte real nearest to v: 40 significant bits, (1 + fraction / 2^39) x 2^e.
+long double SixByteReal(long double v) {
+  if (v == 0) return 0;
+  int e = 0;
+  const long double f = std::frexp(v, &e);
+  return std::ldexp(std::nearbyint(std::ldexp(f, 40)), e - 40);
+}
+
+// A real line: a blank or "-", one digit, ".", 14 digits, "E", the exponent's sign and four digits.
+std::string RealLine(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+  const std::string s(buf, r.ptr);
+  const std::size_t e = s.find('e');
+  int exponent = 0;
+  std::from_chars(s.data() + e + 2, s.data() + s.size(), exponent);
+  std::string digits = std::to_string(exponent);
+  digits.insert(0, 4 - digits.size(), '0');
+  return (std::signbit(v) ? "-" : " ") + s.substr(0, e) + "E" + s[e + 1] + digits;
+}
+
+TEST_F(RecorderComponent, ASavedRecordingHasTheTimesOfTheStoredSixBytePeriod) {
+  const struct {
+    int index, samples;
+    double window;
+  } cases[] = {{0, 250, 0}, {1, 120, 0.05}, {2, 7, 0.3}, {6, 3, 0}};
+  element->ExportPrefix = "run";
+  element->OverwriteExport = true;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.index);
+    element->TimeWindow = k.window;
+    element->SampleRateIndex = static_cast<std::int16_t>(k.index);
+    Start();
+    component->Record();
+    Ticks(k.samples);
+    component->Stop();
+
+    const long double p = SixByteReal(yt::kTimeBaseTable[static_cast<std::size_t>(k.index)].Period);
+    // The display follows at the first sample and then every step samples (about ten times a second).
+    const long long step = std::max(1LL, std::llrint(0.1L / p));
+    const long double tEnd = p * (1 + (k.samples - 1) / step * step);
+    const long double window = SixByteReal(k.window);
+    double xLo = static_cast<double>(window > 0 ? tEnd - window : tEnd - p * GridWidth());
+    double xHi = static_cast<double>(window > 0 ? tEnd : tEnd - p);
+    xHi = std::max(xHi, xLo + std::fabs(xLo) / 10000);
+    xHi = static_cast<double>(std::max<long double>(xHi, xLo + std::fabs(static_cast<long double>(xLo)) / 1000));
+    std::string expected;
+    auto line = [&](const std::string& l) { expected += l + "\r\n"; };
+    line(std::to_string(k.index));
+    line("t");
+    line("mV");
+    for (double v : {xLo, xHi, -10.0, 10.0, -1e33, 1e33, -1e20, 1e20}) line(RealLine(v));
+    line("#FileVersion40");
+    line("1");
+    line(RealLine(element->Graf->StartZeit()));
+    line("0");
+    line("4");
+    const int colours[] = {0x0000FF, 0xFF0000, 0x008000, 0xFF00FF};
+    for (int c = 0; c < 4; ++c) {
+      line("");
+      line("Kurve");
+      line(std::to_string(colours[c]));
+      line(std::to_string(k.samples));
+      for (int i = 0; i < k.samples; ++i) {
+        line(RealLine(static_cast<double>(p * i)));
+        line(RealLine(10.0 * (c + 1)));
+      }
+    }
+    line("0");
+    const std::string written = FileText(temp / "Data" / "run.GRF");
+    EXPECT_EQ(written, expected);
+    if (k.index == 0) {
+      EXPECT_NE(written.find("\r\n 9.99999999999446E-0004\r\n"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(RecorderComponent, AnOpenChannelGetsNoSamplesWhileTheOthersGoOn) {
   drive->Open(3);
   Start();
@@ -135,7 +216,7 @@ TEST_F(RecorderComponent, AnOpenChannelGetsNoSamplesWhileTheOthersGoOn) {
   Ticks(3);
   EXPECT_TRUE(element->Channel(1).empty());
   ASSERT_EQ(element->Channel(0).size(), 3u);
-  EXPECT_DOUBLE_EQ(element->Channel(2)[2].Time, 0.2);
+  EXPECT_DOUBLE_EQ(element->Channel(2)[2].Time, 2 * RoundToReal48(0.1));
   EXPECT_DOUBLE_EQ(element->Channel(3)[2].Value, 40);
 }
 

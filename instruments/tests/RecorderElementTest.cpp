@@ -11,6 +11,7 @@
 #include "core/FP_Element.h"
 #include "core/Hotkey.h"
 #include "platform/StringList.h"
+#include "platform/Numeric.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(RecorderElement, ZoomAllOverEqualValuesOpensAroundThem) {
   EXPECT_DOUBLE_EQ(YMin(), 3.0 - 100000);
   EXPECT_DOUBLE_EQ(YMax(), 3.0 + 100000);
   EXPECT_DOUBLE_EQ(XMin(), 0);
-  EXPECT_DOUBLE_EQ(XMax(), 4.9);
+  EXPECT_DOUBLE_EQ(XMax(), 49 * RoundToReal48(0.1));
   // While recording it waits for Auto-zoom.
   element->SetRecording(true);
   element->Graf->SetRange(0, 1, 0, 1);
@@ -198,7 +199,7 @@ TEST_F(RecorderElement, SettingThePeriodWhileRecordingRestartsIt) {
   // An index outside the table keeps the period and selects nothing.
   element->SampleRateIndex = 25;
   element->ApplyTimeBase();
-  EXPECT_DOUBLE_EQ(element->SamplePeriod, 0.2);
+  EXPECT_EQ(element->SamplePeriod, RoundToReal48(0.2));
   EXPECT_EQ(element->Bar->TB_Combo->currentIndex(), -1);
 }
 

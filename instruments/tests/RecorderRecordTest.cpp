@@ -80,7 +80,7 @@ TEST_F(RecorderRecord, EveryVersionReadsItsOwnItems) {
     EXPECT_EQ(read.Height, 250);
     EXPECT_EQ(read.SampleRateIndex, k.index);
     // The period follows the index, not the stored value.
-    EXPECT_DOUBLE_EQ(read.SamplePeriod, yt::kTimeBaseTable[static_cast<std::size_t>(k.index)].Period);
+    EXPECT_EQ(read.SamplePeriod, RoundToReal48(yt::kTimeBaseTable[static_cast<std::size_t>(k.index)].Period));
     EXPECT_EQ(read.Unit, "V");
     EXPECT_EQ(read.Graf->UnitLabel->Caption, "V");
     EXPECT_FALSE(read.Graf->SoftScroll);
@@ -152,7 +152,7 @@ TEST_F(RecorderRecord, TheStateKeepsSevenKeysAndChecksForAll) {
   EXPECT_EQ(other.Unit, "a very lon");
   EXPECT_EQ(other.Graf->UnitLabel->Caption, "a very lon");
   EXPECT_EQ(other.SampleRateIndex, 2);
-  EXPECT_DOUBLE_EQ(other.SamplePeriod, 0.005);
+  EXPECT_EQ(other.SamplePeriod, RoundToReal48(0.005));
   EXPECT_TRUE(other.Graf->AutoZoom);
   EXPECT_DOUBLE_EQ(other.Graf->YScale->YMin, -3);
 
