@@ -86,7 +86,6 @@ class TFrontPanelStandIn : public IFrontPanel, public TPanelWindowBlock {
   std::string Caption() const override { return Title.Text(); }
   int ActivePanel() const override { return TabIndex; }
   void RecordBounds() override {}
-  void ClampToScreen(int screenWidth, int screenHeight) override { ClampWindow(screenWidth, screenHeight); }
   TWindowBounds WindowBounds() const override {
     return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
   }

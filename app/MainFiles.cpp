@@ -1,7 +1,6 @@
 // Project and macro files of the main window.
 #include <QDir>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLineEdit>
 #include <QTabBar>
 
@@ -265,8 +264,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
       FrontPanel->RootDesign()->ReadFromStream(stream, reader, FileVersion);
       FrontPanel->RootDesign()->RestoreZOrder();
       FrontPanel->ReadFromStream(stream, reader, FileVersion);
-      if (QScreen* screen = QGuiApplication::primaryScreen())
-        FrontPanel->ClampToScreen(screen->geometry().width(), screen->geometry().height());
+      FrontPanel->ClampToScreen();
       if (globals::RuntimeMode) QGuiApplication::setApplicationDisplayName(QString::fromStdString(FrontPanel->Caption()));
     }
     ok = true;

@@ -137,8 +137,9 @@ class IPanelWindow {
   virtual int ActivePanel() const { return 0; }
   // The window keeps its bounds before the run.
   virtual void RecordBounds() {}
-  // The window inside the screen: negative coordinates become 0, an edge beyond the screen moves it back.
-  virtual void ClampToScreen(int /*screenWidth*/, int /*screenHeight*/) {}
+  // The window's bounds inside the screen it lies on (less the desktop's panels),
+  // smaller when it is larger.
+  virtual void ClampToScreen() {}
   // Window bounds the main window writes at close.
   struct TWindowBounds {
     bool Maximized = false;

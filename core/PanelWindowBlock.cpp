@@ -1,5 +1,7 @@
 #include "core/PanelWindowBlock.h"
 
+#include <algorithm>
+
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/ObjectStream.h"
@@ -40,13 +42,25 @@ std::string TPanelWindowBlock::NextPanelName() const {
   return ByLanguage("Frontplatte ", "Front panel ", "Panneau de contrôle ") + std::to_string(Tabs.size() + 1);
 }
 
-void TPanelWindowBlock::ClampWindow(int screenWidth, int screenHeight) {
-  if (WindowLeft < 0) WindowLeft = 0;
-  if (WindowTop < 0) WindowTop = 0;
-  if (WindowLeft + WindowWidth > screenWidth)
-    WindowLeft = static_cast<std::int16_t>(WindowLeft - (WindowLeft + WindowWidth - screenWidth));
-  if (WindowTop + WindowHeight > screenHeight)
-    WindowTop = static_cast<std::int16_t>(WindowTop - (WindowTop + WindowHeight - screenHeight));
+TRect FitWindowBounds(int left, int top, int width, int height, const TRect& area) {
+  // One axis: the side within [min, area], then the start within the area.
+  auto fit = [](int start, int side, int from, int to, int& outStart, int& outSide) {
+    const int room = std::max(0, to - from);
+    outSide = std::min(std::max(side, std::min(kMinWindowSide, room)), room);
+    outStart = std::clamp(start, from, std::max(from, to - outSide));
+  };
+  int l = 0, t = 0, w = 0, h = 0;
+  fit(left, width, area.Left, area.Right, l, w);
+  fit(top, height, area.Top, area.Bottom, t, h);
+  return {l, t, l + w, t + h};
+}
+
+void TPanelWindowBlock::ClampWindow(const TRect& area) {
+  const TRect r = FitWindowBounds(WindowLeft, WindowTop, WindowWidth, WindowHeight, area);
+  WindowLeft = static_cast<std::int16_t>(r.Left);
+  WindowTop = static_cast<std::int16_t>(r.Top);
+  WindowWidth = static_cast<std::int16_t>(r.Width());
+  WindowHeight = static_cast<std::int16_t>(r.Height());
 }
 
 void TPanelWindowBlock::WriteBlock(TWriter& w) const {

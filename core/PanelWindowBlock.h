@@ -52,11 +52,18 @@ class TPanelWindowBlock {
   void ReadBlock(TReader& r, std::uint8_t version);
   // "Frontplatte 1" and its English and French forms for the next tab.
   std::string NextPanelName() const;
-  // Inside the screen: negative coordinates become 0, an edge beyond the screen moves back.
-  void ClampWindow(int screenWidth, int screenHeight);
+  // The window's bounds inside the area (the screen less its panels), as FitWindowBounds makes them.
+  void ClampWindow(const TRect& area);
   // A new project's title, tab, options and colours.
   void NewProjectOptions();
 };
+
+// Window bounds from a file, made to lie inside the area: a side longer than the
+// area's shrinks to it, one shorter than kMinWindowSide grows to that, and the
+// window moves in by as little as it must. Any int is taken, so values that would
+// wrap in the file's 16-bit fields are clamped before they are stored there.
+inline constexpr int kMinWindowSide = 100;
+TRect FitWindowBounds(int left, int top, int width, int height, const TRect& area);
 
 // A count, then that many strings (typed values).
 std::vector<std::string> ReadStringLines(TReader& r);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -52,6 +53,13 @@ QWidget* HiddenPanel() {
 }
 
 QWidget* WidgetOf(TFP_Element* element) { return dynamic_cast<QWidget*>(element); }
+
+void RenderWidget(QWidget& widget, TBitmap& bitmap) {
+  bitmap.SetSize(std::max(1, widget.width()), std::max(1, widget.height()));
+  bitmap.Canvas().Release();
+  QPainter painter(&BitmapImage(bitmap));
+  widget.render(&painter);
+}
 
 void EditFrame(TFP_Element& e) {
   TPanelDlg& dlg = PanelDlg();

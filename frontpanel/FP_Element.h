@@ -29,6 +29,9 @@ QWidget* HiddenPanel();
 void GrabBackground(QWidget& widget, TFP_Element& element);
 // The element's window, or nullptr for an element without one.
 QWidget* WidgetOf(TFP_Element* element);
+// The widget with its child controls as the window shows it, into the bitmap at
+// 0,0 (sized to the widget): what a snapshot of an element publishes.
+void RenderWidget(QWidget& widget, TBitmap& bitmap);
 // Registers every panel element class with the program's registry.
 void RegisterPanelClasses();
 
@@ -98,6 +101,8 @@ class TElementWidget : public QWidget, public Base {
     return parentWidget() != nullptr && parentWidget() == panel::HiddenElementPanel;
   }
   void GrabBackground() override { panel::GrabBackground(*this, *this); }
+  // Knobs, edits, lists and buttons are child controls: a snapshot shows them too.
+  void PaintToBitmap(TBitmap& bitmap) override { panel::RenderWidget(*this, bitmap); }
   void EditFrame() override {
     panel::EditFrame(*this);
     update();

@@ -541,19 +541,48 @@ void TFrontplatte::FitShownDesign() {
   }
 }
 
+namespace {
+// What the screen that holds the middle of the bounds (else the first screen) leaves
+// free for windows; the bounds themselves when there is no screen at all.
+TRect ScreenAreaFor(int left, int top, int width, int height) {
+  const QPoint middle(static_cast<int>((2LL * left + width) / 2), static_cast<int>((2LL * top + height) / 2));
+  QScreen* screen = QGuiApplication::screenAt(middle);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return {left, top, left + std::max(width, 0), top + std::max(height, 0)};
+  const QRect a = screen->availableGeometry();
+  return {a.left(), a.top(), a.right() + 1, a.bottom() + 1};
+}
+
+// Bounds read from a file, on the screen.
+TRect OnScreen(int left, int top, int width, int height) {
+  return FitWindowBounds(left, top, width, height, ScreenAreaFor(left, top, width, height));
+}
+}  // namespace
+
 void TFrontplatte::ApplyBoundsFromBlock() {
-  normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  // The block keeps what the file said; the window goes where the user can see it.
+  const TRect r = OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  normal_ = QRect(r.Left, r.Top, r.Width(), r.Height());
   setWindowState(Qt::WindowNoState);
-  setGeometry(normal_);
+  PlaceWindow(normal_);
   if (WindowState == 2) setWindowState(Qt::WindowMaximized);
   if (WindowState == 1) setWindowState(Qt::WindowMinimized);
 }
 
+void TFrontplatte::PlaceWindow(const QRect& bounds) {
+  // A fixed border holds the window at the size it had: the bounds read replace that size.
+  const bool fixed = borderStyle_ == TBorderStyle::Single || borderStyle_ == TBorderStyle::ToolWindow;
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setGeometry(bounds);
+  if (fixed) setFixedSize(bounds.size());
+}
+
 void TFrontplatte::RecordBounds() { normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight); }
 
-void TFrontplatte::ClampToScreen(int screenWidth, int screenHeight) {
-  ClampWindow(screenWidth, screenHeight);
-  move(WindowLeft, WindowTop);
+void TFrontplatte::ClampToScreen() {
+  ClampWindow(ScreenAreaFor(WindowLeft, WindowTop, WindowWidth, WindowHeight));
+  ApplyBoundsFromBlock();
 }
 
 void TFrontplatte::ShowWindow() {
@@ -851,13 +880,14 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
   globals::FrontPanelColor = PanelColor;
   if (!SetListLoading) {
     FullScreen = ini.ReadBool(kSection, "FullScreen", false);
-    const int left = ini.ReadInteger(kSection, "Left", 10), top = ini.ReadInteger(kSection, "Top", 10);
-    const int w = ini.ReadInteger(kSection, "Width", 600), h = ini.ReadInteger(kSection, "Height", 400);
+    // Any number may stand in the file: clamped before the 16-bit fields could wrap it.
+    const TRect r = OnScreen(ini.ReadInteger(kSection, "Left", 10), ini.ReadInteger(kSection, "Top", 10),
+                             ini.ReadInteger(kSection, "Width", 600), ini.ReadInteger(kSection, "Height", 400));
     if (!FullScreen) {
-      WindowLeft = static_cast<std::int16_t>(left);
-      WindowTop = static_cast<std::int16_t>(top);
-      WindowWidth = static_cast<std::int16_t>(w);
-      WindowHeight = static_cast<std::int16_t>(h);
+      WindowLeft = static_cast<std::int16_t>(r.Left);
+      WindowTop = static_cast<std::int16_t>(r.Top);
+      WindowWidth = static_cast<std::int16_t>(r.Width());
+      WindowHeight = static_cast<std::int16_t>(r.Height());
     }
     WindowState = ini.ReadInteger(kSection, "Window state", 0);
     ApplyBoundsFromBlock();

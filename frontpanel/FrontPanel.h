@@ -152,7 +152,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   std::string Caption() const override { return Title.Text(); }
   int ActivePanel() const override { return TabIndex; }
   void RecordBounds() override;
-  void ClampToScreen(int screenWidth, int screenHeight) override;
+  void ClampToScreen() override;
   TWindowBounds WindowBounds() const override {
     return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
   }
@@ -204,6 +204,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // A user's close: false when the window stays (the program or the run was asked to end instead).
   bool UserClose();
   void ApplyBoundsFromBlock();
+  // Moves and sizes the window, also while its border keeps it at a fixed size.
+  void PlaceWindow(const QRect& bounds);
   // The icon snapshot and the help copy into the companion's folder.
   void SaveIconSnapshot();
   void CopyHelpToWeb();

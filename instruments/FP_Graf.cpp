@@ -948,11 +948,3 @@ std::vector<std::string> TFPGraf::NamedFiles() const {
   if (ImportFile.empty()) return {};
   return {ImportFile};
 }
-
-void TFPGraf::PaintToBitmap(TBitmap& bitmap) {
-  bitmap.SetSize(Width, Height);
-  // The element with its plot and bar, as the window shows it.
-  QImage& image = BitmapImage(bitmap);
-  QPainter painter(&image);
-  render(&painter);
-}

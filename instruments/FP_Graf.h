@@ -141,7 +141,6 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
   // The import file, when one is set.
   std::vector<std::string> NamedFiles() const override;
-  void PaintToBitmap(TBitmap& bitmap) override;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

@@ -328,10 +328,3 @@ bool TFPXY::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) 
   ApplyLimits();
   return true;
 }
-
-void TFPXY::PaintToBitmap(TBitmap& bitmap) {
-  bitmap.SetSize(Width, Height);
-  QImage& image = BitmapImage(bitmap);
-  QPainter painter(&image);
-  render(&painter);
-}

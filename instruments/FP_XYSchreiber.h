@@ -67,7 +67,6 @@ class TFPXY : public TPanelElement, public IXyRecorder {
   void SetHintergrundFarbe(TColor color) override;
   void SetBounds(int left, int top, int width, int height) override;
   void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
-  void PaintToBitmap(TBitmap& bitmap) override;
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;

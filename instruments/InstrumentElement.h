@@ -41,7 +41,6 @@ class TInstrumentElement : public TPanelElement {
   void ElementResized(int, int, int, int) override {
     if (Window) Window->FillHost();
   }
-  void PaintToBitmap(TBitmap& bitmap) override { instrument::RenderElement(*this, bitmap); }
 
   void WriteToStream(TStream& stream, TWriter& w) override {
     TPanelElement::WriteToStream(stream, w);

@@ -367,13 +367,6 @@ void PlaceToolButtons(QToolButton* tool, QToolButton* print, QToolButton* start,
   }
 }
 
-void RenderElement(QWidget& element, TBitmap& bitmap) {
-  bitmap.SetSize(std::max(1, element.width()), std::max(1, element.height()));
-  bitmap.Canvas().Release();
-  QPainter painter(&BitmapImage(bitmap));
-  element.render(&painter);
-}
-
 void WriteImageMap(TFP_Element& element, QWidget& widget, const std::vector<TMapArea>& areas, TStringList& lines) {
   element.SaveSnapshot();
   const std::string n = element.SnapshotName();

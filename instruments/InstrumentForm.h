@@ -162,9 +162,6 @@ inline int ListIndex(int index, int count) { return index >= 0 && index < count 
 // the list and nothing was chosen since, so that the record reads back as it was.
 inline int StoredIndex(int current, int read, int count) { return current < 0 && ListIndex(read, count) < 0 ? read : current; }
 
-// The element and the window docked in it, as they look, into the bitmap.
-void RenderElement(QWidget& element, TBitmap& bitmap);
-
 // An area of the image map: a control of the window and the action it asks for.
 struct TMapArea {
   int Action;

@@ -103,4 +103,49 @@ TEST_F(FrontPanelFiles, ElementStatesAcrossStopAndStart) {
   }
 }
 
+// The size the user gave the panel window in the editor is the compiled program's;
+// it is resized and maximised as the panel's options allow, as in the editor's run.
+TEST_F(FrontPanelFiles, CompiledProgramOpensItsPanelWindowAtTheStoredSize) {
+  const struct {
+    const char* name;
+    bool resizable;
+    int windowState;
+  } cases[] = {{"fixed", false, 0}, {"resizable", true, 0}, {"maximised", true, 2}};
+  SetSlow();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The run-time state the last case's run left.
+    std::filesystem::remove(Dir / "COMP_Default.set");
+    {
+      TForm1& editor = MakeWithPanel();
+      editor.NewProject();
+      auto& fp = dynamic_cast<panel::TFrontplatte&>(*editor.FrontPanel);
+      fp.Resizable = c.resizable;
+      fp.ShowWindow();
+      fp.setGeometry(60, 50, 700, 480);
+      ProcessEvents();
+      ASSERT_EQ(fp.WindowWidth, 700);
+      ASSERT_EQ(fp.WindowHeight, 480);
+      fp.WindowState = c.windowState;
+      editor.CompiledModule = true;
+      ASSERT_TRUE(editor.SaveProjectFile((Dir / "comp.mod").string()));
+      Form.reset();
+    }
+    panel::FrontPanelFactory = &panel::MakeFrontPanel;
+    TForm1& form = Make({}, "anlage");
+    ASSERT_TRUE(globals::RuntimeMode);
+    form.FormShow();
+    ASSERT_TRUE(globals::SimulationRunning);
+    auto& window = dynamic_cast<panel::TFrontplatte&>(*form.FrontPanel);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.isMaximized(), c.windowState == 2);
+    EXPECT_EQ(window.normalGeometry().size(), QSize(700, 480));
+    const bool fixed = window.minimumSize() == window.maximumSize();
+    EXPECT_EQ(fixed, !c.resizable);
+    EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.resizable);
+    form.SB_StopClick();
+    Form.reset();
+  }
+}
+
 }  // namespace

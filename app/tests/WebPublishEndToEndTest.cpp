@@ -3,14 +3,28 @@
 // the window answers on the main event loop.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QStandardPaths>
 
-#include <future>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 #include "PanelAppFixture.h"
 #include "TestPaths.h"
+#include "frontpanel/FP_Eingabe.h"
 #include "frontpanel/FP_Element.h"
+#include "frontpanel/FP_Slider.h"
 #include "testsupport/frontpanel/Companion.h"
+
+extern char** environ;
 
 namespace {
 
@@ -125,6 +139,124 @@ TEST_F(WebPublishEndToEnd, ABrowserSeesAndOperatesThePublishedPanel) {
   const std::string again = Listed(companion->HttpPort, "Bench &lt;1&gt;");
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(Browse(companion->HttpPort, "/Front?ClientNo=" + again + "&FPLNo=1").Status, 200);
+}
+
+// A headless Chromium from the distribution, or "" when none is installed.
+std::string FindChromium() {
+  for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
+    const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!path.isEmpty()) return path.toStdString();
+  }
+  return {};
+}
+
+// Mean difference per colour channel between the part's rectangle and the page
+// with the part placed at `at`, over every second pixel.
+double Difference(const QImage& page, const QImage& part, QPoint at, const QRect& rect) {
+  long sum = 0, n = 0;
+  for (int y = rect.top(); y <= rect.bottom(); y += 2) {
+    const QRgb* a = reinterpret_cast<const QRgb*>(page.constScanLine(at.y() + y)) + at.x();
+    const QRgb* b = reinterpret_cast<const QRgb*>(part.constScanLine(y));
+    for (int x = rect.left(); x <= rect.right(); x += 2, ++n)
+      sum += std::abs(qRed(a[x]) - qRed(b[x])) + std::abs(qGreen(a[x]) - qGreen(b[x])) +
+             std::abs(qBlue(a[x]) - qBlue(b[x]));
+  }
+  return n ? static_cast<double>(sum) / (3.0 * static_cast<double>(n)) : 255;
+}
+
+// Where in the left strip of the page the part fits best.
+QPoint BestPlace(const QImage& page, const QImage& part, int strip) {
+  QPoint best;
+  double least = 256;
+  for (int top = 0; top + part.height() <= page.height(); ++top)
+    for (int left = 0; left <= strip && left + part.width() <= page.width(); ++left) {
+      const double d = Difference(page, part, {left, top}, part.rect());
+      if (d < least) least = d, best = {left, top};
+    }
+  return best;
+}
+
+// The published page as a browser shows it: a slider and a numeric input, the
+// page opened in headless Chromium, its screenshot kept under the build folder.
+TEST_F(WebPublishEndToEnd, ABrowserShowsTheSlidersKnobAndTheNumber) {
+  const std::string chromium = FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "no Chromium found (scripts/bootstrap installs the package chromium)";
+  Make();
+  panel::TFrontplatte& window = Panel();
+  window.Title.SetText("Kessel");
+  auto* slider = static_cast<TSlider*>(window.AddElement(window.Root(), "TSlider"));
+  slider->Designation = "R1";
+  slider->SetBounds(16, 16, 40, 160);
+  slider->SetWert(70);
+  auto* number = static_cast<TNumEingabe*>(window.AddElement(window.Root(), "TNumEingabe"));
+  number->Designation = "N1";
+  number->SetBounds(80, 16, 120, 30);
+  number->WebValue("47.25");
+  window.ShowWindow();
+  ProcessEvents();
+
+  auto companion = StartCompanion();
+  ASSERT_TRUE(companion->Started()) << companion->FirstLine;
+  window.SetPublishMode(2);
+  const std::string n = Listed(companion->HttpPort, "Kessel");
+  ASSERT_FALSE(n.empty());
+
+  QDir().mkpath(QStringLiteral(KORVIX_BUILD_DIR "/screenshots"));
+  const std::string shot = KORVIX_BUILD_DIR "/screenshots/published-panel.png";
+  std::remove(shot.c_str());
+  // Nothing but the page: no traffic of the browser's own beyond this machine.
+  std::vector<std::string> args = {chromium,
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--no-first-run",
+                                   "--hide-scrollbars",
+                                   "--force-device-scale-factor=1",
+                                   "--window-size=640,900",
+                                   "--user-data-dir=" + (Dir / "chromium-profile").string(),
+                                   "--screenshot=" + shot,
+                                   "http://127.0.0.1:" + std::to_string(companion->HttpPort) + "/Front?ClientNo=" +
+                                       n + "&FPLNo=0"};
+  // Its own sandbox refuses to run as root.
+  if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, chromium.c_str(), &quiet, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+  // The window answers the page requests on this thread meanwhile.
+  int status = 0;
+  const QDeadlineTimer deadline(60000);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (deadline.hasExpired()) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      FAIL() << "Chromium did not finish its screenshot";
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const QImage page = QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(page.isNull());
+
+  // Each element's picture is on the page as its window shows it, and so is what
+  // its controls show there: the knob, the number.
+  for (TFP_Element* e : std::initializer_list<TFP_Element*>{slider, number}) {
+    SCOPED_TRACE(e->Designation);
+    QWidget& widget = *panel::WidgetOf(e);
+    const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = BestPlace(page, shown, 40);
+    EXPECT_LT(Difference(page, shown, at, shown.rect()), 6.0);
+    ASSERT_FALSE(widget.childrenRect().isEmpty());
+    EXPECT_LT(Difference(page, shown, at, widget.childrenRect()), 8.0);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // appearances, keys, tabs, settings files, copying and printing.
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 
@@ -365,6 +367,64 @@ TEST_F(SettingsFiles, RunTimeStateKeepsTheComponentsSectionsAndTheBoundsRule) {
   fresh.LoadDefaultSettings((dir / "neu.prj").string());
   EXPECT_TRUE(fresh.AllowPrint);
   EXPECT_TRUE(fresh.Remember);
+}
+
+// Whatever bounds a file holds, the window ends inside the screen's free area and
+// the bounds kept for the next save are the ones it took.
+TEST_F(SettingsFiles, WindowBoundsFromAnyFileEndOnTheScreen) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  ASSERT_GT(area.width(), 300);
+  const struct {
+    const char* name;
+    bool settingsFile;  // else the run-time state
+    int left, top, width, height;
+    QRect expected;
+  } cases[] = {
+      {"far left and below", true, -99999, 40000, 500, 300,
+       QRect(area.left(), area.bottom() + 1 - 300, 500, 300)},
+      {"far right and above", false, 40000, -99999, 500, 300,
+       QRect(area.right() + 1 - 500, area.top(), 500, 300)},
+      {"larger than the screen", true, 5, 5, 99999, 40000, area},
+      {"no size", false, 30, 40, 0, -5, QRect(30, 40, kMinWindowSide, kMinWindowSide)},
+      {"on the screen as it is", true, 30, 40, 250, 200, QRect(30, 40, 250, 200)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRecordingDialogs dialogs;
+    TFrontplatte w;
+    const std::string project = (dir / "anlage.prj").string();
+    const std::string text = std::string(c.settingsFile ? "[Korvix]\nProject=ANLAGE\n" : "[Korvix]\n") +
+                             "Left=" + std::to_string(c.left) + "\nTop=" + std::to_string(c.top) +
+                             "\nWidth=" + std::to_string(c.width) + "\nHeight=" + std::to_string(c.height) + "\n";
+    if (c.settingsFile) {
+      WriteBytes(dir / "b.EST", text);
+      ASSERT_TRUE(w.LoadSettingsFile((dir / "b.EST").string()));
+    } else {
+      WriteBytes(RuntimeStateFileName(project), text);
+      w.LoadDefaultSettings(project);
+    }
+    EXPECT_EQ(w.geometry(), c.expected);
+    EXPECT_TRUE(area.contains(w.geometry()));
+    EXPECT_EQ(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight), c.expected);
+    EXPECT_TRUE(dialogs.Requests.empty());
+  }
+}
+
+// A project's block keeps its bytes for the next save; the window still opens on the screen.
+TEST_F(FrontPanelWindow, ProjectBoundsOffTheScreenOpenOnIt) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TBytes b;
+  b.I16(-30000).I16(30000).I16(500).I16(300);
+  b.Short("Anlage", 50);
+  TFrontplatte w;
+  ReadBytes(b.s, [&](TStream& s, TReader& r) { w.ReadFromStream(s, r, 2); });
+  EXPECT_EQ(w.geometry(), QRect(area.left(), area.bottom() + 1 - 300, 500, 300));
+  EXPECT_EQ(w.WindowLeft, -30000);
+  // The main window's step after reading a project brings the block onto the screen too.
+  w.ClampToScreen();
+  EXPECT_EQ(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight), w.geometry());
 }
 
 // OK takes the rows over, keeps the window settings in the run-time state file
