@@ -130,6 +130,9 @@ void TForm1::FormCreate() {
   if (!TranslationTableExists()) BuildTranslationTable();
   globals::UseGradients = true;
   globals::LanguageIndex = LanguageFromIndex(ReadLanguageIndex());
+  // Saves that a crash or a kill interrupted in an earlier run left their temporary files.
+  files::RemoveStaleSaveFiles(files::ProgramDir());
+  files::RemoveStaleSaveFiles(files::ProgramFile("Settings"));
 
   BuildMenus();
   BuildToolBar();

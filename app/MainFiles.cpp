@@ -238,6 +238,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   try {
     std::error_code ec;
     std::filesystem::current_path(files::NativePath(folder), ec);
+    files::RemoveStaleSaveFiles(files::NativePath(folder));
     NewProject();
     TFlagScope loading(Loading, true);
     if (!globals::LoadingLibrary) globals::ProjectDir = files::NativePath(folder);
