@@ -451,7 +451,7 @@ void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t versi
   }
   // A nested design that only held designs before is shown now.
   UpdateMacroPanelAreas(sheet);
-  designs.CheckPanelNumbers();
+  panel::CheckPanelNumbersAfterRead(designs);
 }
 
 void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TStream& stream) {
