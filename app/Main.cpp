@@ -139,6 +139,9 @@ void TForm1::FormCreate() {
   SetQtLanguage(globals::LanguageIndex);
   // Errors composed below the windows reach the user in the program's language too.
   SetMessageLocalizer(&LocalizedMessage);
+  // Saves that a crash or a kill interrupted in an earlier run left their temporary files.
+  files::RemoveStaleSaveFiles(files::ProgramDir());
+  files::RemoveStaleSaveFiles(files::ProgramFile("Settings"));
 
   BuildMenus();
   BuildToolBar();

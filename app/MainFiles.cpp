@@ -248,6 +248,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   try {
     std::error_code ec;
     std::filesystem::current_path(files::NativePath(folder), ec);
+    files::RemoveStaleSaveFiles(files::NativePath(folder));
     NewProject();
     TFlagScope loading(Loading, true);
     if (!globals::LoadingLibrary) globals::ProjectDir = files::NativePath(folder);
@@ -469,7 +470,7 @@ void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t versi
   }
   // A nested design that only held designs before is shown now.
   UpdateMacroPanelAreas(sheet);
-  designs.CheckPanelNumbers();
+  panel::CheckPanelNumbersAfterRead(designs);
 }
 
 void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TStream& stream) {

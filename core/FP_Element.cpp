@@ -6,6 +6,7 @@
 #include "core/Bauteil.h"
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "core/PanelWindowBlock.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
@@ -121,14 +122,16 @@ void TFP_Element::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
   Id = r.ReadInteger();
   SetBisteTransparent(r.ReadBoolean());
   if (version < 3) return;
+  const std::int64_t at = r.Position();
   const std::int32_t panelField = r.ReadInteger();
+  const int panel = CheckedPanelNumber(panelField < 0 ? std::int64_t{panelField} + 10000 : panelField, at);
   if (panelField < 0) {
-    SetFrontplattenNR(panelField + 10000);
+    SetFrontplattenNR(panel);
     const int w = r.ReadRawInt16();
     const int h = r.ReadRawInt16();
     SetBounds(Left, Top, w, h);
   } else {
-    SetFrontplattenNR(panelField);
+    SetFrontplattenNR(panel);
   }
   Hint = r.ReadString();
   RuntimeEditable = r.ReadBoolean();

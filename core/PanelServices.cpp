@@ -1,5 +1,7 @@
 #include "core/PanelServices.h"
 
+#include <utility>
+
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
@@ -10,6 +12,32 @@ void ReadNoPanelElement(TReader& reader, const std::string& why) {
   if (reader.ReadBoolean())
     throw EReadError("Stream read error at position " + std::to_string(at) + ": a panel element follows, but " + why);
 }
+
+namespace panel {
+namespace {
+int gTabBatchDepth = 0;
+IPanelDesignEditing* gTabCheckPending = nullptr;
+}  // namespace
+
+TTabCheckBatch::TTabCheckBatch() { ++gTabBatchDepth; }
+
+TTabCheckBatch::~TTabCheckBatch() {
+  if (--gTabBatchDepth > 0 || !gTabCheckPending) return;
+  IPanelDesignEditing* designs = std::exchange(gTabCheckPending, nullptr);
+  try {
+    designs->CheckPanelNumbers();
+  } catch (...) {
+    // Ending a read that failed: the read's own error is the one to report.
+  }
+}
+
+void CheckPanelNumbersAfterRead(IPanelDesignEditing& designs) {
+  if (gTabBatchDepth > 0)
+    gTabCheckPending = &designs;
+  else
+    designs.CheckPanelNumbers();
+}
+}  // namespace panel
 
 std::string UpperFileTitle(std::string_view fileName) {
   const std::size_t slash = fileName.find_last_of("\\/");

@@ -224,6 +224,19 @@ inline std::vector<THotkey*> HotkeyReceivers;
 using TElementWiringHook = void (*)(TIOBauteil& component, TFP_Element& element);
 inline TElementWiringHook ElementWiring = nullptr;
 
+// While objects are read (a project, a macro, a paste, an undo step), the tabs for the
+// panel numbers read are added once when the outermost read ends, not after each
+// element: each check walks every element and rebuilds the tab bar.
+class TTabCheckBatch {
+ public:
+  TTabCheckBatch();
+  ~TTabCheckBatch();
+  TTabCheckBatch(const TTabCheckBatch&) = delete;
+  TTabCheckBatch& operator=(const TTabCheckBatch&) = delete;
+};
+// After an element was read: CheckPanelNumbers now, or at the end of the read in progress.
+void CheckPanelNumbersAfterRead(IPanelDesignEditing& designs);
+
 }  // namespace panel
 
 // Reads the typed Boolean after the record of a component that takes no element.

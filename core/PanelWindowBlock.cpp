@@ -18,6 +18,14 @@ void WriteStringLines(TWriter& w, const std::vector<std::string>& lines) {
   for (const std::string& l : lines) w.WriteString(l);
 }
 
+int CheckedPanelNumber(std::int64_t panel, std::int64_t at) {
+  // Each panel number gets a tab when its element is read: a far one would make millions.
+  if (panel < 0 || panel >= kMaxFrontPanels)
+    throw EReadError("Stream read error at position " + std::to_string(at) + ": panel number " + std::to_string(panel) +
+                     " out of range");
+  return static_cast<int>(panel);
+}
+
 TPanelWindowBlock::TPanelWindowBlock() {
   Title.SetText(ByLanguage("Frontplatte", "Front panel", "Panneau de contr\u00f4le"));
   Tabs = {NextPanelName()};
@@ -122,7 +130,11 @@ void TPanelWindowBlock::ReadBlock(TReader& r, std::uint8_t version) {
     ToolbarMode = 0;
     AllowConfigDialog = false;
   } else {
+    const std::int64_t at = r.Position();
     Tabs = ReadStringLines(r);
+    if (Tabs.size() > static_cast<std::size_t>(kMaxFrontPanels))
+      throw EReadError("Stream read error at position " + std::to_string(at) + ": " + std::to_string(Tabs.size()) +
+                       " front panels, at most " + std::to_string(kMaxFrontPanels));
     TabIndex = r.ReadInteger();
     for (bool* b : {&AllowPanelDialog, &AllowLoad, &AllowSave, &AllowHelp, &SmallTitleBar, &Resizable, &Remember})
       *b = r.ReadBoolean();

@@ -13,6 +13,12 @@
 class TReader;
 class TWriter;
 
+// The panels (tabs) a window can have: the panel message addresses them in 12 bits
+// (1 = the first). A record asking for more is damaged.
+constexpr int kMaxFrontPanels = 4095;
+// A panel number read at stream position `at`: EReadError unless it is one of those.
+int CheckedPanelNumber(std::int64_t panel, std::int64_t at);
+
 class TPanelWindowBlock {
  public:
   TPanelWindowBlock();

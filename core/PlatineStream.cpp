@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/PanelServices.h"
+#include "core/PanelWindowBlock.h"
 #include "core/Platine.h"
 #include "core/PrintSettingsRecord.h"
 #include "core/Registration.h"
@@ -136,6 +137,7 @@ void TPlatine::WriteMacroBlock(TMakro* macro, TStream& stream, TWriter& writer) 
 
 void TPlatine::ReadObjects(TStream& stream, TReader& reader, std::uint8_t version) {
   TDepthGuard depth(reader.Position());
+  panel::TTabCheckBatch tabs;
   const std::uint8_t savedVersion = FReadVersion;
   FReadVersion = version;
   IProgress& progress = services::Progress();
@@ -234,7 +236,10 @@ void TPlatine::ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader) {
   const int top = reader.ReadInteger();
   const int width = reader.ReadInteger();
   const int height = reader.ReadInteger();
-  if (first == -2) panel = reader.ReadInteger();
+  if (first == -2) {
+    const std::int64_t at = reader.Position();
+    panel = CheckedPanelNumber(reader.ReadInteger(), at);
+  }
 
   if (OnReadMacroSheet)
     OnReadMacroSheet(macro, stream, this, reader, FReadVersion);

@@ -607,9 +607,15 @@ void TFrontplatte::SetGridSettings(const TGridSettings& grid) {
 
 void TFrontplatte::SyncTabBar() {
   const QSignalBlocker block(tabBar_);
-  while (tabBar_->count() > 0) tabBar_->removeTab(tabBar_->count() - 1);
-  for (const std::string& t : Tabs) tabBar_->addTab(QString::fromStdString(t));
-  if (TabIndex >= 0 && TabIndex < tabBar_->count()) tabBar_->setCurrentIndex(TabIndex);
+  // Only what changed: the tab bar lays out every tab again for each one added or removed.
+  const int count = TabCount();
+  while (tabBar_->count() > count) tabBar_->removeTab(tabBar_->count() - 1);
+  for (int i = 0; i < tabBar_->count(); ++i) {
+    const QString text = QString::fromStdString(Tabs[static_cast<std::size_t>(i)]);
+    if (tabBar_->tabText(i) != text) tabBar_->setTabText(i, text);
+  }
+  for (int i = tabBar_->count(); i < count; ++i) tabBar_->addTab(QString::fromStdString(Tabs[static_cast<std::size_t>(i)]));
+  tabBar_->setCurrentIndex(TabIndex >= 0 && TabIndex < count ? TabIndex : 0);
   tabBar_->setVisible(TabCount() > 1);
 }
 

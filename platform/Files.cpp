@@ -1,17 +1,22 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <streambuf>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -101,13 +106,54 @@ class FdBuf : public std::streambuf {
   std::vector<char> buf_;
 };
 
+// A save writes ".<name>.tmp<pid>-<n>-<r>" beside <name>; the process id in a stale
+// one's name tells whether its save may still be going on.
+constexpr std::string_view kTempMark = ".tmp";
+
+// The process of a temporary file's name when the name is of our making: ".<name>.tmp<pid>-<n>-<r>".
+std::optional<pid_t> TempFileProcess(const std::string& file, std::string_view forName) {
+  if (file.size() < 2 || file[0] != '.') return std::nullopt;
+  const std::size_t mark = file.rfind(kTempMark);
+  if (mark == std::string::npos || mark < 2) return std::nullopt;
+  if (!forName.empty() && std::string_view(file).substr(1, mark - 1) != forName) return std::nullopt;
+  const std::string_view rest = std::string_view(file).substr(mark + kTempMark.size());
+  unsigned long pid = 0, n = 0, r = 0;
+  const char* p = rest.data();
+  const char* end = rest.data() + rest.size();
+  for (unsigned long* part : {&pid, &n, &r}) {
+    const auto [next, ec] = std::from_chars(p, end, *part);
+    if (ec != std::errc() || next == p) return std::nullopt;
+    p = next;
+    if (part != &r) {
+      if (p == end || *p != '-') return std::nullopt;
+      ++p;
+    }
+  }
+  if (p != end || pid == 0 || pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// Removes what saves of processes that are gone left in `folder` (of `forName` only, unless
+// empty). A process that still runs may be saving: its files stay, as do our own.
+void RemoveStaleTemps(const fs::path& folder, std::string_view forName) {
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::optional<pid_t> pid = TempFileProcess(it->path().filename().string(), forName);
+    if (!pid || *pid == ::getpid()) continue;
+    if (::kill(*pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code typeError;
+    if (it->is_regular_file(typeError)) ::unlink(it->path().c_str());
+  }
+}
+
 // Creates a fresh temporary file beside `target` with the usual permissions (umask applies).
 int CreateTemp(const fs::path& target, fs::path& temp) {
   static std::atomic<unsigned> counter{0};
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = target;
-    temp.replace_filename("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+    temp.replace_filename("." + target.filename().string() + std::string(kTempMark) + std::to_string(::getpid()) + "-" +
                           std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
@@ -158,6 +204,8 @@ void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& wri
     ::unlink(temp.c_str());
     throw;
   }
+  // A save of this file that a crash or a kill interrupted left its temporary file behind.
+  RemoveStaleTemps(target.parent_path(), target.filename().string());
   // The rename itself reaches the disk only with its folder.
   int dfd = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -311,6 +359,8 @@ void AtomicWriteFile(const fs::path& name, std::string_view bytes) {
 }
 
 void AtomicSave(const fs::path& name, const std::function<void(std::ostream&)>& writer) { SaveVia(name, writer); }
+
+void RemoveStaleSaveFiles(const fs::path& folder) { RemoveStaleTemps(ResolvePath(folder), {}); }
 
 void AtomicCopyFile(const fs::path& source, const fs::path& dest, int mode) {
   const fs::path from = ResolvePath(source);

@@ -64,6 +64,9 @@ void AtomicSave(const std::filesystem::path& name, const std::function<void(std:
 // `dest` keeps its old file. The copy gets `mode` (0755 for a program), or with -1 the
 // source's permission bits; its date is the time of the copy. EFileError on failure.
 void AtomicCopyFile(const std::filesystem::path& source, const std::filesystem::path& dest, int mode = -1);
+// A save that was killed leaves its temporary file (".<name>.tmp<pid>-…"); the next save of
+// that file removes it, and this removes every one in `folder` whose process is gone.
+void RemoveStaleSaveFiles(const std::filesystem::path& folder);
 
 namespace testing {
 // Called with the temporary file once all bytes are in it, before it replaces the target;

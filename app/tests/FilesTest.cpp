@@ -13,7 +13,9 @@
 #include "app/FrontPanelStandIn.h"
 #include "app/MainTexts.h"
 #include "app/SheetView.h"
+#include "platform/Files.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/platform/GonePid.h"
 
 namespace {
 
@@ -720,6 +722,33 @@ TEST_F(Tabs, SaveCommandsFollowTheSelectedTab) {
   EXPECT_EQ(saveEnabled(), std::vector<bool>(3, false));
   form.NewProject();
   EXPECT_EQ(saveEnabled(), std::vector<bool>(3, true));
+}
+
+// Saves a crash or a kill interrupted left hidden files beside the project and in the
+// program's folders; opening the project, and starting the program, take them away.
+TEST_F(AppTest, StaleSaveFilesGoWhenTheProjectOpensAndTheProgramStarts) {
+  const std::string gone = std::to_string(GonePid());
+  const auto stale = [&](const std::filesystem::path& folder, const std::string& name) {
+    const auto file = folder / ("." + name + ".tmp" + gone + "-0-815");
+    WriteBytes(file, std::string(1000, 'x'));
+    return file;
+  };
+  const auto settings = files::ProgramDir() / "Settings";
+  std::filesystem::create_directories(settings);
+  const auto inSettings = stale(settings, "TAVKOR.INI");
+  const auto inProgram = stale(files::ProgramDir(), "SPRACHE.INI");
+  TForm1& form = Make();
+  EXPECT_FALSE(std::filesystem::exists(inSettings));
+  EXPECT_FALSE(std::filesystem::exists(inProgram));
+
+  const auto project = Dir / "Anlage.prj";
+  ASSERT_TRUE(form.SaveProjectFile(project.string()));
+  const auto besideProject = stale(Dir.Path(), "Anlage.prj");
+  const auto ofAnother = stale(Dir.Path(), "Alt.prj");
+  ASSERT_TRUE(form.OpenProjectFile(project.string()));
+  EXPECT_FALSE(std::filesystem::exists(besideProject));
+  EXPECT_FALSE(std::filesystem::exists(ofAnother));
+  EXPECT_TRUE(std::filesystem::exists(project));
 }
 
 }  // namespace

@@ -311,4 +311,55 @@ TEST_F(PanelBinding, TheXyInstrumentsKeepTheirElementsThroughAProjectFile) {
   EXPECT_EQ(plotElement->GridKind, 2);
 }
 
+// An element's panel number is a tab of the window, made when the element is read. A
+// record asking for more than a window can have is damaged: the project does not
+// open and says why, before any tab is made.
+TEST_F(PanelBinding, PanelNumbersBeyondWhatAWindowHoldsAreAReadError) {
+  TForm1& form = Make();
+  form.NewProject();
+  Panel().Tabs = {"Eins", "Zwei", "Drei"};
+  Panel().ShowPanelTab(2);
+  PlaceByName("TStateTestBT")->PanelElement->Hint = "MARKE";
+  const auto prj = Dir / "far.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  const std::string bytes = FileBytes(prj);
+  // The panel field (-10000 + 2) and the two sizes stand before the hint.
+  const std::size_t hint = bytes.find(std::string("\x06\x05MARKE", 7));
+  ASSERT_NE(hint, std::string::npos);
+  const std::size_t field = hint - 7;
+  ASSERT_EQ(bytes.substr(field, 3), std::string("\x03\xF2\xD8", 3));
+  const auto withPanelField = [&](std::int32_t value) {
+    TMemoryStream s;
+    {
+      TWriter w(s);
+      w.WriteInteger(value);
+    }
+    std::string patched = bytes;
+    patched.replace(field, 3, std::string(reinterpret_cast<const char*>(s.Memory()), static_cast<std::size_t>(s.Size())));
+    WriteBytes(prj, patched);
+  };
+  struct TCase {
+    std::int32_t Field;
+    bool Opens;
+  };
+  const TCase cases[] = {{2147483647, false}, {-2147483647 - 1, false}, {70000, false}, {4095, false},
+                         {-10000 + 4095, false}, {-10001, false}, {-10000 + 30, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Field);
+    withPanelField(c.Field);
+    // An empty sheet asks nothing before the file is read.
+    form.NewProject();
+    const std::size_t before = Messages();
+    EXPECT_EQ(form.OpenProjectFile(prj.string()), c.Opens);
+    if (c.Opens) {
+      ASSERT_EQ(All<TStateTestBT>().size(), 1u);
+      EXPECT_EQ(All<TStateTestBT>()[0]->PanelElement->FrontplattenNR, 30);
+      EXPECT_EQ(Messages(), before);
+    } else {
+      EXPECT_EQ(Messages(), before + 1);
+      EXPECT_NE(Dialogs.Last().Text.find("panel number"), std::string::npos) << Dialogs.Last().Text;
+    }
+  }
+}
+
 }  // namespace
