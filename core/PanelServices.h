@@ -187,6 +187,9 @@ class IFrontPanel : public IPanelDesignEditing,
   std::function<void()> OnConfigDialog;
   // Run-time mode only: closing the panel ends the program.
   std::function<void()> OnCloseProgram;
+  // The screen rectangle of the main window's run buttons, which the window
+  // moves off when it is shown (it stays in front of the main window); empty for none.
+  std::function<TRect()> KeepClearArea;
 
   // A key pressed and released on the running window as if typed there, sent by a
   // component from inside a cycle: the elements' hot keys and the receive components

@@ -180,7 +180,6 @@ TFrontplatte::TFrontplatte() {
     b->setObjectName(name);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setText(QString::fromLatin1(name).left(1));
     strip->addWidget(b);
     buttons_[name] = b;
   }
@@ -208,6 +207,8 @@ TFrontplatte::TFrontplatte() {
   statusBar_ = new QWidget(this);
   statusBar_->setFixedHeight(kStatusBarHeight);
   layout->addWidget(statusBar_);
+  BuildStatusBar();
+  ApplyLanguage();
 
   // Elements of the tabs not shown live here, off the window.
   hiddenPanel_ = new QWidget(this);
@@ -527,6 +528,8 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
   if (watched == toolPanel_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
     if (!(ToolbarMode == 2 && (Running || globals::RuntimeMode))) toolPanel_->setFixedHeight(kToolPanelHeight);
   }
+  if (watched == statusBar_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
+    statusBar_->setFixedHeight(kStatusBarHeight);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -559,7 +562,25 @@ void TFrontplatte::ClampToScreen(int screenWidth, int screenHeight) {
 void TFrontplatte::ShowWindow() {
   Shown = true;
   show();
+  KeepClearOfRunButtons();
+  BringToFront();
   if (shown_ == root_) TabControl1Change();
+}
+
+void TFrontplatte::BringToFront() {
+  if (isMinimized()) showNormal();
+  raise();
+  if (isVisible()) activateWindow();
+}
+
+// The window stays in front of the main window: it must not hide the button that stops the run.
+void TFrontplatte::KeepClearOfRunButtons() {
+  if (!KeepClearArea || isMaximized() || isFullScreen() || borderStyle_ == TBorderStyle::None) return;
+  const TRect area = KeepClearArea();
+  const QRect clear(area.Left, area.Top, area.Width(), area.Height());
+  const QRect frame = frameGeometry();
+  if (clear.isEmpty() || !frame.intersects(clear)) return;
+  move(x(), clear.bottom() + 1 + (y() - frame.y()));
 }
 
 void TFrontplatte::HideWindow() {
@@ -567,12 +588,6 @@ void TFrontplatte::HideWindow() {
   hide();
 }
 
-void TFrontplatte::SetGridSettings(const TGridSettings& grid) {
-  Grid = grid;
-  GridVisible = grid.Visible;
-  GridColor = grid.Color;
-  GridSize = grid.Size;
-}
 
 // ---- tabs ----
 
