@@ -75,6 +75,9 @@ class IPanelDesignEditing {
   virtual void BringSelectionToFront(IPanelDesign* /*design*/) {}
   // Adds tabs until every element's panel number has one.
   virtual void CheckPanelNumbers() {}
+  // A new element that brought no place of its own: it moves on along the cascade
+  // while another element on its panel already has its top-left corner there.
+  virtual void PlaceNewElement(IPanelDesign& /*design*/, TFP_Element* /*element*/) {}
 };
 
 // The panel's pages (tabs) and the design shown.

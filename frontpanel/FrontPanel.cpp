@@ -175,6 +175,8 @@ TFrontplatte::TFrontplatte() {
   tabBar_ = new QTabBar(toolPanel_);
   tabBar_->setFocusPolicy(Qt::NoFocus);
   strip->addWidget(tabBar_, 1);
+  // With a single panel the tabs are hidden and the buttons keep to the right.
+  strip->addStretch(0);
   for (const char* name : kButtonNames) {
     auto* b = new QToolButton(toolPanel_);
     b->setObjectName(name);
@@ -701,6 +703,10 @@ TFP_Element* TFrontplatte::AddElement(IPanelDesign& design, const std::string& c
   // A nested design lies on the panel shown of the root.
   if (dynamic_cast<TDesign*>(e)) e->SetFrontplattenNR(root_->AktiveFrontplatte());
   return e;
+}
+
+void TFrontplatte::PlaceNewElement(IPanelDesign& design, TFP_Element* element) {
+  if (TDesign* d = AsDesign(design)) d->PlaceNewElement(element);
 }
 
 void TFrontplatte::DeleteElement(IPanelDesign& design, TFP_Element* element) {

@@ -146,6 +146,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void UpdateDesignVisibility(IPanelDesign& design) override;
   void BringSelectionToFront(IPanelDesign* design) override;
   void CheckPanelNumbers() override;
+  void PlaceNewElement(IPanelDesign& design, TFP_Element* element) override;
 
   // ---- pages ----
   int TabCount() const override { return static_cast<int>(Tabs.size()); }

@@ -83,6 +83,7 @@ void TFrontplatte::BuildStatusBar() {
     b->setIcon(ToolIcon(icon));
     b->setIconSize(QSize(16, 16));
     b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   }
   statusBar_->setMouseTracking(true);
   statusBar_->installEventFilter(this);
@@ -103,10 +104,13 @@ void TFrontplatte::BuildStatusBar() {
     auto* b = new QToolButton(statusBar_);
     b->setAutoRaise(true);
     b->setIconSize(QSize(16, 16));
-    b->setFixedHeight(kStatusBarHeight - 2);
+    b->setFixedSize(kStatusBarHeight - 2, kStatusBarHeight - 2);
     return static_cast<QToolButton*>(add(name, b));
   };
   QToolButton* raster = toolButton("SB_Raster");
+  raster->setMinimumWidth(0);
+  raster->setMaximumWidth(QWIDGETSIZE_MAX);
+  raster->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   raster->setCheckable(true);
   raster->setChecked(true);
   QObject::connect(raster, &QToolButton::clicked, this, [this] { SB_RasterClick(); });
@@ -125,9 +129,9 @@ void TFrontplatte::BuildStatusBar() {
   QObject::connect(show, &QToolButton::clicked, this, [this] { SB_ZeichneRasterClick(); });
   QToolButton* color = toolButton("GridColorBtn");
   QObject::connect(color, &QToolButton::clicked, this, [this] { GridColorBtnClick(); });
-  row->addSpacing(8);
+  row->addSpacing(4);
   for (const TDesignTool& t : kDesignTools) {
-    if (t.Tag == 0 && t.Align) row->addSpacing(8);
+    if (t.Tag == 0 && t.Align) row->addSpacing(4);
     QToolButton* b = toolButton(t.Name);
     b->setIcon(ToolIcon(t.Icon));
     const int tag = t.Tag;

@@ -1,5 +1,6 @@
 // The front-panel window comes in front of the main window whenever the user
-// asks for it or a run starts, and it never hides the main window's Stop button.
+// asks for it or a run starts, and it never hides the main window's Stop button;
+// the elements of newly placed components do not land on one another.
 #include <QAction>
 #include <QTest>
 #include <QToolBar>
@@ -83,6 +84,54 @@ TEST_F(PanelWindowFront, PanelWindowShownOverTheStopButtonMovesBelowIt) {
   Form->StartSimulation();
   EXPECT_EQ(panelWindow.pos(), elsewhere);
   Form->SB_StopClick();
+}
+
+}  // namespace
+
+namespace {
+
+class NewPanelElements : public PanelAppTest {};
+
+// Elements of components placed from the palette step along the panel's cascade;
+// once a drag has sent the cascade back to its start, a place where an element
+// already lies is passed over.
+TEST_F(NewPanelElements, ElementsOfPlacedComponentsNeverLandOnAnother) {
+  TForm1& form = Make();
+  form.NewProject();
+  panel::ElementCascade = {0, 0};
+  auto& fp = dynamic_cast<panel::TFrontPanel&>(*form.FrontPanel);
+  auto place = [&] { return dynamic_cast<TIOBauteil*>(PlaceByName("TBTStopUhr"))->PanelElement; };
+  // A placed element comes selected, inside its frame: its place on the panel shows once it is let go.
+  auto at = [&](const TFP_Element* e) {
+    fp.Root().Deselect(-1);
+    return std::make_pair(e->Left, e->Top);
+  };
+  TFP_Element* a = place();
+  TFP_Element* b = place();
+  EXPECT_EQ(at(a), std::make_pair(32, 32));
+  EXPECT_EQ(at(b), std::make_pair(64, 32));
+  // The user drags B away: the next element starts the cascade again.
+  fp.Root().Deselect(-1);
+  fp.Root().SetBounds(0, 0, 600, 400);
+  fp.Root().SelectElement(fp.Root().IndexOfElement(b));
+  TSizer* frame = fp.Root().Selection().front();
+  fp.Root().SelectionStartsMoving(frame);
+  frame->StepX = 128;
+  frame->StepY = 96;
+  fp.Root().SelectionMoved(frame);
+  fp.Root().SelectionStopsMoving(frame);
+  EXPECT_EQ(at(b), std::make_pair(192, 128));
+  TFP_Element* c = place();
+  TFP_Element* d = place();
+  EXPECT_EQ(at(c), std::make_pair(64, 32));
+  EXPECT_EQ(at(d), std::make_pair(96, 32));
+  // A copy brought its place along and keeps it.
+  form.RootSheet->SetAllSelected(false);
+  form.RootSheet->SetObjectSelected(a->Component, true);
+  form.RootSheet->CopySelection();
+  form.CopyBuffer.SetPosition(0);
+  form.RootSheet->PasteFromStream(form.CopyBuffer, kProjectFileVersion);
+  EXPECT_EQ(at(LastComponent()->PanelElement), std::make_pair(32, 32));
 }
 
 }  // namespace
