@@ -590,7 +590,6 @@ void TFrontplatte::HideWindow() {
   hide();
 }
 
-
 // ---- tabs ----
 
 void TFrontplatte::SyncTabBar() {

@@ -40,18 +40,18 @@ struct TDesignTool {
 };
 
 const TDesignTool kDesignTools[] = {
-    {"SB_Left", "move-left", 1, false},        {"SB_Up", "move-up", 2, false},
-    {"SB_Down", "move-down", 3, false},        {"SB_Right", "move-right", 4, false},
-    {"ar_Links_Btn", "align-left", 0, true},   {"ar_Rechts_Btn", "align-right", 1, true},
-    {"ar_Oben_Btn", "align-top", 2, true},     {"ar_Unten_Btn", "align-bottom", 3, true},
+    {"SB_Left", "move-left", 1, false},          {"SB_Up", "move-up", 2, false},
+    {"SB_Down", "move-down", 3, false},          {"SB_Right", "move-right", 4, false},
+    {"ar_Links_Btn", "align-left", 0, true},     {"ar_Rechts_Btn", "align-right", 1, true},
+    {"ar_Oben_Btn", "align-top", 2, true},       {"ar_Unten_Btn", "align-bottom", 3, true},
     {"SpeedButton3", "align-center-h", 4, true}, {"SpeedButton4", "align-center-v", 5, true},
 };
 
 // The tool strip's buttons and their pictures.
 const std::pair<const char*, const char*> kButtonIcons[] = {
-    {"OpenBtn", "open"},     {"SaveBtn", "save"},         {"PrintBtn", "print"},
-    {"CopyBtn", "copy"},     {"InternalBtn", "config"},   {"HWBtn", "hardware"},
-    {"DlgBtn", "properties"}, {"HintBtn", "hints"},       {"HelpBtn", "help"},
+    {"OpenBtn", "open"},      {"SaveBtn", "save"},       {"PrintBtn", "print"},
+    {"CopyBtn", "copy"},      {"InternalBtn", "config"}, {"HWBtn", "hardware"},
+    {"DlgBtn", "properties"}, {"HintBtn", "hints"},      {"HelpBtn", "help"},
 };
 
 QString Text(const char* german, const char* english, const char* french) {
@@ -135,10 +135,8 @@ void TFrontplatte::BuildStatusBar() {
     QToolButton* b = toolButton(t.Name);
     b->setIcon(ToolIcon(t.Icon));
     const int tag = t.Tag;
-    if (t.Align)
-      QObject::connect(b, &QToolButton::clicked, this, [this, tag] { ar_Links_BtnClick(tag); });
-    else
-      QObject::connect(b, &QToolButton::clicked, this, [this, tag] { SB_CursorClick(tag); });
+    if (t.Align) QObject::connect(b, &QToolButton::clicked, this, [this, tag] { ar_Links_BtnClick(tag); });
+    else QObject::connect(b, &QToolButton::clicked, this, [this, tag] { SB_CursorClick(tag); });
   }
   row->addStretch(1);
   SyncGridButtons();
@@ -205,20 +203,11 @@ void TFrontplatte::GridColorBtnClick() {
 void TFrontplatte::SB_CursorClick(int tag) {
   const int g = GridSize;
   switch (tag) {
-    case 1:
-      MoveSelectionByGrid(-g, 0);
-      break;
-    case 2:
-      MoveSelectionByGrid(0, -g);
-      break;
-    case 3:
-      MoveSelectionByGrid(0, g);
-      break;
-    case 4:
-      MoveSelectionByGrid(g, 0);
-      break;
-    default:
-      return;
+    case 1: MoveSelectionByGrid(-g, 0); break;
+    case 2: MoveSelectionByGrid(0, -g); break;
+    case 3: MoveSelectionByGrid(0, g); break;
+    case 4: MoveSelectionByGrid(g, 0); break;
+    default: return;
   }
   DesignToolDone();
 }
@@ -282,7 +271,8 @@ void TFrontplatte::ApplyLanguage() {
   auto hint = [this](const char* name, const QString& text) { buttons_[name]->setToolTip(text); };
   hint("OpenBtn", Text("Einstellungen laden... (F3)", "Load setting... F3", "Charger réglages... F3"));
   hint("SaveBtn", Text("Einstellungen speichern... (F2)", "Save setting... F2", "Sauvegarder réglages... F2"));
-  hint("PrintBtn", Text("Frontplatte drucken... (F5)", "Print front panel... F5", "Imprimer panneau de contrôle... F5"));
+  hint("PrintBtn",
+       Text("Frontplatte drucken... (F5)", "Print front panel... F5", "Imprimer panneau de contrôle... F5"));
   hint("CopyBtn", Text("Frontplatte in Zwischenablage kopieren (F4)", "Copy front panel to clipboard F4",
                        "Copier panneau de contrôle dans presse-papiers F4"));
   const QString config = Tr("Konfiguration") + QStringLiteral(": ");

@@ -66,12 +66,9 @@ struct TAlignRow {
 
 // A at (10,20) 40x30, B at (50,70) 60x20; the reference C, selected last, at (100,40) 80x50.
 const TAlignRow kAlignRows[] = {
-    {"ar_Links_Btn", {100, 20, 40, 30}, {100, 70, 60, 20}},
-    {"ar_Rechts_Btn", {140, 20, 40, 30}, {120, 70, 60, 20}},
-    {"ar_Oben_Btn", {10, 40, 40, 30}, {50, 40, 60, 20}},
-    {"ar_Unten_Btn", {10, 60, 40, 30}, {50, 70, 60, 20}},
-    {"SpeedButton3", {120, 20, 40, 30}, {110, 70, 60, 20}},
-    {"SpeedButton4", {10, 50, 40, 30}, {50, 55, 60, 20}},
+    {"ar_Links_Btn", {100, 20, 40, 30}, {100, 70, 60, 20}}, {"ar_Rechts_Btn", {140, 20, 40, 30}, {120, 70, 60, 20}},
+    {"ar_Oben_Btn", {10, 40, 40, 30}, {50, 40, 60, 20}},    {"ar_Unten_Btn", {10, 60, 40, 30}, {50, 70, 60, 20}},
+    {"SpeedButton3", {120, 20, 40, 30}, {110, 70, 60, 20}}, {"SpeedButton4", {10, 50, 40, 30}, {50, 55, 60, 20}},
 };
 
 TEST_F(WindowTools, EachAlignmentButtonAlignsTheSelectionOnTheElementSelectedLast) {
@@ -100,9 +97,9 @@ struct TSnapRow {
 // One element at (21,37) 40x30 snaps to the grid and stays selected; with the grid off it stays.
 // Its vertical centre 52 lies halfway between 48 and 56 on a grid of 8: the even multiple wins.
 const TSnapRow kSnapRows[] = {
-    {"ar_Links_Btn", 16, {16, 37, 40, 30}},  {"ar_Rechts_Btn", 16, {24, 37, 40, 30}},
-    {"ar_Oben_Btn", 16, {21, 32, 40, 30}},   {"ar_Unten_Btn", 16, {21, 34, 40, 30}},
-    {"SpeedButton3", 8, {20, 37, 40, 30}},   {"SpeedButton4", 8, {21, 33, 40, 30}},
+    {"ar_Links_Btn", 16, {16, 37, 40, 30}}, {"ar_Rechts_Btn", 16, {24, 37, 40, 30}},
+    {"ar_Oben_Btn", 16, {21, 32, 40, 30}},  {"ar_Unten_Btn", 16, {21, 34, 40, 30}},
+    {"SpeedButton3", 8, {20, 37, 40, 30}},  {"SpeedButton4", 8, {21, 33, 40, 30}},
     {"ar_Links_Btn", 1, {21, 37, 40, 30}},
 };
 
@@ -127,8 +124,7 @@ struct TMoveRow {
   int Dx, Dy;
 };
 
-const TMoveRow kMoveRows[] = {
-    {"SB_Left", -1, 0}, {"SB_Up", 0, -1}, {"SB_Down", 0, 1}, {"SB_Right", 1, 0}};
+const TMoveRow kMoveRows[] = {{"SB_Left", -1, 0}, {"SB_Up", 0, -1}, {"SB_Down", 0, 1}, {"SB_Right", 1, 0}};
 
 TEST_F(WindowTools, MoveButtonsMoveTheWholeSelectionOneGridStep) {
   for (int grid : {8, 32})
@@ -242,10 +238,11 @@ TEST_F(WindowTools, EveryButtonHasAPictureAndAHintInTheProgramsLanguage) {
         {"SB_Left", "Déplacer à gauche"}},
        "Enlever panneau decontrôle"},
   };
-  const char* strip[] = {"OpenBtn", "SaveBtn", "PrintBtn", "CopyBtn", "InternalBtn", "HWBtn", "DlgBtn", "HintBtn", "HelpBtn"};
-  const char* pictured[] = {"SB_ZeichneRaster", "GridColorBtn", "SB_Left", "SB_Up", "SB_Down", "SB_Right",
-                            "ar_Links_Btn", "ar_Rechts_Btn", "ar_Oben_Btn", "ar_Unten_Btn", "SpeedButton3",
-                            "SpeedButton4"};
+  const char* strip[] = {"OpenBtn", "SaveBtn", "PrintBtn", "CopyBtn", "InternalBtn",
+                         "HWBtn",   "DlgBtn",  "HintBtn",  "HelpBtn"};
+  const char* pictured[] = {"SB_ZeichneRaster", "GridColorBtn", "SB_Left",      "SB_Up",
+                            "SB_Down",          "SB_Right",     "ar_Links_Btn", "ar_Rechts_Btn",
+                            "ar_Oben_Btn",      "ar_Unten_Btn", "SpeedButton3", "SpeedButton4"};
   for (const TLanguageRow& row : rows) {
     SCOPED_TRACE(row.Language);
     globals::LanguageIndex = row.Language;
