@@ -46,6 +46,7 @@
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "core/ui/SheetDialogs.h"
+#include "core/ui/ToolIcons.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -174,6 +175,16 @@ void TForm1::FormCreate() {
   FrontPanel = panel::FrontPanelFactory ? panel::FrontPanelFactory() : std::make_unique<TFrontPanelStandIn>();
   panel::FrontPanel = FrontPanel.get();
   CurrentDesign = FrontPanel->RootDesign();
+  // The panel window belongs to this one: the window manager keeps it in front of it.
+  if (auto* panelWindow = dynamic_cast<QWidget*>(FrontPanel.get()); panelWindow && !globals::RuntimeMode)
+    panelWindow->setParent(this, panelWindow->windowFlags() | Qt::Window);
+  FrontPanel->KeepClearArea = [this] {
+    QRect area;
+    for (const char* name : {"SB_Start", "SB_Stop"})
+      if (QWidget* b = toolBar_ ? toolBar_->widgetForAction(Action(name)) : nullptr; b && b->isVisible())
+        area |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+    return area.isEmpty() ? TRect{0, 0, 0, 0} : TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
+  };
 
   globals::UndoSnapshotHook = [this] { PushUndoSnapshot(); };
   InstallSheetDialogs();
@@ -439,8 +450,11 @@ void TForm1::BuildToolBar() {
     on(a, [this, tag] { SpeedBtnClick(tag); });
   }
   Action("StandardBtn")->setIconText(QStringLiteral("Std"));
+  Action("StandardBtn")->setIcon(ToolIcon("tool-select"));
   Action("LineBtn")->setIconText(QStringLiteral("Ltg"));
+  Action("LineBtn")->setIcon(ToolIcon("tool-wire"));
   Action("ZoomBtn")->setIconText(QStringLiteral("Zoom"));
+  Action("ZoomBtn")->setIcon(ToolIcon("tool-zoom"));
   t->addSeparator();
 
   QAction* start = AddToolAction(t, "SB_Start", nullptr);
@@ -473,16 +487,20 @@ void TForm1::BuildToolBar() {
 
   QAction* hilo = AddToolAction(t, "SB_HILO", nullptr);
   hilo->setIconText(QStringLiteral("H/L"));
+  hilo->setIcon(ToolIcon("line-states"));
   hilo->setCheckable(true);
   on(hilo, [this] { SB_Hilo1Click(); });
   QAction* states = AddToolAction(t, "SB_Status", nullptr);
   states->setIconText(QStringLiteral("0/1"));
+  states->setIcon(ToolIcon("component-states"));
   states->setCheckable(true);
   on(states, [this] { SB_StatusClick(); });
   on(AddToolAction(t, "SB_Front", nullptr), [this] { FPAnzeigenClick(); });
   Action("SB_Front")->setIconText(QStringLiteral("FP"));
+  Action("SB_Front")->setIcon(ToolIcon("front-panel"));
   QAction* hintBtn = AddToolAction(t, "HintBtn", nullptr);
   hintBtn->setIconText(QStringLiteral("?"));
+  hintBtn->setIcon(ToolIcon("hints"));
   hintBtn->setCheckable(true);
   hintBtn->setChecked(true);
   on(hintBtn, [this] { HintBtnClick(); });

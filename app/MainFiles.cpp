@@ -467,6 +467,8 @@ void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t versi
     // A paste or an undo step lands on the panel shown; a file keeps the panel it stored.
     design->FrontplattenNR = designs.RootDesign()->AktiveFrontplatte();
     designs.ReadElement(*design, element, stream, reader, version);
+  } else {
+    designs.PlaceNewElement(*design, element);
   }
   // A nested design that only held designs before is shown now.
   UpdateMacroPanelAreas(sheet);

@@ -75,6 +75,9 @@ class IPanelDesignEditing {
   virtual void BringSelectionToFront(IPanelDesign* /*design*/) {}
   // Adds tabs until every element's panel number has one.
   virtual void CheckPanelNumbers() {}
+  // A new element that brought no place of its own: it moves on along the cascade
+  // while another element on its panel already has its top-left corner there.
+  virtual void PlaceNewElement(IPanelDesign& /*design*/, TFP_Element* /*element*/) {}
 };
 
 // The panel's pages (tabs) and the design shown.
@@ -188,6 +191,9 @@ class IFrontPanel : public IPanelDesignEditing,
   std::function<void()> OnConfigDialog;
   // Run-time mode only: closing the panel ends the program.
   std::function<void()> OnCloseProgram;
+  // The screen rectangle of the main window's run buttons, which the window
+  // moves off when it is shown (it stays in front of the main window); empty for none.
+  std::function<TRect()> KeepClearArea;
 
   // A key pressed and released on the running window as if typed there, sent by a
   // component from inside a cycle: the elements' hot keys and the receive components

@@ -81,6 +81,23 @@ TFP_Element* TDesign::AddElement(const std::string& className) {
   return element;
 }
 
+void TDesign::PlaceNewElement(TFP_Element* element) {
+  auto taken = [&] {
+    for (const auto& c : cells_) {
+      const TFP_Element* e = c->Element;
+      if (e != element && e->FrontplattenNR == element->FrontplattenNR && e->Left == element->Left &&
+          e->Top == element->Top)
+        return true;
+    }
+    return false;
+  };
+  // The cascade has 25 places; when every one is taken the element stays on the last.
+  for (int tries = 0; tries < 25 && taken(); ++tries) {
+    const TPoint p = TFP_Element::NextCascadePosition();
+    element->SetBounds(p.X, p.Y, element->Width, element->Height);
+  }
+}
+
 void TDesign::DeleteElement(TFP_Element* element) {
   const int i = CellIndex(element);
   if (i < 0) return;

@@ -48,6 +48,9 @@ class TDesign : public TElementWidget<IPanelDesign> {
   // An element of a registered class, appended (topmost); EClassNotFound for an unknown name.
   TFP_Element* AddElement(const std::string& className);
   void DeleteElement(TFP_Element* element);
+  // A new element without a place of its own moves on along the cascade while
+  // another element on its panel has its top-left corner there.
+  void PlaceNewElement(TFP_Element* element);
   void DuplicateElement(TFP_Element* element);
   void DeleteSelection();
   void DuplicateSelection();

@@ -175,12 +175,13 @@ TFrontplatte::TFrontplatte() {
   tabBar_ = new QTabBar(toolPanel_);
   tabBar_->setFocusPolicy(Qt::NoFocus);
   strip->addWidget(tabBar_, 1);
+  // With a single panel the tabs are hidden and the buttons keep to the right.
+  strip->addStretch(0);
   for (const char* name : kButtonNames) {
     auto* b = new QToolButton(toolPanel_);
     b->setObjectName(name);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setText(QString::fromLatin1(name).left(1));
     strip->addWidget(b);
     buttons_[name] = b;
   }
@@ -208,6 +209,8 @@ TFrontplatte::TFrontplatte() {
   statusBar_ = new QWidget(this);
   statusBar_->setFixedHeight(kStatusBarHeight);
   layout->addWidget(statusBar_);
+  BuildStatusBar();
+  ApplyLanguage();
 
   // Elements of the tabs not shown live here, off the window.
   hiddenPanel_ = new QWidget(this);
@@ -527,6 +530,8 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
   if (watched == toolPanel_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
     if (!(ToolbarMode == 2 && (Running || globals::RuntimeMode))) toolPanel_->setFixedHeight(kToolPanelHeight);
   }
+  if (watched == statusBar_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove))
+    statusBar_->setFixedHeight(kStatusBarHeight);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -588,19 +593,30 @@ void TFrontplatte::ClampToScreen() {
 void TFrontplatte::ShowWindow() {
   Shown = true;
   show();
+  KeepClearOfRunButtons();
+  BringToFront();
   if (shown_ == root_) TabControl1Change();
+}
+
+void TFrontplatte::BringToFront() {
+  if (isMinimized()) showNormal();
+  raise();
+  if (isVisible()) activateWindow();
+}
+
+// The window stays in front of the main window: it must not hide the button that stops the run.
+void TFrontplatte::KeepClearOfRunButtons() {
+  if (!KeepClearArea || isMaximized() || isFullScreen() || borderStyle_ == TBorderStyle::None) return;
+  const TRect area = KeepClearArea();
+  const QRect clear(area.Left, area.Top, area.Width(), area.Height());
+  const QRect frame = frameGeometry();
+  if (clear.isEmpty() || !frame.intersects(clear)) return;
+  move(x(), clear.bottom() + 1 + (y() - frame.y()));
 }
 
 void TFrontplatte::HideWindow() {
   Shown = false;
   hide();
-}
-
-void TFrontplatte::SetGridSettings(const TGridSettings& grid) {
-  Grid = grid;
-  GridVisible = grid.Visible;
-  GridColor = grid.Color;
-  GridSize = grid.Size;
 }
 
 // ---- tabs ----
@@ -728,6 +744,10 @@ TFP_Element* TFrontplatte::AddElement(IPanelDesign& design, const std::string& c
   // A nested design lies on the panel shown of the root.
   if (dynamic_cast<TDesign*>(e)) e->SetFrontplattenNR(root_->AktiveFrontplatte());
   return e;
+}
+
+void TFrontplatte::PlaceNewElement(IPanelDesign& design, TFP_Element* element) {
+  if (TDesign* d = AsDesign(design)) d->PlaceNewElement(element);
 }
 
 void TFrontplatte::DeleteElement(IPanelDesign& design, TFP_Element* element) {

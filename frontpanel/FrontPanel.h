@@ -17,7 +17,9 @@
 #include "frontpanel/FP_Designer.h"
 #include "frontpanel/WebThread.h"
 
+class QAbstractButton;
 class QImage;
+class QMenu;
 class QTabBar;
 class QTimer;
 class TLineClient;
@@ -36,7 +38,6 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   TDesign& Root() { return *root_; }
   bool Running = false;
   bool Shown = false;
-  TGridSettings Grid;
 
   // ---- controls ----
   QWidget* ToolPanel() const { return toolPanel_; }
@@ -86,6 +87,28 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // The window's bounds while it is in its normal state.
   QRect NormalBounds() const { return normal_; }
 
+  // ---- design tools of the status bar ----
+  // "SB_Raster", "SB_R4".."SB_R32", "SB_ZeichneRaster", "GridColorBtn", "SB_Left", "SB_Up",
+  // "SB_Down", "SB_Right", "ar_Links_Btn", "ar_Rechts_Btn", "ar_Oben_Btn", "ar_Unten_Btn",
+  // "SpeedButton3" (centre horizontally), "SpeedButton4" (centre vertically).
+  QAbstractButton* Tool(const std::string& name) const;
+  void SetRaster(int size);
+  void SB_RasterClick();
+  void SB_ZeichneRasterClick();
+  void GridColorBtnClick();
+  // 1 left, 2 up, 3 down, 4 right.
+  void SB_CursorClick(int tag);
+  // 0 left, 1 right, 2 top, 3 bottom, 4 centre horizontally, 5 centre vertically.
+  void ar_Links_BtnClick(int tag);
+  // The tool strip and the status bar collapse or open for a cursor at this
+  // screen position, as the window's one-second timer does.
+  void Timer1Timer(QPoint cursor);
+  // The hints and texts of buttons and menus in the program's language.
+  void ApplyLanguage();
+  // The tabs' menu ("Eigenschaften...", moving, adding and deleting panels), its items enabled for the tab shown.
+  QMenu* TabMenu();
+  void FPopupPopup();
+
   // ---- toolbar ----
   void HelpBtnClick();
   void HintBtnClick();
@@ -124,6 +147,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void UpdateDesignVisibility(IPanelDesign& design) override;
   void BringSelectionToFront(IPanelDesign* design) override;
   void CheckPanelNumbers() override;
+  void PlaceNewElement(IPanelDesign& design, TFP_Element* element) override;
 
   // ---- pages ----
   int TabCount() const override { return static_cast<int>(Tabs.size()); }
@@ -148,7 +172,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // ---- window ----
   void ShowWindow() override;
   void HideWindow() override;
-  void BringToFront() override { raise(); }
+  // Raised and activated, in front of the main window.
+  void BringToFront() override;
   std::string Caption() const override { return Title.Text(); }
   int ActivePanel() const override { return TabIndex; }
   void RecordBounds() override;
@@ -157,7 +182,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
     return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
   }
   void SetGridSettings(const TGridSettings& grid) override;
-  TGridSettings GridSettings() const override { return Grid; }
+  TGridSettings GridSettings() const override;
 
   // ---- run state ----
   void SetEditMode(bool editing, IPanelDesign* design) override;
@@ -196,8 +221,13 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
 
  private:
   void SyncTabBar();
+  void BuildStatusBar();
+  void SyncGridButtons();
+  // Repaints the design shown and its transparent elements after a design tool changed it.
+  void DesignToolDone();
   void FitShownDesign();
   void ApplyBorderStyle(TBorderStyle style, bool minMax);
+  void KeepClearOfRunButtons();
   void MoveSelectionByGrid(int dx, int dy);
   // What the window itself does for a key: stop, start, the function keys, moving the selection.
   void OwnKeyActions(std::uint16_t key, std::uint8_t shift);
@@ -223,6 +253,9 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   QWidget* hiddenPanel_ = nullptr;
   THintBox* hintBox_ = nullptr;
   std::map<std::string, QToolButton*> buttons_;
+  std::map<std::string, QAbstractButton*> tools_;
+  QMenu* tabMenu_ = nullptr;
+  QTimer* timer1_ = nullptr;
   TDesign* root_ = nullptr;
   IPanelDesign* shown_ = nullptr;
   QWidget* shownParent_ = nullptr;

@@ -18,6 +18,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "core/ui/ToolIcons.h"
 #include "instruments/Graf.h"
 #include "instruments/GrfFile.h"
 #include "platform/Clock.h"
@@ -59,25 +60,38 @@ struct TButtonRow {
   int Left, Top, Tag;
   TLanguageTexts Hint;
   const char* Glyph;
+  // A picture in place of the glyph.
+  const char* Icon = nullptr;
 };
 
 const TButtonRow kButtons[] = {
     {&TYT_Control::SB_Start, 1, 1, cmRecord, {"Aufnahme", "Record", "Rec"}, "\u25CF"},
     {&TYT_Control::SB_Stop, 23, 1, cmStop, {"Stop", "Stop", "Stop"}, "\u25A0"},
-    {&TYT_Control::SB_Print, 45, 1, cmPreview, {"Drucken", "Print", "Imprimer"}, "P"},
-    {&TYT_Control::SB_Load, 67, 1, cmLoad, {"Laden", "Load", "Charger"}, "L"},
-    {&TYT_Control::SB_Save, 89, 1, cmSave, {"Speichern", "Save", "Sauver"}, "S"},
-    {&TYT_Control::SB_Clipboard, 111, 1, cmClipboard, {"Zwischenablage", "Clipboard", "Presse-papiers"}, "C"},
-    {&TYT_Control::SB_ZoomPlus, 1, 23, cmZoomYIn, {"Zoom Y+", "Zoom +", "Zoomer +"}, "Y+"},
-    {&TYT_Control::SB_ZoomMinus, 23, 23, cmZoomYOut, {"Zoom Y-", "Zoom -", "Zoomer -"}, "Y-"},
-    {&TYT_Control::sb_ZoomXPlus, 45, 23, cmZoomXIn, {"Zoom X+", "Zoom X+", "Zoom X+"}, "X+"},
-    {&TYT_Control::sb_ZoomXMinus, 67, 23, cmZoomXOut, {"Zoom X-", "Zoom X-", "Zoom X-"}, "X-"},
-    {&TYT_Control::SB_ZoomAll, 89, 23, cmZoomAll, {"Zoom Alles", "Zoom all", "Zoomer tout"}, "A"},
-    {&TYT_Control::sb_ZoomReset, 111, 23, cmZoomReset, {"Zoom Reset", "Zoom Reset", "Zoomer reset"}, "R"},
-    {&TYT_Control::sb_PageMinus, 133, 23, cmPreviousPage, {"Vorherige Seite", "Previous page", "Prochaine précédente"},
-     "<"},
-    {&TYT_Control::sb_PagePlus, 155, 23, cmNextPage, {"Nächste Seite", "Next page", "Prochaine suivante"}, ">"},
-    {&TYT_Control::SB_YRange, 177, 23, cmSettings, {"Eigenschaften", nullptr, nullptr}, "E"},
+    {&TYT_Control::SB_Print, 45, 1, cmPreview, {"Drucken", "Print", "Imprimer"}, "P", "print"},
+    {&TYT_Control::SB_Load, 67, 1, cmLoad, {"Laden", "Load", "Charger"}, "L", "open"},
+    {&TYT_Control::SB_Save, 89, 1, cmSave, {"Speichern", "Save", "Sauver"}, "S", "save"},
+    {&TYT_Control::SB_Clipboard, 111, 1, cmClipboard, {"Zwischenablage", "Clipboard", "Presse-papiers"}, "C", "copy"},
+    {&TYT_Control::SB_ZoomPlus, 1, 23, cmZoomYIn, {"Zoom Y+", "Zoom +", "Zoomer +"}, "Y+", "zoom-in-y"},
+    {&TYT_Control::SB_ZoomMinus, 23, 23, cmZoomYOut, {"Zoom Y-", "Zoom -", "Zoomer -"}, "Y-", "zoom-out-y"},
+    {&TYT_Control::sb_ZoomXPlus, 45, 23, cmZoomXIn, {"Zoom X+", "Zoom X+", "Zoom X+"}, "X+", "zoom-in-x"},
+    {&TYT_Control::sb_ZoomXMinus, 67, 23, cmZoomXOut, {"Zoom X-", "Zoom X-", "Zoom X-"}, "X-", "zoom-out-x"},
+    {&TYT_Control::SB_ZoomAll, 89, 23, cmZoomAll, {"Zoom Alles", "Zoom all", "Zoomer tout"}, "A", "zoom-all"},
+    {&TYT_Control::sb_ZoomReset, 111, 23, cmZoomReset, {"Zoom Reset", "Zoom Reset", "Zoomer reset"}, "R", "zoom-reset"},
+    {&TYT_Control::sb_PageMinus,
+     133,
+     23,
+     cmPreviousPage,
+     {"Vorherige Seite", "Previous page", "Prochaine précédente"},
+     "<",
+     "move-left"},
+    {&TYT_Control::sb_PagePlus,
+     155,
+     23,
+     cmNextPage,
+     {"Nächste Seite", "Next page", "Prochaine suivante"},
+     ">",
+     "move-right"},
+    {&TYT_Control::SB_YRange, 177, 23, cmSettings, {"Eigenschaften", nullptr, nullptr}, "E", "properties"},
     {&TYT_Control::SB_Play, 201, 23, cmPlay, {"Wiedergabe", "Play", "Play"}, "\u25B6"},
 };
 
@@ -151,6 +165,11 @@ TYT_Control::TYT_Control(QWidget* parent) : QWidget(parent) {
     b->setGeometry(row.Left, row.Top, 22, 22);
     b->setProperty("Tag", row.Tag);
     b->setText(QString::fromUtf8(row.Glyph));
+    if (row.Icon) {
+      b->setIcon(ToolIcon(row.Icon));
+      b->setIconSize(QSize(16, 16));
+      b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     const bool translated = row.Hint[1] == nullptr;
     b->setToolTip(Q(translated ? Translate(row.Hint[0]) : ByLanguage(row.Hint, row.Hint[0])));
     this->*row.Button = b;

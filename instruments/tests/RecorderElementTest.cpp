@@ -9,6 +9,7 @@
 
 #include "RecorderFixture.h"
 #include "core/FP_Element.h"
+#include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "platform/StringList.h"
 #include "platform/Numeric.h"
@@ -311,6 +312,32 @@ TEST_F(RecorderWeb, ActionsClickTheButtonsAndValuesSelectATimeBase) {
   EXPECT_EQ(element->Bar->TB_Combo->currentIndex(), 3);
   element->WebValue("Tx");
   EXPECT_EQ(element->SampleRateIndex, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every button of the operating bar shows a picture, or for record, stop and
+// play their symbol, and tells what it does in the program's language.
+TEST_F(RecorderElement, OperatingButtonsShowPicturesAndHints) {
+  struct TRow {
+    int Language;
+    const char* SaveHint;
+  };
+  for (const TRow row : {TRow{0, "Speichern"}, TRow{1, "Save"}, TRow{2, "Sauver"}}) {
+    SCOPED_TRACE(row.Language);
+    globals::LanguageIndex = row.Language;
+    TYT_Control bar(nullptr);
+    for (QToolButton* b : bar.Buttons()) {
+      const bool symbol = b->text().size() == 1 && b->text()[0].unicode() > 0x2000;
+      EXPECT_TRUE(symbol || !b->icon().pixmap(16, 16).isNull()) << b->text().toStdString();
+      EXPECT_TRUE(symbol || b->toolButtonStyle() == Qt::ToolButtonIconOnly) << b->text().toStdString();
+      EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
+    }
+    EXPECT_EQ(bar.SB_Save->toolTip().toStdString(), row.SaveHint);
+  }
+  globals::LanguageIndex = 0;
 }
 
 }  // namespace
