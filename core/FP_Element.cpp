@@ -6,6 +6,7 @@
 #include "core/Bauteil.h"
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
@@ -272,7 +273,7 @@ Extended TFP_Element::TextToFloat(std::string_view text) {
     }
   }
   const std::string number = s.substr(start, end - start);
-  Extended v = std::strtold(number.c_str(), nullptr);
+  Extended v = numtext::ScanExtended(number.c_str());
   if (!std::isfinite(v)) v = 0;
   return v;
 }
