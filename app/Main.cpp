@@ -54,18 +54,10 @@
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
 #include "platform/ui/QtLanguage.h"
+#include "platform/LocaleFree.h"
+#include "platform/StringList.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -90,7 +82,7 @@ QIcon ToolbarIcon(const char* name) {
 }
 
 bool IsRuntimeProgramName(const std::string& programFileName) {
-  std::string name = Lower(files::ExtractFileName(programFileName));
+  std::string name = LowerCase(files::ExtractFileName(programFileName));
   if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
   return name != "korvix40";
 }
@@ -103,7 +95,7 @@ std::string JoinCommandLine(const std::vector<std::string>& args, bool& run) {
     text += a;
   }
   run = false;
-  if (const std::size_t at = Upper(text).find(" /RUN"); at != std::string::npos) {
+  if (const std::size_t at = UpperCase(text).find(" /RUN"); at != std::string::npos) {
     run = true;
     text.erase(at, 5);
   }
@@ -709,9 +701,9 @@ void TForm1::UpdateHistoryMenu() {
 }
 
 void TForm1::AddToHistory(const std::string& fileName) {
-  if (globals::RuntimeMode || Lower(files::ExtractFileExt(fileName)) != ".prj") return;
+  if (globals::RuntimeMode || LowerCase(files::ExtractFileExt(fileName)) != ".prj") return;
   for (const std::string& entry : History)
-    if (Lower(entry) == Lower(fileName)) return;
+    if (LowerCase(entry) == LowerCase(fileName)) return;
   for (std::size_t i = 3; i > 0; --i) History[i] = History[i - 1];
   History[0] = fileName;
   UpdateHistoryMenu();

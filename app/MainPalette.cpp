@@ -29,6 +29,7 @@
 #include "platform/Files.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -386,8 +387,7 @@ void TForm1::MakroClick() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(files::NativePath(MacroFolder), ec)) {
     const std::string file = entry.path().filename().string();
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = LowerCase(entry.path().extension().string());
     if (entry.is_regular_file(ec) && ext == ".mak") names.push_back(file);
   }
   std::sort(names.begin(), names.end());

@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/LocaleFree.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 
@@ -74,8 +75,7 @@ void SetFast(bool fast) {
 // Each start begins where a first start begins: no states kept from the last run.
 void ForgetStates(const fs::path& project) {
   std::error_code ec;
-  std::string title = project.stem().string();
-  for (char& ch : title) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string title = UpperCase(project.stem().string());
   fs::remove(project.parent_path() / (title + "_Default.set"), ec);
 }
 

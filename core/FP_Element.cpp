@@ -7,6 +7,7 @@
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/PanelWindowBlock.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
@@ -275,7 +276,7 @@ Extended TFP_Element::TextToFloat(std::string_view text) {
     }
   }
   const std::string number = s.substr(start, end - start);
-  Extended v = std::strtold(number.c_str(), nullptr);
+  Extended v = numtext::ScanExtended(number.c_str());
   if (!std::isfinite(v)) v = 0;
   return v;
 }

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/Locale.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/Shell.h"
@@ -226,8 +227,7 @@ std::string FormatHex(int digits, double x) {
   const auto v = static_cast<std::uint32_t>(x);
   char buf[16];
   auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
-  std::string s(buf, r.ptr);
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string s = UpperCase(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
   if (static_cast<int>(s.size()) > digits) return overflow;
   return std::string(static_cast<size_t>(digits) - s.size(), '0') + s;
 }
@@ -344,9 +344,7 @@ bool IsHexDigit(char c) {
 }
 
 bool ContainsUpper(std::string_view text, std::string_view word) {
-  std::string up(text);
-  for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return up.find(word) != std::string::npos;
+  return UpperCase(text).find(word) != std::string::npos;
 }
 
 }  // namespace

@@ -18,18 +18,14 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
+#include "platform/StringList.h"
 #include "platform/ui/Modal.h"
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string LowerFileName(const std::string& path) {
-  std::string name = files::ExtractFileName(path);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(c < 0x80 ? std::tolower(c) : c); });
-  return name;
-}
+std::string LowerFileName(const std::string& path) { return LowerCase(files::ExtractFileName(path)); }
 
 }  // namespace
 

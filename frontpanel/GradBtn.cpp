@@ -8,6 +8,7 @@
 
 #include "platform/GraphicsQt.h"
 #include "platform/Keys.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -97,8 +98,7 @@ bool TGradBtn::DialogChar(char key) {
   int accelerator = -1;
   const std::string stripped = StripAccelerators(caption_, &accelerator);
   if (accelerator < 0 || !isEnabled()) return false;
-  const auto a = static_cast<unsigned char>(stripped[static_cast<std::size_t>(accelerator)]);
-  if (std::tolower(a) != std::tolower(static_cast<unsigned char>(key))) return false;
+  if (LowerChar(stripped[static_cast<std::size_t>(accelerator)]) != LowerChar(key)) return false;
   Click();
   return true;
 }

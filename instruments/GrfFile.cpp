@@ -9,7 +9,9 @@
 
 #include "core/Format.h"
 #include "core/Translate.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
+#include "platform/StringList.h"
 
 namespace grf {
 
@@ -23,13 +25,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
 }
 
 bool ParseInt(std::string_view line, std::int32_t& value) {
@@ -131,7 +126,7 @@ std::string FormatReal(double value) {
   } else {
     // The mantissa rounded to 15 digits by printf, the exponent in four digits of our own.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    numtext::FormatTo(buf, sizeof buf, "%.14e", std::fabs(value));
     const std::string s(buf);
     const std::size_t e = s.find('e');
     const int exponent = std::atoi(s.c_str() + e + 1);
@@ -145,29 +140,19 @@ std::string FormatReal(double value) {
 
 bool ParseReal(std::string_view line, double& value) {
   const std::string_view t = Trim(line);
-  if (EqualNoCase(t, "nan")) {
+  if (SameText(t, "nan")) {
     value = std::numeric_limits<double>::quiet_NaN();
     return true;
   }
-  if (EqualNoCase(t, "inf") || EqualNoCase(t, "+inf")) {
+  if (SameText(t, "inf") || SameText(t, "+inf")) {
     value = std::numeric_limits<double>::infinity();
     return true;
   }
-  if (EqualNoCase(t, "-inf")) {
+  if (SameText(t, "-inf")) {
     value = -std::numeric_limits<double>::infinity();
     return true;
   }
-  // Digits, sign, point and exponent only: strtod would also take hexadecimal and "infinity".
-  if (t.empty()) return false;
-  for (char c : t)
-    if (!std::isdigit(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
-      return false;
-  const std::string s(t);
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  if (end != s.c_str() + s.size() || end == s.c_str()) return false;
-  value = v;
-  return true;
+  return numtext::ParseNumber(t, value);
 }
 
 std::string Write(const TData& d) {

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/Files.h"
+#include "platform/StringList.h"
 
 struct TDynLib {
   void* Handle = nullptr;
@@ -25,11 +26,6 @@ thread_local std::string lastError;
 bool gProgramFolderOnly = false;
 dynlib::TOpenHook gOpenHook;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -40,11 +36,11 @@ bool IsLinuxLibraryName(const std::string& lowerFile) {
 }
 
 std::vector<std::string> MappedFileNames(const std::string& file) {
-  std::string stem = Lower(file);
+  std::string stem = LowerCase(file);
   if (IsLinuxLibraryName(stem)) return {};
   std::vector<std::string> out;
   for (const TLinuxLibraryNames& row : LinuxLibraryTable())
-    if (Lower(row.Windows) == stem) out.assign(row.Linux.begin(), row.Linux.end());
+    if (LowerCase(row.Windows) == stem) out.assign(row.Linux.begin(), row.Linux.end());
   if (EndsWith(stem, ".dll") || EndsWith(stem, ".drv")) stem.resize(stem.size() - 4);
   if (stem.empty()) return out;
   if (stem.rfind("lib", 0) != 0) stem = "lib" + stem;

@@ -126,8 +126,9 @@ TEST_F(PaletteTest, QuickFindListsTheNamesHoldingEveryWord) {
       const QString upper = QString::fromStdString(n).toUpper();
       if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return upper.contains(w); })) out.push_back(n);
     }
+    // The list sorts as the user's language does ("Random" before "RS-FF" in German).
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
-      return QString::fromStdString(a) < QString::fromStdString(b);
+      return QString::localeAwareCompare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
     });
     return out;
   };

@@ -12,6 +12,7 @@
 #include "components/Families.h"
 #include "core/Bauteil.h"
 #include "core/Registration.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ TEST(ProgramClasses, AreSpelledAsListedAndInTheListedOrder) {
 TEST(ProgramClasses, AreCreatedUnderAnyLetterCase) {
   TClassRegistry& registry = ProgramClasses();
   for (const std::string& name : registry.RegistrationOrder()) {
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = LowerCase(name);
     std::unique_ptr<TBauteil> o = CreateObjectByName(lower, registry);
     ASSERT_NE(o, nullptr) << name;
     // A driver comes inside the hardware component that hosts it.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bench/ChainCircuit.h"
+#include "platform/Locale.h"
 #include "testsupport/core/TestComponents.h"
 
 namespace {
@@ -45,7 +46,11 @@ struct GetterCase {
 
 void PrintTo(const GetterCase& c, std::ostream* os) { *os << c.name; }
 
-class SignalRules : public ::testing::TestWithParam<GetterCase> {};
+// Value texts carry the user's decimal separator: the table's "2,5" is the one set here.
+class SignalRules : public ::testing::TestWithParam<GetterCase> {
+ protected:
+  void SetUp() override { userlocale::SetOverride(userlocale::Override{",", "", ""}); }
+};
 
 TEST_P(SignalRules, GettersFollowTheRules) {
   const GetterCase& c = GetParam();
@@ -79,19 +84,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GetterCase{"open", false, false, 0, nullptr, true, 0, 5.0L, ""},
         GetterCase{"openInverted", false, true, 0, nullptr, false, 0, 0, ""},
-        GetterCase{"at2_5", true, false, 2.5L, nullptr, true, 2.5L, 2.5L, "2.5"},
-        GetterCase{"at2_5Inverted", true, true, 2.5L, nullptr, false, -2.5L, 5.0L, "2.5"},
+        GetterCase{"at2_5", true, false, 2.5L, nullptr, true, 2.5L, 2.5L, "2,5"},
+        GetterCase{"at2_5Inverted", true, true, 2.5L, nullptr, false, -2.5L, 5.0L, "2,5"},
         GetterCase{"at3Inverted", true, true, 3.0L, nullptr, false, -3.0L, 0, "3"},
         GetterCase{"textTrue", true, false, 0, "true", true, 5.0L, 5.0L, "true"},
         GetterCase{"nan", true, false, kNaN, nullptr, false, kNaN, kNaN, "NAN"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SignalRules, PlainOutputGivesItsValueAsText) {
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
   Wired w;
   w.src->Outputs[0]->SetText("hello");  // not a "$" pin: the text is not passed on
   w.src->Outputs[0]->Value = 1.5L;
   w.probe->Read();
-  EXPECT_EQ(w.probe->Text, "1.5");
+  EXPECT_EQ(w.probe->Text, "1,5");
 }
 
 TEST(SignalRules, InputWordClampsAndRoundsHalfToEven) {

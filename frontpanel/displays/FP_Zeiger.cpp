@@ -14,6 +14,7 @@
 #include "core/ui/DLG_Pictures.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/Locale.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/Timer.h"
@@ -30,7 +31,7 @@ int R(double v) { return std::isnan(v) ? 0 : static_cast<int>(DelphiRound(std::c
 // Up to 15 significant digits with the system's decimal separator.
 std::string GeneralFloat(double v) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", v);
+  numtext::FormatTo(buffer, sizeof buffer, "%.15G", v);
   std::string s = buffer;
   if (const auto dot = s.find('.'); dot != std::string::npos) s.replace(dot, 1, userlocale::DecimalSeparator());
   return s;

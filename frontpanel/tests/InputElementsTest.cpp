@@ -24,6 +24,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {
@@ -298,6 +299,23 @@ TEST_F(InputElements, TypingAndEnterTakeTheNumberOverOnce) {
     // The button takes over too, once.
     n.Button->click();
     EXPECT_EQ(calls, 2);
+  }
+}
+
+TEST_F(InputElements, TypedNumbersReadTheSameUnderEveryLocale) {
+  // Shown with the separator set here, whatever the process's locale.
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
+  const auto shown = [](double v) { return v == 12.5 ? " 12,5" : v == -0.25 ? " -0,25" : " 2750"; };
+  for (const std::string& name : InstalledTestLocales()) {
+    TProcessLocale locale(name);
+    for (const TTypedNumber& typed : kTypedNumbers) {
+      SCOPED_TRACE(name + " " + typed.text);
+      TNumEingabe n;
+      QTest::keyClicks(n.Edit, typed.text);
+      QTest::keyClick(n.Edit, Qt::Key_Return);
+      EXPECT_EQ(n.Value, typed.value);
+      EXPECT_EQ(n.EditText(), shown(typed.value));
+    }
   }
 }
 

@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Dialogs.h"
+#include "platform/LocaleFree.h"
 #include "platform/ui/Modal.h"
 
 namespace {
@@ -25,29 +27,7 @@ TPinPortDlg* gDialog = nullptr;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-std::string Fixed3(Extended v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3Lf", v);
-  return buf;
-}
-
-std::string General15(Extended v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15Lg", v);
-  return buf;
-}
-
-// A number in the whole text (blanks around it allowed), else none.
-bool ParseNumber(const std::string& text, Extended& out) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const Extended v = std::strtold(begin, &end);
-  if (end == begin) return false;
-  while (*end == ' ') ++end;
-  if (*end != '\0') return false;
-  out = v;
-  return true;
-}
+std::string Fixed3(Extended v) { return LocalizeDecimalSeparator(numtext::Format("%.3Lf", v)); }
 
 }  // namespace
 
@@ -189,11 +169,11 @@ void TPinEdit::ConfigureClick() {
     dlg.PropScrollbox->AddCombo(Translate("Richtung"), direction, items, 200);
     if (dlg.ShowModal() == mrOk) pin->Direction = direction == 1 ? 1 : 0;
   } else {
-    std::string low = General15(pin->Low), high = General15(pin->High);
+    std::string low = GeneralValueText(pin->Low, 15), high = GeneralValueText(pin->High, 15);
     dlg.PropScrollbox->AddRange(Translate("Bereich") + " [min/max]", low, high, 0);
     if (dlg.ShowModal() == mrOk) {
       Extended l = 0, h = 0;
-      if (ParseNumber(low, l) && ParseNumber(high, h)) {
+      if (numtext::ParseTypedNumber(low, l) && numtext::ParseTypedNumber(high, h)) {
         pin->Low = l;
         pin->High = h;
       } else {

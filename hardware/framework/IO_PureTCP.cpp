@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ bool ParseWholeNumber(const std::string& text, std::int64_t& value) {
     const auto c = static_cast<unsigned char>(text[i]);
     int digit = -1;
     if (std::isdigit(c)) digit = c - '0';
-    else if (hex && std::isxdigit(c)) digit = std::tolower(c) - 'a' + 10;
+    else if (hex && std::isxdigit(c)) digit = LowerChar(static_cast<char>(c)) - 'a' + 10;
     if (digit < 0) return false;
     v = v * (hex ? 16 : 10) + digit;
     if (v > (hex ? 0xFFFFFFFFLL : static_cast<std::int64_t>(INT_MAX) + 1)) return false;

@@ -23,6 +23,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/LocaleFree.h"
 #include "platform/Streams.h"
 #include "platform/ui/Modal.h"
 
@@ -34,21 +35,13 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A number as typed: blanks around it, "." or "," as the separator, nothing else.
 bool ParseFloat(const QString& text, double& out) {
-  std::string s = text.trimmed().toStdString();
-  for (char& c : s)
-    if (c == ',') c = '.';
-  if (s.empty()) return false;
-  const char* first = s.data();
-  if (*first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
+  Extended v = 0;
+  if (!numtext::ParseTypedNumber(text.toStdString(), v)) return false;
+  out = static_cast<double>(v);
+  return true;
 }
 
-std::string Fixed2(double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", v);
-  return LocalizeDecimalSeparator(buf);
-}
+std::string Fixed2(double v) { return LocalizeDecimalSeparator(numtext::Format("%.2f", v)); }
 
 template <class W>
 W* At(QWidget* parent, int x, int y, int w, int h) {

@@ -14,6 +14,7 @@
 #include "hardware/framework/IO_Modbus.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
@@ -421,9 +422,7 @@ void TDataPort::Evaluate() {
 
 Extended ScaledValue(const std::string& data, const std::string& unit) {
   Extended v = StrToLogicValue(data);
-  std::string upper = unit;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  const std::string upper = UpperCase(unit);
   const auto has = [&](char ch) { return unit.find(ch) != std::string::npos; };
   if (upper.find('K') != std::string::npos) v *= 1000;
   if (has('M')) v *= 1e6L;

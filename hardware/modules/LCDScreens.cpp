@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/Locale.h"
+#include "platform/LocaleFree.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 
@@ -79,7 +80,7 @@ Extended Nines(int digits) { return powl(10.0L, digits) - 1.0L; }
 // A whole number's decimal text, or false when it has more than MaxDigits digits.
 bool WholeText(Extended n, char (&buf)[64]) {
   if (!(fabsl(n) < 1e50L)) return false;
-  std::snprintf(buf, sizeof buf, "%.0Lf", n);
+  numtext::FormatTo(buf, sizeof buf, "%.0Lf", n);
   return true;
 }
 

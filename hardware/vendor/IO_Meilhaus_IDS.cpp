@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Format.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/DLG_Rows.h"
 #include "platform/Dialogs.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
@@ -353,9 +355,9 @@ std::vector<std::string> TIDSInterface::RangeItems() const {
     double lo = 0, hi = 0;
     QueryRangeInfo.Call(-1, LibraryDevice(), Subdevice, r, &unit, &lo, &hi, &maxData);
     const char u = unit == k::UnitVolt ? 'V' : unit == k::UnitAmpere ? 'A' : ' ';
-    char text[160];
-    std::snprintf(text, sizeof text, "%.2f%c ... %.2f%c", lo, u, hi, u);
-    items.emplace_back(text);
+    // Each bound on its own: the " ... " between them keeps its points.
+    const auto bound = [u](double v) { return LocalizeDecimalSeparator(numtext::Format("%.2f", v)) + u; };
+    items.push_back(bound(lo) + " ... " + bound(hi));
   }
   return items;
 }

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/Format.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "platform/Dialogs.h"
+#include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
@@ -168,21 +170,9 @@ std::uint32_t RawOf(const TPin& p, Extended x) {
   return static_cast<std::uint32_t>(DelphiRound(q));
 }
 
-std::string NumberText(Extended x) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.10g", static_cast<double>(x));
-  return text;
-}
+std::string NumberText(Extended x) { return GeneralValueText(x, 10); }
 
-bool NumberOf(const std::string& text, Extended& x) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  while (end && *end == ' ') ++end;
-  if (end == begin || !end || *end != '\0' || !std::isfinite(v)) return false;
-  x = v;
-  return true;
-}
+bool NumberOf(const std::string& text, Extended& x) { return numtext::ParseTypedNumber(text, x); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "GrafFixture.h"
+#include "core/Format.h"
 #include "instruments/DLG_Kommentar.h"
 
 namespace {
@@ -161,7 +162,7 @@ TEST_F(GrafTest, YLabelsRightAlignedAboveTheirTicks) {
   for (const TCanvasCall& c : texts) {
     canvas.Font = c.Font;
     EXPECT_EQ(c.Args[0] + canvas.TextWidth(c.Text), y.width() - 1) << c.Text;
-    const int tick = y.YToPixel(std::stod(c.Text));
+    const int tick = y.YToPixel(static_cast<double>(StrToValue(c.Text)));
     EXPECT_EQ(c.Args[1], tick - 10) << c.Text;
     EXPECT_GT(tick, 8) << c.Text;
     labels.push_back(c.Text);

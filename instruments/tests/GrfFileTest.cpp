@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 #include "instruments/GrfFile.h"
 #include "platform/Numeric.h"
+#include "testsupport/platform/ProcessLocale.h"
 
 namespace {
 
@@ -113,6 +114,35 @@ TEST_F(GrfFile, WriteReadWriteKeepsEveryByteWithSpecialValues) {
   EXPECT_TRUE(std::signbit(again.Channel(0)[4].Value));
   EXPECT_TRUE(std::isnan(again.Channel(0)[1].Value));
   EXPECT_EQ(again.Graf->Raster->Comments.size(), 1u);
+}
+
+// A German, French or Turkish desktop writes the file a C one writes, and reads it back.
+TEST_F(GrfFile, ARecordingSavedUnderEveryDesktopLocaleIsTheOneSavedUnderC) {
+  element->Graf->SetRange(0, 10, -0.5, 0.5);
+  for (int k = 0; k < 5; ++k) element->AddSample(k % 2, 0.25 * k, -0.125 * k + 1e-7);
+  element->AddSample(2, 1.5, std::numeric_limits<double>::infinity());
+  element->SetStartZeit(45000.75);
+  const std::string c = (temp / "C.GRF").string();
+  {
+    TProcessLocale plain("C");
+    ASSERT_TRUE(element->SaveGrf(c));
+  }
+  EXPECT_NE(FileText(c).find("-5.00000000000000E-0001"), std::string::npos);
+  for (const std::string& name : DesktopLocales()) {
+    TProcessLocale locale(name);
+    if (!locale.Active()) continue;
+    SCOPED_TRACE(name);
+    const std::string own = (temp / (name + ".GRF")).string();
+    ASSERT_TRUE(element->SaveGrf(own));
+    EXPECT_EQ(FileText(own), FileText(c));
+    TFPGraf again;
+    dialogs.Requests.clear();
+    ASSERT_TRUE(again.LoadGrf(c));
+    EXPECT_TRUE(dialogs.Requests.empty());
+    EXPECT_DOUBLE_EQ(again.Channel(0)[1].Value, -0.25 + 1e-7);
+    ASSERT_TRUE(again.SaveGrf(own));
+    EXPECT_EQ(FileText(own), FileText(c));
+  }
 }
 
 TEST(GrfReals, AreWrittenInTwentyThreeCharactersAndReadInAnyNotation) {

@@ -3,6 +3,7 @@
 // the sample limit, edge inputs, playback, the automatic save, its pins and
 // record, and the import file at start.
 #include <QDir>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <charconv>
@@ -18,6 +19,7 @@
 #include "platform/IniFiles.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "platform/Numeric.h"
+#include "testsupport/platform/ProcessLocale.h"
 
 namespace {
 
@@ -443,6 +445,35 @@ TEST_F(RecorderComponent, ScreenshotWhileRecordingFourChannels) {
   EXPECT_GT(red, 100);
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
   EXPECT_TRUE(picture.save(KORVIX_BUILD_DIR "/screenshots/yt-recorder.png"));
+}
+
+// The range shows with the user's separator and reads back what was typed, with "," or
+// ".", whatever locale the program runs under; an OK with nothing edited keeps it.
+TEST_F(RecorderComponent, TheSettingsDialogReadsTypedRangesUnderEveryLocale) {
+  userlocale::SetOverride(userlocale::Override{",", "%H:%M:%S", "%d.%m.%Y"});
+  for (const std::string& name : InstalledTestLocales()) {
+    SCOPED_TRACE(name);
+    TProcessLocale locale(name);
+    element->YLow = -0.5;
+    element->YHigh = 0.5;
+    std::string shown;
+    modal.Then([&](QDialog& d) {
+      shown = d.findChildren<QLineEdit*>().at(0)->text().toStdString();
+      return mrOk;
+    });
+    ASSERT_EQ(element->EditProperties(), mrOk);
+    EXPECT_EQ(shown, "-0,5");
+    EXPECT_EQ(element->YLow, -0.5);
+    EXPECT_EQ(element->YHigh, 0.5);
+    for (const TTypedNumber& typed : kTypedNumbers) {
+      modal.Then([&](QDialog& d) {
+        d.findChildren<QLineEdit*>().at(0)->setText(typed.text);
+        return mrOk;
+      });
+      ASSERT_EQ(element->EditProperties(), mrOk);
+      EXPECT_EQ(element->YLow, typed.value) << typed.text;
+    }
+  }
 }
 
 TEST_F(RecorderComponent, ScreenshotOfTheSettingsDialog) {

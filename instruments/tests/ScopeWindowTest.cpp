@@ -21,6 +21,7 @@
 #include "instruments/Oscillograph.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
+#include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/platform/CanvasCalls.h"
@@ -422,6 +423,8 @@ TEST_F(ScopeWindow, WebValuesPickTheListByTheirFirstCharacter) {
 }
 
 TEST_F(ScopeWindow, WebPagesAndActions) {
+  // The trigger level's field shows the separator set here.
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
   panel::WebDir = dir.Path();
   std::filesystem::create_directories(dir.Path() / "TempFiles");
   scope.element.Designation = "SCP1";
@@ -443,7 +446,7 @@ TEST_F(ScopeWindow, WebPagesAndActions) {
   text.clear();
   for (int i = 0; i < detail.Count(); ++i) text += detail[i] + "\n";
   EXPECT_NE(text.find("<option VALUE=\"T1\"selected>MAN"), std::string::npos) << text;
-  EXPECT_NE(text.find("value=\"0.0001\"> Trigger Volt</BR>"), std::string::npos) << text;
+  EXPECT_NE(text.find("value=\"0,0001\"> Trigger Volt</BR>"), std::string::npos) << text;
   EXPECT_NE(text.find("<option VALUE=\"I5\"selected>50 ms"), std::string::npos);
   EXPECT_NE(text.find("<option VALUE=\"A21\"selected>10 V"), std::string::npos);
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/LocaleFree.h"
+
 namespace {
 
 char gLog[1 << 20];
@@ -25,7 +27,8 @@ void Log(const char* format, ...) {
   char line[256];
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(line, sizeof line, format, args);
+  // The expected logs hold "2.5" whatever locale the test runs under.
+  const int n = numtext::VFormatTo(line, sizeof line, format, args);
   va_end(args);
   Append(line, std::min(n, static_cast<int>(sizeof line) - 1));
 }

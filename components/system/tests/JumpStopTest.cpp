@@ -9,6 +9,7 @@
 #include "core/Platine.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/tests/DialogFixtures.h"
+#include "platform/Locale.h"
 #include "testsupport/platform/CanvasCalls.h"
 
 namespace {
@@ -32,6 +33,7 @@ TBTJumpTarget* Target(TPlatine& sheet, const std::string& name, int y) {
 }
 
 TEST(Jumps, TargetFollowsTheLaterJumpAsTextOfEightDigits) {
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
   TPlatine sheet;
   Wire(sheet, *ValueSource(sheet, 7, 300)->Outputs[0], *Jump(sheet, "A", 300)->Inputs[0]);
   Wire(sheet, *ValueSource(sheet, 1.23456789L, 700)->Outputs[0], *Jump(sheet, "A", 700)->Inputs[0]);
@@ -39,7 +41,7 @@ TEST(Jumps, TargetFollowsTheLaterJumpAsTextOfEightDigits) {
   sheet.StartSimulation();
   sheet.SimulationStep();
   sheet.SimulationStep();
-  EXPECT_EQ(OutText(*target, 0), "1.2345679");
+  EXPECT_EQ(OutText(*target, 0), "1,2345679");
   EXPECT_NEAR(static_cast<double>(OutValue(*target, 0)), 1.2345679, 1e-12) << "with its numeric reading";
   sheet.StopSimulation();
 }
@@ -200,6 +202,7 @@ TEST_F(StopComponent, OnlyAFallFromHighSeenDuringTheRunStops) {
 // ---- test point ----
 
 TEST(TestPoint, ShowsTheValueOnlyWhileRunningWithStatesOn) {
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
   struct TCase {
     bool Running, States;
     const char* Text;
@@ -208,7 +211,7 @@ TEST(TestPoint, ShowsTheValueOnlyWhileRunningWithStatesOn) {
   const TCase cases[] = {
       {false, true, "TEST", clr::Gray},
       {true, false, "TEST", clr::Gray},
-      {true, true, "3.14", clr::Red},
+      {true, true, "3,14", clr::Red},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);

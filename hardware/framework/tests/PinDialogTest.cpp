@@ -16,6 +16,8 @@
 #include "core/ui/DLG_Default.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
+#include "platform/Locale.h"
+#include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -51,6 +53,7 @@ TEST_F(PinDialog, EditedDescriptionSurvivesCancel) {
 }
 
 TEST_F(PinDialog, PinBoxFollowsThePin) {
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
   TAOutPort* analog = nullptr;
   std::vector<std::unique_ptr<TIOPort>> ports;
   ports.push_back(std::make_unique<TDOutPort>());
@@ -72,7 +75,7 @@ TEST_F(PinDialog, PinBoxFollowsThePin) {
   EXPECT_EQ(portSeen, 1);
   EXPECT_EQ(Edit().PortList->currentRow(), 1);
   Edit().OnChange = nullptr;
-  EXPECT_EQ(Edit().RangeLabel->text().toStdString(), "0.000 ... 10.000 (Ausgang)");
+  EXPECT_EQ(Edit().RangeLabel->text().toStdString(), "0,000 ... 10,000 (Ausgang)");
   EXPECT_TRUE(Edit().ConfigureBtn->isEnabled());
   EXPECT_EQ(Edit().PinBox->title().toStdString(), "U [A0]");
   // A range that is no number gives 0 .. 5.
@@ -103,6 +106,38 @@ TEST_F(PinDialog, PinBoxFollowsThePin) {
   EXPECT_EQ(Edit().SelectedPin, nullptr);
 }
 
+// The range shows with the user's separator and reads "," or "." alike, under every locale.
+TEST_F(PinDialog, RangeDialogReadsTypedNumbersUnderEveryLocale) {
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
+  std::vector<std::unique_ptr<TIOPort>> ports;
+  ports.push_back(std::make_unique<TAInPort>());
+  TPin& pin = ports[0]->AddPin("U", "A0", 0, 10, true);
+  Edit().SetPortliste(ports);
+  Edit().GridClick(0);
+  ASSERT_EQ(Edit().SelectedPin, &pin);
+  for (const std::string& name : InstalledTestLocales()) {
+    TProcessLocale locale(name);
+    for (const TTypedNumber& typed : kTypedNumbers) {
+      SCOPED_TRACE(name + " " + typed.text);
+      pin.Low = -0.25L;
+      pin.High = 12.5L;
+      std::vector<std::string> shown;
+      TModalScript script;
+      script.Then([&](QDialog& dlg) {
+        for (QLineEdit* edit : dlg.findChildren<QLineEdit*>()) {
+          shown.push_back(edit->text().toStdString());
+          edit->setText(typed.text);
+        }
+        return mrOk;
+      });
+      Edit().ConfigureClick();
+      EXPECT_EQ(shown, (std::vector<std::string>{"-0,25", "12,5"}));
+      EXPECT_EQ(pin.Low, typed.value);
+      EXPECT_EQ(pin.High, typed.value);
+    }
+  }
+}
+
 TEST_F(PinDialog, DestroyedDriverDialogUnhooksThePanel) {
   int changes = 0;
   Edit().OnChange = [&](TPinEdit*) { ++changes; };
@@ -113,6 +148,7 @@ TEST_F(PinDialog, DestroyedDriverDialogUnhooksThePanel) {
 }
 
 TEST_F(PinDialog, Screenshots) {
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
   // A registered test driver with an analog input port, its first pin chosen.
   std::unique_ptr<TObject> made = ClassRegistry().CreateObject("TTestDriver");
   auto& d = static_cast<TTestDriver&>(*made);
@@ -126,7 +162,7 @@ TEST_F(PinDialog, Screenshots) {
   Edit().PortListClick(2);
   Edit().GridClick(0);
   EXPECT_EQ(Edit().SelectedPin, d.Ports[2]->Pins[0].get());
-  EXPECT_EQ(Edit().RangeLabel->text().toStdString(), "-20.000 ... 120.000 (Eingang)");
+  EXPECT_EQ(Edit().RangeLabel->text().toStdString(), "-20,000 ... 120,000 (Eingang)");
   EXPECT_TRUE(PinPortDlg()->grab().toImage().save(ScreenshotPath("pins-and-ports.png")));
 
   TPlatine sheet;

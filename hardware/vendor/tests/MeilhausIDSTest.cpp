@@ -12,6 +12,7 @@
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/vendor/DLL_meIDS.h"
 #include "hardware/vendor/IO_Meilhaus_IDS.h"
+#include "platform/Locale.h"
 #include "testsupport/fakevendor/FakeMeIDSModel.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -312,7 +313,9 @@ TEST_F(MeilhausIDS, AnalogInputsConfigureDifferentialOnlyInTheFirstHalf) {
   EXPECT_EQ(TIDSInterface::RangeIndex(two), 2);
   EXPECT_EQ(two.Low, -5.0L);
   D.SimStop();
-  // The pin dialog: range list with unit, and no mode row in the second half.
+  // The pin dialog: range list with unit (with the separator set here), and no mode row in
+  // the second half.
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
   for (auto [index, rows] : {std::pair{2, 2}, {9, 1}}) {
     TModalScript modal;
     int shownRows = 0;
@@ -325,7 +328,7 @@ TEST_F(MeilhausIDS, AnalogInputsConfigureDifferentialOnlyInTheFirstHalf) {
     });
     D.ConfigurePin(*D.Port().Pins[static_cast<std::size_t>(index)]);
     EXPECT_EQ(shownRows, rows) << index;
-    EXPECT_EQ(first, "-10.00V ... 10.00V");
+    EXPECT_EQ(first, "-10,00V ... 10,00V");
   }
 }
 

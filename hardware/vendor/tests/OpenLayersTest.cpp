@@ -13,7 +13,9 @@
 #include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/vendor/IO_OpenLayers.h"
+#include "platform/Locale.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -395,6 +397,36 @@ TEST_F(OpenLayersDriver, PinDialogSetsRangeAndGainOrResetsOnText) {
     EXPECT_EQ(pin.Low, c.ExpectLow);
     EXPECT_EQ(pin.High, c.ExpectHigh);
     EXPECT_EQ(pin.Factor, c.ExpectGain);
+  }
+}
+
+// Shown with the user's separator; typed with "," or ".", read alike under every locale.
+TEST_F(OpenLayersDriver, PinDialogReadsTypedNumbersUnderEveryLocale) {
+  userlocale::SetOverride(userlocale::Override{",", "", ""});
+  for (const std::string& name : InstalledTestLocales()) {
+    TProcessLocale locale(name);
+    for (const TTypedNumber& typed : kTypedNumbers) {
+      SCOPED_TRACE(name + " " + typed.text);
+      TOpenLayer_DA da;
+      TPin& pin = *da.Ports[0]->Pins[1];
+      pin.Low = -0.25L;
+      pin.High = 2750;
+      pin.Factor = 12.5L;
+      std::vector<std::string> shown;
+      TModalScript modal;
+      modal.Then([&](QDialog& dialog) {
+        for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+          shown.push_back(edit->text().toStdString());
+          edit->setText(typed.text);
+        }
+        return mrOk;
+      });
+      ASSERT_TRUE(OpenLayerPinDialog(pin));
+      EXPECT_EQ(shown, (std::vector<std::string>{"-0,25", "2750", "12,5"}));
+      EXPECT_EQ(pin.Low, typed.value);
+      EXPECT_EQ(pin.High, typed.value);
+      EXPECT_EQ(pin.Factor, typed.value);
+    }
   }
 }
 

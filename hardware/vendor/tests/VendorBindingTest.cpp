@@ -16,6 +16,7 @@
 #include "hardware/vendor/IO_CH341A.h"
 #include "hardware/vendor/VendorLibraries.h"
 #include "platform/Files.h"
+#include "platform/StringList.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -122,11 +123,8 @@ TEST_F(VendorBinding, EveryLibraryOfTheTableHasItsLinuxNames) {
   for (const TVendorLibraryRow& row : VendorLibraryTable())
     for (const std::string& file : Split(row.File, ' ')) {
       const auto& table = LinuxLibraryTable();
-      const bool named = std::any_of(table.begin(), table.end(), [&](const TLinuxLibraryNames& n) {
-        return std::string(n.Windows).size() == file.size() &&
-               std::equal(file.begin(), file.end(), n.Windows,
-                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
-      });
+      const bool named = std::any_of(table.begin(), table.end(),
+                                     [&](const TLinuxLibraryNames& n) { return SameText(file, n.Windows); });
       EXPECT_TRUE(named) << file;
     }
 }
