@@ -50,20 +50,10 @@
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
+#include "platform/QtText.h"
+#include "platform/StringList.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A folder as the settings keep it: with its trailing separator.
 std::string FolderText(const std::filesystem::path& p) {
@@ -86,7 +76,7 @@ QIcon ToolbarIcon(const char* name) {
 }
 
 bool IsRuntimeProgramName(const std::string& programFileName) {
-  std::string name = Lower(files::ExtractFileName(programFileName));
+  std::string name = LowerCase(files::ExtractFileName(programFileName));
   if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
   return name != "korvix40";
 }
@@ -99,7 +89,7 @@ std::string JoinCommandLine(const std::vector<std::string>& args, bool& run) {
     text += a;
   }
   run = false;
-  if (const std::size_t at = Upper(text).find(" /RUN"); at != std::string::npos) {
+  if (const std::size_t at = UpperCase(text).find(" /RUN"); at != std::string::npos) {
     run = true;
     text.erase(at, 5);
   }
@@ -645,7 +635,7 @@ void TForm1::UpdateCaption(const std::string& name) {
   FileName = name;
   globals::ProjectFileName = name;
   std::string caption = "Korvix Tavren 4.0";
-  if (!name.empty()) caption += " - [" + Lower(name) + "]";
+  if (!name.empty()) caption += " - [" + LowerCase(name) + "]";
   setWindowTitle(Q(caption));
 }
 
@@ -658,7 +648,7 @@ void TForm1::ReadHistory() {
 void TForm1::UpdateHistoryMenu() {
   for (int i = 0; i < 4; ++i) {
     const std::string& entry = History[static_cast<std::size_t>(i)];
-    historyActions_[static_cast<std::size_t>(i)]->setText(Q("&" + std::to_string(i + 1) + " " + Lower(entry)));
+    historyActions_[static_cast<std::size_t>(i)]->setText(Q("&" + std::to_string(i + 1) + " " + LowerCase(entry)));
   }
   if (globals::RuntimeMode) return;
   for (int i = 0; i < 4; ++i)
@@ -666,9 +656,9 @@ void TForm1::UpdateHistoryMenu() {
 }
 
 void TForm1::AddToHistory(const std::string& fileName) {
-  if (globals::RuntimeMode || Lower(files::ExtractFileExt(fileName)) != ".prj") return;
+  if (globals::RuntimeMode || LowerCase(files::ExtractFileExt(fileName)) != ".prj") return;
   for (const std::string& entry : History)
-    if (Lower(entry) == Lower(fileName)) return;
+    if (LowerCase(entry) == LowerCase(fileName)) return;
   for (std::size_t i = 3; i > 0; --i) History[i] = History[i - 1];
   History[0] = fileName;
   UpdateHistoryMenu();

@@ -22,6 +22,7 @@
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/StringList.h"
 #include "platform/ui/Modal.h"
 
 namespace {
@@ -34,11 +35,6 @@ void PrepareUpdater(TIUpdater& updater, bool notify) {
   updater.cb_Auto->setVisible(true);
   updater.cb_Auto->setChecked(notify);
   updater.UpdateFileName = kUpdateFileName;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -72,7 +68,7 @@ void TForm1::BuildPartsList(TPlatine& sheet, int indent, std::vector<std::string
   std::set<std::string> listed;
   for (int entry = 0; entry < kPaletteGroupCount; ++entry) {
     const std::string file = PaletteGroupTable()[static_cast<std::size_t>(entry)].FileName;
-    if (!files::FileExists(files::NativePath(LibraryFolder + file)) || !listed.insert(Lower(file)).second) continue;
+    if (!files::FileExists(files::NativePath(LibraryFolder + file)) || !listed.insert(LowerCase(file)).second) continue;
     Bibo->LoadFile(LibraryFolder + file);
     TPartsListGroup& group = catalogue.emplace_back();
     // The menu's "&&" stands for one ampersand.

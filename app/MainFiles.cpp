@@ -18,14 +18,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
+#include "platform/StringList.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The bytes of a file kept in memory until they go to disk as a whole; the
 // records see a file stream (a file's trailers are written).
@@ -202,8 +197,8 @@ bool TForm1::WriteProjectBytes(const std::filesystem::path& path, bool macroMode
 }
 
 bool TForm1::SaveProjectFile(const std::string& fileName) {
-  const bool macroMode = Upper(files::ExtractFileExt(fileName)) == ".MAK";
-  const bool project = Upper(files::ExtractFileExt(fileName)) == ".PRJ";
+  const bool macroMode = UpperCase(files::ExtractFileExt(fileName)) == ".MAK";
+  const bool project = UpperCase(files::ExtractFileExt(fileName)) == ".PRJ";
   if (!macroMode) FrontPanel->ShowDesign(FrontPanel->RootDesign());
   const bool ok = WriteProjectBytes(files::NativePath(fileName), macroMode, true);
   FrontPanel->ShowDesign(CurrentDesign);
@@ -269,7 +264,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
     RootSheet->SetAllSelected(false);
     SheetView->ZoomToObjects(RootSheet.get(), false);
     // Only a project (or the compiled module) becomes the project's name.
-    if (Upper(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) UpdateCaption(fileName);
+    if (UpperCase(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) UpdateCaption(fileName);
     AddToHistory(fileName);
   }
   if (globals::LoadingLibrary) {

@@ -13,13 +13,9 @@
 #include <fstream>
 
 #include "platform/Numeric.h"
+#include "platform/StringList.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Trim(const std::string& s) {
   const std::size_t a = s.find_first_not_of(" \t");
@@ -164,7 +160,7 @@ TUpdateServer BuiltInUpdateServer() { return {}; }
 
 std::optional<TUpdateListing> ParseUpdateListingLine(const std::string& line, const std::string& fileName) {
   if (fileName.empty()) return std::nullopt;
-  const std::size_t at = Lower(line).find(Lower(fileName));
+  const std::size_t at = LowerCase(line).find(LowerCase(fileName));
   if (at == std::string::npos || at < kSizeColumn) return std::nullopt;
   const auto month = TwoDigits(line, 0), day = TwoDigits(line, 3), year = TwoDigits(line, 6);
   if (!month || !day || !year || line[2] != '-' || line[5] != '-') return std::nullopt;
@@ -181,9 +177,9 @@ std::optional<TUpdateListing> ParseUpdateListingLine(const std::string& line, co
 }
 
 std::optional<TUpdateListing> FindUpdateInListing(const std::vector<std::string>& lines, const std::string& fileName) {
-  const std::string name = Lower(fileName);
+  const std::string name = LowerCase(fileName);
   for (const std::string& line : lines)
-    if (!name.empty() && Lower(line).find(name) != std::string::npos) return ParseUpdateListingLine(line, fileName);
+    if (!name.empty() && LowerCase(line).find(name) != std::string::npos) return ParseUpdateListingLine(line, fileName);
   return std::nullopt;
 }
 

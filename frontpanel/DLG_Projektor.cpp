@@ -18,11 +18,10 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string LowerFileName(const std::string& path) {
   std::string name = files::ExtractFileName(path);

@@ -17,13 +17,12 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Dialogs.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
 
 TPinPortDlg* gDialog = nullptr;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string Fixed3(Extended v) {
   char buf[64];

@@ -21,13 +21,12 @@
 #include "hardware/modules/IO_LCD.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
 
 TLCDDlg* gEditor = nullptr;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 template <class W>
 W* At(QWidget* parent, int x, int y, int w, int h) {

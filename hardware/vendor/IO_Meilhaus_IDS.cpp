@@ -16,7 +16,7 @@ using namespace meids;
 
 namespace {
 
-constexpr const char* kCaption = "Meilhaus IDS (meIDSmain.dll)";
+constexpr const char* kMeilhausIDSCaption = "Meilhaus IDS (meIDSmain.dll)";
 constexpr int kHelp = 36018;
 // More than any board offers: what the lists and loops of the dialog take from the library.
 constexpr int kMaxListed = 256;
@@ -191,7 +191,7 @@ void TIDSInterface::StartConfiguration() {
 }
 
 void TIDSInterface::SimStart() {
-  if (Bind(Binding(), kCaption)) StartConfiguration();
+  if (Bind(Binding(), kMeilhausIDSCaption)) StartConfiguration();
   TIOInterface::SimStart();
 }
 
@@ -492,7 +492,7 @@ void TIDSInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   deviceRow_ = subdeviceRow_ = modeRow_ = counterModeRow_ = clockRow_ = nullptr;
   dirRows_.fill(nullptr);
-  if (!Bound() && !Bind(Binding(), kCaption)) return;
+  if (!Bound() && !Bind(Binding(), kMeilhausIDSCaption)) return;
   SetPinPanelPorts(Ports);
   if (TPinPortDlg* pins = PinPortDlg())
     pins->PinEdit->OnConfigure = [this](TPinEdit* edit) {
@@ -561,7 +561,7 @@ void TIDSInterface::setKonfigData() {
 
 int TIDSInterface::ExecuteKonfigDialog() {
   int result = mrCancel;
-  if (Bind(Binding(), kCaption)) {
+  if (Bind(Binding(), kMeilhausIDSCaption)) {
     result = TIOInterface::ExecuteKonfigDialog();
   } else {
     RestoreKonfigData();
