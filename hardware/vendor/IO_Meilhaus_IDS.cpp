@@ -22,7 +22,7 @@ constexpr int kHelp = 36018;
 constexpr int kMaxListed = 256;
 constexpr int kMaxRanges = 64;
 
-bool Bound() { return Binding().Loaded(); }
+bool Bound() { return meids::Binding().Loaded(); }
 
 // The text of the six served subdevice types; nullptr for the others.
 const char* TypeText(I type) {
@@ -191,7 +191,7 @@ void TIDSInterface::StartConfiguration() {
 }
 
 void TIDSInterface::SimStart() {
-  if (Bind(Binding(), kMeilhausIDSCaption)) StartConfiguration();
+  if (Bind(meids::Binding(), kMeilhausIDSCaption)) StartConfiguration();
   TIOInterface::SimStart();
 }
 
@@ -492,7 +492,7 @@ void TIDSInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   deviceRow_ = subdeviceRow_ = modeRow_ = counterModeRow_ = clockRow_ = nullptr;
   dirRows_.fill(nullptr);
-  if (!Bound() && !Bind(Binding(), kMeilhausIDSCaption)) return;
+  if (!Bound() && !Bind(meids::Binding(), kMeilhausIDSCaption)) return;
   SetPinPanelPorts(Ports);
   if (TPinPortDlg* pins = PinPortDlg())
     pins->PinEdit->OnConfigure = [this](TPinEdit* edit) {
@@ -561,7 +561,7 @@ void TIDSInterface::setKonfigData() {
 
 int TIDSInterface::ExecuteKonfigDialog() {
   int result = mrCancel;
-  if (Bind(Binding(), kMeilhausIDSCaption)) {
+  if (Bind(meids::Binding(), kMeilhausIDSCaption)) {
     result = TIOInterface::ExecuteKonfigDialog();
   } else {
     RestoreKonfigData();
