@@ -11,11 +11,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
-
-namespace {
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
+#include "platform/QtText.h"
 
 std::string LowerName(const std::string& text) { return Q(text).toLower().toStdString(); }
 

@@ -16,10 +16,9 @@
 #include "core/PanelServices.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
+#include "platform/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr QColor kEditableColor(0, 128, 0);
 

@@ -16,11 +16,10 @@
 #include "core/Translate.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kTextFilter = "Text (*.txt) |*.TXT";
 

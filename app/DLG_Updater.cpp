@@ -16,10 +16,9 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Locale.h"
+#include "platform/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const QColor kLightGreen(179, 255, 179);
 const QColor kLightRed(255, 128, 128);

@@ -13,10 +13,9 @@
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
+#include "platform/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(std::max(0, n)), c); }
 

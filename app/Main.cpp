@@ -55,11 +55,10 @@
 #include "platform/IniFiles.h"
 #include "platform/ui/QtLanguage.h"
 #include "platform/LocaleFree.h"
+#include "platform/QtText.h"
 #include "platform/StringList.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A folder as the settings keep it: with its trailing separator.
 std::string FolderText(const std::filesystem::path& p) {

@@ -17,14 +17,9 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
+#include "platform/StringList.h"
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The bytes of a file kept in memory until they go to disk as a whole; the
 // records see a file stream (a file's trailers are written).
@@ -213,8 +208,8 @@ bool TForm1::WriteProjectBytes(const std::filesystem::path& path, bool macroMode
 }
 
 bool TForm1::SaveProjectFile(const std::string& fileName) {
-  const bool macroMode = Upper(files::ExtractFileExt(fileName)) == ".MAK";
-  const bool project = Upper(files::ExtractFileExt(fileName)) == ".PRJ";
+  const bool macroMode = UpperCase(files::ExtractFileExt(fileName)) == ".MAK";
+  const bool project = UpperCase(files::ExtractFileExt(fileName)) == ".PRJ";
   if (!macroMode) FrontPanel->ShowDesign(FrontPanel->RootDesign());
   const bool ok = WriteProjectBytes(files::NativePath(fileName), macroMode, true);
   FrontPanel->ShowDesign(CurrentDesign);
@@ -286,7 +281,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   }
   if (ok) {
     // Only a project (or the compiled module) becomes the project's name.
-    if (Upper(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) {
+    if (UpperCase(files::ExtractFileExt(fileName)) == ".PRJ" || CompiledModule) {
       UpdateCaption(fileName);
       SavedProjectHash = ProjectHash();
     }

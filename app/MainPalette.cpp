@@ -30,6 +30,7 @@
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
+#include "platform/QtText.h"
 
 namespace {
 
@@ -49,9 +50,7 @@ const char* const kKindBitmaps[] = {"LED", "GATTER", "ANALOG", "DIVERSES", "HARD
 
 constexpr int kDefaultGroup = 16;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string WithSeparator(std::string folder) {
+std::string WithAnySeparator(std::string folder) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder;
 }
@@ -381,7 +380,7 @@ void TForm1::MakroClick() {
   title->setIconText(title->text());
   title->setIcon(ToolbarIcon("MAKRO"));
   PaletteGroupShown = -1;
-  MacroFolder = WithSeparator(MacroFolder);
+  MacroFolder = WithAnySeparator(MacroFolder);
 
   std::vector<std::string> names;
   std::error_code ec;

@@ -22,7 +22,7 @@ int NetOf(const TBauteilPin& pin) { return pin.Segment ? pin.Segment->NetNumber 
 // often enough for the user, rarely enough not to cost more than the start.
 constexpr std::size_t kEventStride = 256;
 
-std::uint64_t Key(TPoint p) {
+std::uint64_t PlatineRunKey(TPoint p) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.X)) << 32) |
          static_cast<std::uint32_t>(p.Y);
 }
@@ -184,7 +184,7 @@ class TNetBuilder {
         }
       };
       eachEnd([&](TSegment*, TPoint p) {
-        const std::uint64_t key = Key(p);
+        const std::uint64_t key = PlatineRunKey(p);
         std::uint32_t i;
         if (const TEntry* e = Points.Find(key)) {
           i = e->Point;
@@ -259,7 +259,7 @@ class TNetBuilder {
       if (!s->Sheet) continue;
       TPointIndex& index = IndexOf(s->Sheet);
       for (TPoint p : {s->Start(), s->End()}) {
-        const TPointIndex::TEntry* e = index.Points.Find(Key(p));
+        const TPointIndex::TEntry* e = index.Points.Find(PlatineRunKey(p));
         if (!e || index.Visited[e->Point]) continue;
         index.Visited[e->Point] = 1;
         for (std::uint32_t i = index.Begin[e->Point]; i < index.Begin[e->Point + 1]; ++i) {

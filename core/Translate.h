@@ -41,6 +41,8 @@ std::string Translate(std::string_view german);
 
 // One text in German, English and French, in this order.
 using TLanguageTexts = std::array<const char*, 3>;
+// A text that reads the same in every language (a name, a symbol).
+constexpr TLanguageTexts Untranslated(const char* text) { return {text, text, text}; }
 
 // The column of the language in use in a TLanguageTexts; -1 for any other language index.
 int LanguageColumn();

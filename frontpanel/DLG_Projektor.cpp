@@ -19,11 +19,10 @@
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/StringList.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string LowerFileName(const std::string& path) { return LowerCase(files::ExtractFileName(path)); }
 

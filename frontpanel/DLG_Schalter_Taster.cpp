@@ -27,13 +27,12 @@
 #include "frontpanel/IAgaloLED.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 using globals::LanguageIndex;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 template <class W>
 W* At(W* widget, int l, int t, int w, int h) {

@@ -16,11 +16,10 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Locale.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString CssColour(TColor c) {
   return QStringLiteral("#%1%2%3")

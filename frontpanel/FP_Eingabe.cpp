@@ -25,13 +25,10 @@
 #include "platform/Keys.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/QtText.h"
 #include "platform/Streams.h"
 
 namespace {
-
-constexpr std::uint16_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 using inputs::FieldName;
 using inputs::SetFontPixels;

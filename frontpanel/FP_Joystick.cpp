@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr std::uint16_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
 constexpr int kKnobSize = 15;
 // A web-set position is kept this long before auto return may take it back.
 constexpr std::uint32_t kWebHoldMs = 250;

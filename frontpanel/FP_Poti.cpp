@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr std::uint16_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
 // The scale's first tick, pi + 2.4, and the start of the logarithmic-down scale, pi - 2.4.
 constexpr double kScaleStart = 5.5415926535897935, kScaleDownStart = 0.7415926535897932;
 
@@ -37,7 +36,7 @@ const TBitmap& KnobPicture(int index) {
   return pictures[i].Bitmap;
 }
 
-TPoint PointOf(const QPointF& p) { return {static_cast<int>(p.x()), static_cast<int>(p.y())}; }
+TPoint PotiPointOf(const QPointF& p) { return {static_cast<int>(p.x()), static_cast<int>(p.y())}; }
 
 }  // namespace
 
@@ -277,10 +276,10 @@ void TPoti::HotkeyDown(THotkey* hotkey) {
 }
 
 void TPoti::mousePressEvent(QMouseEvent* event) {
-  PotiMouseDown(event->button() == Qt::LeftButton ? 1 : 2, PointOf(event->position()),
-                PointOf(event->globalPosition()));
+  PotiMouseDown(event->button() == Qt::LeftButton ? 1 : 2, PotiPointOf(event->position()),
+                PotiPointOf(event->globalPosition()));
 }
-void TPoti::mouseMoveEvent(QMouseEvent* event) { PotiMouseMove(PointOf(event->position())); }
+void TPoti::mouseMoveEvent(QMouseEvent* event) { PotiMouseMove(PotiPointOf(event->position())); }
 void TPoti::mouseReleaseEvent(QMouseEvent* event) { PotiMouseUp(event->button() == Qt::LeftButton ? 1 : 2); }
 void TPoti::keyPressEvent(QKeyEvent* event) { PotiKeyDown(QtKeyToVirtualKey(event->key())); }
 

@@ -16,10 +16,9 @@
 
 namespace {
 
-constexpr std::uint16_t kSpace = 0x20, kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
 constexpr std::uint32_t kWebPressMs = 250;
 
-int ButtonOf(Qt::MouseButton b) { return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 3; }
+int SchalterButtonOf(Qt::MouseButton b) { return b == Qt::LeftButton ? 1 : b == Qt::RightButton ? 2 : 3; }
 
 }  // namespace
 
@@ -253,8 +252,8 @@ void TSchalter::HotkeyUp(THotkey* hotkey) {
   if (Taster && hotkey->ActionIndex == 1) SetEingeschaltet(false);
 }
 
-void TSchalter::mousePressEvent(QMouseEvent* event) { SchalterMouseDown(ButtonOf(event->button())); }
-void TSchalter::mouseReleaseEvent(QMouseEvent* event) { SchalterMouseUp(ButtonOf(event->button())); }
+void TSchalter::mousePressEvent(QMouseEvent* event) { SchalterMouseDown(SchalterButtonOf(event->button())); }
+void TSchalter::mouseReleaseEvent(QMouseEvent* event) { SchalterMouseUp(SchalterButtonOf(event->button())); }
 void TSchalter::keyPressEvent(QKeyEvent* event) { SchalterKeyDown(QtKeyToVirtualKey(event->key())); }
 void TSchalter::keyReleaseEvent(QKeyEvent* event) {
   if (!event->isAutoRepeat()) SchalterKeyUp(QtKeyToVirtualKey(event->key()));

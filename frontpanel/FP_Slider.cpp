@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint16_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
 constexpr TColor kKnobLight = 0xFFFFFF, kKnobDark = 0x808080;
 
 // The text as a 16-bit value, or false after the error message naming the row.

@@ -20,12 +20,11 @@
 #include "platform/HtmlEscape.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
+#include "platform/QtText.h"
 #include "platform/Streams.h"
 #include "platform/ui/Beep.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A text area without frame, filling the element inside its bevels.
 QPlainTextEdit* NewTextArea(QWidget* parent) {

@@ -151,7 +151,7 @@ std::string SettingsFilter() {
   return ByLanguage("Einstellungen (*.EST)|*.EST", "Settings (*.EST)|*.EST", "Réglages (*.EST)|*.EST");
 }
 
-int Rnd(double v) { return static_cast<int>(std::nearbyint(v)); }
+int FrontPanelRnd(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 }  // namespace
 
@@ -1131,37 +1131,38 @@ void TFrontplatte::RenderPrintout(TCanvas& canvas, int pageWidth, int pageHeight
   const double s = std::min(pageWidth / w, pageHeight / h) * static_cast<double>(PrintScale);
   double x0 = PrintOffsetX, y0 = PrintOffsetY;
   if (preview) {
-    x0 = Rnd(PreviewOffsetX / s);
-    y0 = Rnd(PreviewOffsetY / s);
+    x0 = FrontPanelRnd(PreviewOffsetX / s);
+    y0 = FrontPanelRnd(PreviewOffsetY / s);
     canvas.Pen.Color = clr::White;
     canvas.Brush.Color = clr::White;
     canvas.Brush.Style = bsSolid;
     canvas.FillRect({0, 0, pageWidth, pageHeight});
     if (Centred) {
-      x0 = Rnd(pageWidth / 2.0 / s - W / 2);
-      y0 = Rnd(pageHeight / 2.0 / s - H / 2);
-      PreviewOffsetX = Rnd(x0 * s);
-      PreviewOffsetY = Rnd(y0 * s);
+      x0 = FrontPanelRnd(pageWidth / 2.0 / s - W / 2);
+      y0 = FrontPanelRnd(pageHeight / 2.0 / s - H / 2);
+      PreviewOffsetX = FrontPanelRnd(x0 * s);
+      PreviewOffsetY = FrontPanelRnd(y0 * s);
     }
     PrintOffsetX = static_cast<int>(x0);
     PrintOffsetY = static_cast<int>(y0);
   }
-  const int left = Rnd(x0 * s), top = Rnd(y0 * s);
-  canvas.StretchDraw({left, top, left + Rnd(W * s), top + Rnd(H * s)}, image);
+  const int left = FrontPanelRnd(x0 * s), top = FrontPanelRnd(y0 * s);
+  canvas.StretchDraw({left, top, left + FrontPanelRnd(W * s), top + FrontPanelRnd(H * s)}, image);
   canvas.Brush.Style = bsClear;
   canvas.Font.Name = "Arial";
   canvas.Font.Color = clr::Black;
   canvas.Font.Style = fsBold;
-  canvas.Font.Height = Rnd(20 * s);
+  canvas.Font.Height = FrontPanelRnd(20 * s);
   if (!Headline.empty()) {
     const int tw = canvas.TextWidth(Headline), th = canvas.TextHeight(Headline);
-    canvas.TextOut(Rnd(W * s / 2 - tw / 2.0 + x0 * s), Rnd(y0 * s - 3.0 * th / 2), Headline);
+    canvas.TextOut(FrontPanelRnd(W * s / 2 - tw / 2.0 + x0 * s), FrontPanelRnd(y0 * s - 3.0 * th / 2), Headline);
   }
   canvas.Font.Style = 0;
-  canvas.Font.Height = Rnd(12 * s);
+  canvas.Font.Height = FrontPanelRnd(12 * s);
   const int lineHeight = canvas.TextHeight("Ag");
   for (std::size_t i = 0; i < Comments.size(); ++i)
-    canvas.TextOut(Rnd(x0 * s), Rnd((H + y0) * s + static_cast<double>(i + 1) * lineHeight), Comments[i]);
+    canvas.TextOut(FrontPanelRnd(x0 * s), FrontPanelRnd((H + y0) * s + static_cast<double>(i + 1) * lineHeight),
+                   Comments[i]);
 }
 
 bool TFrontplatte::PrintDirect(const TBitmap& image) {

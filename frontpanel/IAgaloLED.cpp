@@ -11,18 +11,14 @@
 #include <numbers>
 
 #include "platform/Graphics.h"
+#include "platform/GraphicsQt.h"
 #include "platform/Numeric.h"
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-int Rnd(double v) { return static_cast<int>(DelphiRound(v)); }
-
-QColor ToQColor(TColor c) {
-  const TColor rgb = ColorToRGB(c);
-  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
+int IAgaloLEDRnd(double v) { return static_cast<int>(DelphiRound(v)); }
 
 TColor LightenColor32(TColor c) {
   auto up = [](int v) { return v < 224 ? v + 32 : 255; };
@@ -71,7 +67,7 @@ QPolygon Quad(const TIAglPoly& a, const TIAglPoly& b, std::size_t i) {
 int EdgeAngle(const TIAglPoly& poly, std::size_t i) {
   const QPoint a = poly[i], b = poly[(i + 1) % poly.size()];
   const int dx = b.x() - a.x(), dy = a.y() - b.y();
-  if (dx != 0) return Rnd(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 1800 / kPi);
+  if (dx != 0) return IAgaloLEDRnd(std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 1800 / kPi);
   if (dy > 0) return 900;
   if (dy < 0) return -900;
   return 0;
@@ -101,7 +97,8 @@ class THaloWidget : public QWidget {
       const double ny = 2.0 * y / bh - 1;
       for (int x = 0; x < bw; ++x) {
         const double nx = 2.0 * x / bw - 1;
-        const int g = std::clamp(Rnd((255 - 255 * std::sqrt(nx * nx + ny * ny)) * light_.GaloIntensity() / 10), 0, 255);
+        const int g =
+            std::clamp(IAgaloLEDRnd((255 - 255 * std::sqrt(nx * nx + ny * ny)) * light_.GaloIntensity() / 10), 0, 255);
         const int r = g * cr / 255, gr = g * cg / 255, b = g * cb / 255;
         line[x] = qRgba(r, gr, b, std::max({r, gr, b}));
       }
@@ -334,8 +331,8 @@ void TIAgaloLED::FitToRotation() {
   const double a = angle_ * kPi / 1800;
   const int o = RingWidth();
   const double w = 2 * o + ledWidth_, h = 2 * o + ledHeight_;
-  fittedWidth_ = Rnd(std::fabs(std::cos(a) * w) + std::fabs(std::sin(a) * h));
-  fittedHeight_ = Rnd(std::fabs(std::sin(a) * w) + std::fabs(std::cos(a) * h));
+  fittedWidth_ = IAgaloLEDRnd(std::fabs(std::cos(a) * w) + std::fabs(std::sin(a) * h));
+  fittedHeight_ = IAgaloLEDRnd(std::fabs(std::sin(a) * w) + std::fabs(std::cos(a) * h));
   Geometry(x(), y(), fittedWidth_, fittedHeight_);
   BuildOutlines();
 }
@@ -414,7 +411,7 @@ void TIAgaloLED::BuildOutlines() {
       const double x = cx + ca * (p.x() - bx) + sa * (p.y() - by);
       const double y = cy - sa * (p.x() - bx) + ca * (p.y() - by);
       realPolys_[k][i] = QPointF(x, y);
-      polys_[k][i] = QPoint(Rnd(x), Rnd(y));
+      polys_[k][i] = QPoint(IAgaloLEDRnd(x), IAgaloLEDRnd(y));
     }
   }
   setMask(QRegion(QPolygon(QList<QPoint>(polys_[3].begin(), polys_[3].end())), Qt::OddEvenFill));
@@ -459,7 +456,7 @@ void TIAgaloLED::RenderImage(QImage& image, bool on) {
   for (int y = 0; y < hc; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < wc; ++x) {
-      int s = divisor == 0 ? 0 : Rnd(255 - k * (std::fabs(x - wc / 2.0) + std::fabs(y - hc / 2.0)) / divisor);
+      int s = divisor == 0 ? 0 : IAgaloLEDRnd(255 - k * (std::fabs(x - wc / 2.0) + std::fabs(y - hc / 2.0)) / divisor);
       s = std::clamp(s + 15 - noise_(3 * plasticDepth_), 0, 255);
       if (substance) {
         const QRgb p = line[x];

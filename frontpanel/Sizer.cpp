@@ -13,7 +13,7 @@
 
 namespace {
 
-int Rnd(Extended v) { return static_cast<int>(DelphiRound(v)); }
+int SizerRnd(Extended v) { return static_cast<int>(DelphiRound(v)); }
 
 // Which edges a handle moves.
 struct THandleEdges {
@@ -112,53 +112,53 @@ TRect TSizer::ComputeBand(TPoint p, bool shiftSnap) const {
       case 1:
         if (!vertical) {
           b.Left = dx + 5;
-          b.Top = h - Rnd((w - b.Left - F - 5) / r) - F - 5;
+          b.Top = h - SizerRnd((w - b.Left - F - 5) / r) - F - 5;
         } else {
           b.Top = dy + 5;
-          b.Left = w - Rnd(r * (h - b.Top - F - 5)) - F - 5;
+          b.Left = w - SizerRnd(r * (h - b.Top - F - 5)) - F - 5;
         }
         break;
       case 2:
         b.Left = dx + 5;
-        b.Bottom = Rnd((b.Right - b.Left - F) / r) + F + 5;
+        b.Bottom = SizerRnd((b.Right - b.Left - F) / r) + F + 5;
         break;
       case 3:
         if (!vertical) {
           b.Left = dx + 5;
-          b.Bottom = Rnd((b.Right - b.Left - F) / r) + F + 5;
+          b.Bottom = SizerRnd((b.Right - b.Left - F) / r) + F + 5;
         } else {
           b.Bottom = dy + h - 5;
-          b.Left = w - Rnd(r * (b.Bottom - F - 5)) - F - 5;
+          b.Left = w - SizerRnd(r * (b.Bottom - F - 5)) - F - 5;
         }
         break;
       case 4:
         b.Top = dy + 5;
-        b.Right = Rnd(r * (h - b.Top - F - 5)) + F + 5;
+        b.Right = SizerRnd(r * (h - b.Top - F - 5)) + F + 5;
         break;
       case 5:
         b.Bottom = dy + h - 5;
-        b.Right = Rnd(r * (b.Bottom - F - 5)) + F + 5;
+        b.Right = SizerRnd(r * (b.Bottom - F - 5)) + F + 5;
         break;
       case 6:
         b.Right = dx + w - 5;
-        b.Bottom = Rnd((b.Right - F - 5) / r) + F + 5;
+        b.Bottom = SizerRnd((b.Right - F - 5) / r) + F + 5;
         break;
       case 7:
         if (!vertical) {
           b.Right = dx + w - 5;
-          b.Top = h - Rnd((b.Right - F - 5) / r) - F - 5;
+          b.Top = h - SizerRnd((b.Right - F - 5) / r) - F - 5;
         } else {
           b.Top = dy + 5;
-          b.Right = Rnd(r * (h - b.Top - F - 5)) + F + 5;
+          b.Right = SizerRnd(r * (h - b.Top - F - 5)) + F + 5;
         }
         break;
       case 8:
         if (!vertical) {
           b.Right = dx + w - 5;
-          b.Bottom = Rnd((b.Right - F - 5) / r) + F + 5;
+          b.Bottom = SizerRnd((b.Right - F - 5) / r) + F + 5;
         } else {
           b.Bottom = dy + h - 5;
-          b.Right = Rnd(r * (b.Bottom - F - 5)) + F + 5;
+          b.Right = SizerRnd(r * (b.Bottom - F - 5)) + F + 5;
         }
         break;
     }
@@ -176,24 +176,16 @@ TRect TSizer::ComputeBand(TPoint p, bool shiftSnap) const {
   if (r > 0) {
     switch (handle) {
       case 2:
-      case 6:
-        d.Bottom = Rnd((d.Right - d.Left) / r) + d.Top;
-        break;
+      case 6: d.Bottom = SizerRnd((d.Right - d.Left) / r) + d.Top; break;
       case 4:
-      case 5:
-        d.Right = Rnd((d.Bottom - d.Top) * r) + d.Left;
-        break;
+      case 5: d.Right = SizerRnd((d.Bottom - d.Top) * r) + d.Left; break;
       default:
         if (std::abs(dx) > std::abs(dy)) {
-          if (handle == 1 || handle == 7)
-            d.Top = d.Bottom - Rnd((d.Right - d.Left) / r);
-          else
-            d.Bottom = Rnd((d.Right - d.Left) / r) + d.Top;
+          if (handle == 1 || handle == 7) d.Top = d.Bottom - SizerRnd((d.Right - d.Left) / r);
+          else d.Bottom = SizerRnd((d.Right - d.Left) / r) + d.Top;
         } else {
-          if (handle == 1 || handle == 3)
-            d.Left = d.Right - Rnd((d.Bottom - d.Top) * r);
-          else
-            d.Right = Rnd((d.Bottom - d.Top) * r) + d.Left;
+          if (handle == 1 || handle == 3) d.Left = d.Right - SizerRnd((d.Bottom - d.Top) * r);
+          else d.Right = SizerRnd((d.Bottom - d.Top) * r) + d.Left;
         }
     }
   }
@@ -367,16 +359,16 @@ void TSizer::paintEvent(QPaintEvent*) {
 }
 
 namespace {
-TPoint At(QMouseEvent* e) { return {e->position().toPoint().x(), e->position().toPoint().y()}; }
+TPoint SizerAt(QMouseEvent* e) { return {e->position().toPoint().x(), e->position().toPoint().y()}; }
 }  // namespace
 
-void TSizer::mousePressEvent(QMouseEvent* e) { SizerMouseDown(e->button(), e->modifiers(), At(e)); }
-void TSizer::mouseMoveEvent(QMouseEvent* e) { SizerMouseMove(e->buttons(), e->modifiers(), At(e)); }
-void TSizer::mouseReleaseEvent(QMouseEvent* e) { SizerMouseUp(e->button(), At(e)); }
+void TSizer::mousePressEvent(QMouseEvent* e) { SizerMouseDown(e->button(), e->modifiers(), SizerAt(e)); }
+void TSizer::mouseMoveEvent(QMouseEvent* e) { SizerMouseMove(e->buttons(), e->modifiers(), SizerAt(e)); }
+void TSizer::mouseReleaseEvent(QMouseEvent* e) { SizerMouseUp(e->button(), SizerAt(e)); }
 void TSizer::mouseDoubleClickEvent(QMouseEvent* e) {
   // The second press of a double-click: the dialog, and no move from that press.
   SizerDblClick();
-  SizerMouseDown(e->button(), e->modifiers(), At(e));
+  SizerMouseDown(e->button(), e->modifiers(), SizerAt(e));
 }
 
 // ---- hint box ----

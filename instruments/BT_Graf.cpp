@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 18065;
+constexpr int kGrafHelpContext = 18065;
 constexpr int kRecIn = 0, kStpIn = 1, kFirstChannelIn = 2, kPlyIn = 6;
 constexpr int kRecOut = 0, kPlyOut = 1;
 // Channel c plays back on output 5 - c.
@@ -42,7 +42,7 @@ void TBTGraf::Init() {
   SetOutputCount(0);
   Prefix = "YT";
   PanelElementClass = "TFPGraf";
-  HelpContext = kHelpContext;
+  HelpContext = kGrafHelpContext;
   HasProperties = true;
   TimerService = false;
 }
@@ -274,7 +274,7 @@ void TBTGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
 int TBTGraf::EditProperties() {
   TDefault_Dlg& dlg = Default_Dlg();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = kHelpContext;
+  dlg.HelpContext = kGrafHelpContext;
   std::string caption = GetCaption();
   bool allow = AllowPlayback;
   dlg.PropScrollbox->AddCaption(Translate("Optionen"));

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kHelpContext = 18075;
-constexpr int kInA = 0, kInB = 1, kInTrg = 2;
+constexpr int kScopeHelpContext = 18075;
+constexpr int kInA = 0, kInB = 1, kScopeInTrg = 2;
 
 // Values beyond single precision become infinities, which the drawing clamps.
 float ToSingle(Extended v) {
@@ -39,7 +39,7 @@ void TBT_Scope::Init() {
   SetOutputCount(0);
   Prefix = "SCP";
   PanelElementClass = "TFP_Scope";
-  HelpContext = kHelpContext;
+  HelpContext = kScopeHelpContext;
 }
 
 std::string TBT_Scope::GetTypeName() const {
@@ -76,7 +76,7 @@ void TBT_Scope::Calculate() {
     if (source == 1) {
       start = w->ManualTrigger;
     } else if (source >= 2 && source <= 4) {
-      const Extended s = source == 2 ? a : source == 3 ? b : GetInputValue(kInTrg);
+      const Extended s = source == 2 ? a : source == 3 ? b : GetInputValue(kScopeInTrg);
       const Extended level = w->TriggerLevel();
       // A NaN compares false either way: it never fires, nor does the value after it.
       start = w->TriggerPositiv() ? s >= level && PreviousTrigger < level : s <= level && PreviousTrigger >= level;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 18081;
+constexpr int kStiftplotterHelpContext = 18081;
 enum : int { inX, inY, inOX, inOY, inRX, inRY, inDU, inPW, inR, inG, inB, inFAD, inCRS, inRST, kInputs };
 
 // `v` limited to lo..hi and rounded; no number gives 0.
@@ -33,7 +33,7 @@ void TBTStiftplotter::Init() {
   SetOutputCount(0);
   Prefix = "PLOT";
   PanelElementClass = "TStiftplotter";
-  HelpContext = kHelpContext;
+  HelpContext = kStiftplotterHelpContext;
   TimerService = true;
 }
 

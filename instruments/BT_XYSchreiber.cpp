@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 18070;
+constexpr int kXYSchreiberHelpContext = 18070;
 constexpr int kXIn = 0, kYIn = 1, kAddIn = 2, kRstIn = 3;
 
 }  // namespace
@@ -25,7 +25,7 @@ void TBTXY::Init() {
   SetOutputCount(0);
   Prefix = "XY";
   PanelElementClass = "TFPXY";
-  HelpContext = kHelpContext;
+  HelpContext = kXYSchreiberHelpContext;
   TimerService = true;
 }
 

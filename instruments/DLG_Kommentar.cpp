@@ -16,11 +16,8 @@
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Locale.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
-
-namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 std::optional<double> ParseFloatStrict(const std::string& text) {
   std::string t = QString::fromStdString(text).trimmed().toStdString();

@@ -28,6 +28,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/QtText.h"
 
 namespace {
 
@@ -128,8 +129,6 @@ const TWebButton kWebButtons[] = {
     {14, &TYT_Control::sb_ZoomXPlus}, {15, &TYT_Control::sb_ZoomXMinus},
 };
 constexpr int kToggleAction = 16;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The toggle button's two glyphs: 0 an arrow up (bar hidden), 1 an arrow down (bar shown).
 QPixmap ToggleGlyph(bool down) {

@@ -13,8 +13,8 @@
 #include "core/Hotkey.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -22,6 +22,7 @@
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/QtText.h"
 
 namespace {
 
@@ -50,8 +51,6 @@ class TPlotterCursor : public QWidget {
 };
 
 TPlotterCursor& CursorOf(QWidget* w) { return *static_cast<TPlotterCursor*>(w); }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string LabelText(Extended v, const std::string& unit) { return GeneralValueText(v, 15) + unit; }
 

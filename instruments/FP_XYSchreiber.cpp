@@ -20,10 +20,11 @@
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/QtText.h"
 
 namespace {
 
-enum : int { tagReset = 1, tagPrint = 2, tagClipboard = 3, tagProperties = 4 };
+enum : int { tagXYReset = 1, tagXYPrint = 2, tagXYClipboard = 3, tagXYProperties = 4 };
 
 // The round marker at the inputs' position.
 class TXYMarker : public QWidget {
@@ -44,15 +45,13 @@ class TXYMarker : public QWidget {
 };
 
 // A unit keeps at most 10 characters, as its short string does.
-std::string Truncated(std::string s) {
+std::string XYSchreiberTruncated(std::string s) {
   s.resize(Utf8Advance(s, 0, 10));
   return s;
 }
 
 // What a 6-byte real keeps of a value.
 double AsReal48(Extended v) { return static_cast<double>(Real48FromBytes(Real48ToBytes(v))); }
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -64,12 +63,12 @@ TFPXY::TFPXY() {
   const auto item = [this](const std::string& caption, int tag) {
     QObject::connect(PopupMenu->addAction(Q(caption)), &QAction::triggered, this, [this, tag] { Command(tag); });
   };
-  item("Reset", tagReset);
+  item("Reset", tagXYReset);
   PopupMenu->addSeparator();
-  item(Translate("Eigenschaften") + "...", tagProperties);
+  item(Translate("Eigenschaften") + "...", tagXYProperties);
   PopupMenu->addSeparator();
-  item(ByLanguage("Drucken...", "Print...", "Imprimer..."), tagPrint);
-  item(ByLanguage("Zwischenablage", "Clipboard", "Presse-papiers"), tagClipboard);
+  item(ByLanguage("Drucken...", "Print...", "Imprimer..."), tagXYPrint);
+  item(ByLanguage("Zwischenablage", "Clipboard", "Presse-papiers"), tagXYClipboard);
 
   BevelOuter = panel::bvLowered;
   BevelWidth = 1;
@@ -191,10 +190,10 @@ void TFPXY::MoveMarker(double x, double y) {
 
 void TFPXY::Command(int tag) {
   switch (tag) {
-    case tagReset: Clear(); break;
-    case tagPrint: Graf->ShowPrintPreview(); break;
-    case tagClipboard: Graf->CopyToClipboard(); break;
-    case tagProperties: EditProperties(); break;
+    case tagXYReset: Clear(); break;
+    case tagXYPrint: Graf->ShowPrintPreview(); break;
+    case tagXYClipboard: Graf->CopyToClipboard(); break;
+    case tagXYProperties: EditProperties(); break;
     default: break;
   }
 }
@@ -244,8 +243,8 @@ int TFPXY::EditProperties() {
   p.AddEdit(Translate("Hinweistext"), hint, 0, 140);
   const int result = Default_Dlg().ShowModal();
   if (result != mrOk) return result;
-  XUnit = Truncated(xunit);
-  YUnit = Truncated(yunit);
+  XUnit = XYSchreiberTruncated(xunit);
+  YUnit = XYSchreiberTruncated(yunit);
   XLow = AsReal48(TextToFloat(xlo));
   XHigh = AsReal48(TextToFloat(xhi));
   YLow = AsReal48(TextToFloat(ylo));
@@ -285,10 +284,10 @@ void TFPXY::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   const int height = r.ReadRawInt16();
   YLow = static_cast<double>(r.ReadRawReal48());
   YHigh = static_cast<double>(r.ReadRawReal48());
-  YUnit = Truncated(r.ReadShortString(10));
+  YUnit = XYSchreiberTruncated(r.ReadShortString(10));
   XLow = static_cast<double>(r.ReadRawReal48());
   XHigh = static_cast<double>(r.ReadRawReal48());
-  XUnit = Truncated(r.ReadShortString(10));
+  XUnit = XYSchreiberTruncated(r.ReadShortString(10));
   SetBounds(Left, Top, std::clamp(width, kMinWidth, kMaxSize), std::clamp(height, kMinHeight, kMaxSize));
   if (version > 39) {
     Graf->Raster->GridColor = r.ReadInteger();
@@ -321,10 +320,10 @@ bool TFPXY::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) 
   };
   limit("yRangeLow", YLow);
   limit("yRangeHigh", YHigh);
-  YUnit = Truncated(ini.ReadString(s, "yRangeUnit", YUnit));
+  YUnit = XYSchreiberTruncated(ini.ReadString(s, "yRangeUnit", YUnit));
   limit("xRangeLow", XLow);
   limit("xRangeHigh", XHigh);
-  XUnit = Truncated(ini.ReadString(s, "xRangeUnit", XUnit));
+  XUnit = XYSchreiberTruncated(ini.ReadString(s, "xRangeUnit", XUnit));
   ApplyLimits();
   return true;
 }

@@ -35,7 +35,7 @@ TPoint TextExtent(const TFont& font, const std::string& text) {
 
 TColor Ink(TColor c, bool blackAndWhite) { return blackAndWhite ? clr::Black : c; }
 
-int Scaled(double v) { return static_cast<int>(DelphiRound(v)); }
+int GrafPartsScaled(double v) { return static_cast<int>(DelphiRound(v)); }
 
 }  // namespace
 
@@ -311,7 +311,7 @@ void TRaster::Paint(TCanvas& canvas, const TRect& dirty) {
 
 void TRaster::PrintTo(TCanvas& canvas, double s, bool bw, bool background) const {
   const int w = width(), h = height();
-  const int sw = Scaled(w * s), sh = Scaled(h * s);
+  const int sw = GrafPartsScaled(w * s), sh = GrafPartsScaled(h * s);
   const double xr = static_cast<double>(XMax - XMin), yr = static_cast<double>(YMax - YMin);
   const double xmin = static_cast<double>(XMin), ymin = static_cast<double>(YMin);
   const auto px = [&](double x) { return grafmap::RoundPixel((w - 1) / xr * (x - xmin) * s, grafmap::kOffscreenX); };
@@ -345,7 +345,7 @@ void TRaster::PrintTo(TCanvas& canvas, double s, bool bw, bool background) const
   for (const TKommentar* k : Comments) {
     if (!(k->AnchorX > XMin && k->AnchorX < XMax && k->AnchorY > YMin && k->AnchorY < YMax)) continue;
     TFont font = k->Font;
-    font.Height = Scaled(font.Height * s);
+    font.Height = GrafPartsScaled(font.Height * s);
     font.Color = Ink(font.Color, bw);
     canvas.Font = font;
     const int tw = canvas.TextWidth(k->Caption), th = canvas.TextHeight(k->Caption);
@@ -470,8 +470,8 @@ void TXScale::Paint(TCanvas& canvas, const TRect&) {
 
 void TXScale::PrintTo(TCanvas& canvas, double s, bool bw) const {
   const int w = width();
-  const int sw = Scaled(w * s);
-  canvas.Font = Arial(Scaled(11 * s), 0, Ink(TextColor, bw));
+  const int sw = GrafPartsScaled(w * s);
+  canvas.Font = Arial(GrafPartsScaled(11 * s), 0, Ink(TextColor, bw));
   canvas.Brush = {clr::White, bsClear};
   canvas.Pen = {Ink(TextColor, bw), 1};
   const auto mode = static_cast<TTimeMode>(TimeMode);
@@ -479,14 +479,15 @@ void TXScale::PrintTo(TCanvas& canvas, double s, bool bw) const {
     const int px = grafmap::RoundPixel(((t - XMin) * (w - 1) / (XMax - XMin) - 1) * s, grafmap::kOffscreenX);
     if (px == grafmap::kOffscreenX) continue;
     canvas.MoveTo(px, 0);
-    canvas.LineTo(px, Scaled(2 * s));
+    canvas.LineTo(px, GrafPartsScaled(2 * s));
     const std::string label = graftext::XLabel(mode, t, XMin, XMax, StartTime);
     const int tw = canvas.TextWidth(label);
     if (px - tw / 2 < 0 || px - tw / 2 + tw > sw) continue;
-    canvas.TextOut(px - tw / 2, Scaled(2 * s), label);
+    canvas.TextOut(px - tw / 2, GrafPartsScaled(2 * s), label);
     const std::string date = graftext::XDateLabel(mode, t, StartTime);
     const int dw = canvas.TextWidth(date);
-    if (!date.empty() && px - dw / 2 >= 0 && px - dw / 2 + dw <= sw) canvas.TextOut(px - dw / 2, Scaled(15 * s), date);
+    if (!date.empty() && px - dw / 2 >= 0 && px - dw / 2 + dw <= sw)
+      canvas.TextOut(px - dw / 2, GrafPartsScaled(15 * s), date);
   }
 }
 
@@ -528,15 +529,15 @@ void TYScale::PrintTo(TCanvas& canvas, double s, bool bw, bool background) const
   const double sw = width() * s;
   if (background && !bw) {
     canvas.Brush = {BackgroundColor, bsSolid};
-    canvas.FillRect(TRect(0, 0, Scaled(sw), Scaled(h * s)));
+    canvas.FillRect(TRect(0, 0, GrafPartsScaled(sw), GrafPartsScaled(h * s)));
   }
-  canvas.Font = Arial(Scaled(10 * s), 0, Ink(TextColor, bw));
+  canvas.Font = Arial(GrafPartsScaled(10 * s), 0, Ink(TextColor, bw));
   canvas.Brush = {clr::White, bsClear};
   for (double t : Ticks()) {
     const double py = (h - 25) * s - (t - YMin) * (h - 25) * s / (YMax - YMin);
     if (!(py > 8) || !(std::fabs(py) < grafmap::kPixelLimit)) continue;
     const std::string label = graftext::Number(t);
-    canvas.TextOut(Scaled(sw - s - canvas.TextWidth(label)), Scaled(py - 4 * s), label);
+    canvas.TextOut(GrafPartsScaled(sw - s - canvas.TextWidth(label)), GrafPartsScaled(py - 4 * s), label);
   }
 }
 
@@ -594,8 +595,8 @@ void TKurve::Paint(TCanvas& canvas, const TRect& dirty) {
 void TKurve::PrintTo(TCanvas& canvas, double s, bool bw) const {
   if (!Samples || DisplayList.size() <= 1) return;
   const int w = width(), h = height();
-  canvas.SetClipRect(TRect(0, 0, Scaled(w * s), Scaled(h * s)));
-  canvas.Pen = {Ink(Color, bw), Scaled((PenWidth + 1) * s)};
+  canvas.SetClipRect(TRect(0, 0, GrafPartsScaled(w * s), GrafPartsScaled(h * s)));
+  canvas.Pen = {Ink(Color, bw), GrafPartsScaled((PenWidth + 1) * s)};
   const auto map = [&](const TSamplePoint& p) {
     return TPoint(grafmap::RoundPixel(((p.Time - XMin) * (w - 1) / (XMax - XMin) - 1) * s, grafmap::kOffscreenX),
                   grafmap::RoundPixel((h - 1 - (p.Value - YMin) * (h - 1) / (YMax - YMin)) * s, grafmap::kOffscreenY));

@@ -17,14 +17,12 @@
 #include "instruments/FP_Analyser.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
+#include "platform/QtText.h"
 
 namespace {
 
 using namespace instrument;
-
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor PlainQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 // A widget that paints through its owner: the progress bar, the cursor overlay.
 class TPaintArea : public QWidget {
@@ -135,7 +133,7 @@ TLabel_D::TLabel_D(QWidget* parent) : QLabel(parent) {
 void TLabel_D::SetFontColor(TColor color) {
   FontColor = color;
   QPalette p = palette();
-  p.setColor(QPalette::WindowText, ToQColor(color));
+  p.setColor(QPalette::WindowText, PlainQColor(color));
   setPalette(p);
 }
 

@@ -17,16 +17,15 @@
 #include "instruments/FP_Scope.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Numeric.h"
+#include "platform/QtText.h"
 
 namespace {
 
 using namespace instrument;
 
-constexpr int kHelpContext = 18075;
+constexpr int kOscillographHelpContext = 18075;
 constexpr TColor kGridMiddle = 0xC0C0C0;
 constexpr TColor kGrid = 0x808080;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TOscillograph* MakeScopeWindow() { return new TOscillograph(); }
 
@@ -176,7 +175,7 @@ void TOscillograph::TriggerComboChange() { SetTriggerIndex(TriggerCombo->current
 void TOscillograph::SchwelleBtnClick() {
   TDefault_Dlg& dlg = Default_Dlg();
   dlg.SetCaption("Trigger");
-  dlg.HelpContext = kHelpContext;
+  dlg.HelpContext = kOscillographHelpContext;
   std::string text = ValueToStr(Level);
   dlg.PropScrollbox->AddEdit(Translate("Schwelle"), text, 0, 64);
   if (dlg.ShowModal() == 1) Level = StrToLogicValue(text);

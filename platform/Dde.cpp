@@ -22,7 +22,9 @@ namespace {
 
 constexpr int kLinkWaitMs = 250;
 
-std::string Lower(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toLower().toStdString(); }
+std::string UnicodeLower(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toLower().toStdString();
+}
 
 void Send(QLocalSocket* socket, const std::string& line) {
   if (socket) socket->write(line.data(), static_cast<qint64>(line.size()));
@@ -93,14 +95,14 @@ bool PeerRequest(TPeer& peer, const dde::TLine& line) {
       Send(peer.Socket, "NAK\n");
       return true;
     }
-    peer.Advised.insert(Lower(f[0]));
+    peer.Advised.insert(UnicodeLower(f[0]));
     Send(peer.Socket, "ACK\n");
     if (const TDdeServerItem* item = peer.Server->FindItem(f[0]))
       Send(peer.Socket, dde::MakeLine("DATA", {item->Name(), item->Text()}));
     return true;
   }
   if (line.Word == "UNADVISE" && f.size() == 1) {
-    peer.Advised.erase(Lower(f[0]));
+    peer.Advised.erase(UnicodeLower(f[0]));
     return true;
   }
   if (line.Word == "POKE" && f.size() == 2) {
@@ -216,7 +218,7 @@ std::filesystem::path SocketFolder() {
   return std::filesystem::path("/tmp") / ("korvix-dde-" + std::to_string(::getuid()));
 }
 
-std::filesystem::path SocketPath(const std::string& service) { return SocketFolder() / Lower(service); }
+std::filesystem::path SocketPath(const std::string& service) { return SocketFolder() / UnicodeLower(service); }
 
 bool Listening() {
   const TBus& bus = Bus();
@@ -263,7 +265,7 @@ struct TDdeBusAccess {
 
   static void Notify(const TDdeServerConv& server, const std::string& item, const std::string& text) {
     TBus& bus = Bus();
-    const std::string key = Lower(item);
+    const std::string key = UnicodeLower(item);
     for (const auto& [id, conv] : bus.Clients)
       if (conv->link_ && conv->link_->Server == &server && conv->link_->Advised.count(key)) PostData(*conv, item, text);
     for (const auto& peer : bus.Peers)
@@ -429,7 +431,7 @@ void TDdeClientConv::LinkEnded() {
 
 void TDdeClientConv::Advise(const std::string& item) {
   if (!link_ || item.empty()) return;
-  const std::string key = Lower(item);
+  const std::string key = UnicodeLower(item);
   if (link_->Server) {
     link_->Advised.insert(key);
     if (const TDdeServerItem* it = link_->Server->FindItem(item)) TDdeBusAccess::PostData(*this, it->Name(), it->Text());
@@ -443,7 +445,7 @@ void TDdeClientConv::Unadvise(const std::string& item) {
   if (!link_ || item.empty()) return;
   for (const TDdeClientItem* other : items_)
     if (dde::SameName(other->item_, item)) return;  // another item still follows it
-  if (link_->Advised.erase(Lower(item)) && link_->Socket) Send(link_->Socket, dde::MakeLine("UNADVISE", {item}));
+  if (link_->Advised.erase(UnicodeLower(item)) && link_->Socket) Send(link_->Socket, dde::MakeLine("UNADVISE", {item}));
 }
 
 void TDdeClientConv::Receive(const std::string& item, const std::string& text) {

@@ -12,7 +12,7 @@ class TNoDeviceIo : public IDeviceIo {
   void Close(int) override {}
 };
 
-IDeviceIo* gBackend = nullptr;
+IDeviceIo* gDeviceIo = nullptr;
 
 }  // namespace
 
@@ -21,10 +21,10 @@ IDeviceIo& NoDeviceIo() {
   return backend;
 }
 
-IDeviceIo& DeviceIo() { return gBackend ? *gBackend : NoDeviceIo(); }
+IDeviceIo& DeviceIo() { return gDeviceIo ? *gDeviceIo : NoDeviceIo(); }
 
 IDeviceIo* SetDeviceIo(IDeviceIo* backend) {
-  IDeviceIo* old = gBackend;
-  gBackend = backend;
+  IDeviceIo* old = gDeviceIo;
+  gDeviceIo = backend;
   return old;
 }

@@ -138,7 +138,7 @@ class THidapiBackend : public IHidBackend {
   int state_ = 0;
 };
 
-IHidBackend* gBackend = nullptr;
+IHidBackend* gHidBackend = nullptr;
 
 }  // namespace
 
@@ -147,10 +147,10 @@ IHidBackend& HidrawBackend() {
   return backend;
 }
 
-IHidBackend& HidBackend() { return gBackend ? *gBackend : HidrawBackend(); }
+IHidBackend& HidBackend() { return gHidBackend ? *gHidBackend : HidrawBackend(); }
 
 IHidBackend* SetHidBackend(IHidBackend* backend) {
-  IHidBackend* old = gBackend;
-  gBackend = backend;
+  IHidBackend* old = gHidBackend;
+  gHidBackend = backend;
   return old;
 }

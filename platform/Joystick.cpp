@@ -142,7 +142,7 @@ class TLinuxJoystickBackend : public IJoystickBackend {
   std::filesystem::path folder_;
 };
 
-IJoystickBackend* gBackend = nullptr;
+IJoystickBackend* gJoystickBackend = nullptr;
 
 }  // namespace
 
@@ -151,13 +151,13 @@ std::unique_ptr<IJoystickBackend> MakeLinuxJoystickBackend(const std::filesystem
 }
 
 IJoystickBackend& JoystickBackend() {
-  if (gBackend) return *gBackend;
+  if (gJoystickBackend) return *gJoystickBackend;
   static const std::unique_ptr<IJoystickBackend> system = MakeLinuxJoystickBackend("/dev/input");
   return *system;
 }
 
 IJoystickBackend* SetJoystickBackend(IJoystickBackend* backend) {
-  IJoystickBackend* old = gBackend;
-  gBackend = backend;
+  IJoystickBackend* old = gJoystickBackend;
+  gJoystickBackend = backend;
   return old;
 }

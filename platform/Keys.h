@@ -6,6 +6,9 @@
 
 #include <Qt>
 
+// The virtual-key codes the elements' keyboard handlers compare with.
+inline constexpr std::uint16_t kSpace = 0x20, kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24;
+
 // The virtual-key code of a Qt key; 0 for keys without one. Digits, letters and space
 // have the same numbers in both. `nativeScanCode` (QKeyEvent::nativeScanCode(), 0 when not
 // known) names the key of the digit row whatever character it gives: Shift+1 is "!" to Qt and

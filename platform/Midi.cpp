@@ -314,7 +314,7 @@ class TAlsaMidi : public IMidiBackend {
   int wake_[2] = {-1, -1};
 };
 
-IMidiBackend* gBackend = nullptr;
+IMidiBackend* gMidiBackend = nullptr;
 
 }  // namespace
 
@@ -323,10 +323,10 @@ IMidiBackend& AlsaMidiBackend() {
   return backend;
 }
 
-IMidiBackend& MidiBackend() { return gBackend ? *gBackend : AlsaMidiBackend(); }
+IMidiBackend& MidiBackend() { return gMidiBackend ? *gMidiBackend : AlsaMidiBackend(); }
 
 IMidiBackend* SetMidiBackend(IMidiBackend* backend) {
-  IMidiBackend* old = gBackend;
-  gBackend = backend;
+  IMidiBackend* old = gMidiBackend;
+  gMidiBackend = backend;
   return old;
 }

@@ -5,17 +5,17 @@
 
 namespace {
 
-INetBackend* gBackend = nullptr;
+INetBackend* gNetBackend = nullptr;
 
 constexpr std::size_t kChunk = 16384;
 
 }  // namespace
 
-INetBackend& NetBackend() { return gBackend ? *gBackend : RealNetBackend(); }
+INetBackend& NetBackend() { return gNetBackend ? *gNetBackend : RealNetBackend(); }
 
 INetBackend* SetNetBackend(INetBackend* backend) {
-  INetBackend* previous = gBackend;
-  gBackend = backend;
+  INetBackend* previous = gNetBackend;
+  gNetBackend = backend;
   return previous;
 }
 

@@ -26,7 +26,7 @@ namespace {
   return true;
 }();
 
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string NetPocoErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 // Waits for the events; false on a time-out. timeoutMs < 0 waits without limit.
 bool WaitFor(int fd, short events, int timeoutMs) {
@@ -35,7 +35,7 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     const int rc = ::poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
     if (rc > 0) return true;
     if (rc == 0) return false;
-    if (errno != EINTR) throw ENetError(ErrnoText("poll"));
+    if (errno != EINTR) throw ENetError(NetPocoErrnoText("poll"));
   }
 }
 
@@ -65,7 +65,7 @@ class TPocoSocket final : public INetSocket {
       if (errno == EINTR) continue;
       // A wake-up without data (a spurious one): the caller waits again.
       if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-      throw ENetError(ErrnoText("recv"));
+      throw ENetError(NetPocoErrnoText("recv"));
     }
   }
 
@@ -86,7 +86,7 @@ class TPocoSocket final : public INetSocket {
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw ENetError(ErrnoText("send"));
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) throw ENetError(NetPocoErrnoText("send"));
       if (timeoutMs <= 0) return false;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();

@@ -10,7 +10,7 @@ class TUnavailableOpc final : public IOpcBackend {
   }
 };
 
-IOpcBackend* gBackend = nullptr;
+IOpcBackend* gOpcBackend = nullptr;
 
 }  // namespace
 
@@ -19,10 +19,10 @@ IOpcBackend& UnavailableOpcBackend() {
   return backend;
 }
 
-IOpcBackend& OpcBackend() { return gBackend ? *gBackend : UnavailableOpcBackend(); }
+IOpcBackend& OpcBackend() { return gOpcBackend ? *gOpcBackend : UnavailableOpcBackend(); }
 
 IOpcBackend* SetOpcBackend(IOpcBackend* backend) {
-  IOpcBackend* old = gBackend ? gBackend : &UnavailableOpcBackend();
-  gBackend = backend;
+  IOpcBackend* old = gOpcBackend ? gOpcBackend : &UnavailableOpcBackend();
+  gOpcBackend = backend;
   return old;
 }

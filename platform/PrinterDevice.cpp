@@ -50,7 +50,7 @@ class TFilePrinterDevice : public IPrinterDevice {
   }
 };
 
-IPrinterDevice* gBackend = nullptr;
+IPrinterDevice* gPrinterBackend = nullptr;
 
 }  // namespace
 
@@ -64,11 +64,11 @@ IPrinterDevice& FilePrinterDevice() {
   return backend;
 }
 
-IPrinterDevice& PrinterDevice() { return gBackend ? *gBackend : FilePrinterDevice(); }
+IPrinterDevice& PrinterDevice() { return gPrinterBackend ? *gPrinterBackend : FilePrinterDevice(); }
 
 IPrinterDevice* SetPrinterDevice(IPrinterDevice* backend) {
-  IPrinterDevice* old = gBackend;
-  gBackend = backend;
+  IPrinterDevice* old = gPrinterBackend;
+  gPrinterBackend = backend;
   return old;
 }
 

@@ -160,7 +160,7 @@ class TTermiosBackend : public ISerialBackend {
   }
 };
 
-ISerialBackend* gBackend = nullptr;
+ISerialBackend* gSerialBackend = nullptr;
 
 std::string DefaultComPath(int com) {
   if (com >= 1 && com <= 4) return "/dev/ttyS" + std::to_string(com - 1);
@@ -191,11 +191,11 @@ ISerialBackend& TermiosSerialBackend() {
   return backend;
 }
 
-ISerialBackend& SerialBackend() { return gBackend ? *gBackend : TermiosSerialBackend(); }
+ISerialBackend& SerialBackend() { return gSerialBackend ? *gSerialBackend : TermiosSerialBackend(); }
 
 ISerialBackend* SetSerialBackend(ISerialBackend* backend) {
-  ISerialBackend* old = gBackend;
-  gBackend = backend;
+  ISerialBackend* old = gSerialBackend;
+  gSerialBackend = backend;
   return old;
 }
 

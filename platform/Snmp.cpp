@@ -18,7 +18,7 @@
 
 namespace {
 
-ISnmpBackend* gBackend = nullptr;
+ISnmpBackend* gSnmpBackend = nullptr;
 
 // The library reads no configuration or MIB files, keeps no state on disk and
 // logs nothing: the program only speaks numeric OIDs to its boards. Its full
@@ -241,10 +241,10 @@ ISnmpBackend& NetSnmpBackend() {
   return backend;
 }
 
-ISnmpBackend& SnmpBackend() { return gBackend ? *gBackend : NetSnmpBackend(); }
+ISnmpBackend& SnmpBackend() { return gSnmpBackend ? *gSnmpBackend : NetSnmpBackend(); }
 
 ISnmpBackend* SetSnmpBackend(ISnmpBackend* backend) {
-  ISnmpBackend* old = gBackend ? gBackend : &NetSnmpBackend();
-  gBackend = backend;
+  ISnmpBackend* old = gSnmpBackend ? gSnmpBackend : &NetSnmpBackend();
+  gSnmpBackend = backend;
   return old;
 }

@@ -12,6 +12,7 @@
 // only, every other byte (UTF-8 or Windows-1252) compares as it is.
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerCase(std::string_view s);
+std::string UpperCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);
 int CompareText(std::string_view a, std::string_view b);  // <0, 0, >0
 

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr int kMaxInputs = 16;
+constexpr int kFormelMaxInputs = 16;
 // The output of a formula that cannot be evaluated.
 constexpr Extended kFormulaError = 1E33L;
 
 const TFamilyMember kMember{
-    {"FRM", "FRM", "FRM"}, {"Formel\runiversell", "Formula", "Formule"}, 1, 1, kMaxInputs, 1, 18500, true, false};
+    {"FRM", "FRM", "FRM"}, {"Formel\runiversell", "Formula", "Formule"}, 1, 1, kFormelMaxInputs, 1, 18500, true, false};
 
 }  // namespace
 
@@ -28,8 +28,8 @@ void TBTFormel::NameInputs() { NameNumberedInputs(Inputs); }
 void TBTFormel::NameOutputs() { NamePins(Outputs, {"A"}); }
 
 void TBTFormel::Calculate() {
-  std::array<Extended, kMaxInputs> values{};
-  const int n = std::min(InputCount, kMaxInputs);
+  std::array<Extended, kFormelMaxInputs> values{};
+  const int n = std::min(InputCount, kFormelMaxInputs);
   for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = GetInputValue(i);
   SubstituteFormulaInputs(FormulaText, values.data(), n, SubstitutedText);
   if (SubstitutedText.empty()) return;
@@ -59,7 +59,7 @@ int TBTFormel::EditProperties() {
   dlg.HelpContext = HelpContext;
   TPropScrollbox& sheet = *dlg.PropScrollbox;
   int inputs = InputCount;
-  if (OptionsAllowed()) sheet.AddSpin(Translate("Eing\u00e4nge"), inputs, 1, kMaxInputs, 64);
+  if (OptionsAllowed()) sheet.AddSpin(Translate("Eing\u00e4nge"), inputs, 1, kFormelMaxInputs, 64);
   sheet.AddEdit(Translate("Formel"), FormulaText, 0, 250);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
@@ -67,7 +67,7 @@ int TBTFormel::EditProperties() {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == ',') c = '.';
   }
-  SetInputCount(std::clamp(inputs, 1, kMaxInputs));
+  SetInputCount(std::clamp(inputs, 1, kFormelMaxInputs));
   return result;
 }
 

@@ -19,7 +19,7 @@ const TFamilyMember kPulseMember = FixedMember(
 const TFamilyMember kRampMember =
     FixedMember({"RG", "RG", "RG"}, {"Rampengenerator", "Ramp generator", "Rampe"}, 5, 3, 18446);
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kSignalGeneratorsPi = 3.141592653589793238462643383279502884L;
 
 // Seconds from one performance-counter reading to another.
 double SecondsBetween(std::int64_t from, std::int64_t to) {
@@ -135,7 +135,7 @@ void TBTFktGenerator::Calculate() {
   if (PhaseTime >= period) PhaseTime = period > 0 ? std::fmod(PhaseTime, period) : 0;
   const Extended phi = period > 0 ? PhaseTime / period : 0;
   const Extended r = a * phi;
-  const Extended s = std::sin(2 * kPi * phi) * a;
+  const Extended s = std::sin(2 * kSignalGeneratorsPi * phi) * a;
   SetOutputValue(4, s);
   if (s >= 0) {
     SetOutputValue(3, a);

@@ -13,13 +13,11 @@
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/QtText.h"
 #include "platform/StringList.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 Extended ValueOf(const QLineEdit* edit) { return StrToLogicValue(edit->text().toStdString()); }
 

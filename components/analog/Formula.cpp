@@ -7,7 +7,7 @@
 namespace {
 
 constexpr std::string_view kError = "#";
-constexpr std::string_view kFunctions[] = {"SIN(", "COS(", "ABS(", "LOG(", "LN(", "INT("};
+constexpr std::string_view kFormulaFunctions[] = {"SIN(", "COS(", "ABS(", "LOG(", "LN(", "INT("};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSign(char c) { return c == '+' || c == '-'; }
@@ -362,8 +362,8 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
   double x = 0, y = 0;
   Extended z = 0;
 
-  for (std::size_t fn = 0; fn < std::size(kFunctions); ++fn) {
-    const std::string_view name = kFunctions[fn];
+  for (std::size_t fn = 0; fn < std::size(kFormulaFunctions); ++fn) {
+    const std::string_view name = kFormulaFunctions[fn];
     while (s.find(name) != std::string::npos) {
       if (!step()) return false;
       FunctionArgumentInto(name, s, scratch_, f.arg);

@@ -24,7 +24,7 @@ constexpr TCounterSpec kSpecs[] = {
     {16, 65535, true, true, {"Z\u00e4hler, ladbar (16)", "Counter (16)", "Compteur (16)"}},
 };
 
-const TDigitalMember kMembers[] = {
+const TDigitalMember kCountersMembers[] = {
     FixedMember({"ZBIN", "ZBIN", "ZBIN"}, {"4-bit Z\u00e4hler", "Counter\r(4 bit)", "Compteur\r4 bits"},
                 InputsOf(4, false), 5, kHelp),
     FixedMember({"Z8BIN", "Z8BIN", "Z8BIN"}, {"8-bit Z\u00e4hler", "Counter\r(8 bit)", "Compteur\r8 bits"},
@@ -34,10 +34,10 @@ const TDigitalMember kMembers[] = {
     FixedMember({"ZDEK", "ZDEK", "ZDEK"},
                 {"4-bit Z\u00e4hler\r(dekade)", "Decade counter\r(4 bit)", "Compteur d\u00e9cade\r4 bits"},
                 InputsOf(4, false), 5, kHelp),
-    FixedMember({"ZDEKL", "ZDEKL", "ZDEKL"},
-                {"4-bit Z\u00e4hler\r(dekade, ladbar)", "Decade counter\rwith load",
-                 "Compteur d\u00e9cade\ravec chargement"},
-                InputsOf(4, true), 5, kHelp),
+    FixedMember(
+        {"ZDEKL", "ZDEKL", "ZDEKL"},
+        {"4-bit Z\u00e4hler\r(dekade, ladbar)", "Decade counter\rwith load", "Compteur d\u00e9cade\ravec chargement"},
+        InputsOf(4, true), 5, kHelp),
     FixedMember({"ZBINL", "ZBINL", "ZBINL"},
                 {"4-bit Z\u00e4hler\r(ladbar)", "Counter\rwith load (4 bit)", "Compteur avec\rchargement 4 bits"},
                 InputsOf(4, true), 5, kHelp),
@@ -51,7 +51,7 @@ const TDigitalMember kMembers[] = {
 
 }  // namespace
 
-const TDigitalMember& CounterMember(CounterKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TDigitalMember& CounterMember(CounterKind kind) { return kCountersMembers[static_cast<int>(kind)]; }
 const TCounterSpec& CounterSpec(CounterKind kind) { return kSpecs[static_cast<int>(kind)]; }
 
 void TBTCounterBase::NameInputs() {

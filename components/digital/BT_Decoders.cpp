@@ -18,17 +18,31 @@ namespace {
 constexpr int kWidths[] = {2, 4, 8, 16};
 constexpr int kDefaultWidthIndex = 2;
 
-const TDigitalMember kMembers[] = {
-    {{"DBus", "DBus", "DBus"}, {"Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital"}, 9, 3, 17, 8,
-     18360, true, false},
-    {{"ADEC", "ADEC", "ADEC"}, {"Adressdekoder", "Address decoder", "D\u00e9codeur\rd\u00b4adresses"}, 8, 2, 16, 1,
-     18365, true, false},
-    FixedMember({"2ADD", "2ADD", "2ADD"},
-                {"2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits"}, 5, 3, 18375),
-    FixedMember({"4ADD", "4ADD", "4ADD"},
-                {"4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits"}, 9, 5, 18375),
-    FixedMember({"8ADD", "8ADD", "8ADD"},
-                {"8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits"}, 17, 9, 18375),
+const TDigitalMember kDecodersMembers[] = {
+    {{"DBus", "DBus", "DBus"},
+     {"Bustreiber\rdigital", "Digital bus\rdriver", "Driver\rbus digital"},
+     9,
+     3,
+     17,
+     8,
+     18360,
+     true,
+     false},
+    {{"ADEC", "ADEC", "ADEC"},
+     {"Adressdekoder", "Address decoder", "D\u00e9codeur\rd\u00b4adresses"},
+     8,
+     2,
+     16,
+     1,
+     18365,
+     true,
+     false},
+    FixedMember({"2ADD", "2ADD", "2ADD"}, {"2-bit-Volladdierer", "Full adder (2 bit)", "Additionneur\rcomplet 2 bits"},
+                5, 3, 18375),
+    FixedMember({"4ADD", "4ADD", "4ADD"}, {"4-bit-Volladdierer", "Full adder (4 bit)", "Additionneur\rcomplet 4 bits"},
+                9, 5, 18375),
+    FixedMember({"8ADD", "8ADD", "8ADD"}, {"8-bit-Volladdierer", "Full adder (8 bit)", "Additionneur\rcomplet 8 bits"},
+                17, 9, 18375),
     FixedMember({"VGL", "CMP", "CMP"}, {"4-bit Vergleicher", "Comparator (4 bit)", "Comparateur\r4 bits"}, 11, 3,
                 18380),
     FixedMember({"VGL", "CMP", "CMP"}, {"8-bit Vergleicher", "Comparator (8 bit)", "Comparateur\r8 bits"}, 19, 3,
@@ -89,7 +103,7 @@ constexpr std::uint8_t kSegments[16] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D
 
 }  // namespace
 
-const TDigitalMember& WordMember(WordKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TDigitalMember& WordMember(WordKind kind) { return kDecodersMembers[static_cast<int>(kind)]; }
 
 // ---- TBTWord ----
 

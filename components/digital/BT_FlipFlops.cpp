@@ -4,19 +4,18 @@
 
 namespace {
 
-const TDigitalMember kMembers[] = {
+const TDigitalMember kFlipFlopsMembers[] = {
     FixedMember({"RS", "RS", "RS"}, {"RS-FlipFlop", "RS-FF", "RS-FF"}, 2, 2, 18300),
     FixedMember({"RSZ", "RSC", "RSC"}, {"RS-FF\r(zustandsgest.)", "RS-FF\rwith clock", "RS-FF\ravec horloge"}, 3, 2,
                 18305),
     FixedMember({"RSF", "RS-MS", "RS-MS"},
                 {"RS-FF\r(flankengest.)", "RS-FF\r(master-slave)", "RS-FF\r(ma\u00eetre-esclave)"}, 5, 2, 18310),
     FixedMember({"JK", "JK", "JK"},
-                {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\u00eetre-esclave)"}, 5, 2,
-                18315),
+                {"JK-FlipFlop\r(master-slave)", "JK-FF\r(master-slave)", "JK-FF\r(ma\u00eetre-esclave)"}, 5, 2, 18315),
     FixedMember({"DZ", "DL", "LT"}, {"D-FF\r(zustandsgest.)", "D-FF\r(transparent latch)", "Latch D-FF\r(transparent)"},
                 2, 2, 18320),
-    FixedMember({"DF", "D-MS", "D-MS"},
-                {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\u00eetre-esclave)"}, 4, 2, 18325),
+    FixedMember({"DF", "D-MS", "D-MS"}, {"D-FF\r(flankengest.)", "D-FF\r(master-slave)", "D-FF\r(ma\u00eetre-esclave)"},
+                4, 2, 18325),
 };
 
 // Start levels; a missing run-time state key reads the same value.
@@ -35,7 +34,7 @@ constexpr TStart StartOf(FlipFlopKind k) {
 
 }  // namespace
 
-const TDigitalMember& FlipFlopMember(FlipFlopKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TDigitalMember& FlipFlopMember(FlipFlopKind kind) { return kFlipFlopsMembers[static_cast<int>(kind)]; }
 
 template <FlipFlopKind K>
 void TBTFlipFlop<K>::NameInputs() {

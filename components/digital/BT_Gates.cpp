@@ -11,7 +11,7 @@ constexpr TDigitalMember VariableGate(const char* name, int helpContext) {
   return {{name, name, name}, {name, name, name}, kMinInputs, kMinInputs, kMaxInputs, 1, helpContext, true, false};
 }
 
-const TDigitalMember kMembers[] = {
+const TDigitalMember kGatesMembers[] = {
     FixedMember({"INV", "INV", "INV"}, {"Inverter", "Inverter", "Inverseur"}, 1, 1, 18230),
     VariableGate("AND", 18235),
     VariableGate("NAND", 18240),
@@ -27,7 +27,7 @@ constexpr bool IsNegated(GateKind k) { return k == GateKind::Inverter || k == Ga
 
 }  // namespace
 
-const TDigitalMember& GateMember(GateKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TDigitalMember& GateMember(GateKind kind) { return kGatesMembers[static_cast<int>(kind)]; }
 
 template <GateKind K>
 void TBTGate<K>::NameInputs() {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kDataInputs = 8;
 
-const TDigitalMember kMembers[] = {
+const TDigitalMember kMemoryMembers[] = {
     {{"RAM", "RAM", "RAM"}, {"RAM", "RAM", "RAM"}, 17, 17, 25, 8, 18385, true, false},
     {{"ROM", "ROM", "ROM"}, {"ROM", "ROM", "ROM"}, 10, 8, 16, 8, 18390, true, false},
 };
@@ -26,7 +26,7 @@ int HexDigit(char c) {
 
 }  // namespace
 
-const TDigitalMember& MemoryMember(MemoryKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TDigitalMember& MemoryMember(MemoryKind kind) { return kMemoryMembers[static_cast<int>(kind)]; }
 
 int ParseDataFile(std::string_view text, std::uint8_t* image, int size) {
   std::fill(image, image + size, std::uint8_t{0});

@@ -14,12 +14,12 @@
 
 namespace {
 
-const TDigitalMember kMembers[] = {
+const TDigitalMember kMonoflopsMembers[] = {
     FixedMember({"MF", "MF", "MF"}, {"MonoFlop", "Mono-flop", "Monoflop"}, 2, 2, 18280, true, true),
-    FixedMember({"MFD", "MFD", "MFD"}, {"MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable"}, 3, 2, 18281,
-                true, true),
-    FixedMember({"DLY", "DLY", "DLY"},
-                {"Schaltverz\u00f6gerung", "Switch delay", "Interrupteur\rtemporis\u00e9"}, 1, 1, 18295, true, true),
+    FixedMember({"MFD", "MFD", "MFD"}, {"MonoFlop, einstellbar", "Mono-flop", "Monoflop ajustable"}, 3, 2, 18281, true,
+                true),
+    FixedMember({"DLY", "DLY", "DLY"}, {"Schaltverz\u00f6gerung", "Switch delay", "Interrupteur\rtemporis\u00e9"}, 1, 1,
+                18295, true, true),
     FixedMember({"DLY", "DLY", "DLY"}, {"Verz\u00f6gerung", "Delay", "D\u00e9lais"}, 1, 1, 18535, true),
 };
 
@@ -33,7 +33,7 @@ void SignPen(TCanvas& canvas, TColor color) {
 
 }  // namespace
 
-const TDigitalMember& MonoflopMember(MonoflopKind kind) { return kMembers[static_cast<int>(kind)]; }
+const TDigitalMember& MonoflopMember(MonoflopKind kind) { return kMonoflopsMembers[static_cast<int>(kind)]; }
 
 // ---- both monoflops ----
 

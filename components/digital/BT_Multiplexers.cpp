@@ -4,29 +4,33 @@
 
 namespace {
 
-constexpr int kHelp = 27000;
+constexpr int kMultiplexersHelp = 27000;
 
 const TDigitalMember kMux[] = {
-    FixedMember({"2MUX", "2MUX", "2MUX"},
-                {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux"}, 4, 2, kHelp),
-    FixedMember({"4MUX", "4MUX", "4MUX"},
-                {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux"}, 7, 2, kHelp),
-    FixedMember({"8MUX", "8MUX", "8MUX"},
-                {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux"}, 12, 2, kHelp),
+    FixedMember({"2MUX", "2MUX", "2MUX"}, {"2-Kanal\rMultiplexer", "2-Channel\rMultiplexer", "Multiplexeur\r2 canaux"},
+                4, 2, kMultiplexersHelp),
+    FixedMember({"4MUX", "4MUX", "4MUX"}, {"4-Kanal\rMultiplexer", "4-Channel\rMultiplexer", "Multiplexeur\r4 canaux"},
+                7, 2, kMultiplexersHelp),
+    FixedMember({"8MUX", "8MUX", "8MUX"}, {"8-Kanal\rMultiplexer", "8-Channel\rMultiplexer", "Multplixeur\r8 canaux"},
+                12, 2, kMultiplexersHelp),
     FixedMember({"16MUX", "16MUX", "16MUX"},
-                {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux"}, 21, 2, kHelp),
+                {"16-Kanal\rMultiplexer", "16-Channel\rMultiplexer", "Multiplexeur\r16 canaux"}, 21, 2,
+                kMultiplexersHelp),
 };
 
 const TDigitalMember kDemux[] = {
     FixedMember({"2DMX", "2DMX", "2DMX"},
-                {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "D\u00e9multiplexeur\r2 canaux"}, 2, 2, kHelp),
+                {"2-Kanal\rDemultiplexer", "2-Channel\rDemultiplexer", "D\u00e9multiplexeur\r2 canaux"}, 2, 2,
+                kMultiplexersHelp),
     FixedMember({"4DMX", "4DMX", "4DMX"},
-                {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "D\u00e9multiplexeur\r4 canaux"}, 3, 4, kHelp),
+                {"4-Kanal\rDemultiplexer", "4-Channel\rDemultiplexer", "D\u00e9multiplexeur\r4 canaux"}, 3, 4,
+                kMultiplexersHelp),
     FixedMember({"8DMX", "8DMX", "8DMX"},
-                {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "D\u00e9multiplexeur\r8 canaux"}, 4, 8, kHelp),
+                {"8-Kanal\rDemultiplexer", "8-Channel\rDemultiplexer", "D\u00e9multiplexeur\r8 canaux"}, 4, 8,
+                kMultiplexersHelp),
     FixedMember({"16DMX", "16DMX", "16DMX"},
                 {"16-Kanal\rDemultiplexer", "16-Channel\rDemultiplexer", "D\u00e9multiplexeur\r16 canaux"}, 5, 16,
-                kHelp),
+                kMultiplexersHelp),
 };
 
 constexpr const char* kMuxText[] = {"Mux (2)", "Mux (4)", "Mux (8)", "Mux (16)"};

@@ -6,10 +6,10 @@
 
 namespace {
 
-constexpr int kHelp = 25000;
-constexpr int kReset = 0, kClock = 1, kData = 2;
+constexpr int kRegistersHelp = 25000;
+constexpr int kRegistersReset = 0, kRegistersClock = 1, kRegistersData = 2;
 
-constexpr TRegisterSpec kSpecs[] = {
+constexpr TRegisterSpec kRegistersSpecs[] = {
     {2, false, {"Regist.(2)", "Regist.(2)", "Regist.(2)"}, "Regist.(2)"},
     {4, false, {"Register (4)", "Register (4)", "Register (4)"}, "Register (4)"},
     {8, false, {"Register (8)", "Register (8)", "Registre (8)"}, nullptr},
@@ -21,10 +21,10 @@ constexpr TRegisterSpec kSpecs[] = {
 };
 
 constexpr TDigitalMember Member(const char* prefix, std::array<const char*, 3> typeName, int bits) {
-  return FixedMember({prefix, prefix, prefix}, typeName, kData + bits, bits, kHelp);
+  return FixedMember({prefix, prefix, prefix}, typeName, kRegistersData + bits, bits, kRegistersHelp);
 }
 
-const TDigitalMember kMembers[] = {
+const TDigitalMember kRegistersMembers[] = {
     Member("2REG", {"2-bit Register", "Register (2 bit)", "Registre (2 bits)"}, 2),
     Member("4REG", {"4-bit Register", "Register (4 bit)", "Registre (4 bits)"}, 4),
     Member("8REG", {"8-bit Register", "Register (8 bit)", "Registre 8 bits"}, 8),
@@ -37,14 +37,14 @@ const TDigitalMember kMembers[] = {
 
 }  // namespace
 
-const TDigitalMember& RegisterMember(RegisterKind kind) { return kMembers[static_cast<int>(kind)]; }
-const TRegisterSpec& RegisterSpec(RegisterKind kind) { return kSpecs[static_cast<int>(kind)]; }
+const TDigitalMember& RegisterMember(RegisterKind kind) { return kRegistersMembers[static_cast<int>(kind)]; }
+const TRegisterSpec& RegisterSpec(RegisterKind kind) { return kRegistersSpecs[static_cast<int>(kind)]; }
 
 void TBTRegisterBase::NameInputs() {
   for (std::size_t i = 0; i < Inputs.size(); ++i)
-    Inputs[i]->Name = i == kReset   ? "/RST"
-                      : i == kClock ? (Spec.Latch ? "CK" : "|CK")
-                                    : "D" + std::to_string(i - kData);
+    Inputs[i]->Name = i == kRegistersReset   ? "/RST"
+                      : i == kRegistersClock ? (Spec.Latch ? "CK" : "|CK")
+                                             : "D" + std::to_string(i - kRegistersData);
 }
 
 void TBTRegisterBase::NameOutputs() {
@@ -54,7 +54,7 @@ void TBTRegisterBase::NameOutputs() {
 
 void TBTRegisterBase::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  if (!Spec.Latch) DrawClockMark(canvas, kClock);
+  if (!Spec.Latch) DrawClockMark(canvas, kRegistersClock);
   const int l = LanguageColumn();
   const char* text = l >= 0 ? Spec.Symbol[static_cast<std::size_t>(l)] : Spec.AnyLanguage;
   if (text) DrawVerticalCaption(canvas, text, clr::Black);
@@ -63,7 +63,7 @@ void TBTRegisterBase::Paint(TCanvas& canvas) {
 std::int32_t TBTRegisterBase::DataValue() const {
   std::int32_t v = 0;
   for (int b = 0; b < Spec.Bits; ++b)
-    if (GetInputBit(kData + b)) v |= 1 << b;
+    if (GetInputBit(kRegistersData + b)) v |= 1 << b;
   return v;
 }
 
@@ -75,10 +75,10 @@ void TBTRegisterBase::SimStart() {
 
 template <RegisterKind K>
 void TBTRegister<K>::Calculate() {
-  const bool reset = GetInputBit(kReset);
-  const bool clock = GetInputBit(kClock);
+  const bool reset = GetInputBit(kRegistersReset);
+  const bool clock = GetInputBit(kRegistersClock);
   std::int32_t out = 0;
-  if constexpr (kSpecs[static_cast<int>(K)].Latch) {
+  if constexpr (kRegistersSpecs[static_cast<int>(K)].Latch) {
     if (reset) out = clock ? DataValue() : State;
   } else if (reset) {
     // A reset leaves the taken value alone: it comes back at the next falling edge.

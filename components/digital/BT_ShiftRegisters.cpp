@@ -6,46 +6,56 @@
 
 namespace {
 
-constexpr int kHelp = 26000;
-constexpr int kClock = 0, kReset = 1, kDirection = 2, kDL = 3, kDR = 4, kLoad = 5, kData = 6;
+constexpr int kShiftRegistersHelp = 26000;
+constexpr int kShiftRegistersClock = 0, kShiftRegistersReset = 1, kShiftRegistersDirection = 2, kDL = 3, kDR = 4,
+              kShiftRegistersLoad = 5, kShiftRegistersData = 6;
 
-constexpr TShiftRegisterSpec kSpecs[] = {
+constexpr TShiftRegisterSpec kShiftRegistersSpecs[] = {
     {4, false, "Shift (4)"}, {8, false, "Shift (8)"}, {16, false, "Shift (16)"},
     {4, true, "Shift (4)"},  {8, true, "Shift (8)"},  {16, true, "Shift (16)"},
 };
 
-constexpr TDigitalMember Member(const char* prefix, std::array<const char*, 3> typeName, int bits, bool loadable) {
-  return FixedMember({prefix, prefix, prefix}, typeName, loadable ? kData + bits : kLoad, bits, kHelp);
+constexpr TDigitalMember ShiftRegistersMember(const char* prefix, std::array<const char*, 3> typeName, int bits,
+                                              bool loadable) {
+  return FixedMember({prefix, prefix, prefix}, typeName, loadable ? kShiftRegistersData + bits : kShiftRegistersLoad,
+                     bits, kShiftRegistersHelp);
 }
 
-const TDigitalMember kMembers[] = {
-    Member("SR-", {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. \u00e0 d\u00e9calage\r(4)"}, 4, false),
-    Member("SR8-", {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. \u00e0 d\u00e9calage\r(8)"}, 8, false),
-    Member("SR16-", {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)", "Reg. \u00e0 d\u00e9calage\r(16)"}, 16,
-           false),
-    Member("SRL-",
-           {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)",
-            "Reg. \u00e0 d\u00e9calage\ravec charg. (4)"},
-           4, true),
-    Member("SRL8-",
-           {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)",
-            "Reg. \u00e0 d\u00e9calage\ravec charg.(8)"},
-           8, true),
-    Member("SRL16-",
-           {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
-            "Reg. \u00e0 d\u00e9calage\ravec charg. (16)"},
-           16, true),
+const TDigitalMember kShiftRegistersMembers[] = {
+    ShiftRegistersMember(
+        "SR-", {"Schieberegister\r(4 bit)", "Shift register\r(4 bit)", "Reg. \u00e0 d\u00e9calage\r(4)"}, 4, false),
+    ShiftRegistersMember(
+        "SR8-", {"Schieberegister\r(8 bit)", "Shift register\r(8 bit)", "Reg. \u00e0 d\u00e9calage\r(8)"}, 8, false),
+    ShiftRegistersMember("SR16-",
+                         {"Schieberegister\r(16 bit)", "Shift register\r(16 bit)", "Reg. \u00e0 d\u00e9calage\r(16)"},
+                         16, false),
+    ShiftRegistersMember("SRL-",
+                         {"Schieberegister\r(4 bit, ladbar)", "Shift register\rwith load (4 bit)",
+                          "Reg. \u00e0 d\u00e9calage\ravec charg. (4)"},
+                         4, true),
+    ShiftRegistersMember("SRL8-",
+                         {"Schieberegister\r(8 bit, ladbar)", "Shift register\rwith load (8 bit)",
+                          "Reg. \u00e0 d\u00e9calage\ravec charg.(8)"},
+                         8, true),
+    ShiftRegistersMember("SRL16-",
+                         {"Schieberegister\r(16 Bit, ladbar)", "Shift register\rwith load (16 bit)",
+                          "Reg. \u00e0 d\u00e9calage\ravec charg. (16)"},
+                         16, true),
 };
 
 }  // namespace
 
-const TDigitalMember& ShiftRegisterMember(ShiftRegisterKind kind) { return kMembers[static_cast<int>(kind)]; }
-const TShiftRegisterSpec& ShiftRegisterSpec(ShiftRegisterKind kind) { return kSpecs[static_cast<int>(kind)]; }
+const TDigitalMember& ShiftRegisterMember(ShiftRegisterKind kind) {
+  return kShiftRegistersMembers[static_cast<int>(kind)];
+}
+const TShiftRegisterSpec& ShiftRegisterSpec(ShiftRegisterKind kind) {
+  return kShiftRegistersSpecs[static_cast<int>(kind)];
+}
 
 void TBTShiftRegisterBase::NameInputs() {
   static constexpr const char* kNames[] = {"|CK", "/RST", "L/R", "DL", "DR", "/LD"};
   for (std::size_t i = 0; i < Inputs.size(); ++i)
-    Inputs[i]->Name = i < std::size(kNames) ? kNames[i] : "D" + std::to_string(i - kData);
+    Inputs[i]->Name = i < std::size(kNames) ? kNames[i] : "D" + std::to_string(i - kShiftRegistersData);
 }
 
 void TBTShiftRegisterBase::NameOutputs() {
@@ -55,7 +65,7 @@ void TBTShiftRegisterBase::NameOutputs() {
 
 void TBTShiftRegisterBase::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  DrawClockMark(canvas, kClock);
+  DrawClockMark(canvas, kShiftRegistersClock);
   DrawVerticalCaption(canvas, Spec.Symbol, clr::Black);
 }
 
@@ -69,12 +79,12 @@ void TBTShiftRegisterBase::SimStart() {
 
 template <ShiftRegisterKind K>
 void TBTShiftRegister<K>::Calculate() {
-  static constexpr TShiftRegisterSpec S = kSpecs[static_cast<int>(K)];
+  static constexpr TShiftRegisterSpec S = kShiftRegistersSpecs[static_cast<int>(K)];
   constexpr std::int32_t mask = (1 << S.Bits) - 1;
   constexpr std::int32_t top = 1 << (S.Bits - 1);
-  const bool clock = GetInputBit(kClock);
-  const bool reset = GetInputBit(kReset);
-  const bool toTop = GetInputBit(kDirection);
+  const bool clock = GetInputBit(kShiftRegistersClock);
+  const bool reset = GetInputBit(kShiftRegistersReset);
+  const bool toTop = GetInputBit(kShiftRegistersDirection);
   const bool dl = GetInputBit(kDL);
   const bool dr = GetInputBit(kDR);
   std::int32_t value = 0;
@@ -87,7 +97,7 @@ void TBTShiftRegister<K>::Calculate() {
       if constexpr (S.Loadable) {
         std::int32_t data = 0;
         for (int b = 0; b < S.Bits; ++b)
-          if (GetInputBit(kData + b)) data |= 1 << b;
+          if (GetInputBit(kShiftRegistersData + b)) data |= 1 << b;
         SampledParallel = data;
       }
     } else if (toTop) {
@@ -98,7 +108,7 @@ void TBTShiftRegister<K>::Calculate() {
   }
   // Loading acts on the level and wins over reset and shift.
   if constexpr (S.Loadable)
-    if (!GetInputBit(kLoad)) value = SampledParallel;
+    if (!GetInputBit(kShiftRegistersLoad)) value = SampledParallel;
   if (value != State) {
     WriteQ(value);
     State = value;

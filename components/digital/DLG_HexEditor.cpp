@@ -26,12 +26,10 @@
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 int Lang() { return globals::LanguageIndex == 1 || globals::LanguageIndex == 2 ? globals::LanguageIndex : 0; }
 
@@ -45,7 +43,7 @@ constexpr int kAddressWidth = 43;
 constexpr int kCellWidth = 26;
 constexpr int kRowHeight = 16;
 
-std::string Hex4(int address) {
+std::string HexAddress(int address) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "$%04X", address);
   return buf;
@@ -291,7 +289,7 @@ std::string THexEditor::CellText(int row, int col) const {
     return (binary ? "bit " : "+") + std::to_string(col - 1);
   }
   const int address = binary ? row - 1 : (row - 1) * kColumns;
-  if (col == 0) return DisplayFormat == hexview::Decimal ? std::to_string(address) : Hex4(address);
+  if (col == 0) return DisplayFormat == hexview::Decimal ? std::to_string(address) : HexAddress(address);
   if (binary) return (Image[static_cast<std::size_t>(address)] >> (col - 1)) & 1 ? "1" : "0";
   const std::uint8_t byte = Image[static_cast<std::size_t>(address + col - 1)];
   if (DisplayFormat == hexview::Decimal) return std::to_string(byte);

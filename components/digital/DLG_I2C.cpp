@@ -15,13 +15,12 @@
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
-
-constexpr int kHelp = 18757;
+constexpr int kI2CHelp = 18757;
 
 // Captions by tag, as the buttons are laid out: the commands, then the list editing.
 constexpr const char* kCaptions[] = {"START",          "SEND READ ADRESS", "SEND WRITE ADRESS", "SEND DATA BYTE",
@@ -38,7 +37,7 @@ constexpr int kButtonOrder[] = {i2c::Start,           i2c::Stop,           i2c::
 TI2C_Dlg::TI2C_Dlg(QWidget* parent) : TForm(parent) {
   setObjectName("I2C_Dlg");
   setWindowTitle(Q("I2C MASTER"));
-  HelpContext = kHelp;
+  HelpContext = kI2CHelp;
 
   gbProgramm = new QGroupBox(Q("I2C COMMAND SEQUENCE"), this);
   lbProgramm = new QListWidget(gbProgramm);

@@ -13,13 +13,12 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
-constexpr TFamilyMember kServer{Same("DDES"), {"DDE Server", "DDE server", "Serveur DDE"}, 4, 1, 16, 0, 18859, true, false};
+constexpr TFamilyMember kServer{
+    Untranslated("DDES"), {"DDE Server", "DDE server", "Serveur DDE"}, 4, 1, 16, 0, 18859, true, false};
 constexpr TFamilyMember kClient =
-    FixedMember(Same("DDEC"), {"DDE Client", "DDE client", "Client DDE"}, 0, 1, 18862, true);
+    FixedMember(Untranslated("DDEC"), {"DDE Client", "DDE client", "Client DDE"}, 0, 1, 18862, true);
 constexpr TFamilyMember kPoke =
-    FixedMember(Same("DDECP"), {"DDE Client", "DDE client", "Client DDE"}, 2, 1, 18862, true);
+    FixedMember(Untranslated("DDECP"), {"DDE Client", "DDE client", "Client DDE"}, 2, 1, 18862, true);
 
 // Shared by every server: when an item was last published, and whose turn it is.
 std::int64_t gPublishTime = 0;

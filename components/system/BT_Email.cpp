@@ -14,12 +14,17 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
 constexpr int kFixedInputs = 3;
 constexpr int kMaxPlaceholders = 20;
-constexpr TFamilyMember kEmail{Same("@mail"), Same("@mail"), kFixedInputs + 1, kFixedInputs + 1,
-                               kFixedInputs + kMaxPlaceholders, 0, 18567, true, false};
+constexpr TFamilyMember kEmail{Untranslated("@mail"),
+                               Untranslated("@mail"),
+                               kFixedInputs + 1,
+                               kFixedInputs + 1,
+                               kFixedInputs + kMaxPlaceholders,
+                               0,
+                               18567,
+                               true,
+                               false};
 constexpr int kDefaultPort = 25;
 
 // Blanks and control characters off both ends.

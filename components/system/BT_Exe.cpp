@@ -17,12 +17,11 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
 constexpr TFamilyMember kExe =
-    FixedMember(Same("EXE"), {"Programm starten", "Execute", "Ex\u00e9cuter"}, 1, 0, 18555, true);
-constexpr TFamilyMember kExeParam = FixedMember(Same("EXEC"), Same("ShellExecute"), 6, 0, 18555);
-constexpr TFamilyMember kSendMessage = FixedMember(Same("VL"), Same("Tonvela 2.0\rmessage"), 1, 0, 18565, true);
+    FixedMember(Untranslated("EXE"), {"Programm starten", "Execute", "Ex\u00e9cuter"}, 1, 0, 18555, true);
+constexpr TFamilyMember kExeParam = FixedMember(Untranslated("EXEC"), Untranslated("ShellExecute"), 6, 0, 18555);
+constexpr TFamilyMember kSendMessage =
+    FixedMember(Untranslated("VL"), Untranslated("Tonvela 2.0\rmessage"), 1, 0, 18565, true);
 
 // Old records keep the parameters after the quoted path, at most this many characters.
 constexpr std::size_t kOldParameterChars = 255;

@@ -13,15 +13,13 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
 constexpr TFamilyMember kRead = FixedMember(
-    Same("FileRead"), {"Datei\rBytes lesen", "File\rRead bytes", "Fichier\rLecture octets"}, 2, 9, 18585, true);
-constexpr TFamilyMember kWrite = FixedMember(
-    Same("FileWrite"), {"Datei\rBytes schreiben", "File\rWrite bytes", "Ecriture octets\rdans fichier"}, 10, 0, 18590,
-    true);
+    Untranslated("FileRead"), {"Datei\rBytes lesen", "File\rRead bytes", "Fichier\rLecture octets"}, 2, 9, 18585, true);
+constexpr TFamilyMember kWrite =
+    FixedMember(Untranslated("FileWrite"),
+                {"Datei\rBytes schreiben", "File\rWrite bytes", "Ecriture octets\rdans fichier"}, 10, 0, 18590, true);
 constexpr TFamilyMember kReadLine =
-    FixedMember(Same("RDLN"), {"Datei\rReadLine", "File\rReadLine", "Fichier\rReadLine"}, 2, 2, 18591, true);
+    FixedMember(Untranslated("RDLN"), {"Datei\rReadLine", "File\rReadLine", "Fichier\rReadLine"}, 2, 2, 18591, true);
 
 std::string DataFileDefault(const char* name) { return (ProgramFolder() / "Data" / name).string(); }
 

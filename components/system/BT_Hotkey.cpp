@@ -9,12 +9,10 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
 constexpr TFamilyMember kReceive = FixedMember(
-    Same("HKR"), {"Hotkey empfangen", "Receive Hotkey", "R\u00e9ception\rtouche raccourci"}, 0, 1, 18865, true);
-constexpr TFamilyMember kSend = FixedMember(
-    Same("HKS"), {"Hotkey senden", "Send Hotkey", "Envoi\rtouche raccourci"}, 1, 0, 18868, true);
+    Untranslated("HKR"), {"Hotkey empfangen", "Receive Hotkey", "R\u00e9ception\rtouche raccourci"}, 0, 1, 18865, true);
+constexpr TFamilyMember kSend =
+    FixedMember(Untranslated("HKS"), {"Hotkey senden", "Send Hotkey", "Envoi\rtouche raccourci"}, 1, 0, 18868, true);
 
 }  // namespace
 

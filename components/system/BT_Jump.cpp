@@ -12,11 +12,9 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
-constexpr TFamilyMember kJump = FixedMember(Same("JMP"), {"Sprung", "Jump", "Saut"}, 1, 0, 18532, true);
+constexpr TFamilyMember kJump = FixedMember(Untranslated("JMP"), {"Sprung", "Jump", "Saut"}, 1, 0, 18532, true);
 constexpr TFamilyMember kTarget =
-    FixedMember(Same("JMPT"), {"Sprung (Ziel)", "Jump (Target)", "Saut (Cible)"}, 0, 1, 18532, true);
+    FixedMember(Untranslated("JMPT"), {"Sprung (Ziel)", "Jump (Target)", "Saut (Cible)"}, 0, 1, 18532, true);
 
 TRect ArrowBounds(TRect bounds) {
   bounds.Top += 20;

@@ -16,9 +16,7 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
-constexpr TFamilyMember kRecorder{Same("REC"),
+constexpr TFamilyMember kRecorder{Untranslated("REC"),
                                   {"Messwert-\rRekorder", "Data recorder", "Enregistreur\rde donn\u00e9es"},
                                   3,
                                   3,
@@ -27,12 +25,17 @@ constexpr TFamilyMember kRecorder{Same("REC"),
                                   18560,
                                   true,
                                   false};
-constexpr TFamilyMember kSampler{Same("SMP"), {"Sampler", "Sampler", "Sampleur"},
-                                 6,           3,
+constexpr TFamilyMember kSampler{Untranslated("SMP"),
+                                 {"Sampler", "Sampler", "Sampleur"},
+                                 6,
+                                 3,
                                  TBTSampler::kMaxChannels + 2,
-                                 6,           18575,
-                                 true,        false,
-                                 3,           TBTSampler::kMaxChannels + 2};
+                                 6,
+                                 18575,
+                                 true,
+                                 false,
+                                 3,
+                                 TBTSampler::kMaxChannels + 2};
 
 constexpr int kMaxPeriod = 1000;
 

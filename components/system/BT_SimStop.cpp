@@ -8,11 +8,8 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
-constexpr TFamilyMember kStop = FixedMember(Same("Stp"), Same("Simulation\rStop"), 1, 0, 18570);
-constexpr TFamilyMember kTestPoint = FixedMember(Same("TP"), Same("Test"), 1, 0, 18531);
-
+constexpr TFamilyMember kStop = FixedMember(Untranslated("Stp"), Untranslated("Simulation\rStop"), 1, 0, 18570);
+constexpr TFamilyMember kTestPoint = FixedMember(Untranslated("TP"), Untranslated("Test"), 1, 0, 18531);
 
 }  // namespace
 

@@ -15,12 +15,10 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
 constexpr TFamilyMember kSound =
-    FixedMember(Same("SND"), {"Soundmodul", "Sound module", "Module sonore"}, 1, 0, 18550, true);
+    FixedMember(Untranslated("SND"), {"Soundmodul", "Sound module", "Module sonore"}, 1, 0, 18550, true);
 constexpr TFamilyMember kAudioInput =
-    FixedMember(Same("AUD"), {"Audioeingang", "Audio input", "Entr\u00e9e Audio"}, 0, 2, 18566, true);
+    FixedMember(Untranslated("AUD"), {"Audioeingang", "Audio input", "Entr\u00e9e Audio"}, 0, 2, 18566, true);
 
 constexpr Extended kFullScale = 32767;
 

@@ -11,8 +11,6 @@ namespace {
 
 constexpr int kHelp = 35010;
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
 // A class with fixed pin counts: the counts follow from the names.
 constexpr TStringMember Fixed(const char* prefix, const char* typeName, const char* body,
                               std::array<const char*, 8> inputs, std::array<const char*, 3> outputs,
@@ -20,7 +18,7 @@ constexpr TStringMember Fixed(const char* prefix, const char* typeName, const ch
   int in = 0, out = 0;
   while (in < 8 && inputs[in]) ++in;
   while (out < 3 && outputs[out]) ++out;
-  return {FixedMember(Same(prefix), Same(typeName), in, out, help, dialog), body, inputs, outputs};
+  return {FixedMember(Untranslated(prefix), Untranslated(typeName), in, out, help, dialog), body, inputs, outputs};
 }
 
 constexpr int kMinAdd = 2, kMaxAdd = 16;
@@ -30,7 +28,7 @@ constexpr int kMinParts = 2, kMaxParts = 16;
 const TStringMember kMembers[] = {
     Fixed("$CNST", "$Const", "CNST", {}, {"$"}, true),
     Fixed("$VAL", "$Value", "VAL", {"$"}, {"V"}),
-    {{Same("$ADD"), Same("$Add"), kMinAdd, kMinAdd, kMaxAdd, 1, kHelp, true, false}, "ADD", {}, {"$"}},
+    {{Untranslated("$ADD"), Untranslated("$Add"), kMinAdd, kMinAdd, kMaxAdd, 1, kHelp, true, false}, "ADD", {}, {"$"}},
     Fixed("$C", "$Copy", "COPY", {"$", "P", "N"}, {"$"}),
     Fixed("$RPL", "$Replace", "RPLCE", {"$", "$Old", "$New", "All", "CS"}, {"$"}),
     Fixed("$CMP", "$Compare", "CMP", {"$A", "$B"}, {"A>B", "A=B", "A<B"}),
@@ -45,16 +43,21 @@ const TStringMember kMembers[] = {
     Fixed("$DEL", "$Delete", "DEL", {"$", "P", "N"}, {"$"}),
     Fixed("$BUF", "$Buffer", "BUFFER", {"$", "|W", "|R", "/CLR", "N"}, {"$Buf", "$Data"}),
     // 4, 7, 12 or 21 inputs for 2, 4, 8 or 16 channels; 8 when created.
-    {{Same("$MUX"), {"$Multiplexer", "$Multiplexer", "$Multipl\u00e9xeur"}, 12, 4, 21, 1, kHelp, true, false},
-     "MUX", {}, {"$"}},
+    {{Untranslated("$MUX"), {"$Multiplexer", "$Multiplexer", "$Multipl\u00e9xeur"}, 12, 4, 21, 1, kHelp, true, false},
+     "MUX",
+     {},
+     {"$"}},
     Fixed("$HLD", "$Hold", "HOLD", {"$", "/Hld"}, {"$"}),
     Fixed("$Inf", "$Info", "INFO", {}, {"$N", "$I"}, true),
     Fixed("$FMT", "$Format", "FMT", {"V"}, {"$"}, true),
-    {{Same("$Part"), Same("$Part"), 1, 1, 1, 4, kHelp, true, false, kMinParts, kMaxParts}, "PART", {"$"}, {}},
+    {{Untranslated("$Part"), Untranslated("$Part"), 1, 1, 1, 4, kHelp, true, false, kMinParts, kMaxParts},
+     "PART",
+     {"$"},
+     {}},
     Fixed("$CRC", "$CRC", "CRC", {"$D", "C", "P", "I", "/R1", "/R2", "/R3", "FX"}, {"CRC"}, false, 35012),
 };
 
-const std::string kNoText;
+const std::string kStringNoText;
 
 }  // namespace
 
@@ -89,7 +92,7 @@ void TBTString::PaintBodyText(TCanvas& canvas, const char* text) const {
 
 const std::string& TBTString::InputText(int i) {
   const TBauteilPin& p = In(i);
-  if (!p.Source) return kNoText;
+  if (!p.Source) return kStringNoText;
   if (p.Source->IsTextPin()) return p.Source->GetText();
   if (valueTexts_.size() < Inputs.size()) valueTexts_.resize(Inputs.size());
   TValueText& t = valueTexts_[static_cast<std::size_t>(i)];

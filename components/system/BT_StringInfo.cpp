@@ -41,7 +41,7 @@ enum : int { kCaption = 67, kSimFreq = 68, kActivePanel = 69, kCompiled = 70, kW
 
 constexpr std::uint32_t kReadIntervalMs = 250;
 
-const std::string kNoText;
+const std::string kStringInfoNoText;
 
 // The two questions put to the front-panel window.
 std::string PanelCaption() { return panel::FrontPanel ? panel::FrontPanel->Caption() : std::string(); }
@@ -164,8 +164,8 @@ void TBTStrInfo::SampleLoads(int item) {
 void TBTStrInfo::Calculate() {
   const int item = InfoIndex;
   if (item < 0 || item >= kItems) {
-    SetOutputString(0, kNoText);
-    SetOutputString(1, kNoText);
+    SetOutputString(0, kStringInfoNoText);
+    SetOutputString(1, kStringInfoNoText);
     return;
   }
   if (item >= kFirstLoad && item <= kLastLoad) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string kNoText;
+const std::string kStringsNoText;
 
 // A character's code: its Windows-1252 byte, '?' without one (a malformed byte too).
 unsigned char CodeAt(std::string_view text, std::size_t& pos) { return CodePointToCp1252(NextUtf8CodePoint(text, pos)); }
@@ -277,8 +277,8 @@ void TBTStrBuffer::SimStart() {
   BufferText.clear();
   DataText.clear();
   LastWrite = LastRead = false;
-  SetOutputString(0, kNoText);
-  SetOutputString(1, kNoText);
+  SetOutputString(0, kStringsNoText);
+  SetOutputString(1, kStringsNoText);
 }
 
 void TBTStrBuffer::SaveState(TIniFile& ini, const std::string& sheetName) {
@@ -344,7 +344,7 @@ int TBTStrMux::EditProperties() {
 
 void TBTStrMux::Calculate() {
   if (!GetInputBit(0)) {
-    SetOutputString(0, kNoText);
+    SetOutputString(0, kStringsNoText);
     return;
   }
   const int selects = GetChannelCode() + 1;
@@ -354,7 +354,7 @@ void TBTStrMux::Calculate() {
   SetOutputString(0, InputText(1 + selects + channel));
 }
 
-void TBTStrMux::SimStart() { SetOutputString(0, kNoText); }
+void TBTStrMux::SimStart() { SetOutputString(0, kStringsNoText); }
 
 // ---- TBTStrHold ----
 

@@ -7,14 +7,12 @@
 
 namespace {
 
-constexpr TLanguageTexts Same(const char* text) { return {text, text, text}; }
-
 constexpr TFamilyMember kTime =
-    FixedMember(Same("TM"), {"Systemzeit", "System time", "Heure syst\u00e8me"}, 0, 5, 18220);
+    FixedMember(Untranslated("TM"), {"Systemzeit", "System time", "Heure syst\u00e8me"}, 0, 5, 18220);
 constexpr TFamilyMember kDate =
-    FixedMember(Same("DT"), {"Systemdatum", "System date", "Date syst\u00e8me"}, 0, 5, 18225);
+    FixedMember(Untranslated("DT"), {"Systemdatum", "System date", "Date syst\u00e8me"}, 0, 5, 18225);
 constexpr TFamilyMember kFreq = FixedMember(
-    Same("FC"), {"Frequenzz\u00e4hler", "Frequency\rcounter", "Compteur\rfr\u00e9quence"}, 1, 1, 18510);
+    Untranslated("FC"), {"Frequenzz\u00e4hler", "Frequency\rcounter", "Compteur\rfr\u00e9quence"}, 1, 1, 18510);
 
 constexpr int kTextOutput = 4;
 

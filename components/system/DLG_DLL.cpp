@@ -10,12 +10,10 @@
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // Each is listed by name when bound, in this order (after the two count lines).
 constexpr TDllEntry kListed[] = {

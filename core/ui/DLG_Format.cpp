@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
+#include "platform/QtText.h"
 
 namespace {
 constexpr std::uint8_t kKeptBits = fk::NoLeadingZeros | 128;
@@ -27,8 +28,6 @@ std::string LastToOne(std::string s) {
   if (!s.empty()) s.back() = '1';
   return s;
 }
-
-QString Q(const char* s) { return QString::fromUtf8(s); }
 }  // namespace
 
 std::pair<std::string, std::string> FormatExamples(const TFormatExampleInput& in) {

@@ -13,13 +13,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "core/ui/DLG_Colors.h"
 #include "core/Globals.h"
+#include "core/ui/DLG_Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
+#include "platform/QtText.h"
 
 namespace {
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // Desktop bevels: raised is light above and left, lowered the other way round.
 void DrawBevel(QPainter& p, QRect& r, int kind, int width) {

@@ -19,11 +19,10 @@
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 TPoint At(const QMouseEvent* e) { return {e->position().toPoint().x(), e->position().toPoint().y()}; }
 }  // namespace
 

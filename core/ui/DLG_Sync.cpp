@@ -13,9 +13,9 @@
 #include "core/ByteSequence.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
+#include "platform/QtText.h"
 
 namespace {
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 // Characters, not bytes: " <Donnée>" holds one that takes two.
 std::string CutPreview(const std::string& line) {

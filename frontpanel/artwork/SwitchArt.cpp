@@ -34,7 +34,7 @@ void Box(QPainter& p, int l, int t, int w, int h, const QColor& fill, const QCol
   p.drawRect(l, t, w - 1, h - 1);
 }
 
-void Disc(QPainter& p, int cx, int cy, int r, const QColor& fill, const QColor& line) {
+void SwitchArtDisc(QPainter& p, int cx, int cy, int r, const QColor& fill, const QColor& line) {
   p.setPen(line);
   p.setBrush(fill);
   p.drawEllipse(QPoint(cx, cy), r, r);
@@ -65,14 +65,14 @@ void MarkO(QPainter& p, int cx, int cy, int r, const QColor& c) {
 // A toggle lever from the nut up (on) or down (off), ending in a ball.
 void Toggle(QPainter& p, int w, int h, const TTheme& t, bool on, int nut, int ball, int thick) {
   const int cx = w / 2, cy = h / 2;
-  Disc(p, cx, cy, nut, kSilver, kBlack);
-  Disc(p, cx, cy, nut / 2, kGrey, kBlack);
+  SwitchArtDisc(p, cx, cy, nut, kSilver, kBlack);
+  SwitchArtDisc(p, cx, cy, nut / 2, kGrey, kBlack);
   const int end = on ? ball + 1 : h - ball - 2;
   p.setPen(QPen(kBlack, thick + 2));
   p.drawLine(cx, cy, cx, end);
   p.setPen(QPen(kSilver, thick));
   p.drawLine(cx, cy, cx, end);
-  Disc(p, cx, end, ball, t.Bright, kBlack);
+  SwitchArtDisc(p, cx, end, ball, t.Bright, kBlack);
 }
 
 // A rocker in a housing: the pressed half darker, the other raised.
@@ -119,8 +119,8 @@ void Kind(QPainter& p, int kind, int w, int h, const TTheme& t, bool on) {
       Box(p, 0, 0, w, h, kSilver, kSilver);
       MarkO(p, 7, 7, 3, kBlack);
       MarkI(p, w - 7, 7, 6, kBlack);
-      Disc(p, w / 2, h / 2 + 2, 13, t.Dark, kBlack);
-      Disc(p, w / 2, h / 2 + 2, 10, t.Bright, kBlack);
+      SwitchArtDisc(p, w / 2, h / 2 + 2, 13, t.Dark, kBlack);
+      SwitchArtDisc(p, w / 2, h / 2 + 2, 10, t.Bright, kBlack);
       p.setPen(QPen(t.Mark == kWhite ? kWhite : kBlack, 3));
       p.drawLine(w / 2, h / 2 + 2, on ? w / 2 + 7 : w / 2 - 7, h / 2 - 5);
       break;
@@ -132,8 +132,8 @@ void Kind(QPainter& p, int kind, int w, int h, const TTheme& t, bool on) {
     case 8: Rocker(p, w, h, t, on, 8, true, true); break;
     case 9: {
       Box(p, 0, 0, w, h, kSilver, kSilver);
-      Disc(p, w / 2, h / 2, 21, kGrey, kBlack);
-      Disc(p, w / 2, h / 2, 17, t.Bright, kBlack);
+      SwitchArtDisc(p, w / 2, h / 2, 21, kGrey, kBlack);
+      SwitchArtDisc(p, w / 2, h / 2, 17, t.Bright, kBlack);
       p.setPen(QPen(t.Mark == kWhite ? kWhite : kBlack, 3));
       const int d = 12;
       p.drawLine(w / 2, h / 2, on ? w / 2 + d : w / 2 - d, h / 2 - d);
@@ -141,8 +141,8 @@ void Kind(QPainter& p, int kind, int w, int h, const TTheme& t, bool on) {
     }
     default: {
       const int c = w / 2;
-      Disc(p, c, c, c - 1, kGrey, kBlack);
-      Disc(p, c, c, c - 5, on ? t.Dark : t.Bright, kBlack);
+      SwitchArtDisc(p, c, c, c - 1, kGrey, kBlack);
+      SwitchArtDisc(p, c, c, c - 5, on ? t.Dark : t.Bright, kBlack);
       p.setPen(QPen(on ? kBlack : kWhite, 2));
       p.setBrush(Qt::NoBrush);
       p.drawArc(QRect(c - (c - 7), c - (c - 7), 2 * (c - 7), 2 * (c - 7)), on ? 225 * 16 : 45 * 16, 180 * 16);

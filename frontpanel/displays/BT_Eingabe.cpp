@@ -30,7 +30,7 @@ constexpr std::int64_t kUnsent = INT64_MIN;
 // The thumbwheel's clock stays high, and then low, this many cycles after a change.
 constexpr std::int32_t kPulseWait = 5;
 
-TPoint BodyCentre(const TGrundBT& c) {
+TPoint EingabeBodyCentre(const TGrundBT& c) {
   return {c.Body.Left + (c.Body.Right - c.Body.Left) / 2, c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2};
 }
 
@@ -57,7 +57,7 @@ void PaintSymbolBox(TCanvas& canvas, const TIOBauteil& c, TPoint at, TColor brus
 
 void TBTStickFront::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = EingabeBodyCentre(*this);
   canvas.Pen.Style = psSolid;
   canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
   canvas.Pen.Width = 3;
@@ -178,7 +178,7 @@ void TBTHexInput::Paint(TCanvas& canvas) {
 }
 
 void TBTHexInput::PaintSymbol(TCanvas& canvas) {
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = EingabeBodyCentre(*this);
   PaintSymbolBox(canvas, *this, c, clr::Gray);
   canvas.Brush.Style = bsClear;
   SetFont(canvas, 64, true, ShowComponentStates ? clr::Lime : clr::Silver);
@@ -237,7 +237,7 @@ void TBTNumEingabe::Paint(TCanvas& canvas) {
 }
 
 void TBTNumEingabe::PaintSymbol(TCanvas& canvas) {
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = EingabeBodyCentre(*this);
   canvas.Pen.Style = psSolid;
   canvas.Pen.Width = 1;
   canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
@@ -319,7 +319,7 @@ void TBTAuswahlliste::Calculate() {
 
 void TBTAuswahlliste::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = EingabeBodyCentre(*this);
   PaintSymbolBox(canvas, *this, c, clr::Silver);
   canvas.Pen.Color = CaptionColor;
   canvas.Brush.Style = bsClear;

@@ -49,7 +49,7 @@ constexpr TAdjustorRow kDPoti{
 constexpr TIndicatorRow kZeiger{"TMeter", "M", {"Zeigerinstrument", "Meter", "Afficheur\ranalogique"}, 18055, 1, 0};
 
 // The centre of the body, truncating toward zero.
-TPoint BodyCentre(const TGrundBT& c) {
+TPoint EinstellerBodyCentre(const TGrundBT& c) {
   return {c.Body.Left + (c.Body.Right - c.Body.Left) / 2, c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2};
 }
 
@@ -100,7 +100,7 @@ void TBTAdjustor::Calculate() {
 
 void TBTAdjustor::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = EinstellerBodyCentre(*this);
   const TAdjustorRow& r = adjustor_;
   canvas.Pen.Style = psSolid;
   canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
@@ -147,7 +147,7 @@ void TBTZeiger::Calculate() {
 
 void TBTZeiger::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = EinstellerBodyCentre(*this);
   canvas.Pen.Style = psSolid;
   canvas.Pen.Width = 2;
   canvas.Pen.Color = Selected ? clr::Red : clr::Black;

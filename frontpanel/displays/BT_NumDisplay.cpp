@@ -22,7 +22,7 @@ constexpr TIndicatorRow kTextDisplay{"TTDisplay", "TD", {"Text-Display", "Text d
 constexpr TIndicatorRow kStrDisplay{"TTDisplay", "$DSP", {"$Display", "$Display", "$Afficheur"}, 18042, 1};
 
 // 0..5 V as 0..255; below 0 or not a number dark.
-std::uint8_t ColourByte(Extended v) {
+std::uint8_t NumDisplayColourByte(Extended v) {
   Extended c = v / 5 * 255;
   if (!(c >= 0)) c = 0;
   if (c > 255) c = 255;
@@ -123,9 +123,9 @@ void TBTLEDDisplay::NameInputs() {
 void TBTLEDDisplay::Calculate() {
   if (!ledDisplay_) return;
   TLEDDisplay& e = *ledDisplay_;
-  e.Red = ColourByte(GetInputLogicValue(1));
-  e.Green = ColourByte(GetInputLogicValue(2));
-  e.Blue = ColourByte(GetInputLogicValue(3));
+  e.Red = NumDisplayColourByte(GetInputLogicValue(1));
+  e.Green = NumDisplayColourByte(GetInputLogicValue(2));
+  e.Blue = NumDisplayColourByte(GetInputLogicValue(3));
   e.Label().SetActiveColor(e.Red + e.Green * 256 + e.Blue * 65536);
   e.SetNDEingeschaltet(GetInputBit(4));
   ShowInput();

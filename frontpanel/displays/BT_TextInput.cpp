@@ -13,11 +13,11 @@ constexpr TIndicatorRow kTastatur{"TTastatur", "KB", {"ASCII\rEingabe", "ASCII\r
 constexpr TIndicatorRow kStrEdit{"TFP_Str_Edit", "$EDT", {"$Eingabe", "$Edit", "$Entr\u00e9e"}, 18180, 0, 1};
 constexpr TIndicatorRow kSetliste{"TSetliste", "SL", {"Setliste", "Set list", "Liste de r\u00e9glages"}, 18140, 0, 2};
 
-TPoint BodyCentre(const TGrundBT& c) {
+TPoint TextInputBodyCentre(const TGrundBT& c) {
   return {c.Body.Left + (c.Body.Right - c.Body.Left) / 2, c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2};
 }
 
-void SetFont(TCanvas& canvas, int height, bool bold, TColor colour) {
+void TextInputSetFont(TCanvas& canvas, int height, bool bold, TColor colour) {
   canvas.Font.Name = "ARIAL";
   canvas.Font.Height = height;
   canvas.Font.Style = bold ? TFontStyles{fsBold} : TFontStyles{0};
@@ -36,7 +36,7 @@ void PaintBox(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TColor fill)
 
 void LabelOnBox(TCanvas& canvas, int x, int y, const char* text, TColor colour) {
   canvas.Brush.Style = bsClear;
-  SetFont(canvas, 32, true, colour);
+  TextInputSetFont(canvas, 32, true, colour);
   canvas.TextOut(x, y, text);
   canvas.Font.Style = 0;
   canvas.Brush.Style = bsSolid;
@@ -92,7 +92,7 @@ void TBTASCII_Display::Calculate() {
 
 void TBTASCII_Display::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = TextInputBodyCentre(*this);
   PaintBox(canvas, *this, {c.X - 35, c.Y - 27, c.X + 35, c.Y + 5}, clr::Gray);
   LabelOnBox(canvas, c.X - 25, c.Y - 27, "TXT", clr::Silver);
 }
@@ -131,7 +131,7 @@ void TBTTastatur::Calculate() {
 
 void TBTTastatur::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = TextInputBodyCentre(*this);
   PaintBox(canvas, *this, {c.X - 50, c.Y - 50, c.X + 50, c.Y - 10}, clr::White);
   LabelOnBox(canvas, c.X - 35, c.Y - 45, "ASCII", clr::Gray);
 }
@@ -161,8 +161,8 @@ void TBTStrEdit::SimStart() {
 
 void TBTStrEdit::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
-  SetFont(canvas, 35, false, Selected ? clr::Red : CaptionColor);
+  const TPoint c = TextInputBodyCentre(*this);
+  TextInputSetFont(canvas, 35, false, Selected ? clr::Red : CaptionColor);
   canvas.Brush.Style = bsClear;
   canvas.TextOut(c.X - 35, c.Y - 24, "$EDT");
   canvas.Brush.Style = bsSolid;
@@ -197,9 +197,9 @@ void TBTSetliste::Calculate() {
 
 void TBTSetliste::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = BodyCentre(*this);
+  const TPoint c = TextInputBodyCentre(*this);
   canvas.Brush.Style = bsClear;
-  SetFont(canvas, 32, true, clr::Gray);
+  TextInputSetFont(canvas, 32, true, clr::Gray);
   canvas.TextOut(c.X - 28, c.Y - 30, "SET");
   canvas.Font.Style = 0;
   canvas.Brush.Style = bsSolid;

@@ -39,7 +39,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b !
 int DayOfWeekOfDays(std::int64_t days) { return static_cast<int>(((days + 4) % 7 + 7) % 7) + 1; }
 
 // Names as many pins as there are: a record being read may bring any count.
-void NamePins(TIOBauteil::PinList& pins, std::initializer_list<const char*> names) {
+void UhrenNamePins(TIOBauteil::PinList& pins, std::initializer_list<const char*> names) {
   std::size_t i = 0;
   for (const char* name : names)
     if (i < pins.size()) pins[i++]->Name = name;
@@ -99,7 +99,7 @@ void TBTPanelClock::PaintSymbol(TCanvas& canvas, bool stopwatch) {
 
 TBTStopUhr::TBTStopUhr() : TBTPanelClock(kStopUhr) {}
 
-void TBTStopUhr::NameInputs() { NamePins(Inputs, {"|RUN", "|STP", "|RST"}); }
+void TBTStopUhr::NameInputs() { UhrenNamePins(Inputs, {"|RUN", "|STP", "|RST"}); }
 
 void TBTStopUhr::NameOutputs() {
   if (!Outputs.empty()) Outputs[0]->Name = "T";
@@ -225,8 +225,8 @@ void TBTSchaltUhr::Init() {
   TimerService = true;
 }
 
-void TBTSchaltUhr::NameInputs() { NamePins(Inputs, {"|RST"}); }
-void TBTSchaltUhr::NameOutputs() { NamePins(Outputs, {"Q"}); }
+void TBTSchaltUhr::NameInputs() { UhrenNamePins(Inputs, {"|RST"}); }
+void TBTSchaltUhr::NameOutputs() { UhrenNamePins(Outputs, {"Q"}); }
 
 void TBTSchaltUhr::SetPanelElement(TFP_Element* element) {
   TBTPanelClock::SetPanelElement(element);
@@ -313,7 +313,7 @@ void TBTTimeSwitch::Init() {
   TimerService = true;
 }
 
-void TBTTimeSwitch::NameOutputs() { NamePins(Outputs, {"Q"}); }
+void TBTTimeSwitch::NameOutputs() { UhrenNamePins(Outputs, {"Q"}); }
 
 void TBTTimeSwitch::SetPanelElement(TFP_Element* element) {
   TBTPanelClock::SetPanelElement(element);

@@ -17,7 +17,7 @@ constexpr TColor kDark = 0x808080;
 constexpr TColor kScale = 0xC0C0C0;
 
 // A tenth of the remaining distance per tick, at least one step.
-int Step(int distance) { return std::max(1, distance / 10); }
+int BarsStep(int distance) { return std::max(1, distance / 10); }
 
 }  // namespace
 
@@ -183,12 +183,14 @@ void TLEDBAR::UpdateLEDs(int level) {
 }
 
 void TLEDBAR::DecayTick() {
-  if (CurrentIndex < TargetIndex) CurrentIndex = static_cast<std::int16_t>(CurrentIndex + Step(TargetIndex - CurrentIndex));
+  if (CurrentIndex < TargetIndex)
+    CurrentIndex = static_cast<std::int16_t>(CurrentIndex + BarsStep(TargetIndex - CurrentIndex));
   UpdateLEDs(CurrentIndex);
 }
 
 void TLEDBAR::AttackTick() {
-  if (CurrentIndex > TargetIndex) CurrentIndex = static_cast<std::int16_t>(CurrentIndex - Step(CurrentIndex - TargetIndex));
+  if (CurrentIndex > TargetIndex)
+    CurrentIndex = static_cast<std::int16_t>(CurrentIndex - BarsStep(CurrentIndex - TargetIndex));
   UpdateLEDs(CurrentIndex);
 }
 
@@ -336,7 +338,7 @@ void TLeuchtbalken::SetLEDOrientation(TOrientation orientation) {
 
 void TLeuchtbalken::MoveTowardsTarget() {
   const int distance = TargetPos - CurrentPos;
-  const int step = Step(std::abs(distance));
+  const int step = BarsStep(std::abs(distance));
   CurrentPos = static_cast<std::int16_t>(CurrentPos + (distance > 0 ? step : -step));
 }
 

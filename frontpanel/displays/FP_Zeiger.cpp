@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double kPi = tmesswerk::kPi;
+constexpr double kZeigerPi = tmesswerk::kPi;
 
 // To pixels: toward zero (T) or to the nearest, halves to even (R); a value that
 // is no number gives 0, a huge one stops at a billion.
@@ -104,7 +104,7 @@ int tmesswerk::MirrorRadius() const {
 TPoint tmesswerk::ScalePoint(double angle, double a) const {
   const int W = width(), H = height();
   const TPoint p = Pivot();
-  const double u = (angle - kPi) / (kPi / 2), c = angle - kPi / 4, d = 0.6 * a;
+  const double u = (angle - kZeigerPi) / (kZeigerPi / 2), c = angle - kZeigerPi / 4, d = 0.6 * a;
   switch (Layout) {
     case 1: return {p.X - R(0.8 * W * u), p.Y + R(2.5 * H) - R(3 * a)};
     case 2: return {R(3 * a) + p.X - R(2.5 * W), p.Y - R(0.8 * H * u)};
@@ -120,7 +120,7 @@ TPoint tmesswerk::ScalePoint(double angle, double a) const {
 TPoint tmesswerk::Tip(double angle) const {
   const int W = width(), H = height();
   const TPoint p = Pivot();
-  const double u = (angle - kPi) / (kPi / 2), c = angle - kPi / 4;
+  const double u = (angle - kZeigerPi) / (kZeigerPi / 2), c = angle - kZeigerPi / 4;
   const double r = R(0.8 * H);
   switch (Layout) {
     case 1: return {p.X - R(0.8 * W * u), R(H / 3.0)};
@@ -247,7 +247,7 @@ void tmesswerk::DrawScale(TCanvas& canvas) {
     const TPoint first = ScalePoint(kHigh, radius);
     canvas.MoveTo(first.X, first.Y);
     for (int j = 1; j <= segments; ++j) {
-      const TPoint p = ScalePoint(kHigh + (kPi / 2) * j / segments, radius);
+      const TPoint p = ScalePoint(kHigh + (kZeigerPi / 2) * j / segments, radius);
       canvas.LineTo(p.X, p.Y);
     }
   };
@@ -272,9 +272,10 @@ void tmesswerk::DrawScale(TCanvas& canvas) {
   for (int k = 1; k <= n + 1; ++k) {
     const int i = k - 1;
     const double l = std::log10(9.0 * i / n + 1);
-    double angle = kLow - (kPi / 2) * i / n;
+    double angle = kLow - (kZeigerPi / 2) * i / n;
     const bool down = ScaleCharacteristic == 2;
-    if (ScaleCharacteristic == 1 || down) angle = mirrored != down ? kHigh + (kPi / 2) * l : kLow - (kPi / 2) * l;
+    if (ScaleCharacteristic == 1 || down)
+      angle = mirrored != down ? kHigh + (kZeigerPi / 2) * l : kLow - (kZeigerPi / 2) * l;
     tick(angle, panel::IsLongTick(k, MGrossStart, MGrossSchritt));
   }
 }
@@ -366,12 +367,13 @@ void TMeter::SetMWert(double x) {
   if (left_ < right_) {
     value_ = std::clamp(x, left_, right_);
     const double f = (value_ - left_) / (right_ - left_);
-    if (Charakteristik == 1) angle = tmesswerk::kLow - (kPi / 2) * std::log10(9 * f + 1);
-    else if (Charakteristik == 2) angle = tmesswerk::kHigh + (kPi / 2) * std::log10(9 * (right_ - value_) / (right_ - left_) + 1);
-    else angle = tmesswerk::kLow - (kPi / 2) * f;
+    if (Charakteristik == 1) angle = tmesswerk::kLow - (kZeigerPi / 2) * std::log10(9 * f + 1);
+    else if (Charakteristik == 2)
+      angle = tmesswerk::kHigh + (kZeigerPi / 2) * std::log10(9 * (right_ - value_) / (right_ - left_) + 1);
+    else angle = tmesswerk::kLow - (kZeigerPi / 2) * f;
   } else {
     value_ = std::clamp(x, right_, left_);
-    angle = tmesswerk::kHigh + (kPi / 2) * (value_ - right_) / (left_ - right_);
+    angle = tmesswerk::kHigh + (kZeigerPi / 2) * (value_ - right_) / (left_ - right_);
   }
   messwerk_->SetTarget(angle);
 }

@@ -107,12 +107,6 @@ std::unique_ptr<TIOInterface> CreateDriver(std::string_view className) {
   return std::unique_ptr<TIOInterface>(d);
 }
 
-std::string Hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-  return buf;
-}
-
 }  // namespace
 
 std::string CutChars(const std::string& text, std::size_t n) {

@@ -14,10 +14,9 @@
 #include "core/Globals.h"
 #include "core/ui/DLG_Sync.h"
 #include "platform/Dialogs.h"
+#include "platform/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* const kGerman =
     "Sie können 256 Bytefolgen definieren. Verwenden Sie\n\n"

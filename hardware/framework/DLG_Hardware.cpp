@@ -23,18 +23,18 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/IO_Joyst.h"
 #include "hardware/framework/IO_MIDI.h"
 #include "platform/Browser.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
+#include "platform/QtText.h"
 #include "platform/Shell.h"
 #include "platform/StringList.h"
 #include "platform/ui/Modal.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 struct TConnectionKey {
   const char* Key;
@@ -59,12 +59,6 @@ std::optional<int> DecimalInt(const std::string& text) {
   const auto [end, ec] = std::from_chars(b, e, v);
   if (ec != std::errc() || end != e) return std::nullopt;
   return v;
-}
-
-std::string Hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-  return buf;
 }
 
 }  // namespace

@@ -14,10 +14,9 @@
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Opc.h"
+#include "platform/QtText.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QGroupBox* Group(QWidget* parent, const char* caption) {
   auto* g = new QGroupBox(QString::fromUtf8(caption), parent);

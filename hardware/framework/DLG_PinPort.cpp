@@ -19,13 +19,12 @@
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Dialogs.h"
 #include "platform/LocaleFree.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
 
 TPinPortDlg* gDialog = nullptr;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 std::string Fixed3(Extended v) { return LocalizeDecimalSeparator(numtext::Format("%.3Lf", v)); }
 

@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string Hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
-  return buf;
-}
-
 // "name^version": the name and the version (0 without "^"); a version that is
 // no number is a stream error.
 int SplitVersion(std::string& text) {
@@ -52,6 +46,12 @@ std::string& WithoutCaret(std::string& name) {
 }
 
 }  // namespace
+
+std::string Hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
+  return buf;
+}
 
 // ---- TPin ----
 

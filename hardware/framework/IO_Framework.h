@@ -235,6 +235,8 @@ Extended RoundToDigits(int n, Extended x);
 void ShowDriverRequired(const std::string& deviceName);
 // "Board #0" .. "Board #127", built at the first call.
 const std::vector<std::string>& BoardNumberList();
+// Four upper-case hexadecimal digits of the low 16 bits ("03F8"): port addresses.
+std::string Hex4(unsigned v);
 // Gives the ports to the pins-and-ports dialog's panel (drivers call it in
 // getKonfigData); nothing happens while that dialog does not exist.
 void SetPinPanelPorts(std::vector<std::unique_ptr<TIOPort>>& ports);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint32_t kPollMs = 25;
+constexpr std::uint32_t kJoystPollMs = 25;
 
 TPin& AddAxis(TIOPort& port, const std::string& name, const std::string& shortName) {
   TPin& p = port.AddPin(name, shortName, -100.0L, 100.0L, true);
@@ -69,7 +69,7 @@ bool TJoystickPoller::Poll() {
   if (!device_) return false;
   const std::uint32_t now = GetTickCount();
   // Taken unsigned, the difference stays right when the tick count wraps (after 49 days).
-  if (now - lastPoll_ < kPollMs) return false;
+  if (now - lastPoll_ < kJoystPollMs) return false;
   lastPoll_ = now;
   // A device that fails now leaves the pins as they are.
   return device_->Poll(State);

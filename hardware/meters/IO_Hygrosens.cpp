@@ -32,7 +32,7 @@ using namespace rowline;
 using enum TReception;
 
 // clang-format off
-const TMeterRow kRows[] = {
+const TMeterRow kHygrosensRows[] = {
   // class               type baud   data par stop ch rename             request             twice  delay  reception compl watch buf rts    7bit  miss decoder
   {"TAnemometer8903",    9,  Bd2400, D8,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    200,  3000, 0,  false, false, 0,  DecodeAnemometer8903},
   {"THygrometer8711",    10, Bd1200, D7,  PN, S1,  2, nullptr,           "",                 false, false, Cycle,    300,  3000, 0,  false, false, 0,  DecodeHygrometer8711},
@@ -45,7 +45,7 @@ const TMeterRow kRows[] = {
 
 }  // namespace
 
-const TMeterRow* HygrosensRow(int type) { return FindRow(kRows, type); }
+const TMeterRow* HygrosensRow(int type) { return FindRow(kHygrosensRows, type); }
 
 // ---- drivers ----
 

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kReadPerCycle = 1000;
-constexpr std::size_t kMaxLine = 50;
+constexpr int kHygrosensSerialReadPerCycle = 1000;
+constexpr std::size_t kHygrosensSerialMaxLine = 50;
 constexpr int kMaxSensors = 64;
 constexpr int kDefaultSensors = 20;
 constexpr std::size_t kMaxP500Line = 255;
@@ -27,7 +27,7 @@ void SetupHygrosensLine(TSerialInterface& d) {
   SetupInstrumentLine(d, TBaudRate::___4800, TDataBits::_8, TParity::None, TStopBits::_1, false);
 }
 
-void SetPin(TIOPort& port, int i, Extended v) {
+void HygrosensSerialSetPin(TIOPort& port, int i, Extended v) {
   if (i >= 0 && i < static_cast<int>(port.Pins.size())) port.Pins[static_cast<std::size_t>(i)]->SetValue(v);
 }
 
@@ -41,12 +41,12 @@ void THygrosensLinePort::SimStart() {
 }
 
 void THygrosensLinePort::MachEsJetzt() {
-  std::uint8_t buffer[kReadPerCycle];
-  const int n = ReadWaiting(*this, buffer, kReadPerCycle);
+  std::uint8_t buffer[kHygrosensSerialReadPerCycle];
+  const int n = ReadWaiting(*this, buffer, kHygrosensSerialReadPerCycle);
   if (n <= 0) return;
   text_.Append(buffer, n, '\r', true);
   std::string_view line;
-  if (text_.TakeLine('\r', kMaxLine, 0, line)) HandleLine(line);
+  if (text_.TakeLine('\r', kHygrosensSerialMaxLine, 0, line)) HandleLine(line);
 }
 
 // ---- temperature bus ----
@@ -99,7 +99,7 @@ void THT_Temp16AInPort::HandleLine(std::string_view line) {
     if (found >= 0 && Driver && found < static_cast<int>(Driver->Pins.size()))
       Driver->Pins[static_cast<std::size_t>(found)]->Name = Pins[static_cast<std::size_t>(found)]->Name;
   } else if (line[0] == 'V' && CurrentSensor >= 0) {
-    SetPin(*this, CurrentSensor, SignedHexWord(line.substr(3, 4)) / 100.0L);
+    HygrosensSerialSetPin(*this, CurrentSensor, SignedHexWord(line.substr(3, 4)) / 100.0L);
   }
 }
 
@@ -116,8 +116,8 @@ void THT_FeuchteAInPort::HandleLine(std::string_view line) {
   if (line.size() < 7 || line[0] != 'V') return;
   const int channel = HexToWord(line.substr(1, 2));
   const int value = SignedHexWord(line.substr(3, 4));
-  if (channel == 1) SetPin(*this, 0, value / 100.0L);
-  if (channel == 2) SetPin(*this, 1, value / 200.0L);
+  if (channel == 1) HygrosensSerialSetPin(*this, 0, value / 100.0L);
+  if (channel == 2) HygrosensSerialSetPin(*this, 1, value / 200.0L);
 }
 
 THT_Temp16::THT_Temp16() {
@@ -243,7 +243,7 @@ void THT_WetterAInPort::HandleLine(std::string_view line) {
     }
     default: break;
   }
-  SetPin(*this, channel - 1, v);
+  HygrosensSerialSetPin(*this, channel - 1, v);
 }
 
 THT_Wetter::THT_Wetter() {
@@ -292,7 +292,7 @@ void TP500InPort::MachEsJetzt() {
   if (byte != '\n' && text_.Size() >= kMaxP500Line) text_.Clear();
   text_.Push(static_cast<char>(byte));
   if (byte != '\n') return;
-  SetPin(*this, 0, StrToValue(text_.View()));
+  HygrosensSerialSetPin(*this, 0, StrToValue(text_.View()));
   text_.Clear();
 }
 

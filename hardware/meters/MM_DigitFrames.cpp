@@ -434,7 +434,7 @@ using enum TReception;
 using R = TFrameReceive;
 
 // clang-format off
-const TFrameRow kRows[] = {
+const TFrameRow kDigitFramesRows[] = {
   // class         type baud    data par stop ch rename         request  twice  delay  reception compl watch buf rts    7bit  miss decoder   frame decoder  receive
   {{"TVC9x0",      21, Bd2400,  D8,  PN, S1,  1, nullptr,       "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeVC9x0,  R::Cycle},
   {{"TUT803",      27, Bd19200, D7,  PO, S1,  2, OverrangeLast, "",      false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeUT803,  R::Cycle},
@@ -483,7 +483,7 @@ const TFrameRow* FindFrameRow(std::span<const TFrameRow> rows, int type) {
   return nullptr;
 }
 
-const TFrameRow* DigitFrameRow(int type) { return FindFrameRow(kRows, type); }
+const TFrameRow* DigitFrameRow(int type) { return FindFrameRow(kDigitFramesRows, type); }
 
 const TFrameRow* FrameRow(int type) {
   if (const TFrameRow* r = DigitFrameRow(type)) return r;

@@ -41,8 +41,8 @@ std::string NibbleReadingText(double x) {
 
 namespace {
 
-int Byte(std::string_view b, std::size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0; }
-bool Bit(std::string_view b, std::size_t i, int bit) { return (Byte(b, i) >> bit) & 1; }
+int SegmentByte(std::string_view b, std::size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0; }
+bool SegmentBit(std::string_view b, std::size_t i, int bit) { return (SegmentByte(b, i) >> bit) & 1; }
 
 // Seven-segment codes (a = 1 .. g = 64) and the digit each meter reads from them.
 struct TSegmentDigit {
@@ -91,7 +91,7 @@ constexpr TBitText kVC8x0Prefixes[] = {{77, "u"}, {85, "m"}, {79, "K"}, {87, "M"
 constexpr TBitText kVC8x0Units[] = {{101, "A"}, {102, "V"}, {103, "Hz"}, {94, "Ohm"}, {93, "F"}};
 
 TFrameReading DecodeVC8x0(std::string_view b, TFrameState&) {
-  if (b.size() < 14 || (Byte(b, 13) != 0xE8 && Byte(b, 13) != 0xE1)) return {};
+  if (b.size() < 14 || (SegmentByte(b, 13) != 0xE8 && SegmentByte(b, 13) != 0xE1)) return {};
   const auto bit = [b](int n) { return MsbBit(b, n); };
   std::string number = bit(13) ? "-" : "";
   static constexpr int kPoints[] = {29, 45, 61};
@@ -104,7 +104,7 @@ TFrameReading DecodeVC8x0(std::string_view b, TFrameState&) {
   }
   if (number.find('/') != std::string::npos) number = " O.L";
   if (number[0] != '-') number.insert(0, 1, ' ');
-  const bool temperature = Byte(b, 13) == 0xE1;
+  const bool temperature = SegmentByte(b, 13) == 0xE1;
   std::string unit = Replacing(kVC8x0Prefixes, bit) + Appending(kVC8x0Units, bit);
   if (bit(86)) unit = "%";
   if (temperature) unit = "\xB0" "C";
@@ -126,7 +126,7 @@ TFrameReading DecodeVC8x0(std::string_view b, TFrameState&) {
 // The first byte of a frame carries position 1 in its upper nibble.
 std::size_t FrameStart(std::string_view b) {
   std::size_t i = 0;
-  while (b.size() - i >= 2 && (Byte(b, i) < 16 || Byte(b, i) > 31)) ++i;
+  while (b.size() - i >= 2 && (SegmentByte(b, i) < 16 || SegmentByte(b, i) > 31)) ++i;
   return i;
 }
 
@@ -149,29 +149,29 @@ template <std::size_t N>
 TFrameReading NibbleFrame(std::string_view f, const TUnitBit (&extraUnits)[N]) {
   int value = 0;
   for (std::size_t j = 1; j <= 4; ++j) {
-    const int code = (Byte(f, 2 * j - 1) & 0x07) | ((Byte(f, 2 * j) & 0x0F) << 3);
+    const int code = (SegmentByte(f, 2 * j - 1) & 0x07) | ((SegmentByte(f, 2 * j) & 0x0F) << 3);
     value = value * 10 + (DigitOf(kNibbleDigits, code, '0') - '0');
   }
   double x = value;
-  if (Bit(f, 3, 3)) {
+  if (SegmentBit(f, 3, 3)) {
     x /= 1000;
-  } else if (Bit(f, 5, 3)) {
+  } else if (SegmentBit(f, 5, 3)) {
     x /= 100;
-  } else if (Bit(f, 7, 3)) {
+  } else if (SegmentBit(f, 7, 3)) {
     x /= 10;
   }
-  if (Bit(f, 1, 3)) x = -x;
+  if (SegmentBit(f, 1, 3)) x = -x;
   double factor = 1;
   std::string unit;
   for (const TFactorBit& p : kNibbleFactors)
-    if (Bit(f, p.Byte, p.Bit)) {
+    if (SegmentBit(f, p.Byte, p.Bit)) {
       factor = p.Factor;
       unit = p.Prefix;
     }
   for (const TUnitBit& u : kNibbleUnits)
-    if (Bit(f, u.Byte, u.Bit)) unit += u.Unit;
+    if (SegmentBit(f, u.Byte, u.Bit)) unit += u.Unit;
   for (const TUnitBit& u : extraUnits)
-    if (Bit(f, u.Byte, u.Bit)) unit += u.Unit;
+    if (SegmentBit(f, u.Byte, u.Bit)) unit += u.Unit;
   TFrameReading r;
   r.Decoded = true;
   r.Set(1, x * factor);
@@ -275,7 +275,8 @@ std::string TextOf(const TCodeText (&table)[N], int code) {
 
 // Four BCD digits, low nibble first, with the point after digit 1, 2 or 3.
 std::string BcdNumber(std::string_view b, std::size_t high, std::size_t low, int flags) {
-  const int digits[] = {Byte(b, low) & 0x0F, Byte(b, low) >> 4, Byte(b, high) & 0x0F, Byte(b, high) >> 4};
+  const int digits[] = {SegmentByte(b, low) & 0x0F, SegmentByte(b, low) >> 4, SegmentByte(b, high) & 0x0F,
+                        SegmentByte(b, high) >> 4};
   std::string s = (flags & 0x10) ? "-" : "";
   const int point = (flags & 0x0F) == 2 ? 1 : (flags & 0x0F) == 4 ? 2 : (flags & 0x0F) == 8 ? 3 : 0;
   for (int k = 0; k < 4; ++k) {
@@ -296,14 +297,14 @@ TFrameReading DecodeMS1280(std::string_view b, TFrameState&) {
   }
   if (b.size() != 9) return r;
   r.Decoded = true;
-  const int kind = Byte(b, 1);
+  const int kind = SegmentByte(b, 1);
   std::string main;
-  if (Bit(b, 2, 5)) {
+  if (SegmentBit(b, 2, 5)) {
     main = "O.L";
   } else if ((kind & 0xB0) == 0xB0) {
-    main = TextOf(kMS1280Fixed, Byte(b, 4));
+    main = TextOf(kMS1280Fixed, SegmentByte(b, 4));
   } else {
-    main = BcdNumber(b, 3, 4, Byte(b, 2));
+    main = BcdNumber(b, 3, 4, SegmentByte(b, 2));
   }
   const std::string mainUnit = TextOf(kMS1280MainUnits, kind);
   const bool over = main.find("O.L") != std::string::npos;
@@ -311,8 +312,8 @@ TFrameReading DecodeMS1280(std::string_view b, TFrameState&) {
   if (!over) r.Set(1, MeterNumber(main) * FrameUnitFactor(mainUnit));
   r.Overload = over;
   r.Show(main + " " + mainUnit);
-  if (!Bit(b, 5, 5)) {
-    const std::string second = BcdNumber(b, 6, 7, Byte(b, 5));
+  if (!SegmentBit(b, 5, 5)) {
+    const std::string second = BcdNumber(b, 6, 7, SegmentByte(b, 5));
     r.Set(2, MeterNumber(second) * FrameUnitFactor(TextOf(kMS1280SecondUnits, kind)));
   }
   return r;
@@ -323,7 +324,7 @@ using enum TReception;
 using R = TFrameReceive;
 
 // clang-format off
-const TFrameRow kRows[] = {
+const TFrameRow kSegmentFramesRows[] = {
   // class            type baud   data par stop ch rename         request twice  delay  reception compl watch buf rts    7bit  miss decoder   frame decoder    receive
   {{"TVC8x0",         14, Bd2400, D8,  PN, S1,  1, nullptr,       "",     false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeVC8x0,    R::Cycle},
   {{"THC608",         15, Bd9600, D7,  PN, S1,  1, nullptr,       "",     false, false, Cycle,    200,  2000, 0,  false, false, 0,   KeepAll}, DecodeHC608,    R::HexText},
@@ -335,4 +336,4 @@ const TFrameRow kRows[] = {
 
 }  // namespace
 
-const TFrameRow* SegmentFrameRow(int type) { return FindFrameRow(kRows, type); }
+const TFrameRow* SegmentFrameRow(int type) { return FindFrameRow(kSegmentFramesRows, type); }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char kDegree = '\xB0';
+constexpr char kTextLinesDegree = '\xB0';
 constexpr char kOmega = '\xEA';
 constexpr char kDegreeOem = '\xF8';
 
@@ -61,7 +61,7 @@ using namespace rowline;
 using enum TReception;
 
 // clang-format off
-const TMeterRow kRows[] = {
+const TMeterRow kTextLinesRows[] = {
   // class            type baud    data par stop ch rename        request         twice  delay  reception  compl  watch buf   rts    7bit  miss decoder
   {"TMetex",          0,  Bd1200,  D7,  PN, S2,  2, OverrangeLast, "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
   {"TMetex",          1,  Bd9600,  D7,  PN, S2,  5, OverrangeLast, "D",            true,  false, Cycle,     200,   2000, 0,    false, false, 0,  DecodeMetex},
@@ -90,7 +90,7 @@ const TMeterRow* FindRow(std::span<const TMeterRow> rows, int type) {
   return nullptr;
 }
 
-const TMeterRow* TextLineRow(int type) { return FindRow(kRows, type); }
+const TMeterRow* TextLineRow(int type) { return FindRow(kTextLinesRows, type); }
 
 // ---- the meter a row describes ----
 
@@ -254,7 +254,7 @@ TDecodeResult DecodeMetex(std::string_view b, TMultimeter& m) {
     std::string text(b.substr(0, 14));
     if (Has(text, "TM") || Has(text, "TE")) {
       const std::size_t c = text.find('C');
-      if (c != std::string::npos && c > 0) text[c - 1] = kDegree;
+      if (c != std::string::npos && c > 0) text[c - 1] = kTextLinesDegree;
     }
     while (Has(text, "DB")) text[text.find('D')] = 'd';
     m.DisplayText.Set(text);
@@ -313,7 +313,7 @@ TDecodeResult DecodePR506(std::string_view b, TMultimeter& m) {
   while (!unit.empty() && (unit.back() == '\r' || unit.back() == '\n')) unit.pop_back();
   const double value = MeterNumber(number) * Factor(m, Trim(unit));
   std::string text = number + " " + unit;
-  if (const std::size_t caret = text.find('^'); caret != std::string::npos) text[caret] = kDegree;
+  if (const std::size_t caret = text.find('^'); caret != std::string::npos) text[caret] = kTextLinesDegree;
   if (const std::size_t ohm = text.find("ohm"); ohm != std::string::npos) text[ohm] = 'O';
   m.DisplayText.Set(text);
   if (Has(text, "OL") || Has(text, "O.L")) {
@@ -344,7 +344,7 @@ TDecodeResult DecodeVC350(std::string_view b, TMultimeter& m) {
   m.SetValue(2, 0);
   if (b.size() <= 11 || (b[10] != ' ' && b[10] != 'z')) return TDecodeResult::Keep;
   std::string text(Chars(b, 1, 11));
-  std::replace(text.begin(), text.end(), kDegreeOem, kDegree);
+  std::replace(text.begin(), text.end(), kDegreeOem, kTextLinesDegree);
   if (const std::size_t omega = text.find(kOmega); omega != std::string::npos) text.replace(omega, std::string::npos, "Ohm");
   m.DisplayText.Set(text);
   const std::string_view unit = Chars(b, 9, 11);
@@ -367,7 +367,7 @@ TDecodeResult DecodeVC6x5(std::string_view b, TMultimeter& m) {
   const std::size_t lastDigit = line.find_last_of("0123456789");
   if (lastDigit == std::string_view::npos || lastDigit < 2) return TDecodeResult::Keep;
   std::string text(line);
-  std::replace(text.begin(), text.end(), kDegreeOem, kDegree);
+  std::replace(text.begin(), text.end(), kDegreeOem, kTextLinesDegree);
   if (const std::size_t omega = text.find(kOmega); omega != std::string::npos) text.replace(omega, std::string::npos, "Ohm");
   m.DisplayText.Set(text);
   std::string number;

@@ -21,22 +21,21 @@
 #include "hardware/modules/IO_LCD.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 
 namespace {
 
 TLCDDlg* gEditor = nullptr;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 template <class W>
-W* At(QWidget* parent, int x, int y, int w, int h) {
+W* LcdAt(QWidget* parent, int x, int y, int w, int h) {
   auto* widget = new W(parent);
   widget->setGeometry(x, y, w, h);
   return widget;
 }
 
-QPushButton* Button(QWidget* parent, int x, int y, int w) { return At<QPushButton>(parent, x, y, w, 25); }
+QPushButton* Button(QWidget* parent, int x, int y, int w) { return LcdAt<QPushButton>(parent, x, y, w, 25); }
 
 // The monospace face with the metrics the preview's cells are made for.
 QFont PreviewFont(bool bold) {
@@ -60,38 +59,38 @@ void TLCDPaintBox::paintEvent(QPaintEvent*) {
 
 TLCDDlg::TLCDDlg(QWidget* parent) : TForm(parent) {
   resize(580, 420);
-  LcdGroup = At<QGroupBox>(this, 8, 8, 200, 76);
-  TypeCombo = At<QComboBox>(LcdGroup, 8, 20, 120, 24);
+  LcdGroup = LcdAt<QGroupBox>(this, 8, 8, 200, 76);
+  TypeCombo = LcdAt<QComboBox>(LcdGroup, 8, 20, 120, 24);
   TypeCombo->setMaxVisibleItems(20);
   for (const std::string& item : lcd::TypeItems()) TypeCombo->addItem(Q(item));
   TypeCombo->setCurrentIndex(PreviewType);
-  ClearCheck = At<QCheckBox>(LcdGroup, 8, 48, 186, 20);
+  ClearCheck = LcdAt<QCheckBox>(LcdGroup, 8, 48, 186, 20);
 
-  DisplayGroup = At<QGroupBox>(this, 216, 8, 356, 126);
+  DisplayGroup = LcdAt<QGroupBox>(this, 216, 8, 356, 126);
   PaintBox1 = new TLCDPaintBox(*this, DisplayGroup);
 
-  ScreenGroup = At<QGroupBox>(this, 8, 88, 200, 46);
-  cbScreen = At<QComboBox>(ScreenGroup, 8, 16, 184, 24);
+  ScreenGroup = LcdAt<QGroupBox>(this, 8, 88, 200, 46);
+  cbScreen = LcdAt<QComboBox>(ScreenGroup, 8, 16, 184, 24);
 
-  ProgramGroup = At<QGroupBox>(this, 8, 140, 564, 236);
-  lbInsertType = At<QListWidget>(ProgramGroup, 8, 20, 90, 206);
+  ProgramGroup = LcdAt<QGroupBox>(this, 8, 140, 564, 236);
+  lbInsertType = LcdAt<QListWidget>(ProgramGroup, 8, 20, 90, 206);
   lbInsertType->setFont(PreviewFont(false));
   lbInsertType->setStyleSheet("QListWidget { background: rgb(255, 255, 225); }");
   for (const std::string& item : lcd::KindItems()) lbInsertType->addItem(Q(item));
   AddBtn = Button(ProgramGroup, 104, 70, 30);
   DelBtn = Button(ProgramGroup, 104, 100, 30);
-  lbProgramm = At<QListWidget>(ProgramGroup, 140, 20, 200, 206);
+  lbProgramm = LcdAt<QListWidget>(ProgramGroup, 140, 20, 200, 206);
   lbProgramm->setFont(PreviewFont(false));
-  RowLabel = At<QLabel>(ProgramGroup, 350, 20, 60, 18);
-  seZeile = At<QSpinBox>(ProgramGroup, 350, 38, 60, 24);
+  RowLabel = LcdAt<QLabel>(ProgramGroup, 350, 20, 60, 18);
+  seZeile = LcdAt<QSpinBox>(ProgramGroup, 350, 38, 60, 24);
   seZeile->setRange(1, 4);
-  ColumnLabel = At<QLabel>(ProgramGroup, 420, 20, 60, 18);
-  seSpalte = At<QSpinBox>(ProgramGroup, 420, 38, 60, 24);
+  ColumnLabel = LcdAt<QLabel>(ProgramGroup, 420, 20, 60, 18);
+  seSpalte = LcdAt<QSpinBox>(ProgramGroup, 420, 38, 60, 24);
   seSpalte->setRange(1, 40);
-  TextEdit = At<QLineEdit>(ProgramGroup, 350, 72, 200, 24);
+  TextEdit = LcdAt<QLineEdit>(ProgramGroup, 350, 72, 200, 24);
   TextEdit->setMaxLength(40);
-  ParameterLabel = At<QLabel>(ProgramGroup, 350, 104, 200, 18);
-  cbKanal = At<QComboBox>(ProgramGroup, 350, 122, 130, 24);
+  ParameterLabel = LcdAt<QLabel>(ProgramGroup, 350, 104, 200, 18);
+  cbKanal = LcdAt<QComboBox>(ProgramGroup, 350, 122, 130, 24);
   FormatBtn = Button(ProgramGroup, 350, 156, 100);
 
   OkBtn = Button(this, 400, 386, 80);
@@ -343,21 +342,21 @@ void TLCDDlg::PaintBox1Paint(QPainter& canvas) {
 
 TLCDFormatDLG::TLCDFormatDLG(QWidget* parent) : TForm(parent) {
   resize(300, 250);
-  FormatGroup = At<QGroupBox>(this, 8, 8, 284, 196);
-  DigitsLabel = At<QLabel>(FormatGroup, 8, 22, 110, 18);
-  seDigits = At<QSpinBox>(FormatGroup, 124, 20, 60, 24);
-  DecimalsLabel = At<QLabel>(FormatGroup, 8, 50, 110, 18);
-  seDecimals = At<QSpinBox>(FormatGroup, 124, 48, 60, 24);
+  FormatGroup = LcdAt<QGroupBox>(this, 8, 8, 284, 196);
+  DigitsLabel = LcdAt<QLabel>(FormatGroup, 8, 22, 110, 18);
+  seDigits = LcdAt<QSpinBox>(FormatGroup, 124, 20, 60, 24);
+  DecimalsLabel = LcdAt<QLabel>(FormatGroup, 8, 50, 110, 18);
+  seDecimals = LcdAt<QSpinBox>(FormatGroup, 124, 48, 60, 24);
   seDecimals->setRange(1, 8);
-  HighLabel = At<QLabel>(FormatGroup, 8, 78, 110, 18);
-  HighEdit = At<QLineEdit>(FormatGroup, 124, 76, 150, 24);
+  HighLabel = LcdAt<QLabel>(FormatGroup, 8, 78, 110, 18);
+  HighEdit = LcdAt<QLineEdit>(FormatGroup, 124, 76, 150, 24);
   HighEdit->setMaxLength(40);
-  LowLabel = At<QLabel>(FormatGroup, 8, 106, 110, 18);
-  LowEdit = At<QLineEdit>(FormatGroup, 124, 104, 150, 24);
+  LowLabel = LcdAt<QLabel>(FormatGroup, 8, 106, 110, 18);
+  LowEdit = LcdAt<QLineEdit>(FormatGroup, 124, 104, 150, 24);
   LowEdit->setMaxLength(40);
-  SignBox = At<QCheckBox>(FormatGroup, 8, 132, 270, 20);
-  ZeroBox = At<QCheckBox>(FormatGroup, 8, 152, 270, 20);
-  RightBox = At<QCheckBox>(FormatGroup, 8, 172, 270, 20);
+  SignBox = LcdAt<QCheckBox>(FormatGroup, 8, 132, 270, 20);
+  ZeroBox = LcdAt<QCheckBox>(FormatGroup, 8, 152, 270, 20);
+  RightBox = LcdAt<QCheckBox>(FormatGroup, 8, 172, 270, 20);
   OkBtn = Button(this, 120, 214, 80);
   CancelBtn = Button(this, 210, 214, 80);
   BindModalResult(OkBtn, mrOk);

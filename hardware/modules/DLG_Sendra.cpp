@@ -24,14 +24,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/LocaleFree.h"
+#include "platform/QtText.h"
 #include "platform/Streams.h"
 #include "platform/ui/Modal.h"
 
 namespace {
 
 TSendraConfigForm* gForm = nullptr;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A number as typed: blanks around it, "." or "," as the separator, nothing else.
 bool ParseFloat(const QString& text, double& out) {
@@ -44,14 +43,14 @@ bool ParseFloat(const QString& text, double& out) {
 std::string Fixed2(double v) { return LocalizeDecimalSeparator(numtext::Format("%.2f", v)); }
 
 template <class W>
-W* At(QWidget* parent, int x, int y, int w, int h) {
+W* SendraAt(QWidget* parent, int x, int y, int w, int h) {
   auto* widget = new W(parent);
   widget->setGeometry(x, y, w, h);
   return widget;
 }
 
 QLabel* Text(QWidget* parent, int x, int y, int w, const char* text = "") {
-  QLabel* l = At<QLabel>(parent, x, y, w, 18);
+  QLabel* l = SendraAt<QLabel>(parent, x, y, w, 18);
   l->setText(QString::fromUtf8(text));
   return l;
 }
@@ -100,90 +99,90 @@ TSendraConfigForm::~TSendraConfigForm() {
 
 void TSendraConfigForm::Build() {
   setFixedSize(781, 447);
-  QWidget* left = At<QWidget>(this, 0, 0, 390, 447);
-  Picture = At<QLabel>(left, 10, 10, 150, 300);
+  QWidget* left = SendraAt<QWidget>(this, 0, 0, 390, 447);
+  Picture = SendraAt<QLabel>(left, 10, 10, 150, 300);
   Picture->setPixmap(ModulePicture());
-  PinList = At<QListWidget>(left, 165, 10, 95, 300);
+  PinList = SendraAt<QListWidget>(left, 165, 10, 95, 300);
   for (const char* s : {"LCD EN<-D2", "LCD RS<-D3", "LCD D4<-D4", "LCD D5<-D5", "LCD D6<-D6", "LCD D7<-D7",
                         "Ground GND", "Ext.  VREF", "Ground GND", "Reset  RST", "Ground GND", "5V USB VCC"})
     PinList->addItem(QString::fromUtf8(s));
   PinList->setEnabled(false);
-  ChannelList = At<QListWidget>(left, 265, 10, 120, 300);
-  ProgressBar = At<QProgressBar>(left, 10, 312, 375, 6);
+  ChannelList = SendraAt<QListWidget>(left, 265, 10, 120, 300);
+  ProgressBar = SendraAt<QProgressBar>(left, 10, 312, 375, 6);
   ProgressBar->setTextVisible(false);
   ProgressBar->setRange(0, 100);
   ProgressBar->hide();
 
-  UploadGroup = At<QGroupBox>(left, 10, 322, 375, 80);
+  UploadGroup = SendraAt<QGroupBox>(left, 10, 322, 375, 80);
   UploadGroup->setTitle(QStringLiteral("Upload"));
-  UploadButton = At<QPushButton>(UploadGroup, 8, 18, 220, 24);
-  MemoryCombo = At<QComboBox>(UploadGroup, 8, 48, 220, 24);
+  UploadButton = SendraAt<QPushButton>(UploadGroup, 8, 18, 220, 24);
+  MemoryCombo = SendraAt<QComboBox>(UploadGroup, 8, 48, 220, 24);
   ComLabel = Text(UploadGroup, 236, 20, 40, "COM:");
-  ComSpin = At<QSpinBox>(UploadGroup, 276, 18, 50, 22);
+  ComSpin = SendraAt<QSpinBox>(UploadGroup, 276, 18, 50, 22);
   ComSpin->setRange(0, 99);
   ComSpin->setValue(3);
   ConnectLabel = Text(UploadGroup, 330, 20, 45, "Connect?");
   ConnectLabel->setStyleSheet(QStringLiteral("color: red"));
   ConnectLabel->hide();
   LanguageLabel = Text(UploadGroup, 232, 50, 68);
-  LanguageCombo = At<QComboBox>(UploadGroup, 300, 48, 70, 24);
+  LanguageCombo = SendraAt<QComboBox>(UploadGroup, 300, 48, 70, 24);
   LanguageCombo->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
   LanguageCombo->setCurrentIndex(0);
-  LoadButton = At<QPushButton>(left, 10, 410, 185, 28);
-  SaveButton = At<QPushButton>(left, 200, 410, 185, 28);
+  LoadButton = SendraAt<QPushButton>(left, 10, 410, 185, 28);
+  SaveButton = SendraAt<QPushButton>(left, 200, 410, 185, 28);
 
-  ChannelGroup = At<QGroupBox>(this, 400, 6, 372, 100);
+  ChannelGroup = SendraAt<QGroupBox>(this, 400, 6, 372, 100);
   SelectLabel = Text(ChannelGroup, 8, 22, 80);
-  ChannelCombo = At<QComboBox>(ChannelGroup, 90, 20, 270, 22);
+  ChannelCombo = SendraAt<QComboBox>(ChannelGroup, 90, 20, 270, 22);
   ModeLabel = Text(ChannelGroup, 8, 48, 80);
-  ModeCombo = At<QComboBox>(ChannelGroup, 90, 46, 270, 22);
+  ModeCombo = SendraAt<QComboBox>(ChannelGroup, 90, 46, 270, 22);
   NameLabel = Text(ChannelGroup, 8, 74, 80);
-  NameEdit = At<QLineEdit>(ChannelGroup, 90, 72, 100, 22);
+  NameEdit = SendraAt<QLineEdit>(ChannelGroup, 90, 72, 100, 22);
   NameEdit->setMaxLength(6);
 
-  AlarmGroup = At<QGroupBox>(this, 400, 110, 372, 76);
+  AlarmGroup = SendraAt<QGroupBox>(this, 400, 110, 372, 76);
   ConditionLabel = Text(AlarmGroup, 8, 22, 80);
-  ConditionCombo = At<QComboBox>(AlarmGroup, 90, 20, 270, 22);
-  AlarmModeCombo = At<QComboBox>(AlarmGroup, 90, 46, 120, 22);
+  ConditionCombo = SendraAt<QComboBox>(AlarmGroup, 90, 20, 270, 22);
+  AlarmModeCombo = SendraAt<QComboBox>(AlarmGroup, 90, 46, 120, 22);
   AlarmModeCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Blink")});
 
-  LimitsGroup = At<QGroupBox>(this, 400, 110, 372, 76);
+  LimitsGroup = SendraAt<QGroupBox>(this, 400, 110, 372, 76);
   HighLabel = Text(LimitsGroup, 8, 22, 80);
-  HighEdit = At<QLineEdit>(LimitsGroup, 90, 20, 90, 22);
+  HighEdit = SendraAt<QLineEdit>(LimitsGroup, 90, 20, 90, 22);
   HighUnit = Text(LimitsGroup, 184, 22, 30);
   HighText = Text(LimitsGroup, 216, 22, 150);
   LowLabel = Text(LimitsGroup, 8, 48, 80);
-  LowEdit = At<QLineEdit>(LimitsGroup, 90, 46, 90, 22);
+  LowEdit = SendraAt<QLineEdit>(LimitsGroup, 90, 46, 90, 22);
   LowUnit = Text(LimitsGroup, 184, 48, 30);
   LowText = Text(LimitsGroup, 216, 48, 150);
   for (QLabel* l : {HighText, LowText}) l->setStyleSheet(QStringLiteral("color: grey"));
 
-  SensorGroup = At<QGroupBox>(this, 400, 190, 372, 104);
+  SensorGroup = SendraAt<QGroupBox>(this, 400, 190, 372, 104);
   UnitLabel = Text(SensorGroup, 8, 22, 80);
-  UnitEdit = At<QLineEdit>(SensorGroup, 90, 20, 50, 22);
+  UnitEdit = SendraAt<QLineEdit>(SensorGroup, 90, 20, 50, 22);
   UnitEdit->setMaxLength(2);
   FactorLabel = Text(SensorGroup, 8, 48, 80);
-  FactorEdit = At<QLineEdit>(SensorGroup, 90, 46, 90, 22);
+  FactorEdit = SendraAt<QLineEdit>(SensorGroup, 90, 46, 90, 22);
   OffsetLabel = Text(SensorGroup, 8, 74, 80);
-  OffsetEdit = At<QLineEdit>(SensorGroup, 90, 72, 90, 22);
+  OffsetEdit = SendraAt<QLineEdit>(SensorGroup, 90, 72, 90, 22);
   RangeLabel = Text(SensorGroup, 200, 22, 160);
   RangeHigh = Text(SensorGroup, 200, 48, 160);
   RangeLow = Text(SensorGroup, 200, 74, 160);
   for (QLabel* l : {RangeHigh, RangeLow}) l->setStyleSheet(QStringLiteral("color: grey"));
 
-  VrefGroup = At<QGroupBox>(this, 400, 298, 372, 76);
+  VrefGroup = SendraAt<QGroupBox>(this, 400, 298, 372, 76);
   VrefGroup->setTitle(QStringLiteral("VREF"));
-  VrefSourceCombo = At<QComboBox>(VrefGroup, 8, 20, 200, 22);
+  VrefSourceCombo = SendraAt<QComboBox>(VrefGroup, 8, 20, 200, 22);
   VrefSourceCombo->addItems(
       {QStringLiteral("VREF = External "), QStringLiteral("VREF = Internal 1.1V"), QStringLiteral("VREF = VCC")});
   Text(VrefGroup, 8, 48, 50, "V REF ");
-  VrefSpin = At<QSpinBox>(VrefGroup, 60, 46, 80, 22);
+  VrefSpin = SendraAt<QSpinBox>(VrefGroup, 60, 46, 80, 22);
   VrefSpin->setRange(1, 5500);
   Text(VrefGroup, 144, 48, 30, "mV");
 
-  OkButton = At<QPushButton>(this, 560, 410, 100, 28);
+  OkButton = SendraAt<QPushButton>(this, 560, 410, 100, 28);
   OkButton->setText(QStringLiteral("&OK"));
-  CancelButton = At<QPushButton>(this, 670, 410, 100, 28);
+  CancelButton = SendraAt<QPushButton>(this, 670, 410, 100, 28);
 
   const auto on = [this](auto* sender, auto signal, void (TSendraConfigForm::*handler)()) {
     connect(sender, signal, this, [this, handler] {

@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::uint8_t SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, ACK = 0x06, CR = 0x0D;
 
-const char* OutCaption() { return ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales"); }
-const char* InCaption() { return ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales"); }
+const char* ELVSerialOutCaption() { return ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales"); }
+const char* ELVSerialInCaption() { return ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales"); }
 
 void NumberedPins(TIOPort& port, const std::string& word, const char* shortName, int first, int last) {
   port.ClearPins();
@@ -47,7 +47,7 @@ char HexDigitUpper(int v) { return "0123456789ABCDEF"[v & 15]; }
 // ---- IO88 ----
 
 TIO88DOutPort::TIO88DOutPort() {
-  Name = OutCaption();
+  Name = ELVSerialOutCaption();
   NumberedPins(*this, Translate("Ausgang"), "DO", 0, 7);
 }
 
@@ -71,7 +71,7 @@ void TIO88DOutPort::MachEsJetzt() {
 }
 
 TIO88DInPort::TIO88DInPort() {
-  Name = InCaption();
+  Name = ELVSerialInCaption();
   NumberedPins(*this, Translate("Eingang"), "DI", 0, 7);
 }
 
@@ -126,7 +126,7 @@ void TIO88::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___9600, TParity::Eve
 // ---- PC-IO 16 and CSI 7002 ----
 
 TSohOutPort::TSohOutPort(const TSohFrames& frames) : Frames(frames) {
-  Name = OutCaption();
+  Name = ELVSerialOutCaption();
   SetIsInput(false);
 }
 
@@ -165,7 +165,7 @@ void TSohOutPort::MachEsJetzt() {
 }
 
 TSohInPort::TSohInPort(const TSohFrames& frames) : Frames(frames) {
-  Name = InCaption();
+  Name = ELVSerialInCaption();
   SetIsInput(true);
 }
 
@@ -291,7 +291,7 @@ void TCSI7002::SetupComm() { ApplyLine(GetComm(), {TBaudRate::__38400, TParity::
 // ---- M232 ----
 
 TM232DOutPort::TM232DOutPort() {
-  Name = OutCaption();
+  Name = ELVSerialOutCaption();
   ClearPins();
 }
 
@@ -319,7 +319,7 @@ void TM232DOutPort::MachEsJetzt() {
 }
 
 TM232DInPort::TM232DInPort() {
-  Name = InCaption();
+  Name = ELVSerialInCaption();
   ClearPins();
 }
 

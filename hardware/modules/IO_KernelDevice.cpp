@@ -8,6 +8,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "hardware/framework/IO_Framework.h"
 #include "platform/Clock.h"
 #include "platform/DeviceIo.h"
 #include "platform/IniFiles.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr int kMaxDevice = 9;
 
-std::string Hex4(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04X", v & 0xFFFF);
-  return s;
-}
-
 void SetBits(TIOPort& port, std::uint8_t bits, std::initializer_list<int> which) {
   std::size_t pin = 0;
   for (int bit : which) {
@@ -31,7 +26,9 @@ void SetBits(TIOPort& port, std::uint8_t bits, std::initializer_list<int> which)
   }
 }
 
-const char* AnalogInCaption() { return ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques"); }
+const char* KernelDeviceAnalogInCaption() {
+  return ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+}
 
 }  // namespace
 
@@ -70,7 +67,7 @@ void TDeviceFileInterface::ReadSettings(TIniFile& ini, const std::string& sectio
 // ---- CompuLAB USB ----
 
 TCompulabUSBAnalogInPort::TCompulabUSBAnalogInPort() {
-  Name = AnalogInCaption();
+  Name = KernelDeviceAnalogInCaption();
   AddPin(ByLanguage("Analog A", "Analogue A", "Analogique A"), "A", 0, 5.0L, true);
   AddPin(ByLanguage("Analog B", "Analogue B", "Analogique B"), "B", 0, 5.0L, true);
   AddPin(ByLanguage("Analog C", "Analogue C", "Analogique C"), "C", 0, 5.0L, true);
@@ -251,7 +248,7 @@ std::vector<std::string> SeraiFirmware(bool portCOutput) {
 }
 
 TSerai812USBAnalogInPort::TSerai812USBAnalogInPort() {
-  Name = AnalogInCaption();
+  Name = KernelDeviceAnalogInCaption();
   const std::string word = ByLanguage("Analog ", "Analogue ", "Analogique ");
   for (int n = 0; n < 8; ++n) {
     TPin& p = AddPin(word + std::to_string(n) + " (S1-" + std::to_string(n + 1) + ")", "An" + std::to_string(n), 0, 4.095L,

@@ -28,7 +28,7 @@ void WriteSixTimes(std::uint16_t port, std::uint8_t value) {
 }
 
 std::string AnalogName(int n) { return ByLang("Analog ", "Analogue ", "Analogique ") + std::to_string(n); }
-std::string ChannelName(int n) { return ByLang("Kanal ", "Channel ", "Canal ") + std::to_string(n); }
+std::string KolterCardsChannelName(int n) { return ByLang("Kanal ", "Channel ", "Canal ") + std::to_string(n); }
 
 TComboPropEditor* AddRow(TIOInterface& d, const std::string& caption, int& value, const std::vector<std::string>& items,
                          int width) {
@@ -171,7 +171,7 @@ void TAD12LC::readFromStream(TStream& stream, TReader& reader) {
 
 TADGVTAInPort::TADGVTAInPort() {
   Name = ByLanguage("ADGVT Analogeingänge", "ADGVT analogue inputs", "Entrées analogiques ADGVT");
-  for (int n = 1; n <= 16; ++n) AddPin(ChannelName(n), "K" + std::to_string(n), 0, 5.0L, false);
+  for (int n = 1; n <= 16; ++n) AddPin(KolterCardsChannelName(n), "K" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(true);
   SetRange(2);
 }
@@ -268,7 +268,8 @@ void TADGVT::setKonfigData() {
 
 TDAC4AOutPort::TDAC4AOutPort() {
   Name = ByLanguage("DAC4 Analogausgänge", "DAC4 Analogue outputs", "Sorties analogiques DAC4");
-  for (int n = 1; n <= 4; ++n) AddPin(ChannelName(n), "K" + std::to_string(n), -10.0L, 10.0L, false).RawMax = 4095;
+  for (int n = 1; n <= 4; ++n)
+    AddPin(KolterCardsChannelName(n), "K" + std::to_string(n), -10.0L, 10.0L, false).RawMax = 4095;
   SetIsInput(false);
 }
 

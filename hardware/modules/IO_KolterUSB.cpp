@@ -5,7 +5,7 @@
 
 namespace {
 
-bool Open(const TSerialPort& port) { return serialmod::Open(port) != nullptr; }
+bool OpenedPort(const TSerialPort& port) { return serialmod::Open(port) != nullptr; }
 
 void DigitalPin(TIOPort& port, const std::string& name, const std::string& shortName) {
   port.AddPin(name, shortName, 0, 5.0L, false);
@@ -122,7 +122,7 @@ TMini_CounterInPort::TMini_CounterInPort() {
 }
 
 void TMini_CounterInPort::MachEsJetzt() {
-  if (!Open(*this)) return;
+  if (!OpenedPort(*this)) return;
   WriteBits(0, 15);
   const std::uint32_t low = ReadBits(15);
   WriteBits(0x8000, 15);
@@ -142,7 +142,7 @@ void TMini_CounterOutPort::SimStart() {
 }
 
 void TMini_CounterOutPort::MachEsJetzt() {
-  if (!Open(*this) || Pins.empty()) return;
+  if (!OpenedPort(*this) || Pins.empty()) return;
   const bool state = Pins[0]->GetValue() > 2.5L;
   if (state == LastReset) return;
   LastReset = state;
@@ -171,7 +171,7 @@ TMini_DACOutPort::TMini_DACOutPort() {
 }
 
 void TMini_DACOutPort::MachEsJetzt() {
-  if (!Open(*this) || Pins.empty()) return;
+  if (!OpenedPort(*this) || Pins.empty()) return;
   TPin& p = *Pins[0];
   // A changed range never outlives a step.
   p.Low = -10.0L;
@@ -212,7 +212,7 @@ TMini_IOOutPort::TMini_IOOutPort() {
 }
 
 void TMini_IOOutPort::MachEsJetzt() {
-  if (!Open(*this)) return;
+  if (!OpenedPort(*this)) return;
   WriteChanged(static_cast<std::uint16_t>(GetPortWord() & 3u), 1);
 }
 
@@ -224,7 +224,7 @@ TMini_IOInPort::TMini_IOInPort() {
 }
 
 void TMini_IOInPort::MachEsJetzt() {
-  if (!Open(*this)) return;
+  if (!OpenedPort(*this)) return;
   LogicPins(*this, ReadBits(1));
 }
 
@@ -244,7 +244,7 @@ TMini_ProtoOutPort::TMini_ProtoOutPort() {
 }
 
 void TMini_ProtoOutPort::MachEsJetzt() {
-  if (!Open(*this)) return;
+  if (!OpenedPort(*this)) return;
   WriteChanged(GetPortWord(), 15);
 }
 
@@ -256,7 +256,7 @@ TMini_ProtoInPort::TMini_ProtoInPort() {
 }
 
 void TMini_ProtoInPort::MachEsJetzt() {
-  if (!Open(*this)) return;
+  if (!OpenedPort(*this)) return;
   SetPortWord(ReadBits(15));
 }
 
@@ -275,7 +275,7 @@ TOpto4OutOutPort::TOpto4OutOutPort() {
 }
 
 void TOpto4OutOutPort::MachEsJetzt() {
-  if (!Open(*this)) return;
+  if (!OpenedPort(*this)) return;
   WriteChanged(static_cast<std::uint16_t>(GetPortWord() & 0xFu), 3);
 }
 
@@ -293,7 +293,7 @@ TOpto4InInPort::TOpto4InInPort() {
 }
 
 void TOpto4InInPort::MachEsJetzt() {
-  if (!Open(*this)) return;
+  if (!OpenedPort(*this)) return;
   LogicPins(*this, ReadBits(3));
 }
 

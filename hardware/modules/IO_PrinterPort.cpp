@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kHelpRelayCards = 37000;
 
-void NumberedPins(TIOPort& port, const std::string& name, const std::string& stem, int first, int count) {
+void PrinterPortNumberedPins(TIOPort& port, const std::string& name, const std::string& stem, int first, int count) {
   port.ClearPins();
   for (int n = first; n < first + count; ++n)
     portcards::AddDigitalPin(port, name + std::to_string(n), stem + std::to_string(n));
@@ -116,7 +116,7 @@ void TRelaiskarte::ReadSettings(TIniFile& ini, const std::string& section) {
 
 TELVAnalyserDOutPort::TELVAnalyserDOutPort() {
   Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  NumberedPins(*this, Translate("Ausgang") + " A", "A", 1, 12);
+  PrinterPortNumberedPins(*this, Translate("Ausgang") + " A", "A", 1, 12);
   SetIsInput(false);
 }
 
@@ -137,7 +137,7 @@ void TELVAnalyserDOutPort::MachEsJetzt() {
 
 TELVAnalyserDInPort::TELVAnalyserDInPort() {
   Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
-  NumberedPins(*this, Translate("Eingang") + " E", "E", 1, 12);
+  PrinterPortNumberedPins(*this, Translate("Eingang") + " E", "E", 1, 12);
   SetIsInput(true);
 }
 
@@ -202,7 +202,7 @@ void TELVAnalyser::Reset() {
 
 TCSI7001DOutPort::TCSI7001DOutPort() {
   Name = ByLanguage("Relaisaugänge", "Relay outputs", "Sorties relais");
-  NumberedPins(*this, Translate("Relais") + " ", "R", 1, 8);
+  PrinterPortNumberedPins(*this, Translate("Relais") + " ", "R", 1, 8);
   SetIsInput(false);
 }
 
@@ -219,7 +219,7 @@ void TCSI7001DOutPort::readFromStream(TStream& stream, TReader& reader) {
 
 TCSI7001DInPort::TCSI7001DInPort() {
   Name = ByLanguage("Optoeingänge", "Opto inputs", "Entrées opto");
-  NumberedPins(*this, ByLanguage("Optoeingang ", "Input ", "Entrée "), "IN", 1, 8);
+  PrinterPortNumberedPins(*this, ByLanguage("Optoeingang ", "Input ", "Entrée "), "IN", 1, 8);
   SetIsInput(true);
 }
 
@@ -256,7 +256,7 @@ TCSI7001::TCSI7001() {
 
 TWatchdogRelOutPort::TWatchdogRelOutPort() {
   Name = ByLanguage("Relais", "Relays", "Relais");
-  NumberedPins(*this, ByLanguage("Relais ", "Relay ", "Relais "), "R", 1, 8);
+  PrinterPortNumberedPins(*this, ByLanguage("Relais ", "Relay ", "Relais "), "R", 1, 8);
   SetIsInput(false);
 }
 
@@ -280,7 +280,7 @@ void TWatchdogRelOutPort::MachEsJetzt() {
 
 TWatchdogRelInPort::TWatchdogRelInPort() {
   Name = ByLanguage("Eingänge (220V!)", "Inputs (220V!)", "Entrées (220V!)");
-  NumberedPins(*this, ByLanguage("Eingang ", "Input ", "Entrée "), ByLanguage("E", "I", "I"), 1, 4);
+  PrinterPortNumberedPins(*this, ByLanguage("Eingang ", "Input ", "Entrée "), ByLanguage("E", "I", "I"), 1, 4);
   SetIsInput(true);
 }
 

@@ -45,8 +45,6 @@ bool TransmitEmpty(TCate& c) {
   return n == 0;
 }
 
-TPin* PinAt(TIOPort& port, std::size_t i) { return i < port.Pins.size() ? port.Pins[i].get() : nullptr; }
-
 }  // namespace serialmod
 
 void TComByteInterface::writeToStream(TStream& stream, TWriter& w) {

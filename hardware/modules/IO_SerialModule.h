@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "hardware/framework/IO_srial.h"
+#include "hardware/modules/IO_PortCards.h"
 
 namespace serialmod {
 
@@ -35,8 +36,9 @@ int ReadSome(TCate& c, std::uint8_t* buffer, int count);
 // The transmit queue holds nothing.
 bool TransmitEmpty(TCate& c);
 
-// Pin i of a port, or nullptr: a stored record may bring fewer pins.
-TPin* PinAt(TIOPort& port, std::size_t i);
+// Pin i of a port, or nullptr: a stored record may bring fewer pins (the port
+// cards' own, so that the two never meet as rival overloads).
+using portcards::PinAt;
 
 template <std::size_t N>
 struct TRxText {

@@ -17,7 +17,7 @@ using namespace serialmod;
 
 namespace {
 
-std::uint8_t LowByte(const TIOPort& port) { return static_cast<std::uint8_t>(port.GetPortWord() & 0xFF); }
+std::uint8_t SerialModulesLowByte(const TIOPort& port) { return static_cast<std::uint8_t>(port.GetPortWord() & 0xFF); }
 
 void Purge(TCate& c) {
   CommQuietly([&] { c.PurgeIn(); });
@@ -42,7 +42,7 @@ TCate* ChangedOutput(const TIOInterface& d, std::uint8_t& lastSent, std::uint8_t
   if (!d.Running) return nullptr;
   TCate* c = OpenOf(d);
   if (!c) return nullptr;
-  data = LowByte(*d.Ports[0]);
+  data = SerialModulesLowByte(*d.Ports[0]);
   if (data == lastSent) return nullptr;
   lastSent = data;
   return c;
@@ -428,7 +428,7 @@ void THTronic_BT_ModulDOutPort::MachEsJetzt() {
     Awaiting = false;
     return;
   }
-  const std::uint8_t data = LowByte(*this);
+  const std::uint8_t data = SerialModulesLowByte(*this);
   if (data == LastSent) return;
   Awaiting = true;
   Tick = GetTickCount();

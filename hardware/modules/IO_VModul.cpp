@@ -83,8 +83,8 @@ using namespace vmodul;
 
 namespace {
 
-void NumberedPins(TIOPort& port, const char* de, const char* en, const char* fr, const char* stem, int first,
-                  int count) {
+void VModulNumberedPins(TIOPort& port, const char* de, const char* en, const char* fr, const char* stem, int first,
+                        int count) {
   port.ClearPins();
   const std::string word = ByLanguage(de, en, fr);
   for (int n = first; n < first + count; ++n)
@@ -92,7 +92,7 @@ void NumberedPins(TIOPort& port, const char* de, const char* en, const char* fr,
 }
 
 // The milliseconds since last, 0 when the tick went backwards.
-std::uint32_t Since(std::uint32_t now, std::uint32_t last) { return now < last ? 0 : now - last; }
+std::uint32_t VModulSince(std::uint32_t now, std::uint32_t last) { return now < last ? 0 : now - last; }
 
 bool OnCom(const TIOPort& port) { return port.BaseAddress != 0; }
 
@@ -101,7 +101,7 @@ bool OnCom(const TIOPort& port) { return port.BaseAddress != 0; }
 // ---- relay/opto ports ----
 
 TVModulOutPort::TVModulOutPort() {
-  NumberedPins(*this, "Relais ", "Relay ", "Relais ", "R", 1, 16);
+  VModulNumberedPins(*this, "Relais ", "Relay ", "Relais ", "R", 1, 16);
   SetIsInput(false);
 }
 
@@ -139,12 +139,12 @@ void TVModulUSBOutPort::set_relais(std::uint16_t pattern) {
 }
 
 TxcomUSBOutPort::TxcomUSBOutPort() {
-  NumberedPins(*this, "Ausgang ", "Output ", "Sortie ", "O", 1, 16);
+  VModulNumberedPins(*this, "Ausgang ", "Output ", "Sortie ", "O", 1, 16);
   SetIsInput(false);
 }
 
 TVModulInPort::TVModulInPort() {
-  NumberedPins(*this, "Eingang ", "Input ", "Entrée ", "I", 1, 16);
+  VModulNumberedPins(*this, "Eingang ", "Input ", "Entrée ", "I", 1, 16);
   SetIsInput(true);
 }
 
@@ -326,7 +326,7 @@ void TVModulADAInPort::SetRange(int index) {
 void TVModulADAInPort::MachEsJetzt() {
   if (!OnCom(*this)) return;
   const std::uint32_t now = GetTickCount();
-  if (Since(now, LastAction) <= 8) return;
+  if (VModulSince(now, LastAction) <= 8) return;
   if (Pending) Receive();
   else KanalAnfordern();
   LastAction = now;

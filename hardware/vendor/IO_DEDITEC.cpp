@@ -101,7 +101,7 @@ bool LoadDelibLibrary() { return delib::Binding().Load(); }
 
 namespace {
 
-constexpr const char* kCaption = "DELIB";
+constexpr const char* kDEDITECCaption = "DELIB";
 constexpr double kWaitMs = 5;
 
 std::vector<TDEDITECInterface*> gTurns;
@@ -333,7 +333,7 @@ void TDEDITECInterface::setKonfigData() {
 }
 
 int TDEDITECInterface::ExecuteKonfigDialog() {
-  Bind(delib::Binding(), kCaption);
+  Bind(delib::Binding(), kDEDITECCaption);
   return TIOInterface::ExecuteKonfigDialog();
 }
 
@@ -367,7 +367,7 @@ void TDEDITECInterface::readFromStream(TStream& stream, TReader& r) {
 void TDEDITECInterface::SimStart() {
   if (std::find(gTurns.begin(), gTurns.end(), this) == gTurns.end()) gTurns.push_back(this);
   Handle = 0;
-  if (Bind(delib::Binding(), kCaption) && ModuleId > 0)
+  if (Bind(delib::Binding(), kDEDITECCaption) && ModuleId > 0)
     Handle = delib::OpenModule.Call(0, static_cast<std::uint32_t>(ModuleId), static_cast<std::uint32_t>(ModuleNumber));
   DPort().Handle = Handle;
   TIOInterface::SimStart();

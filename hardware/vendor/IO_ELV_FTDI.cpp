@@ -7,6 +7,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "hardware/framework/IO_Framework.h"
 #include "hardware/vendor/DLL_ELV_UAD8.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
@@ -18,12 +19,6 @@ constexpr std::uint16_t kMaxDevice = 255;
 constexpr d2xx::Status kFail = ~d2xx::Status{0};
 constexpr std::uint8_t STX = 0x02, ETX = 0x03;
 constexpr const char* kUIO88Description = "ELV USB-I/O-Interface";
-
-std::string Hex4(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04X", v & 0xFFFF);
-  return s;
-}
 
 }  // namespace
 

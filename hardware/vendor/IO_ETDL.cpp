@@ -75,7 +75,7 @@ std::string IpToText(std::uint32_t ip) {
 
 namespace {
 
-constexpr const char* kCaption = "ETDL";
+constexpr const char* kETDLCaption = "ETDL";
 
 void AddPins(TIOPort& port, const char* name, const char* shortName, int count) {
   for (int n = 0; n < count; ++n) port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
@@ -191,7 +191,7 @@ void TETDLInterface::setKonfigData() {
 }
 
 int TETDLInterface::ExecuteKonfigDialog() {
-  Bind(ETDLBinding(), kCaption);
+  Bind(ETDLBinding(), kETDLCaption);
   return TIOInterface::ExecuteKonfigDialog();
 }
 
@@ -221,7 +221,7 @@ void TETDL_ReadAI::readFromStream(TStream& stream, TReader& r) {
 
 void TETDLInterface::SimStart() {
   TETDLPort& port = Port();
-  if (!Connected && Bind(ETDLBinding(), kCaption)) {
+  if (!Connected && Bind(ETDLBinding(), kETDLCaption)) {
     Connected = etdl::Status.Call(0) != 0 || etdl::Connect.Call(-1, port.IpNumber) == 0;
     Sleep(static_cast<std::uint32_t>(port.RequestDelay));
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxDevice = 255;
+constexpr int kFTDID2XXMaxDevice = 255;
 
 std::string CountError(d2xx::Status status) {
   static const char* const texts[] = {" - Invalid handle...",
@@ -62,14 +62,14 @@ struct TTop16Board {
   const TTop16* Pending = nullptr;
   TAnswerWait Since;
 };
-std::array<TTop16Board, kMaxDevice + 1> gBoards;
+std::array<TTop16Board, kFTDID2XXMaxDevice + 1> gBoards;
 
-TTop16Board& BoardOf(std::uint16_t device) { return gBoards[std::min<std::uint16_t>(device, kMaxDevice)]; }
+TTop16Board& BoardOf(std::uint16_t device) { return gBoards[std::min<std::uint16_t>(device, kFTDID2XXMaxDevice)]; }
 
 }  // namespace
 
 void ResetTop16Boards() { gBoards.fill(TTop16Board{}); }
-int Top16BoardUsers(int device) { return device >= 0 && device <= kMaxDevice ? gBoards[device].Users : 0; }
+int Top16BoardUsers(int device) { return device >= 0 && device <= kFTDID2XXMaxDevice ? gBoards[device].Users : 0; }
 
 const std::vector<std::string>& Top16FunctionNames() {
   static const std::vector<std::string> names{"Digital Input", "Digital Output", "Analog Input", "PWM Output",
@@ -100,7 +100,7 @@ std::vector<d2xx::Dword> TFTDIDevice::OfferedDevices(std::vector<std::string>* s
     return offered;
   }
   // The count comes from outside (held to d2xx::MaxListed): a list no longer than the dialog allows.
-  for (d2xx::Dword i = 0; i < count && offered.size() < kMaxDevice; ++i) {
+  for (d2xx::Dword i = 0; i < count && offered.size() < kFTDID2XXMaxDevice; ++i) {
     const std::string description = ft.Text(i, d2xx::OpenByDescription);
     if (!FTDIDescription.empty() && description != FTDIDescription) continue;
     offered.push_back(i);
@@ -126,19 +126,19 @@ void TFTDIDevice::getKonfigData() {
 }
 
 void TFTDIDevice::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice));
+  BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kFTDID2XXMaxDevice));
   TIOInterface::setKonfigData();
 }
 
 void TFTDIDevice::ReadSettings(TIniFile& ini, const std::string& section) {
   TIOInterface::ReadSettings(ini, section);
-  BaseAddress = std::min<std::uint16_t>(BaseAddress, kMaxDevice);
+  BaseAddress = std::min<std::uint16_t>(BaseAddress, kFTDID2XXMaxDevice);
   UpdatePorts();
 }
 
 void TFTDIDevice::readFromStream(TStream& stream, TReader& reader) {
   TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min<std::uint16_t>(BaseAddress, kMaxDevice);
+  BaseAddress = std::min<std::uint16_t>(BaseAddress, kFTDID2XXMaxDevice);
   UpdatePorts();
 }
 

@@ -14,7 +14,7 @@
 namespace {
 
 // More chips than any dialog list offers are not addressed.
-constexpr std::uint16_t kMaxDevice = 255;
+constexpr std::uint16_t kIOWarriorMaxDevice = 255;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ void TWarrior::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (devices_.empty()) {
     devices_.push_back(Translate("Kein"));
-    const iowkit::Ulong count = std::min<iowkit::Ulong>(iowkit::GetNumDevs.Call(0), kMaxDevice);
+    const iowkit::Ulong count = std::min<iowkit::Ulong>(iowkit::GetNumDevs.Call(0), kIOWarriorMaxDevice);
     for (iowkit::Ulong n = 1; n <= count; ++n) devices_.push_back("IO-Warrior #" + std::to_string(n));
   }
   dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
@@ -64,7 +64,7 @@ void TWarrior::getKonfigData() {
 }
 
 void TWarrior::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kMaxDevice));
+  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kIOWarriorMaxDevice));
   TIOInterface::setKonfigData();
   RebuildPinList();
   UpdatePorts();
@@ -72,7 +72,7 @@ void TWarrior::setKonfigData() {
 
 void TWarrior::readFromStream(TStream& stream, TReader& reader) {
   TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kMaxDevice);
+  BaseAddress = std::min(BaseAddress, kIOWarriorMaxDevice);
   UpdatePorts();
 }
 
@@ -84,7 +84,7 @@ void TWarrior::WriteSettings(TIniFile& ini, const std::string& section) {
 }
 
 void TWarrior::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kMaxDevice);
+  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kIOWarriorMaxDevice);
   UpdatePorts();
 }
 

@@ -83,7 +83,7 @@ void TLJPort::SetPinReserved(int i, bool reserved) {
   if (ValidPin(i)) Pins[static_cast<std::size_t>(i)]->Extra[kReservedField] = reserved ? 1 : 0;
 }
 
-bool TLJPort::Active() const { return Binding().Loaded(); }
+bool TLJPort::Active() const { return labjackud::Binding().Loaded(); }
 
 bool TLJPort::Usable(const TPin& pin) const { return pin.Extra[kDisabledField] == 0 && pin.Extra[kReservedField] == 0; }
 
@@ -256,7 +256,7 @@ TLJDigitalPort* TLabJack_UE9::DigitalPort(char letter) const {
   return nullptr;
 }
 
-bool TLabJack_UE9::LibraryPresent() { return Bind(Binding(), BiboName()); }
+bool TLabJack_UE9::LibraryPresent() { return Bind(labjackud::Binding(), BiboName()); }
 
 void TLabJack_UE9::UpdatePorts() {
   TIOInterface::UpdatePorts();
@@ -316,7 +316,7 @@ void TLabJack_UE9::SimStart() {
 }
 
 void TLabJack_UE9::MachEsJetzt() {
-  if (!Running || libraryMissing_ || !Binding().Loaded()) return;
+  if (!Running || libraryMissing_ || !labjackud::Binding().Loaded()) return;
   if (InDelay) return;
   for (const auto& p : Ports)
     if (p->InDelay) return;
@@ -818,7 +818,7 @@ void TLabJackFlexible::SimStart() {
 
 void TLabJackFlexible::SimStop() {
   // Only a device this run opened is switched off.
-  if (Running && !libraryMissing_ && Binding().Loaded()) {
+  if (Running && !libraryMissing_ && labjackud::Binding().Loaded()) {
     if (Counter0) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 0, 0.0, 0);
     if (Counter1) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 1, 0.0, 0);
     ePut.Call(-1, Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, 0.0, 0);

@@ -7,6 +7,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "hardware/framework/IO_Framework.h"
 #include "hardware/vendor/DLL_Meilhaus.h"
 #include "hardware/vendor/IO_Meilhaus_ME4600.h"
 #include "hardware/vendor/VendorLibraries.h"
@@ -17,12 +18,6 @@
 namespace {
 
 std::string LetterText(int letter) { return std::string(1, static_cast<char>('A' + letter)); }
-
-std::string Hex4(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v & 0xFFFFu);
-  return text;
-}
 
 // The dialog of a board whose library is missing is not shown.
 int RefuseOrShow(TIOInterface& d, TVendorBinding& binding, const std::string& caption) {

@@ -18,13 +18,13 @@ using namespace meids;
 
 namespace {
 
-constexpr const char* kCaption = "Meilhaus IDS (meIDSmain.dll)";
+constexpr const char* kMeilhausIDSCaption = "Meilhaus IDS (meIDSmain.dll)";
 constexpr int kHelp = 36018;
 // More than any board offers: what the lists and loops of the dialog take from the library.
 constexpr int kMaxListed = 256;
 constexpr int kMaxRanges = 64;
 
-bool Bound() { return Binding().Loaded(); }
+bool Bound() { return meids::Binding().Loaded(); }
 
 // The text of the six served subdevice types; nullptr for the others.
 const char* TypeText(I type) {
@@ -193,7 +193,7 @@ void TIDSInterface::StartConfiguration() {
 }
 
 void TIDSInterface::SimStart() {
-  if (Bind(Binding(), kCaption)) StartConfiguration();
+  if (Bind(meids::Binding(), kMeilhausIDSCaption)) StartConfiguration();
   TIOInterface::SimStart();
 }
 
@@ -494,7 +494,7 @@ void TIDSInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   deviceRow_ = subdeviceRow_ = modeRow_ = counterModeRow_ = clockRow_ = nullptr;
   dirRows_.fill(nullptr);
-  if (!Bound() && !Bind(Binding(), kCaption)) return;
+  if (!Bound() && !Bind(meids::Binding(), kMeilhausIDSCaption)) return;
   SetPinPanelPorts(Ports);
   if (TPinPortDlg* pins = PinPortDlg())
     pins->PinEdit->OnConfigure = [this](TPinEdit* edit) {
@@ -563,7 +563,7 @@ void TIDSInterface::setKonfigData() {
 
 int TIDSInterface::ExecuteKonfigDialog() {
   int result = mrCancel;
-  if (Bind(Binding(), kCaption)) {
+  if (Bind(meids::Binding(), kMeilhausIDSCaption)) {
     result = TIOInterface::ExecuteKonfigDialog();
   } else {
     RestoreKonfigData();

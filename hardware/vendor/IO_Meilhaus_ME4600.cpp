@@ -36,12 +36,12 @@ std::uint16_t ClampBoard(int board) { return static_cast<std::uint16_t>(std::cla
 
 namespace {
 
-constexpr const char* kCaption = "ME4600";
+constexpr const char* kMeilhausME4600Caption = "ME4600";
 constexpr std::int32_t kAIChannelMode = 0x00020401;
 constexpr std::int32_t kAOMode = 0x00030101;
 constexpr std::int32_t kDirIn = 0x00040201, kDirOut = 0x00040202;
 
-bool Bound() { return ME4000Binding().Loaded(); }
+bool MeilhausME4600Bound() { return ME4000Binding().Loaded(); }
 
 std::string ChannelWord() { return ByLanguage("Kanal ", "Channel ", "Canal "); }
 
@@ -78,7 +78,7 @@ void TME4600AInPort::SetChannelCount(int n) {
 
 void TME4600AInPort::SimStart() {
   TIOPort::SimStart();
-  if (!Bound()) return;
+  if (!MeilhausME4600Bound()) return;
   for (auto& p : Pins) {
     p->Extra[1] = RangeCode(*p);
     p->Extra[2] = ModeCode(*p);
@@ -86,7 +86,7 @@ void TME4600AInPort::SimStart() {
 }
 
 void TME4600AInPort::MachEsJetzt() {
-  if (!Running || !Bound()) return;
+  if (!Running || !MeilhausME4600Bound()) return;
   for (std::size_t i = 0; i < Pins.size(); ++i) {
     TPin& p = *Pins[i];
     std::uint16_t raw = 0;
@@ -116,7 +116,7 @@ void TME4600AOutPort::SimStart() {
 }
 
 void TME4600AOutPort::MachEsJetzt() {
-  if (!Running || !Bound()) return;
+  if (!Running || !MeilhausME4600Bound()) return;
   for (std::size_t i = 0; i < Pins.size() && i < memo_.size(); ++i) {
     TPin& p = *Pins[i];
     Extended v = p.GetValue();
@@ -163,12 +163,12 @@ void TME4600DPort::SetDirection(int direction) {
 
 void TME4600DPort::SimStart() {
   TIOPort::SimStart();
-  if (!Bound()) return;
+  if (!MeilhausME4600Bound()) return;
   me4000::DIOConfig.Call(-1, static_cast<std::int32_t>(BaseAddress), number_, direction_ ? kDirOut : kDirIn);
 }
 
 void TME4600DPort::MachEsJetzt() {
-  if (!Running || !Bound()) return;
+  if (!Running || !MeilhausME4600Bound()) return;
   const auto board = static_cast<std::int32_t>(BaseAddress);
   if (direction_ == 0) {
     std::uint8_t b = 0;
@@ -208,7 +208,7 @@ TME4600::TME4600() {
 void TME4600::SimStart() {
   TIOInterface::SimStart();
   UpdatePorts();
-  Bind(ME4000Binding(), kCaption);
+  Bind(ME4000Binding(), kMeilhausME4600Caption);
 }
 
 void TME4600::readFromStream(TStream& stream, TReader& r) {
@@ -294,7 +294,7 @@ void TME4600::setKonfigData() {
 }
 
 int TME4600::ExecuteKonfigDialog() {
-  Bind(ME4000Binding(), kCaption);
+  Bind(ME4000Binding(), kMeilhausME4600Caption);
   const int result = TIOInterface::ExecuteKonfigDialog();
   // The rows are gone with the dialog.
   channelRow_ = nullptr;

@@ -142,7 +142,7 @@ bool LoadOpenLayersLibrary() { return oldaapi::Binding().Load(); }
 
 namespace {
 
-constexpr const char* kCaption = "Data Translation";
+constexpr const char* kOpenLayersCaption = "Data Translation";
 
 const std::vector<std::string>& PortNames() {
   static const std::vector<std::string> names{"Port A", "Port B", "Port C", "Port D", "Port E", "Port F"};
@@ -256,7 +256,7 @@ void TOpenLayerDevice::ReplacePort(std::unique_ptr<TOpenLayerPort> port) {
 }
 
 void TOpenLayerDevice::getKonfigData() {
-  Bind(oldaapi::Binding(), kCaption);
+  Bind(oldaapi::Binding(), kOpenLayersCaption);
   TIOInterface::getKonfigData();
   boardCopy_ = BaseAddress;
   elementCopy_ = Element;
@@ -276,7 +276,7 @@ void TOpenLayerDevice::setKonfigData() {
 }
 
 int TOpenLayerDevice::ExecuteKonfigDialog() {
-  Bind(oldaapi::Binding(), kCaption);
+  Bind(oldaapi::Binding(), kOpenLayersCaption);
   const auto& boards = oldaapi::RebuildBoardList();
   if (boardCopy_ < 0 || boardCopy_ >= static_cast<int>(boards.size())) boardCopy_ = 0;
   SetPinPanelPorts(Ports);
@@ -304,7 +304,7 @@ void TOpenLayerDevice::readFromStream(TStream& stream, TReader& r) {
 }
 
 void TOpenLayerDevice::SimStart() {
-  if (!Bind(oldaapi::Binding(), kCaption)) return;
+  if (!Bind(oldaapi::Binding(), kOpenLayersCaption)) return;
   DeviceHandle = 0;
   SubsystemHandle = 0;
   if (BaseAddress != 0) {

@@ -14,7 +14,7 @@ using namespace pmd;
 
 namespace {
 
-std::string N(int n) { return std::to_string(n); }
+std::string PMDRedLabN(int n) { return std::to_string(n); }
 
 constexpr std::int32_t kFilterOption = 1024;
 constexpr std::uint32_t kReadingInterval = 1000;
@@ -67,9 +67,9 @@ void TPMD_Temp_Temp::RestorePins() {
   const std::string word = Translate("Temperatur");
   Name = word;
   ClearPins();
-  for (int i = 0; i < thermo_; ++i) AddPin(word + " " + N(i), "T" + N(i), -10000, 10000, true);
+  for (int i = 0; i < thermo_; ++i) AddPin(word + " " + PMDRedLabN(i), "T" + PMDRedLabN(i), -10000, 10000, true);
   for (int i = 0; i < cold_; ++i) {
-    const std::string n = cold_ > 1 ? N(i) : std::string();
+    const std::string n = cold_ > 1 ? PMDRedLabN(i) : std::string();
     AddPin(word + " CJC" + n, "CJC" + n, -10000, 10000, true);
   }
   SetIsInput(true);
@@ -114,7 +114,7 @@ TPMD_Temp_AIN::TPMD_Temp_AIN() { RestorePins(); }
 void TPMD_Temp_AIN::RestorePins() {
   Name = Translate("Analog");
   ClearPins();
-  for (int i = 0; i < 4; ++i) AddPin(Translate("Spannung") + " " + N(i), "V" + N(i), -10, 10, true);
+  for (int i = 0; i < 4; ++i) AddPin(Translate("Spannung") + " " + PMDRedLabN(i), "V" + PMDRedLabN(i), -10, 10, true);
   SetIsInput(true);
   ClampPins();
 }
@@ -154,7 +154,7 @@ TPMD_DIOPort::TPMD_DIOPort() : TPMD_Temp_PortA(Translate("Digital"), "DIO") {}
 void TPMD_Temp_PortA::RestorePins() {
   Name = caption_;
   ClearPins();
-  for (int i = 0; i < 8; ++i) AddPin("Digital IO" + N(i), short_ + N(i), 0, 5.0L, true).Direction = 0;
+  for (int i = 0; i < 8; ++i) AddPin("Digital IO" + PMDRedLabN(i), short_ + PMDRedLabN(i), 0, 5.0L, true).Direction = 0;
   IsInput = true;
   memo_ = {};
   ClampPins();
@@ -233,7 +233,7 @@ TPMD_UOutPort::TPMD_UOutPort() { RestorePins(); }
 void TPMD_UOutPort::RestorePins() {
   Name = Translate("Analog");
   ClearPins();
-  for (int i = 0; i < 16; ++i) AddPin(Translate("Kanal") + " " + N(i), "CH" + N(i), 0, 10, true);
+  for (int i = 0; i < 16; ++i) AddPin(Translate("Kanal") + " " + PMDRedLabN(i), "CH" + PMDRedLabN(i), 0, 10, true);
   SetIsInput(false);
   memo_ = {};
   ClampPins();

@@ -47,7 +47,7 @@ constexpr int kServo = 4;
 
 const TPhidgetKind& RowOf(int kind) { return kKinds[std::clamp(kind, 0, 5)]; }
 
-bool Bound() { return phidgets::Binding().Loaded(); }
+bool PhidgetsBound() { return phidgets::Binding().Loaded(); }
 
 int Clamped(Int n) { return std::clamp<Int>(n, 0, TPhidgets::MaxPins); }
 
@@ -90,7 +90,7 @@ void TPhidgets_DOutPort::SimStart() {
 }
 
 void TPhidgets_DOutPort::MachEsJetzt() {
-  if (!Bound()) return;
+  if (!PhidgetsBound()) return;
   const std::size_t n = std::min(Pins.size(), sent_.size());
   for (std::size_t k = 0; k < n; ++k) {
     const auto index = static_cast<Int>(k);
@@ -120,7 +120,7 @@ void TPhidgets_DInPort::Rebuild(int count) {
 }
 
 void TPhidgets_DInPort::MachEsJetzt() {
-  if (!Bound() || Pins.empty() || !ReadStep()) return;
+  if (!PhidgetsBound() || Pins.empty() || !ReadStep()) return;
   std::uint32_t bits = 0;
   for (std::size_t k = 0; k < Pins.size() && k < 32; ++k) {
     Int state = 0;
@@ -151,7 +151,7 @@ void TPhidgets_Sensors::Rebuild(int count) {
 }
 
 void TPhidgets_Sensors::MachEsJetzt() {
-  if (!Bound() || Pins.empty() || !ReadStep()) return;
+  if (!PhidgetsBound() || Pins.empty() || !ReadStep()) return;
   for (std::size_t k = 0; k < Pins.size(); ++k) {
     const auto index = static_cast<Int>(k);
     Int whole = 0;
@@ -206,7 +206,7 @@ std::string TPhidgets::BiboName() const { return std::string("Phidgets\r") + Row
 std::string TPhidgets::Beschriftung() const { return RowOf(Kind).Beschriftung; }
 
 void TPhidgets::SizePorts(bool keepWhenAbsent) {
-  if (!Bound()) return;
+  if (!PhidgetsBound()) return;
   const TPhidgetKind& row = RowOf(Kind);
   phidgets::Handle probe = nullptr;
   // Serial 0 asks for any device, as at the start.
@@ -242,7 +242,7 @@ void TPhidgets::getKonfigData() {
 }
 
 int TPhidgets::ExecuteKonfigDialog() {
-  if (!Bound()) return mrCancel;
+  if (!PhidgetsBound()) return mrCancel;
   return TIOInterface::ExecuteKonfigDialog();
 }
 

@@ -82,7 +82,7 @@ bool LoadQLIB32Library() { return qlib::Binding().Load(); }
 
 namespace {
 
-constexpr double kWaitMs = 10;
+constexpr double kQuancomWaitMs = 10;
 
 std::string Hex4Text(unsigned value) {
   char text[8];
@@ -118,7 +118,7 @@ void TQuancom_USBREL8_DOutPort::MachEsJetzt() {
   } else {
     SetPortWord(static_cast<std::uint16_t>(qlib::ReadDI8.Call(0, Handle, 0, 0)));
   }
-  Delay(kWaitMs);
+  Delay(kQuancomWaitMs);
 }
 
 void TQuancom_USBREL8_DOutPort::Reset() {
@@ -249,7 +249,7 @@ void TQuancom_DINPort::MachEsJetzt() {
   }
   const int n = std::min<int>(static_cast<int>(Pins.size()), 64);
   for (int i = 0; i < n; ++i) Pins[static_cast<std::size_t>(i)]->SetLogic(((value >> i) & 1u) != 0);
-  Delay(kWaitMs);
+  Delay(kQuancomWaitMs);
 }
 
 TQuancom_DOUTPort::TQuancom_DOUTPort() {
@@ -283,7 +283,7 @@ void TQuancom_DOUTPort::MachEsJetzt() {
       default: qlib::WriteDO64.Call(0, Handle, Channel, static_cast<std::int64_t>(value), Mode); break;
     }
   }
-  Delay(kWaitMs);
+  Delay(kQuancomWaitMs);
 }
 
 TQuancom_DAPort::TQuancom_DAPort() {
@@ -304,7 +304,7 @@ void TQuancom_DAPort::MachEsJetzt() {
     qlib::WriteDA.Call(0, Handle, Channel, value, Mode);
     if (Function == 1) qlib::LatchDA.Call(0, Handle);
   }
-  Delay(kWaitMs);
+  Delay(kQuancomWaitMs);
 }
 
 TQuancom_ADPort::TQuancom_ADPort() {
@@ -316,7 +316,7 @@ TQuancom_ADPort::TQuancom_ADPort() {
 void TQuancom_ADPort::MachEsJetzt() {
   if (Handle == 0) return;
   Pins[0]->SetValue(qlib::ReadAD.Call(0, Handle, Channel, Mode));
-  Delay(kWaitMs);
+  Delay(kQuancomWaitMs);
 }
 
 TQuancomInterface::TQuancomInterface() {

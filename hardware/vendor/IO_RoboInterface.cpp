@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::uint16_t kMaxDevice = 255;
+constexpr std::uint16_t kRoboInterfaceMaxDevice = 255;
 constexpr int kCancel = 2;
 
 }  // namespace
@@ -163,7 +163,7 @@ void TRoboInterface::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (devices_.empty()) {
     devices_.push_back(Translate("Kein"));
-    const unsigned count = std::min<unsigned>(ftlib::GetNumFtUsbDevice.Call(0u), kMaxDevice);
+    const unsigned count = std::min<unsigned>(ftlib::GetNumFtUsbDevice.Call(0u), kRoboInterfaceMaxDevice);
     for (unsigned n = 1; n <= count; ++n) {
       const ftlib::Handle h = ftlib::GetFtUsbDeviceHandle.Call(nullptr, static_cast<unsigned char>(n - 1));
       const char* longName = h ? ftlib::GetFtLongNameStrg.Call(nullptr, h) : nullptr;
@@ -175,7 +175,7 @@ void TRoboInterface::getKonfigData() {
 }
 
 void TRoboInterface::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kMaxDevice));
+  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kRoboInterfaceMaxDevice));
   TIOInterface::setKonfigData();
   RebuildPinList();
   UpdatePorts();
@@ -183,7 +183,7 @@ void TRoboInterface::setKonfigData() {
 
 void TRoboInterface::readFromStream(TStream& stream, TReader& reader) {
   TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kMaxDevice);
+  BaseAddress = std::min(BaseAddress, kRoboInterfaceMaxDevice);
   UpdatePorts();
 }
 
@@ -195,7 +195,7 @@ void TRoboInterface::WriteSettings(TIniFile& ini, const std::string& section) {
 }
 
 void TRoboInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kMaxDevice);
+  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kRoboInterfaceMaxDevice);
   UpdatePorts();
 }
 

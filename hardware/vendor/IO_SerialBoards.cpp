@@ -17,7 +17,7 @@ TCate* OpenComm(const TSerialPort& port) {
   return c && c->Port() != 0 && c->Connected() ? c : nullptr;
 }
 
-void Put(TCate& c, std::initializer_list<std::uint8_t> bytes) {
+void SerialBoardsPut(TCate& c, std::initializer_list<std::uint8_t> bytes) {
   CommQuietly([&] { c.Write(bytes.begin(), static_cast<int>(bytes.size())); });
 }
 
@@ -140,7 +140,7 @@ void TFT_Intelligent::MachEsJetzt() {
 void TFT_Intelligent::SendCommand(TCate& c) {
   TFT_IntelligentDOutPort& m = MotorPort();
   m.Alternate();
-  Put(c, {m.Command, m.OutputByte()});
+  SerialBoardsPut(c, {m.Command, m.OutputByte()});
 }
 
 void TFT_Intelligent::TakeAnswer(TCate& c) {
@@ -171,7 +171,7 @@ TFT_IntelligentExtension::TFT_IntelligentExtension() {
 void TFT_IntelligentExtension::SendCommand(TCate& c) {
   TFT_IntelligentExtensionDOutPort& e = ExtMotorPort();
   e.Alternate();
-  Put(c, {e.Command, MotorPort().OutputByte(), e.OutputByte()});
+  SerialBoardsPut(c, {e.Command, MotorPort().OutputByte(), e.OutputByte()});
 }
 
 void TFT_IntelligentExtension::TakeAnswer(TCate& c) {
@@ -197,7 +197,7 @@ void TRavar_USB_IO24_Port::SimStart() {
   TCate& c = Driver->GetComm();
   Line(c, TBaudRate::___9600);
   if (TCate* open = OpenComm(*this))
-    Put(*open, {'!', static_cast<std::uint8_t>(Letter), static_cast<std::uint8_t>(IsInput ? 0xFF : 0x00)});
+    SerialBoardsPut(*open, {'!', static_cast<std::uint8_t>(Letter), static_cast<std::uint8_t>(IsInput ? 0xFF : 0x00)});
 }
 
 void TRavar_USB_IO24_Port::Reset() {
@@ -234,7 +234,7 @@ void TRavar_USB_IO24::MachEsJetzt() {
     if (p.IsInput) continue;
     const auto v = static_cast<std::uint8_t>(p.GetPortWord() & 0xFF);
     if (v == p.LastWritten) continue;
-    Put(*c, {static_cast<std::uint8_t>(p.Letter), v});
+    SerialBoardsPut(*c, {static_cast<std::uint8_t>(p.Letter), v});
     p.LastWritten = v;
   }
   Turn = std::clamp(Turn, 0, 2);
@@ -242,7 +242,7 @@ void TRavar_USB_IO24::MachEsJetzt() {
   if (p.IsInput) {
     if (!p.Pending) {
       if (!c) return;
-      Put(*c, {static_cast<std::uint8_t>(p.Letter - 'A' + 'a')});
+      SerialBoardsPut(*c, {static_cast<std::uint8_t>(p.Letter - 'A' + 'a')});
       p.Pending = true;
       p.Wait.Start();
       return;
@@ -322,7 +322,7 @@ void TK8056OutPort::MachEsJetzt() {
   if (relays == LastSent) return;
   CommQuietly([&] { c->SetBaudRate(TBaudRate::___2400); });
   const std::uint8_t sum = static_cast<std::uint8_t>(13 + CardAddress + 'B' + relays);
-  Put(*c, {13, CardAddress, 'B', relays, static_cast<std::uint8_t>(-sum)});
+  SerialBoardsPut(*c, {13, CardAddress, 'B', relays, static_cast<std::uint8_t>(-sum)});
   LastSent = relays;
   Delay(400);
 }

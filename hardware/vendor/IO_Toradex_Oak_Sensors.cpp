@@ -14,23 +14,23 @@ namespace {
 
 using P = TOakPortKind;
 
-constexpr TOakValue kNone{"", "", 0, false, 1, 1, false};
+constexpr TOakValue kToradexOakSensorsNone{"", "", 0, false, 1, 1, false};
 
 // clang-format off
-const std::vector<TOakKind> kKinds = {
-  {"THID_OAK",      0,  "",                    "",                  P::None,   0,    0, {kNone, kNone, kNone}},
+const std::vector<TOakKind> kToradexOakSensorsKinds = {
+  {"THID_OAK",      0,  "",                    "",                  P::None,   0,    0, {kToradexOakSensorsNone, kToradexOakSensorsNone, kToradexOakSensorsNone}},
   {"TOak_Feuchte",  1,  "Humidity Sensor",     "TOAK_FeuchtePort",  P::Sensor, 1000, 2,
-   {{{"Humidity", "RH", 3, false, 1, 10000, false}, {"Temperature [K]", "T", 5, false, 1, 100, false}, kNone}}},
+   {{{"Humidity", "RH", 3, false, 1, 10000, false}, {"Temperature [K]", "T", 5, false, 1, 100, false}, kToradexOakSensorsNone}}},
   {"TOak_Pressure", 2,  "Pressure Sensor",     "TOAK_PressurePort", P::Sensor, 1000, 2,
-   {{{"Pressure [Pa]", "P", 3, false, 10, 1, false}, {"Temperature [K]", "T", 5, false, 1, 10, false}, kNone}}},
+   {{{"Pressure [Pa]", "P", 3, false, 10, 1, false}, {"Temperature [K]", "T", 5, false, 1, 10, false}, kToradexOakSensorsNone}}},
   {"TOak_Lux",      3,  "Lux Sensor",          "TOAK_LuxPort",      P::Sensor, 1000, 1,
-   {{{"Lux", "Lux", 3, false, 1, 1, false}, kNone, kNone}}},
+   {{{"Lux", "Lux", 3, false, 1, 1, false}, kToradexOakSensorsNone, kToradexOakSensorsNone}}},
   {"TOak_Distance", 5,  "Distance Sensor",     "TOAK_DistancePort", P::Sensor, 500,  1,
-   {{{"Distance [m]", "D", 3, false, 1, 10000, false}, kNone, kNone}}},
+   {{{"Distance [m]", "D", 3, false, 1, 10000, false}, kToradexOakSensorsNone, kToradexOakSensorsNone}}},
   {"TOak_Motion",   6,  "Motion Detector",     "TOAK_MotionPort",   P::Sensor, 500,  1,
-   {{{"Motion", "M", 3, false, 1, 1, false}, kNone, kNone}}},
+   {{{"Motion", "M", 3, false, 1, 1, false}, kToradexOakSensorsNone, kToradexOakSensorsNone}}},
   {"TOak_420mA",    9,  "4-20mA Sensor",       "TOAK_420mAPort",    P::Sensor, 500,  1,
-   {{{"Current [mA]", "mA", 3, false, 1, 1000, false}, kNone, kNone}}},
+   {{{"Current [mA]", "mA", 3, false, 1, 1000, false}, kToradexOakSensorsNone, kToradexOakSensorsNone}}},
   {"TOak_Tilt",     10, "Inclination Sensor",  "TOAK_TiltPort",     P::Sensor, 100,  3,
    {{{"Accelleration [m/s\xC2\xB2]", "ACC", 3, false, 1, 1000, false}, {"Zenith [rad]", "ZEN", 5, false, 1, 10000, false},
      {"Azimuth [rad]", "AZI", 7, false, 1, 10000, false}}}},
@@ -40,10 +40,10 @@ const std::vector<TOakKind> kKinds = {
   {"TOak_MagR",     11, "Rotation Encoder",    "TOAK_MagRPort",     P::Sensor, 500,  3,
    {{{"Angle [rad]", "RAD", 3, false, 1, 10000, false}, {"Magnitude", "MAG", 5, false, 1, 1, false},
      {"Status", "STA", 7, false, 1, 1, true}}}},
-  {"TOak_Relais",   13, "",                    "TOAK_RelaisPort",   P::Relais, 0,    0, {kNone, kNone, kNone}},
-  {"TOak_10V",      14, "+/-10V ADC",          "TOAK_10VPort",      P::Volt10, 0,    0, {kNone, kNone, kNone}},
-  {"TOak_OptoIn",   15, "8 Opto Inputs",       "TOAK_OptoInPort",   P::Opto,   0,    0, {kNone, kNone, kNone}},
-  {"TOak_DIO",      16, "Digital IO",          "TOAK_DIOPort",      P::Dio,    0,    0, {kNone, kNone, kNone}},
+  {"TOak_Relais",   13, "",                    "TOAK_RelaisPort",   P::Relais, 0,    0, {kToradexOakSensorsNone, kToradexOakSensorsNone, kToradexOakSensorsNone}},
+  {"TOak_10V",      14, "+/-10V ADC",          "TOAK_10VPort",      P::Volt10, 0,    0, {kToradexOakSensorsNone, kToradexOakSensorsNone, kToradexOakSensorsNone}},
+  {"TOak_OptoIn",   15, "8 Opto Inputs",       "TOAK_OptoInPort",   P::Opto,   0,    0, {kToradexOakSensorsNone, kToradexOakSensorsNone, kToradexOakSensorsNone}},
+  {"TOak_DIO",      16, "Digital IO",          "TOAK_DIOPort",      P::Dio,    0,    0, {kToradexOakSensorsNone, kToradexOakSensorsNone, kToradexOakSensorsNone}},
 };
 // clang-format on
 
@@ -65,7 +65,7 @@ const TOakPortClass kPortClasses[] = {
     {"TOAK_10VPort", MakePort<TOAK_10VPort>},           {"TOAK_OptoInPort", MakePort<TOAK_OptoInPort>},
 };
 
-constexpr int kReportSize = 32;
+constexpr int kToradexOakSensorsReportSize = 32;
 
 int Raw16(const std::uint8_t* r, int at, bool isSigned) {
   const auto u = static_cast<std::uint16_t>(r[at] | (r[at + 1] << 8));
@@ -80,10 +80,10 @@ std::string OakCaption(const TOakKind& kind) {
 
 }  // namespace
 
-const std::vector<TOakKind>& OakKinds() { return kKinds; }
+const std::vector<TOakKind>& OakKinds() { return kToradexOakSensorsKinds; }
 
 const TOakKind* FindOakKind(const char* className) {
-  for (const TOakKind& k : kKinds)
+  for (const TOakKind& k : kToradexOakSensorsKinds)
     if (std::strcmp(k.ClassName, className) == 0) return &k;
   return nullptr;
 }
@@ -166,18 +166,18 @@ void THID_OAK_Port::TakeReport(const std::uint8_t* r, int n) {
 
 void THID_OAK_Port::MachEsJetzt() {
   if (!Handle) return;
-  std::uint8_t report[kReportSize] = {};
+  std::uint8_t report[kToradexOakSensorsReportSize] = {};
   switch (kind_.Port) {
     case P::Sensor: {
       if (!Due()) return;
-      const int n = Handle->Read(report, kReportSize, 0);
+      const int n = Handle->Read(report, kToradexOakSensorsReportSize, 0);
       if (n > 0) TakeReport(report, n);
       break;
     }
     case P::Volt10:
     case P::Opto: {
       if (kind_.Port == P::Opto) SetPortWord(0);
-      const int n = Handle->Read(report, kReportSize, 0);
+      const int n = Handle->Read(report, kToradexOakSensorsReportSize, 0);
       if (n > 0) TakeReport(report, n);
       Delay(1);
       break;
@@ -244,7 +244,7 @@ bool OakPinDialog(TPin& pin) {
 
 // ---- driver ----
 
-THID_OAK::THID_OAK() : THID_OAK(kKinds.front()) {}
+THID_OAK::THID_OAK() : THID_OAK(kToradexOakSensorsKinds.front()) {}
 
 THID_OAK::THID_OAK(const TOakKind& kind) : kind_(kind), productId_(kind.ProductId & 0x0FFF) {
   Name = OakCaption(kind);
@@ -331,8 +331,8 @@ void THID_OAK::DioCycle() {
   if (InDelay || !Handle()) return;
   for (auto& p : Ports)
     if (p->InDelay) return;
-  std::uint8_t report[kReportSize] = {};
-  const int n = Handle()->Read(report, kReportSize, 0);
+  std::uint8_t report[kToradexOakSensorsReportSize] = {};
+  const int n = Handle()->Read(report, kToradexOakSensorsReportSize, 0);
   if (n > 0) {
     bool changed = false;
     std::array<std::uint8_t, 3> out{};

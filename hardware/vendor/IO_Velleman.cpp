@@ -54,13 +54,13 @@ bool IsInputKind(TVellemanPortKind kind) {
   return kind == TVellemanPortKind::AIn || kind == TVellemanPortKind::DIn || kind == TVellemanPortKind::Counter;
 }
 
-std::string Hex(unsigned v, int digits) {
+std::string VellemanHex(unsigned v, int digits) {
   char text[8];
   std::snprintf(text, sizeof text, "%0*X", digits, v & 0xFFFFu);
   return text;
 }
 
-std::uint16_t RawOf(const TIOPort& port, std::size_t k) {
+std::uint16_t VellemanRawOf(const TIOPort& port, std::size_t k) {
   return k < port.Pins.size() ? static_cast<std::uint16_t>(port.Pins[k]->GetRaw()) : 0;
 }
 
@@ -80,7 +80,7 @@ bool PinsMatch(const std::vector<std::unique_ptr<TIOPort>>& ports, std::initiali
 
 void WriteDevice(TIniFile& ini, const std::string& section, const std::string& name, unsigned device, int digits) {
   ini.WriteString(section, "Name", name);
-  ini.WriteString(section, "Device", Hex(device, digits));
+  ini.WriteString(section, "Device", VellemanHex(device, digits));
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void TK8055_AOutPort::SimStart() {
 }
 void TK8055_AOutPort::MachEsJetzt() {
   if (!K8055Bound()) return;
-  const std::array<std::uint16_t, 2> raw{RawOf(*this, 0), RawOf(*this, 1)};
+  const std::array<std::uint16_t, 2> raw{VellemanRawOf(*this, 0), VellemanRawOf(*this, 1)};
   if (raw == Sent) return;
   k8055::OutputAllAnalog.Call(k8055::Int{raw[0]}, k8055::Int{raw[1]});
   Sent = raw;
@@ -269,7 +269,7 @@ void TK8061_AOutPort::MachEsJetzt() {
   std::array<k8061::Int, 8> buffer{};
   bool changed = false;
   for (std::size_t n = 0; n < buffer.size(); ++n) {
-    buffer[n] = RawOf(*this, n);
+    buffer[n] = VellemanRawOf(*this, n);
     if (buffer[n] != Sent[n]) {
       Sent[n] = buffer[n];
       changed = true;
@@ -304,7 +304,7 @@ void TK8061_PWMPort::SimStart() {
 }
 void TK8061_PWMPort::MachEsJetzt() {
   if (!K8061Bound()) return;
-  const std::int32_t raw = RawOf(*this, 0);
+  const std::int32_t raw = VellemanRawOf(*this, 0);
   if (raw == Sent) return;
   Sent = raw;
   k8061::OutputPWM.Call(CardOf(*this), raw);
@@ -424,7 +424,7 @@ void StepAIn(TIOPort& port, int card) {
 void StepAOut(TIOPort& port, int card, std::array<std::uint16_t, 9>& sent) {
   if (!K8DBound()) return;
   for (std::size_t k = 0; k < sent.size(); ++k) {
-    const std::uint16_t raw = RawOf(port, k);
+    const std::uint16_t raw = VellemanRawOf(port, k);
     if (raw == sent[k]) continue;
     sent[k] = raw;
     if (k < 8) k8d::OutputDACchannel.Call(card * 8 + static_cast<int>(k) + 1, raw);
@@ -599,7 +599,7 @@ void TK8000N::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  addressText_ = Hex(BaseAddress, 4);
+  addressText_ = VellemanHex(BaseAddress, 4);
   KonfigDlg->PropScrollbox->AddEdit(Translate("Adresse") + " [hex]", addressText_, 4, 50);
   // A copy: the pins panel may replace the pin while the dialog is open.
   cardCopy_ = std::clamp(CardField(), 0, 3);

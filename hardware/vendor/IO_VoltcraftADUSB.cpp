@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kWaitMs = 3;
+constexpr double kVoltcraftADUSBWaitMs = 3;
 
 }  // namespace
 
@@ -49,22 +49,22 @@ void TVoltcraftPort::MachEsJetzt() {
     case TVoltcraftRole::AIn:
       for (std::int16_t ch = 0; ch < 8 && Running; ++ch) {
         Pins[static_cast<std::size_t>(ch)]->SetValue(static_cast<Extended>(Control->GetAnalog(device, ch)));
-        Delay(kWaitMs);
+        Delay(kVoltcraftADUSBWaitMs);
       }
       break;
     case TVoltcraftRole::AOut:
       for (std::int16_t ch = 0; ch < 2 && Running; ++ch) {
         Control->SetAnalog(device, ch, static_cast<double>(Pins[static_cast<std::size_t>(ch)]->GetValue()));
-        Delay(kWaitMs);
+        Delay(kVoltcraftADUSBWaitMs);
       }
       break;
     case TVoltcraftRole::Din:
       SetPortWord(static_cast<std::uint16_t>(Control->GetDigital(device) & 0xFF));
-      Delay(kWaitMs);
+      Delay(kVoltcraftADUSBWaitMs);
       break;
     case TVoltcraftRole::Dout:
       Control->SetDigital(device, static_cast<std::int16_t>(GetPortWord()));
-      Delay(kWaitMs);
+      Delay(kVoltcraftADUSBWaitMs);
       break;
   }
 }

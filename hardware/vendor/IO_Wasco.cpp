@@ -167,7 +167,7 @@ const std::array<TRegister, RegisterCount>& Registers() {
 
 namespace {
 
-constexpr const char* kCaption = "Wasco";
+constexpr const char* kWascoCaption = "Wasco";
 constexpr int kWidths[TWascoFunctionPort::FunctionCount] = {8, 16, 32, 8, 16, 32};
 
 const std::vector<std::string>& RegisterNames() {
@@ -269,7 +269,7 @@ void TWasco::setKonfigData() {
 }
 
 int TWasco::ExecuteKonfigDialog() {
-  Bind(WascoBinding(), kCaption);
+  Bind(WascoBinding(), kWascoCaption);
   boards_ = BoardList();
   SetPinPanelPorts(Ports);
   boardCopy_ = std::min<int>(BaseAddress, static_cast<int>(boards_.size()) - 1);
@@ -306,7 +306,7 @@ void TWasco::readFromStream(TStream& stream, TReader& r) {
 void TWasco::SimStart() {
   TIOInterface::SimStart();
   UpdatePorts();
-  if (!Bind(WascoBinding(), kCaption) || BaseAddress == 0 || BaseAddress > wasco::MaxBoards) return;
+  if (!Bind(WascoBinding(), kWascoCaption) || BaseAddress == 0 || BaseAddress > wasco::MaxBoards) return;
   char info[wasco::InfoSize + 1] = {};
   if (wasco::GetBoardInfo.Call(-1, BaseAddress, info) == 0)
     wasco::OpenBoard.Call(-1, &wasco::HandleOf(BaseAddress), info);

@@ -9,12 +9,11 @@
 
 #include <map>
 
+#include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/QtLanguage.h"
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }

@@ -32,7 +32,7 @@ std::optional<std::string> Decode(std::string_view text, bool plusIsBlank) {
   return out;
 }
 
-TRoute Fail(int status, std::string reason) {
+TRoute RequestFail(int status, std::string reason) {
   TRoute r;
   r.Status = status;
   r.Reason = std::move(reason);
@@ -103,15 +103,15 @@ bool SplitFieldName(std::string_view name, std::int64_t& client, std::int64_t& p
 
 TRoute FileRoute(std::string_view path) {
   auto decoded = PercentDecode(path);
-  if (!decoded) return Fail(404, "Not found");
+  if (!decoded) return RequestFail(404, "Not found");
   for (char& c : *decoded)
     if (c == '\\') c = '/';
   const std::string_view prefix = "/TempFiles/";
-  if (decoded->compare(0, prefix.size(), prefix) != 0) return Fail(404, "Not found");
+  if (decoded->compare(0, prefix.size(), prefix) != 0) return RequestFail(404, "Not found");
   const std::string name = decoded->substr(prefix.size());
   if (name.empty() || name.size() > 255 || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos || HasControl(name))
-    return Fail(404, "Not found");
+    return RequestFail(404, "Not found");
   TRoute r;
   r.Kind = TRouteKind::File;
   r.FileName = name;
@@ -164,7 +164,7 @@ TRoute ParseRoute(std::string_view target, const std::function<bool(int)>& clien
   // here, nothing of them can end a protocol line early.
   for (const char c : target) {
     const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7f) return Fail(400, "Bad request");
+    if (u <= 0x20 || u == 0x7f) return RequestFail(400, "Bad request");
   }
   const std::size_t mark = target.find('?');
   const std::string_view path = target.substr(0, mark);
@@ -179,26 +179,26 @@ TRoute ParseRoute(std::string_view target, const std::function<bool(int)>& clien
   if (!front && !details && !submit) return FileRoute(path);
 
   const auto fields = Fields(query);
-  if (!fields) return Fail(400, "Bad encoding");
+  if (!fields) return RequestFail(400, "Bad encoding");
   std::string bad;
   if (submit) {
-    if (fields->empty()) return Fail(400, "Empty form");
+    if (fields->empty()) return RequestFail(400, "Empty form");
     // One name may come several times: a form can hold several lists of one element.
     TRoute r;
     for (std::size_t i = 0; i < fields->size(); ++i) {
       std::int64_t client = 0, panel = 0;
       std::string_view webName;
       const std::string& name = (*fields)[i].Name;
-      if (!SplitFieldName(name, client, panel, webName)) return Fail(400, "Bad field " + name);
+      if (!SplitFieldName(name, client, panel, webName)) return RequestFail(400, "Bad field " + name);
       if (i == 0) {
         r.Client = static_cast<int>(client);
         r.Panel = static_cast<int>(panel);
         r.Control = std::string(webName);
       } else if (client != r.Client || panel != r.Panel) {
-        return Fail(400, "Fields of several panels");
+        return RequestFail(400, "Fields of several panels");
       }
     }
-    if (!clientKnown(r.Client)) return Fail(404, "Unknown client");
+    if (!clientKnown(r.Client)) return RequestFail(404, "Unknown client");
     r.Kind = TRouteKind::Submit;
     r.Query = std::string(query);
     r.Code = kSubmitCode;
@@ -208,33 +208,33 @@ TRoute ParseRoute(std::string_view target, const std::function<bool(int)>& clien
 
   const auto params = front ? Parameters(*fields, {"ClientNo", "FPLNo"}, bad)
                             : Parameters(*fields, {"ClientNo", "FPLNo", "Control", "Action"}, bad);
-  if (!params) return Fail(400, "Bad parameter " + bad);
+  if (!params) return RequestFail(400, "Bad parameter " + bad);
   auto get = [&](const char* key) -> const std::string* {
     const auto it = params->find(key);
     return it == params->end() ? nullptr : &it->second;
   };
   const std::string* clientText = get("ClientNo");
   const std::string* panelText = get("FPLNo");
-  if (!clientText || !panelText) return Fail(400, "Missing parameter");
+  if (!clientText || !panelText) return RequestFail(400, "Missing parameter");
   const auto client = Digits(*clientText, 9, 999999999);
   const auto panel = Digits(*panelText, 4, kMaxPanel);
-  if (!client) return Fail(400, "Bad parameter ClientNo");
-  if (!panel) return Fail(400, "Bad parameter FPLNo");
+  if (!client) return RequestFail(400, "Bad parameter ClientNo");
+  if (!panel) return RequestFail(400, "Bad parameter FPLNo");
   TRoute r;
   r.Client = static_cast<int>(*client);
   r.Panel = static_cast<int>(*panel);
   if (details) {
     const std::string* control = get("Control");
     if (!control || control->empty() || control->size() > kMaxControlBytes || HasControl(*control))
-      return Fail(400, "Bad parameter Control");
+      return RequestFail(400, "Bad parameter Control");
     r.Control = *control;
     if (const std::string* action = get("Action")) {
       const auto a = Digits(*action, 9, kMaxAction);
-      if (!a) return Fail(400, "Bad parameter Action");
+      if (!a) return RequestFail(400, "Bad parameter Action");
       r.Action = *a;
     }
   }
-  if (!clientKnown(r.Client)) return Fail(404, "Unknown client");
+  if (!clientKnown(r.Client)) return RequestFail(404, "Unknown client");
   if (front) {
     r.Kind = TRouteKind::Front;
   } else if (get("Action")) {

@@ -1,0 +1,9 @@
+// Our texts (UTF-8) as Qt strings, for window code.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+inline QString Q(const char* s) { return QString::fromUtf8(s); }
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
