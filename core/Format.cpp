@@ -12,6 +12,7 @@
 #include "platform/Graphics.h"
 #include "platform/Locale.h"
 #include "platform/LocaleFree.h"
+#include "platform/StringList.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/Shell.h"

@@ -122,8 +122,6 @@ namespace {
 
 TDesign* AsDesign(IPanelDesign& d) { return dynamic_cast<TDesign*>(&d); }
 
-constexpr int kToolPanelHeight = 25;
-constexpr int kStatusBarHeight = 24;
 constexpr char kSection[] = "Korvix";
 
 // Virtual-key codes the window acts on.

@@ -30,6 +30,10 @@ namespace panel {
 
 enum class TBorderStyle { Single, Sizeable, SizeToolWin, ToolWindow, None };
 
+// The heights of the window's tool strip and of its status bar when shown.
+constexpr int kToolPanelHeight = 25;
+constexpr int kStatusBarHeight = 24;
+
 class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBlock, public IWebPanel {
  public:
   TFrontplatte();

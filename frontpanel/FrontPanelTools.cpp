@@ -23,8 +23,6 @@ namespace panel {
 
 namespace {
 
-constexpr int kToolPanelHeight = 25;
-constexpr int kStatusBarHeight = 24;
 constexpr int kCollapsed = 2;
 
 const int kGridSizes[] = {4, 8, 16, 32};

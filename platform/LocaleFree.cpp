@@ -121,8 +121,3 @@ std::string Format(const char* format, ...) {
 
 }  // namespace numtext
 
-std::string UpperCase(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = UpperChar(c);
-  return r;
-}

@@ -39,6 +39,3 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 }  // namespace numtext
 
-// ASCII letters only; every other byte (UTF-8 or Windows-1252) stays as it is.
-inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-std::string UpperCase(std::string_view s);

@@ -11,6 +11,7 @@
 // Case rules of the desktop library's LowerCase, SameText and CompareText: ASCII letters
 // only, every other byte (UTF-8 or Windows-1252) compares as it is.
 inline char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string LowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
 bool SameText(std::string_view a, std::string_view b);

@@ -15,6 +15,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/LocaleFree.h"
+#include "platform/StringList.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
