@@ -15,6 +15,8 @@
 #include <csignal>
 #include <functional>
 
+#include <unistd.h>
+
 #include "AppFixture.h"
 #include "TestPaths.h"
 #include "components/digital/BT_Gates.h"
@@ -130,24 +132,40 @@ class ProgramTest : public AppTest {
     EXPECT_TRUE(FileBytes(Dir / "Backup.prj") == SavedGateProject);
   }
 
-  // An X server of the test's own on a display number it picks itself; false when
-  // this machine lacks Xvfb or xdotool (scripts/bootstrap installs both).
+  // An X server of the test's own; false when this machine lacks Xvfb or xdotool
+  // (scripts/bootstrap installs both). The display number is this test process's
+  // own, far from the low numbers desktops and other tools pick: test programs run
+  // side by side, and servers that all look for the first free number have been
+  // seen sharing one, a test then finding another test's window.
   bool StartXServer() {
     for (const char* tool : {"Xvfb", "xdotool"})
       if (QStandardPaths::findExecutable(tool).isEmpty()) return false;
-    XServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    XServer.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-    EXPECT_TRUE(WaitFor([&] {
-      XServer.waitForReadyRead(20);
-      Display += QString::fromLatin1(XServer.readAllStandardOutput());
-      return Display.endsWith('\n') || XServer.state() == QProcess::NotRunning;
-    }));
-    Display = ":" + Display.trimmed();
-    EXPECT_NE(Display, ":");
-    if (Display == ":") return false;
-    // The program is started only once the server has taken a client. On a loaded
-    // machine the program has been seen failing to connect to a fresh server; the
-    // server's own messages go to the test's error output to show why.
+    static int started = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const int number = 1000 + (static_cast<int>(::getpid()) * 37 + (started++) * 7919) % 60000;
+      XServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      XServer.start("Xvfb", {":" + QString::number(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
+                             "-nolisten", "tcp", "-noreset"});
+      QString written;
+      WaitFor([&] {
+        XServer.waitForReadyRead(20);
+        written += QString::fromLatin1(XServer.readAllStandardOutput());
+        return written.endsWith('\n') || XServer.state() == QProcess::NotRunning;
+      });
+      // A server already on that number: this one ends at once, the next number is tried.
+      if (XServer.state() != QProcess::Running || written.trimmed() != QString::number(number)) {
+        XServer.kill();
+        XServer.waitForFinished();
+        continue;
+      }
+      Display = ":" + QString::number(number);
+      break;
+    }
+    EXPECT_FALSE(Display.isEmpty()) << "no X server started";
+    if (Display.isEmpty()) return false;
+    // The program is started only once the server has taken a client. Without
+    // -noreset the server resets when that client leaves, and a program connecting
+    // during the reset has been seen failing to start.
     EXPECT_TRUE(WaitFor([&] {
       QProcess probe;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -205,7 +223,8 @@ class ProgramTest : public AppTest {
   QString WaitForWindow(const QString& titlePattern) {
     QString id;
     WaitFor([&] {
-      id = Xdo({"search", "--onlyvisible", "--name", titlePattern}).section('\n', 0, 0);
+      id = Xdo({"search", "--all", "--onlyvisible", "--pid", QString::number(Program.processId()), "--name", titlePattern})
+               .section('\n', 0, 0);
       return !id.isEmpty() || Program.state() == QProcess::NotRunning;
     });
     return id;
