@@ -166,9 +166,11 @@ inline std::filesystem::path MakeMacroFile(TForm1& form, TRecordingDialogs& dial
 
 // ---- programs started from the tests ----
 
-// Polls until done() holds; false when the cap passed first.
+// Polls until done() holds; false when the cap passed first. The cap only ends a wait
+// that fails: it is wide, since a CI machine of two busy cores has taken over ten
+// seconds to start a program and show its window.
 template <class F>
-bool WaitFor(F done, std::chrono::milliseconds cap = std::chrono::seconds(10)) {
+bool WaitFor(F done, std::chrono::milliseconds cap = std::chrono::seconds(30)) {
   QDeadlineTimer deadline(cap);
   while (!done()) {
     if (deadline.hasExpired()) return false;

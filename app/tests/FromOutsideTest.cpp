@@ -205,7 +205,7 @@ class ProgramTest : public AppTest {
   int Terminate() {
     if (Program.state() != QProcess::Running) return -1;
     ::kill(static_cast<pid_t>(Program.processId()), SIGTERM);
-    if (!Program.waitForFinished(10000) || Program.exitStatus() != QProcess::NormalExit) return -1;
+    if (!Program.waitForFinished(30000) || Program.exitStatus() != QProcess::NormalExit) return -1;
     return Program.exitCode();
   }
 

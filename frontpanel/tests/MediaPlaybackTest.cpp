@@ -70,6 +70,7 @@ class MediaPlayback : public PanelTest {
     ReadBytes(head + TBytes().Str(file.string()).s, [&](TStream& s, TReader& r) { m.ReadFromStream(s, r, 50); });
   }
   // Reads the clip and waits until it is paused at its middle with a frame to show.
+  // The waits' caps end only a failing test; decoding on a busy machine takes seconds.
   static bool ReadAndSettle(TMediPlayer& m, const fs::path& file) {
     Read(m, file);
     return QTest::qWaitFor(
@@ -78,7 +79,7 @@ class MediaPlayback : public PanelTest {
           m.Player.CurrentFrame(frame);
           return m.Player.Loaded() && m.Player.Position() == m.Player.Length() / 2 && !frame.Empty();
         },
-        5000);
+        30000);
   }
   TTempDir dir;
   media::TMediaBackendFactory previous_ = nullptr;
@@ -117,7 +118,7 @@ TEST_F(MediaPlayback, ClipPausesAtItsMiddleFrame) {
         difference = LargestDifference(BitmapImage(frame), rgb, 160, points);
         return difference <= 4;
       },
-      3000);
+      30000);
   EXPECT_LE(difference, 4);
 
   // The element paints that frame inside its frame, here at its own size.
@@ -129,7 +130,7 @@ TEST_F(MediaPlayback, ClipPausesAtItsMiddleFrame) {
         m.Player.CurrentFrame(shownFrame);
         return m.Player.Loaded() && m.Player.Position() == 2000 && !shownFrame.Empty();
       },
-      5000));
+      30000));
   m.SetBisteTransparent(false);
   const QImage shown = RenderElement(m);
   ASSERT_FALSE(shown.isNull());
@@ -146,7 +147,7 @@ TEST_F(MediaPlayback, RunEdgeAdvancesAndStopKeepsThePosition) {
   b.component->SimStart();
   drive.Bit(0, true).Bit(1, true).Bit(2, true).Value(3, 50).Step();
   drive.Bit(0, false).Step();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return b.element.Player.Position() > 2200; }, 3000))
+  ASSERT_TRUE(QTest::qWaitFor([&] { return b.element.Player.Position() > 2200; }, 30000))
       << b.element.Player.Position();
   drive.Step();
   EXPECT_GT(b.component->Outputs[0]->Value, 50.0L);
@@ -160,7 +161,7 @@ TEST_F(MediaPlayback, RunEdgeAdvancesAndStopKeepsThePosition) {
 TEST_F(MediaPlayback, SoundFileOpensAndPlaysWithoutASoundDevice) {
   TMediPlayer m;
   Read(m, Clips().sine);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return m.Player.Loaded(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return m.Player.Loaded(); }, 30000));
   EXPECT_NEAR(static_cast<double>(m.Player.Length()), 2000.0, 50.0);
   m.Player.Play();
   QTest::qWait(200);
