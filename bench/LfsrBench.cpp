@@ -1,9 +1,14 @@
 // Cycle rate of banks of 16-bit shift registers with feedback, built from the
 // digital components through the class registry and run on the virtual clock.
 // A rate is reported only after every bank matched the register model, before
-// and after the timed cycles: a fast wrong answer is no result.
+// and after the timed cycles: a fast wrong answer is no result. The same
+// circuit with its components created in a shuffled order runs beside it; the
+// end prints its rate as a share of the tidy one's.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <ctime>
+#include <map>
 #include <string>
 
 #include "bench/LfsrCircuit.h"
@@ -16,7 +21,16 @@ namespace {
 // Steps run before timing; run-peer compares the state after them with the Verilog peers.
 constexpr std::uint64_t kCheckSteps = 1000;
 
-bool Check(benchmark::State& state, const TLfsrCircuit& c, std::uint64_t cycles) {
+// Every bank holds the model's state after the steps the cycles make. The
+// circuit is first run on to the middle of a step: in a shuffled order the
+// clock may reach a flip-flop a cycle later than in the tidy one (the divider
+// is computed after it), so at a step's first cycle some registers may still
+// be shifting.
+bool Check(benchmark::State& state, TLfsrCircuit& c, std::uint64_t& cycles) {
+  while (cycles % TLfsrCircuit::kCyclesPerStep != TLfsrCircuit::kCyclesPerStep / 2) {
+    c.Sheet.SimulationStep();
+    ++cycles;
+  }
   const std::uint64_t steps = cycles / TLfsrCircuit::kCyclesPerStep;
   const int bad = c.FirstBankOtherThan(LfsrModel(steps));
   if (bad < 0) return true;
@@ -26,24 +40,33 @@ bool Check(benchmark::State& state, const TLfsrCircuit& c, std::uint64_t cycles)
   return false;
 }
 
-void BM_Lfsr(benchmark::State& state) {
+// Cycles per second by banks, of the tidy circuit and of the shuffled one.
+std::map<int, double> gTidy, gShuffled;
+
+// Any seed but 0 shuffles; this one is the benchmark's drawing.
+constexpr std::uint32_t kShuffleSeed = 20261213;
+
+void RunLfsr(benchmark::State& state, std::uint32_t shuffleSeed, std::map<int, double>& rates) {
   TVirtualClockScope clock(1'000'000);
   const int banks = static_cast<int>(state.range(0));
   TClassRegistry registry;
   RegisterBaseClasses(registry);
   RegisterDigitalClasses(registry);
-  TLfsrCircuit c(banks, registry);
+  TLfsrCircuit c(banks, registry, shuffleSeed);
   c.Sheet.StartSimulation();
   std::uint64_t cycles = 0;
   for (; cycles < kCheckSteps * TLfsrCircuit::kCyclesPerStep; ++cycles) c.Sheet.SimulationStep();
   if (!Check(state, c, cycles)) return;
   const std::uint64_t before = cycles;
+  const std::clock_t t0 = std::clock();
   for (auto _ : state) {
     c.Sheet.SimulationStep();
     ++cycles;
   }
-  if (!Check(state, c, cycles)) return;
+  const double seconds = static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
   const auto timed = static_cast<double>(cycles - before);
+  if (!Check(state, c, cycles)) return;
+  if (seconds > 0) rates[banks] = timed / seconds;
   state.counters["cycles/s"] = benchmark::Counter(timed, benchmark::Counter::kIsRate);
   state.counters["evaluations/s"] = benchmark::Counter(timed * c.Components, benchmark::Counter::kIsRate);
   state.counters["steps/s"] = benchmark::Counter(timed / TLfsrCircuit::kCyclesPerStep, benchmark::Counter::kIsRate);
@@ -51,8 +74,24 @@ void BM_Lfsr(benchmark::State& state) {
   state.counters["check_state"] = static_cast<double>(LfsrModel(kCheckSteps));
   c.Sheet.StopSimulation();
 }
+
+void BM_Lfsr(benchmark::State& state) { RunLfsr(state, 0, gTidy); }
 BENCHMARK(BM_Lfsr)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+void BM_LfsrShuffled(benchmark::State& state) { RunLfsr(state, kShuffleSeed, gShuffled); }
+BENCHMARK(BM_LfsrShuffled)->Arg(64)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // Processor time of each, so that a busy machine slows neither more than the other.
+  for (const auto& [banks, tidy] : gTidy)
+    if (gShuffled.count(banks) && tidy > 0)
+      std::fprintf(stderr, "%d banks: shuffled order %.0f cycles/s, tidy %.0f: %.2f of the tidy rate\n", banks,
+                   gShuffled[banks], tidy, gShuffled[banks] / tidy);
+  return 0;
+}

@@ -5,8 +5,9 @@
 //   First each file is read and written again, which must give its bytes.
 // - BM_RunInProgram: the 64 banks in "Fast" mode, the cycle rate the status
 //   line shows, without state displays, with line states, with line and
-//   component states; each against the same circuit run headless for as long
-//   right before it.
+//   component states; each against the same circuit (tidy) run headless for
+//   as long right before it. The second argument 1 runs the circuit with its
+//   components created in a shuffled order, as a user draws them.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -101,15 +103,15 @@ std::vector<TIOBauteil*> ComponentsOf(const TPlatine& sheet) {
 
 // The circuit goes into a main window as a paste would bring it, its wires
 // put in their normal form, and is saved as a project.
-const TProject& Project(int banks) {
-  static std::map<int, TProject> made;
-  auto it = made.find(banks);
+const TProject& Project(int banks, std::uint32_t shuffleSeed = 0) {
+  static std::map<std::pair<int, std::uint32_t>, TProject> made;
+  auto it = made.find({banks, shuffleSeed});
   if (it != made.end()) return it->second;
   // The window registers the base classes by whose names the circuit is written.
   auto form = NewWindow();
-  TLfsrCircuit c(banks, DigitalRegistry());
+  TLfsrCircuit c(banks, DigitalRegistry(), shuffleSeed);
   TProject p;
-  p.File = ProgramFolder() / ("lfsr" + std::to_string(banks) + ".prj");
+  p.File = ProgramFolder() / ("lfsr" + std::to_string(banks) + (shuffleSeed ? "-shuffled" : "") + ".prj");
   const auto components = ComponentsOf(c.Sheet);
   p.Components = components.size();
   for (const auto& bank : c.Banks) {
@@ -137,7 +139,7 @@ const TProject& Project(int banks) {
   sheet.NormalizeWires();
   sheet.SetAllSelected(false);
   if (!form->SaveProjectFile(p.File.string())) std::fprintf(stderr, "cannot write %s\n", p.File.c_str());
-  return made.emplace(banks, std::move(p)).first->second;
+  return made.emplace(std::pair(banks, shuffleSeed), std::move(p)).first->second;
 }
 
 std::uint16_t BankValue(const TProject& p, const std::vector<TIOBauteil*>& components, std::size_t b) {
@@ -157,15 +159,25 @@ int FirstWrongBank(const TProject& p, const TPlatine& sheet, std::uint64_t steps
   return -1;
 }
 
-// Whether every bank holds the model's state after one and the same number of steps.
-bool InStep(const TProject& p, const TPlatine& sheet) {
+// Whether every bank holds the model's state after one and the same number of
+// steps. A shuffled circuit may stop in the cycle where its registers shift,
+// some flip-flops already at the next step's level and some not: then every
+// bit of every bank is one of the two steps' bits.
+bool InStep(const TProject& p, const TPlatine& sheet, bool shuffled) {
   const auto components = ComponentsOf(sheet);
-  const std::uint16_t first = BankValue(p, components, 0);
+  std::vector<std::uint16_t> values;
+  for (std::size_t b = 0; b < p.Bits.size(); ++b) values.push_back(BankValue(p, components, b));
+  auto next = [](std::uint16_t q) {
+    const unsigned fb = ~((q >> 15) ^ (q >> 14) ^ (q >> 12) ^ (q >> 3)) & 1u;
+    return static_cast<std::uint16_t>((q << 1) | fb);
+  };
   std::uint16_t q = 0;
   for (std::uint64_t steps = 0; steps <= 65536; ++steps) {
-    if (q == first) return FirstWrongBank(p, sheet, steps) < 0;
-    const unsigned fb = ~((q >> 15) ^ (q >> 14) ^ (q >> 12) ^ (q >> 3)) & 1u;
-    q = static_cast<std::uint16_t>((q << 1) | fb);
+    const std::uint16_t after = next(q);
+    const std::uint16_t fixed = shuffled ? static_cast<std::uint16_t>(~(q ^ after)) : 0xFFFF;
+    if (std::all_of(values.begin(), values.end(), [&](std::uint16_t v) { return ((v ^ q) & fixed) == 0; }))
+      return true;
+    q = after;
   }
   return false;
 }
@@ -228,6 +240,8 @@ void BM_OpenStart(benchmark::State& state) {
 BENCHMARK(BM_OpenStart)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kRunBanks = 64;
+// Any seed but 0 shuffles the creation order; the same as LfsrBench's.
+constexpr std::uint32_t kShuffleSeed = 20261213;
 constexpr int kRunSeconds = 6;
 
 // The same circuit without a window, as BM_Lfsr runs it.
@@ -296,7 +310,7 @@ class TCountingClock final : public IClock {
 // 0: no state display, 1: line states, 2: line and component states.
 void BM_RunInProgram(benchmark::State& state) {
   const int display = static_cast<int>(state.range(0));
-  const TProject& p = Project(kRunBanks);
+  const TProject& p = Project(kRunBanks, state.range(1) ? kShuffleSeed : 0);
   SetFast(true);
   ForgetStates(p.File);
   const double headless = HeadlessRateNow(kRunSeconds);
@@ -333,14 +347,20 @@ void BM_RunInProgram(benchmark::State& state) {
     return;
   }
   // The banks must agree with each other and with the model at some step.
-  if (!InStep(p, *form->RootSheet)) {
+  if (!InStep(p, *form->RootSheet, state.range(1) != 0)) {
     state.SkipWithError("the banks do not hold one state of the register model");
     return;
   }
   state.counters["cycles/s"] = rate;
   if (headless > 0) state.counters["of headless"] = rate / headless;
 }
-BENCHMARK(BM_RunInProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RunInProgram)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
