@@ -378,6 +378,49 @@ class TPlatine {
     void operator()(std::byte* p) const;
   };
   std::unique_ptr<std::byte[], TCellsFree> FPinCells;
+  // Top sheet only: the cycle's step table, FRunCalc in its order with what
+  // each step's idle test reads (see TIOBauteil::TCycleTraits), built at the
+  // first cycle after a start or a change of the run's links. Its stretches
+  // end where a step may write what a later step's idle test reads: within a
+  // stretch every idle test is taken first, then the steps that do something
+  // are called, in their order.
+  struct TRunStep {
+    TIOBauteil* Component;
+    // The component's Calculate, called without the virtual call where its
+    // class gives it (see TCycleTraits::Calculate).
+    void (*Call)(TIOBauteil&);
+    // The idle test: level Level[0] is compared with Last, levels Level[1]
+    // and Level[2] must be high; each is flipped first by a bit of Flip (bit
+    // 0 the clock's). Levels are read once per stretch into a small table, by
+    // index: a whole bank of flip-flops reads one clock. Last is the byte of
+    // the component's cycle state at LastAt, as the step's last call left it,
+    // or'ed with Never: a step without a test is never idle.
+    std::uint16_t Level[3];
+    std::uint8_t Flip;
+    std::uint8_t Last;
+    std::uint8_t LastAt;
+    std::uint8_t Never;
+    // A step whose Calculate may do anything (see TCycleTraits::OwnPinsOnly).
+    bool Open;
+  };
+  struct TRunStretch {
+    std::uint32_t Begin, End;
+    // The stretch's levels are FRunLevelCells[LevelsBegin, LevelsEnd), read
+    // into FRunLevels from index 1 on; index 0 is high.
+    std::uint32_t LevelsBegin, LevelsEnd;
+  };
+  std::vector<TRunStep> FRunSteps;
+  std::vector<TRunStretch> FRunStretches;
+  std::vector<const Extended*> FRunLevelCells;
+  std::vector<std::uint8_t> FRunLevels;
+  // The steps of one stretch to call in this cycle.
+  std::vector<std::uint32_t> FRunDue;
+  bool FRunStepsBuilt = false;
+  std::uint64_t FRunStepsLinks = 0;
+  // Steps of the circuit within a step (a driver waiting inside Calculate).
+  int FStepDepth = 0;
+  void BuildRunSteps();
+  void RunSteps();
   // The format version of the stream being read, for the macro blocks inside it.
   std::uint8_t FReadVersion = 0;
 };
