@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CircuitBuilder.h"
@@ -48,7 +48,8 @@ struct TLfsrCircuit {
     std::vector<std::size_t> exorAt(static_cast<std::size_t>(banks));
     for (int b = 0; b < banks; ++b) {
       const int y = 800 + b * kBankPitch;
-      for (int i = 0; i < kBits; ++i) ffsAt[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] = plan_at("TBTDFFF", 1200 + i * 300, y);
+      for (int i = 0; i < kBits; ++i)
+        ffsAt[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] = plan_at("TBTDFFF", 1200 + i * 300, y);
       exorAt[static_cast<std::size_t>(b)] = plan_at("TBTExor", 1200 + kBits * 300, y, 4);
     }
     std::vector<std::size_t> order(plan.size());

@@ -6,8 +6,9 @@
 // - BM_RunInProgram: the 64 banks in "Fast" mode, the cycle rate the status
 //   line shows, without state displays, with line states, with line and
 //   component states; each against the same circuit (tidy) run headless for
-//   as long right before it. The second argument 1 runs the circuit with its
-//   components created in a shuffled order, as a user draws them.
+//   as long right before it, both in processor time. The second argument 1
+//   runs the circuit with its components created in a shuffled order, as a
+//   user draws them.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -175,8 +177,7 @@ bool InStep(const TProject& p, const TPlatine& sheet, bool shuffled) {
   for (std::uint64_t steps = 0; steps <= 65536; ++steps) {
     const std::uint16_t after = next(q);
     const std::uint16_t fixed = shuffled ? static_cast<std::uint16_t>(~(q ^ after)) : 0xFFFF;
-    if (std::all_of(values.begin(), values.end(), [&](std::uint16_t v) { return ((v ^ q) & fixed) == 0; }))
-      return true;
+    if (std::all_of(values.begin(), values.end(), [&](std::uint16_t v) { return ((v ^ q) & fixed) == 0; })) return true;
     q = after;
   }
   return false;
@@ -265,6 +266,10 @@ void BM_Headless(benchmark::State& state) {
 }
 BENCHMARK(BM_Headless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
+// Processor time of this process: on a shared machine the share of a core it
+// gets changes by the second, which the wall clock would count against it.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
 // The headless rate right before a run in the program, over the same time: the
 // machine's speed drifts, and a figure taken a minute earlier would compare
 // the program with another machine. 0 when a bank differs from the model.
@@ -272,19 +277,19 @@ double HeadlessRateNow(double seconds) {
   TLfsrCircuit c(kRunBanks, DigitalRegistry());
   c.Sheet.StartSimulation();
   std::uint64_t cycles = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = CpuSeconds();
   double elapsed = 0;
   while (elapsed < seconds) {
     for (int i = 0; i < 1000; ++i) c.Sheet.SimulationStep();
     cycles += 1000;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    elapsed = CpuSeconds() - t0;
   }
   const bool right = c.FirstBankOtherThan(LfsrModel(cycles / TLfsrCircuit::kCyclesPerStep)) < 0;
   c.Sheet.StopSimulation();
   return right ? static_cast<double>(cycles) / elapsed : 0;
 }
 
-// The real clock, counting the cycles and timing them from the first one.
+// The real clock, counting the cycles and timing them from the first one in processor time.
 class TCountingClock final : public IClock {
  public:
   std::int64_t PerformanceCounter() const override { return real_.PerformanceCounter(); }
@@ -294,17 +299,15 @@ class TCountingClock final : public IClock {
   std::int64_t WallClockMs() const override { return real_.WallClockMs(); }
   void Sleep(std::uint32_t ms) override { real_.Sleep(ms); }
   void AdvanceCycle() override {
-    if (cycles_++ == 0) first_ = std::chrono::steady_clock::now();
+    if (cycles_++ == 0) first_ = CpuSeconds();
   }
   std::uint64_t Cycles() const { return cycles_; }
-  double Seconds() const {
-    return cycles_ ? std::chrono::duration<double>(std::chrono::steady_clock::now() - first_).count() : 0;
-  }
+  double Seconds() const { return cycles_ ? CpuSeconds() - first_ : 0; }
 
  private:
   TRealClock real_;
   std::uint64_t cycles_ = 0;
-  std::chrono::steady_clock::time_point first_;
+  double first_ = 0;
 };
 
 // 0: no state display, 1: line states, 2: line and component states.

@@ -536,7 +536,8 @@ void TPlatine::BuildRunSteps() {
         if (cell.Inverted() != flip) step.Flip |= static_cast<std::uint8_t>(1u << slot);
       };
       take(clockCell, 0, false);
-      const std::size_t at = static_cast<std::size_t>(c->FCycleState + traits.ClockStateByte - reinterpret_cast<std::byte*>(static_cast<TBauteil*>(c)));
+      const std::size_t at = static_cast<std::size_t>(c->FCycleState + traits.ClockStateByte -
+                                                      reinterpret_cast<std::byte*>(static_cast<TBauteil*>(c)));
       step.LastAt = static_cast<std::uint8_t>(at);
       step.Never = 0;
       step.Last = *(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(c)) + at);

@@ -24,7 +24,7 @@ struct TRandomCircuit {
   }
 
   TRandomCircuit(std::uint32_t seed, int count) : State(seed) {
-    static const char* const kClasses[] = {"TBTDFFF", "TBTJKFF", "TBTRSFFF", "TBTDFFZ", "TBTRSFF",
+    static const char* const kClasses[] = {"TBTDFFF", "TBTJKFF", "TBTRSFFF", "TBTDFFZ",    "TBTRSFF",
                                            "TBTAnd",  "TBTNor",  "TBTExor",  "TBTInverter"};
     for (int i = 0; i < count; ++i) AddPart(kClasses[Next(std::size(kClasses))], i);
     for (TIOBauteil* c : Parts) WireInputs(*c);
@@ -75,35 +75,29 @@ TEST(CycleOrder, TheCycleEndsAsACallOfEveryComponentInSheetOrderEnds) {
   TVirtualClockScope clock(1'000'000);
   for (std::uint32_t seed : {1u, 77u, 4242u, 99991u}) {
     TRandomCircuit run(seed, 72), reference(seed, 72);
-    auto compare = [&](const char* phase, int cycle) {
-      ASSERT_EQ(run.Outputs(), reference.Outputs()) << "seed " << seed << ", " << phase << ", cycle " << cycle;
+    auto runCycles = [&](const char* phase, int cycles) {
+      for (int cycle = 0; cycle < cycles; ++cycle) {
+        run.Sheet.SimulationStep();
+        CallEveryComponent(reference.Sheet);
+        ASSERT_EQ(run.Outputs(), reference.Outputs()) << "seed " << seed << ", " << phase << ", cycle " << cycle;
+      }
     };
-    run.Sheet.StartSimulation();
-    reference.Sheet.StartSimulation();
-    for (int cycle = 0; cycle < 300; ++cycle) {
-      run.Sheet.SimulationStep();
-      CallEveryComponent(reference.Sheet);
-      compare("running", cycle);
-    }
+    auto startBoth = [&] {
+      run.Sheet.StartSimulation();
+      reference.Sheet.StartSimulation();
+    };
+    startBoth();
+    runCycles("running", 300);
     // A component goes while running: its readers are open from the next cycle on.
     run.Remove(seed % 50);
     reference.Remove(seed % 50);
-    for (int cycle = 0; cycle < 100; ++cycle) {
-      run.Sheet.SimulationStep();
-      CallEveryComponent(reference.Sheet);
-      compare("after a removal", cycle);
-    }
+    runCycles("after a removal", 100);
     run.Sheet.StopSimulation();
     reference.Sheet.StopSimulation();
     // Stopped, a flip-flop joins, clocked from the circuit; the next start takes it.
     for (TRandomCircuit* c : {&run, &reference}) c->WireInputs(*c->AddPart("TBTDFFF", 80));
-    run.Sheet.StartSimulation();
-    reference.Sheet.StartSimulation();
-    for (int cycle = 0; cycle < 200; ++cycle) {
-      run.Sheet.SimulationStep();
-      CallEveryComponent(reference.Sheet);
-      compare("after an edit", cycle);
-    }
+    startBoth();
+    runCycles("after an edit", 200);
     run.Sheet.StopSimulation();
     reference.Sheet.StopSimulation();
   }
