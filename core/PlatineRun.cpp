@@ -2,6 +2,8 @@
 // boundaries, linking every input to the output that drives its net, the
 // cycle, the timer tick, the state display and the stop.
 #include <algorithm>
+#include <array>
+#include <map>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -465,8 +467,10 @@ void TPlatine::SimStartAll() {
 
 namespace {
 
-// A byte no level equals: a step compared with it is never idle.
+// A Last no level equals, and a group byte no Last equals: a step without a
+// test, or whose test does not hold in a cycle, is not idle.
 constexpr std::uint8_t kRunStepNever = 2;
+constexpr std::uint8_t kRunGroupNever = 4;
 
 }  // namespace
 
@@ -474,32 +478,39 @@ void TPlatine::BuildRunSteps() {
   FRunSteps.clear();
   FRunStretches.clear();
   FRunLevelCells.clear();
+  FRunTests.clear();
   FRunStepsBuilt = true;
   FRunStepsLinks = TBauteilPin::FCellLinkChanges;
   // What the steps of each stretch may write, by the stretch that wrote it last.
   std::unordered_map<const void*, std::uint32_t> written;
-  // The current stretch's levels by cell, and its first step.
+  // The current stretch's levels by cell, and its test groups by what they read.
   std::unordered_map<const Extended*, std::uint16_t> levels;
+  std::map<std::array<std::uint16_t, 4>, std::uint16_t> groups;
   std::uint32_t stretch = 0, begin = 0;
   // The current stretch holds a step that may write anything.
   bool open = false;
-  std::size_t longest = 0, mostLevels = 0;
+  std::size_t longest = 0, mostLevels = 0, mostGroups = 0;
   auto close = [&](std::uint32_t end) {
     if (end > begin) {
-      const auto first = static_cast<std::uint32_t>(FRunLevelCells.size() - levels.size());
-      FRunStretches.push_back({begin, end, first, static_cast<std::uint32_t>(FRunLevelCells.size())});
+      const auto levelsEnd = static_cast<std::uint32_t>(FRunLevelCells.size());
+      const auto testsEnd = static_cast<std::uint32_t>(FRunTests.size());
+      FRunStretches.push_back({begin, end, levelsEnd - static_cast<std::uint32_t>(levels.size()), levelsEnd,
+                               testsEnd - static_cast<std::uint32_t>(groups.size()), testsEnd});
       longest = std::max<std::size_t>(longest, end - begin);
       mostLevels = std::max(mostLevels, levels.size());
+      mostGroups = std::max(mostGroups, groups.size());
     }
     begin = end;
     ++stretch;
     open = false;
     levels.clear();
+    groups.clear();
   };
   FRunSteps.reserve(FRunCalc.size());
   for (TIOBauteil* c : FRunCalc) {
     const auto index = static_cast<std::uint32_t>(FRunSteps.size());
-    TRunStep step{c, [](TIOBauteil& x) { x.Calculate(); }, {0, 0, 0}, 0, kRunStepNever, 0, kRunStepNever, true};
+    TRunStep step{c, [](TIOBauteil& x) { x.Calculate(); }, 0, kRunStepNever, 0, kRunStepNever, true};
+    TRunTest test{{0, 0, 0}, 0};
     // A component without cells is read through its pins: its steps are always called.
     const TIOBauteil::TCycleTraits traits = c->FRunCells ? c->CycleTraits() : TIOBauteil::TCycleTraits{};
     if (traits.Calculate) step.Call = traits.Calculate;
@@ -531,9 +542,9 @@ void TPlatine::BuildRunSteps() {
         if (const Extended* from = cell.From()) {
           auto [it, fresh] = levels.try_emplace(from, static_cast<std::uint16_t>(levels.size() + 1));
           if (fresh) FRunLevelCells.push_back(from);
-          step.Level[slot] = it->second;
+          test.Level[slot] = it->second;
         }
-        if (cell.Inverted() != flip) step.Flip |= static_cast<std::uint8_t>(1u << slot);
+        if (cell.Inverted() != flip) test.Flip |= static_cast<std::uint8_t>(1u << slot);
       };
       take(clockCell, 0, false);
       const std::size_t at = static_cast<std::size_t>(c->FCycleState + traits.ClockStateByte -
@@ -544,6 +555,10 @@ void TPlatine::BuildRunSteps() {
       for (int h = 0; h < 2; ++h)
         if (traits.Hold[h].Input >= 0 && c->InCell(traits.Hold[h].Input).From())
           take(c->InCell(traits.Hold[h].Input), h + 1, !traits.Hold[h].Level);
+      auto [it, fresh] = groups.try_emplace({test.Level[0], test.Level[1], test.Level[2], test.Flip},
+                                            static_cast<std::uint16_t>(groups.size() + 1));
+      if (fresh) FRunTests.push_back(test);
+      step.Group = it->second;
     }
     if (step.Open) {
       open = true;
@@ -564,6 +579,7 @@ void TPlatine::BuildRunSteps() {
   close(static_cast<std::uint32_t>(FRunSteps.size()));
   FRunDue.assign(longest, 0);
   FRunLevels.assign(mostLevels + 1, 1);
+  FRunGroups.assign(mostGroups + 1, kRunGroupNever);
 }
 
 // One cycle through the step table. Leaving out a step whose idle test holds
@@ -574,20 +590,24 @@ void TPlatine::RunSteps() {
   std::uint32_t* due = FRunDue.data();
   std::uint8_t* levels = FRunLevels.data();
   const Extended* const* cells = FRunLevelCells.data();
+  std::uint8_t* groups = FRunGroups.data();
+  const TRunTest* tests = FRunTests.data();
   for (std::size_t r = 0; r < FRunStretches.size(); ++r) {
     const TRunStretch stretch = FRunStretches[r];
     for (std::uint32_t l = stretch.LevelsBegin; l < stretch.LevelsEnd; ++l)
       levels[l - stretch.LevelsBegin + 1] = level::High(cells[l]);
+    for (std::uint32_t g = stretch.TestsBegin; g < stretch.TestsEnd; ++g) {
+      const TRunTest& t = tests[g];
+      const unsigned clock = levels[t.Level[0]] ^ (t.Flip & 1u);
+      const unsigned held = (levels[t.Level[1]] ^ ((t.Flip >> 1) & 1u)) & (levels[t.Level[2]] ^ ((t.Flip >> 2) & 1u));
+      groups[g - stretch.TestsBegin + 1] = static_cast<std::uint8_t>(held ? clock : kRunGroupNever);
+    }
     // Without branches: which flip-flops see an edge depends on where each
     // lies from its clock's driver, at random in a sheet drawn by hand.
     std::uint32_t n = 0;
     for (std::uint32_t i = stretch.Begin; i < stretch.End; ++i) {
-      const TRunStep& t = steps[i];
-      const unsigned clock = levels[t.Level[0]] ^ (t.Flip & 1u);
-      const unsigned held = (levels[t.Level[1]] ^ ((t.Flip >> 1) & 1u)) & (levels[t.Level[2]] ^ ((t.Flip >> 2) & 1u));
-      const unsigned idle = static_cast<unsigned>(clock == t.Last) & held;
       due[n] = i;
-      n += idle ^ 1u;
+      n += steps[i].Last != groups[steps[i].Group];
     }
     for (std::uint32_t k = 0; k < n; ++k) {
       TRunStep& t = steps[due[k]];
