@@ -231,16 +231,17 @@ inline constexpr bool kBits = std::numeric_limits<Extended>::digits == 64 && siz
     std::uint16_t signExponent;
     std::memcpy(&mantissa, v, sizeof mantissa);
     std::memcpy(&signExponent, reinterpret_cast<const char*>(v) + 8, sizeof signExponent);
-    // 2.5 is 1.25 * 2^1: exponent 0x4000, mantissa 0xA000...; a negative value
-    // has the sign bit and so a larger word than any exponent checked here.
-    // Larger finite values need the integer bit (without it the FPU calls the
-    // operand invalid and every comparison false); infinity is high, NaN is not.
-    // Combined without branches: levels change at random from one read to the
-    // next, and a branch on them would be mispredicted half the time.
-    const bool fromTwo = (signExponent == 0x4000) & (mantissa >= 0xA000000000000000ULL);
-    const bool larger = (static_cast<std::uint16_t>(signExponent - 0x4001) < 0x7FFF - 0x4001) & ((mantissa >> 63) != 0);
-    const bool infinite = (signExponent == 0x7FFF) & (mantissa == 0x8000000000000000ULL);
-    return fromTwo | larger | infinite;
+    // As one 80-bit number, sign and exponent above the mantissa, a value is
+    // at least 2.5 (exponent 0x4000, mantissa 0xA000...) and at most infinity
+    // (0x7FFF, 0x8000...); a negative value has the sign bit and so a larger
+    // word. It also needs the integer bit: without it the FPU calls the operand
+    // invalid and every comparison false. Compared without branches: levels
+    // change at random from one read to the next, and a branch on them would
+    // be mispredicted half the time.
+    const auto word = (static_cast<unsigned __int128>(signExponent) << 64) | mantissa;
+    constexpr auto kTwoAndAHalf = (static_cast<unsigned __int128>(0x4000) << 64) | 0xA000000000000000ULL;
+    constexpr auto kInfinity = (static_cast<unsigned __int128>(0x7FFF) << 64) | 0x8000000000000000ULL;
+    return static_cast<bool>(mantissa >> 63) & (word >= kTwoAndAHalf) & (word <= kInfinity);
   } else {
     return *v >= 2.5L;
   }
