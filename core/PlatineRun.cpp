@@ -632,6 +632,8 @@ void TPlatine::RunSteps() {
 
 void TPlatine::SimulationStep() {
   if (!IsTop()) {
+    // Its components' last levels change outside the top sheet's table.
+    Top()->FRunStepsBuilt = false;
     StepSheet();
     return;
   }
