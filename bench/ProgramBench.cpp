@@ -6,9 +6,9 @@
 // - BM_RunInProgram: the 64 banks in "Fast" mode, the cycle rate the status
 //   line shows, without state displays, with line states, with line and
 //   component states; each against the same circuit (tidy) run headless for
-//   as long right before it, both in processor time. The second argument 1
-//   runs the circuit with its components created in a shuffled order, as a
-//   user draws them.
+//   as long, half right before it and half right after, all in processor
+//   time. The second argument 1 runs the circuit with its components created
+//   in a shuffled order, as a user draws them.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -270,7 +270,7 @@ BENCHMARK(BM_Headless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 // gets changes by the second, which the wall clock would count against it.
 double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
-// The headless rate right before a run in the program, over the same time: the
+// The headless rate around a run in the program, over the same time: the
 // machine's speed drifts, and a figure taken a minute earlier would compare
 // the program with another machine. 0 when a bank differs from the model.
 double HeadlessRateNow(double seconds) {
@@ -316,7 +316,9 @@ void BM_RunInProgram(benchmark::State& state) {
   const TProject& p = Project(kRunBanks, state.range(1) ? kShuffleSeed : 0);
   SetFast(true);
   ForgetStates(p.File);
-  const double headless = HeadlessRateNow(kRunSeconds);
+  // Half the headless time before the run and half after it, so that a drift
+  // of the machine's speed during the run weighs on both sides alike.
+  const double headlessBefore = HeadlessRateNow(kRunSeconds / 2.0);
   auto form = NewWindow();
   bool opened = false;
   TCountingClock clock;
@@ -345,6 +347,8 @@ void BM_RunInProgram(benchmark::State& state) {
     loop.exec();
     SetClock(previous);
   }
+  const double headlessAfter = HeadlessRateNow(kRunSeconds / 2.0);
+  const double headless = headlessBefore > 0 && headlessAfter > 0 ? (headlessBefore + headlessAfter) / 2 : 0;
   if (!opened || rate == 0) {
     state.SkipWithError("the project did not open or did not run");
     return;
