@@ -1,12 +1,14 @@
 // The benchmark circuit: banks of 16-bit linear feedback shift registers built
 // from master-slave D flip-flops and one 4-input EXOR with its output inverted,
 // clocked by a self-oscillating inverter divided by a JK flip-flop. Every part
-// is created through the class registry. One register step takes four cycles.
+// is created through the class registry, bank by bank or in a shuffled order.
+// One register step takes four cycles.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CircuitBuilder.h"
@@ -25,15 +27,52 @@ struct TLfsrCircuit {
   std::vector<std::array<TIOBauteil*, kBits>> Banks;
   int Components = 0;
 
-  TLfsrCircuit(int banks, const TClassRegistry& registry) {
-    // Pin counts are set before the component joins the sheet, where a change would rebuild its pins.
-    auto place = [&](const char* cls, int x, int y, int inputs = 0) {
-      std::unique_ptr<TIOBauteil> made = CreateComponent(cls, registry);
-      if (inputs) made->SetInputCount(inputs);
-      TIOBauteil* c = PlaceComponent(Sheet, std::move(made), x, y);
-      ++Components;
-      return c;
+  // `shuffleSeed` 0 creates the components bank by bank (a tidy sheet); another
+  // value creates the same components at the same places in an order shuffled
+  // by it, as a user drawing the circuit piece by piece would: the sheet's
+  // order, and so the cycle's, mixes the kinds of component.
+  TLfsrCircuit(int banks, const TClassRegistry& registry, std::uint32_t shuffleSeed = 0) {
+    struct TPlace {
+      const char* Class;
+      int X, Y, Inputs;
+      TIOBauteil* Made = nullptr;
     };
+    std::vector<TPlace> plan;
+    auto plan_at = [&](const char* cls, int x, int y, int inputs = 0) {
+      plan.push_back({cls, x, y, inputs});
+      return plan.size() - 1;
+    };
+    const std::size_t inverterAt = plan_at("TBTInverter", 300, 300);
+    const std::size_t dividerAt = plan_at("TBTJKFF", 700, 300);
+    std::vector<std::array<std::size_t, kBits>> ffsAt(static_cast<std::size_t>(banks));
+    std::vector<std::size_t> exorAt(static_cast<std::size_t>(banks));
+    for (int b = 0; b < banks; ++b) {
+      const int y = 800 + b * kBankPitch;
+      for (int i = 0; i < kBits; ++i)
+        ffsAt[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)] = plan_at("TBTDFFF", 1200 + i * 300, y);
+      exorAt[static_cast<std::size_t>(b)] = plan_at("TBTExor", 1200 + kBits * 300, y, 4);
+    }
+    std::vector<std::size_t> order(plan.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (shuffleSeed) {
+      // A fixed generator of its own, so that every run and machine builds the same sheet.
+      std::uint32_t x = shuffleSeed;
+      for (std::size_t i = order.size() - 1; i > 0; --i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        std::swap(order[i], order[x % (i + 1)]);
+      }
+    }
+    // Pin counts are set before the component joins the sheet, where a change would rebuild its pins.
+    Sheet.BeginUpdate();
+    for (std::size_t k : order) {
+      TPlace& p = plan[k];
+      std::unique_ptr<TIOBauteil> made = CreateComponent(p.Class, registry);
+      if (p.Inputs) made->SetInputCount(p.Inputs);
+      p.Made = PlaceComponent(Sheet, std::move(made), p.X, p.Y);
+      ++Components;
+    }
     // Wires are laid after every component is in place. Neighbours are wired
     // orthogonally through the corner (a.X, b.Y); the taps and the feedback run
     // in lanes of their own below each bank. No wire passes a pin end or runs
@@ -44,10 +83,9 @@ struct TLfsrCircuit {
     auto path = [&](std::initializer_list<TPoint> points) {
       for (auto p = points.begin(); p + 1 != points.end(); ++p) straight.emplace_back(p[0], p[1]);
     };
-    Sheet.BeginUpdate();
-    TIOBauteil* inverter = place("TBTInverter", 300, 300);
+    TIOBauteil* inverter = plan[inverterAt].Made;
     wire(*inverter->Outputs[0], *inverter->Inputs[0]);
-    TIOBauteil* divider = place("TBTJKFF", 700, 300);
+    TIOBauteil* divider = plan[dividerAt].Made;
     wire(*inverter->Outputs[0], *divider->Inputs[2]);
     // The clock runs down a bus from the divider's Q and along each bank from pin to
     // pin, so no point of the net gathers more than a few wire ends.
@@ -59,7 +97,7 @@ struct TLfsrCircuit {
       const int y = 800 + b * kBankPitch;
       TPoint along = bus;
       for (int i = 0; i < kBits; ++i) {
-        TIOBauteil* ff = place("TBTDFFF", 1200 + i * 300, y);
+        TIOBauteil* ff = plan[ffsAt[static_cast<std::size_t>(b)][static_cast<std::size_t>(i)]].Made;
         ff->Inputs[2]->Inverted = true;
         const TPoint pin(ff->Inputs[2]->X, ff->Inputs[2]->Y);
         if (i == 0) {
@@ -72,7 +110,7 @@ struct TLfsrCircuit {
         if (i > 0) wire(*ffs[static_cast<std::size_t>(i - 1)]->Outputs[1], *ff->Inputs[1]);
         ffs[static_cast<std::size_t>(i)] = ff;
       }
-      TIOBauteil* exor = place("TBTExor", 1200 + kBits * 300, y, 4);
+      TIOBauteil* exor = plan[exorAt[static_cast<std::size_t>(b)]].Made;
       exor->Outputs[0]->Inverted = true;
       // Tap t leaves its Q to the right, drops to lane t below the bank, and
       // rises to its EXOR input in a column of its own.

@@ -5,8 +5,10 @@
 //   First each file is read and written again, which must give its bytes.
 // - BM_RunInProgram: the 64 banks in "Fast" mode, the cycle rate the status
 //   line shows, without state displays, with line states, with line and
-//   component states; each against the same circuit run headless for as long
-//   right before it.
+//   component states; each against the same circuit (tidy) run headless for
+//   as long, half right before it and half right after, all in processor
+//   time. The second argument 1 runs the circuit with its components created
+//   in a shuffled order, as a user draws them.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -16,8 +18,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,15 +105,15 @@ std::vector<TIOBauteil*> ComponentsOf(const TPlatine& sheet) {
 
 // The circuit goes into a main window as a paste would bring it, its wires
 // put in their normal form, and is saved as a project.
-const TProject& Project(int banks) {
-  static std::map<int, TProject> made;
-  auto it = made.find(banks);
+const TProject& Project(int banks, std::uint32_t shuffleSeed = 0) {
+  static std::map<std::pair<int, std::uint32_t>, TProject> made;
+  auto it = made.find({banks, shuffleSeed});
   if (it != made.end()) return it->second;
   // The window registers the base classes by whose names the circuit is written.
   auto form = NewWindow();
-  TLfsrCircuit c(banks, DigitalRegistry());
+  TLfsrCircuit c(banks, DigitalRegistry(), shuffleSeed);
   TProject p;
-  p.File = ProgramFolder() / ("lfsr" + std::to_string(banks) + ".prj");
+  p.File = ProgramFolder() / ("lfsr" + std::to_string(banks) + (shuffleSeed ? "-shuffled" : "") + ".prj");
   const auto components = ComponentsOf(c.Sheet);
   p.Components = components.size();
   for (const auto& bank : c.Banks) {
@@ -137,7 +141,7 @@ const TProject& Project(int banks) {
   sheet.NormalizeWires();
   sheet.SetAllSelected(false);
   if (!form->SaveProjectFile(p.File.string())) std::fprintf(stderr, "cannot write %s\n", p.File.c_str());
-  return made.emplace(banks, std::move(p)).first->second;
+  return made.emplace(std::pair(banks, shuffleSeed), std::move(p)).first->second;
 }
 
 std::uint16_t BankValue(const TProject& p, const std::vector<TIOBauteil*>& components, std::size_t b) {
@@ -157,15 +161,24 @@ int FirstWrongBank(const TProject& p, const TPlatine& sheet, std::uint64_t steps
   return -1;
 }
 
-// Whether every bank holds the model's state after one and the same number of steps.
-bool InStep(const TProject& p, const TPlatine& sheet) {
+// Whether every bank holds the model's state after one and the same number of
+// steps. A shuffled circuit may stop in the cycle where its registers shift,
+// some flip-flops already at the next step's level and some not: then every
+// bit of every bank is one of the two steps' bits.
+bool InStep(const TProject& p, const TPlatine& sheet, bool shuffled) {
   const auto components = ComponentsOf(sheet);
-  const std::uint16_t first = BankValue(p, components, 0);
+  std::vector<std::uint16_t> values;
+  for (std::size_t b = 0; b < p.Bits.size(); ++b) values.push_back(BankValue(p, components, b));
+  auto next = [](std::uint16_t q) {
+    const unsigned fb = ~((q >> 15) ^ (q >> 14) ^ (q >> 12) ^ (q >> 3)) & 1u;
+    return static_cast<std::uint16_t>((q << 1) | fb);
+  };
   std::uint16_t q = 0;
   for (std::uint64_t steps = 0; steps <= 65536; ++steps) {
-    if (q == first) return FirstWrongBank(p, sheet, steps) < 0;
-    const unsigned fb = ~((q >> 15) ^ (q >> 14) ^ (q >> 12) ^ (q >> 3)) & 1u;
-    q = static_cast<std::uint16_t>((q << 1) | fb);
+    const std::uint16_t after = next(q);
+    const std::uint16_t fixed = shuffled ? static_cast<std::uint16_t>(~(q ^ after)) : 0xFFFF;
+    if (std::all_of(values.begin(), values.end(), [&](std::uint16_t v) { return ((v ^ q) & fixed) == 0; })) return true;
+    q = after;
   }
   return false;
 }
@@ -228,6 +241,8 @@ void BM_OpenStart(benchmark::State& state) {
 BENCHMARK(BM_OpenStart)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 constexpr int kRunBanks = 64;
+// Any seed but 0 shuffles the creation order; the same as LfsrBench's.
+constexpr std::uint32_t kShuffleSeed = 20261213;
 constexpr int kRunSeconds = 6;
 
 // The same circuit without a window, as BM_Lfsr runs it.
@@ -251,26 +266,30 @@ void BM_Headless(benchmark::State& state) {
 }
 BENCHMARK(BM_Headless)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// The headless rate right before a run in the program, over the same time: the
+// Processor time of this process: on a shared machine the share of a core it
+// gets changes by the second, which the wall clock would count against it.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+// The headless rate around a run in the program, over the same time: the
 // machine's speed drifts, and a figure taken a minute earlier would compare
 // the program with another machine. 0 when a bank differs from the model.
 double HeadlessRateNow(double seconds) {
   TLfsrCircuit c(kRunBanks, DigitalRegistry());
   c.Sheet.StartSimulation();
   std::uint64_t cycles = 0;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = CpuSeconds();
   double elapsed = 0;
   while (elapsed < seconds) {
     for (int i = 0; i < 1000; ++i) c.Sheet.SimulationStep();
     cycles += 1000;
-    elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    elapsed = CpuSeconds() - t0;
   }
   const bool right = c.FirstBankOtherThan(LfsrModel(cycles / TLfsrCircuit::kCyclesPerStep)) < 0;
   c.Sheet.StopSimulation();
   return right ? static_cast<double>(cycles) / elapsed : 0;
 }
 
-// The real clock, counting the cycles and timing them from the first one.
+// The real clock, counting the cycles and timing them from the first one in processor time.
 class TCountingClock final : public IClock {
  public:
   std::int64_t PerformanceCounter() const override { return real_.PerformanceCounter(); }
@@ -280,26 +299,26 @@ class TCountingClock final : public IClock {
   std::int64_t WallClockMs() const override { return real_.WallClockMs(); }
   void Sleep(std::uint32_t ms) override { real_.Sleep(ms); }
   void AdvanceCycle() override {
-    if (cycles_++ == 0) first_ = std::chrono::steady_clock::now();
+    if (cycles_++ == 0) first_ = CpuSeconds();
   }
   std::uint64_t Cycles() const { return cycles_; }
-  double Seconds() const {
-    return cycles_ ? std::chrono::duration<double>(std::chrono::steady_clock::now() - first_).count() : 0;
-  }
+  double Seconds() const { return cycles_ ? CpuSeconds() - first_ : 0; }
 
  private:
   TRealClock real_;
   std::uint64_t cycles_ = 0;
-  std::chrono::steady_clock::time_point first_;
+  double first_ = 0;
 };
 
 // 0: no state display, 1: line states, 2: line and component states.
 void BM_RunInProgram(benchmark::State& state) {
   const int display = static_cast<int>(state.range(0));
-  const TProject& p = Project(kRunBanks);
+  const TProject& p = Project(kRunBanks, state.range(1) ? kShuffleSeed : 0);
   SetFast(true);
   ForgetStates(p.File);
-  const double headless = HeadlessRateNow(kRunSeconds);
+  // Half the headless time before the run and half after it, so that a drift
+  // of the machine's speed during the run weighs on both sides alike.
+  const double headlessBefore = HeadlessRateNow(kRunSeconds / 2.0);
   auto form = NewWindow();
   bool opened = false;
   TCountingClock clock;
@@ -328,19 +347,27 @@ void BM_RunInProgram(benchmark::State& state) {
     loop.exec();
     SetClock(previous);
   }
+  const double headlessAfter = HeadlessRateNow(kRunSeconds / 2.0);
+  const double headless = headlessBefore > 0 && headlessAfter > 0 ? (headlessBefore + headlessAfter) / 2 : 0;
   if (!opened || rate == 0) {
     state.SkipWithError("the project did not open or did not run");
     return;
   }
   // The banks must agree with each other and with the model at some step.
-  if (!InStep(p, *form->RootSheet)) {
+  if (!InStep(p, *form->RootSheet, state.range(1) != 0)) {
     state.SkipWithError("the banks do not hold one state of the register model");
     return;
   }
   state.counters["cycles/s"] = rate;
   if (headless > 0) state.counters["of headless"] = rate / headless;
 }
-BENCHMARK(BM_RunInProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RunInProgram)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -225,30 +225,35 @@ namespace level {
 
 inline constexpr bool kBits = std::numeric_limits<Extended>::digits == 64 && sizeof(Extended) == 16;
 
-inline bool High(const Extended* v) {
+[[gnu::always_inline]] inline bool High(const Extended* v) {
   if constexpr (kBits) {
     std::uint64_t mantissa;
     std::uint16_t signExponent;
     std::memcpy(&mantissa, v, sizeof mantissa);
     std::memcpy(&signExponent, reinterpret_cast<const char*>(v) + 8, sizeof signExponent);
-    // 2.5 is 1.25 * 2^1: exponent 0x4000, mantissa 0xA000...; a negative value
-    // has the sign bit and so a larger word than any exponent checked here.
-    if (signExponent == 0x4000) return mantissa >= 0xA000000000000000ULL;
-    // Larger finite values need the integer bit (without it the FPU calls the
-    // operand invalid and every comparison false); infinity is high, NaN is not.
-    if (signExponent > 0x4000 && signExponent < 0x7FFF) return mantissa >> 63;
-    return signExponent == 0x7FFF && mantissa == 0x8000000000000000ULL;
+    // As one 80-bit number, sign and exponent above the mantissa, a value is
+    // at least 2.5 (exponent 0x4000, mantissa 0xA000...) and at most infinity
+    // (0x7FFF, 0x8000...); a negative value has the sign bit and so a larger
+    // word. It also needs the integer bit: without it the FPU calls the operand
+    // invalid and every comparison false. Compared without branches: levels
+    // change at random from one read to the next, and a branch on them would
+    // be mispredicted half the time.
+    const auto word = (static_cast<unsigned __int128>(signExponent) << 64) | mantissa;
+    constexpr auto kTwoAndAHalf = (static_cast<unsigned __int128>(0x4000) << 64) | 0xA000000000000000ULL;
+    constexpr auto kInfinity = (static_cast<unsigned __int128>(0x7FFF) << 64) | 0x8000000000000000ULL;
+    return static_cast<bool>(mantissa >> 63) & (word >= kTwoAndAHalf) & (word <= kInfinity);
   } else {
     return *v >= 2.5L;
   }
 }
 
-inline void Set(Extended* v, bool high) {
+[[gnu::always_inline]] inline void Set(Extended* v, bool high) {
   if constexpr (kBits) {
-    // 5.0 and 0.0 with the padding cleared, stored as two words.
-    static constexpr std::uint64_t kFive[2] = {0xA000000000000000ULL, 0x4001};
-    static constexpr std::uint64_t kZero[2] = {0, 0};
-    std::memcpy(v, high ? kFive : kZero, sizeof kFive);
+    // 5.0 and 0.0 with the padding cleared, stored as two words, made with a
+    // mask rather than chosen: the compiler would choose by a branch.
+    const std::uint64_t all = 0 - static_cast<std::uint64_t>(high);
+    const std::uint64_t words[2] = {all & 0xA000000000000000ULL, all & 0x4001};
+    std::memcpy(v, words, sizeof words);
   } else {
     *v = high ? 5.0L : 0.0L;
   }
@@ -296,6 +301,9 @@ class alignas(64) TBauteilPin {
   const TBauteilPin* FLinked = nullptr;
   // Inputs of a component in a run's block: the cell the cycle reads.
   TInputCell* FCell = nullptr;
+  // Counts links changed while in a run's block, so that the run's step table,
+  // which knows who writes what each step reads, is built again.
+  static inline std::uint64_t FCellLinkChanges = 0;
 
  public:
   // Outputs: every output of the pin's net, itself included; set at start.
@@ -335,7 +343,10 @@ class alignas(64) TBauteilPin {
     Source = source;
     FLinked = source;
     FLinkedText = source && source->IsTextPin();
-    if (FCell) FCell->Set(LinkedAddress(), FCell->Inverted());
+    if (FCell) {
+      FCell->Set(LinkedAddress(), FCell->Inverted());
+      ++FCellLinkChanges;
+    }
   }
   // Where a linked input's reads find its value; none when open.
   const Extended* LinkedAddress() const {
@@ -400,6 +411,29 @@ class TIOBauteil : public TBauteil {
   std::string GetHint() const override;
 
   virtual void Calculate() {}
+  // What the cycle may know of a class's Calculate before it calls it, asked
+  // when a run's step table is built.
+  struct TCycleTraits {
+    // Calculate reads nothing but the component's input cells and its own
+    // state, and writes nothing but its outputs and its own state: no other
+    // component, sheet, window, file or device, and it never steps the circuit.
+    bool OwnPinsOnly = false;
+    // With OwnPinsOnly, an idle test: the call changes nothing while input
+    // Clock reads the level kept in the byte ClockStateByte of the class's
+    // cycle state (see CycleState) and each Hold input reads its Level. The
+    // cycle then leaves the call out (a clocked component between its edges).
+    int Clock = -1;
+    std::size_t ClockStateByte = 0;
+    struct THold {
+      int Input = -1;
+      bool Level = false;
+    } Hold[2];
+    // The class's Calculate as a plain function, so that the cycle calls it
+    // from its table without first reading the component's virtual table. The
+    // byte ClockStateByte changes in Calculate only.
+    void (*Calculate)(TIOBauteil&) = nullptr;
+  };
+  virtual TCycleTraits CycleTraits() const { return {}; }
   virtual void SimStart() {}
   virtual void SetInputCount(int n);
   virtual void SetOutputCount(int n);
@@ -435,7 +469,7 @@ class TIOBauteil : public TBauteil {
 
   // Signal rules. Pin indexes are the caller's responsibility. While a run
   // links the component, they read and write its cells in the run's block.
-  bool GetInputBit(int i) const {
+  [[gnu::always_inline]] bool GetInputBit(int i) const {
     if (FRunCells) {
       const TInputCell& c = InCell(i);
       if (!c.From()) return !c.Inverted();
@@ -472,7 +506,7 @@ class TIOBauteil : public TBauteil {
   }
   std::string GetInputString(int i) const;
 
-  void SetOutputBit(int i, bool bit) {
+  [[gnu::always_inline]] void SetOutputBit(int i, bool bit) {
     if (FRunCells) {
       const unsigned how = RunOutput(i);
       if (!(how & kRunOutputShared)) {
@@ -481,6 +515,24 @@ class TIOBauteil : public TBauteil {
       }
     }
     SetOutputBitOnPin(i, bit);
+  }
+  // As SetOutputBit where `write` holds, else nothing. An output that is the
+  // only one of its net is written without a branch on `write` (a level that
+  // changes at random would mispredict it): the value goes to a cell nobody
+  // reads when it is not to be written.
+  [[gnu::always_inline]] void SetOutputBitWhere(int i, bool bit, bool write) {
+    if (FRunCells) {
+      const unsigned how = RunOutput(i);
+      if (!(how & kRunOutputShared)) {
+        // The cell by a mask, not a choice, for the reason level::Set gives.
+        const auto cell = reinterpret_cast<std::uintptr_t>(OutCell(i));
+        const auto unread = reinterpret_cast<std::uintptr_t>(&FUnreadCell);
+        const std::uintptr_t to = unread ^ ((cell ^ unread) & (0 - static_cast<std::uintptr_t>(write)));
+        level::Set(reinterpret_cast<Extended*>(to), bit != ((how & kRunOutputInverted) != 0));
+        return;
+      }
+    }
+    if (write) SetOutputBitOnPin(i, bit);
   }
   // Out of line, so that the cycle's path above is small enough to inline.
   [[gnu::noinline]] void SetOutputBitOnPin(int i, bool bit) {
@@ -546,6 +598,7 @@ class TIOBauteil : public TBauteil {
   // net (then through the pins, which combine them). Outputs past those the
   // word holds always take the pins' way.
   static constexpr unsigned kRunOutputInverted = 1, kRunOutputShared = 2;
+  static inline Extended FUnreadCell = 0;
   static constexpr int kRunOutputsInWord = 32;
   unsigned RunOutput(int i) const {
     return i < kRunOutputsInWord ? static_cast<unsigned>(FRunOutputs >> (2 * i)) & 3u : kRunOutputShared;

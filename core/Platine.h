@@ -378,6 +378,59 @@ class TPlatine {
     void operator()(std::byte* p) const;
   };
   std::unique_ptr<std::byte[], TCellsFree> FPinCells;
+  // Top sheet only: the cycle's step table, FRunCalc in its order with what
+  // each step's idle test reads (see TIOBauteil::TCycleTraits), built at the
+  // first cycle after a start or a change of the run's links. Its stretches
+  // end where a step may write what a later step's idle test reads: within a
+  // stretch every idle test is taken first, then the steps that do something
+  // are called, in their order.
+  struct TRunStep {
+    TIOBauteil* Component;
+    // The component's Calculate, called without the virtual call where its
+    // class gives it (see TCycleTraits::Calculate).
+    void (*Call)(TIOBauteil&);
+    // The idle test: the step is idle when Last equals the byte of its test
+    // group in this cycle. Last is the byte of the component's cycle state at
+    // LastAt as the step's last call left it, or'ed with Never; a step without
+    // a test is in group 0, whose byte no Last equals.
+    std::uint16_t Group;
+    std::uint8_t Last;
+    std::uint8_t LastAt;
+    std::uint8_t Never;
+    // A step whose Calculate may do anything (see TCycleTraits::OwnPinsOnly).
+    bool Open;
+  };
+  // Steps whose tests read the same levels alike form a group (a bank of
+  // flip-flops on one clock), whose byte is taken once per stretch: the clock
+  // level (index Level[0] into the stretch's levels, flipped by bit 0 of Flip)
+  // while the two others (flipped by bits 1 and 2) are high, else a byte no
+  // Last equals.
+  struct TRunTest {
+    std::uint16_t Level[3];
+    std::uint8_t Flip;
+  };
+  struct TRunStretch {
+    std::uint32_t Begin, End;
+    // The stretch's levels are FRunLevelCells[LevelsBegin, LevelsEnd), read
+    // into FRunLevels from index 1 on (index 0 is high); its groups are
+    // FRunTests[TestsBegin, TestsEnd), their bytes FRunGroups from index 1 on.
+    std::uint32_t LevelsBegin, LevelsEnd;
+    std::uint32_t TestsBegin, TestsEnd;
+  };
+  std::vector<TRunStep> FRunSteps;
+  std::vector<TRunStretch> FRunStretches;
+  std::vector<const Extended*> FRunLevelCells;
+  std::vector<std::uint8_t> FRunLevels;
+  std::vector<TRunTest> FRunTests;
+  std::vector<std::uint8_t> FRunGroups;
+  // The steps of one stretch to call in this cycle.
+  std::vector<std::uint32_t> FRunDue;
+  bool FRunStepsBuilt = false;
+  std::uint64_t FRunStepsLinks = 0;
+  // Steps of the circuit within a step (a driver waiting inside Calculate).
+  int FStepDepth = 0;
+  void BuildRunSteps();
+  void RunSteps();
   // The format version of the stream being read, for the macro blocks inside it.
   std::uint8_t FReadVersion = 0;
 };

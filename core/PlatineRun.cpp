@@ -2,6 +2,8 @@
 // boundaries, linking every input to the output that drives its net, the
 // cycle, the timer tick, the state display and the stop.
 #include <algorithm>
+#include <array>
+#include <map>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
@@ -402,6 +404,7 @@ void TPlatine::TCellsFree::operator()(std::byte* p) const { ::operator delete(p,
 
 void TPlatine::BuildPinCells() {
   ReleasePinCells();
+  FRunStepsBuilt = false;
   std::size_t bytes = 0;
   for (const TIOBauteil* c : FRunCalc) bytes += InputCellBytes(*c) + c->Outputs.size() * sizeof(Extended);
   if (bytes == 0) return;
@@ -436,6 +439,7 @@ void TPlatine::BuildPinCells() {
 }
 
 void TPlatine::ReleasePinCells() {
+  FRunStepsBuilt = false;
   if (!FPinCells) return;
   for (TIOBauteil* c : FRunCalc) {
     for (auto& pin : c->Inputs) pin->FCell = nullptr;
@@ -459,8 +463,177 @@ void TPlatine::SimStartAll() {
   for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->SimStartAll();
 }
 
+// ---- the cycle's step table ----
+
+namespace {
+
+// A Last no level equals, and a group byte no Last equals: a step without a
+// test, or whose test does not hold in a cycle, is not idle.
+constexpr std::uint8_t kRunStepNever = 2;
+constexpr std::uint8_t kRunGroupNever = 4;
+
+}  // namespace
+
+void TPlatine::BuildRunSteps() {
+  FRunSteps.clear();
+  FRunStretches.clear();
+  FRunLevelCells.clear();
+  FRunTests.clear();
+  FRunStepsBuilt = true;
+  FRunStepsLinks = TBauteilPin::FCellLinkChanges;
+  // What the steps of each stretch may write, by the stretch that wrote it last.
+  std::unordered_map<const void*, std::uint32_t> written;
+  // The current stretch's levels by cell, and its test groups by what they read.
+  std::unordered_map<const Extended*, std::uint16_t> levels;
+  std::map<std::array<std::uint16_t, 4>, std::uint16_t> groups;
+  std::uint32_t stretch = 0, begin = 0;
+  // The current stretch holds a step that may write anything.
+  bool open = false;
+  std::size_t longest = 0, mostLevels = 0, mostGroups = 0;
+  auto close = [&](std::uint32_t end) {
+    if (end > begin) {
+      const auto levelsEnd = static_cast<std::uint32_t>(FRunLevelCells.size());
+      const auto testsEnd = static_cast<std::uint32_t>(FRunTests.size());
+      FRunStretches.push_back({begin, end, levelsEnd - static_cast<std::uint32_t>(levels.size()), levelsEnd,
+                               testsEnd - static_cast<std::uint32_t>(groups.size()), testsEnd});
+      longest = std::max<std::size_t>(longest, end - begin);
+      mostLevels = std::max(mostLevels, levels.size());
+      mostGroups = std::max(mostGroups, groups.size());
+    }
+    begin = end;
+    ++stretch;
+    open = false;
+    levels.clear();
+    groups.clear();
+  };
+  FRunSteps.reserve(FRunCalc.size());
+  for (TIOBauteil* c : FRunCalc) {
+    const auto index = static_cast<std::uint32_t>(FRunSteps.size());
+    TRunStep step{c, [](TIOBauteil& x) { x.Calculate(); }, 0, kRunStepNever, 0, kRunStepNever, true};
+    TRunTest test{{0, 0, 0}, 0};
+    // A component without cells is read through its pins: its steps are always called.
+    const TIOBauteil::TCycleTraits traits = c->FRunCells ? c->CycleTraits() : TIOBauteil::TCycleTraits{};
+    if (traits.Calculate) step.Call = traits.Calculate;
+    const int inputs = static_cast<int>(c->Inputs.size());
+    auto inRange = [inputs](int i) { return i >= 0 && i < inputs; };
+    step.Open = !traits.OwnPinsOnly;
+    bool tested = traits.OwnPinsOnly && inRange(traits.Clock) && traits.ClockStateByte < TBauteil::kCycleStateBytes &&
+                  std::all_of(std::begin(traits.Hold), std::end(traits.Hold),
+                              [&](const auto& h) { return h.Input < 0 || inRange(h.Input); });
+    // An open input held at the level the test asks needs no test; at the other, the step is never idle.
+    for (const auto& h : traits.Hold)
+      if (tested && h.Input >= 0 && !c->InCell(h.Input).From() && c->InCell(h.Input).Inverted() == h.Level)
+        tested = false;
+    if (tested) {
+      const auto& clockCell = c->InCell(traits.Clock);
+      const bool writtenBefore = [&] {
+        auto writtenHere = [&](const Extended* v) {
+          auto it = written.find(v);
+          return v && it != written.end() && it->second == stretch;
+        };
+        if (writtenHere(clockCell.From())) return true;
+        for (const auto& h : traits.Hold)
+          if (h.Input >= 0 && writtenHere(c->InCell(h.Input).From())) return true;
+        return false;
+      }();
+      if (open || writtenBefore) close(index);
+      // Read as GetInputBit reads: an open input is high, then the inversion.
+      auto take = [&](const TInputCell& cell, int slot, bool flip) {
+        if (const Extended* from = cell.From()) {
+          auto [it, fresh] = levels.try_emplace(from, static_cast<std::uint16_t>(levels.size() + 1));
+          if (fresh) FRunLevelCells.push_back(from);
+          test.Level[slot] = it->second;
+        }
+        if (cell.Inverted() != flip) test.Flip |= static_cast<std::uint8_t>(1u << slot);
+      };
+      take(clockCell, 0, false);
+      const std::size_t at = static_cast<std::size_t>(c->FCycleState + traits.ClockStateByte -
+                                                      reinterpret_cast<std::byte*>(static_cast<TBauteil*>(c)));
+      step.LastAt = static_cast<std::uint8_t>(at);
+      step.Never = 0;
+      step.Last = *(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(c)) + at);
+      for (int h = 0; h < 2; ++h)
+        if (traits.Hold[h].Input >= 0 && c->InCell(traits.Hold[h].Input).From())
+          take(c->InCell(traits.Hold[h].Input), h + 1, !traits.Hold[h].Level);
+      auto [it, fresh] = groups.try_emplace({test.Level[0], test.Level[1], test.Level[2], test.Flip},
+                                            static_cast<std::uint16_t>(groups.size() + 1));
+      if (fresh) FRunTests.push_back(test);
+      step.Group = it->second;
+    }
+    if (step.Open) {
+      open = true;
+    } else {
+      // Outputs of a net with several drivers are written together.
+      auto note = [&](const TBauteilPin& pin) {
+        written[pin.Value.Address()] = stretch;
+        written[&pin.FTextValue] = stretch;
+      };
+      for (const auto& out : c->Outputs) {
+        note(*out);
+        if (out->Drivers.size() > 1)
+          for (const TBauteilPin* d : out->Drivers) note(*d);
+      }
+    }
+    FRunSteps.push_back(step);
+  }
+  close(static_cast<std::uint32_t>(FRunSteps.size()));
+  FRunDue.assign(longest, 0);
+  FRunLevels.assign(mostLevels + 1, 1);
+  FRunGroups.assign(mostGroups + 1, kRunGroupNever);
+}
+
+// One cycle through the step table. Leaving out a step whose idle test holds
+// changes nothing, and every test reads what its step would read when called:
+// no step before it in its stretch writes that.
+void TPlatine::RunSteps() {
+  TRunStep* steps = FRunSteps.data();
+  std::uint32_t* due = FRunDue.data();
+  std::uint8_t* levels = FRunLevels.data();
+  const Extended* const* cells = FRunLevelCells.data();
+  std::uint8_t* groups = FRunGroups.data();
+  const TRunTest* tests = FRunTests.data();
+  for (std::size_t r = 0; r < FRunStretches.size(); ++r) {
+    const TRunStretch stretch = FRunStretches[r];
+    for (std::uint32_t l = stretch.LevelsBegin; l < stretch.LevelsEnd; ++l)
+      levels[l - stretch.LevelsBegin + 1] = level::High(cells[l]);
+    for (std::uint32_t g = stretch.TestsBegin; g < stretch.TestsEnd; ++g) {
+      const TRunTest& t = tests[g];
+      const unsigned clock = levels[t.Level[0]] ^ (t.Flip & 1u);
+      const unsigned held = (levels[t.Level[1]] ^ ((t.Flip >> 1) & 1u)) & (levels[t.Level[2]] ^ ((t.Flip >> 2) & 1u));
+      groups[g - stretch.TestsBegin + 1] = static_cast<std::uint8_t>(held ? clock : kRunGroupNever);
+    }
+    // Without branches: which flip-flops see an edge depends on where each
+    // lies from its clock's driver, at random in a sheet drawn by hand.
+    std::uint32_t n = 0;
+    for (std::uint32_t i = stretch.Begin; i < stretch.End; ++i) {
+      due[n] = i;
+      n += steps[i].Last != groups[steps[i].Group];
+    }
+    for (std::uint32_t k = 0; k < n; ++k) {
+      TRunStep& t = steps[due[k]];
+      t.Call(*t.Component);
+      if (!t.Open) {
+        // Without a branch on whether the step has a test (Never), as the kinds of step mix in a drawn sheet.
+        t.Last = *(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(t.Component)) + t.LastAt) | t.Never;
+        continue;
+      }
+      // A step that may do anything may have changed the run's links (a
+      // component removed, a pin renamed) or stepped the circuit itself: the
+      // rest of the cycle goes as the component list now stands, and the next
+      // cycle builds the table anew.
+      if (!FRunStepsBuilt || FRunStepsLinks != TBauteilPin::FCellLinkChanges) {
+        FRunStepsBuilt = false;
+        for (std::size_t i = due[k] + std::size_t{1}; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
+        return;
+      }
+    }
+  }
+}
+
 void TPlatine::SimulationStep() {
   if (!IsTop()) {
+    // Its components' last levels change outside the top sheet's table.
+    Top()->FRunStepsBuilt = false;
     StepSheet();
     return;
   }
@@ -468,11 +641,19 @@ void TPlatine::SimulationStep() {
   const services::TCycleStepScope step;
   ++CycleCount;
   Clock().AdvanceCycle();
-  // Index loop: a driver waiting inside Calculate steps the circuit again.
-  // No prefetching: components lie in the order they were made (see the
-  // component arena), which for a project read from a file is this order, so
-  // the cycle walks their first cache lines and the run cells forward.
-  for (std::size_t i = 0; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
+  if (FStepDepth == 0) {
+    if (!FRunStepsBuilt || FRunStepsLinks != TBauteilPin::FCellLinkChanges) BuildRunSteps();
+    ++FStepDepth;
+    RunSteps();
+    --FStepDepth;
+  } else {
+    // A driver waiting inside Calculate steps the circuit again: every
+    // component is called, and the outer cycle goes on without its table,
+    // whose last levels this changes (see RunSteps). Index loop: the inner
+    // step may step again.
+    FRunStepsBuilt = false;
+    for (std::size_t i = 0; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
+  }
   RefreshAfterStep();
 }
 
@@ -648,6 +829,7 @@ void TPlatine::ReleaseRunLinks() {
   });
   FRunCalc.clear();
   FRunSheets.clear();
+  FRunStepsBuilt = false;
   FRunLinked = false;
 }
 
@@ -708,6 +890,7 @@ void TPlatine::ForgetRunLinks(TBauteil* removed, const TPlatine* from) {
   TForgetSet set;
   set.Gather(removed, from);
   set.Apply(this, FRunCalc, FRunSheets);
+  FRunStepsBuilt = false;
 }
 
 void TPlatine::ForgetPins(TIOBauteil* c, bool inputs, bool outputs) {
@@ -717,4 +900,5 @@ void TPlatine::ForgetPins(TIOBauteil* c, bool inputs, bool outputs) {
   if (outputs)
     for (auto& p : c->Outputs) set.pins.insert(p.get());
   set.Apply(this, FRunCalc, FRunSheets);
+  FRunStepsBuilt = false;
 }

@@ -87,8 +87,9 @@ void TBTFlipFlop<K>::Calculate() {
     WriteQ(L.Q);
   } else {
     // A read has no effect, so the synchronous inputs are read only at the
-    // rising edge that takes them: the D level changes at random from one
-    // flip-flop to the next and costs a mispredicted branch where it is read.
+    // rising edge that takes them. Levels are combined without branches where
+    // they change at random from one flip-flop to the next; the edges are
+    // tested, as a whole clock net sees one edge at once.
     const bool set = GetInputBit(0);
     const bool clock = GetInputBit(2);
     constexpr int kReset = K == FlipFlopKind::DFFF ? 3 : 4;
@@ -105,16 +106,15 @@ void TBTFlipFlop<K>::Calculate() {
     if (set && reset) {
       if (!clock && L.PrevClock) {
         if constexpr (K == FlipFlopKind::JKFF) {
-          if (L.Master && !L.KMaster) a = true;
-          else if (!L.Master && L.KMaster) a = false;
-          else if (L.Master && L.KMaster) a = !L.Q;
+          // J alone sets, K alone resets, both toggle, neither keeps.
+          const bool j = L.Master, k = L.KMaster, q = L.Q;
+          a = ((!k) & (j | q)) | (j & k & (!q));
         } else {
           a = L.Master;
         }
       } else if (clock && !L.PrevClock) {
         if constexpr (K == FlipFlopKind::RSFFF) {
-          if (GetInputBit(1)) L.Master = true;
-          if (GetInputBit(3)) L.Master = false;
+          L.Master = (L.Master | GetInputBit(1)) & (!GetInputBit(3));
         } else if constexpr (K == FlipFlopKind::JKFF) {
           L.Master = GetInputBit(1);
           L.KMaster = GetInputBit(3);
@@ -123,10 +123,25 @@ void TBTFlipFlop<K>::Calculate() {
         }
       }
     }
-    if (a != L.Q) WriteQ(a);
+    WriteQWhere(a, a != L.Q);
     L.Q = a;
     L.PrevClock = clock;
   }
+}
+
+template <FlipFlopKind K>
+TIOBauteil::TCycleTraits TBTFlipFlop<K>::CycleTraits() const {
+  TCycleTraits t;
+  t.OwnPinsOnly = true;
+  t.Calculate = [](TIOBauteil& c) { static_cast<TBTFlipFlop&>(c).TBTFlipFlop::Calculate(); };
+  if constexpr (MasterSlave) {
+    // Set and reset released and no change at the clock: Calculate keeps every level.
+    t.Clock = 2;
+    t.ClockStateByte = offsetof(TLevels, PrevClock);
+    t.Hold[0] = {0, true};
+    t.Hold[1] = {K == FlipFlopKind::DFFF ? 3 : 4, true};
+  }
+  return t;
 }
 
 template <FlipFlopKind K>

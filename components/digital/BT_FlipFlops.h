@@ -3,6 +3,8 @@
 // template over the member table; they keep their levels in the run-time state file.
 #pragma once
 
+#include <cstddef>
+
 #include "components/digital/BT_Digital.h"
 
 enum class FlipFlopKind { RSFF, RSFFZ, RSFFF, JKFF, DFFZ, DFFF };
@@ -20,6 +22,7 @@ class TBTFlipFlop final : public TBTDigital {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
@@ -40,6 +43,10 @@ class TBTFlipFlop final : public TBTDigital {
   void WriteQ(bool q) {
     SetOutputBit(1, q);
     SetOutputBit(0, !q);
+  }
+  void WriteQWhere(bool q, bool write) {
+    SetOutputBitWhere(1, q, write);
+    SetOutputBitWhere(0, !q, write);
   }
 };
 

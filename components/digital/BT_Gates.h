@@ -16,6 +16,12 @@ class TBTGate final : public TBTDigital {
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override {
+    TCycleTraits t;
+    t.OwnPinsOnly = true;
+    t.Calculate = [](TIOBauteil& c) { static_cast<TBTGate&>(c).TBTGate::Calculate(); };
+    return t;
+  }
   void SimStart() override;
   int EditProperties() override;
 };

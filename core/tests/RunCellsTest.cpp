@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "bench/ChainCircuit.h"
 #include "RunFixtures.h"
@@ -30,6 +32,25 @@ TEST(RunCells, LevelsThroughTheBitsAreTheComparisons) {
                              std::numeric_limits<Extended>::denorm_min(), std::numeric_limits<Extended>::max(),
                              std::numeric_limits<Extended>::lowest(), 1.0L / 3.0L, 2.4999999999L, 2.5000000001L};
   for (Extended v : values) EXPECT_EQ(level::High(&v), v >= 2.5L) << static_cast<double>(v);
+  if constexpr (level::kBits) {
+    // Encodings no arithmetic makes but a file or a driver may bring, each
+    // with and without the sign: unnormals (no integer bit) about 2.5 and
+    // above, pseudo-denormals, pseudo-infinity, pseudo-NaN and NaNs.
+    const std::pair<std::uint16_t, std::uint64_t> words[] = {
+        {0x4000, 0x2000000000000000ULL}, {0x4000, 0x7FFFFFFFFFFFFFFFULL}, {0x4001, 0x2000000000000000ULL},
+        {0x7FFE, 0x7FFFFFFFFFFFFFFFULL}, {0x0000, 0x8000000000000000ULL}, {0x0000, 0x0000000000000001ULL},
+        {0x7FFF, 0x0000000000000000ULL}, {0x7FFF, 0x4000000000000000ULL}, {0x7FFF, 0xC000000000000000ULL},
+        {0x7FFF, 0x8000000000000001ULL}, {0x7FFF, 0xFFFFFFFFFFFFFFFFULL}, {0x4000, 0x9FFFFFFFFFFFFFFFULL},
+        {0x4000, 0xA000000000000000ULL}, {0x7FFE, 0xFFFFFFFFFFFFFFFFULL}};
+    for (const auto& [signExponent, mantissa] : words)
+      for (std::uint16_t sign : {0, 0x8000}) {
+        Extended v = 0;
+        const std::uint16_t top = signExponent | sign;
+        std::memcpy(&v, &mantissa, sizeof mantissa);
+        std::memcpy(reinterpret_cast<char*>(&v) + 8, &top, sizeof top);
+        EXPECT_EQ(level::High(&v), v >= 2.5L) << std::hex << top << " " << mantissa;
+      }
+  }
   for (bool high : {false, true}) {
     Extended v = 1.75L;
     level::Set(&v, high);
