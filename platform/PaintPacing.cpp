@@ -12,8 +12,6 @@
 namespace paintpacing {
 namespace {
 
-using TPacingClock = std::chrono::steady_clock;
-
 bool gActive = false;
 
 // Sits on a window as its child and holds back the window's requests to paint
@@ -29,6 +27,8 @@ class TPacer final : public QObject {
     window->installEventFilter(this);
   }
   ~TPacer() override { std::erase(All(), this); }
+
+  QObject* Window() const { return window_; }
 
   static std::vector<TPacer*>& All() {
     static std::vector<TPacer*> pacers;
@@ -46,13 +46,11 @@ class TPacer final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != window_ || event->type() != QEvent::UpdateRequest || delivering_) return false;
-    const auto now = TPacingClock::now();
-    if (gActive && now < next_) {
+    const std::int64_t now = Microseconds();
+    if (!gate_.Open(now)) {
       held_ = true;
-      if (!timer_.isActive()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_ - now);
-        timer_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count())));
-      }
+      if (!timer_.isActive())
+        timer_.start(static_cast<int>(std::max<std::int64_t>(1, (gate_.Next() - now + 999) / 1000)));
       return true;
     }
     // Carried out here, to learn what the paint costs.
@@ -61,15 +59,14 @@ class TPacer final : public QObject {
     delivering_ = true;
     QCoreApplication::sendEvent(window_, event);
     delivering_ = false;
-    const auto done = TPacingClock::now();
-    next_ = std::max(now + std::chrono::microseconds(kFrameMicroseconds), done + kRestPerPaint * (done - now));
+    gate_.Ran(now, Microseconds());
     return true;
   }
 
  private:
   QObject* window_;
   QTimer timer_;
-  TPacingClock::time_point next_{};
+  TFrameGate gate_;
   bool held_ = false;
   bool delivering_ = false;
 };
@@ -77,7 +74,9 @@ class TPacer final : public QObject {
 }  // namespace
 
 void Pace(QObject* window) {
-  if (!window || window->findChild<TPacer*>(QString(), Qt::FindDirectChildrenOnly)) return;
+  if (!window) return;
+  for (const TPacer* p : TPacer::All())
+    if (p->Window() == window) return;
   new TPacer(window);
 }
 
@@ -88,5 +87,10 @@ void SetActive(bool on) {
 }
 
 bool Active() { return gActive; }
+
+std::int64_t Microseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 }  // namespace paintpacing

@@ -4,12 +4,16 @@
 // cycle rate does not depend on what its windows show.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 class QObject;
 
 namespace paintpacing {
 
 // The interval of one frame of a 60 Hz display, in microseconds.
-constexpr long long kFrameMicroseconds = 16667;
+constexpr std::int64_t kFrameMicroseconds = 16667;
 // While paced, a window waits after each paint this many times as long as the
 // paint took (when that is longer than a frame): painting takes at most a sixth.
 constexpr int kRestPerPaint = 5;
@@ -22,5 +26,33 @@ void Pace(QObject* window);
 // paints that wait are carried out now.
 void SetActive(bool on);
 bool Active();
+
+// A steady clock in microseconds, for pacing what is shown; never simulation time.
+std::int64_t Microseconds();
+
+// Spaces rounds of work that only show something (a window's paint, the state
+// displays of a sheet) as the paced windows are spaced: while pacing is on, a
+// round may run when a frame has passed since the last one began and the rest
+// after it is over; while off, at any time.
+class TFrameGate {
+ public:
+  bool Open(std::int64_t now) const { return !Active() || now >= next_; }
+  void Ran(std::int64_t began, std::int64_t ended) {
+    next_ = std::max(began + kFrameMicroseconds, ended + kRestPerPaint * (ended - began));
+  }
+  // Runs `round` when the gate is open; whether it ran.
+  template <class F>
+  bool RunIfOpen(F&& round) {
+    const std::int64_t began = Microseconds();
+    if (!Open(began)) return false;
+    round();
+    Ran(began, Microseconds());
+    return true;
+  }
+  std::int64_t Next() const { return next_; }
+
+ private:
+  std::int64_t next_ = std::numeric_limits<std::int64_t>::min();
+};
 
 }  // namespace paintpacing

@@ -16,9 +16,11 @@ using namespace std::chrono_literals;
 using TTestClock = std::chrono::steady_clock;
 
 // A window as Qt's painting sees it: a change asks for a paint unless one is
-// asked for already, and a paint carries out every change asked for so far.
+// asked for already, and a paint carries out every change asked for so far. It
+// has children, as every window has.
 class TWindow : public QObject {
  public:
+  TWindow() { new QObject(this); }
   int Paints = 0;
   bool Asked = false;
   TTestClock::duration PaintCost{};
