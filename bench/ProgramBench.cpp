@@ -436,11 +436,15 @@ const fs::path& PanelProject() {
 }
 
 std::map<std::pair<bool, bool>, double> gPanelRate;
+double gHiddenPanelRate = 0;
 
-// 0: an empty panel, 1: 512 displays; unpaced or paced.
+// 0: an empty panel, 1: 512 displays; unpaced or paced; the panel window shown,
+// or hidden once the circuit runs (what the display components and their
+// elements cost without painting).
 void BM_PanelOnRunningCircuit(benchmark::State& state) {
   const bool displays = state.range(0) != 0;
   const bool paced = state.range(1) != 0;
+  const bool shown = state.range(2) != 0;
   TRealFrontPanel real;
   const fs::path file = displays ? PanelProject() : Project(kRunBanks).File;
   if (file.empty()) {
@@ -465,8 +469,11 @@ void BM_PanelOnRunningCircuit(benchmark::State& state) {
   for (auto _ : state)
     rate = RateInProgram(
         file, paced,
-        [](TForm1& f) {
-          if (QWidget* panel = PanelWindow(f)) panel->resize(kPanelColumns * kCellWidth + 20, 17 * kCellHeight + 60);
+        [shown](TForm1& f) {
+          QWidget* panel = PanelWindow(f);
+          if (!panel) return;
+          panel->resize(kPanelColumns * kCellWidth + 20, 17 * kCellHeight + 60);
+          if (!shown) QTimer::singleShot(50, panel, [panel] { panel->hide(); });
         },
         form, count);
   if (rate == 0) {
@@ -482,9 +489,16 @@ void BM_PanelOnRunningCircuit(benchmark::State& state) {
     return;
   }
   state.counters["cycles/s"] = rate;
-  gPanelRate[{displays, paced}] = rate;
+  if (shown) gPanelRate[{displays, paced}] = rate;
+  else gHiddenPanelRate = rate;
 }
-BENCHMARK(BM_PanelOnRunningCircuit)->Args({0, 1})->Args({1, 0})->Args({1, 1})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PanelOnRunningCircuit)
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -511,6 +525,14 @@ int main(int argc, char** argv) {
             "512 displays on the running circuit, paints %s: %.2f of the rate with an empty panel (costs %.0f %%)\n",
             paced ? "paced" : "unpaced", gPanelRate[{true, paced}] / gPanelRate[{false, true}],
             100.0 * (1 - gPanelRate[{true, paced}] / gPanelRate[{false, true}]));
+  if (gPanelRate.count({false, true}) && gHiddenPanelRate > 0) {
+    std::printf("512 displays with their panel hidden: %.2f of the rate with an empty panel\n",
+                gHiddenPanelRate / gPanelRate[{false, true}]);
+    if (gPanelRate.count({true, true}))
+      std::printf("the shown panel's paced painting: %.2f of the rate with the panel hidden (costs %.0f %%)\n",
+                  gPanelRate[{true, true}] / gHiddenPanelRate,
+                  100.0 * (1 - gPanelRate[{true, true}] / gHiddenPanelRate));
+  }
   std::error_code ec;
   fs::remove_all(ProgramFolder(), ec);
   return 0;
