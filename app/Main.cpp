@@ -53,6 +53,7 @@
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
+#include "platform/PaintPacing.h"
 #include "platform/ui/QtLanguage.h"
 #include "platform/LocaleFree.h"
 #include "platform/QtText.h"
@@ -861,6 +862,7 @@ void TForm1::ShutDownNow() {
   ShutDown = true;
   if (hardware::Classes) hardware::Classes->ProgramClose();
   globals::SimulationRunning = false;
+  paintpacing::SetActive(false);
   SimTimer.SetEnabled(false);
   LMDHiTimer1.SetEnabled(false);
   CloseTimer.SetEnabled(false);

@@ -1,6 +1,7 @@
 // Simulation control of the main window: start and stop, the "Fast" loop,
 // the 1 ms and 50 ms timers and the run-time state files.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -20,6 +21,7 @@
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/PaintPacing.h"
 
 void TForm1::SB_StartClick() { StartRequest = true; }
 
@@ -67,6 +69,9 @@ void TForm1::StartSimulation() {
     TickCounter = 0;
     LMDHiTimer1.SetEnabled(true);
     globals::SimulationRunning = true;
+    // However fast the circuit runs, its windows paint at the display's rate.
+    for (QWidget* window : QApplication::topLevelWidgets()) paintpacing::Pace(window);
+    paintpacing::SetActive(true);
     SimTimer.SetEnabled(true);
     RootSheet->RunDisplay = true;
     SheetView->viewport()->update();
@@ -149,6 +154,7 @@ void TForm1::SB_StopClick() {
   if (!globals::SimulationRunning || !RootSheet) return;
   LMDHiTimer1.SetEnabled(false);
   globals::SimulationRunning = false;
+  paintpacing::SetActive(false);
   // The probed pin may be deleted before the next run reads it.
   ProbedSignal = nullptr;
   HintBoxVisible = false;

@@ -5,7 +5,9 @@
 // (a ratio near 1); the repaints add what Qt's collecting of dirty areas costs,
 // and a knob that moves in its groove costs Qt a look at the slider's siblings.
 // What the circuit does in every cycle, a new value for each pointer instrument,
-// stays linear.
+// stays linear. Painting the panel and moving every needle run twice: with the
+// instruments' faces kept as pictures and with every face drawn anew, and the
+// ratio of the two is printed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "frontpanel/FP_Poti.h"
@@ -26,6 +29,15 @@
 namespace {
 
 std::map<std::pair<int, int>, double> gPerElementUs;
+// Milliseconds per paint of the panel (0) and per refresh of its moving needles (1),
+// by number of each kind and whether faces are kept.
+std::map<std::tuple<int, int, bool>, double> gMs;
+
+// Sets whether pointer instruments keep their faces, for the life of the benchmark.
+struct TFaces {
+  explicit TFaces(bool keep) { tmesswerk::KeepFace = keep; }
+  ~TFaces() { tmesswerk::KeepFace = true; }
+};
 
 struct TPanel {
   std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
@@ -72,6 +84,8 @@ void Record(benchmark::State& state, int what, double total, int n) {
 
 void BM_PaintPanel(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const bool keep = state.range(1) != 0;
+  TFaces faces(keep);
   TPanel panel(n);
   QImage image(panel.widget->size(), QImage::Format_RGB32);
   double total = 0;
@@ -80,9 +94,10 @@ void BM_PaintPanel(benchmark::State& state) {
       QPainter painter(&image);
       panel.widget->render(&painter);
     });
-  Record(state, 0, total, n);
+  if (keep) Record(state, 0, total, n);
+  gMs[{0, n, keep}] = total / 1000.0 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PaintPanel)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPanel)->ArgsProduct({{100, 400}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_NewValueForEveryElement(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -119,6 +134,8 @@ BENCHMARK(BM_NewValueForEveryElement)
 // and knobs are only read), and the panel repaints their needles.
 void BM_EveryMeterANewValue(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const bool keep = state.range(1) != 0;
+  TFaces faces(keep);
   TPanel panel(n);
   int cycle = 0;
   double total = 0;
@@ -130,9 +147,10 @@ void BM_EveryMeterANewValue(benchmark::State& state) {
     });
   }
   // Per meter.
-  Record(state, 3, total * 3, n);
+  if (keep) Record(state, 3, total * 3, n);
+  gMs[{1, n, keep}] = total / 1000.0 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_EveryMeterANewValue)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryMeterANewValue)->ArgsProduct({{100, 400}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -150,5 +168,13 @@ int main(int argc, char** argv) {
       std::printf("%s: %.2f us per element with 100 of each kind, %.2f with 400: ratio %.2f\n", names[what],
                   gPerElementUs[{what, 100}], gPerElementUs[{what, 400}],
                   gPerElementUs[{what, 400}] / gPerElementUs[{what, 100}]);
+  const char* kinds[] = {"paint the panel of %d of each kind", "a new value for %d pointer instruments, repainted"};
+  for (int what = 0; what < 2; ++what)
+    for (int n : {100, 400})
+      if (gMs.count({what, n, true}) && gMs.count({what, n, false})) {
+        std::printf(kinds[what], n);
+        std::printf(": %.2f ms with the faces kept, %.2f ms drawn anew: %.2f of the time\n", gMs[{what, n, true}],
+                    gMs[{what, n, false}], gMs[{what, n, true}] / gMs[{what, n, false}]);
+      }
   return 0;
 }

@@ -7,8 +7,13 @@
 //   line shows, without state displays, with line states, with line and
 //   component states; each against the same circuit (tidy) run headless for
 //   as long, half right before it and half right after, all in processor
-//   time. The second argument 1 runs the circuit with its components created
-//   in a shuffled order, as a user draws them.
+//   time; with the windows' paints paced to the display and not. The third
+//   argument 1 runs the circuit with its components created in a shuffled
+//   order, as a user draws them.
+// - BM_PanelOnRunningCircuit: the 64 banks with 512 displays on the front panel
+//   (pointer instruments, LEDs, numeric displays and LED bar graphs in turn, one
+//   on each flip-flop of the first 32 banks), against the same circuit with an
+//   empty panel, paced and not.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -24,24 +29,33 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <string>
 
 #include <unistd.h>
 
-#include "bench/LfsrCircuit.h"
+#include <QComboBox>
+#include <QWidget>
+
 #include "app/Main.h"
+#include "bench/LfsrCircuit.h"
 #include "components/digital/Digital.h"
-#include "core/Registration.h"
 #include "core/Globals.h"
+#include "core/PanelServices.h"
 #include "core/Platine.h"
+#include "core/Registration.h"
+#include "frontpanel/FrontPanel.h"
+#include "frontpanel/displays/PanelBound.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/LocaleFree.h"
 #include "platform/ObjectStream.h"
+#include "platform/PaintPacing.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -310,62 +324,204 @@ class TCountingClock final : public IClock {
   double first_ = 0;
 };
 
-// 0: no state display, 1: line states, 2: line and component states.
+// The rate of a project in "Fast" mode in a window of its own over kRunSeconds,
+// the window set up by `prepare` once the project is open; 0 when it did not
+// open or did not run. Unpaced, the windows paint whenever the queue runs.
+double RateInProgram(const fs::path& file, bool paced, const std::function<void(TForm1&)>& prepare,
+                     std::unique_ptr<TForm1>& form, const std::function<void(TForm1&)>& beforeStop = {}) {
+  SetFast(true);
+  ForgetStates(file);
+  form = NewWindow();
+  if (!form->OpenProjectFile(file.string())) return 0;
+  form->show();
+  prepare(*form);
+  TCountingClock clock;
+  double rate = 0;
+  IClock* previous = SetClock(&clock);
+  QTimer stop;
+  QObject::connect(&stop, &QTimer::timeout, [&] {
+    if (rate > 0 || clock.Seconds() < kRunSeconds) return;
+    rate = static_cast<double>(clock.Cycles()) / clock.Seconds();
+    if (beforeStop) beforeStop(*form);
+    form->SB_StopClick();
+  });
+  QEventLoop loop;
+  QTimer::singleShot(0, [&] {
+    stop.start(100);
+    // The start turns pacing on; this runs at the first look at the queue.
+    if (!paced) QTimer::singleShot(0, [] { paintpacing::SetActive(false); });
+    form->StartSimulation();
+    loop.quit();
+  });
+  loop.exec();
+  SetClock(previous);
+  return rate;
+}
+
+std::map<std::tuple<int, bool, bool>, double> gOfHeadless;
+
+// 0: no state display, 1: line states, 2: line and component states; paced; shuffled.
 void BM_RunInProgram(benchmark::State& state) {
   const int display = static_cast<int>(state.range(0));
-  const TProject& p = Project(kRunBanks, state.range(1) ? kShuffleSeed : 0);
-  SetFast(true);
-  ForgetStates(p.File);
+  const bool paced = state.range(1) != 0;
+  const bool shuffled = state.range(2) != 0;
+  const TProject& p = Project(kRunBanks, shuffled ? kShuffleSeed : 0);
   // Half the headless time before the run and half after it, so that a drift
   // of the machine's speed during the run weighs on both sides alike.
   const double headlessBefore = HeadlessRateNow(kRunSeconds / 2.0);
-  auto form = NewWindow();
-  bool opened = false;
-  TCountingClock clock;
+  std::unique_ptr<TForm1> form;
   double rate = 0;
-  for (auto _ : state) {
-    opened = form->OpenProjectFile(p.File.string());
-    if (!opened) break;
-    form->show();
-    form->Action("SB_HILO")->setChecked(display >= 1);
-    form->SB_Hilo1Click();
-    form->Action("SB_Status")->setChecked(display >= 2);
-    form->SB_StatusClick();
-    IClock* previous = SetClock(&clock);
-    QTimer stop;
-    QObject::connect(&stop, &QTimer::timeout, [&] {
-      if (clock.Seconds() < kRunSeconds) return;
-      rate = static_cast<double>(clock.Cycles()) / clock.Seconds();
-      form->SB_StopClick();
-    });
-    QEventLoop loop;
-    QTimer::singleShot(0, [&] {
-      stop.start(100);
-      form->StartSimulation();
-      loop.quit();
-    });
-    loop.exec();
-    SetClock(previous);
-  }
+  for (auto _ : state)
+    rate = RateInProgram(
+        p.File, paced,
+        [display](TForm1& f) {
+          f.Action("SB_HILO")->setChecked(display >= 1);
+          f.SB_Hilo1Click();
+          f.Action("SB_Status")->setChecked(display >= 2);
+          f.SB_StatusClick();
+        },
+        form);
   const double headlessAfter = HeadlessRateNow(kRunSeconds / 2.0);
   const double headless = headlessBefore > 0 && headlessAfter > 0 ? (headlessBefore + headlessAfter) / 2 : 0;
-  if (!opened || rate == 0) {
+  if (rate == 0) {
     state.SkipWithError("the project did not open or did not run");
     return;
   }
   // The banks must agree with each other and with the model at some step.
-  if (!InStep(p, *form->RootSheet, state.range(1) != 0)) {
+  if (!InStep(p, *form->RootSheet, shuffled)) {
     state.SkipWithError("the banks do not hold one state of the register model");
     return;
   }
   state.counters["cycles/s"] = rate;
-  if (headless > 0) state.counters["of headless"] = rate / headless;
+  if (headless > 0) {
+    state.counters["of headless"] = rate / headless;
+    gOfHeadless[{display, paced, shuffled}] = rate / headless;
+  }
 }
 BENCHMARK(BM_RunInProgram)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({0, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({2, 0, 0})
+    ->Args({2, 1, 0})
+    ->Args({0, 1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The real front panel, for the life of a benchmark.
+struct TRealFrontPanel {
+  TFrontPanelFactory previous = panel::FrontPanelFactory;
+  TRealFrontPanel() {
+    panel::FrontPanelFactory = &panel::MakeFrontPanel;
+    InstallPanelBoundClasses();
+  }
+  ~TRealFrontPanel() { panel::FrontPanelFactory = previous; }
+};
+
+// One display on each flip-flop of the first 32 banks.
+constexpr int kDisplayBanks = 32, kDisplaysPerBank = TLfsrCircuit::kBits;
+constexpr int kPanelColumns = 32;
+constexpr int kCellWidth = 50, kCellHeight = 62;
+
+QWidget* PanelWindow(TForm1& form) { return dynamic_cast<QWidget*>(form.FrontPanel.get()); }
+
+// The 64 banks with displays placed as the user places them, each dropped with
+// its input on a flip-flop's output, and laid out on the panel in a grid.
+const fs::path& PanelProject() {
+  static const fs::path file = [] {
+    const TProject& p = Project(kRunBanks);
+    const fs::path out = ProgramFolder() / "lfsr64-panel.prj";
+    auto form = NewWindow();
+    if (!form->OpenProjectFile(p.File.string())) return fs::path();
+    TPlatine& sheet = *form->RootSheet;
+    const char* kinds[] = {"TBTZeiger", "TBTLed", "TBTNumDisplay", "TBTLedBar"};
+    int n = 0;
+    for (std::size_t b = 0; b < kDisplayBanks; ++b)
+      for (int k = 0; k < kDisplaysPerBank; ++k, ++n) {
+        const auto components = ComponentsOf(sheet);
+        const TBauteilPin& q = *components.at(p.Bits[b][static_cast<std::size_t>(k)])->Outputs[1];
+        const TPoint at(q.X, q.Y);
+        const QString kind = QString::fromLatin1(kinds[n % 4]);
+        form->CreateCombo->addItem(kind);
+        form->CreateCombo->setCurrentText(kind);
+        form->Button1Click();
+        TIOBauteil* display = ComponentsOf(sheet).back();
+        const TBauteilPin& in = *display->Inputs[0];
+        sheet.DragSelectionBy({at.X - in.X, at.Y - in.Y});
+        sheet.EndDrag(true);
+        if (!display->PanelElement || in.X != at.X || in.Y != at.Y) return fs::path();
+        display->PanelElement->SetBounds((n % kPanelColumns) * kCellWidth, (n / kPanelColumns) * kCellHeight,
+                                         kCellWidth - 4, kCellHeight - 4);
+      }
+    sheet.SetAllSelected(false);
+    if (!form->SaveProjectFile(out.string())) return fs::path();
+    return out;
+  }();
+  return file;
+}
+
+std::map<std::pair<bool, bool>, double> gPanelRate;
+double gHiddenPanelRate = 0;
+
+// 0: an empty panel, 1: 512 displays; unpaced or paced; the panel window shown,
+// or hidden once the circuit runs (what the display components and their
+// elements cost without painting).
+void BM_PanelOnRunningCircuit(benchmark::State& state) {
+  const bool displays = state.range(0) != 0;
+  const bool paced = state.range(1) != 0;
+  const bool shown = state.range(2) != 0;
+  TRealFrontPanel real;
+  const fs::path file = displays ? PanelProject() : Project(kRunBanks).File;
+  if (file.empty()) {
+    state.SkipWithError("the displays could not be placed on the flip-flops' outputs");
+    return;
+  }
+  std::unique_ptr<TForm1> form;
+  double rate = 0;
+  // Displays whose input reads what their flip-flop's output holds, while running.
+  int connected = 0;
+  auto count = [&](TForm1& f) {
+    const auto components = ComponentsOf(*f.RootSheet);
+    for (TIOBauteil* d : components) {
+      if (!d->PanelElement || d->Inputs.empty()) continue;
+      for (TIOBauteil* ff : components)
+        if (ff->Outputs.size() > 1 && ff->Outputs[1]->X == d->Inputs[0]->X && ff->Outputs[1]->Y == d->Inputs[0]->Y) {
+          if (d->GetInputValue(0) == ff->Outputs[1]->Value) ++connected;
+          break;
+        }
+    }
+  };
+  for (auto _ : state)
+    rate = RateInProgram(
+        file, paced,
+        [shown](TForm1& f) {
+          QWidget* panel = PanelWindow(f);
+          if (!panel) return;
+          panel->resize(kPanelColumns * kCellWidth + 20, 17 * kCellHeight + 60);
+          if (!shown) QTimer::singleShot(50, panel, [panel] { panel->hide(); });
+        },
+        form, count);
+  if (rate == 0) {
+    state.SkipWithError("the project did not open or did not run");
+    return;
+  }
+  if (!InStep(Project(kRunBanks), *form->RootSheet, false)) {
+    state.SkipWithError("the banks do not hold one state of the register model");
+    return;
+  }
+  if (displays && connected != kDisplayBanks * kDisplaysPerBank) {
+    state.SkipWithError(("only " + std::to_string(connected) + " displays read their flip-flop").c_str());
+    return;
+  }
+  state.counters["cycles/s"] = rate;
+  if (shown) gPanelRate[{displays, paced}] = rate;
+  else gHiddenPanelRate = rate;
+}
+BENCHMARK(BM_PanelOnRunningCircuit)
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 1})
+    ->Args({1, 1, 1})
+    ->Args({1, 1, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -381,6 +537,27 @@ int main(int argc, char** argv) {
   if (gMeanMs.count(64) && gMeanMs.count(1024))
     std::printf("open + start: 64 banks %.0f ms, 1024 banks %.0f ms: %.1f times the time for 16 times the size\n",
                 gMeanMs[64], gMeanMs[1024], gMeanMs[1024] / gMeanMs[64]);
+  const char* states[] = {"no state display", "line states", "line and component states"};
+  for (const auto& [key, ratio] : gOfHeadless) {
+    const auto [display, paced, shuffled] = key;
+    std::printf("%s%s, paints %s: %.2f of the tidy circuit headless\n", states[display],
+                shuffled ? ", components in a shuffled order" : "", paced ? "paced" : "unpaced", ratio);
+  }
+  if (gPanelRate.count({false, true}))
+    for (bool paced : {false, true})
+      if (gPanelRate.count({true, paced}))
+        std::printf(
+            "512 displays on the running circuit, paints %s: %.2f of the rate with an empty panel (costs %.0f %%)\n",
+            paced ? "paced" : "unpaced", gPanelRate[{true, paced}] / gPanelRate[{false, true}],
+            100.0 * (1 - gPanelRate[{true, paced}] / gPanelRate[{false, true}]));
+  if (gPanelRate.count({false, true}) && gHiddenPanelRate > 0) {
+    std::printf("512 displays with their panel hidden: %.2f of the rate with an empty panel\n",
+                gHiddenPanelRate / gPanelRate[{false, true}]);
+    if (gPanelRate.count({true, true}))
+      std::printf("the shown panel's paced painting: %.2f of the rate with the panel hidden (costs %.0f %%)\n",
+                  gPanelRate[{true, true}] / gHiddenPanelRate,
+                  100.0 * (1 - gPanelRate[{true, true}] / gHiddenPanelRate));
+  }
   std::error_code ec;
   fs::remove_all(ProgramFolder(), ec);
   return 0;

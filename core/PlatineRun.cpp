@@ -15,6 +15,7 @@
 #include "core/Translate.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/PaintPacing.h"
 
 namespace {
 
@@ -668,25 +669,53 @@ void TPlatine::StepSheet() {
   }
 }
 
+namespace {
+
+// While the program paces its windows, the state displays of the running sheets
+// refresh no more often than a window paints, after a step and on the timer alike.
+paintpacing::TFrameGate gStateDisplays;
+// Whether the timer round that the top sheet began refreshes the state displays,
+// and what their refreshes in it cost so far (microseconds).
+bool gStatesInTimerRound = true;
+std::int64_t gStatesCostInTimerRound = 0;
+
+}  // namespace
+
 void TPlatine::RefreshAfterStep() {
   const int cps = globals::CyclesPerSecond;
   if (cps <= 60 || !(LineStatesOn || ComponentStatesOn)) return;
   // Macro sheets follow the top sheet's count: their own stays 0.
   if (CycleCount % (cps / 57) != 0) return;
-  for (TPlatine* s : FRunSheets) {
-    if (!s->Visible()) continue;
-    if (LineStatesOn) s->RefreshLineStates();
-    if (ComponentStatesOn) s->RefreshComponentStates();
-  }
+  gStateDisplays.RunIfOpen([this] {
+    for (TPlatine* s : FRunSheets) {
+      if (!s->Visible()) continue;
+      if (LineStatesOn) s->RefreshLineStates();
+      if (ComponentStatesOn) s->RefreshComponentStates();
+    }
+  });
 }
 
 void TPlatine::TimerService() {
+  const bool round = IsTop();
+  if (round) {
+    gStatesInTimerRound = gStateDisplays.Open(paintpacing::Microseconds());
+    gStatesCostInTimerRound = 0;
+  }
   for (std::size_t i = 0; i < TimerList.size(); ++i) TimerList[i]->TimerTick();
   for (std::size_t i = 0; i < MacroList.size(); ++i) MacroList[i]->Sheet->TimerService();
-  if (!Visible()) return;
   const TPlatine* top = Top();
-  if (top->LineStatesOn) RefreshLineStates();
-  if (top->ComponentStatesOn) RefreshComponentStates();
+  if (Visible() && gStatesInTimerRound && (top->LineStatesOn || top->ComponentStatesOn)) {
+    const std::int64_t began = paintpacing::Microseconds();
+    if (top->LineStatesOn) RefreshLineStates();
+    if (top->ComponentStatesOn) RefreshComponentStates();
+    gStatesCostInTimerRound += paintpacing::Microseconds() - began;
+  }
+  if (!round) return;
+  if (gStatesInTimerRound && gStatesCostInTimerRound > 0) {
+    const std::int64_t ended = paintpacing::Microseconds();
+    gStateDisplays.Ran(ended - gStatesCostInTimerRound, ended);
+  }
+  gStatesInTimerRound = true;
 }
 
 void TPlatine::RefreshLineStates() {

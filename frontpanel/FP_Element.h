@@ -4,6 +4,7 @@
 // element's canvas painting and captures the background of transparent ones.
 #pragma once
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -95,7 +96,13 @@ class TElementWidget : public QWidget, public Base {
     Base::SetBounds(left, top, width, height);
     QWidget::setGeometry(left, top, width, height);
   }
-  void Invalidate() override { update(); }
+  // Until the element is painted, one request stands for every change after it:
+  // a lamp that flips in every cycle asks Qt once per paint, not once per cycle.
+  void Invalidate() override {
+    if (paintAsked_) return;
+    paintAsked_ = true;
+    update();
+  }
   void SetParent(QWidget* parent) override { QWidget::setParent(parent); }
   bool OnHiddenPanel() const override {
     return parentWidget() != nullptr && parentWidget() == panel::HiddenElementPanel;
@@ -122,6 +129,11 @@ class TElementWidget : public QWidget, public Base {
   }
 
  protected:
+  // Every paint, whoever draws it, carries out the requests so far.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Paint || e->type() == QEvent::Hide) paintAsked_ = false;
+    return QWidget::event(e);
+  }
   void paintEvent(QPaintEvent*) override {
     TCanvas canvas(static_cast<QPaintDevice*>(this));
     this->Paint(canvas);
@@ -136,6 +148,9 @@ class TElementWidget : public QWidget, public Base {
     this->Width = width();
     this->Height = height();
   }
+
+ private:
+  bool paintAsked_ = false;
 };
 
 using TPanelElement = TElementWidget<TFP_Element>;

@@ -672,17 +672,41 @@ int TCanvas::TextHeight(std::string_view) {
 namespace {
 
 // A transparent bitmap's picture with the pixels of its transparent colour left out
-// (a mask); other bitmaps as they are.
+// (a mask); other bitmaps as they are. A panel draws the same few pictures (knobs,
+// lamps) hundreds of times per paint, so the last masks made are kept, under the
+// picture's version: painting into a picture or setting a pixel makes a new version.
+// A picture that is being painted into keeps its version, so it is masked anew.
 QImage MaskedImage(const TBitmap& bitmap) {
   const QImage& image = BitmapImage(bitmap);
   if (!bitmap.Transparent()) return image;
   TColor key = bitmap.TransparentColor();
   const QRgb keyRgb = (key == clr::Default ? image.pixel(0, image.height() - 1) : ToQColor(key).rgb()) & 0xFFFFFF;
+  struct TMask {
+    qint64 version;
+    QRgb key;
+    QImage masked;
+  };
+  static thread_local std::vector<TMask> kept;
+  constexpr std::size_t kKept = 32;
+  const bool keepable = !image.paintingActive();
+  if (keepable)
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i].version == image.cacheKey() && kept[i].key == keyRgb) {
+        // The most recent first, so a panel's few pictures stay.
+        std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                    kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        return kept.front().masked;
+      }
   QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+  const int width = masked.width();
   for (int row = 0; row < masked.height(); ++row) {
     auto* line = reinterpret_cast<QRgb*>(masked.scanLine(row));
-    for (int col = 0; col < masked.width(); ++col)
+    for (int col = 0; col < width; ++col)
       if ((line[col] & 0xFFFFFF) == keyRgb) line[col] = 0;
+  }
+  if (keepable) {
+    if (kept.size() == kKept) kept.pop_back();
+    kept.insert(kept.begin(), TMask{image.cacheKey(), keyRgb, masked});
   }
   return masked;
 }

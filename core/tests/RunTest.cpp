@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/PanelServices.h"
 #include "platform/Clock.h"
+#include "platform/PaintPacing.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/ServiceFakes.h"
 #include "testsupport/core/TestComponents.h"
@@ -235,6 +236,36 @@ TEST(Run, StateRefreshEveryNthCycleAboveSixtyPerSecond) {
   EXPECT_EQ(view.ComponentStatePaints, 0) << "at 60 cycles per second or fewer only the timer refreshes";
   sheet.TimerService();
   EXPECT_EQ(view.ComponentStatePaints, 3);
+}
+
+// While the program paces its windows, the state displays refresh at most once per
+// frame, after steps and on the timer alike, however fast the circuit runs.
+TEST(Run, PacedStateDisplaysRefreshAtMostOncePerFrame) {
+  TPlatine sheet;
+  TFakeView view;
+  sheet.View = &view;
+  TSourceToProbe circuit(sheet);
+  sheet.ComponentStatesOn = true;
+  globals::CyclesPerSecond = 120;
+  sheet.StartSimulation();
+  struct TPaced {
+    TPaced() { paintpacing::SetActive(true); }
+    ~TPaced() {
+      paintpacing::SetActive(false);
+      globals::CyclesPerSecond = 0;
+    }
+  } paced;
+  const std::int64_t t0 = paintpacing::Microseconds();
+  std::int64_t elapsed = 0;
+  for (int cycle = 1; elapsed < 100000; ++cycle) {
+    sheet.SimulationStep();
+    if (cycle % 50 == 0) sheet.TimerService();
+    elapsed = paintpacing::Microseconds() - t0;
+  }
+  const int rounds = view.ComponentStatePaints / 3;  // three components
+  EXPECT_GE(rounds, 1);
+  // A slow machine refreshes fewer times, never more.
+  EXPECT_LE(rounds, elapsed / paintpacing::kFrameMicroseconds + 1);
 }
 
 TEST(Run, LineStateRefreshMarksPinsOfChangedWires) {

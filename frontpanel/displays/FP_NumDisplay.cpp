@@ -121,7 +121,14 @@ void TNumDisplay::SetNDEinheit(std::string_view unit) {
 
 void TNumDisplay::SetNDValue(double value) {
   value_ = value;
-  UpdateDisplay();
+  if (textAtOnce_) {
+    UpdateDisplay();
+  } else if (!textPending_) {
+    // The text area is painted whole, so whichever characters change are covered.
+    textPending_ = true;
+    const int f = FrameWidth();
+    update(f, f, std::max(0, Width - 2 * f), std::max(0, Height - 2 * f));
+  }
 }
 
 void TNumDisplay::SetNDFormat(std::uint8_t kind) {
@@ -160,7 +167,8 @@ std::string TNumDisplay::ShownUserText() const {
   return (Format.Kind & fk::Unformatted) ? Format.DecorateText(userText_) : userText_;
 }
 
-void TNumDisplay::UpdateDisplay() {
+void TNumDisplay::UpdateDisplay(bool repaint) {
+  textPending_ = false;
   if (AutoRange) {
     ranged_ = ApplyAutoRange(value_, unit_.Text());
     displayText_ = Format.ValueToText(ranged_.Value);
@@ -168,9 +176,10 @@ void TNumDisplay::UpdateDisplay() {
     displayText_ = Format.ValueToText(value_);
   }
   const std::string& unit = ShownUnit();
-  for (const TRect& r : NumDisplayDirtyRects({prevText_, displayText_, prevUnit_, unit, cellWidth_, plusWidth_,
-                                              FrameWidth(), Width, Height}))
-    update(r.Left, r.Top, r.Width(), r.Height());
+  if (repaint)
+    for (const TRect& r : NumDisplayDirtyRects(
+             {prevText_, displayText_, prevUnit_, unit, cellWidth_, plusWidth_, FrameWidth(), Width, Height}))
+      update(r.Left, r.Top, r.Width(), r.Height());
   prevText_ = displayText_;
   prevUnit_ = unit;
   DisplayChanged();
@@ -187,6 +196,7 @@ void TNumDisplay::MeasureDigitCell() {
 }
 
 void TNumDisplay::Paint(TCanvas& canvas) {
+  SettleText();
   TPanelElement::Paint(canvas);
   const int f = FrameWidth();
   const TRect r{f, f, Width - f, Height - f};
@@ -306,6 +316,7 @@ TLEDDisplay::TLEDDisplay() : label_(new TLedLabel(this)) {
   DisplayMode = 1;
   Format.Digits = 4;
   drawnBySubclass_ = true;
+  textAtOnce_ = true;
   label_->Transparent = true;
   label_->BorderInnerWidth = 3;
   label_->BorderColor = 0x000000;

@@ -71,13 +71,23 @@ class TNumDisplay : public TPanelElement {
   const std::string& NDUserText() const { return userText_; }
   void SetNDUserText(const std::string& text);
 
-  const std::string& DisplayText() const { return displayText_; }
+  const std::string& DisplayText() const {
+    SettleText();
+    return displayText_;
+  }
   // The unit as shown: with its prefix when AutoRange scales.
-  const std::string& ShownUnit() const { return AutoRange ? ranged_.Unit : unit_.Text(); }
-  const TAutoRanged& Ranged() const { return ranged_; }
+  const std::string& ShownUnit() const {
+    SettleText();
+    return AutoRange ? ranged_.Unit : unit_.Text();
+  }
+  const TAutoRanged& Ranged() const {
+    SettleText();
+    return ranged_;
+  }
   int CellWidth() const { return cellWidth_; }
 
-  void UpdateDisplay();
+  // Makes the text of the value; `repaint`: asks to paint the characters that changed.
+  void UpdateDisplay(bool repaint = true);
   void MeasureDigitCell();
 
   void Paint(TCanvas& canvas) override;
@@ -94,11 +104,20 @@ class TNumDisplay : public TPanelElement {
   bool TextMode() const { return DisplayMode == 1 || (Format.Kind & fk::Unformatted); }
   // The LED display draws its text on its label instead.
   bool drawnBySubclass_ = false;
-  // Called after every change of what is shown.
+  // Called after every change of what is shown. A class that needs it at once
+  // (its own controls show the text) sets textAtOnce_.
   virtual void DisplayChanged() {}
+  bool textAtOnce_ = false;
   void AddFormatRows(TPropScrollbox& sheet, std::string& unit);
 
  private:
+  // A new value's text is made when it is painted or asked for: a value that
+  // changes in every cycle costs its text once per frame, not once per cycle.
+  void SettleText() const {
+    // The whole text area was asked to be painted when the value came.
+    if (textPending_) const_cast<TNumDisplay*>(this)->UpdateDisplay(false);
+  }
+  bool textPending_ = false;
   TRawShortString<255> unit_;
   double value_ = 0;
   bool on_ = true;

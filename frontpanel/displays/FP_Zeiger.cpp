@@ -1,10 +1,12 @@
 #include "frontpanel/displays/FP_Zeiger.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/Format.h"
@@ -280,8 +282,7 @@ void tmesswerk::DrawScale(TCanvas& canvas) {
   }
 }
 
-void tmesswerk::PaintMovement(TCanvas& canvas) {
-  Busy = true;
+void tmesswerk::PaintFace(TCanvas& canvas) {
   const int W = width(), H = height();
   if (!NoOwnBackground) {
     const TColor bg = ColorToRGB(BackgroundColour);
@@ -305,22 +306,65 @@ void tmesswerk::PaintMovement(TCanvas& canvas) {
     text(RightText, RightText.Text);
   }
   canvas.Brush.Style = bsSolid;
-  // Drawn in its colour over the finished face, so it never needs erasing.
+}
+
+// Drawn in its colour over the finished face, so it never needs erasing.
+void tmesswerk::PaintNeedle(TCanvas& canvas) {
   const TPoint tip = Tip(MTraegheit == 0 ? TargetAngle : CurrentAngle);
   lastTip_ = tip;
   const auto lines = NeedleLines(tip);
+  canvas.Pen.Mode = pmCopy;
+  canvas.Pen.Style = psSolid;
   canvas.Pen.Width = 1;
   canvas.Pen.Color = ColorToRGB(NeedleColour);
   canvas.MoveTo(lines[0].X, lines[0].Y);
   canvas.LineTo(lines[1].X, lines[1].Y);
   canvas.MoveTo(lines[2].X, lines[2].Y);
   canvas.LineTo(lines[3].X, lines[3].Y);
+}
+
+void tmesswerk::PaintMovement(TCanvas& canvas) {
+  Busy = true;
+  PaintFace(canvas);
+  PaintNeedle(canvas);
   Busy = false;
 }
 
+tmesswerk::TFaceKey tmesswerk::FaceKey(double pixelRatio) const {
+  return {width(),       height(),      pixelRatio,     Layout,          ScaleCharacteristic, MSkalenteile,
+          MGrossStart,   MGrossSchritt, ScaleColour,    MirrorColour,    BackgroundColour,    NoOwnBackground,
+          UnitText.Text, LeftText.Text, RightText.Text, CaptionText.Text};
+}
+
+// Without a background of its own the face is transparent where it draws nothing,
+// so what lies below shows through as when it is drawn straight onto the window.
+// Nothing is smoothed, so every pixel is either the face's or the one below.
+void tmesswerk::MakeFace(TFaceKey key) {
+  const double ratio = key.PixelRatio;
+  faceKey_ = std::move(key);
+  const QSize pixels(std::max(1, static_cast<int>(std::ceil(width() * ratio))),
+                     std::max(1, static_cast<int>(std::ceil(height() * ratio))));
+  if (face_.size() != pixels) face_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  face_.setDevicePixelRatio(ratio);
+  face_.fill(Qt::transparent);
+  TCanvas canvas(static_cast<QPaintDevice*>(&face_));
+  PaintFace(canvas);
+}
+
 void tmesswerk::paintEvent(QPaintEvent*) {
-  TCanvas canvas(static_cast<QPaintDevice*>(this));
-  PaintMovement(canvas);
+  Busy = true;
+  if (!KeepFace) {
+    TCanvas canvas(static_cast<QPaintDevice*>(this));
+    PaintFace(canvas);
+    PaintNeedle(canvas);
+  } else {
+    if (TFaceKey key = FaceKey(devicePixelRatioF()); face_.isNull() || !(key == faceKey_)) MakeFace(std::move(key));
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), face_);
+    TCanvas canvas(&painter);
+    PaintNeedle(canvas);
+  }
+  Busy = false;
 }
 
 // ---- element ----

@@ -4,6 +4,7 @@
 // inertia on a 50 ms timer.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -75,14 +76,36 @@ class tmesswerk : public QWidget {
   // The four texts placed at the movement's size, measured on `canvas`.
   void LayoutTexts(TCanvas& canvas);
   void DrawScale(TCanvas& canvas);
+  // Face and needle, all drawn now.
   void PaintMovement(TCanvas& canvas);
+  // On: the window keeps the face (background, scale, texts) as a picture, made again
+  // only when something it shows changes, and draws the needle over it. Off: every
+  // paint draws the face anew. The pixels are the same either way.
+  static inline bool KeepFace = true;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   void MoveNeedle();
+  void PaintFace(TCanvas& canvas);
+  void PaintNeedle(TCanvas& canvas);
+  // What the face shows; a kept face whose key differs is made again.
+  struct TFaceKey {
+    int Width = -1, Height = -1;
+    double PixelRatio = 0;
+    std::uint8_t Layout = 0, ScaleCharacteristic = 0;
+    std::int16_t Divisions = 0, LongStart = 0, LongStep = 0;
+    TColor Scale = 0, Mirror = 0, Background = 0;
+    bool NoOwnBackground = false;
+    std::string Unit, Left, Right, Caption;
+    friend bool operator==(const TFaceKey&, const TFaceKey&) = default;
+  };
+  TFaceKey FaceKey(double pixelRatio) const;
+  void MakeFace(TFaceKey key);
 
+  TFaceKey faceKey_;
+  QImage face_;
   TPoint lastTip_{-1, -1};
   bool moving_ = false;
   // Its place in the list of the shared timer.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "PanelFixture.h"
@@ -202,6 +203,86 @@ TEST_F(MeterElement, TheNeedleOverAWhiteFace) {
   EXPECT_EQ(Pixel(image, 78, 50), 0x0000FF);
   EXPECT_EQ(Pixel(image, 79, 50), 0x0000FF);
   EXPECT_EQ(Pixel(image, 148, 8), 0xFFFFFF);
+}
+
+// Empty when the images are alike, else how many pixels differ and the first of them.
+std::string Differences(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return "sizes differ";
+  int n = 0;
+  std::string first;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (Pixel(a, x, y) != Pixel(b, x, y) && n++ == 0)
+        first = " first at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(Pixel(a, x, y)) +
+                " against " + std::to_string(Pixel(b, x, y));
+  return n ? std::to_string(n) + " pixels differ," + first : std::string();
+}
+
+// The kept face must not change a pixel: every layout, size and background is painted
+// with the face kept and made anew, after a first paint made the face and the needle
+// moved, and again after a text, a size and the colours changed.
+TEST_F(MeterElement, AKeptFacePaintsWhatAFreshFaceDoes) {
+  struct TKeepFace {
+    bool was = tmesswerk::KeepFace;
+    ~TKeepFace() { tmesswerk::KeepFace = was; }
+  } restore;
+  const struct {
+    int width, height;
+    TFarbStil style;
+    bool adapted;  // the face shows the panel colour through
+    int scale;
+  } looks[] = {
+      {160, 96, TFarbStil::weiss, false, 0},
+      {80, 48, TFarbStil::schwarz, false, 1},
+      {311, 187, TFarbStil::gelb, true, 2},
+      {40, 24, TFarbStil::weiss, true, 3},
+  };
+  globals::FrontPanelColor = 0x3090C0;
+  for (const auto& look : looks)
+    for (int layout = 0; layout < 8; ++layout) {
+      SCOPED_TRACE(testing::Message() << look.width << "x" << look.height << " layout " << layout);
+      TMeter m;
+      m.SetMTraegheit(0);
+      m.SetLayout(layout);
+      m.Messwerk().ScaleCharacteristic = static_cast<std::uint8_t>(look.scale);
+      m.SetFarbStil(look.style);
+      m.AdaptBackground = look.adapted;
+      m.SetBounds(0, 0, look.width, look.height);
+      m.SetCaption("Volt");
+      // The same state painted with the face kept, then drawn anew.
+      auto same = [&](double value) {
+        tmesswerk::KeepFace = true;
+        m.SetMWert(value);
+        const QImage kept = RenderElement(m);
+        tmesswerk::KeepFace = false;
+        return Differences(kept, RenderElement(m));
+      };
+      same(10);
+      for (double value : {0.0, 37.5, 100.0}) EXPECT_EQ(same(value), "") << value;
+      // Each change the face shows, one at a time, with a value that moves the needle.
+      tmesswerk& w = m.Messwerk();
+      const std::function<void()> edits[] = {
+          [&] { m.SetMEinheit("kV"); },
+          [&] { m.SetMRechts(250); },
+          [&] { m.SetMLinks(-50); },
+          [&] { m.SetCaption("Strom"); },
+          [&] { w.ScaleColour = 0x00A000; },
+          [&] { w.MirrorColour = 0xA000A0; },
+          [&] { m.SetHintergrundFarbe(0x102030); },
+          [&] { m.SetMSkalenteile(7); },
+          [&] { m.SetMGrossStart(2); },
+          [&] { m.SetMGrossSchritt(3); },
+          [&] { w.ScaleCharacteristic = static_cast<std::uint8_t>((look.scale + 1) % 4); },
+          [&] { m.AdaptBackground = !look.adapted; },
+          [&] { m.SetBounds(0, 0, look.width + 9, look.height + 5); },
+      };
+      double value = 20;
+      for (std::size_t e = 0; e < std::size(edits); ++e) {
+        edits[e]();
+        value = value == 20 ? 70 : 20;
+        EXPECT_EQ(same(value), "") << "change " << e;
+      }
+    }
 }
 
 TEST_F(MeterElement, SettersCapAndTheCaptionIsStoredCut) {

@@ -168,6 +168,35 @@ TEST_F(NumDisplays, UpdatesRepaintOnlyWhatChanged) {
   }
 }
 
+// A value's text is made when it is painted or read: a display that got many values
+// since its last paint shows and reports the last, as one that got only that value.
+TEST_F(NumDisplays, OnlyTheLastOfManyValuesIsShown) {
+  const struct {
+    std::vector<double> values;
+    bool autoRange;
+  } cases[] = {
+      {{1, 2, 3, 12.5}, false},
+      {{-7, 0.25, 1000.125}, false},
+      {{5, 0}, false},
+      {{0.0015, 2.5e-6, 42000}, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.values.back());
+    TNumDisplay many, one;
+    many.AutoRange = one.AutoRange = k.autoRange;
+    const QImage before = RenderElement(many);
+    for (double v : k.values) many.SetNDValue(v);
+    one.SetNDValue(k.values.back());
+    const QImage shown = RenderElement(many);
+    EXPECT_EQ(shown, RenderElement(one));
+    EXPECT_EQ(shown == before, k.values.back() == 0);
+    many.SetNDValue(k.values.front());
+    EXPECT_EQ(many.DisplayText(), TNumDisplay().Format.ValueToText(
+                                      k.autoRange ? ApplyAutoRange(k.values.front(), "V").Value : k.values.front()));
+    EXPECT_EQ(many.ShownUnit(), k.autoRange ? ApplyAutoRange(k.values.front(), "V").Unit : "V");
+  }
+}
+
 TEST_F(NumDisplays, TheLedCaptionFollowsTheDisplay) {
   TLEDDisplay d;
   EXPECT_EQ(d.Label().Caption(), " 0.000 V");

@@ -383,6 +383,52 @@ TEST(Canvas, DrawLeavesOutTheTransparentColour) {
   EXPECT_EQ(target.Canvas().Pixels(7, 7), clr::Lime);
 }
 
+// Drawn again and again, a transparent picture shows its pixels as they are now,
+// whichever way they changed since it was last drawn.
+TEST(Canvas, ATransparentPictureDrawnAgainShowsWhatChanged) {
+  TBitmap sprite(4, 4);
+  sprite.Canvas().Brush.Color = clr::Fuchsia;
+  sprite.Canvas().FillRect(Rect(0, 0, 4, 4));
+  sprite.SetTransparent(true);
+  sprite.SetTransparentColor(clr::Fuchsia);
+  TBitmap target(10, 10);
+  auto drawn = [&](int x, int y) {
+    target.Canvas().Brush.Color = clr::Lime;
+    target.Canvas().FillRect(Rect(0, 0, 10, 10));
+    target.Canvas().Draw(3, 3, sprite);
+    target.Canvas().StretchDraw(Rect(0, 0, 2, 2), sprite);
+    return target.Canvas().Pixels(3 + x, 3 + y);
+  };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    int x, y;
+    TColor shows;
+  } changes[] = {
+      {"nothing yet", [] {}, 1, 1, clr::Lime},
+      {"a pixel set while its canvas paints", [&] { sprite.Canvas().SetPixels(1, 1, clr::Blue); }, 1, 1, clr::Blue},
+      {"a fill",
+       [&] {
+         sprite.Canvas().Brush.Color = clr::Red;
+         sprite.Canvas().FillRect(Rect(2, 2, 3, 3));
+       },
+       2, 2, clr::Red},
+      {"a pixel set after the canvas let go",
+       [&] {
+         sprite.Canvas().Release();
+         sprite.Canvas().SetPixels(0, 0, clr::Navy);
+       },
+       0, 0, clr::Navy},
+      {"another transparent colour", [&] { sprite.SetTransparentColor(clr::Blue); }, 1, 1, clr::Lime},
+      {"the old transparent colour shows", [] {}, 3, 3, clr::Fuchsia},
+      {"drawn whole", [&] { sprite.SetTransparent(false); }, 1, 1, clr::Blue},
+  };
+  for (const auto& c : changes) {
+    c.make();
+    EXPECT_EQ(drawn(c.x, c.y), c.shows) << c.change;
+  }
+}
+
 TEST(Canvas, StretchDrawAndCopyRectScaleIntoTheTarget) {
   TBitmap source(2, 2);
   source.Canvas().SetPixels(0, 0, clr::Red);
