@@ -113,6 +113,7 @@ TEST(RecordFields, HostileTailsKeepEveryOtherFieldAndCutShort) {
   auto label = read("field 3 (String) 64 KiB");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->Label.size(), 65536u);
+  EXPECT_THROW(read("field 3 (String) length 2^31-1"), EReadError);
   EXPECT_THROW(read("field 4 (raw block) one bits"), EReadError);
   EXPECT_THROW(read("cut before field 0 (Integer)"), EReadError);
   EXPECT_THROW(read("cut inside the last field"), EReadError);
