@@ -11,6 +11,7 @@
 #include "platform/Streams.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/platform/PeakMemory.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ TEST(EveryClassSuites, TakeATestOnlyClassWithNoTestCodeOfItsOwn) {
   std::vector<std::string> suites;
   for (int i = 0; i < unit.total_test_suite_count(); ++i) {
     const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
-    if (std::string(suite.name()).rfind("EveryClass/", 0) != 0) continue;
+    // The element suite takes panel elements, no components.
+    if (std::string(suite.name()).rfind("EveryClass/", 0) != 0 || std::string(suite.name()).ends_with("ElementRecords"))
+      continue;
     suites.push_back(suite.name());
     bool found = false;
     for (int t = 0; t < suite.total_test_count(); ++t) {
@@ -55,6 +58,32 @@ TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
   ASSERT_GT(failures.size(), 0);
   for (int i = 0; i < failures.size(); ++i)
     EXPECT_THAT(failures.GetTestPartResult(i).message(), HasSubstr("c.OutputCount")) << i;
+}
+
+// Takes the tap number it read for the size of a scratch buffer before the number
+// is checked: a damaged record asks for hundreds of megabytes.
+class TBTGreedy : public TBTTestOnly {
+ protected:
+  void ReadFields(TReader& r, std::uint8_t version) override {
+    TBTTestOnly::ReadFields(r, version);
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::clamp(Tap, 0, 256 << 20)), 1);
+    Label += static_cast<char>(scratch.empty() ? 0 : scratch.back());
+  }
+};
+
+TEST(EveryClassSuites, FailAClassWhoseReaderTrustsASize) {
+  if (!TPeakMemoryScope().Known()) GTEST_SKIP() << "the system keeps no peak of the resident memory";
+  TClassRegistry registry;
+  registry.RegisterClass<TBTGreedy>("TBTGreedy");
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter reporter(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    ExpectDamagedRecordsStayWithinThePins("TBTGreedy", registry);
+  }
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("bytes for one record"));
+  EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("field 0 (Integer) 2147483647"));
 }
 
 TEST(RecordFields, ShapesFollowTheWriter) {
