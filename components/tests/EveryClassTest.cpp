@@ -61,12 +61,13 @@ TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
 }
 
 // Takes the tap number it read for the size of a scratch buffer before the number
-// is checked: a damaged record asks for hundreds of megabytes.
+// is checked: a damaged record asks for twice the memory a record may take.
 class TBTGreedy : public TBTTestOnly {
  protected:
   void ReadFields(TReader& r, std::uint8_t version) override {
     TBTTestOnly::ReadFields(r, version);
-    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::clamp(Tap, 0, 256 << 20)), 1);
+    const int most = static_cast<int>(2 * kRecordMemoryBytes);
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::clamp(Tap, 0, most)), 1);
     Label += static_cast<char>(scratch.empty() ? 0 : scratch.back());
   }
 };
