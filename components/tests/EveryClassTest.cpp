@@ -46,15 +46,20 @@ class TBTForgetful : public TBTTestOnly {
   void ValidateRecord() override { ClampInputCount(*this, Member.MinInputs, Member.MaxInputs); }
 };
 
-TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
+// Runs the damaged-record suite over the one class `T` registered as `name`, and
+// keeps the failures it reports instead of failing the test.
+template <class T>
+void DamagedRecordFailures(const std::string& name, ::testing::TestPartResultArray& failures) {
   TClassRegistry registry;
-  registry.RegisterClass<TBTForgetful>("TBTForgetful");
+  registry.RegisterClass<T>(name);
+  ::testing::ScopedFakeTestPartResultReporter reporter(
+      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+  ExpectDamagedRecordsStayWithinThePins(name, registry);
+}
+
+TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
   ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    ExpectDamagedRecordsStayWithinThePins("TBTForgetful", registry);
-  }
+  DamagedRecordFailures<TBTForgetful>("TBTForgetful", failures);
   ASSERT_GT(failures.size(), 0);
   for (int i = 0; i < failures.size(); ++i)
     EXPECT_THAT(failures.GetTestPartResult(i).message(), HasSubstr("c.OutputCount")) << i;
@@ -74,14 +79,8 @@ class TBTGreedy : public TBTTestOnly {
 
 TEST(EveryClassSuites, FailAClassWhoseReaderTrustsASize) {
   if (!TPeakMemoryScope().Known()) GTEST_SKIP() << "the system keeps no peak of the resident memory";
-  TClassRegistry registry;
-  registry.RegisterClass<TBTGreedy>("TBTGreedy");
   ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    ExpectDamagedRecordsStayWithinThePins("TBTGreedy", registry);
-  }
+  DamagedRecordFailures<TBTGreedy>("TBTGreedy", failures);
   ASSERT_EQ(failures.size(), 1);
   EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("bytes for one record"));
   EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("field 0 (Integer) 2147483647"));

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QWidget>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "components/Families.h"
@@ -21,18 +20,21 @@
 namespace {
 
 // Checks, when it goes, that what happened while it lived kept within the time
-// and memory one record may take.
+// and memory one record may take. Time is the real clock's: the suites run the
+// circuit on a virtual one.
 class TRecordLimits {
  public:
   ~TRecordLimits() {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double seconds =
+        static_cast<double>(real_.PerformanceCounter() - start_) / static_cast<double>(real_.PerformanceFrequency());
     EXPECT_LE(seconds, kRecordTimeSeconds) << "seconds for one record";
     EXPECT_LE(memory_.GrowthBytes(), kRecordMemoryBytes) << "bytes for one record";
   }
 
  private:
   TPeakMemoryScope memory_;
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  TRealClock real_;
+  std::int64_t start_ = real_.PerformanceCounter();
 };
 
 void ExpectWithinThePins(const TIOBauteil& c) {
