@@ -164,9 +164,7 @@ int TLedLabel::CellPitch() const {
   return std::max(1, HorzSize) + 3 * t + 2;
 }
 
-TPoint TLedLabel::CellOrigin(int index) const {
-  return CellOrigin(index, static_cast<int>(LedCells(caption_).size()));
-}
+TPoint TLedLabel::CellOrigin(int index) const { return CellOrigin(index, static_cast<int>(LedCells(caption_).size())); }
 
 TPoint TLedLabel::CellOrigin(int index, int count) const {
   const int t = std::max(1, Thickness);

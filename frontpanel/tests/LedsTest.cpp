@@ -204,7 +204,8 @@ TEST_F(Leds, AGiantLampOpensAtOnceAndPaintsWhatThePanelShows) {
   const std::string record = ElementRecord(sample);
   const std::string tail = ElementTail(sample);
   ASSERT_EQ(tail.substr(0, 4), TBytes().Int(32).Int(32).s);  // width and height
-  const std::string giant = record.substr(0, record.size() - tail.size()) + TBytes().Int(32767).Int(32767).s + tail.substr(4);
+  const std::string giant =
+      record.substr(0, record.size() - tail.size()) + TBytes().Int(32767).Int(32767).s + tail.substr(4);
 
   QWidget panel;
   panel.resize(300, 200);

@@ -17,7 +17,9 @@ INSTANTIATE_TEST_SUITE_P(EveryClass, DamagedRecords, ::testing::ValuesIn(EveryCo
 
 class DamagedElementRecords : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(DamagedElementRecords, ReadPaintAndWriteWithinLimits) { ExpectDamagedElementRecordsStayWithinLimits(GetParam()); }
+TEST_P(DamagedElementRecords, ReadPaintAndWriteWithinLimits) {
+  ExpectDamagedElementRecordsStayWithinLimits(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(EveryClass, DamagedElementRecords, ::testing::ValuesIn(EveryPanelElementClass()),
                          ClassTestName);
