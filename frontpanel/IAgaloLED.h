@@ -66,7 +66,7 @@ class TIAgaloLED : public QWidget {
   void SetLedPlasticDepth(int value);
   bool LedOn() const { return ledOn_; }
   void SetLedOn(bool value);
-  // The owner's switch: shows the other ready image without rendering anything.
+  // The owner's switch: shows the other state image, rendering nothing once the light has been shown.
   void ShowLedOn(bool value);
   int LedWidth() const { return ledWidth_; }
   void SetLedWidth(int value);
