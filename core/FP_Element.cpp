@@ -1,5 +1,6 @@
 #include "core/FP_Element.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -142,8 +143,11 @@ void TFP_Element::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
 
 void TFP_Element::ReadFrameAndWeb(TReader& r, std::uint8_t version) {
   if (version < 40) return;
-  BorderWidth = r.ReadInteger();
-  BevelWidth = r.ReadInteger();
+  // The frame dialog offers 0..100 for each; a damaged record's width would push
+  // the inside of the element (its size less the frame) past what an int holds.
+  constexpr int kFrameRecordMaxWidth = 100;
+  BorderWidth = std::clamp(r.ReadInteger(), 0, kFrameRecordMaxWidth);
+  BevelWidth = std::clamp(r.ReadInteger(), 0, kFrameRecordMaxWidth);
   BevelInner = r.ReadInteger();
   BevelOuter = r.ReadInteger();
   HintergrundFarbe = static_cast<TColor>(r.ReadInteger());

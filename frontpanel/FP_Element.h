@@ -33,8 +33,11 @@ QWidget* WidgetOf(TFP_Element* element);
 // The widget with its child controls as the window shows it, into the bitmap at
 // 0,0 (sized to the widget): what a snapshot of an element publishes.
 void RenderWidget(QWidget& widget, TBitmap& bitmap);
-// Registers every panel element class with the program's registry.
+// Registers every panel element class with the program's registry and installs
+// the panel's painter of the meter pictures (which needs the application).
 void RegisterPanelClasses();
+// Only the element classes: what a test may do before the application exists.
+void RegisterPanelElementClasses();
 
 // Shared dialogs of every element: frame and background, web rows, the property dialog.
 void EditFrame(TFP_Element& element);

@@ -72,6 +72,11 @@ void AddElementClassRegistration(void (*registration)()) {
 }
 
 void RegisterPanelClasses() {
+  RegisterPanelElementClasses();
+  SetMeterPicturePainter(&PaintMeterLayoutPicture);
+}
+
+void RegisterPanelElementClasses() {
   TClassRegistry& r = ClassRegistry();
   r.RegisterClass<TDesign>("TDesign");
   r.RegisterClass<TSkale>("TSkale");
@@ -115,7 +120,6 @@ void RegisterPanelClasses() {
   r.RegisterClass<TTastatur>("TTastatur");
   r.RegisterClass<TFP_Str_Edit>("TFP_Str_Edit");
   for (void (*registration)() : ElementClassRegistrations()) registration();
-  SetMeterPicturePainter(&PaintMeterLayoutPicture);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "frontpanel/IAgaloLED.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -46,15 +47,21 @@ QImage ShiftedCopy(const QImage& picture, int delta) {
   return copy;
 }
 
-// A picture over the whole w x h area, stretched or tiled from the top left.
-void DrawSubstance(QPainter& p, const QImage& picture, TIAglSubstanceMode mode, int w, int h) {
+// Above this many pixels a light keeps no state images: it is larger than a
+// screen shows, and two images of it would take gigabytes.
+constexpr qint64 kMaxImagePixels = 2048 * 2048;
+
+// A picture over the whole w x h area, stretched or tiled from the top left; of
+// the tiles only those reaching into `area` are drawn.
+void DrawSubstance(QPainter& p, const QImage& picture, TIAglSubstanceMode mode, int w, int h, const QRect& area) {
   if (mode == iasmStretch) {
     p.drawImage(QRect(0, 0, w, h), picture);
     return;
   }
   const int sw = picture.width(), sh = picture.height();
-  for (int i = 0; i <= w / sw; ++i)
-    for (int j = 0; j <= h / sh; ++j) p.drawImage(i * sw, j * sh, picture);
+  for (int i = std::max(0, area.left() / sw); i <= std::min(w, area.right()) / sw; ++i)
+    for (int j = std::max(0, area.top() / sh); j <= std::min(h, area.bottom()) / sh; ++j)
+      p.drawImage(i * sw, j * sh, picture);
 }
 
 // The ring between two outlines as quadrilaterals (a i, b i, b i+1, a i+1).
@@ -86,16 +93,18 @@ class THaloWidget : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     const int bw = width(), bh = height();
-    if (bw <= 0 || bh <= 0) return;
+    // Only what is painted: the glow of a giant light would not fit in memory.
+    const QRect area = event->rect() & rect();
+    if (area.isEmpty()) return;
     const TColor c = ColorToRGB(light_.LedPlasticColor());
     const int cr = GetRValue(c), cg = GetGValue(c), cb = GetBValue(c);
-    QImage glow(bw, bh, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < bh; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(glow.scanLine(y));
+    QImage glow(area.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(glow.scanLine(y - area.top())) - area.left();
       const double ny = 2.0 * y / bh - 1;
-      for (int x = 0; x < bw; ++x) {
+      for (int x = area.left(); x <= area.right(); ++x) {
         const double nx = 2.0 * x / bw - 1;
         const int g =
             std::clamp(IAgaloLEDRnd((255 - 255 * std::sqrt(nx * nx + ny * ny)) * light_.GaloIntensity() / 10), 0, 255);
@@ -105,7 +114,7 @@ class THaloWidget : public QWidget {
     }
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Plus);
-    p.drawImage(0, 0, glow);
+    p.drawImage(area.topLeft(), glow);
   }
 
  private:
@@ -117,8 +126,6 @@ TIAgaloLED::TIAgaloLED(QWidget* parent) : QWidget(parent), rng_(std::random_devi
   WatchOwner();
   noise_ = [this](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); };
   QWidget::setGeometry(0, 0, 24, 14);
-  onImage_ = QImage(24, 14, QImage::Format_RGB32);
-  offImage_ = onImage_;
   BuildOutlines();
   PrepareImages();
 }
@@ -427,25 +434,42 @@ bool TIAgaloLED::IsShadedEdge(int angle) {
 }
 
 void TIAgaloLED::PrepareImages() {
-  const bool on = ledOn_;
-  RenderImage(onImage_, false);
-  offImage_ = onImage_.copy();
-  RenderImage(onImage_, true);
-  ledOn_ = on;
+  // Every change of a light's look comes here, often several in a row while a
+  // record is read: the images are rendered once, when first shown.
+  imagesReady_ = false;
+  onImage_ = offImage_ = QImage();
 }
 
-void TIAgaloLED::RenderImage(QImage& image, bool on) {
+void TIAgaloLED::EnsureImages() const {
+  if (imagesReady_) return;
+  const QRect all(0, 0, std::max(width(), 1), std::max(height(), 1));
+  RenderImage(offImage_, false, all);
+  RenderImage(onImage_, true, all);
+  imagesReady_ = true;
+}
+
+const QImage& TIAgaloLED::OnImage() const {
+  EnsureImages();
+  return onImage_;
+}
+
+const QImage& TIAgaloLED::OffImage() const {
+  EnsureImages();
+  return offImage_;
+}
+
+void TIAgaloLED::RenderImage(QImage& image, bool on, const QRect& area) const {
   const int wc = width(), hc = height();
-  image = QImage(std::max(wc, 1), std::max(hc, 1), QImage::Format_RGB32);
+  image = QImage(area.size(), QImage::Format_RGB32);
   image.fill(Qt::black);
   if (wc <= 0 || hc <= 0) return;
-  if (!borderSubstance_.isNull() && (borderLight_.isNull() || borderDark_.isNull())) MakeSubstanceCopies();
   const int f = on ? 2 : 1;
   const int o = RingWidth();
   const bool substance = !plasticSubstance_.isNull();
   if (substance) {
     QPainter p(&image);
-    DrawSubstance(p, plasticSubstance_, plasticMode_, wc, hc);
+    p.translate(-area.left(), -area.top());
+    DrawSubstance(p, plasticSubstance_, plasticMode_, wc, hc, area);
   }
   const TColor c = ColorToRGB(plasticColor_);
   const int lr = (GetRValue(c) * f) / 2, lg = (GetGValue(c) * f) / 2, lb = (GetBValue(c) * f) / 2;
@@ -453,9 +477,9 @@ void TIAgaloLED::RenderImage(QImage& image, bool on) {
   const double v = plasticDepth_ / 20.0 * std::min(r1, r2);
   const double divisor = r1 + r2 - 2 * v;
   const double k = substance ? 127 : 90;
-  for (int y = 0; y < hc; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < wc; ++x) {
+  for (int y = area.top(); y <= std::min(area.bottom(), hc - 1); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y - area.top())) - area.left();
+    for (int x = area.left(); x <= std::min(area.right(), wc - 1); ++x) {
       int s = divisor == 0 ? 0 : IAgaloLEDRnd(255 - k * (std::fabs(x - wc / 2.0) + std::fabs(y - hc / 2.0)) / divisor);
       s = std::clamp(s + 15 - noise_(3 * plasticDepth_), 0, 255);
       if (substance) {
@@ -468,6 +492,7 @@ void TIAgaloLED::RenderImage(QImage& image, bool on) {
   }
 
   QPainter p(&image);
+  p.translate(-area.left(), -area.top());
   p.setPen(Qt::NoPen);
   const std::size_t n = polys_[0].size();
   auto fill = [&](const QPainterPath& region, const QImage& picture, TColor color) {
@@ -475,7 +500,7 @@ void TIAgaloLED::RenderImage(QImage& image, bool on) {
     if (!picture.isNull()) {
       p.save();
       p.setClipPath(region);
-      DrawSubstance(p, picture, borderMode_, wc, hc);
+      DrawSubstance(p, picture, borderMode_, wc, hc, area);
       p.restore();
     } else {
       p.fillPath(region, ToQColor(color));
@@ -507,9 +532,16 @@ void TIAgaloLED::RenderImage(QImage& image, bool on) {
 
 // ---- painting and the halo ----
 
-void TIAgaloLED::paintEvent(QPaintEvent*) {
+void TIAgaloLED::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.drawImage(0, 0, ledOn_ ? onImage_ : offImage_);
+  if (static_cast<qint64>(width()) * height() <= kMaxImagePixels) {
+    EnsureImages();
+    p.drawImage(0, 0, ledOn_ ? onImage_ : offImage_);
+  } else if (const QRect area = event->rect() & rect(); !area.isEmpty()) {
+    QImage part;
+    RenderImage(part, ledOn_, area);
+    p.drawImage(area.topLeft(), part);
+  }
   if (parentWidget() && parentWidget()->hasFocus()) {
     p.setPen(QColor(255, 0, 0));
     p.setBrush(QColor(255, 0, 0));

@@ -1,7 +1,9 @@
 // The indicator light the lamp, the switch element and its look dialog share: a
 // lens of one of six shapes with a gap ring and two bevelled rings, rotatable in
 // tenths of a degree, its window clipped to the outermost ring. Both state images
-// are rendered ahead, so switching the light costs one repaint; the glow around a
+// are rendered once when first needed, so switching the light costs one repaint;
+// a light larger than any screen (a damaged record) keeps no images and renders
+// only the part a paint asks for. The glow around a
 // lit light is drawn by a widget in the one that holds the light's owner, over
 // everything there, so it reaches past the owner's edges and goes wherever the
 // light goes.
@@ -64,7 +66,7 @@ class TIAgaloLED : public QWidget {
   void SetLedPlasticDepth(int value);
   bool LedOn() const { return ledOn_; }
   void SetLedOn(bool value);
-  // The owner's switch: shows the other ready image without rendering anything.
+  // The owner's switch: shows the other state image, rendering nothing once the light has been shown.
   void ShowLedOn(bool value);
   int LedWidth() const { return ledWidth_; }
   void SetLedWidth(int value);
@@ -92,8 +94,9 @@ class TIAgaloLED : public QWidget {
   const TIAglPoly& GapOutline() const { return polys_[1]; }
   const TIAglPoly& InnerOutline() const { return polys_[2]; }
   const TIAglPoly& OuterOutline() const { return polys_[3]; }
-  const QImage& OnImage() const { return onImage_; }
-  const QImage& OffImage() const { return offImage_; }
+  // The full-size state images, rendered on first use after a change.
+  const QImage& OnImage() const;
+  const QImage& OffImage() const;
   // The glow widget, shown only while the light is on with its halo.
   QWidget* Halo() const;
   // Where the glow is drawn: the widget holding the light's owner (a panel element
@@ -112,8 +115,11 @@ class TIAgaloLED : public QWidget {
  private:
   void BuildOutlines();
   void FitToRotation();
+  // Marks both state images out of date; they are rendered when next needed.
   void PrepareImages();
-  void RenderImage(QImage& image, bool on);
+  void EnsureImages() const;
+  // The `area` of the control's picture in the given state, `area` its size.
+  void RenderImage(QImage& image, bool on, const QRect& area) const;
   void Resized(int width, int height);
   void Geometry(int left, int top, int width, int height);
   bool AxisAligned() const;
@@ -153,11 +159,12 @@ class TIAgaloLED : public QWidget {
   // Lens, gap, inner and outer outline: real points and the same rounded.
   TIAglPoly polys_[4];
   TIAxyPoly realPolys_[4];
-  QImage onImage_;
-  QImage offImage_;
+  mutable QImage onImage_;
+  mutable QImage offImage_;
+  mutable bool imagesReady_ = false;
   // Lives in the parent beside the light; the parent may free it first.
   QPointer<QWidget> halo_;
   QPointer<QWidget> owner_;
-  std::mt19937 rng_;
+  mutable std::mt19937 rng_;
   TNoise noise_;
 };

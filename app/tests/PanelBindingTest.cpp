@@ -4,11 +4,13 @@
 // component, and deleted with it.
 #include <QComboBox>
 
+#include <chrono>
 #include <utility>
 
 #include "PanelAppFixture.h"
 #include "core/BT_Front.h"
 #include "frontpanel/FrontPanel.h"
+#include "frontpanel/displays/BT_LED.h"
 #include "frontpanel/displays/PanelBound.h"
 #include "instruments/BT_Graf.h"
 #include "instruments/BT_Stiftplotter.h"
@@ -19,6 +21,7 @@
 #include "instruments/Instruments.h"
 #include "testsupport/frontpanel/ElementBytes.h"
 #include "testsupport/frontpanel/StateElement.h"
+#include "testsupport/platform/PeakMemory.h"
 
 namespace {
 
@@ -360,6 +363,37 @@ TEST_F(PanelBinding, PanelNumbersBeyondWhatAWindowHoldsAreAReadError) {
       EXPECT_NE(Dialogs.Last().Text.find("panel number"), std::string::npos) << Dialogs.Last().Text;
     }
   }
+}
+
+// A damaged lamp record may ask for the largest lamp its size fields hold, which no
+// screen shows: the project opens at once, and the window paints the part of the
+// lamp it has room for.
+TEST_F(PanelBinding, AGiantLampOpensAtOnce) {
+  TForm1& form = Make();
+  form.NewProject();
+  PlaceByName("TBTLampe");
+  const auto prj = Dir / "lamp.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  std::string bytes = FileBytes(prj);
+  // Width and height 32, the red lens, the shape, angle 0, a sunken border 2 wide, the voltage.
+  const std::string lamp("\x02\x20\x02\x20\xFF\x00\x00\x00\x00\x02\x00\x02\x02\x01\x05", 15);
+  const std::size_t at = bytes.find(lamp);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.find(lamp, at + 1), std::string::npos);
+  bytes.replace(at, 4, std::string("\x03\xFF\x7F\x03\xFF\x7F", 6));
+  WriteBytes(prj, bytes);
+
+  form.NewProject();
+  const TPeakMemoryScope memory;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(form.OpenProjectFile(prj.string()));
+  const QImage shot = Panel().grab().toImage();
+  // Bounds that only whole pictures of the lamp (gigabytes, minutes) would break.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+  EXPECT_LT(memory.GrowthBytes(), std::int64_t{64} << 20);
+  ASSERT_EQ(All<TBTLampe>().size(), 1u);
+  EXPECT_EQ(All<TBTLampe>()[0]->PanelElement->Width, 32767);
+  EXPECT_FALSE(shot.isNull());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/Streams.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/platform/PeakMemory.h"
 
 namespace {
 
@@ -21,7 +22,9 @@ TEST(EveryClassSuites, TakeATestOnlyClassWithNoTestCodeOfItsOwn) {
   std::vector<std::string> suites;
   for (int i = 0; i < unit.total_test_suite_count(); ++i) {
     const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
-    if (std::string(suite.name()).rfind("EveryClass/", 0) != 0) continue;
+    // The element suite takes panel elements, no components.
+    if (std::string(suite.name()).rfind("EveryClass/", 0) != 0 || std::string(suite.name()).ends_with("ElementRecords"))
+      continue;
     suites.push_back(suite.name());
     bool found = false;
     for (int t = 0; t < suite.total_test_count(); ++t) {
@@ -43,18 +46,44 @@ class TBTForgetful : public TBTTestOnly {
   void ValidateRecord() override { ClampInputCount(*this, Member.MinInputs, Member.MaxInputs); }
 };
 
-TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
+// Runs the damaged-record suite over the one class `T` registered as `name`, and
+// keeps the failures it reports instead of failing the test.
+template <class T>
+void DamagedRecordFailures(const std::string& name, ::testing::TestPartResultArray& failures) {
   TClassRegistry registry;
-  registry.RegisterClass<TBTForgetful>("TBTForgetful");
+  registry.RegisterClass<T>(name);
+  ::testing::ScopedFakeTestPartResultReporter reporter(
+      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+  ExpectDamagedRecordsStayWithinThePins(name, registry);
+}
+
+TEST(EveryClassSuites, FailAClassThatKeepsADamagedPinCount) {
   ::testing::TestPartResultArray failures;
-  {
-    ::testing::ScopedFakeTestPartResultReporter reporter(
-        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-    ExpectDamagedRecordsStayWithinThePins("TBTForgetful", registry);
-  }
+  DamagedRecordFailures<TBTForgetful>("TBTForgetful", failures);
   ASSERT_GT(failures.size(), 0);
   for (int i = 0; i < failures.size(); ++i)
     EXPECT_THAT(failures.GetTestPartResult(i).message(), HasSubstr("c.OutputCount")) << i;
+}
+
+// Takes the tap number it read for the size of a scratch buffer before the number
+// is checked: a damaged record asks for twice the memory a record may take.
+class TBTGreedy : public TBTTestOnly {
+ protected:
+  void ReadFields(TReader& r, std::uint8_t version) override {
+    TBTTestOnly::ReadFields(r, version);
+    const int most = static_cast<int>(2 * kRecordMemoryBytes);
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::clamp(Tap, 0, most)), 1);
+    Label += static_cast<char>(scratch.empty() ? 0 : scratch.back());
+  }
+};
+
+TEST(EveryClassSuites, FailAClassWhoseReaderTrustsASize) {
+  if (!TPeakMemoryScope().Known()) GTEST_SKIP() << "the system keeps no peak of the resident memory";
+  ::testing::TestPartResultArray failures;
+  DamagedRecordFailures<TBTGreedy>("TBTGreedy", failures);
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("bytes for one record"));
+  EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("field 0 (Integer) 2147483647"));
 }
 
 TEST(RecordFields, ShapesFollowTheWriter) {
@@ -113,6 +142,7 @@ TEST(RecordFields, HostileTailsKeepEveryOtherFieldAndCutShort) {
   auto label = read("field 3 (String) 64 KiB");
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->Label.size(), 65536u);
+  EXPECT_THROW(read("field 3 (String) length 2^31-1"), EReadError);
   EXPECT_THROW(read("field 4 (raw block) one bits"), EReadError);
   EXPECT_THROW(read("cut before field 0 (Integer)"), EReadError);
   EXPECT_THROW(read("cut inside the last field"), EReadError);

@@ -164,12 +164,13 @@ int TLedLabel::CellPitch() const {
   return std::max(1, HorzSize) + 3 * t + 2;
 }
 
-TPoint TLedLabel::CellOrigin(int index) const {
+TPoint TLedLabel::CellOrigin(int index) const { return CellOrigin(index, static_cast<int>(LedCells(caption_).size())); }
+
+TPoint TLedLabel::CellOrigin(int index, int count) const {
   const int t = std::max(1, Thickness);
   const int cellHeight = 2 * std::max(1, VertSize) + 3 * t;
-  const int count = static_cast<int>(LedCells(caption_).size());
-  const int left = (width() - count * CellPitch()) / 2;
-  return {left + index * CellPitch(), (height() - cellHeight) / 2};
+  const std::int64_t left = (width() - std::int64_t{count} * CellPitch()) / 2;
+  return {static_cast<int>(left + std::int64_t{index} * CellPitch()), (height() - cellHeight) / 2};
 }
 
 void TLedLabel::Paint(TCanvas& canvas) {
@@ -183,7 +184,17 @@ void TLedLabel::Paint(TCanvas& canvas) {
     canvas.FillRect({b, b, width() - b, height() - b});
   }
   const std::vector<TLedCell> cells = LedCells(caption_);
-  for (std::size_t i = 0; i < cells.size(); ++i) PaintCell(canvas, CellOrigin(static_cast<int>(i)), cells[i]);
+  const int count = static_cast<int>(cells.size());
+  // A text far wider than the label (a damaged record's, say) paints only the
+  // cells that reach into it.
+  const int pitch = CellPitch();
+  const std::int64_t left = CellOrigin(0, count).X;
+  const int first = static_cast<int>(std::clamp<std::int64_t>(-left / pitch - 2, 0, count));
+  for (int i = first; i < count; ++i) {
+    const TPoint at = CellOrigin(i, count);
+    if (at.X > width()) break;
+    PaintCell(canvas, at, cells[static_cast<std::size_t>(i)]);
+  }
   canvas.Pen.Style = psSolid;
 }
 

@@ -63,6 +63,8 @@ class TLedLabel : public QWidget {
   void paintEvent(QPaintEvent*) override;
 
  private:
+  // CellOrigin for a caption of `count` cells.
+  TPoint CellOrigin(int index, int count) const;
   void PaintCell(TCanvas& canvas, TPoint at, const TLedCell& cell);
   std::string caption_;
 };

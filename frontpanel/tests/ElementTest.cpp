@@ -120,6 +120,28 @@ TEST_F(ElementBlock, OldPanelFieldIsThePanelNumberWithoutSize) {
   EXPECT_EQ(e.Width, 185);
 }
 
+// The frame dialog offers border and bevel widths of 0..100: a damaged record's
+// width is held there, so the inside of the element (its size less the frame)
+// stays a number the painting can reckon with.
+TEST_F(ElementBlock, FrameWidthsAreHeldToWhatTheFrameDialogOffers) {
+  const struct {
+    std::int32_t stored;
+    int read;
+  } cases[] = {{0, 0}, {7, 7}, {100, 100}, {101, 100}, {INT32_MAX, 100}, {-1, 0}, {INT32_MIN, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.stored);
+    TBytes b;
+    b.Int(7).Bool(false).Int(2 - 10000).I16(120).I16(40).Str("H").Bool(true);
+    b.Int(k.stored).Int(k.stored).Int(1).Int(2).Int(255).Int(65280).Bool(false).Bool(true);
+    b.Int(65).Bool(false).Bool(true).Bool(false).Int(1);
+    TKeyElement e;
+    ReadBytes(b.s, [&](TStream& s, TReader& r) { e.ReadFromStream(s, r, 42); });
+    EXPECT_EQ(e.BorderWidth, k.read);
+    EXPECT_EQ(e.BevelWidth, k.read);
+    EXPECT_EQ(e.FrameWidth(), 3 * k.read);
+  }
+}
+
 TEST_F(ElementBlock, RoundTripAndDecorationsNeverWritePublished) {
   TKeyElement e;
   Fill(e);

@@ -103,6 +103,32 @@ TEST(IndicatorLight, TheGapRingIsDrawnOnlyWhenItHasAWidth) {
   EXPECT_GT(count(light.OnImage(), 0x00FF00), 0);
 }
 
+// A light larger than a screen keeps no pictures of itself: a paint renders only
+// the part it asks for, pixel for pixel what the whole picture holds there.
+TEST(IndicatorLight, AGiantLightPaintsItsPartsAsTheWholePicture) {
+  TIAgaloLED light;
+  NoNoise(light);
+  light.SetGap(3);
+  light.SetGapColor(0x00FF00);
+  light.SetInnerBorderStyle(iablsUp);
+  light.SetInnerBorderDepth(2);
+  light.SetBounds(0, 0, 2100, 2060);
+  light.SetLedOn(true);
+  const struct {
+    const char* where;
+    QRect part;
+  } cases[] = {{"top left corner", {0, 0, 64, 48}},
+               {"inside the lens", {1000, 1010, 50, 40}},
+               {"bottom right corner", {2030, 2000, 70, 60}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.where);
+    QImage shot(k.part.size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    light.render(&shot, QPoint(), QRegion(k.part));
+    EXPECT_EQ(shot, light.OnImage().copy(k.part));
+  }
+}
+
 TEST(IndicatorLight, TheWindowTakesTheShapeOfTheRotatedOutline) {
   TIAgaloLED light;
   light.SetLedClass(ialcRomb);

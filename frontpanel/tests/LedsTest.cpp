@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <chrono>
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
@@ -11,6 +12,7 @@
 #include "frontpanel/displays/FP_PanelLED.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -193,6 +195,42 @@ TEST_F(Leds, RecordsRoundTripByteForByte) {
   ReadBytes(lampRecord, [&](TStream& s, TReader& r) { lampRead.ReadFromStream(s, r, 44); });
   EXPECT_EQ(ElementRecord(lampRead), lampRecord);
   EXPECT_EQ(lampRead.Light().LedClass(), ialcRomb);
+}
+
+// The lamp's own size fields allow 32767 x 32767, which no screen shows: such a
+// record opens at once, and the lamp paints the part of it its panel shows.
+TEST_F(Leds, AGiantLampOpensAtOnceAndPaintsWhatThePanelShows) {
+  TPLampe sample;
+  const std::string record = ElementRecord(sample);
+  const std::string tail = ElementTail(sample);
+  ASSERT_EQ(tail.substr(0, 4), TBytes().Int(32).Int(32).s);  // width and height
+  const std::string giant =
+      record.substr(0, record.size() - tail.size()) + TBytes().Int(32767).Int(32767).s + tail.substr(4);
+
+  QWidget panel;
+  panel.resize(300, 200);
+  auto* lamp = new TPLampe;
+  lamp->setParent(&panel);
+  lamp->show();
+  lamp->Light().SetNoise([](int) { return 0; });
+  const TPeakMemoryScope memory;
+  const auto start = std::chrono::steady_clock::now();
+  ReadBytes(giant, [&](TStream& s, TReader& r) { lamp->ReadFromStream(s, r, 44); });
+  lamp->SetIstSpannung(lamp->NennSpannung);
+  const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // Bounds that only the whole pictures (gigabytes, minutes) would break.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5);
+  EXPECT_LT(memory.GrowthBytes(), 64 << 20);
+
+  EXPECT_EQ(lamp->Width, 32767);
+  EXPECT_EQ(lamp->Light().width(), 32767 - 2 * lamp->FrameWidth());
+  // The sunken ring's top edge is shaded, and the lens inside it lit red.
+  const int x = lamp->x() + lamp->FrameWidth(), y = lamp->y() + lamp->FrameWidth();
+  EXPECT_EQ(Pixel(shot, x + 50, y), 0x606060);
+  const TColor lens = Pixel(shot, x + 50, y + 50);
+  EXPECT_GT(GetRValue(lens), 0);
+  EXPECT_EQ(GetGValue(lens), 0);
+  EXPECT_EQ(ElementTail(*lamp), giant.substr(record.size() - tail.size()));
 }
 
 TEST_F(Leds, PinCountsReadFromAFileAreForced) {

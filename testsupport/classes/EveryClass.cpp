@@ -1,18 +1,41 @@
 #include "testsupport/classes/EveryClass.h"
 
+#include <QImage>
+#include <QWidget>
 #include <algorithm>
 #include <filesystem>
 
 #include "components/Families.h"
 #include "core/FamilyMember.h"
 #include "core/Registration.h"
+#include "frontpanel/FP_Element.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {
+
+// Checks, when it goes, that what happened while it lived kept within the time
+// and memory one record may take. Time is the real clock's: the suites run the
+// circuit on a virtual one.
+class TRecordLimits {
+ public:
+  ~TRecordLimits() {
+    const double seconds =
+        static_cast<double>(real_.PerformanceCounter() - start_) / static_cast<double>(real_.PerformanceFrequency());
+    EXPECT_LE(seconds, kRecordTimeSeconds) << "seconds for one record";
+    EXPECT_LE(memory_.GrowthBytes(), kRecordMemoryBytes) << "bytes for one record";
+  }
+
+ private:
+  TPeakMemoryScope memory_;
+  TRealClock real_;
+  std::int64_t start_ = real_.PerformanceCounter();
+};
 
 void ExpectWithinThePins(const TIOBauteil& c) {
   EXPECT_EQ(c.Inputs.size(), static_cast<std::size_t>(c.InputCount));
@@ -83,6 +106,19 @@ std::vector<std::string> EveryComponentClass() {
   return names;
 }
 
+std::vector<std::string> EveryPanelElementClass() {
+  InstallComponentFamilies();
+  // The element classes are those the panel's registration adds to an empty
+  // registry; the program's is put back as it was.
+  TClassRegistry& program = ClassRegistry();
+  const TClassRegistry saved = program;
+  program = TClassRegistry();
+  panel::RegisterPanelElementClasses();
+  std::vector<std::string> names = program.RegistrationOrder();
+  program = saved;
+  return names;
+}
+
 std::string ClassTestName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
 
 void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& registry) {
@@ -124,6 +160,7 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
   const auto check = [&](const std::string& what, std::pair<int, int> pins, bool isOwn, auto&& read) {
     const std::size_t index = i++;
     SCOPED_TRACE(name + ", " + what + ", pins " + std::to_string(pins.first) + "/" + std::to_string(pins.second));
+    const TRecordLimits limits;
     std::unique_ptr<TIOBauteil> component = CreateComponent(name, registry);
     try {
       read(*component);
@@ -154,5 +191,72 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
       TSplicedStream stream(heads[set], own, s);
       ReadInto(c, stream);
     });
+  });
+}
+
+namespace {
+
+std::unique_ptr<TFP_Element> CreateElement(const std::string& name) {
+  std::unique_ptr<TObject> made = ClassRegistry().CreateObject(name);
+  auto* element = dynamic_cast<TFP_Element*>(made.get());
+  if (!element) return nullptr;
+  made.release();
+  return std::unique_ptr<TFP_Element>(element);
+}
+
+TBytes ElementRecordOf(TFP_Element& e) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    e.WriteToStream(m, w);
+  }
+  return {m.Memory(), m.Memory() + m.Size()};
+}
+
+}  // namespace
+
+void ExpectDamagedElementRecordsStayWithinLimits(const std::string& name) {
+  panel::RegisterPanelClasses();
+  TTempDir folder;
+  std::unique_ptr<TFP_Element> sample = CreateElement(name);
+  ASSERT_NE(sample, nullptr) << name << " is no panel element";
+  const TBytes own = ElementRecordOf(*sample);
+  const TBytes noHead;
+  // The panel a screen would show: whatever size an element claims, only this
+  // much of it is painted.
+  QWidget panel;
+  panel.resize(400, 300);
+  QImage shot(panel.size(), QImage::Format_RGB32);
+
+  const auto check = [&](const std::string& what, bool isOwn, TStream& stream) {
+    SCOPED_TRACE(name + ", " + what);
+    const TRecordLimits limits;
+    std::unique_ptr<TFP_Element> element = CreateElement(name);
+    element->SetParent(&panel);
+    if (QWidget* widget = panel::WidgetOf(element.get())) widget->show();
+    try {
+      stream.Seek(0, soFromBeginning);
+      TReader r(stream);
+      element->ReadFromStream(stream, r, kRecordVersion);
+    } catch (const EStreamError& e) {
+      if (isOwn) ADD_FAILURE() << "its own record is rejected: " << e.what();
+      return;
+    }
+    panel.render(&shot);
+    {
+      TIniFile ini(folder / "Project_Default.set");
+      element->SaveState(ini, "MainModul");
+      element->LoadState(ini, "MainModul", false);
+    }
+    ElementRecordOf(*element);
+  };
+  {
+    TMemoryStream m;
+    m.Write(own.data(), static_cast<std::int64_t>(own.size()));
+    check("own record", true, m);
+  }
+  ForEachHostileSplice(own, [&](const THostileSplice& s) {
+    TSplicedStream stream(noHead, own, s);
+    check(s.What, false, stream);
   });
 }

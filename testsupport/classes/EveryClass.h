@@ -1,6 +1,7 @@
-// The classes of every component family as the program registers them, and the
-// bodies of the suites each of them runs: its own record read back, damaged
-// records, cycles, run-time states, painting and stop. A test program that links
+// The classes of every component family and of the front panel as the program
+// registers them, and the bodies of the suites each of them runs: its own record
+// read back, damaged records within time and memory limits, cycles, run-time
+// states, painting and stop. A test program that links
 // the suites (korvix_every_class_suites, korvix_every_class_alloc) runs them over
 // every class in the program's registry when its tests are listed, so a class a
 // family or a test registers there needs no test code of its own.
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +39,35 @@ struct TClassRig {
   TIOBauteil* Component = nullptr;
 };
 
+// Installs the families and returns every panel element class the program
+// registers, in registration order, without making any (no application exists
+// while tests are listed).
+std::vector<std::string> EveryPanelElementClass();
+
 // A fresh component reads its own record and writes the same bytes again.
 void ExpectOwnRecordReadsBack(const std::string& name, const TClassRegistry& registry = ClassRegistry());
 // Pin counts 0, 1 and 40 with the class's own fields, and hostile variants of those
 // fields: each record is rejected with a stream error, or gives a component within
 // its pins and ranges that runs ten cycles with input 0 toggling and timer ticks,
 // saves and loads its run-time state, paints and stops. Only the record the class
-// wrote itself must be accepted.
+// wrote itself must be accepted. Each record, read, run and painted, stays within
+// the limits kRecordTimeSeconds and kRecordMemoryBytes.
 void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClassRegistry& registry = ClassRegistry());
+// The same damage to every field of a panel element's record, head included (a
+// size of 2^31-1, a panel number of 2^31-1): each record is rejected with a stream
+// error, or gives an element that paints on a panel, saves and loads its run-time
+// state and writes its record again, within the same limits.
+void ExpectDamagedElementRecordsStayWithinLimits(const std::string& name);
+
+// What reading, running and painting one record may take: far above what a sound
+// record needs, far below the minutes and gigabytes of a reader that trusts a size
+// or a count it read. The sanitizer build runs several times slower, and keeps
+// freed blocks aside before it reuses them, so there the peak counts all a record
+// allocated rather than what it held at once.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kRecordTimeSeconds = 20;
+constexpr std::int64_t kRecordMemoryBytes = std::int64_t{512} << 20;
+#else
+constexpr double kRecordTimeSeconds = 2;
+constexpr std::int64_t kRecordMemoryBytes = std::int64_t{64} << 20;
+#endif

@@ -76,7 +76,8 @@ std::vector<std::pair<std::string, TBytes>> HostileValues(const TFieldShape& sha
   std::vector<std::pair<std::string, TBytes>> out;
   switch (shape.Kind) {
     case TKind::Integer:
-      for (std::int32_t v : {0, -1, INT_MIN, INT_MAX}) out.emplace_back(std::to_string(v), IntegerField(v));
+      // 70000 passes every check for a positive number and lies beyond a 16-bit one.
+      for (std::int32_t v : {0, -1, INT_MIN, INT_MAX, 70000}) out.emplace_back(std::to_string(v), IntegerField(v));
       break;
     case TKind::Boolean: {
       const bool stored = fields[shape.Offset] == vaTrue;
@@ -99,6 +100,8 @@ std::vector<std::pair<std::string, TBytes>> HostileValues(const TFieldShape& sha
           {"non-ASCII", "\xc3\x84\xe2\x82\xac\xc3\xbf\xf0\x9f\x94\x8c"},
           {"separators", "]\r\n[x]=\"%s%n\";\t\\"}};
       for (const auto& [name, v] : values) out.emplace_back(name, Written([&v](TWriter& w) { w.WriteString(v); }));
+      // A long text whose length says 2^31-1 bytes follow, and none do.
+      out.emplace_back("length 2^31-1", TBytes{vaLString, 0xFF, 0xFF, 0xFF, 0x7F});
       break;
     }
     case TKind::Raw:

@@ -44,8 +44,9 @@ struct THostileTail {
   TBytes Bytes;
 };
 // `fields` with one field at a time replaced by extremes of its own shape (Integers
-// 0, -1 and the limits; the other Boolean; Floats NaN, infinite, huge, tiny and
-// negative; Strings empty, long, huge, non-ASCII and full of separators; raw blocks
+// 0, -1, the limits and 70000; the other Boolean; Floats NaN, infinite, huge, tiny
+// and negative; Strings empty, long, huge, non-ASCII, full of separators and one
+// whose length claims 2^31-1 bytes; raw blocks
 // all zero, all one bits and filled with the Integer limits), then cut short before
 // each field and inside the last byte.
 std::vector<THostileTail> HostileTails(const TBytes& fields);
