@@ -305,3 +305,28 @@ TEST_F(DesignSurface, StateSectionsFollowTheNestingOfDesigns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A design's block names a design, whose block names the next: the program never
+// writes that, and each level would cost a widget under all the levels before it.
+TEST_F(DesignSurface, DesignsNestedInDesignBlocksEndTheReadPastThirtyTwoLevels) {
+  for (const auto& [depth, error] :
+       {std::pair{31, "unexpected end of stream"}, std::pair{33, "panel designs nested deeper than 32"},
+        std::pair{100000, "panel designs nested deeper than 32"}}) {
+    SCOPED_TRACE(depth);
+    TBytes b;
+    for (int i = 0; i < depth; ++i) b.Int(1).Str("TDesign").Int(0).Int(0);
+    b.Int(0);
+    TDesign d;
+    try {
+      ReadBytes(b.s, [&](TStream& s, TReader& r) { d.ReadFromStream(s, r, 44); });
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_TRUE(std::string_view(e.what()).ends_with(error)) << e.what();
+    }
+    EXPECT_EQ(d.ElementCount(), 1);
+  }
+}
+
+}  // namespace
