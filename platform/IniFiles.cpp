@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 namespace files::detail {
 namespace {
+// The run-time state of a project of ten thousand components takes a few megabytes.
+constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{256} << 20;
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
@@ -157,14 +160,15 @@ struct IniCache {
     return out;
   }
 
-  // A file that cannot be read gives the defaults, as a missing one does.
+  // A file that cannot be read gives the defaults, as a missing one does; so do a pipe
+  // or a device (which need never end) and a file far larger than any settings.
   void Load() {
     sig = SigOf(path);
     dirty = false;
     std::string bytes;
     if (sig.exists) {
       try {
-        bytes = ReadFileBytes(path);
+        bytes = ReadFileBytes(path, kMaxIniFileBytes);
       } catch (const EFileError&) {
       }
     }
