@@ -67,6 +67,10 @@ class EFileTooLarge : public EFileError {
 void ReadFilePieces(const std::filesystem::path& name, const std::function<bool(std::string_view)>& take);
 // The whole file; EFileTooLarge when it holds more than `maxBytes`.
 std::string ReadFileBytes(const std::filesystem::path& name, std::uint64_t maxBytes);
+// The most a reader takes into memory at once from a file a project or the user names
+// (pictures, settings): more than any such file of the program holds (the picture
+// decoder takes no larger image), far less than would exhaust the machine.
+constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{256} << 20;
 
 // Replace a file as a whole: the bytes go to a temporary file in the same folder, are synced
 // and renamed over the target. Whatever fails, including an exception from `writer`, the

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace files::detail {
 namespace {
-// The run-time state of a project of ten thousand components takes a few megabytes.
-constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{256} << 20;
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
@@ -168,7 +165,7 @@ struct IniCache {
     std::string bytes;
     if (sig.exists) {
       try {
-        bytes = ReadFileBytes(path, kMaxIniFileBytes);
+        bytes = ReadFileBytes(path, kMaxWholeFileBytes);
       } catch (const EFileError&) {
       }
     }
