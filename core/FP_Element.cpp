@@ -1,5 +1,6 @@
 #include "core/FP_Element.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -142,8 +143,9 @@ void TFP_Element::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
 
 void TFP_Element::ReadFrameAndWeb(TReader& r, std::uint8_t version) {
   if (version < 40) return;
-  BorderWidth = r.ReadInteger();
-  BevelWidth = r.ReadInteger();
+  // As far as the frame dialog goes: a wider frame is damage, and every size sum takes it twice.
+  BorderWidth = std::clamp(r.ReadInteger(), 0, panel::kMaxFrameSide);
+  BevelWidth = std::clamp(r.ReadInteger(), 0, panel::kMaxFrameSide);
   BevelInner = r.ReadInteger();
   BevelOuter = r.ReadInteger();
   HintergrundFarbe = static_cast<TColor>(r.ReadInteger());

@@ -377,8 +377,8 @@ void TDesign::WriteElement(TFP_Element* element, TStream& stream, TWriter& write
 void TDesign::ReadElement(TFP_Element* element, TStream& stream, TReader& reader, std::uint8_t version) {
   if (CellIndex(element) < 0) return;
   if (IsSelected(element)) DeselectElement(element);
-  const int left = reader.ReadInteger();
-  const int top = reader.ReadInteger();
+  const int left = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
+  const int top = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
   element->SetBounds(left, top, element->Width, element->Height);
   element->ReadFromStream(stream, reader, version);
   // Copies, undo steps and the clipboard land on the design's panel; a file keeps its own.
