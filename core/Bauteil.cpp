@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/FP_Element.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Segment.h"
@@ -301,8 +302,10 @@ int ReadPinCount(TReader& reader, const char* side) {
 
 void TIOBauteil::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
   TBauteil::ReadFromStream(stream, reader, version);
-  X = reader.ReadInteger();
-  Y = reader.ReadInteger();
+  // The sheet is 20000 units square: clamped fifty sheets off, a damaged place leaves
+  // every sum of the pin layout far from overflow, and places a program wrote keep their bytes.
+  X = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
+  Y = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
   const int inputs = ReadPinCount(reader, "input");
   const int outputs = ReadPinCount(reader, "output");
   SetInputCount(inputs);

@@ -143,11 +143,9 @@ void TFP_Element::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
 
 void TFP_Element::ReadFrameAndWeb(TReader& r, std::uint8_t version) {
   if (version < 40) return;
-  // The frame dialog offers 0..100 for each; a damaged record's width would push
-  // the inside of the element (its size less the frame) past what an int holds.
-  constexpr int kFrameRecordMaxWidth = 100;
-  BorderWidth = std::clamp(r.ReadInteger(), 0, kFrameRecordMaxWidth);
-  BevelWidth = std::clamp(r.ReadInteger(), 0, kFrameRecordMaxWidth);
+  // As far as the frame dialog goes: a wider frame is damage, and every size sum takes it twice.
+  BorderWidth = std::clamp(r.ReadInteger(), 0, panel::kMaxFrameSide);
+  BevelWidth = std::clamp(r.ReadInteger(), 0, panel::kMaxFrameSide);
   BevelInner = r.ReadInteger();
   BevelOuter = r.ReadInteger();
   HintergrundFarbe = static_cast<TColor>(r.ReadInteger());

@@ -42,6 +42,11 @@ inline std::filesystem::path WebDir;
 
 // 0 none, 1 lowered, 2 raised: the bevels of an element's frame.
 enum TBevelKind : int { bvNone = 0, bvLowered = 1, bvRaised = 2 };
+// The widest border and bevel the frame dialog offers.
+constexpr int kMaxFrameSide = 100;
+// A place a record gives an element or a panel area: fifty sheets or screens off is
+// damage, and clamped there every right or bottom edge still fits an int.
+constexpr int kMaxPlace = 1'000'000;
 
 // Concatenation of "<left>,<top>,<right>,<bottom>" and "<x>,<y>".
 std::string RectToCoords(const TRect& r);

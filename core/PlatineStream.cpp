@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/BT_Front.h"
+#include "core/FP_Element.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/PanelServices.h"
@@ -255,7 +256,10 @@ void TPlatine::ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader) {
     // From the copy buffer the area stays on the panel shown.
     if (stream.IsFileStream()) area->FrontplattenNR = panel;
   }
-  area->SetBounds(left, top, width, height);
+  // A damaged block's place and size stay where their edges fit an int.
+  area->SetBounds(std::clamp(left, -panel::kMaxPlace, panel::kMaxPlace),
+                  std::clamp(top, -panel::kMaxPlace, panel::kMaxPlace), std::clamp(width, 0, 32767),
+                  std::clamp(height, 0, 32767));
   if (macro->ParentPanel) macro->ParentPanel->RefreshTransparentElements();
 }
 

@@ -13,6 +13,12 @@ namespace {
 
 QWidget* WidgetOfCell(const ElementCell& cell) { return panel::WidgetOf(cell.Element); }
 
+// The program writes no design into a design's block (a macro's design comes with the
+// macro's record), yet a block may name one, and that one's block the next: each level
+// costs a widget under all the levels before it. Deeper than this is damage.
+constexpr int kMaxDesignBlockDepth = 32;
+thread_local int gDesignBlockDepth = 0;
+
 }  // namespace
 
 TDesign::TDesign(QWidget* parent) : TElementWidget<IPanelDesign>(parent) {
@@ -37,8 +43,10 @@ TFP_Element* TDesign::Element(int index) const {
   return index >= 0 && index < ElementCount() ? cells_[static_cast<std::size_t>(index)]->Element : nullptr;
 }
 
+// From the newest on: reading a file asks for the element it has just added, once for
+// each of thousands of elements.
 int TDesign::CellIndex(const TFP_Element* element) const {
-  for (std::size_t i = 0; i < cells_.size(); ++i)
+  for (std::size_t i = cells_.size(); i-- > 0;)
     if (cells_[i]->Element == element) return static_cast<int>(i);
   return -1;
 }
@@ -369,8 +377,8 @@ void TDesign::WriteElement(TFP_Element* element, TStream& stream, TWriter& write
 void TDesign::ReadElement(TFP_Element* element, TStream& stream, TReader& reader, std::uint8_t version) {
   if (CellIndex(element) < 0) return;
   if (IsSelected(element)) DeselectElement(element);
-  const int left = reader.ReadInteger();
-  const int top = reader.ReadInteger();
+  const int left = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
+  const int top = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
   element->SetBounds(left, top, element->Width, element->Height);
   element->ReadFromStream(stream, reader, version);
   // Copies, undo steps and the clipboard land on the design's panel; a file keeps its own.
@@ -390,6 +398,13 @@ void TDesign::WriteToStream(TStream& stream, TWriter& w) {
 }
 
 void TDesign::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
+  if (gDesignBlockDepth >= kMaxDesignBlockDepth)
+    throw EReadError("Stream read error at position " + std::to_string(r.Position()) +
+                     ": panel designs nested deeper than " + std::to_string(kMaxDesignBlockDepth));
+  struct TLevel {
+    TLevel() { ++gDesignBlockDepth; }
+    ~TLevel() { --gDesignBlockDepth; }
+  } level;
   const std::int32_t n = r.ReadCount();
   for (std::int32_t i = 0; i < n; ++i) {
     const std::string className = r.ReadString();

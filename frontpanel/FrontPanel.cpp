@@ -894,7 +894,9 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
   AllowSave = ini.ReadBool(kSection, "SaveBtn", false);
   AllowHelp = ini.ReadBool(kSection, "HelpBtn", false);
   SmallTitleBar = ini.ReadBool(kSection, "ToolTitel", false);
-  ToolbarMode = ini.ReadInteger(kSection, "ToolbarMode", 1);
+  // A mode or window state the window does not know takes the default.
+  const auto known = [](int value, int otherwise) { return value >= 0 && value <= 2 ? value : otherwise; };
+  ToolbarMode = known(ini.ReadInteger(kSection, "ToolbarMode", 1), 1);
   Resizable = ini.ReadBool(kSection, "Skalierbar", false);
   Remember = ini.ReadBool(kSection, "AutoSave", false);
   HelpFile = ini.ReadString(kSection, "HelpFile", "");
@@ -917,7 +919,7 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
       WindowWidth = static_cast<std::int16_t>(r.Width());
       WindowHeight = static_cast<std::int16_t>(r.Height());
     }
-    WindowState = ini.ReadInteger(kSection, "Window state", 0);
+    WindowState = known(ini.ReadInteger(kSection, "Window state", 0), 0);
     ApplyBoundsFromBlock();
   }
   SetRunning(Running);

@@ -663,7 +663,13 @@ bool TFPGraf::LoadGrf(const std::string& fileName) {
   Clear();
   std::string text;
   try {
-    text = files::ReadFileBytes(files::NativePath(fileName));
+    text = files::ReadFileBytes(files::NativePath(fileName), grf::kMaxFileBytes);
+  } catch (const files::EFileTooLarge&) {
+    MessageDlg(fileName + ":\r" +
+                   ByLanguage("Die Datei ist zu groß für eine Aufzeichnung.", "The file is too large for a recording.",
+                              "Le fichier est trop volumineux pour un enregistrement."),
+               mtError, {mbOK});
+    return false;
   } catch (const std::exception& e) {
     MessageDlg(fileName + ":\r" + e.what(), mtError, {mbOK});
     return false;

@@ -17,6 +17,9 @@ namespace grf {
 // A recorder channel holds at most this many samples.
 constexpr std::size_t kMaxSamples = 72000;
 constexpr int kMaxCurves = 4;
+// Four full curves take about 15 MB of text; a file many times that size is no
+// recording, and is not read into memory.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t{256} << 20;
 constexpr int kFileVersion = 40;
 // The sample-rate index of files that have no index line ("100 ms").
 constexpr int kDefaultIndex = 6;

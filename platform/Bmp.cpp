@@ -276,7 +276,7 @@ void TBmpPicture::SetBitCount(int bits, const std::vector<TColor>& palette) {
 void TBmpPicture::LoadFromFile(const std::filesystem::path& path) {
   std::string bytes;
   try {
-    bytes = files::ReadFileBytes(path);
+    bytes = files::ReadFileBytes(path, files::kMaxWholeFileBytes);
   } catch (const std::exception& e) {
     throw EInvalidGraphic("Bilddatei \"" + path.string() + "\" kann nicht gelesen werden: " + e.what());
   }

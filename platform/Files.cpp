@@ -354,6 +354,58 @@ std::string ReadFileBytes(const fs::path& name) {
   return bytes;
 }
 
+namespace {
+
+// Opened without waiting (a pipe would wait for a writer), then refused unless regular;
+// `take` gets the pieces and its size as the file system tells it.
+void ReadRegularFilePieces(const fs::path& p, const std::function<bool(std::string_view)>& take,
+                           const std::function<void(std::uint64_t)>& size = {}) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw EFileError("Cannot open file: " + ErrnoText(errno), p);
+  struct TClose {
+    int fd;
+    ~TClose() { ::close(fd); }
+  } closing{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFileError("Not a regular file", p);
+  if (size) size(static_cast<std::uint64_t>(st.st_size));
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n == 0) return;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EFileError("Cannot read file: " + ErrnoText(errno), p);
+    }
+    if (!take(std::string_view(buf.data(), static_cast<std::size_t>(n)))) return;
+  }
+}
+
+}  // namespace
+
+void ReadFilePieces(const fs::path& name, const std::function<bool(std::string_view)>& take) {
+  ReadRegularFilePieces(ResolvePath(name), take);
+}
+
+std::string ReadFileBytes(const fs::path& name, std::uint64_t maxBytes) {
+  std::string bytes;
+  const fs::path p = ResolvePath(name);
+  const auto tooLarge = [&] { return EFileTooLarge("File larger than " + std::to_string(maxBytes) + " bytes", p); };
+  ReadRegularFilePieces(
+      p,
+      [&](std::string_view piece) {
+        // It may have grown since it was measured.
+        if (piece.size() > maxBytes - bytes.size()) throw tooLarge();
+        bytes.append(piece);
+        return true;
+      },
+      [&](std::uint64_t size) {
+        if (size > maxBytes) throw tooLarge();
+        bytes.reserve(static_cast<std::size_t>(size));
+      });
+  return bytes;
+}
+
 void AtomicWriteFile(const fs::path& name, std::string_view bytes) {
   SaveVia(name, [bytes](std::ostream& os) { os.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
 }

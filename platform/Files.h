@@ -2,6 +2,7 @@
 // case-insensitive lookup and saves that never leave half a file behind.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
@@ -53,6 +54,23 @@ bool DeleteFile(const std::filesystem::path& name);        // false when there w
 
 // The whole file as bytes; EFileError when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& name);
+
+// A file a reader refuses for its size alone, so that the caller can say so in its own words.
+class EFileTooLarge : public EFileError {
+ public:
+  using EFileError::EFileError;
+};
+// Readers of files a project names take only regular files: a pipe, a device or a
+// folder throws EFileError as an unreadable file does, since none of them need ever
+// end (and opening a pipe would wait for a writer).
+// The file piece by piece (at most 64 KiB each) until it ends or `take` returns false.
+void ReadFilePieces(const std::filesystem::path& name, const std::function<bool(std::string_view)>& take);
+// The whole file; EFileTooLarge when it holds more than `maxBytes`.
+std::string ReadFileBytes(const std::filesystem::path& name, std::uint64_t maxBytes);
+// The most a reader takes into memory at once from a file a project or the user names
+// (pictures, settings): more than any such file of the program holds (the picture
+// decoder takes no larger image), far less than would exhaust the machine.
+constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{256} << 20;
 
 // Replace a file as a whole: the bytes go to a temporary file in the same folder, are synced
 // and renamed over the target. Whatever fails, including an exception from `writer`, the

@@ -851,7 +851,7 @@ const QImage& BitmapImage(const TBitmap& bitmap) { return bitmap.d_->image; }
 void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   QImage loaded;
   try {
-    const std::string bytes = files::ReadFileBytes(path);
+    const std::string bytes = files::ReadFileBytes(path, files::kMaxWholeFileBytes);
     if (jpeg::LooksLikeJpeg(bytes))
       loaded = jpeg::Decode(bytes);
     else

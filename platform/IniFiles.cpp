@@ -157,14 +157,15 @@ struct IniCache {
     return out;
   }
 
-  // A file that cannot be read gives the defaults, as a missing one does.
+  // A file that cannot be read gives the defaults, as a missing one does; so do a pipe
+  // or a device (which need never end) and a file far larger than any settings.
   void Load() {
     sig = SigOf(path);
     dirty = false;
     std::string bytes;
     if (sig.exists) {
       try {
-        bytes = ReadFileBytes(path);
+        bytes = ReadFileBytes(path, kMaxWholeFileBytes);
       } catch (const EFileError&) {
       }
     }

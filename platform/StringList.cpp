@@ -222,7 +222,7 @@ void TStringList::SetValue(std::string_view name, std::string_view value) {
 }
 
 void TStringList::LoadFromFile(const std::filesystem::path& fileName) {
-  std::string bytes = files::ReadFileBytes(fileName);
+  std::string bytes = files::ReadFileBytes(fileName, files::kMaxWholeFileBytes);
   std::string_view text(bytes);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   SetText(text);

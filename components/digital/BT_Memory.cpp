@@ -28,37 +28,66 @@ int HexDigit(char c) {
 
 const TDigitalMember& MemoryMember(MemoryKind kind) { return kMemoryMembers[static_cast<int>(kind)]; }
 
-int ParseDataFile(std::string_view text, std::uint8_t* image, int size) {
-  std::fill(image, image + size, std::uint8_t{0});
-  int taken = 0;
-  std::size_t lineStart = 0;
-  while (taken < size && lineStart < text.size()) {
-    std::size_t lineEnd = text.find('\n', lineStart);
-    if (lineEnd == std::string_view::npos) lineEnd = text.size();
-    // A pair never spans two lines.
-    for (std::size_t i = lineStart; i + 1 < lineEnd && taken < size;) {
-      const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-      if (hi >= 0 && lo >= 0) {
-        image[taken++] = static_cast<std::uint8_t>(hi * 16 + lo);
-        i += 2;
+namespace {
+
+// Takes pairs of hexadecimal digits within a line into the image, one character at a
+// time, so that a file can come in pieces of any size.
+class TDataFileScan {
+ public:
+  TDataFileScan(std::uint8_t* image, int size) : image_(image), size_(size) {
+    std::fill(image, image + size, std::uint8_t{0});
+  }
+  void Feed(std::string_view text) {
+    for (const char c : text) {
+      if (Full()) return;
+      // A pair never spans two lines.
+      if (c == '\n') {
+        pending_ = -1;
+        continue;
+      }
+      const int digit = HexDigit(c);
+      if (pending_ >= 0 && digit >= 0) {
+        image_[taken_++] = static_cast<std::uint8_t>(pending_ * 16 + digit);
+        pending_ = -1;
       } else {
-        ++i;
+        pending_ = digit;
       }
     }
-    lineStart = lineEnd + 1;
   }
-  return taken;
+  bool Full() const { return taken_ >= size_; }
+  int Taken() const { return taken_; }
+
+ private:
+  std::uint8_t* image_;
+  int size_;
+  int taken_ = 0;
+  int pending_ = -1;  // a digit that waits for its partner
+};
+
+}  // namespace
+
+int ParseDataFile(std::string_view text, std::uint8_t* image, int size) {
+  TDataFileScan scan(image, size);
+  scan.Feed(text);
+  return scan.Taken();
 }
 
+// Read no further than the memory needs: the file may be far larger than the memory
+// (or no file at all, but a pipe or a device that never ends).
 int LoadDataFile(std::string_view storedName, std::uint8_t* image, int size) {
-  std::string text;
+  TDataFileScan scan(image, size);
   const std::string path = ResolveDataFile(storedName);
   try {
-    if (!path.empty()) text = files::ReadFileBytes(path);
+    if (!path.empty() && !scan.Full())
+      files::ReadFilePieces(path, [&scan](std::string_view piece) {
+        scan.Feed(piece);
+        return !scan.Full();
+      });
   } catch (const files::EFileError&) {
     // A missing or unreadable file leaves the memory zero, without a message.
+    return ParseDataFile({}, image, size);
   }
-  return ParseDataFile(text, image, size);
+  return scan.Taken();
 }
 
 std::string DataFileText(const std::uint8_t* image, int size) {

@@ -21,8 +21,9 @@ constexpr int kMemoryCapacity = 1 << kMaxAddressBits;
 // hexadecimal digits ("0".."9", "A".."F"; lower case is no digit here) within a line
 // is the next byte, until `size` bytes are taken. Returns the number taken.
 int ParseDataFile(std::string_view text, std::uint8_t* image, int size);
-// The same from the file a component names (through ResolveDataFile); a file that
-// cannot be read reads as empty.
+// The same from the file a component names (through ResolveDataFile), read only as far
+// as `size` bytes need; a file that cannot be read, or a pipe, device or folder, reads
+// as empty.
 int LoadDataFile(std::string_view storedName, std::uint8_t* image, int size);
 // One byte per line as two upper-case hexadecimal digits, lines ending in CR LF.
 std::string DataFileText(const std::uint8_t* image, int size);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "core/Globals.h"
@@ -100,6 +101,26 @@ TEST(ComponentRecord, DamagedCountsAreReadErrors) {
   for (const auto& bytes : cases) {
     auto gate = MakeObject<TTestAnd>();
     EXPECT_THROW(ReadInto(*gate, bytes, 44), EReadError);
+  }
+}
+
+// A place far off the sheet is damage: clamped a million units out, the pins laid out
+// around it stay where their sums fit; places a program wrote keep their bytes.
+TEST(ComponentRecord, PlacesFarOffTheSheetAreClamped) {
+  const struct {
+    std::int32_t stored, read;
+  } cases[] = {{-40, -40}, {19980, 19980}, {1'000'000, 1'000'000}, {INT32_MAX, 1'000'000}, {INT32_MIN, -1'000'000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    auto gate = MakeObject<TTestAnd>();
+    gate->X = c.stored;
+    gate->Y = c.stored;
+    auto copy = MakeObject<TTestAnd>();
+    ReadInto(*copy, Bytes(*gate), 44);
+    EXPECT_EQ(copy->X, c.read);
+    EXPECT_EQ(copy->Y, c.read);
+    EXPECT_EQ(copy->Inputs[0]->X, copy->Body.Left - 40);
+    EXPECT_GT(copy->Body.Bottom, copy->Body.Top);
   }
 }
 

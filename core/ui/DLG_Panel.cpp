@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/FP_Element.h"
 #include "core/Globals.h"
 #include "core/ui/DLG_Colors.h"
 #include "platform/Dialogs.h"
@@ -82,14 +83,14 @@ TPanelDlg::TPanelDlg(QWidget* parent) : TForm(parent) {
   GroupBox1 = new QGroupBox(Q("Rand"), this);
   Label3 = new QLabel(Q("Randbreite:"), GroupBox1);
   se_Border = new QSpinBox(GroupBox1);
-  se_Border->setRange(0, 100);
+  se_Border->setRange(0, panel::kMaxFrameSide);
   Label1 = new QLabel(Q("Äusserer Rand:"), GroupBox1);
   cb_Outer = new QComboBox(GroupBox1);
   Label2 = new QLabel(Q("Innerer Rand:"), GroupBox1);
   cb_Inner = new QComboBox(GroupBox1);
   Label4 = new QLabel(Q("Höhe/Tiefe:"), GroupBox1);
   se_Bevel = new QSpinBox(GroupBox1);
-  se_Bevel->setRange(0, 100);
+  se_Bevel->setRange(0, panel::kMaxFrameSide);
   auto* g1 = new QGridLayout(GroupBox1);
   g1->addWidget(Label3, 0, 0);
   g1->addWidget(se_Border, 0, 1);

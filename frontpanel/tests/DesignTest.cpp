@@ -305,3 +305,58 @@ TEST_F(DesignSurface, StateSectionsFollowTheNestingOfDesigns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A design's block names a design, whose block names the next: the program never
+// writes that, and each level would cost a widget under all the levels before it.
+TEST_F(DesignSurface, DesignsNestedInDesignBlocksEndTheReadPastThirtyTwoLevels) {
+  for (const auto& [depth, error] :
+       {std::pair{31, "unexpected end of stream"}, std::pair{33, "panel designs nested deeper than 32"},
+        std::pair{100000, "panel designs nested deeper than 32"}}) {
+    SCOPED_TRACE(depth);
+    TBytes b;
+    for (int i = 0; i < depth; ++i) b.Int(1).Str("TDesign").Int(0).Int(0);
+    b.Int(0);
+    TDesign d;
+    try {
+      ReadBytes(b.s, [&](TStream& s, TReader& r) { d.ReadFromStream(s, r, 44); });
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_TRUE(std::string_view(e.what()).ends_with(error)) << e.what();
+    }
+    EXPECT_EQ(d.ElementCount(), 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An element's place in a damaged block lies a million pixels off at most, so its
+// right and bottom edges still fit; a place the program wrote reads as it stood.
+TEST_F(DesignSurface, ElementPlacesFarOffAreClampedWhenRead) {
+  TDesign source;
+  TFP_Element* frame = source.AddElement("TRahmen");
+  frame->SetBounds(5, 6, 40, 30);
+  const std::string element = Written([&](TStream& s, TWriter& w) { source.WriteElement(frame, s, w); });
+  ASSERT_EQ(element.substr(0, 4), std::string("\x02\x05\x02\x06", 4)) << "left, then top";
+  const std::string tail = element.substr(4);
+  for (const auto& [stored, read] :
+       {std::pair{-300, -300}, std::pair{INT32_MAX, 1'000'000}, std::pair{INT32_MIN, -1'000'000}}) {
+    SCOPED_TRACE(stored);
+    TBytes b;
+    b.Int(1).Str("TRahmen").Int(stored).Int(stored).Raw(tail);
+    TDesign d;
+    try {
+      ReadBytes(b.s, [&](TStream& s, TReader& r) { d.ReadFromStream(s, r, 44); });
+    } catch (const EReadError&) {
+      // The block ends after the element: its own fields are not what this is about.
+    }
+    ASSERT_EQ(d.ElementCount(), 1);
+    EXPECT_EQ(d.Element(0)->Left, read);
+    EXPECT_EQ(d.Element(0)->Top, read);
+  }
+}
+
+}  // namespace

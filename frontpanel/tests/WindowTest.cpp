@@ -20,6 +20,7 @@
 #include "platform/IniFiles.h"
 #include "testsupport/frontpanel/StateElement.h"
 #include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
@@ -367,6 +368,78 @@ TEST_F(SettingsFiles, RunTimeStateKeepsTheComponentsSectionsAndTheBoundsRule) {
   fresh.LoadDefaultSettings((dir / "neu.prj").string());
   EXPECT_TRUE(fresh.AllowPrint);
   EXPECT_TRUE(fresh.Remember);
+}
+
+// A settings file saved with an element of every kind, each whole number in it set
+// in turn to the extremes a damaged file may hold, then cut short: every load ends
+// with the window's options in their ranges and the window on the screen.
+TEST_F(SettingsFiles, EveryNumberOfASavedFileAtItsExtremes) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  TFrontplatte w;
+  w.Root().Designation = "FP";
+  int n = 0;
+  for (const char* kind :
+       {"TSkale",         "TBeschriftung", "TRahmen",     "TLogo",       "TFlaeche",         "TPLED",
+        "TDuoLED",        "TRGBLED",       "TPLampe",     "TLEDBAR",     "TLeuchtbalken",    "TNumDisplay",
+        "TLEDDisplay",    "TTDisplay",     "T7Segment",   "THexDisplay", "TCounter",         "TTabelle",
+        "TProjektor",     "TMediPlayer",   "TSchalter",   "TSlider",     "TDSlider",         "TPoti",
+        "TDPoti",         "TMeter",        "TStopUhr",    "TSchaltUhr",  "TWochenSchaltuhr", "TTagesSchaltuhr",
+        "TFPJoystick",    "TFPRaendel",    "THexInput",   "TNumEingabe", "TAuswahlliste",    "TSetliste",
+        "TASCII_Display", "TTastatur",     "TFP_Str_Edit"}) {
+    TFP_Element* e = w.AddElement(w.Root(), kind);
+    ASSERT_NE(e, nullptr) << kind;
+    e->Designation = "E" + std::to_string(++n);
+  }
+  globals::ProjectFileName = (dir / "anlage.prj").string();
+  w.AllowSave = true;
+  w.SetRunning(true);
+  const std::string file = (dir / "alle.EST").string();
+  {
+    TRecordingDialogs dialogs;
+    dialogs.AnswerValue(file);
+    w.SaveBtnClick();
+  }
+  const std::string saved = FileBytes(file);
+  // Where each line starts, and the file's end.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < saved.size(); at = saved.find('\n', at) + 1) {
+    starts.push_back(at);
+    if (saved.find('\n', at) == std::string::npos) break;
+  }
+  std::vector<std::pair<std::string, std::string>> variants;
+  int numbers = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t start = starts[i];
+    const std::size_t end = std::min(saved.find_first_of("\r\n", start), saved.size());
+    const std::size_t eq = saved.find('=', start);
+    if (i % 5 == 0) {
+      variants.push_back({"cut before line " + std::to_string(i + 1), saved.substr(0, start)});
+      variants.push_back({"cut inside line " + std::to_string(i + 1), saved.substr(0, (start + end) / 2)});
+    }
+    if (eq >= end) continue;
+    const std::string value = saved.substr(eq + 1, end - eq - 1);
+    if (value.empty() || value.find_first_not_of("-0123456789") != std::string::npos) continue;
+    ++numbers;
+    for (const char* v : {"0", "-1", "70000", "2147483647", "-2147483648", "99999999999999999999"})
+      variants.push_back({saved.substr(start, eq - start) + "=" + v, saved.substr(0, eq + 1) + v + saved.substr(end)});
+  }
+  ASSERT_GT(numbers, 30) << "the window's numbers and the elements' states";
+  ResetPeakMemory();
+  const std::size_t memoryBefore = PeakMemoryBytes();
+  for (const auto& [what, text] : variants) {
+    SCOPED_TRACE(what);
+    WriteBytes(file, text);
+    TRecordingDialogs dialogs;
+    dialogs.Answer(mrYes);  // load what fits when asked
+    w.LoadSettingsFile(file);
+    EXPECT_LE(dialogs.Requests.size(), 2u);
+    EXPECT_GE(w.ToolbarMode, 0);
+    EXPECT_LE(w.ToolbarMode, 2);
+    EXPECT_GE(w.WindowState, 0);
+    EXPECT_LE(w.WindowState, 2);
+    EXPECT_TRUE(area.contains(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight)));
+  }
+  EXPECT_LT(PeakMemoryBytes(), memoryBefore + (std::size_t{256} << 20));
 }
 
 // Whatever bounds a file holds, the window ends inside the screen's free area and

@@ -6,9 +6,13 @@
 
 #include "RecorderFixture.h"
 #include "TestPaths.h"
+#include "core/Globals.h"
 #include "instruments/GrfFile.h"
 #include "platform/Numeric.h"
+#include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/ProcessLocale.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -236,6 +240,69 @@ TEST_F(GrfFile, DamagedFilesEndTheLoadWithAMessage) {
     EXPECT_EQ(element->Channel(0).size(), d.samples);
     for (int c = 0; c < 4; ++c) EXPECT_LE(element->Channel(c).size(), grf::kMaxSamples);
   }
+}
+
+// Every whole number of a recording at the extremes a damaged file may hold: the
+// load keeps within what a recorder holds, and at most one message tells of it.
+TEST_F(GrfFile, EveryNumberOfARecordingAtItsExtremes) {
+  const std::vector<std::string> lines = SplitLines(FileText(KORVIX_TEST_DATA_DIR "/three-samples.GRF"));
+  const std::string marker = "#FileVersion";
+  ResetPeakMemory();
+  const std::size_t before = PeakMemoryBytes();
+  int numbers = 0;
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    const std::string& line = lines[at];
+    const bool version = line.rfind(marker, 0) == 0;
+    if (!version && (line.empty() || line.find_first_not_of("0123456789") != std::string::npos)) continue;
+    ++numbers;
+    for (const char* value : {"0", "-1", "70000", "2147483647", "-2147483648", "99999999999999999999"}) {
+      SCOPED_TRACE("line " + std::to_string(at + 1) + " = " + value);
+      std::vector<std::string> v = lines;
+      v[at] = version ? marker + value : value;
+      WriteText(temp / "extreme.GRF", Lines(v));
+      dialogs.Requests.clear();
+      element->LoadGrf((temp / "extreme.GRF").string());
+      EXPECT_LE(dialogs.Requests.size(), 1u);
+      for (int c = 0; c < 4; ++c) EXPECT_LE(element->Channel(c).size(), grf::kMaxSamples);
+      EXPECT_LT(element->Bar->TB_Combo->currentIndex(), element->Bar->TB_Combo->count());
+    }
+  }
+  EXPECT_GE(numbers, 10) << "index, version, time mode, the counts and the colours";
+  EXPECT_LT(PeakMemoryBytes(), before + (std::size_t{256} << 20));
+}
+
+// A file far larger than any recording, or one that never ends, is not read into
+// memory: one message in the user's language, nothing loaded.
+TEST_F(GrfFile, AHugeFileOrAPipeIsRefusedWithAMessage) {
+  const auto huge = temp / "huge.GRF";
+  WriteText(huge, FileText(KORVIX_TEST_DATA_DIR "/three-samples.GRF"));
+  std::filesystem::resize_file(huge, grf::kMaxFileBytes + 1);
+  const auto pipe = temp / "pipe.GRF";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    std::filesystem::path file;
+    int language;
+    const char* says;  // empty: any message
+  } cases[] = {
+      {huge, 0, "Die Datei ist zu groß für eine Aufzeichnung."},
+      {huge, 1, "The file is too large for a recording."},
+      {huge, 2, "Le fichier est trop volumineux pour un enregistrement."},
+      {pipe, 0, ""},
+  };
+  ResetPeakMemory();
+  const std::size_t before = PeakMemoryBytes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.filename().string() + " " + std::to_string(c.language));
+    globals::LanguageIndex = c.language;
+    element->AddSample(0, 0, 1);
+    dialogs.Requests.clear();
+    EXPECT_FALSE(element->LoadGrf(c.file.string()));
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Last().Text.rfind(c.file.string() + ":\r" + c.says, 0), 0u) << dialogs.Last().Text;
+    EXPECT_TRUE(element->Channel(0).empty());
+  }
+  globals::LanguageIndex = 0;
+  EXPECT_LT(PeakMemoryBytes(), before + (std::size_t{64} << 20));
 }
 
 TEST_F(GrfFile, AFileThatCannotBeReadOrWrittenGivesAMessage) {

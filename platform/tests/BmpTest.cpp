@@ -5,11 +5,17 @@
 
 #include <QImage>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "platform/Bmp.h"
+#include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -158,6 +164,25 @@ TEST(Bmp, DamagedFilesRaiseTheReadError) {
   }
   TBmpPicture bitmap;
   EXPECT_THROW(bitmap.LoadFromBmp(file.substr(0, 80)), EInvalidGraphic);
+}
+
+// A picture a project names may be a pipe (which would wait for a writer), a device
+// that never ends or a file larger than any picture the decoder takes: each is an
+// unreadable picture at once, for both readers.
+TEST(Bmp, PicturesThatAreNoFilesOrTooLargeAreUnreadable) {
+  TTempDir dir;
+  const std::filesystem::path pipe = dir / "bild.bmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::filesystem::path huge = dir / "riesig.bmp";
+  files::AtomicWriteFile(huge, bmp::Encode(Pattern(9, 4, kPalette), 4, kPalette));
+  std::filesystem::resize_file(huge, files::kMaxWholeFileBytes + 1);
+  for (const std::filesystem::path& file : {pipe, huge, std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(file.string());
+    TBmpPicture picture;
+    EXPECT_THROW(picture.LoadFromFile(file), EInvalidGraphic);
+    TBitmap bitmap;
+    EXPECT_THROW(bitmap.LoadFromFile(file), EInvalidGraphic);
+  }
 }
 
 TEST(Bmp, AnEmptyBitmapWritesOneWhitePixel) {

@@ -112,3 +112,52 @@ TEST_F(AtomicWriteTest, MissingFolderRaisesAnErrorNamingThePath) {
   }
   EXPECT_THROW(files::ReadFileBytes(dir_ / "none.txt"), files::EFileError);
 }
+
+namespace {
+
+// Readers of files a project names: only regular files, read in pieces or up to a bound.
+TEST_F(FileTest, BoundedReadsTakeRegularFilesOnly) {
+  const std::string piece(64 * 1024, 'p');
+  files::AtomicWriteFile(dir_ / "drei.txt", piece + piece + "end");
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "Ordner");
+  const std::uint64_t size = 2 * piece.size() + 3;
+  const struct {
+    const char* name;
+    fs::path file;
+    std::uint64_t max;
+    const char* error;  // nullptr: the file's bytes
+  } cases[] = {
+      {"exactly the bound", dir_ / "DREI.TXT", size, nullptr},
+      {"one byte over", dir_ / "drei.txt", size - 1, "too large"},
+      {"a pipe, without waiting for a writer", dir_ / "pipe", size, "unreadable"},
+      {"a folder", dir_ / "Ordner", size, "unreadable"},
+      {"missing", dir_ / "fehlt.txt", size, "unreadable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      EXPECT_EQ(files::ReadFileBytes(c.file, c.max).size(), size);
+      EXPECT_EQ(c.error, nullptr);
+    } catch (const files::EFileTooLarge&) {
+      EXPECT_STREQ(c.error, "too large");
+    } catch (const files::EFileError& e) {
+      EXPECT_STREQ(c.error, "unreadable") << e.what();
+    }
+  }
+  // The pieces stop where the reader has enough.
+  std::vector<std::size_t> pieces;
+  files::ReadFilePieces(dir_ / "drei.txt", [&](std::string_view p) {
+    pieces.push_back(p.size());
+    return pieces.size() < 2;
+  });
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{piece.size(), piece.size()}));
+  pieces.clear();
+  files::ReadFilePieces(dir_ / "drei.txt", [&](std::string_view p) {
+    pieces.push_back(p.size());
+    return true;
+  });
+  EXPECT_EQ(pieces, (std::vector<std::size_t>{piece.size(), piece.size(), 3}));
+}
+
+}  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "FileTestSupport.h"
+#include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/StringList.h"
 
@@ -146,6 +149,22 @@ TEST_F(IniFileTest, MissingFileGivesDefaultsAndIsNotCreatedByReading) {
     EXPECT_EQ(list.Count(), 0);
   }
   EXPECT_FALSE(fs::exists(file));
+}
+
+// A settings name a project or a folder gives may be a pipe, which would wait for a
+// writer for ever, or a file far larger than any settings: both read as missing.
+TEST_F(IniFileTest, APipeOrAHugeFileGivesDefaultsAtOnce) {
+  const fs::path pipe = dir_ / "Anlage_Default.set";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path huge = dir_ / "Riesig.EST";
+  files::AtomicWriteFile(huge, "[Korvix]\r\nProject=RIESIG\r\n");
+  fs::resize_file(huge, std::uintmax_t{1} << 30);
+  for (const fs::path& file : {pipe, huge}) {
+    SCOPED_TRACE(file.filename().string());
+    TIniFile ini(file);
+    EXPECT_EQ(ini.ReadString("Korvix", "Project", "ERROR"), "ERROR");
+    EXPECT_FALSE(ini.SectionExists("Korvix"));
+  }
 }
 
 TEST_F(IniFileTest, ChangedFileIsReadAgainWhenNobodyHoldsChanges) {

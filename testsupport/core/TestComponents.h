@@ -82,11 +82,14 @@ class TTestAnd : public TGrundBT {
     Prefix = "AND";
   }
   std::string GetTypeName() const override { return "AND"; }
+  // A damaged record may give it any number of pins.
   void NameInputs() override {
-    Inputs[0]->Name = "/R";
-    Inputs[1]->Name = "|C";
+    const char* const names[] = {"/R", "|C"};
+    for (std::size_t i = 0; i < Inputs.size() && i < 2; ++i) Inputs[i]->Name = names[i];
   }
-  void NameOutputs() override { Outputs[0]->Name = "Q"; }
+  void NameOutputs() override {
+    if (!Outputs.empty()) Outputs[0]->Name = "Q";
+  }
   void Calculate() override { SetOutputBit(0, GetInputBit(0) && GetInputBit(1)); }
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -65,3 +66,17 @@ class TPeakMemoryScope {
   std::int64_t startKb_ = -1;
   bool known_ = false;
 };
+
+// The same mark for a stretch of reads, without a scope: reset it before them,
+// read it after (0 when the system does not say).
+inline void ResetPeakMemory() {
+  const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t written = ::write(fd, "5", 1);
+  ::close(fd);
+}
+
+inline std::size_t PeakMemoryBytes() {
+  const std::int64_t peak = ReadResidentMemory().PeakKb;
+  return peak > 0 ? static_cast<std::size_t>(peak) * 1024 : 0;
+}

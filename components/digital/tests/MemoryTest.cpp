@@ -18,6 +18,8 @@
 #include <numeric>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "DigitalFixtures.h"
 #include "TestPaths.h"
 #include "components/digital/BT_Memory.h"
@@ -26,8 +28,9 @@
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
-#include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -245,6 +248,49 @@ TEST_F(MemoryFiles, TheDataFolderOfTheProgramWinsOverTheStoredPath) {
   std::filesystem::remove_all(data);
   EXPECT_EQ(LoadDataFile((dir_ / "rom.txt").string(), image.data(), 256), 1);
   EXPECT_EQ(image[0], 0x11);
+}
+
+// A data file is read only as far as the memory needs, so neither a file far larger
+// than the memory nor one that never ends (a pipe, a device) holds up the start.
+TEST_F(MemoryFiles, HostileDataFilesReadOnlyWhatTheMemoryNeeds) {
+  const std::string onePiece(64 * 1024 - 1, 'x');
+  std::string filled;
+  for (int i = 0; i < kMemoryCapacity; ++i) filled += "A5\n";
+  // Eight GiB, nearly all of it a hole behind a full memory's worth of pairs.
+  const std::filesystem::path huge = dir_ / "huge.txt";
+  Write("huge.txt", filled);
+  std::filesystem::resize_file(huge, std::uintmax_t{8} << 30);
+  const std::filesystem::path pipe = dir_ / "pipe.txt";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir_ / "folder.txt");
+  const struct {
+    const char* name;
+    std::string file;
+    int taken;
+    int first, last;  // the first byte and the last one taken
+  } cases[] = {
+      {"eight GiB", huge.string(), kMemoryCapacity, 0xA5, 0xA5},
+      {"a pipe", pipe.string(), 0, 0, 0},
+      {"a folder", (dir_ / "folder.txt").string(), 0, 0, 0},
+      {"a pair across the pieces it is read in", Write("across.txt", onePiece + "C3"), 1, 0xC3, 0xC3},
+      {"a line break after the last digit of a piece", Write("lone.txt", onePiece + "1\nBC"), 1, 0xBC, 0xBC},
+      {"cut after the first digit of a pair", Write("cut.txt", "12 3"), 1, 0x12, 0x12},
+  };
+  ResetPeakMemory();
+  const std::size_t before = PeakMemoryBytes();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBytes image(kMemoryCapacity, 0x55);
+    EXPECT_EQ(LoadDataFile(c.file, image.data(), kMemoryCapacity), c.taken);
+    EXPECT_EQ(image[0], c.first);
+    if (c.taken > 0) {
+      EXPECT_EQ(image[static_cast<std::size_t>(c.taken - 1)], c.last);
+    }
+    if (c.taken < kMemoryCapacity) {
+      EXPECT_EQ(image[static_cast<std::size_t>(c.taken)], 0) << "the rest is cleared";
+    }
+  }
+  EXPECT_LT(PeakMemoryBytes(), before + (std::size_t{256} << 20));
 }
 
 // ---- records ----
