@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
 std::int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -22,8 +24,11 @@ std::atomic<IClock*> current{nullptr};
 
 }  // namespace
 
+// The real clock's, until another is installed.
+std::atomic<std::int64_t> clock_internal::frequency{kNanosecondsPerSecond};
+
 std::int64_t TRealClock::PerformanceCounter() const { return SteadyNs(); }
-std::int64_t TRealClock::PerformanceFrequency() const { return 1'000'000'000; }
+std::int64_t TRealClock::PerformanceFrequency() const { return kNanosecondsPerSecond; }
 std::uint32_t TRealClock::TickCount() const { return static_cast<std::uint32_t>(SteadyNs() / 1'000'000); }
 std::uint64_t TRealClock::TimerTicks() const {
   return static_cast<std::uint64_t>(SteadyNs() / (std::int64_t{TimerTickMs} * 1'000'000));
@@ -62,6 +67,7 @@ IClock& Clock() {
 }
 
 IClock* SetClock(IClock* clock) {
+  clock_internal::frequency.store((clock ? *clock : RealClock()).PerformanceFrequency(), std::memory_order_relaxed);
   IClock* previous = current.exchange(clock, std::memory_order_acq_rel);
   return previous ? previous : &RealClock();
 }
@@ -72,7 +78,6 @@ TVirtualClockScope::TVirtualClockScope(std::int64_t nsPerCycle, TVirtualClockSta
 TVirtualClockScope::~TVirtualClockScope() { SetClock(previous_); }
 
 std::int64_t QueryPerformanceCounter() { return Clock().PerformanceCounter(); }
-std::int64_t QueryPerformanceFrequency() { return Clock().PerformanceFrequency(); }
 std::uint32_t GetTickCount() { return Clock().TickCount(); }
 void Sleep(std::uint32_t ms) { Clock().Sleep(ms); }
 
