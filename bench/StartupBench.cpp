@@ -9,6 +9,7 @@
 // (offscreen by default; under xvfb-run with DISPLAY set).
 //
 // Usage: bench_StartupBench [--launches=N] [--program=<path of korvix40>]
+//        bench_StartupBench --write-large=<file>   (only writes the large project, for profiling)
 #include <QApplication>
 
 #include <algorithm>
@@ -170,10 +171,12 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   int launches = 7;
+  fs::path writeLarge;
   fs::path program = KORVIX_PROGRAM_FILE;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--launches=", 11) == 0) launches = std::max(1, std::atoi(argv[i] + 11));
     else if (std::strncmp(argv[i], "--program=", 10) == 0) program = argv[i] + 10;
+    else if (std::strncmp(argv[i], "--write-large=", 14) == 0) writeLarge = argv[i] + 14;
   }
   if (!fs::exists(program)) {
     std::printf("no program at %s (build the target korvix40)\n", program.c_str());
@@ -190,6 +193,13 @@ int main(int argc, char** argv) {
   if (large.empty()) {
     std::printf("the large project could not be written\n");
     return 1;
+  }
+  if (!writeLarge.empty()) {
+    std::error_code ec;
+    fs::copy_file(large, writeLarge, fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(ScratchFolder(), ec);
+    std::printf("%s: %zu components%s\n", writeLarge.c_str(), components, ec ? " (not written)" : "");
+    return ec ? 1 : 0;
   }
   std::printf("platform: %s\n",
               qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "X server" : qgetenv("QT_QPA_PLATFORM").constData());
