@@ -19,10 +19,11 @@ TRealClock& RealClock() {
   return clock;
 }
 
-// Driver threads read the clock too; installing happens only in tests, between runs.
-std::atomic<IClock*> current{nullptr};
-
 }  // namespace
+
+// Driver threads read the clock too; installing happens only in tests, between runs.
+std::atomic<IClock*> clock_internal::installed{nullptr};
+std::int64_t clock_internal::RealCounter() { return SteadyNs(); }
 
 // The real clock's, until another is installed.
 std::atomic<std::int64_t> clock_internal::frequency{kNanosecondsPerSecond};
@@ -62,13 +63,13 @@ void TVirtualClock::Advance(std::int64_t ns) { elapsedNs_ += ns; }
 void TVirtualClock::Spin() { elapsedNs_ += 100'000; }
 
 IClock& Clock() {
-  IClock* c = current.load(std::memory_order_acquire);
+  IClock* c = clock_internal::installed.load(std::memory_order_acquire);
   return c ? *c : RealClock();
 }
 
 IClock* SetClock(IClock* clock) {
   clock_internal::frequency.store((clock ? *clock : RealClock()).PerformanceFrequency(), std::memory_order_relaxed);
-  IClock* previous = current.exchange(clock, std::memory_order_acq_rel);
+  IClock* previous = clock_internal::installed.exchange(clock, std::memory_order_acq_rel);
   return previous ? previous : &RealClock();
 }
 
@@ -77,7 +78,6 @@ TVirtualClockScope::TVirtualClockScope(std::int64_t nsPerCycle, TVirtualClockSta
 
 TVirtualClockScope::~TVirtualClockScope() { SetClock(previous_); }
 
-std::int64_t QueryPerformanceCounter() { return Clock().PerformanceCounter(); }
 std::uint32_t GetTickCount() { return Clock().TickCount(); }
 void Sleep(std::uint32_t ms) { Clock().Sleep(ms); }
 

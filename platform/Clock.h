@@ -124,13 +124,19 @@ class TVirtualClockScope {
 };
 
 namespace clock_internal {
+// The installed clock; none for the real one.
+extern std::atomic<IClock*> installed;
 // The installed clock's counts per second, taken when it is installed (a clock's
 // frequency never changes): every timed component reads it in every cycle.
 extern std::atomic<std::int64_t> frequency;
+std::int64_t RealCounter();
 }  // namespace clock_internal
 
-// The names the ported code calls.
-std::int64_t QueryPerformanceCounter();
+// The names the ported code calls; timed components read the first two in every cycle.
+inline std::int64_t QueryPerformanceCounter() {
+  const IClock* c = clock_internal::installed.load(std::memory_order_acquire);
+  return c ? c->PerformanceCounter() : clock_internal::RealCounter();
+}
 inline std::int64_t QueryPerformanceFrequency() {
   return clock_internal::frequency.load(std::memory_order_relaxed);
 }
