@@ -205,13 +205,13 @@ int main(int argc, char** argv) {
               qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "X server" : qgetenv("QT_QPA_PLATFORM").constData());
   TFigure s, l;
   const std::string largeName = std::to_string(components) + " components";
-  const bool ok = Measure("small example", program, small, launches, s) &&
-                  Measure(largeName.c_str(), program, large, launches, l);
+  const bool ok =
+      Measure("small example", program, small, launches, s) && Measure(largeName.c_str(), program, large, launches, l);
   std::error_code ec;
   fs::remove_all(ScratchFolder(), ec);
   if (!ok) return 1;
   std::printf("large / small (medians): %.2f\n", l.Median / s.Median);
-  std::printf("small example: median %.2f of 0.25 s;  %s: median %.2f of 0.7 s\n", s.Median / 0.25,
-              largeName.c_str(), l.Median / 0.7);
+  std::printf("small example: median %.2f of 0.25 s;  %s: median %.2f of 0.7 s\n", s.Median / 0.25, largeName.c_str(),
+              l.Median / 0.7);
   return 0;
 }

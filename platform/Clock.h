@@ -137,9 +137,7 @@ inline std::int64_t QueryPerformanceCounter() {
   const IClock* c = clock_internal::installed.load(std::memory_order_acquire);
   return c ? c->PerformanceCounter() : clock_internal::RealCounter();
 }
-inline std::int64_t QueryPerformanceFrequency() {
-  return clock_internal::frequency.load(std::memory_order_relaxed);
-}
+inline std::int64_t QueryPerformanceFrequency() { return clock_internal::frequency.load(std::memory_order_relaxed); }
 std::uint32_t GetTickCount();
 void Sleep(std::uint32_t ms);
 // The local calendar time of a wall-clock reading (tm_gmtoff: seconds east of UTC).
