@@ -475,16 +475,24 @@ class TIOBauteil : public TBauteil {
       if (!c.From()) return !c.Inverted();
       return level::High(c.From()) != c.Inverted();
     }
-    const TBauteilPin& p = In(i);
-    if (!p.Source) return !p.Inverted;
-    return (p.ReadSource() >= 2.5L) != p.Inverted;
+    return GetInputBitOnPin(i);
   }
-  Extended GetInputValue(int i) const {
+  [[gnu::always_inline]] Extended GetInputValue(int i) const {
     if (FRunCells) {
       const TInputCell& c = InCell(i);
       const Extended v = c.From() ? *c.From() : 0.0L;
       return c.Inverted() ? -v : v;
     }
+    return GetInputValueOnPin(i);
+  }
+  // Out of line, as SetOutputBitOnPin: the run's way above is then small
+  // enough to go into every Calculate.
+  [[gnu::noinline]] bool GetInputBitOnPin(int i) const {
+    const TBauteilPin& p = In(i);
+    if (!p.Source) return !p.Inverted;
+    return (p.ReadSource() >= 2.5L) != p.Inverted;
+  }
+  [[gnu::noinline]] Extended GetInputValueOnPin(int i) const {
     const TBauteilPin& p = In(i);
     Extended v = p.Source ? p.ReadSource() : 0.0L;
     return p.Inverted ? -v : v;
@@ -548,7 +556,7 @@ class TIOBauteil : public TBauteil {
     Extended net = high ? 5.0L : 0.0L;
     for (TBauteilPin* d : p.Drivers) d->Value = net;
   }
-  void SetOutputValue(int i, Extended v) {
+  [[gnu::always_inline]] void SetOutputValue(int i, Extended v) {
     if (FRunCells) {
       const unsigned how = RunOutput(i);
       if (!(how & kRunOutputShared)) {
@@ -556,6 +564,9 @@ class TIOBauteil : public TBauteil {
         return;
       }
     }
+    SetOutputValueOnPin(i, v);
+  }
+  [[gnu::noinline]] void SetOutputValueOnPin(int i, Extended v) {
     TBauteilPin& p = Out(i);
     WriteSum(p, p.Inverted ? -v : v);
   }

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
 std::int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -17,13 +19,17 @@ TRealClock& RealClock() {
   return clock;
 }
 
-// Driver threads read the clock too; installing happens only in tests, between runs.
-std::atomic<IClock*> current{nullptr};
-
 }  // namespace
 
+// Driver threads read the clock too; installing happens only in tests, between runs.
+std::atomic<IClock*> clock_internal::installed{nullptr};
+std::int64_t clock_internal::RealCounter() { return SteadyNs(); }
+
+// The real clock's, until another is installed.
+std::atomic<std::int64_t> clock_internal::frequency{kNanosecondsPerSecond};
+
 std::int64_t TRealClock::PerformanceCounter() const { return SteadyNs(); }
-std::int64_t TRealClock::PerformanceFrequency() const { return 1'000'000'000; }
+std::int64_t TRealClock::PerformanceFrequency() const { return kNanosecondsPerSecond; }
 std::uint32_t TRealClock::TickCount() const { return static_cast<std::uint32_t>(SteadyNs() / 1'000'000); }
 std::uint64_t TRealClock::TimerTicks() const {
   return static_cast<std::uint64_t>(SteadyNs() / (std::int64_t{TimerTickMs} * 1'000'000));
@@ -57,12 +63,13 @@ void TVirtualClock::Advance(std::int64_t ns) { elapsedNs_ += ns; }
 void TVirtualClock::Spin() { elapsedNs_ += 100'000; }
 
 IClock& Clock() {
-  IClock* c = current.load(std::memory_order_acquire);
+  IClock* c = clock_internal::installed.load(std::memory_order_acquire);
   return c ? *c : RealClock();
 }
 
 IClock* SetClock(IClock* clock) {
-  IClock* previous = current.exchange(clock, std::memory_order_acq_rel);
+  clock_internal::frequency.store((clock ? *clock : RealClock()).PerformanceFrequency(), std::memory_order_relaxed);
+  IClock* previous = clock_internal::installed.exchange(clock, std::memory_order_acq_rel);
   return previous ? previous : &RealClock();
 }
 
@@ -71,8 +78,6 @@ TVirtualClockScope::TVirtualClockScope(std::int64_t nsPerCycle, TVirtualClockSta
 
 TVirtualClockScope::~TVirtualClockScope() { SetClock(previous_); }
 
-std::int64_t QueryPerformanceCounter() { return Clock().PerformanceCounter(); }
-std::int64_t QueryPerformanceFrequency() { return Clock().PerformanceFrequency(); }
 std::uint32_t GetTickCount() { return Clock().TickCount(); }
 void Sleep(std::uint32_t ms) { Clock().Sleep(ms); }
 

@@ -3,6 +3,7 @@
 // still within a cycle and moves by a fixed step from one cycle to the next.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
@@ -103,7 +104,8 @@ class TVirtualClock final : public IClock {
 
 // The clock the program reads; the real one unless a test installed another.
 IClock& Clock();
-// Installs a clock (nullptr: the real one) and returns the one it replaces.
+// Installs a clock (nullptr: the real one) and returns the one it replaces. Its
+// frequency is read here, once.
 IClock* SetClock(IClock* clock);
 
 // Installs a virtual clock for the lifetime of the scope (one test).
@@ -121,9 +123,21 @@ class TVirtualClockScope {
   IClock* previous_;
 };
 
-// The names the ported code calls.
-std::int64_t QueryPerformanceCounter();
-std::int64_t QueryPerformanceFrequency();
+namespace clock_internal {
+// The installed clock; none for the real one.
+extern std::atomic<IClock*> installed;
+// The installed clock's counts per second, taken when it is installed (a clock's
+// frequency never changes): every timed component reads it in every cycle.
+extern std::atomic<std::int64_t> frequency;
+std::int64_t RealCounter();
+}  // namespace clock_internal
+
+// The names the ported code calls; timed components read the first two in every cycle.
+inline std::int64_t QueryPerformanceCounter() {
+  const IClock* c = clock_internal::installed.load(std::memory_order_acquire);
+  return c ? c->PerformanceCounter() : clock_internal::RealCounter();
+}
+inline std::int64_t QueryPerformanceFrequency() { return clock_internal::frequency.load(std::memory_order_relaxed); }
 std::uint32_t GetTickCount();
 void Sleep(std::uint32_t ms);
 // The local calendar time of a wall-clock reading (tm_gmtoff: seconds east of UTC).

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include "platform/Files.h"
 #include "platform/StringList.h"
 
@@ -49,14 +51,23 @@ std::vector<std::string> MappedFileNames(const std::string& file) {
   return out;
 }
 
-void* Open(const std::string& file) {
-  if (gOpenHook) gOpenHook(file);
-  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
 std::string DlError() {
   const char* e = dlerror();
   return e ? e : "unknown error";
+}
+
+// The loaded library, or null with the reason in `error`.
+void* Open(const std::string& file, std::string& error) {
+  if (gOpenHook) gOpenHook(file);
+  // A path names one file. When there is none the loader need not search and raise
+  // its error to say so: a start asks for dozens of vendor libraries that are absent.
+  if (file.find('/') != std::string::npos && ::access(file.c_str(), F_OK) != 0) {
+    error = file + ": cannot open shared object file: No such file or directory";
+    return nullptr;
+  }
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) error = DlError();
+  return handle;
 }
 
 // A value of type T at `offset` of the image; false when it does not fit.
@@ -201,9 +212,10 @@ HMODULE LoadLibrary(const std::string& name) {
   }
   std::string errors;
   for (const auto& candidate : tries) {
-    void* handle = Open(candidate);
+    std::string error;
+    void* handle = Open(candidate, error);
     if (!handle) {
-      errors += (errors.empty() ? "" : "; ") + DlError();
+      errors += (errors.empty() ? "" : "; ") + error;
       continue;
     }
     link_map* map = nullptr;

@@ -181,7 +181,7 @@ void TBTDifferenzierer::Calculate() {
   const Extended x = GetInputValue(0);
   const std::int64_t now = QueryPerformanceCounter();
   const Extended t = Seconds(now - LastTime);
-  const Extended y = Filter.Step(x);
+  const Extended y = Filter.Step(x, now);
   if (Rate.Continuous()) {
     // Two cycles within one counter tick: the output holds until time has passed.
     if (t == 0) return;
@@ -291,6 +291,7 @@ void TBTPT2::SimStart() {
 
 void TBTPT2::Calculate() {
   const std::int64_t now = QueryPerformanceCounter();
+  const std::int64_t frequency = QueryPerformanceFrequency();
   if (!GetInputBit(4)) {
     V = 0;
     Y = 0;
@@ -305,15 +306,15 @@ void TBTPT2::Calculate() {
   // Semi-implicit: the output moves with the rate just computed, which keeps an undamped
   // oscillation bounded.
   if (!Rate.Continuous()) {
-    if (Seconds(now - LastTime) < Rate.Period) return;
+    if (Seconds(now - LastTime, frequency) < Rate.Period) return;
     const Extended h = Rate.Period;
     V = Held(h * (p * x - Y - 2 * d * V) * a + V, kPt2Limit);
     Y = Held(h * V * a + Y, kPt2Limit);
     SetOutputValue(0, Y);
-    LastTime += Rate.PeriodTicks(QueryPerformanceFrequency());
+    LastTime += Rate.PeriodTicks(frequency);
     return;
   }
-  const Extended h = Seconds(now - LastTime);
+  const Extended h = Seconds(now - LastTime, frequency);
   V = h * (p * x - Y - 2 * d * V) * a + V;
   Y = h * V * a + Y;
   SetOutputValue(0, Y);
@@ -362,7 +363,7 @@ void TBTDT1::Calculate() {
   const Extended x = GetInputValue(0);
   const Extended kd = GetInputValue(1);
   const Extended t1 = GetInputValue(2);
-  const Extended xf = Filter.Step(x);
+  const Extended xf = Filter.Step(x, now);
   const Extended dt = Seconds(now - LastTime);
   if (dt < Rate.Period) return;
   // Implicit step over the measured time; no time passed: the output holds.

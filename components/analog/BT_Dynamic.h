@@ -43,6 +43,11 @@ class TBTSampled : public TBTAnalog {
                   Extended* init = nullptr);
   // Seconds since LastTime.
   static Extended Seconds(std::int64_t ticks);
+  // The same with the counter's frequency read beforehand: a Calculate reads the clock
+  // before its arithmetic, so no call in between sends its values through memory.
+  static Extended Seconds(std::int64_t ticks, std::int64_t frequency) {
+    return static_cast<Extended>(ticks) / static_cast<Extended>(frequency);
+  }
 };
 
 class TBTIntegrierer final : public TBTSampled {

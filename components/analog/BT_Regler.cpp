@@ -127,12 +127,13 @@ void TBT_PID_Regler::SimStart() {
 void TBT_PID_Regler::Calculate() {
   if (!GetInputBit(5)) Integral = Init;
   const std::int64_t now = QueryPerformanceCounter();
+  const std::int64_t frequency = QueryPerformanceFrequency();
   const Extended e = GetInputValue(0) - GetInputValue(1);
   const Extended kp = GetInputValue(2);
   const Extended ki = GetInputValue(3);
   const Extended kd = GetInputValue(4);
-  const Extended ef = Filter.Step(e);
-  const Extended dt = Seconds(now - LastTime);
+  const Extended ef = Filter.Step(e, now);
+  const Extended dt = Seconds(now - LastTime, frequency);
   if (dt < Rate.Period && Rate.Period != 0) return;
   // No time passed: the derivative is undefined and the output holds.
   if (dt == 0) return;
@@ -179,7 +180,7 @@ void TBT_PD_Regler::Calculate() {
   const Extended e = GetInputValue(0) - GetInputValue(1);
   const Extended kp = GetInputValue(2);
   const Extended kd = GetInputValue(3);
-  const Extended ef = Filter.Step(e);
+  const Extended ef = Filter.Step(e, now);
   if (dt < Rate.Period && Rate.Period != 0) return;
   if (dt == 0) return;
   SetOutputValue(0, Limited(kp * e + kd * (ef - PreviousError) / dt));

@@ -62,13 +62,7 @@ std::int64_t TSampleRate::PeriodTicks(std::int64_t frequency, Extended times) co
 
 // ---- TFilter ----
 
-Extended TFilter::Step(Extended x) {
-  const std::int64_t now = QueryPerformanceCounter();
-  // An idle filter keeps its time, so switching it on never spans the idle stretch.
-  if (!Active) {
-    LastTime = now;
-    return x;
-  }
+Extended TFilter::ActiveStep(Extended x, std::int64_t now) {
   Extended k = Omega * static_cast<Extended>(now - LastTime) / static_cast<Extended>(QueryPerformanceFrequency());
   LastTime = now;
   // Beyond one step factor the explicit step overshoots, beyond two it diverges.

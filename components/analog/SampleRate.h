@@ -52,11 +52,22 @@ class TFilter {
   std::uint8_t Spare = 0;
   int StageCount = 4;
 
-  Extended Step(Extended x);
+  // One step at `now`, the counter reading of the calculation that steps it.
+  Extended Step(Extended x, std::int64_t now) {
+    // An idle filter keeps its time, so switching it on never spans the idle stretch.
+    if (!Active) {
+      LastTime = now;
+      return x;
+    }
+    return ActiveStep(x, now);
+  }
   void Reset();
   void WriteToStream(TWriter& writer) const;
   void ReadFromStream(TReader& reader);
   // The corner frequency as the dialog shows it (Hz) and takes it back.
   std::string CornerText() const;
   void SetCornerText(const std::string& text);
+
+ private:
+  Extended ActiveStep(Extended x, std::int64_t now);
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "core/Globals.h"
@@ -13,6 +14,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -114,9 +116,26 @@ std::string CutChars(const std::string& text, std::size_t n) {
 }
 
 const char* HardwareClassOf(std::string_view name) {
-  for (const TLegacyRow& row : kLegacy)
-    if (SameText(row.Legacy, name)) return row.Driver;
-  return nullptr;
+  // Every object a project holds is asked for on reading, wire segments most of all:
+  // one hashed look-up, not a pass over the table. Case is folded as SameText folds it.
+  struct TFoldedHash {
+    std::size_t operator()(std::string_view s) const {
+      std::size_t h = 14695981039346656037ull;
+      for (char c : s) h = (h ^ static_cast<unsigned char>(LowerChar(c))) * 1099511628211ull;
+      return h;
+    }
+  };
+  struct TFoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return SameText(a, b); }
+  };
+  static const auto* index = [] {
+    auto* m = new std::unordered_map<std::string_view, const char*, TFoldedHash, TFoldedEqual>();
+    // The first row of a name wins, as the table is read from the top.
+    for (const TLegacyRow& row : kLegacy) m->emplace(row.Legacy, row.Driver);
+    return m;
+  }();
+  const auto it = index->find(name);
+  return it == index->end() ? nullptr : it->second;
 }
 
 const std::vector<std::string_view>& LegacyHardwareNames() {

@@ -159,20 +159,20 @@ TEST(Filter, StepFactorIsLimitedAndItsTimeKeptWhileOff) {
   f.Reset();
   for (int n = 0; n < 20; ++n) {
     clock->AdvanceCycle();
-    const Extended y = f.Step(n % 2 ? 1.0L : -1.0L);
+    const Extended y = f.Step(n % 2 ? 1.0L : -1.0L, QueryPerformanceCounter());
     EXPECT_EQ(y, n % 2 ? 1.0L : -1.0L) << "a full step reaches the input, cycle " << n;
   }
   // Off for a long stretch, then on again: the first step spans one cycle, not the stretch.
   f.Active = false;
   clock->Advance(3'600'000'000'000LL);
-  EXPECT_EQ(f.Step(5), 5);
+  EXPECT_EQ(f.Step(5, QueryPerformanceCounter()), 5);
   f.Active = true;
   f.Omega = TFilter::kDefaultOmega;
   f.Stages.fill(0);
   clock->SetNsPerCycle(1'000'000);
   clock->AdvanceCycle();
   const Extended k = TFilter::kDefaultOmega * 0.001L;
-  EXPECT_NEAR(static_cast<double>(f.Step(1)), static_cast<double>(k * k * k * k), 1E-15);
+  EXPECT_NEAR(static_cast<double>(f.Step(1, QueryPerformanceCounter())), static_cast<double>(k * k * k * k), 1E-15);
 }
 
 TEST(LagElements, Pt1FromRestAtMaxAndAtHundredMilliseconds) {

@@ -59,6 +59,21 @@ TEST_F(HwTest, LegacyPrinterPortRecordReadsAsHardwareComponent) {
   EXPECT_EQ(hw->HelpContext, 18750);
 }
 
+// Every object read asks whether its class name is an old hardware name: any spelling
+// of one finds its driver, and no other name does.
+TEST_F(HwTest, OldHardwareNamesFoundInAnyCase) {
+  for (std::string_view legacy : LegacyHardwareNames()) {
+    const char* driver = HardwareClassOf(legacy);
+    ASSERT_NE(driver, nullptr) << legacy;
+    EXPECT_STREQ(HardwareClassOf(UpperCase(std::string(legacy))), driver) << legacy;
+    EXPECT_STREQ(HardwareClassOf(LowerCase(std::string(legacy))), driver) << legacy;
+    std::string other(legacy);
+    other.back() = other.back() == '_' ? '-' : '_';
+    EXPECT_EQ(HardwareClassOf(other), nullptr) << other;
+  }
+  for (const char* name : {"TSegment", "TBTDFFF", ""}) EXPECT_EQ(HardwareClassOf(name), nullptr) << name;
+}
+
 TEST_F(HwTest, HardwareRecordWithoutDriverClassFailsTheLoad) {
   auto a = MakeHost("TTestDriver");
   auto b = MakeHost("TTestDriver");
