@@ -42,6 +42,7 @@
 #include <QWidget>
 
 #include "app/Main.h"
+#include "bench/CircuitProject.h"
 #include "bench/LfsrCircuit.h"
 #include "components/digital/Digital.h"
 #include "core/Globals.h"
@@ -138,23 +139,7 @@ const TProject& Project(int banks, std::uint32_t shuffleSeed = 0) {
                                    components.begin());
     p.Bits.push_back(bits);
   }
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    c.Sheet.WriteObjects(m, w, false);
-    w.FlushBuffer();
-  }
-  m.SetPosition(0);
-  TPlatine& sheet = *form->RootSheet;
-  sheet.BeginUpdate();
-  {
-    TReader r(m);
-    sheet.ReadObjects(m, r, kProjectFileVersion);
-  }
-  sheet.EndUpdate();
-  sheet.NormalizeWires();
-  sheet.SetAllSelected(false);
-  if (!form->SaveProjectFile(p.File.string())) std::fprintf(stderr, "cannot write %s\n", p.File.c_str());
+  if (!SaveCircuitAsProject(c.Sheet, *form, p.File)) std::fprintf(stderr, "cannot write %s\n", p.File.c_str());
   return made.emplace(std::pair(banks, shuffleSeed), std::move(p)).first->second;
 }
 

@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "app/Main.h"
+#include "bench/CircuitProject.h"
 #include "bench/LfsrCircuit.h"
 #include "components/digital/Digital.h"
 #include "core/Globals.h"
@@ -70,24 +71,8 @@ fs::path LargeProject(int banks, std::size_t& components) {
   components = 0;
   for (TBauteil* b : c.Sheet.Objects)
     if (dynamic_cast<TIOBauteil*>(b)) ++components;
-  TMemoryStream m;
-  {
-    TWriter w(m);
-    c.Sheet.WriteObjects(m, w, false);
-    w.FlushBuffer();
-  }
-  m.SetPosition(0);
-  TPlatine& sheet = *form->RootSheet;
-  sheet.BeginUpdate();
-  {
-    TReader r(m);
-    sheet.ReadObjects(m, r, kProjectFileVersion);
-  }
-  sheet.EndUpdate();
-  sheet.NormalizeWires();
-  sheet.SetAllSelected(false);
   const fs::path file = ScratchFolder() / ("lfsr" + std::to_string(banks) + ".prj");
-  if (!form->SaveProjectFile(file.string())) return {};
+  if (!SaveCircuitAsProject(c.Sheet, *form, file)) return {};
   return file;
 }
 

@@ -224,7 +224,7 @@ void TFP_Element::DrawFocusMark(TCanvas& canvas) const {
 }
 
 void TFP_Element::PaintToBitmap(TBitmap& bitmap) {
-  bitmap.SetSize(Width, Height);
+  bitmap.SetSize(std::clamp(Width, 1, panel::kMaxSnapshotSide), std::clamp(Height, 1, panel::kMaxSnapshotSide));
   Paint(bitmap.Canvas());
   bitmap.Canvas().Release();
 }
@@ -337,7 +337,8 @@ std::filesystem::path TFP_Element::SnapshotPath() const {
 void TFP_Element::SaveSnapshot() { WriteElementJpeg(SnapshotPath(), *this); }
 
 void WriteElementJpeg(const std::filesystem::path& fileName, TFP_Element& element) {
-  TBitmap bitmap(std::max(1, element.Width), std::max(1, element.Height));
+  TBitmap bitmap(std::clamp(element.Width, 1, panel::kMaxSnapshotSide),
+                 std::clamp(element.Height, 1, panel::kMaxSnapshotSide));
   element.PaintToBitmap(bitmap);
   bitmap.SaveToJpegFile(fileName);
 }

@@ -47,6 +47,10 @@ constexpr int kMaxFrameSide = 100;
 // A place a record gives an element or a panel area: fifty sheets or screens off is
 // damage, and clamped there every right or bottom edge still fits an int.
 constexpr int kMaxPlace = 1'000'000;
+// The widest and highest picture of an element made for a web page or a file: more
+// than a screen shows. A larger element (up to the 32767 a record may hold) is
+// pictured from its top left corner, not in gigabytes.
+constexpr int kMaxSnapshotSide = 4096;
 
 // Concatenation of "<left>,<top>,<right>,<bottom>" and "<x>,<y>".
 std::string RectToCoords(const TRect& r);
@@ -162,7 +166,8 @@ class TFP_Element : public TObject {
   virtual void WriteControlsHtml(TStringList& /*lines*/) {}
   virtual void WebAction(int code);
   virtual void WebValue(const std::string& /*text*/) {}
-  // The element as it looks, into the bitmap at 0,0 (sized to the element).
+  // The element as it looks, into the bitmap at 0,0 (sized to the element, at most
+  // kMaxSnapshotSide each way).
   virtual void PaintToBitmap(TBitmap& bitmap);
   virtual bool IsPublished() const { return Publish; }
 

@@ -8,6 +8,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 #include "core/Translate.h"
 #include "frontpanel/Sizer.h"
 #include "core/ui/DLG_Default.h"
@@ -55,10 +57,13 @@ QWidget* HiddenPanel() {
 QWidget* WidgetOf(TFP_Element* element) { return dynamic_cast<QWidget*>(element); }
 
 void RenderWidget(QWidget& widget, TBitmap& bitmap) {
-  bitmap.SetSize(std::max(1, widget.width()), std::max(1, widget.height()));
+  bitmap.SetSize(std::clamp(widget.width(), 1, panel::kMaxSnapshotSide),
+                 std::clamp(widget.height(), 1, panel::kMaxSnapshotSide));
   bitmap.Canvas().Release();
   QPainter painter(&BitmapImage(bitmap));
-  widget.render(&painter);
+  // Only the part the bitmap holds: the whole of a giant element would be painted
+  // into a buffer of its full size first.
+  widget.render(&painter, QPoint(), QRegion(0, 0, bitmap.Width(), bitmap.Height()));
 }
 
 void EditFrame(TFP_Element& e) {

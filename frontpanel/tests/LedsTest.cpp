@@ -13,6 +13,7 @@
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/PeakMemory.h"
+#include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -231,6 +232,14 @@ TEST_F(Leds, AGiantLampOpensAtOnceAndPaintsWhatThePanelShows) {
   EXPECT_GT(GetRValue(lens), 0);
   EXPECT_EQ(GetGValue(lens), 0);
   EXPECT_EQ(ElementTail(*lamp), giant.substr(record.size() - tail.size()));
+
+  // Its picture for a web page or a file is what a screen could show of it.
+  TTempDir dir;
+  const TPeakMemoryScope snapshotMemory;
+  WriteElementJpeg(dir / "lamp.jpg", *lamp);
+  EXPECT_LT(snapshotMemory.GrowthBytes(), 512 << 20);
+  const QImage picture(QString::fromStdString((dir / "lamp.jpg").string()));
+  EXPECT_EQ(picture.size(), QSize(panel::kMaxSnapshotSide, panel::kMaxSnapshotSide));
 }
 
 TEST_F(Leds, PinCountsReadFromAFileAreForced) {
