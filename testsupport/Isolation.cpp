@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -28,5 +31,10 @@ class TIsolationListener : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 void InstallIsolation(const THookList& hooks) {
+  if (const char* repeat = std::getenv("KORVIX_TEST_REPEAT")) {
+    int times = 0;
+    const auto [end, error] = std::from_chars(repeat, repeat + std::strlen(repeat), times);
+    if (error == std::errc() && *end == '\0' && times > 0) GTEST_FLAG_SET(repeat, times);
+  }
   ::testing::UnitTest::GetInstance()->listeners().Append(new TIsolationListener(hooks));
 }

@@ -34,5 +34,7 @@ class THookList {
 
 // Appends the listener that resets `hooks` before every test and, when a test
 // failed, names the random seed that repeats the order. `hooks` must outlive
-// RUN_ALL_TESTS.
+// RUN_ALL_TESTS. KORVIX_TEST_REPEAT, when set, says how many times the tests run,
+// over what the command line says: the runs under other desktop locales look at
+// what a locale changes, and the first run has already tried the orders.
 void InstallIsolation(const THookList& hooks);
