@@ -5,9 +5,22 @@
 #include <filesystem>
 
 #include "app/Main.h"
+#include "components/digital/Digital.h"
 #include "core/Platine.h"
+#include "core/Registration.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+
+// The classes a generated logic circuit is made of, apart from the program's own registry.
+inline TClassRegistry& DigitalRegistry() {
+  static TClassRegistry* registry = [] {
+    auto* r = new TClassRegistry();
+    RegisterBaseClasses(*r);
+    RegisterDigitalClasses(*r);
+    return r;
+  }();
+  return *registry;
+}
 
 // False when the project could not be written.
 inline bool SaveCircuitAsProject(TPlatine& circuit, TForm1& form, const std::filesystem::path& file) {

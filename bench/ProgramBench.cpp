@@ -61,16 +61,6 @@
 
 namespace {
 
-TClassRegistry& DigitalRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterDigitalClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
-
 namespace fs = std::filesystem;
 
 // A program folder of its own.

@@ -41,16 +41,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TClassRegistry& DigitalRegistry() {
-  static TClassRegistry* registry = [] {
-    auto* r = new TClassRegistry();
-    RegisterBaseClasses(*r);
-    RegisterDigitalClasses(*r);
-    return r;
-  }();
-  return *registry;
-}
-
 // The large project goes through a main window of this process, in a folder of its own.
 fs::path ScratchFolder() {
   static const fs::path dir = [] {
