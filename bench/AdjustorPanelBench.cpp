@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/Print.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
 #include "frontpanel/displays/FP_Zeiger.h"
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
                          "a new value for every pointer instrument, repainted"};
   for (int what = 0; what < 4; ++what)
     if (gPerElementUs.count({what, 100}) && gPerElementUs.count({what, 400}))
-      std::printf("%s: %.2f us per element with 100 of each kind, %.2f with 400: ratio %.2f\n", names[what],
+      PrintFigures("%s: %.2f us per element with 100 of each kind, %.2f with 400: ratio %.2f\n", names[what],
                   gPerElementUs[{what, 100}], gPerElementUs[{what, 400}],
                   gPerElementUs[{what, 400}] / gPerElementUs[{what, 100}]);
   const char* kinds[] = {"paint the panel of %d of each kind", "a new value for %d pointer instruments, repainted"};
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
     for (int n : {100, 400})
       if (gMs.count({what, n, true}) && gMs.count({what, n, false})) {
         std::printf(kinds[what], n);
-        std::printf(": %.2f ms with the faces kept, %.2f ms drawn anew: %.2f of the time\n", gMs[{what, n, true}],
+        PrintFigures(": %.2f ms with the faces kept, %.2f ms drawn anew: %.2f of the time\n", gMs[{what, n, true}],
                     gMs[{what, n, false}], gMs[{what, n, true}] / gMs[{what, n, false}]);
       }
   return 0;

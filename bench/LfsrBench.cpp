@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/LfsrCircuit.h"
+#include "bench/Print.h"
 #include "components/digital/Digital.h"
 #include "core/Registration.h"
 #include "platform/Clock.h"
@@ -122,6 +123,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const auto& [banks, ratio] : gShuffledOfTidy)
-    std::printf("%d banks: the shuffled order runs at %.2f of the tidy order's rate\n", banks, ratio);
+    PrintFigures("%d banks: the shuffled order runs at %.2f of the tidy order's rate\n", banks, ratio);
   return 0;
 }

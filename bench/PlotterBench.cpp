@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/Print.h"
 #include "instruments/FP_Stiftplotter.h"
 
 namespace {
@@ -40,6 +41,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gMeanMs >= 0) std::printf("one fade of a 1920 x 1080 sheet: %.2f ms (the timer ticks every 50 ms)\n", gMeanMs);
+  if (gMeanMs >= 0) PrintFigures("one fade of a 1920 x 1080 sheet: %.2f ms (the timer ticks every 50 ms)\n", gMeanMs);
   return 0;
 }

@@ -44,6 +44,7 @@
 #include "app/Main.h"
 #include "bench/CircuitProject.h"
 #include "bench/LfsrCircuit.h"
+#include "bench/Print.h"
 #include "components/digital/Digital.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
@@ -510,26 +511,26 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (gMeanMs.count(64) && gMeanMs.count(1024))
-    std::printf("open + start: 64 banks %.0f ms, 1024 banks %.0f ms: %.1f times the time for 16 times the size\n",
+    PrintFigures("open + start: 64 banks %.0f ms, 1024 banks %.0f ms: %.1f times the time for 16 times the size\n",
                 gMeanMs[64], gMeanMs[1024], gMeanMs[1024] / gMeanMs[64]);
   const char* states[] = {"no state display", "line states", "line and component states"};
   for (const auto& [key, ratio] : gOfHeadless) {
     const auto [display, paced, shuffled] = key;
-    std::printf("%s%s, paints %s: %.2f of the tidy circuit headless\n", states[display],
+    PrintFigures("%s%s, paints %s: %.2f of the tidy circuit headless\n", states[display],
                 shuffled ? ", components in a shuffled order" : "", paced ? "paced" : "unpaced", ratio);
   }
   if (gPanelRate.count({false, true}))
     for (bool paced : {false, true})
       if (gPanelRate.count({true, paced}))
-        std::printf(
+        PrintFigures(
             "512 displays on the running circuit, paints %s: %.2f of the rate with an empty panel (costs %.0f %%)\n",
             paced ? "paced" : "unpaced", gPanelRate[{true, paced}] / gPanelRate[{false, true}],
             100.0 * (1 - gPanelRate[{true, paced}] / gPanelRate[{false, true}]));
   if (gPanelRate.count({false, true}) && gHiddenPanelRate > 0) {
-    std::printf("512 displays with their panel hidden: %.2f of the rate with an empty panel\n",
+    PrintFigures("512 displays with their panel hidden: %.2f of the rate with an empty panel\n",
                 gHiddenPanelRate / gPanelRate[{false, true}]);
     if (gPanelRate.count({true, true}))
-      std::printf("the shown panel's paced painting: %.2f of the rate with the panel hidden (costs %.0f %%)\n",
+      PrintFigures("the shown panel's paced painting: %.2f of the rate with the panel hidden (costs %.0f %%)\n",
                   gPanelRate[{true, true}] / gHiddenPanelRate,
                   100.0 * (1 - gPanelRate[{true, true}] / gHiddenPanelRate));
   }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/Print.h"
 #include "instruments/FP_Graf.h"
 #include "instruments/Graf.h"
 
@@ -110,12 +111,12 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (gMeanMs.count("frame"))
-    std::printf("full frame of 4 x 72000 samples at 1600 x 900: %.2f ms (a 60 Hz frame is 16.7 ms)\n",
+    PrintFigures("full frame of 4 x 72000 samples at 1600 x 900: %.2f ms (a 60 Hz frame is 16.7 ms)\n",
                 gMeanMs["frame"]);
   for (const char* mode : {"", " auto"}) {
     const std::string small = std::string("1000") + mode, large = std::string("72000") + mode;
     if (gMeanMs.count(small) && gMeanMs.count(large))
-      std::printf("scroll update%s: %.3f ms after 1000 samples, %.3f ms after 72000: ratio %.2f\n",
+      PrintFigures("scroll update%s: %.3f ms after 1000 samples, %.3f ms after 72000: ratio %.2f\n",
                   *mode ? " with Auto-zoom" : "", gMeanMs[small], gMeanMs[large], gMeanMs[large] / gMeanMs[small]);
   }
   return 0;

@@ -29,6 +29,7 @@
 #include "app/Main.h"
 #include "bench/CircuitProject.h"
 #include "bench/LfsrCircuit.h"
+#include "bench/Print.h"
 #include "components/digital/Digital.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
@@ -136,7 +137,7 @@ bool Measure(const char* what, const fs::path& program, const fs::path& project,
   std::sort(times.begin(), times.end());
   out.Fastest = times.front();
   out.Median = times[times.size() / 2];
-  std::printf("%-28s fastest %6.3f s  median %6.3f s  (%d launches)\n", what, out.Fastest, out.Median, launches);
+  PrintFigures("%-28s fastest %6.3f s  median %6.3f s  (%d launches)\n", what, out.Fastest, out.Median, launches);
   return true;
 }
 
@@ -185,8 +186,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(ScratchFolder(), ec);
   if (!ok) return 1;
-  std::printf("large / small (medians): %.2f\n", l.Median / s.Median);
-  std::printf("small example: median %.2f of 0.25 s;  %s: median %.2f of 0.7 s\n", s.Median / 0.25, largeName.c_str(),
+  PrintFigures("large / small (medians): %.2f\n", l.Median / s.Median);
+  PrintFigures("small example: median %.2f of 0.25 s;  %s: median %.2f of 0.7 s\n", s.Median / 0.25, largeName.c_str(),
               l.Median / 0.7);
   return 0;
 }
