@@ -4,10 +4,10 @@
 #include "components/digital/Digital.h"
 #include "components/system/System.h"
 #include "frontpanel/displays/PanelBound.h"
+#include "hardware/boards/Vendor.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/meters/Meters.h"
 #include "hardware/modules/Modules.h"
-#include "hardware/vendor/Vendor.h"
 #include "instruments/Instruments.h"
 
 // A new family adds its installer here and its library to korvix_families.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hardware/vendor/VendorLibrary.h"
+#include "hardware/boards/VendorLibrary.h"
 
 namespace prv9 {
 

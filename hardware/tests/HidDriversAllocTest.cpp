@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "hardware/boards/IO_ELV_BAT.h"
+#include "hardware/boards/IO_Toradex_Oak_Sensors.h"
 #include "hardware/meters/IO_HidDmm.h"
-#include "hardware/vendor/IO_ELV_BAT.h"
-#include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "platform/Clock.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/ManualTimers.h"

@@ -9,9 +9,9 @@
 #include <deque>
 #include <vector>
 
+#include "hardware/boards/IO_ELV_BAT.h"
+#include "hardware/boards/IO_Toradex_Oak_Sensors.h"
 #include "hardware/meters/IO_HidDmm.h"
-#include "hardware/vendor/IO_ELV_BAT.h"
-#include "hardware/vendor/IO_Toradex_Oak_Sensors.h"
 #include "testsupport/platform/ManualTimers.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "hardware/boards/IO_SerialBoards.h"
 #include "hardware/modules/IO_DLP.h"
 #include "hardware/modules/IO_SerialModules.h"
 #include "hardware/modules/IO_TextLines.h"
 #include "hardware/modules/fuzz/SerialFuzzHarness.h"
-#include "hardware/vendor/IO_SerialBoards.h"
 
 namespace {
 

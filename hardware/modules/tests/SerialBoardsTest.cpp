@@ -6,8 +6,8 @@
 #include "SerialIoFixtures.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "hardware/vendor/IO_SerialBoards.h"
-#include "hardware/vendor/Vendor.h"
+#include "hardware/boards/IO_SerialBoards.h"
+#include "hardware/boards/Vendor.h"
 
 namespace {
 

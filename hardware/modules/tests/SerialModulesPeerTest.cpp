@@ -9,9 +9,9 @@
 #include "SerialIoFixtures.h"
 #include "SerialPeer.h"
 #include "core/Platine.h"
+#include "hardware/boards/Vendor.h"
 #include "hardware/modules/IO_DLP.h"
 #include "hardware/modules/IO_SerialModules.h"
-#include "hardware/vendor/Vendor.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/TestComponents.h"
 

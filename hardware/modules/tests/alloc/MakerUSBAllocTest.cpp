@@ -10,10 +10,10 @@
 
 #include "TestPaths.h"
 #include "core/Globals.h"
+#include "hardware/boards/DLL_CH341A.h"
+#include "hardware/boards/IO_CH341A.h"
 #include "hardware/modules/DLL_PARVO9.h"
 #include "hardware/modules/IO_MakerUSB.h"
-#include "hardware/vendor/DLL_CH341A.h"
-#include "hardware/vendor/IO_CH341A.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 

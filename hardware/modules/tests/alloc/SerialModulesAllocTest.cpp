@@ -12,10 +12,10 @@
 
 #include "FastSerialIoTest.h"
 #include "SerialIoFixtures.h"
+#include "hardware/boards/Vendor.h"
 #include "hardware/modules/IO_DLP.h"
 #include "hardware/modules/IO_SerialModules.h"
 #include "hardware/modules/IO_TextLines.h"
-#include "hardware/vendor/Vendor.h"
 #include "testsupport/platform/QuietSerialDevice.h"
 
 namespace {

@@ -1,0 +1,23 @@
+// The IN32-OUT32 module's library (USB32IO.DLL, from the program folder):
+// blocks written and read from address 0 with auto-increment.
+#pragma once
+
+#include <cstdint>
+
+#include "hardware/boards/DLL_HygroSens_USB_Relaiskarte.h"
+
+namespace usb32io {
+
+using hygrosens::Int;
+
+extern const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
+extern const TVendorEntry<Int(Int)> CloseDevice;
+extern const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
+extern const TVendorEntry<Int(Int)> SetDeviceDisabled;
+extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_WriteBlockInc;
+extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_ReadBlockInc;
+extern const TVendorEntry<Int(Int)> GetDeviceError;
+
+const hygrosens::TDeviceCalls& Calls();
+
+}  // namespace usb32io

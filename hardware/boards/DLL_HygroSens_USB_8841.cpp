@@ -1,0 +1,29 @@
+#include "hardware/boards/DLL_HygroSens_USB_8841.h"
+
+namespace usb8ioadd {
+
+TVendorBinding& Binding() {
+  static TVendorBinding b(TVendorLibraryOptions("USB8IOADD.DLL").InProgramFolder(),
+                          {"OpenDevice", "CloseDevice", "SetDeviceEnabled", "SetDeviceDisabled", "PB_ReadByte",
+                           "GetDeviceError", "I2C_ReadBlock", "I2C_WriteBlock"});
+  return b;
+}
+
+const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice(Binding(), "OpenDevice");
+const TVendorEntry<Int(Int)> CloseDevice(Binding(), "CloseDevice");
+const TVendorEntry<Int(Int, Int)> SetDeviceEnabled(Binding(), "SetDeviceEnabled");
+const TVendorEntry<Int(Int)> SetDeviceDisabled(Binding(), "SetDeviceDisabled");
+const TVendorEntry<Int(Int, Int)> PB_ReadByte(Binding(), "PB_ReadByte");
+const TVendorEntry<Int(Int)> GetDeviceError(Binding(), "GetDeviceError");
+const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_ReadBlock(Binding(), "I2C_ReadBlock");
+const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_WriteBlock(Binding(), "I2C_WriteBlock");
+
+const hygrosens::TDeviceCalls& Calls() {
+  static const hygrosens::TDeviceCalls calls{OpenDevice,     CloseDevice, SetDeviceEnabled,
+                                             GetDeviceError, Binding,     LoadUSB8IOADDLibrary};
+  return calls;
+}
+
+}  // namespace usb8ioadd
+
+bool LoadUSB8IOADDLibrary() { return usb8ioadd::Binding().Load(); }

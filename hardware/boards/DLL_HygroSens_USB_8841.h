@@ -1,0 +1,29 @@
+// The OUT8-IN8-AD4-DA module's library (USB8IOADD.DLL, from the program
+// folder): the relay card's byte exchange plus blocks on the module's I2C bus.
+// It has no unloader: it stays loaded until the program ends.
+#pragma once
+
+#include <cstdint>
+
+#include "hardware/boards/DLL_HygroSens_USB_Relaiskarte.h"
+
+namespace usb8ioadd {
+
+using hygrosens::Int;
+
+TVendorBinding& Binding();
+
+extern const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
+extern const TVendorEntry<Int(Int)> CloseDevice;
+extern const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
+extern const TVendorEntry<Int(Int)> SetDeviceDisabled;
+extern const TVendorEntry<Int(Int, Int)> PB_ReadByte;
+extern const TVendorEntry<Int(Int)> GetDeviceError;
+extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_ReadBlock;
+extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_WriteBlock;
+
+const hygrosens::TDeviceCalls& Calls();
+
+}  // namespace usb8ioadd
+
+bool LoadUSB8IOADDLibrary();

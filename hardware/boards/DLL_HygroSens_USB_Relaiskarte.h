@@ -1,0 +1,41 @@
+// The relay card's library (USB8IO.DLL, from the program folder): a device is
+// opened by number and answers with its id; one byte out, one byte back. The
+// binding, its loader and unloader live with the libraries the main window frees.
+#pragma once
+
+#include <cstdint>
+
+#include "hardware/boards/VendorLibraries.h"
+#include "hardware/boards/VendorLibrary.h"
+
+namespace hygrosens {
+
+using Int = std::int32_t;
+
+// The calls all three module libraries share.
+struct TDeviceCalls {
+  const TVendorEntry<Int(Int, const char*, Int, Int)>& OpenDevice;
+  const TVendorEntry<Int(Int)>& CloseDevice;
+  const TVendorEntry<Int(Int, Int)>& SetDeviceEnabled;
+  const TVendorEntry<Int(Int)>& GetDeviceError;
+  TVendorBinding& (*Binding)();
+  bool (*Load)();
+};
+
+}  // namespace hygrosens
+
+namespace usb8io {
+
+using hygrosens::Int;
+
+extern const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
+extern const TVendorEntry<Int(Int)> CloseDevice;
+extern const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
+extern const TVendorEntry<Int(Int)> SetDeviceDisabled;
+// Sends the output byte and answers the input byte.
+extern const TVendorEntry<Int(Int, Int)> PB_ReadByte;
+extern const TVendorEntry<Int(Int)> GetDeviceError;
+
+const hygrosens::TDeviceCalls& Calls();
+
+}  // namespace usb8io

@@ -1,0 +1,612 @@
+#include "hardware/boards/IO_BMC.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/ByteSequence.h"
+#include "core/Format.h"
+#include "core/Globals.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "hardware/boards/AX_Controls.h"
+#include "platform/Clock.h"
+#include "platform/ObjectStream.h"
+
+namespace {
+
+// Per half: control port number, direction property, mask in the flags, first bit.
+struct THalfInfo {
+  std::int16_t Port;
+  std::int32_t DirProperty;
+  std::uint8_t Mask;
+  int FirstBit;
+  char Letter;
+};
+constexpr THalfInfo kHalves[4] = {{1, TmeMPIO::kDirPort1, 0x10, 0, 'A'},
+                                  {2, TmeMPIO::kDirPort2, 0x02, 0, 'B'},
+                                  {3, TmeMPIO::kDirPort3L, 0x01, 0, 'C'},
+                                  {3, TmeMPIO::kDirPort3H, 0x08, 4, 'C'}};
+constexpr int kFlagBits = 0x10 | 0x02 | 0x01 | 0x08;
+
+const THalfInfo& Info(TPioHalf h) { return kHalves[static_cast<int>(h)]; }
+
+std::string Hex(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X", v);
+  return text;
+}
+
+}  // namespace
+
+// ---- refresh clock ----
+
+void TRefreshClock::Restart() { last_ = Clock().TickCount(); }
+
+bool TRefreshClock::Due() {
+  const std::uint32_t now = Clock().TickCount();
+  if (now < last_) last_ = now;
+  if (now - last_ <= kMs) return false;
+  last_ = now;
+  return true;
+}
+
+// ---- meM-PIO ports ----
+
+TMEMPIOPort::TMEMPIOPort(TPioHalf half) : half_(half) {
+  const THalfInfo& info = Info(half);
+  const int count = half == TPioHalf::A || half == TPioHalf::B ? 8 : 4;
+  for (int n = 0; n < count; ++n) {
+    const int bit = info.FirstBit + n;
+    AddPin(std::string("Port ") + info.Letter + " - Bit " + std::to_string(bit),
+           std::string(1, info.Letter) + std::to_string(bit), 0, 5.0L, false);
+  }
+  Direction(false);
+}
+
+std::uint8_t TMEMPIOPort::Mask() const { return Info(half_).Mask; }
+
+void TMEMPIOPort::Direction(bool input) {
+  SetIsInput(input);
+  const THalfInfo& info = Info(half_);
+  const std::string letter(1, info.Letter);
+  std::string bits;
+  if (half_ == TPioHalf::CL) bits = " (Bit 0..3)";
+  if (half_ == TPioHalf::CH) bits = " (Bit 4..7)";
+  Name = input ? ByLanguage(("Port " + letter + " als Eingang" + bits).c_str(),
+                            ("Port " + letter + " as input" + bits).c_str(),
+                            ("Port " + letter + " en entrée" + bits).c_str())
+               : ByLanguage(("Port " + letter + " als Ausgang" + bits).c_str(),
+                            ("Port " + letter + " as output" + bits).c_str(),
+                            ("Port " + letter + " en sortie" + bits).c_str());
+  for (std::size_t n = 0; n < Pins.size(); ++n)
+    Pins[n]->ShortName = letter + std::to_string(info.FirstBit + static_cast<int>(n));
+  if (Control && BaseAddress != 0) {
+    try {
+      Control->SetDirection(info.DirProperty, input ? 0 : 1);
+    } catch (const activex::TActiveXError&) {
+      // The board applies the direction again at the next start.
+    }
+  }
+}
+
+void TMEMPIOPort::SetInput() { Direction(true); }
+void TMEMPIOPort::SetOutput() { Direction(false); }
+
+void TMEMPIOPort::MachEsJetzt() {
+  if (!Control || BaseAddress == 0) return;
+  const THalfInfo& info = Info(half_);
+  switch (half_) {
+    case TPioHalf::A:
+    case TPioHalf::B:
+      if (IsInput) {
+        SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(info.Port) & 0xFF));
+      } else {
+        const std::int32_t w = GetPortWord();
+        if (w != Last) {
+          Control->WritePort(info.Port, w);
+          Last = w;
+        }
+      }
+      break;
+    case TPioHalf::CL:
+      if (IsInput) SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(3) & 0x0F));
+      else Kept = GetPortWord() & 0x0F;
+      break;
+    case TPioHalf::CH:
+      if (IsInput) {
+        SetPortWord(static_cast<std::uint16_t>((Control->ReadPort(3) >> 4) & 0x0F));
+      } else {
+        const std::int32_t w = ((GetPortWord() & 0x0F) << 4) | (Low ? Low->Kept : 0);
+        if (w != Last) {
+          Control->WritePort(3, w);
+          Last = w;
+        }
+      }
+      break;
+  }
+}
+
+// ---- meM-PIO driver ----
+
+TBMCMEMPIO::TBMCMEMPIO() : TBMCMEMPIO("BMC meM-PIO") {}
+
+TBMCMEMPIO::TBMCMEMPIO(const std::string& name) {
+  Name = name;
+  GreyInPalette = true;
+  BaseAddress = 0;
+  control_ = TmeMPIO::Create(ControlOwner());
+  if (control_) {
+    try {
+      control_->SetDisableErrors(true);
+      control_->SetCardId(0);
+    } catch (const activex::TActiveXError&) {
+      control_.reset();
+    }
+  }
+  Ports.push_back(std::make_unique<TMEMPIOPortA>());
+  Ports.push_back(std::make_unique<TMEMPIOPortB>());
+  Ports.push_back(std::make_unique<TMEMPIOPortCL>());
+  Ports.push_back(std::make_unique<TMEMPIOPortCH>());
+  PioPort(TPioHalf::CH).Low = &PioPort(TPioHalf::CL);
+  NumOutputs = 12;
+  UpdatePorts();
+  RebuildPinList();
+}
+
+TBMCMEMPIO::~TBMCMEMPIO() {
+  for (auto& p : Ports) static_cast<TMEMPIOPort&>(*p).Control = nullptr;
+}
+
+void TBMCMEMPIO::SetDirectionFlags(int flags) { flags_ = 0x80 | (flags & kFlagBits); }
+
+void TBMCMEMPIO::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports) {
+    auto& port = static_cast<TMEMPIOPort&>(*p);
+    port.Control = control_.get();
+    if (flags_ & port.Mask()) port.SetInput();
+    else port.SetOutput();
+  }
+}
+
+void TBMCMEMPIO::MachEsJetzt() {
+  if (!control_ || BaseAddress == 0) return;
+  try {
+    if (refresh_.Due()) control_->Refresh();
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The board did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+void TBMCMEMPIO::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  DeviceText = Hex(BaseAddress);
+  for (int h = 0; h < 4; ++h) {
+    DlgDirection[h] = flags_ & kHalves[h].Mask ? 0 : 1;
+    directionRows_[h] = nullptr;
+  }
+  if (!KonfigDlg) return;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  sheet.AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
+  if (!Running) {
+    static const char* const rows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
+    const std::vector<std::string> directions = {Translate("Eingang"), Translate("Ausgang")};
+    sheet.AddCaption(Translate("Richtung"));
+    for (int h = 0; h < 4; ++h) {
+      directionRows_[h] = sheet.AddCombo(rows[h], DlgDirection[h], directions, 100);
+      directionRows_[h]->OnChange = [this] { DirectionRowsChanged(); };
+    }
+  }
+}
+
+void TBMCMEMPIO::DirectionRowsChanged() {
+  int flags = 0x80;
+  for (int h = 0; h < 4; ++h)
+    if (directionRows_[h] && directionRows_[h]->ItemIndex() == 0) flags |= kHalves[h].Mask;
+  SetDirectionFlags(flags);
+  UpdatePorts();
+  SetPinPanelPorts(Ports);
+  RebuildPinList();
+}
+
+void TBMCMEMPIO::setKonfigData() {
+  TIOInterface::setKonfigData();
+  BaseAddress = HexToWord(DeviceText);
+  if (!Running) {
+    int flags = 0x80;
+    for (int h = 0; h < 4; ++h)
+      if (DlgDirection[h] == 0) flags |= kHalves[h].Mask;
+    SetDirectionFlags(flags);
+  }
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMCMEMPIO::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteInteger(flags_);
+}
+
+void TBMCMEMPIO::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  SetDirectionFlags(r.ReadInteger());
+  UpdatePorts();
+  // The directions just read decide the order of the pin list.
+  RebuildPinList();
+}
+
+void TBMCMEMPIO::SimStart() {
+  TIOInterface::SimStart();
+  if (control_ && BaseAddress != 0) {
+    try {
+      control_->SetCardId(BaseAddress);
+    } catch (const activex::TActiveXError&) {
+      // The cycles fail the same way and end quietly.
+    }
+  }
+  UpdatePorts();
+  Reset();
+  for (auto& p : Ports) {
+    auto& port = static_cast<TMEMPIOPort&>(*p);
+    port.Last = ~port.Last;
+  }
+  refresh_.Restart();
+}
+
+int TBMCMEMPIO::ExecuteKonfigDialog() {
+  if (!control_) {
+    ShowDriverRequired(Name);
+    return 0;
+  }
+  return TIOInterface::ExecuteKonfigDialog();
+}
+
+// ---- meM-ADfo, meM-ADDA and USB-AD12 ports ----
+
+TBmcBoardPort::TBmcBoardPort(TBmcRole role) : role_(role) {}
+
+void TBmcBoardPort::MachEsJetzt() {
+  if (!Control) return;
+  switch (role_) {
+    case TBmcRole::Relais:
+    case TBmcRole::DOut: {
+      const std::int32_t w = GetPortWord();
+      if (w != LastWord) {
+        Control->WritePort(2, w);
+        LastWord = w;
+      }
+      break;
+    }
+    case TBmcRole::Opto:
+    case TBmcRole::DIn: SetPortWord(static_cast<std::uint16_t>(Control->ReadPort(1) & 0xFF)); break;
+    case TBmcRole::AIn:
+      for (std::size_t n = 0; n < Pins.size(); ++n)
+        Pins[n]->SetValue(Control->ReadAnalog(static_cast<std::int16_t>(n + 1)));
+      break;
+    case TBmcRole::AOut: {
+      const float v = static_cast<float>(std::clamp(Pins[0]->GetValue(), -5.0L, 5.0L));
+      if (v != LastAnalog) {
+        Control->WriteAnalog(1, v);
+        LastAnalog = v;
+      }
+      break;
+    }
+  }
+}
+
+namespace {
+
+void AnalogInPins(TIOPort& port) {
+  port.Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+  const std::string pin = globals::LanguageIndex == 0 ? "Analog IN" : "Analogue IN";
+  for (int n = 1; n <= 16; ++n) port.AddPin(pin + std::to_string(n), "AI" + std::to_string(n), -5, 5, true);
+  port.SetIsInput(true);
+}
+
+void AnalogOutPin(TIOPort& port) {
+  port.Name = ByLanguage("Analogausgänge", "Analogue outputs", "Sorties analogiques");
+  port.AddPin(ByLanguage("Analog OUT1", "Analogue OUT1", "Analogique OUT1"), "AO1", -5, 5, true);
+  port.SetIsInput(false);
+}
+
+}  // namespace
+
+TBMCMEMADFO_Relais::TBMCMEMADFO_Relais() : TBmcBoardPort(TBmcRole::Relais) {
+  Name = ByLanguage("Relais", "Relays", "Relais");
+  const std::string pin = globals::LanguageIndex == 1 ? "Relay " : "Relais ";
+  for (int n = 1; n <= 8; ++n) AddPin(pin + std::to_string(n), "R" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+TBMCMEMADFO_Opto::TBMCMEMADFO_Opto() : TBmcBoardPort(TBmcRole::Opto) {
+  Name = ByLanguage("Optoeingänge", "Opto inputs", "Entrées opto");
+  for (int n = 1; n <= 8; ++n) AddPin("Opto IN" + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+TBMCMEMADFO_AIN::TBMCMEMADFO_AIN() : TBmcBoardPort(TBmcRole::AIn) { AnalogInPins(*this); }
+TBMCMEMADFO_AOUT::TBMCMEMADFO_AOUT() : TBmcBoardPort(TBmcRole::AOut) { AnalogOutPin(*this); }
+TBMCMEMADDA_AIN::TBMCMEMADDA_AIN() : TBmcBoardPort(TBmcRole::AIn) { AnalogInPins(*this); }
+TBMCMEMADDA_AOUT::TBMCMEMADDA_AOUT() : TBmcBoardPort(TBmcRole::AOut) { AnalogOutPin(*this); }
+
+TBMCMEMADDA_DIN::TBMCMEMADDA_DIN() : TBmcBoardPort(TBmcRole::DIn) {
+  Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
+  for (int n = 1; n <= 4; ++n) AddPin("DIn " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+TBMCMEMADDA_DOUT::TBMCMEMADDA_DOUT() : TBmcBoardPort(TBmcRole::DOut) {
+  Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
+  for (int n = 1; n <= 4; ++n) AddPin("DOut " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+// ---- meM-ADfo, meM-ADDA and USB-AD12 drivers ----
+
+TBmcAnalogBoard::TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports,
+                                 int outputs)
+    : control_(std::move(control)) {
+  GreyInPalette = true;
+  BaseAddress = 0;
+  if (control_) {
+    try {
+      control_->SetDisableErrors(true);
+      control_->SetCardId(0);
+    } catch (const activex::TActiveXError&) {
+      control_.reset();
+    }
+  }
+  Ports = std::move(ports);
+  NumOutputs = outputs;
+  UpdatePorts();
+  RebuildPinList();
+}
+
+TBmcAnalogBoard::~TBmcAnalogBoard() {
+  for (auto& p : Ports) static_cast<TBmcBoardPort&>(*p).Control = nullptr;
+}
+
+void TBmcAnalogBoard::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports) static_cast<TBmcBoardPort&>(*p).Control = control_.get();
+}
+
+void TBmcAnalogBoard::MachEsJetzt() {
+  if (!control_) return;
+  try {
+    if (refresh_.Due()) control_->Refresh();
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The board did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+void TBmcAnalogBoard::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  DeviceText = Hex(BaseAddress);
+  if (KonfigDlg) KonfigDlg->PropScrollbox->AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
+}
+
+void TBmcAnalogBoard::setKonfigData() {
+  TIOInterface::setKonfigData();
+  BaseAddress = HexToWord(DeviceText);
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBmcAnalogBoard::readFromStream(TStream& stream, TReader& reader) {
+  TIOInterface::readFromStream(stream, reader);
+  UpdatePorts();
+}
+
+void TBmcAnalogBoard::SimStart() {
+  TIOInterface::SimStart();
+  for (auto& p : Ports) {
+    auto& port = static_cast<TBmcBoardPort&>(*p);
+    port.LastWord = -1;
+    port.LastAnalog = -99;
+  }
+  if (control_) {
+    try {
+      control_->SetCardId(BaseAddress);
+    } catch (const activex::TActiveXError&) {
+      // The cycles fail the same way and end quietly.
+    }
+  }
+  Reset();
+  refresh_.Restart();
+}
+
+int TBmcAnalogBoard::ExecuteKonfigDialog() {
+  if (!control_) {
+    ShowDriverRequired(Name);
+    return 0;
+  }
+  return TIOInterface::ExecuteKonfigDialog();
+}
+
+namespace {
+
+template <class... P>
+std::vector<std::unique_ptr<TIOPort>> MakePorts() {
+  std::vector<std::unique_ptr<TIOPort>> ports;
+  (ports.push_back(std::make_unique<P>()), ...);
+  return ports;
+}
+
+}  // namespace
+
+TBMCMEMADFO::TBMCMEMADFO()
+    : TBmcAnalogBoard(TmeMADfo::Create(ControlOwner()),
+                      MakePorts<TBMCMEMADFO_Relais, TBMCMEMADFO_Opto, TBMCMEMADFO_AIN, TBMCMEMADFO_AOUT>(), 9) {
+  Name = "BMC meM-ADfo";
+}
+
+TBMCMEMADDA::TBMCMEMADDA()
+    : TBmcAnalogBoard(TmeMADDA::Create(ControlOwner()),
+                      MakePorts<TBMCMEMADDA_AIN, TBMCMEMADDA_AOUT, TBMCMEMADDA_DIN, TBMCMEMADDA_DOUT>(), 5) {
+  Name = "BMC\rmeM-ADDA";
+}
+
+TBMC_USB_AD12::TBMC_USB_AD12() { Name = "BMC\rUSB-AD12"; }
+
+// ---- PC16/PC20 ----
+
+TBMC_PC20Port::TBMC_PC20Port(TPc20Role role, int group) : role_(role), group_(group) {
+  switch (role) {
+    case TPc20Role::AIn:
+      Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
+      for (int n = 1; n <= 16; ++n)
+        AddPin(ByLanguage("Analog In", "Analogue In", "Analogique In") + std::to_string(n), "An" + std::to_string(n), 0,
+               10, true);
+      SetIsInput(true);
+      break;
+    case TPc20Role::AOut:
+      Name = ByLanguage("Analogausgänge", "Analogue outputs", "Sorties analogiques");
+      for (int n = 1; n <= 2; ++n)
+        AddPin(ByLanguage("Analog Out", "Analogue Out", "Analogique Out") + std::to_string(n), "AO" + std::to_string(n),
+               0, 10, true);
+      SetIsInput(false);
+      break;
+    case TPc20Role::Digital: {
+      const int first = group * 8 + 1;
+      const std::string word = globals::LanguageIndex == 2 ? "Digitale " : "Digital ";
+      Name = word + std::to_string(first) + ".." + std::to_string(first + 7);
+      for (int n = first; n < first + 8; ++n) AddPin(word + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+      SetIsInput(true);
+      break;
+    }
+  }
+}
+
+void TBMC_PC20Port::MachEsJetzt() {
+  if (!Control) return;
+  Delay(0.1);
+  switch (role_) {
+    case TPc20Role::AIn:
+      for (std::size_t n = 0; n < Pins.size(); ++n)
+        Pins[n]->SetValue(static_cast<Extended>(Control->ReadAnalog(static_cast<std::int32_t>(n + 1))));
+      break;
+    case TPc20Role::AOut:
+      for (std::size_t n = 0; n < Pins.size(); ++n)
+        Control->WriteAnalog(static_cast<std::int32_t>(n + 1), static_cast<double>(Pins[n]->GetValue()));
+      break;
+    case TPc20Role::Digital:
+      for (std::size_t n = 0; n < Pins.size(); ++n) {
+        const auto line = static_cast<std::int32_t>(group_ * 8 + 1 + static_cast<int>(n));
+        if (IsInput) Pins[n]->SetValue(Control->GetLine(line) > 0 ? 5.0L : 0.0L);
+        else Control->SetLine(line, Pins[n]->GetValue() > 2.5L ? 1 : 0);
+      }
+      break;
+  }
+}
+
+const std::vector<std::string>& TBMC_PC20::RangeNames() {
+  static const std::vector<std::string> names = {"10 V", " 5 V", " 2 V", " 1 V"};
+  return names;
+}
+
+TBMC_PC20::TBMC_PC20() : control_(TPC20::Create(ControlOwner())) {
+  Name = "BMC-PC20";
+  GreyInPalette = true;
+  BaseAddress = 0;
+  Ports.push_back(std::make_unique<TBMC_PC20_AInPort>());
+  Ports.push_back(std::make_unique<TBMC_PC20_AOutPort>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital1bis8>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital9bis16>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital17bis24>());
+  Ports.push_back(std::make_unique<TBMC_PC20_Digital25bis32>());
+  NumOutputs = 2;
+  UpdatePorts();
+  RebuildPinList();
+}
+
+TBMC_PC20::~TBMC_PC20() {
+  for (auto& p : Ports) static_cast<TBMC_PC20Port&>(*p).Control = nullptr;
+}
+
+void TBMC_PC20::UpdatePorts() {
+  TIOInterface::UpdatePorts();
+  for (auto& p : Ports) static_cast<TBMC_PC20Port&>(*p).Control = control_.get();
+}
+
+void TBMC_PC20::MachEsJetzt() {
+  // A port's wait runs circuit steps: they must not enter the ports again.
+  for (const auto& p : Ports)
+    if (p->InDelay) return;
+  try {
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The board did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+void TBMC_PC20::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  DeviceText = std::to_string(BaseAddress);
+  for (int g = 0; g < 4; ++g) DlgDirection[g] = Ports[static_cast<std::size_t>(kFirstDigital + g)]->IsInput ? 0 : 1;
+  if (!KonfigDlg) return;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  sheet.AddEdit(Translate("Gerät"), DeviceText, 4, 50);
+  sheet.AddCaption(Translate("Spannung"));
+  sheet.AddCombo(Translate("Bereich") + " [Jumper]", Range, RangeNames(), 130);
+  if (!Running) {
+    static const char* const rows[4] = {" [01..08]", " [09..16]", " [17..24]", " [25..32]"};
+    const std::vector<std::string> directions = {Translate("Eingang"), Translate("Ausgang")};
+    sheet.AddCaption(Translate("Richtung"));
+    for (int g = 0; g < 4; ++g) sheet.AddCombo(Translate("Digital") + rows[g], DlgDirection[g], directions, 130);
+  }
+}
+
+void TBMC_PC20::setKonfigData() {
+  TIOInterface::setKonfigData();
+  int device = 0;
+  // An invalid text keeps the number without a message.
+  if (TryStrToInt(DeviceText, device) && device >= 0 && device <= 0xFFFF)
+    BaseAddress = static_cast<std::uint16_t>(device);
+  Range = std::clamp(Range, 0, 3);
+  if (!Running)
+    for (int g = 0; g < 4; ++g) Ports[static_cast<std::size_t>(kFirstDigital + g)]->SetIsInput(DlgDirection[g] == 0);
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMC_PC20::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteInteger(Range);
+  for (int g = 0; g < 4; ++g) w.WriteBoolean(Ports[static_cast<std::size_t>(kFirstDigital + g)]->IsInput);
+}
+
+void TBMC_PC20::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  Range = std::clamp(r.ReadInteger(), 0, 3);
+  for (int g = 0; g < 4; ++g) Ports[static_cast<std::size_t>(kFirstDigital + g)]->SetIsInput(r.ReadBoolean());
+  UpdatePorts();
+  RebuildPinList();
+}
+
+void TBMC_PC20::SimStart() {
+  if (BaseAddress == 0) return;
+  if (control_) {
+    try {
+      control_->SetCardId(BaseAddress);
+      control_->SetAnalogInRange(Range);
+      for (int g = 0; g < 4; ++g)
+        control_->SetDirection(g, Ports[static_cast<std::size_t>(kFirstDigital + g)]->IsInput ? 0 : 1);
+    } catch (const activex::TActiveXError&) {
+      // The cycles fail the same way and end quietly.
+    }
+  }
+  UpdatePorts();
+  TIOInterface::SimStart();
+}
+
+int TBMC_PC20::ExecuteKonfigDialog() {
+  if (!control_) ShowDriverRequired(Name);
+  return TIOInterface::ExecuteKonfigDialog();
+}

@@ -1,0 +1,450 @@
+#include "hardware/boards/IO_DEDITEC.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/ByteSequence.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "platform/Clock.h"
+#include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
+
+namespace delib {
+
+TVendorBinding& Binding() {
+  static TVendorBinding b(
+      TVendorLibraryOptions("delib.dll"),
+      {"DapiOpenModule",    "DapiCloseModule",  "DapiScanModule",     "DapiGetDELIBVersion",  "DapiPing",
+       "DapiWriteByte",     "DapiWriteWord",    "DapiWriteLong",      "DapiReadByte",         "DapiReadWord",
+       "DapiReadLong",      "DapiGetLastError", "DapiDIGet1",         "DapiDIGet8",           "DapiDIGet16",
+       "DapiDIGet32",       "DapiDIGetFF32",    "DapiDOSet1",         "DapiDOSet8",           "DapiDOSet16",
+       "DapiDOSet32",       "DapiDOReadback32", "DapiADGet",          "DapiADGetVolt",        "DapiADGetmA",
+       "DapiADSetMode",     "DapiADGetMode",    "DapiDASet",          "DapiDASetVolt",        "DapiDASetmA",
+       "DapiDASetMode",     "DapiDAGetMode",    "DapiStepperCommand", "DapiStepperCommandEx", "DapiStepperGetStatus",
+       "DapiSpecialCommand"});
+  return b;
+}
+
+const TVendorEntry<U32(U32, U32)> OpenModule(Binding(), "DapiOpenModule");
+const TVendorEntry<U32(U32)> CloseModule(Binding(), "DapiCloseModule");
+const TVendorEntry<U32(U32, U32)> DIGet1(Binding(), "DapiDIGet1");
+const TVendorEntry<U32(U32, U32)> DIGet8(Binding(), "DapiDIGet8");
+const TVendorEntry<U32(U32, U32)> DIGet16(Binding(), "DapiDIGet16");
+const TVendorEntry<U32(U32, U32)> DIGet32(Binding(), "DapiDIGet32");
+const TVendorEntry<U32(U32, U32)> DOReadback32(Binding(), "DapiDOReadback32");
+const TVendorEntry<void(U32, U32, U32)> DOSet1(Binding(), "DapiDOSet1");
+const TVendorEntry<void(U32, U32, U32)> DOSet8(Binding(), "DapiDOSet8");
+const TVendorEntry<void(U32, U32, U32)> DOSet16(Binding(), "DapiDOSet16");
+const TVendorEntry<void(U32, U32, U32)> DOSet32(Binding(), "DapiDOSet32");
+const TVendorEntry<U32(U32, U32)> ADGet(Binding(), "DapiADGet");
+const TVendorEntry<float(U32, U32)> ADGetVolt(Binding(), "DapiADGetVolt");
+const TVendorEntry<float(U32, U32)> ADGetmA(Binding(), "DapiADGetmA");
+const TVendorEntry<void(U32, U32, U32)> ADSetMode(Binding(), "DapiADSetMode");
+const TVendorEntry<void(U32, U32, U32)> DASet(Binding(), "DapiDASet");
+const TVendorEntry<void(U32, U32, float)> DASetVolt(Binding(), "DapiDASetVolt");
+const TVendorEntry<void(U32, U32, float)> DASetmA(Binding(), "DapiDASetmA");
+const TVendorEntry<void(U32, U32, U32)> DASetMode(Binding(), "DapiDASetMode");
+const TVendorEntry<U32(U32, U32, U32, U32, U32)> SpecialCommand(Binding(), "DapiSpecialCommand");
+
+const TRange* Ranges() {
+  static const TRange ranges[RangeCount] = {
+      {"0V...10V", 0, 0, 10},       {"0V...5V", 1, 0, 5},     {"0V...2,5V", 2, 0, 2.5},
+      {"-10V...+10V", 64, -10, 10}, {"-5V...+5V", 65, -5, 5}, {"-2,5V...+2,5V", 66, -2.5, 2.5},
+      {"0-20mA", 128, 0, 20},       {"4-20mA", 129, 4, 20},   {"0-24mA", 130, 0, 24},
+      {"0-25mA", 131, 0, 25},       {"0-50mA", 132, 0, 50}};
+  return ranges;
+}
+
+U32 ModeCode(int range) { return range >= 0 && range < RangeCount ? Ranges()[range].Code : 0; }
+
+std::vector<std::string> RangeTexts() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < RangeCount; ++i) texts.emplace_back(Ranges()[i].Text);
+  return texts;
+}
+
+const std::vector<std::string>& InterfaceList() {
+  static const std::vector<std::string> list = [] {
+    static const char* const names[] = {nullptr,
+                                        "USB-Controller8/USB-TTL-IN8-OUT8",
+                                        "USB-CAN-Stick",
+                                        "Reserved",
+                                        "RO-Interface2",
+                                        "RO-SER",
+                                        "Reserved",
+                                        "RO-USB",
+                                        "RO-ETH",
+                                        "USB-MINI-STICK",
+                                        "Reseved",
+                                        "RO-CAN",
+                                        "Reserved",
+                                        "Reserved",
+                                        "USB-OPTOIN8/USB-RELAIS-8",
+                                        "USB-OPTOIN-8-RELAIS-8",
+                                        "USB-OPTOIN-16-RELAIS-16",
+                                        "USB-OPTOIN-32-RELAIS-32",
+                                        "USB-TTL-32/64"};
+    std::vector<std::string> out;
+    for (int id = 0; id <= 32; ++id)
+      out.push_back(std::to_string(id) + " = " + (id == 0 ? Translate("Kein") : id < 19 ? names[id] : "Reserved"));
+    return out;
+  }();
+  return list;
+}
+
+}  // namespace delib
+
+bool LoadDelibLibrary() { return delib::Binding().Load(); }
+
+namespace {
+
+constexpr const char* kDEDITECCaption = "DELIB";
+constexpr double kWaitMs = 5;
+
+std::vector<TDEDITECInterface*> gTurns;
+
+void Rebuild(TIOPort& port, int count, const char* name, const char* shortName, bool input) {
+  port.ClearPins();
+  port.Pins.clear();
+  for (int n = 1; n <= count; ++n) port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+  port.SetIsInput(input);
+}
+
+std::int32_t RoundedCount(Extended x) {
+  // A value that is no number writes 0 rather than an undefined count.
+  if (std::isnan(x)) return 0;
+  const long double r = std::nearbyint(static_cast<long double>(x));
+  return static_cast<std::int32_t>(std::clamp<long double>(r, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+const std::vector<TDEDITECInterface*>& DEDITECRoundRobin() { return gTurns; }
+void ResetDEDITECRoundRobin() { gTurns.clear(); }
+
+// ---- Ports ----
+
+TDEDITEC_DINPort::TDEDITEC_DINPort() {
+  Name = "DIN";
+  ApplyFunction(1);
+}
+
+void TDEDITEC_DINPort::ApplyFunction(int function) {
+  static constexpr int widths[] = {1, 8, 16, 32, 32};
+  Function = function;
+  Rebuild(*this, function >= 0 && function < 5 ? widths[function] : 0, "DIN", "IN", true);
+}
+
+void TDEDITEC_DINPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  std::uint32_t value = 0;
+  switch (Function) {
+    case 0: value = delib::DIGet1.Call(0, Handle, Channel); break;
+    case 1: value = delib::DIGet8.Call(0, Handle, Channel); break;
+    case 2: value = delib::DIGet16.Call(0, Handle, Channel); break;
+    case 3: value = delib::DIGet32.Call(0, Handle, Channel); break;
+    case 4: value = delib::DOReadback32.Call(0, Handle, Channel); break;
+    default: break;
+  }
+  for (std::size_t i = 0; i < Pins.size() && i < 32; ++i) Pins[i]->SetLogic(((value >> i) & 1u) != 0);
+  Delay(kWaitMs);
+}
+
+TDEDITEC_DOUTPort::TDEDITEC_DOUTPort() {
+  Name = "DOUT";
+  ApplyFunction(1);
+}
+
+void TDEDITEC_DOUTPort::ApplyFunction(int function) {
+  static constexpr int widths[] = {1, 8, 16, 32, 64};
+  Function = function;
+  Rebuild(*this, function >= 0 && function < 5 ? widths[function] : 0, "DOUT", "DO", false);
+}
+
+void TDEDITEC_DOUTPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < Pins.size() && i < 32; ++i)
+    if (Pins[i]->GetLogic()) value |= 1u << i;
+  if (value != Last) {
+    Last = value;
+    switch (Function) {
+      case 0: delib::DOSet1.Call(Handle, Channel, value); break;
+      case 1: delib::DOSet8.Call(Handle, Channel, value); break;
+      case 2: delib::DOSet16.Call(Handle, Channel, value); break;
+      case 3: delib::DOSet32.Call(Handle, Channel, value); break;
+      default: break;  // a stored function the dialog does not offer writes nothing
+    }
+  }
+  Delay(kWaitMs);
+}
+
+TDEDITEC_DAPort::TDEDITEC_DAPort() {
+  Name = "DA";
+  AddPin("DA", "DA", 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+void TDEDITEC_DAPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  const Extended x = Pins[0]->GetValue();
+  const auto clamped = [&] {
+    const double lo = Range >= 0 && Range < delib::RangeCount ? delib::Ranges()[Range].Low : 0;
+    const double hi = Range >= 0 && Range < delib::RangeCount ? delib::Ranges()[Range].High : 10;
+    const long double v = std::isnan(x) ? 0.0L : std::clamp<long double>(x, -1e13L, 1e13L);
+    return static_cast<float>(std::clamp<long double>(v, lo, hi));
+  };
+  switch (Function) {
+    case 0:
+    case 3: {
+      const std::int32_t n = RoundedCount(x);
+      if (n != LastInt) {
+        LastInt = n;
+        (Function == 0 ? delib::DASet : delib::DASetMode).Call(Handle, Channel, static_cast<std::uint32_t>(n));
+      }
+      break;
+    }
+    case 1: {
+      const float v = clamped();
+      if (static_cast<Extended>(v) != LastSent) {
+        delib::DASetVolt.Call(Handle, Channel, v);
+        LastSent = v;
+      }
+      break;
+    }
+    case 2: {
+      // Compared unclamped: a value beyond the range goes out again every step.
+      const float v = clamped();
+      if (x != LastSent) {
+        delib::DASetmA.Call(Handle, Channel, v);
+        LastSent = v;
+      }
+      break;
+    }
+    default: break;
+  }
+  Delay(kWaitMs);
+}
+
+TDEDITEC_ADPort::TDEDITEC_ADPort() {
+  Name = "AD";
+  AddPin("AD", "AD", 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TDEDITEC_ADPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  switch (Function) {
+    case 0: Pins[0]->SetValue(delib::ADGet.Call(0, Handle, Channel)); break;
+    case 1: Pins[0]->SetValue(delib::ADGetVolt.Call(0.0f, Handle, Channel)); break;
+    case 2: Pins[0]->SetValue(delib::ADGetmA.Call(0.0f, Handle, Channel)); break;
+    default: break;
+  }
+  Delay(kWaitMs);
+}
+
+TDEDITEC_TimeoutPort::TDEDITEC_TimeoutPort() {
+  Name = "Timeout";
+  AddPin("Timeout enable", "EN", 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+void TDEDITEC_TimeoutPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  const std::uint32_t now = GetTickCount();
+  if (now < LastTick) LastTick = now;
+  const bool level = Pins[0]->GetLogic();
+  const std::uint64_t half = static_cast<std::uint64_t>(std::max(Timeout, 0)) * 1000 / 2;
+  if (level != LastLevel || now - LastTick > half) {
+    LastLevel = level;
+    delib::SpecialCommand.Call(0, Handle, 2, level ? 2 : 3, 0, 0);
+    LastTick = now;
+  }
+  Delay(kWaitMs);
+}
+
+// ---- Drivers ----
+
+TDEDITECInterface::TDEDITECInterface() {
+  HelpContext = 36011;
+  LoadDelibLibrary();
+}
+
+TDEDITECInterface::~TDEDITECInterface() {
+  // A driver destroyed while started leaves no dangling turn behind.
+  gTurns.erase(std::remove(gTurns.begin(), gTurns.end(), this), gTurns.end());
+}
+
+void TDEDITECInterface::Init(std::unique_ptr<TDEDITECPort> port, std::vector<std::string> functions, int function,
+                             std::string header) {
+  Ports.push_back(std::move(port));
+  functions_ = std::move(functions);
+  header_ = std::move(header);
+  SetFunction(function);
+}
+
+void TDEDITECInterface::SetFunction(int function) {
+  DPort().ApplyFunction(std::clamp(function, 0, 255));
+  RebuildPinList();
+  UpdatePorts();
+}
+
+void TDEDITECInterface::MachEsJetzt() {
+  if (gTurns.empty()) return;
+  if (gTurns.back()->Ports[0]->InDelay) return;
+  std::rotate(gTurns.begin(), gTurns.begin() + 1, gTurns.end());
+  gTurns.back()->Ports[0]->MachEsJetzt();
+}
+
+void TDEDITECInterface::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  if (!KonfigDlg) return;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  TDEDITECPort& port = DPort();
+  functionCopy_ = port.Function;
+  if (!IsTimeout()) {
+    sheet.AddCaption(header_);
+    sheet.AddCombo(Translate("Funktion"), functionCopy_, functions_, width_);
+  }
+  sheet.AddCaption(Translate("Parameter") + " (DELIB)");
+  sheet.AddCombo("Interface", ModuleId, delib::InterfaceList(), 220);
+  sheet.AddSpin("DevNo", ModuleNumber, 0, 255, width_);
+  if (IsTimeout()) {
+    sheet.AddSpin("Timeout [s]", static_cast<TDEDITEC_TimeoutPort&>(port).Timeout, 1, 30000, 110);
+  } else {
+    sheet.AddSpin("Channel", port.Channel, 0, 255, width_);
+    if (HasRange()) {
+      static const std::vector<std::string> ranges = delib::RangeTexts();
+      sheet.AddCombo("Mode", RangeRef(), ranges, width_);
+    }
+  }
+  sheet.AddCaption(Translate("Optionen"));
+}
+
+void TDEDITECInterface::setKonfigData() {
+  TIOInterface::setKonfigData();
+  ModuleId = std::clamp(ModuleId, 0, 32);
+  ModuleNumber = std::clamp(ModuleNumber, 0, 255);
+  if (!IsTimeout() && functionCopy_ != DPort().Function) SetFunction(functionCopy_);
+}
+
+int TDEDITECInterface::ExecuteKonfigDialog() {
+  Bind(delib::Binding(), kDEDITECCaption);
+  return TIOInterface::ExecuteKonfigDialog();
+}
+
+void TDEDITECInterface::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteInteger(ModuleId);
+  w.WriteInteger(ModuleNumber);
+  if (IsTimeout()) {
+    w.WriteInteger(static_cast<TDEDITEC_TimeoutPort&>(DPort()).Timeout);
+    return;
+  }
+  w.WriteInteger(DPort().Function);
+  w.WriteInteger(DPort().Channel);
+  if (HasRange()) w.WriteInteger(RangeRef());
+}
+
+void TDEDITECInterface::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  ModuleId = std::clamp(r.ReadInteger(), 0, 32);
+  ModuleNumber = std::clamp(r.ReadInteger(), 0, 255);
+  if (IsTimeout()) {
+    static_cast<TDEDITEC_TimeoutPort&>(DPort()).Timeout = std::clamp(r.ReadInteger(), 0, 30000);
+    return;
+  }
+  // Always rebuilt: the record's pins may not be the function's.
+  SetFunction(r.ReadInteger());
+  DPort().Channel = std::clamp(r.ReadInteger(), 0, 255);
+  if (HasRange()) RangeRef() = std::clamp(r.ReadInteger(), 0, delib::RangeCount - 1);
+}
+
+void TDEDITECInterface::SimStart() {
+  if (std::find(gTurns.begin(), gTurns.end(), this) == gTurns.end()) gTurns.push_back(this);
+  Handle = 0;
+  if (Bind(delib::Binding(), kDEDITECCaption) && ModuleId > 0)
+    Handle = delib::OpenModule.Call(0, static_cast<std::uint32_t>(ModuleId), static_cast<std::uint32_t>(ModuleNumber));
+  DPort().Handle = Handle;
+  TIOInterface::SimStart();
+}
+
+void TDEDITECInterface::SimStop() {
+  TIOInterface::SimStop();
+  gTurns.clear();
+  if (delib::Binding().Loaded() && Handle != 0) delib::CloseModule.Call(0, Handle);
+  Handle = 0;
+  DPort().Handle = 0;
+}
+
+void TDEDITECInterface::WriteSettings(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  char device[8];
+  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(ModuleNumber) & 0xFFFFu);
+  ini.WriteString(section, "Device", device);
+}
+
+void TDEDITECInterface::ReadSettings(TIniFile& ini, const std::string& section) {
+  ModuleNumber = std::min<int>(HexToWord(ini.ReadString(section, "Device", "0000")), 255);
+}
+
+TDEDITEC_ReadDI::TDEDITEC_ReadDI() {
+  Name = "DELIB - Digital In";
+  Init(std::make_unique<TDEDITEC_DINPort>(),
+       {"DapiDIGet1", "DapiDIGet8", "DapiDIGet16", "DapiDIGet32", "DapiDOReadback32"}, 1, "DEDITEC DELIB");
+}
+
+TDEDITEC_WriteDO::TDEDITEC_WriteDO() {
+  Name = "DELIB - DapiDOSet";
+  Init(std::make_unique<TDEDITEC_DOUTPort>(), {"DapiDOSet1", "DapiDOSet8", "DapiDOSet16", "DapiDOSet32"}, 1,
+       "DEDITEC DELIB API");
+}
+
+void TDEDITEC_WriteDO::SimStart() {
+  auto& port = static_cast<TDEDITEC_DOUTPort&>(DPort());
+  port.Last = ~port.Last;
+  TDEDITECInterface::SimStart();
+}
+
+TDEDITEC_WriteDA::TDEDITEC_WriteDA() {
+  Name = "DELIB - Analog Out";
+  Init(std::make_unique<TDEDITEC_DAPort>(), {"DASet", "DASetVolt", "DASetmA", "DASetMode"}, 0, "DEDITEC DELIB");
+}
+
+void TDEDITEC_WriteDA::SimStart() {
+  // The first step writes in every function.
+  auto& port = static_cast<TDEDITEC_DAPort&>(DPort());
+  port.LastInt = ~port.LastInt;
+  port.LastSent = port.Pins.empty() ? 0 : port.Pins[0]->GetValue() + 1;
+  TDEDITECInterface::SimStart();
+  if (Handle != 0) delib::DASetMode.Call(Handle, port.Channel, delib::ModeCode(port.Range));
+}
+
+TDEDITEC_ReadAD::TDEDITEC_ReadAD() {
+  Name = "DELIB - Analogue In";
+  width_ = 100;
+  Init(std::make_unique<TDEDITEC_ADPort>(), {"ADGet", "ADGetVolt", "ADGetmA"}, 0, "DEDITEC DELIB");
+}
+
+void TDEDITEC_ReadAD::SimStart() {
+  TDEDITECInterface::SimStart();
+  auto& port = static_cast<TDEDITEC_ADPort&>(DPort());
+  if (Handle != 0) delib::ADSetMode.Call(Handle, port.Channel, delib::ModeCode(port.Range));
+}
+
+TDEDITEC_Timeout::TDEDITEC_Timeout() {
+  Name = "DELIB - Timeout";
+  Ports.push_back(std::make_unique<TDEDITEC_TimeoutPort>());
+  RebuildPinList();
+}
+
+void TDEDITEC_Timeout::SimStart() {
+  TDEDITECInterface::SimStart();
+  if (Handle == 0) return;
+  delib::SpecialCommand.Call(0, Handle, 2, 1, static_cast<std::uint32_t>(TPort().Timeout), 0);
+  delib::SpecialCommand.Call(0, Handle, 2, 3, 0, 0);
+}

@@ -1,0 +1,442 @@
+#include "hardware/boards/IO_Quancom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/ByteSequence.h"
+#include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
+
+namespace qlib {
+
+TVendorBinding& Binding() {
+  static TVendorBinding b(
+      TVendorLibraryOptions("QLIB32.dll"),
+      {"QAPIExtOpenCard", "QAPIExtCloseCard", "QAPIExtWriteDO1", "QAPIExtWriteDO8", "QAPIExtWriteDO16",
+       "QAPIExtWriteDO32", "QAPIExtWriteDO64", "QAPIExtReadDI1", "QAPIExtReadDI8", "QAPIExtReadDI16", "QAPIExtReadDI32",
+       "QAPIExtReadDI64", "QAPIExtWriteDA", "QAPIExtLatchDA", "QAPIExtReadAD", "QAPIGetLastErrorStringEx"});
+  return b;
+}
+
+const TVendorEntry<Handle(Int, Int)> OpenCard(Binding(), "QAPIExtOpenCard");
+const TVendorEntry<Int(Handle)> CloseCard(Binding(), "QAPIExtCloseCard");
+const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO1(Binding(), "QAPIExtWriteDO1");
+const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO8(Binding(), "QAPIExtWriteDO8");
+const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO16(Binding(), "QAPIExtWriteDO16");
+const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO32(Binding(), "QAPIExtWriteDO32");
+const TVendorEntry<Int(Handle, Int, std::int64_t, Int)> WriteDO64(Binding(), "QAPIExtWriteDO64");
+const TVendorEntry<Int(Handle, Int, Int)> ReadDI1(Binding(), "QAPIExtReadDI1");
+const TVendorEntry<Int(Handle, Int, Int)> ReadDI8(Binding(), "QAPIExtReadDI8");
+const TVendorEntry<Int(Handle, Int, Int)> ReadDI16(Binding(), "QAPIExtReadDI16");
+const TVendorEntry<Int(Handle, Int, Int)> ReadDI32(Binding(), "QAPIExtReadDI32");
+const TVendorEntry<std::int64_t(Handle, Int, Int)> ReadDI64(Binding(), "QAPIExtReadDI64");
+const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDA(Binding(), "QAPIExtWriteDA");
+const TVendorEntry<Int(Handle)> LatchDA(Binding(), "QAPIExtLatchDA");
+const TVendorEntry<Int(Handle, Int, Int)> ReadAD(Binding(), "QAPIExtReadAD");
+
+const std::vector<std::string>& CardTypeList() {
+  static const std::vector<std::string> list = [] {
+    static const char* const names[] = {
+        "PAR8DA",       "UNITIMER",     "PAR12AD",     "PDAC4",         "PAD12",       "sPAD16",       "PAD12DAC4",
+        "PAD16DAC4",    "PUNIREL",      "ADGVT12",     "ADGVT16",       "PAR16AD",     "PREL8",        "PREL16",
+        "POPTOREL16",   "POPTO16IN",    "PWDOG",       "POPTOLCA",      "WATCHDOG",    "PTTL24IO",     "PROTO1",
+        "PROTO2",       "PAR8R",        "PAR8O",       "PAR48IO",       "PAR2DA",      "DAC4",         "OPTORELTTL",
+        "OPTOREL16",    "OPTOMOS",      "OPTOLCALC",   "OPTOLCA",       "OPTO16IN",    "DAC4UI",       "DAC16BITDUAL",
+        "ADI1",         "ADI2",         "AD12BIT",     "C3X32BIT",      "R220V",       "REL16",        "REL8",
+        "REL8UM",       "TIMER9",       "TIMER9LCA",   "TTL24IO",       "WATCHDOG3",   "MFB51",        "TAP13PCI",
+        "TAP13ISA",     "USBWDOG1",     "USBWDOG2",    "USBWDOG3",      "GPIB",        "PCIGPIB",      "USBGPIB",
+        "PCITTL32",     "PCIOPTOREL16", "PCIOPTO16IO", "PCIOPTO16IOLC", "PCIREL16",    "PCIPROTO",     "USBOPTOREL16",
+        "USBOPTO16IO",  "USBREL8",      "USBOPTO8",    "PCIAD16DAC4",   "USBREL8LC",   "USBOPTO8LC",   "LOGICANALYZER",
+        "TASTMAUS1",    "PCIWDOG3",     "PCIWDOG4",    "USBOPTOREL32",  "USBOPTOIO32", "PCIEXT64",     "PCITTL64",
+        "USBFLASH",     "USBAD8LC",     "USBOPTOIN64", "USBOPTOOUT64",  "USBREL64",    "PCITTL64FIFO", "PCIDAC416",
+        "USBAD8DAC2",   "SEROPTOREL32", "SERREL64",    "ETHOPTOREL32",  "ETHREL64",    "USBOPTOREL8",  "USBOPTOIO8",
+        "USBAD8DAC214", "USBTTL24",     "ETHOPTO64IN", "ETHOPTO64OUT",  "ETHOPTO32IO", "ETHOPTOREL16", "ETHOPTO16IO",
+        "ETHOPTOREL8",  "ETHOPTO8IO",   "SEROPTO64IN", "SEROPTO64OUT",  "SEROPTO32IO", "SEROPTOREL16", "SEROPTO16IO",
+        "SEROPTOREL8",  "SEROPTO8IO",   "USBPROTO1",   "USBCAN1",       "USBSPIMON",   "USBSPIANA",    "USBCOUNTER1",
+        "PCIEXPTTL128", "PCIEXPPROTO1"};
+    constexpr int named = static_cast<int>(sizeof names / sizeof names[0]);
+    std::vector<std::string> out;
+    out.reserve(256);
+    for (int id = 0; id < 256; ++id) out.push_back(std::to_string(id) + " = " + (id < named ? names[id] : "RESERVED"));
+    return out;
+  }();
+  return list;
+}
+
+const std::vector<std::string>& DeviceList() {
+  static const std::vector<std::string> list = [] {
+    std::vector<std::string> out;
+    for (int n = 0; n < 16; ++n) out.push_back("Device #" + std::to_string(n));
+    return out;
+  }();
+  return list;
+}
+
+}  // namespace qlib
+
+bool LoadQLIB32Library() { return qlib::Binding().Load(); }
+
+namespace {
+
+constexpr double kQuancomWaitMs = 10;
+
+std::string Hex4Text(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+  return text;
+}
+
+}  // namespace
+
+// ---- The USB relay / opto module ----
+
+TQuancom_USBREL8_DOutPort::TQuancom_USBREL8_DOutPort() { ApplyType(0); }
+
+void TQuancom_USBREL8_DOutPort::ApplyType(int type) {
+  Type = type;
+  ClearPins();
+  Pins.clear();
+  const bool relays = type < 2;
+  const std::string caption = relays ? Translate("Relais") : std::string("Opto IN");
+  Name = caption;
+  for (int n = 1; n <= 8; ++n)
+    AddPin(caption + std::to_string(n), (relays ? "R" : "IN") + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(!relays);
+}
+
+void TQuancom_USBREL8_DOutPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  if (Type < 2) {
+    const std::uint16_t word = GetPortWord();
+    if (word == Last) return;
+    Last = word;
+    qlib::WriteDO8.Call(0, Handle, 0, word, 0);
+  } else {
+    SetPortWord(static_cast<std::uint16_t>(qlib::ReadDI8.Call(0, Handle, 0, 0)));
+  }
+  Delay(kQuancomWaitMs);
+}
+
+void TQuancom_USBREL8_DOutPort::Reset() {
+  if (Handle == 0) return;
+  TIOPort::Reset();
+  MachEsJetzt();
+}
+
+TQuancom_USBREL8::TQuancom_USBREL8() {
+  Name = "Quancom";
+  HelpContext = 37000;
+  Ports.push_back(std::make_unique<TQuancom_USBREL8_DOutPort>());
+  RebuildPinList();
+  LoadQLIB32Library();
+}
+
+int TQuancom_USBREL8::CardId(int type) {
+  static constexpr int ids[TypeCount] = {64, 67, 65, 68};
+  return ids[std::clamp(type, 0, TypeCount - 1)];
+}
+
+void TQuancom_USBREL8::SetModuleType(int type) {
+  type_ = std::clamp(type, 0, TypeCount - 1);
+  Port().ApplyType(type_);
+  RebuildPinList();
+  UpdatePorts();
+}
+
+void TQuancom_USBREL8::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  if (!KonfigDlg) return;
+  static const std::vector<std::string> types{"USBREL8", "USBREL8LC", "USBOPTO8", "USBOPTO8LC"};
+  std::vector<std::string> cards;
+  for (int n = 0; n < 4; ++n) cards.push_back(Translate("Karte") + " #" + std::to_string(n));
+  cardCopy_ = std::min<int>(BaseAddress, 3);
+  typeCopy_ = type_;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  sheet.AddCombo(Translate("Karte"), cardCopy_, cards, 120);
+  sheet.AddCombo(Translate("Typ"), typeCopy_, types, 120);
+}
+
+void TQuancom_USBREL8::setKonfigData() {
+  BaseAddress = static_cast<std::uint16_t>(std::clamp(cardCopy_, 0, 3));
+  TIOInterface::setKonfigData();
+  SetModuleType(typeCopy_);
+}
+
+int TQuancom_USBREL8::ExecuteKonfigDialog() {
+  Bind(qlib::Binding(), "Quancom");
+  return TIOInterface::ExecuteKonfigDialog();
+}
+
+void TQuancom_USBREL8::writeToStream(TStream& stream, TWriter& w) {
+  // The module type travels in the address's high byte.
+  const std::uint16_t card = BaseAddress;
+  BaseAddress = static_cast<std::uint16_t>(type_ * 256 + (card & 0xFF));
+  TIOInterface::writeToStream(stream, w);
+  BaseAddress = card;
+}
+
+void TQuancom_USBREL8::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  const int type = BaseAddress >> 8;
+  BaseAddress = static_cast<std::uint16_t>(std::min(BaseAddress & 0xFF, 3));
+  // Always rebuilt: a record's pins may not be the type's.
+  SetModuleType(type);
+}
+
+void TQuancom_USBREL8::SimStart() {
+  Handle = 0;
+  if (Bind(qlib::Binding(), "Quancom")) Handle = qlib::OpenCard.Call(0, CardId(type_), BaseAddress);
+  Port().Handle = Handle;
+  TIOInterface::SimStart();
+}
+
+void TQuancom_USBREL8::SimStop() {
+  TIOInterface::Reset();
+  TIOInterface::SimStop();
+  if (qlib::Binding().Loaded() && Handle != 0) qlib::CloseCard.Call(0, Handle);
+  Handle = 0;
+  Port().Handle = 0;
+}
+
+void TQuancom_USBREL8::WriteSettings(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "Device", Hex4Text(BaseAddress));
+}
+
+void TQuancom_USBREL8::ReadSettings(TIniFile& ini, const std::string& section) {
+  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), 3);
+  UpdatePorts();
+}
+
+// ---- The generic kinds ----
+
+namespace {
+
+constexpr int kDigitalWidths[] = {1, 8, 16, 32, 64};
+
+int Width(int function) { return kDigitalWidths[std::clamp(function, 0, 4)]; }
+
+}  // namespace
+
+TQuancom_DINPort::TQuancom_DINPort() {
+  Name = "DIN";
+  ApplyFunction(1);
+}
+
+void TQuancom_DINPort::ApplyFunction(int function) {
+  Function = function;
+  ClearPins();
+  Pins.clear();
+  for (int n = 1; n <= Width(function); ++n)
+    AddPin("DIN" + std::to_string(n), "IN" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TQuancom_DINPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  std::uint64_t value = 0;
+  switch (Function) {
+    case 0: value = static_cast<std::uint32_t>(qlib::ReadDI1.Call(0, Handle, Channel, Mode)); break;
+    case 1: value = static_cast<std::uint32_t>(qlib::ReadDI8.Call(0, Handle, Channel, Mode)); break;
+    case 2: value = static_cast<std::uint32_t>(qlib::ReadDI16.Call(0, Handle, Channel, Mode)); break;
+    case 3: value = static_cast<std::uint32_t>(qlib::ReadDI32.Call(0, Handle, Channel, Mode)); break;
+    default: value = static_cast<std::uint64_t>(qlib::ReadDI64.Call(0, Handle, Channel, Mode)); break;
+  }
+  const int n = std::min<int>(static_cast<int>(Pins.size()), 64);
+  for (int i = 0; i < n; ++i) Pins[static_cast<std::size_t>(i)]->SetLogic(((value >> i) & 1u) != 0);
+  Delay(kQuancomWaitMs);
+}
+
+TQuancom_DOUTPort::TQuancom_DOUTPort() {
+  Name = "DOUT";
+  ApplyFunction(1);
+}
+
+void TQuancom_DOUTPort::ApplyFunction(int function) {
+  Function = function;
+  ClearPins();
+  Pins.clear();
+  for (int n = 1; n <= Width(function); ++n)
+    AddPin("DOUT" + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+void TQuancom_DOUTPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  std::uint64_t value = 0;
+  const int n = std::min<int>(static_cast<int>(Pins.size()), 64);
+  for (int i = 0; i < n; ++i)
+    if (Pins[static_cast<std::size_t>(i)]->GetLogic()) value |= std::uint64_t{1} << i;
+  if (value != Last) {
+    Last = value;
+    const auto low = static_cast<qlib::Int>(static_cast<std::uint32_t>(value));
+    switch (Function) {
+      case 0: qlib::WriteDO1.Call(0, Handle, Channel, low, Mode); break;
+      case 1: qlib::WriteDO8.Call(0, Handle, Channel, low, Mode); break;
+      case 2: qlib::WriteDO16.Call(0, Handle, Channel, low, Mode); break;
+      case 3: qlib::WriteDO32.Call(0, Handle, Channel, low, Mode); break;
+      default: qlib::WriteDO64.Call(0, Handle, Channel, static_cast<std::int64_t>(value), Mode); break;
+    }
+  }
+  Delay(kQuancomWaitMs);
+}
+
+TQuancom_DAPort::TQuancom_DAPort() {
+  Name = "DA";
+  AddPin("DA", "DA", 0, 5.0L, false);
+  SetIsInput(false);
+}
+
+void TQuancom_DAPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  // Halves to even (the default rounding mode); counts beyond 32 bits are kept at its ends.
+  const Extended x = Pins[0]->GetValue();
+  // A value that is no number writes 0 rather than an undefined count.
+  const long double rounded = std::isnan(x) ? 0.0L : std::nearbyint(static_cast<long double>(x));
+  const auto value = static_cast<std::int32_t>(std::clamp<long double>(rounded, INT32_MIN, INT32_MAX));
+  if (value != Last) {
+    Last = value;
+    qlib::WriteDA.Call(0, Handle, Channel, value, Mode);
+    if (Function == 1) qlib::LatchDA.Call(0, Handle);
+  }
+  Delay(kQuancomWaitMs);
+}
+
+TQuancom_ADPort::TQuancom_ADPort() {
+  Name = "AD";
+  AddPin("AD", "AD", 0, 5.0L, false);
+  SetIsInput(true);
+}
+
+void TQuancom_ADPort::MachEsJetzt() {
+  if (Handle == 0) return;
+  Pins[0]->SetValue(qlib::ReadAD.Call(0, Handle, Channel, Mode));
+  Delay(kQuancomWaitMs);
+}
+
+TQuancomInterface::TQuancomInterface() {
+  Name = "QLIB";
+  HelpContext = 36014;
+  LoadQLIB32Library();
+}
+
+void TQuancomInterface::Init(std::unique_ptr<TQuancomPort> port, std::vector<std::string> functions, int function) {
+  Ports.push_back(std::move(port));
+  functions_ = std::move(functions);
+  SetFunction(function);
+}
+
+void TQuancomInterface::SetFunction(int function) {
+  function_ = function >= 0 && function < static_cast<int>(functions_.size()) ? function : 0;
+  QPort().ApplyFunction(function_);
+  RebuildPinList();
+  UpdatePorts();
+}
+
+void TQuancomInterface::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  if (!KonfigDlg) return;
+  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  TQuancomPort& port = QPort();
+  functionCopy_ = function_;
+  sheet.AddCaption("QUANCOM QLIB");
+  sheet.AddCombo(Translate("Funktion"), functionCopy_, functions_, 200);
+  sheet.AddCaption(Translate("Parameter") + " (QLIB)");
+  sheet.AddCombo("CardID", CardId, qlib::CardTypeList(), 200);
+  sheet.AddCombo("DevNo", DeviceNumber, qlib::DeviceList(), 200);
+  sheet.AddSpin("Channel", port.Channel, 0, 255, 50);
+  sheet.AddSpin("Mode", port.Mode, 0, 255, 50);
+  sheet.AddCaption(Translate("Optionen"));
+}
+
+void TQuancomInterface::setKonfigData() {
+  TIOInterface::setKonfigData();
+  CardId = std::clamp(CardId, 0, 255);
+  DeviceNumber = std::clamp(DeviceNumber, 0, 15);
+  if (functionCopy_ != function_) SetFunction(functionCopy_);
+}
+
+int TQuancomInterface::ExecuteKonfigDialog() {
+  Bind(qlib::Binding(), "QLIB");
+  return TIOInterface::ExecuteKonfigDialog();
+}
+
+void TQuancomInterface::writeToStream(TStream& stream, TWriter& w) {
+  TIOInterface::writeToStream(stream, w);
+  w.WriteInteger(CardId);
+  w.WriteInteger(DeviceNumber);
+  w.WriteInteger(function_);
+  w.WriteInteger(QPort().Channel);
+  w.WriteInteger(QPort().Mode);
+}
+
+void TQuancomInterface::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  CardId = std::clamp(r.ReadInteger(), 0, 255);
+  DeviceNumber = std::clamp(r.ReadInteger(), 0, 15);
+  SetFunction(r.ReadInteger());
+  QPort().Channel = std::clamp(r.ReadInteger(), 0, 255);
+  QPort().Mode = std::clamp(r.ReadInteger(), 0, 255);
+}
+
+void TQuancomInterface::SimStart() {
+  Handle = 0;
+  if (Bind(qlib::Binding(), "QLIB")) Handle = qlib::OpenCard.Call(0, CardId, DeviceNumber);
+  QPort().Handle = Handle;
+  TIOInterface::SimStart();
+}
+
+void TQuancomInterface::SimStop() {
+  TIOInterface::SimStop();
+  if (qlib::Binding().Loaded() && Handle != 0) qlib::CloseCard.Call(0, Handle);
+  Handle = 0;
+  QPort().Handle = 0;
+}
+
+void TQuancomInterface::WriteSettings(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "Device", Hex4Text(static_cast<unsigned>(DeviceNumber)));
+}
+
+void TQuancomInterface::ReadSettings(TIniFile& ini, const std::string& section) {
+  DeviceNumber = std::min<int>(HexToWord(ini.ReadString(section, "Device", "0000")), 15);
+}
+
+TQuancom_ReadDI::TQuancom_ReadDI() {
+  Name = "QLIB - Read Digital Inputs";
+  Init(std::make_unique<TQuancom_DINPort>(), {"ReadDI1", "ReadDI8", "ReadDI16", "ReadDI32", "ReadDI64"}, 1);
+}
+
+TQuancom_WriteDO::TQuancom_WriteDO() {
+  Name = "QLIB - Write Digital Outputs";
+  Init(std::make_unique<TQuancom_DOUTPort>(), {"WriteDO1", "WriteDO8", "WriteDO16", "WriteDO32", "WriteDO64"}, 1);
+}
+
+void TQuancom_WriteDO::SimStart() {
+  // The first step always writes.
+  auto& port = static_cast<TQuancom_DOUTPort&>(QPort());
+  port.Last = ~port.Last;
+  TQuancomInterface::SimStart();
+}
+
+TQuancom_WriteDA::TQuancom_WriteDA() {
+  Name = "QLIB - Write Analogue Output";
+  Init(std::make_unique<TQuancom_DAPort>(), {"WriteDA", "WriteDA + LatchDA"}, 0);
+}
+
+void TQuancom_WriteDA::SimStart() {
+  auto& port = static_cast<TQuancom_DAPort&>(QPort());
+  port.Last = ~port.Last;
+  TQuancomInterface::SimStart();
+}
+
+TQuancom_ReadAD::TQuancom_ReadAD() {
+  Name = "QLIB - Read Analogue Input";
+  Init(std::make_unique<TQuancom_ADPort>(), {"ReadAD"}, 0);
+}

@@ -1,0 +1,193 @@
+// Quancom cards through their vendor library: the fixed USB relay/opto module
+// and the generic kinds, each calling one library function on a card chosen by
+// the library's card id and device number. A card handle of 0 means "not open"
+// and silences every step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hardware/boards/VendorLibrary.h"
+#include "hardware/framework/IO_Framework.h"
+
+namespace qlib {
+
+using Handle = std::int32_t;
+using Int = std::int32_t;
+
+TVendorBinding& Binding();
+
+extern const TVendorEntry<Handle(Int, Int)> OpenCard;
+extern const TVendorEntry<Int(Handle)> CloseCard;
+extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO1;
+extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO8;
+extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO16;
+extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO32;
+extern const TVendorEntry<Int(Handle, Int, std::int64_t, Int)> WriteDO64;
+extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI1;
+extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI8;
+extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI16;
+extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI32;
+extern const TVendorEntry<std::int64_t(Handle, Int, Int)> ReadDI64;
+extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDA;
+extern const TVendorEntry<Int(Handle)> LatchDA;
+extern const TVendorEntry<Int(Handle, Int, Int)> ReadAD;
+
+// "0 = PAR8DA" .. "255 = RESERVED": the index is the card id.
+const std::vector<std::string>& CardTypeList();
+// "Device #0" .. "Device #15".
+const std::vector<std::string>& DeviceList();
+
+}  // namespace qlib
+
+// The loader: true once the library is bound.
+bool LoadQLIB32Library();
+
+// ---- The USB relay / opto module ----
+
+class TQuancom_USBREL8_DOutPort : public TDOutPort {
+ public:
+  TQuancom_USBREL8_DOutPort();
+  // Pins and caption of the module type: relays (0, 1) or opto inputs (2, 3).
+  void ApplyType(int type);
+  void MachEsJetzt() override;
+  // Switches relays that are on off before the card closes.
+  void Reset() override;
+
+  qlib::Handle Handle = 0;
+  int Type = 0;
+  std::uint16_t Last = 0;
+};
+
+class TQuancom_USBREL8 : public TIOInterface {
+ public:
+  static constexpr int TypeCount = 4;
+  TQuancom_USBREL8();
+
+  void SetModuleType(int type);
+  int ModuleType() const { return type_; }
+  // The library's card id of a module type.
+  static int CardId(int type);
+
+  void getKonfigData() override;
+  void setKonfigData() override;
+  int ExecuteKonfigDialog() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void SimStop() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Praefix() const override { return "QCOM"; }
+  std::string BiboName() const override { return "Quancom"; }
+  std::string Beschriftung() const override { return "Quancom"; }
+
+  qlib::Handle Handle = 0;
+
+ private:
+  TQuancom_USBREL8_DOutPort& Port() const { return static_cast<TQuancom_USBREL8_DOutPort&>(*Ports[0]); }
+  int type_ = 0;
+  int cardCopy_ = 0;
+  int typeCopy_ = 0;
+};
+
+// ---- The generic kinds ----
+
+class TQuancomPort : public TIOPort {
+ public:
+  qlib::Handle Handle = 0;
+  int Function = 0;
+  int Channel = 0;
+  int Mode = 0;
+  // Pins of the function (old pins freed).
+  virtual void ApplyFunction(int function) { Function = function; }
+};
+
+class TQuancom_DINPort : public TQuancomPort {
+ public:
+  TQuancom_DINPort();
+  void ApplyFunction(int function) override;
+  void MachEsJetzt() override;
+};
+
+class TQuancom_DOUTPort : public TQuancomPort {
+ public:
+  TQuancom_DOUTPort();
+  void ApplyFunction(int function) override;
+  void MachEsJetzt() override;
+  std::uint64_t Last = 0;
+};
+
+class TQuancom_DAPort : public TQuancomPort {
+ public:
+  TQuancom_DAPort();
+  void MachEsJetzt() override;
+  std::int32_t Last = 0;
+};
+
+class TQuancom_ADPort : public TQuancomPort {
+ public:
+  TQuancom_ADPort();
+  void MachEsJetzt() override;
+};
+
+class TQuancomInterface : public TIOInterface {
+ public:
+  TQuancomInterface();
+
+  int CardId = 0;
+  int DeviceNumber = 0;
+  qlib::Handle Handle = 0;
+
+  // The kind's function; out-of-range indices fall back to the kind's first.
+  void SetFunction(int function);
+  int Function() const { return function_; }
+
+  void getKonfigData() override;
+  void setKonfigData() override;
+  int ExecuteKonfigDialog() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void SimStart() override;
+  void SimStop() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Praefix() const override { return "QLIB"; }
+  std::string Beschriftung() const override { return "QLIB"; }
+  std::vector<std::string> BaseClassNames() const override { return {"TQuancomInterface", "TIOInterface", "TIOPort"}; }
+
+ protected:
+  TQuancomPort& QPort() const { return static_cast<TQuancomPort&>(*Ports[0]); }
+  void Init(std::unique_ptr<TQuancomPort> port, std::vector<std::string> functions, int function);
+
+  std::vector<std::string> functions_;
+  int function_ = 0;
+  int functionCopy_ = 0;
+};
+
+class TQuancom_ReadDI : public TQuancomInterface {
+ public:
+  TQuancom_ReadDI();
+  std::string BiboName() const override { return "QLIB\rRead DI"; }
+};
+
+class TQuancom_WriteDO : public TQuancomInterface {
+ public:
+  TQuancom_WriteDO();
+  void SimStart() override;
+  std::string BiboName() const override { return "QLIB\rWrite DO"; }
+};
+
+class TQuancom_WriteDA : public TQuancomInterface {
+ public:
+  TQuancom_WriteDA();
+  void SimStart() override;
+  std::string BiboName() const override { return "QLIB\rWrite DA"; }
+};
+
+class TQuancom_ReadAD : public TQuancomInterface {
+ public:
+  TQuancom_ReadAD();
+  std::string BiboName() const override { return "QLIB\rRead AD"; }
+};
