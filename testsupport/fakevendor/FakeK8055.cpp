@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "FakeLoadLog.h"
-#include "FakeScript.h"
+#include "testsupport/fakevendor/FakeLoadLog.h"
+#include "testsupport/fakevendor/FakeScript.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 FAKEVENDOR_NOTE_LOADS("k8055")

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "FakeLoadLog.h"
-#include "FakeScript.h"
+#include "testsupport/fakevendor/FakeLoadLog.h"
+#include "testsupport/fakevendor/FakeScript.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 FAKEVENDOR_NOTE_LOADS("b32e")
