@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "components/Families.h"
 #include "frontpanel/FrontPanel.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/modules/DLG_Sendra.h"
@@ -13,6 +12,7 @@
 #include "platform/audio/QtAudio.h"
 #include "platform/media/QtMedia.h"
 #include "platform/ui/QtDialogs.h"
+#include "registry/Families.h"
 #ifdef KORVIX_WEBENGINE
 #include "platform/webengine/WebEngineBrowser.h"
 #endif

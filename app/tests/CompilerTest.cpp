@@ -12,18 +12,17 @@
 
 #include <sys/inotify.h>
 
-#include "TestPaths.h"
 #include "AppFixture.h"
+#include "TestPaths.h"
 #include "app/DLG_Compiler.h"
 #include "app/FrontPanelStandIn.h"
-#include "components/Families.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Counters.h"
 #include "components/digital/BT_Memory.h"
 #include "components/digital/Digital.h"
-#include "core/Services.h"
 #include "core/CircuitBuilder.h"
 #include "core/Registration.h"
+#include "core/Services.h"
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/displays/BT_Media.h"
 #include "hardware/framework/BT_Hardware.h"
@@ -31,6 +30,7 @@
 #include "hardware/framework/IO_Framework.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
+#include "registry/Families.h"
 #include "testsupport/core/ServiceFakes.h"
 #include "testsupport/platform/TestModal.h"
 

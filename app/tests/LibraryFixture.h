@@ -9,8 +9,8 @@
 #include "TestPaths.h"
 #include "app/Bibo.h"
 #include "app/LibraryFile.h"
-#include "components/Families.h"
 #include "core/Registration.h"
+#include "registry/Families.h"
 
 class LibraryAppTest : public AppTest {
  protected:

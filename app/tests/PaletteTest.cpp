@@ -13,14 +13,14 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "TestPaths.h"
 #include "LibraryFixture.h"
+#include "TestPaths.h"
 #include "app/Bibo.h"
 #include "app/LibraryFile.h"
 #include "app/SheetView.h"
-#include "components/Families.h"
 #include "components/digital/BT_Gates.h"
 #include "core/Registration.h"
+#include "registry/Families.h"
 
 namespace {
 

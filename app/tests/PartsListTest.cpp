@@ -12,8 +12,8 @@
 #include "app/Bibo.h"
 #include "app/DLG_SList.h"
 #include "app/LibraryFile.h"
-#include "components/Families.h"
 #include "core/Registration.h"
+#include "registry/Families.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

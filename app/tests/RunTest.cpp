@@ -15,13 +15,13 @@
 #include "AppFixture.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/StatusProgress.h"
-#include "components/Families.h"
 #include "core/Services.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Clock.h"
+#include "registry/Families.h"
 
 namespace {
 

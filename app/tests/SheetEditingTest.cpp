@@ -22,10 +22,10 @@
 #include "TestPaths.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"
-#include "components/Families.h"
 #include "components/digital/BT_Gates.h"
 #include "core/ui/DLG_Preview.h"
 #include "platform/ObjectStream.h"
+#include "registry/Families.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <QElapsedTimer>
 
-#include "components/Families.h"
 #include "components/system/BT_Hotkey.h"
 #include "core/Services.h"
 #include "frontpanel/FrontPanel.h"
+#include "registry/Families.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <sys/socket.h>
 
 #include "TestPaths.h"
-#include "components/Families.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/IO_NetRegistries.h"
 #include "hardware/framework/IO_PureTCP.h"
 #include "hardware/framework/IO_TCP.h"
 #include "platform/Net.h"
+#include "registry/Families.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "components/Families.h"
 #include "core/FamilyMember.h"
 #include "core/Registration.h"
 #include "frontpanel/FP_Element.h"
@@ -13,6 +12,7 @@
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
+#include "registry/Families.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TempDir.h"

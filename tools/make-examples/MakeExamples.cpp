@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "app/Main.h"
-#include "components/Families.h"
 #include "components/digital/BT_Clocks.h"
 #include "core/CircuitBuilder.h"
 #include "core/Globals.h"
@@ -18,6 +17,7 @@
 #include "core/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "registry/Families.h"
 
 namespace {
 

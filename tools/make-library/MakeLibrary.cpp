@@ -6,8 +6,8 @@
 #include <exception>
 
 #include "app/LibraryFile.h"
-#include "components/Families.h"
 #include "core/Registration.h"
+#include "registry/Families.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

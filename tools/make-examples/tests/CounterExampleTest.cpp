@@ -1,11 +1,11 @@
 // The staged example opens in the main window and its counter counts.
-#include "TestPaths.h"
 #include "AppFixture.h"
-#include "components/Families.h"
+#include "TestPaths.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Counters.h"
 #include "components/digital/BT_Gates.h"
 #include "platform/Clock.h"
+#include "registry/Families.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "TestPaths.h"
 #include "app/FlagScope.h"
 #include "app/LibraryFile.h"
-#include "components/Families.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "hardware/framework/IO_Framework.h"
+#include "registry/Families.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "components/Families.h"
+#include "registry/Families.h"
 
 #include "components/analog/Analog.h"
 #include "components/digital/Digital.h"
@@ -10,7 +10,7 @@
 #include "hardware/modules/Modules.h"
 #include "instruments/Instruments.h"
 
-// A new family adds its installer here and its library to korvix_families.
+// A new family adds its installer here and its library to korvix_registry.
 void InstallComponentFamilies() {
   InstallDigitalClasses();
   InstallAnalogClasses();

@@ -9,10 +9,10 @@
 #include <set>
 
 #include "TestPaths.h"
-#include "components/Families.h"
 #include "core/Bauteil.h"
 #include "core/Registration.h"
 #include "platform/StringList.h"
+#include "registry/Families.h"
 
 namespace {
 
