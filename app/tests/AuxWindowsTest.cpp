@@ -11,12 +11,12 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "app/DLG_Info.h"
 #include "app/DLG_Objektliste.h"
 #include "app/DLG_ValueFormat.h"
 #include "core/PanelServices.h"
+#include "testsupport/app/AppFixture.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -12,7 +12,6 @@
 
 #include <sys/inotify.h>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "app/DLG_Compiler.h"
 #include "app/FrontPanelStandIn.h"
@@ -31,6 +30,7 @@
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 #include "registry/Families.h"
+#include "testsupport/app/AppFixture.h"
 #include "testsupport/core/ServiceFakes.h"
 #include "testsupport/platform/TestModal.h"
 

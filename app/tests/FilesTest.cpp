@@ -8,13 +8,13 @@
 #include <array>
 #include <cctype>
 
-#include "AppFixture.h"
 #include "app/Bibo.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/MainTexts.h"
 #include "app/SheetView.h"
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/app/AppFixture.h"
 #include "testsupport/platform/GonePid.h"
 
 namespace {

@@ -17,10 +17,10 @@
 
 #include <unistd.h>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "components/digital/BT_Gates.h"
 #include "components/digital/Digital.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

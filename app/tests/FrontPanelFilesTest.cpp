@@ -1,8 +1,8 @@
 // Projects with the real front panel installed: its design block replaces the
 // stand-in's without changing a byte of files written before.
-#include "AppFixture.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/FP_Decorations.h"
+#include "testsupport/app/AppFixture.h"
 #include "testsupport/frontpanel/StateElement.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "LibraryFixture.h"
 #include "PanelAppFixture.h"
 #include "app/Bibo.h"
 #include "core/PanelServices.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/app/LibraryFixture.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/platform/PeakMemory.h"
 

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "LibraryFixture.h"
 #include "TestPaths.h"
 #include "app/Bibo.h"
 #include "app/LibraryFile.h"
@@ -21,6 +20,7 @@
 #include "components/digital/BT_Gates.h"
 #include "core/Registration.h"
 #include "registry/Families.h"
+#include "testsupport/app/LibraryFixture.h"
 
 namespace {
 

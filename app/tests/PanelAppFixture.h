@@ -4,9 +4,9 @@
 
 #include <QComboBox>
 
-#include "AppFixture.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/PanelBound.h"
+#include "testsupport/app/AppFixture.h"
 
 class PanelAppTest : public AppTest {
  protected:

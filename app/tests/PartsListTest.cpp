@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QPlainTextEdit>
 
-#include "LibraryFixture.h"
 #include "TestPaths.h"
 #include "app/Bibo.h"
 #include "app/DLG_SList.h"
 #include "app/LibraryFile.h"
 #include "core/Registration.h"
 #include "registry/Families.h"
+#include "testsupport/app/LibraryFixture.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // it wrote itself as it is, and puts bare pieces into a form that then stays.
 #include <gtest/gtest.h>
 
-#include "AppFixture.h"
+#include "bench/LfsrCircuit.h"
 #include "components/digital/Digital.h"
-#include "components/digital/tests/LfsrCircuit.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

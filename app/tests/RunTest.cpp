@@ -12,7 +12,6 @@
 
 #include <csignal>
 
-#include "AppFixture.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/StatusProgress.h"
 #include "core/Services.h"
@@ -22,6 +21,7 @@
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Clock.h"
 #include "registry/Families.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

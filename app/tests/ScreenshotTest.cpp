@@ -12,8 +12,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <functional>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "app/FrontPanelStandIn.h"
 #include "core/Services.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 
 #include <functional>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "app/Cursors.h"
 #include "app/SheetView.h"
@@ -26,6 +25,7 @@
 #include "core/ui/DLG_Preview.h"
 #include "platform/ObjectStream.h"
 #include "registry/Families.h"
+#include "testsupport/app/AppFixture.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "AppFixture.h"
 #include "app/SheetView.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The system components that reach into the windows, run with the real main
 // window and front-panel window offscreen: hot keys sent and received as if typed
 // on the panel, and the stop component in the editor and in a compiled program.
-#include "AppFixture.h"
+#include "testsupport/app/AppFixture.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 // The main window's part of the shared network connections: the registries
 // live with the window, the servers listen only while a circuit runs, and a
 // second program instance exchanges values with this one over loopback.
-#include "AppFixture.h"
+#include "testsupport/app/AppFixture.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

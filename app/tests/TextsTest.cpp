@@ -7,9 +7,9 @@
 
 #include <array>
 
-#include "AppFixture.h"
 #include "app/MainTexts.h"
 #include "platform/Locale.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

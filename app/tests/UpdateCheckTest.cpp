@@ -13,10 +13,10 @@
 #include <chrono>
 #include <fstream>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "app/DLG_Updater.h"
 #include "app/UpdateCheck.h"
+#include "testsupport/app/AppFixture.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

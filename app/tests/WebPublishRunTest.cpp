@@ -3,10 +3,10 @@
 // reconnects only while the keep-alive count allows it.
 #include <fstream>
 
-#include "AppFixture.h"
 #include "core/Format.h"
 #include "frontpanel/FrontPanel.h"
 #include "platform/Shell.h"
+#include "testsupport/app/AppFixture.h"
 #include "testsupport/frontpanel/WebPeer.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 // The base of panel-bound components: its look on the sheet and its hint.
 #include <gtest/gtest.h>
 
-#include "StreamFixtures.h"
+#include "testsupport/core/StreamFixtures.h"
 
 namespace {
 

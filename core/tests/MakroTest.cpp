@@ -2,11 +2,11 @@
 // blocks, and signals crossing the macro boundary after a read.
 #include <gtest/gtest.h>
 
-#include "StreamFixtures.h"
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
+#include "testsupport/core/StreamFixtures.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include <random>
 #include <string>
 
-#include "RunFixtures.h"
-#include "TestComponents.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/TestComponents.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // against the list of stored class names, with every family linked: families_tests.)
 #include <gtest/gtest.h>
 
-#include "StreamFixtures.h"
+#include "testsupport/core/StreamFixtures.h"
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "bench/ChainCircuit.h"
-#include "RunFixtures.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/TestComponents.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "StreamFixtures.h"
 #include "bench/ChainCircuit.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
@@ -8,6 +7,7 @@
 #include "platform/PaintPacing.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/ServiceFakes.h"
+#include "testsupport/core/StreamFixtures.h"
 #include "testsupport/core/TestComponents.h"
 
 TEST(Run, EmptySheetStartsAndCounts) {

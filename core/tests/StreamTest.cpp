@@ -4,10 +4,10 @@
 #include <cctype>
 #include <set>
 
-#include "StreamFixtures.h"
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "platform/Clipboard.h"
+#include "testsupport/core/StreamFixtures.h"
 
 namespace {
 

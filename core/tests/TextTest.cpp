@@ -1,9 +1,9 @@
 // Text labels: their raw record, hint, bounds and hit test.
 #include <gtest/gtest.h>
 
-#include "StreamFixtures.h"
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
+#include "testsupport/core/StreamFixtures.h"
 
 namespace {
 

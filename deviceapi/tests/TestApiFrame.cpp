@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "SimFixture.h"
 #include "deviceapi/ApiFrame.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 

@@ -1,7 +1,7 @@
 // Enumeration and the device list, through the exports.
 #include <cstring>
 
-#include "SimFixture.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 

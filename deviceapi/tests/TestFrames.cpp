@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SimFixture.h"
 #include "deviceapi/DeviceList.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 

@@ -1,5 +1,5 @@
 // The QuiloCore model: what differs from QuiloMid.
-#include "SimFixture.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 

@@ -2,7 +2,7 @@
 // simulated device saw.
 #include <cstring>
 
-#include "SimFixture.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 

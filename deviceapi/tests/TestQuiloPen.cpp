@@ -1,6 +1,6 @@
 // The QuiloPen model: fixed ranges, zero-and-gain records, and a counter and
 // trigger that exclude each other.
-#include "SimFixture.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 

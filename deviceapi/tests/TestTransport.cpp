@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "SimFixture.h"
 #include "deviceapi/Transport.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 using core_impl::GetUsbDevices;

@@ -11,10 +11,10 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
 #include "frontpanel/displays/FP_Zeiger.h"
+#include "testsupport/core/DialogFixtures.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/displays/BT_Bars.h"
 #include "frontpanel/displays/FP_Bars.h"
 #include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TestModal.h"
 

@@ -4,11 +4,11 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/displays/BT_Digits.h"
 #include "frontpanel/displays/FP_Counter.h"
 #include "platform/IniFiles.h"
 #include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "PanelFixture.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/FP_Joystick.h"
 #include "frontpanel/displays/BT_Eingabe.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 

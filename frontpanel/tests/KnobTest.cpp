@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "PanelFixture.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/FP_Poti.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {

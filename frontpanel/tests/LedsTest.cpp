@@ -7,10 +7,10 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/displays/BT_LED.h"
 #include "frontpanel/displays/FP_PanelLED.h"
 #include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TempDir.h"

@@ -8,8 +8,8 @@
 #include <tuple>
 
 #include "PanelFixture.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/displays/FP_Zeiger.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 
 namespace {

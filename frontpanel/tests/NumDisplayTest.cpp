@@ -6,12 +6,12 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/displays/BT_NumDisplay.h"
 #include "frontpanel/displays/FP_NumDisplay.h"
 #include "frontpanel/displays/LedLabel.h"
 #include "platform/Locale.h"
 #include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TestModal.h"
 

@@ -9,9 +9,9 @@
 #include <limits>
 
 #include "PanelFixture.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/FP_Slider.h"
 #include "platform/IniFiles.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 

@@ -14,7 +14,6 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "frontpanel/displays/BT_Bars.h"
 #include "frontpanel/displays/BT_Tabelle.h"
 #include "frontpanel/displays/FP_Bars.h"
@@ -26,6 +25,7 @@
 #include "platform/Locale.h"
 #include "platform/Streams.h"
 #include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"

@@ -5,10 +5,10 @@
 // cycles allocate nothing however often the readings change.
 #include "testsupport/platform/CountingNew.h"
 
-#include "MeterFixtures.h"
 #include "core/CircuitBuilder.h"
 #include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 #include "ScopeFixture.h"
 #include "core/ui/DLG_Preview.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "instruments/BT_Analyser.h"
 #include "instruments/FP_Analyser.h"
 #include "instruments/LogicAnalyser.h"
@@ -21,6 +20,7 @@
 #include "platform/Numeric.h"
 #include "platform/StringList.h"
 #include "testsupport/core/Circuit.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/CanvasCalls.h"
 
 namespace {

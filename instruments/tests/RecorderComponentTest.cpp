@@ -12,13 +12,13 @@
 #include "RecorderFixture.h"
 #include "TestPaths.h"
 #include "core/Globals.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "instruments/BT_Graf.h"
 #include "instruments/GrfFile.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
-#include "testsupport/frontpanel/DisplayHarness.h"
 #include "platform/Numeric.h"
+#include "testsupport/core/DialogFixtures.h"
+#include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/ProcessLocale.h"
 
 namespace {

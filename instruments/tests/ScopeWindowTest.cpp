@@ -15,7 +15,6 @@
 
 #include "ScopeFixture.h"
 #include "core/ui/DLG_Preview.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "instruments/BT_Scope.h"
 #include "instruments/FP_Scope.h"
 #include "instruments/Oscillograph.h"
@@ -24,6 +23,7 @@
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "testsupport/core/Circuit.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/CanvasCalls.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <QTest>
 
 #include "PluginFixture.h"
-#include "SystemFixtures.h"
 #include "components/system/BT_DLL.h"
 #include "plugin/ConfigDialog.h"
 #include "plugin/Plugin.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 
 using namespace simtest;
 

@@ -2,9 +2,9 @@
 // settings block travels in a project, and a run exchanges digital and analog
 // values both ways with the device's registers.
 #include "PluginFixture.h"
-#include "SystemFixtures.h"
 #include "components/system/BT_DLL.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 
 using namespace simtest;
 

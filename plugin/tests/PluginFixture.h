@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "SimFixture.h"
 #include "TestPaths.h"
 #include "components/system/include/korvix_dllimport.h"
 #include "platform/DynLib.h"
 #include "plugin/ConfigBlock.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 namespace plugintest {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "SimFixture.h"
 #include "plugin/QuiloMsr.h"
+#include "testsupport/deviceapi/SimFixture.h"
 
 using namespace simtest;
 

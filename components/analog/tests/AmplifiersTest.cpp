@@ -3,13 +3,13 @@
 // every fifth cycle, its dialog and what a damaged record gives.
 #include <set>
 
-#include "AnalogFixtures.h"
 #include "components/analog/BT_Amplifiers.h"
 #include "core/Format.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
 #include "platform/Locale.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

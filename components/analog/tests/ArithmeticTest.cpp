@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "AnalogFixtures.h"
 #include "platform/Graphics.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <functional>
 
-#include "AnalogFixtures.h"
 #include "bench/PidLoop.h"
 #include "components/analog/BT_Dynamic.h"
 #include "components/analog/BT_Regler.h"
@@ -15,6 +14,7 @@
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "AnalogFixtures.h"
 #include "components/analog/BT_Converters.h"
 #include "core/Format.h"
 #include "platform/Graphics.h"
@@ -12,6 +11,7 @@
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

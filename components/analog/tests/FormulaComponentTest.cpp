@@ -1,12 +1,12 @@
 // The formula component around its evaluator: inputs written into the formula each cycle,
 // 1E33 for a formula that fails, the stored formula text, the dialog that upper-cases it,
 // the hint and the caption of its two-line type name.
-#include "AnalogFixtures.h"
 #include "components/analog/BT_Formel.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

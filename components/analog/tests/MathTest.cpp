@@ -4,10 +4,10 @@
 #include <cfenv>
 #include <cmath>
 
-#include "AnalogFixtures.h"
 #include "components/analog/BT_Math.h"
 #include "platform/Numeric.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

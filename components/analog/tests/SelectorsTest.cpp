@@ -3,13 +3,13 @@
 // the held value in the run-time state, the channel types and their dialogs.
 #include <limits>
 
-#include "AnalogFixtures.h"
 #include "components/analog/BT_Selectors.h"
 #include "core/Format.h"
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // cycle length.
 #include <cmath>
 
-#include "AnalogFixtures.h"
 #include "components/analog/BT_SignalGenerators.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
+#include "testsupport/components/AnalogFixtures.h"
 
 namespace {
 

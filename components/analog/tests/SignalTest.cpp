@@ -10,16 +10,16 @@
 #include <fstream>
 
 #include "TestPaths.h"
-#include "AnalogFixtures.h"
 #include "components/analog/BT_Korrekturtabelle.h"
 #include "components/analog/BT_Mittelwert.h"
 #include "components/analog/DLG_Korrekturtabelle.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
+#include "testsupport/classes/Records.h"
+#include "testsupport/components/AnalogFixtures.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
-#include "testsupport/classes/Records.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Property dialogs, run offscreen through the dialog seam: what the user edits
 // is written back on OK and left alone on Cancel.
-#include "core/ui/tests/DialogFixtures.h"
 #include "DigitalFixtures.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Decoders.h"
 #include "components/digital/BT_Monoflops.h"
+#include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/Translate.h"
 #include "platform/Dialogs.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // The DDE components on sheets that run with the event loop between cycles and
 // the virtual clock at 1 ms per cycle: the items a server offers, the order in
 // which servers publish, clients that follow items, relinking, and pokes.
-#include "SystemFixtures.h"
+#include "testsupport/components/SystemFixtures.h"
 
 #include "components/system/BT_DDE.h"
 #include "core/Platine.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "platform/Application.h"
 #include "platform/Dde.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/core/DialogFixtures.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <functional>
 
-#include "SystemFixtures.h"
 #include "TestPaths.h"
 #include "components/system/BT_DDE.h"
 #include "core/Platine.h"
 #include "platform/Application.h"
 #include "platform/Dde.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "core/ui/tests/DialogFixtures.h"
-#include "SystemFixtures.h"
 #include "components/system/BT_StringInfo.h"
 #include "components/system/BT_StringParts.h"
 #include "components/system/BT_Strings.h"
+#include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/Translate.h"
+#include "testsupport/components/SystemFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -8,16 +8,16 @@
 
 #include <cstring>
 
-#include "SystemFixtures.h"
 #include "TestPaths.h"
 #include "components/system/BT_DLL.h"
 #include "components/system/DLG_DLL.h"
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Numeric.h"
+#include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 #include "testsupport/platform/CanvasCalls.h"
 #include "testsupport/platform/TestModal.h"
-#include "testsupport/classes/Records.h"
 
 namespace {
 

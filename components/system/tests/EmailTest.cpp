@@ -17,16 +17,16 @@
 #include <Poco/SHA2Engine.h>
 
 #include "ChildProcess.h"
-#include "SystemFixtures.h"
 #include "TestPaths.h"
 #include "components/system/BT_Email.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

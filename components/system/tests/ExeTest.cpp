@@ -7,16 +7,16 @@
 
 #include <functional>
 
-#include "SystemFixtures.h"
+#include "testsupport/components/SystemFixtures.h"
 
 #include "components/system/BT_Exe.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "platform/ObjectStream.h"
 #include "platform/Shell.h"
 #include "platform/Streams.h"
 #include "platform/WindowMessages.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TestDialogs.h"
 
 namespace {

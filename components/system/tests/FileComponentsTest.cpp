@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "SystemFixtures.h"
 #include "components/system/BT_Files.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Jumps and their targets on sheets and in macros, the stop component's queued
 // stop, and the test point's symbol.
-#include "SystemFixtures.h"
+#include "testsupport/components/SystemFixtures.h"
 
 #include "components/system/BT_Jump.h"
 #include "components/system/BT_SimStop.h"
@@ -8,8 +8,8 @@
 #include "core/PanelServices.h"
 #include "core/Platine.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "platform/Locale.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/CanvasCalls.h"
 
 namespace {

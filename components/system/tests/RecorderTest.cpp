@@ -6,13 +6,13 @@
 
 using namespace std::string_literals;
 
-#include "SystemFixtures.h"
 #include "components/system/BT_Recorder.h"
 #include "core/Services.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

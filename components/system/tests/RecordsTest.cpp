@@ -1,12 +1,12 @@
 // Records of the text classes byte for byte against bytes built by hand, and
 // damaged pin counts and settings brought back into range. (Every class also runs
 // the every-class record suites of families_tests.)
-#include "SystemFixtures.h"
 #include "components/system/BT_StringInfo.h"
 #include "components/system/BT_StringParts.h"
 #include "components/system/BT_Strings.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

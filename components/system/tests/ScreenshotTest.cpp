@@ -12,7 +12,6 @@
 
 #include <algorithm>
 
-#include "SystemFixtures.h"
 #include "TestPaths.h"
 #include "components/system/BT_DDE.h"
 #include "components/system/BT_Email.h"
@@ -21,11 +20,12 @@
 #include "components/system/BT_SimStop.h"
 #include "components/system/BT_Sound.h"
 #include "components/system/BT_StringParts.h"
+#include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/Translate.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
+#include "testsupport/components/SystemFixtures.h"
 #include "testsupport/platform/FakeAudio.h"
 #include "testsupport/platform/TestModal.h"
 

@@ -3,14 +3,14 @@
 // virtual clock: edges, records, device list, block hand-over and messages.
 #include <QDialog>
 
-#include "SystemFixtures.h"
 #include "components/system/BT_Sound.h"
 #include "core/Format.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "core/ui/tests/DialogFixtures.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 #include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/FakeAudio.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"

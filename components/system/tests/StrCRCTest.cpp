@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "SystemFixtures.h"
 #include "components/system/BT_StringCRC.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <regex>
 #include <set>
 
-#include "SystemFixtures.h"
 #include "components/system/BT_StringInfo.h"
 #include "core/PanelServices.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "testsupport/components/SystemFixtures.h"
 #include "testsupport/platform/TestSystemInfo.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // A text split at its separator character, and a number turned into text by a
 // number format.
-#include "SystemFixtures.h"
 #include "components/system/BT_StringParts.h"
 #include "platform/Locale.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // Windows-1252), then the classes that keep state between cycles.
 #include <optional>
 
-#include "SystemFixtures.h"
 #include "components/system/BT_Strings.h"
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

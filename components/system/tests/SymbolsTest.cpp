@@ -1,7 +1,7 @@
 // The body text of every text class, checked as drawing calls: the text, its
 // place over the body centre, its font and its colour selected and not.
-#include "SystemFixtures.h"
 #include "platform/Graphics.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Time, date and frequency on the virtual clock: the local date and time it was
 // started at, and square waves sampled once per cycle.
-#include "SystemFixtures.h"
 #include "components/system/BT_SysTime.h"
 #include "platform/Locale.h"
 #include "testsupport/classes/Records.h"
+#include "testsupport/components/SystemFixtures.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "StreamFixtures.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/SheetDialogs.h"
 #include "platform/Dialogs.h"
+#include "testsupport/core/StreamFixtures.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"

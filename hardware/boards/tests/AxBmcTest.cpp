@@ -1,11 +1,11 @@
 // The BMC boards on fake controls: meM-PIO directions and names, port C's
 // halves, writes only on change, the refresh clock, and device number 0.
 #include "FakeControls.h"
-#include "HwFixtures.h"
 #include "core/Globals.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_BMC.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 
 #include "FakeControls.h"
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_BMC.h"
 #include "hardware/boards/IO_LabJack_U12.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

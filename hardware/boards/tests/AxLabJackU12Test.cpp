@@ -2,10 +2,10 @@
 // words of an exchange, differential pairs, packing at start, the record of
 // older projects, and the driver with no control.
 #include "FakeControls.h"
-#include "HwFixtures.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_LabJack_U12.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 

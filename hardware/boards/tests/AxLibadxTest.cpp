@@ -1,10 +1,10 @@
 // The shared LibadX controls: one per device name, counted over the users of
 // a run; the iM-AD25a's scans and the single-function LibadX component.
 #include "FakeControls.h"
-#include "HwFixtures.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_LibadX.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The BMC PC16/PC20 on a fake control: what a start sends, the port calls,
 // device number 0, the dialog's texts and the record.
 #include "FakeControls.h"
-#include "HwFixtures.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_BMC.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 

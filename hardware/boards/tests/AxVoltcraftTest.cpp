@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "FakeControls.h"
-#include "HwFixtures.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_VoltcraftADUSB.h"
 #include "hardware/boards/Vendor.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {

@@ -1,18 +1,18 @@
 // The generic CH341A device on the fake bridge library: one call per falling
 // clock edge, the function's arguments and results as the table gives them,
 // lengths kept within the buffer and the text, and the stored record.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QSpinBox>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_CH341A.h"
 #include "hardware/boards/IO_CH341A.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

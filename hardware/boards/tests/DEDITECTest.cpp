@@ -1,14 +1,14 @@
 // The DEDITEC drivers on the fake module library: the program-wide round robin,
 // each kind's calls and clamping, the time-out keep-alive and the records.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <limits>
 
-#include "HwFixtures.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_DEDITEC.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The ETDL drivers on the fake network library: address texts, the shared
 // connection, requests paced by the delay and one at a time program-wide, a
 // failed request releasing the lock, and the record without the analog type.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
-#include "HwFixtures.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_ETDL.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the busy flag, the copy-back of a finished transmission, stops and ends of
 // a driver that leave a transmission the library still holds to finish, and
 // the dialog's shared lists.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,13 +13,13 @@
 #include <functional>
 #include <thread>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_EasyBus.h"
 #include "hardware/boards/IO_EasyBus.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The USB-BAT box on the fake HID backend and a virtual clock: the reports
 // the cycle sends, the receive thread's hand-over to the pins, the stop
 // actions, and start and stop while reports arrive from another thread.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <atomic>
 #include <thread>

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "TestPaths.h"
-#include "VendorFixtures.h"
 #include "hardware/boards/IO_FTDI_D2XX.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

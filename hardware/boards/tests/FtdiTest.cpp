@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_ELV_FTDI.h"
 #include "hardware/boards/IO_FTDI_D2XX.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -1,19 +1,19 @@
 // The dialogs of the USB-BAT box and the Oak modules: their rows and lists,
 // the stop action and pin settings they write back, and pictures of them for
 // a look by eye.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 
-#include "Screenshots.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/IO_ELV_BAT.h"
 #include "hardware/boards/IO_Toradex_Oak_Sensors.h"
 #include "hardware/boards/Vendor.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/TestModal.h"
 

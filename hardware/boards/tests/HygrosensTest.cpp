@@ -2,20 +2,20 @@
 // exchanges of each module with their byte and block layouts, the 100 ms
 // spacing per port (also across a wrapping tick), the 8841's input modes and
 // its dialog, and modules that stay idle without a device or a library.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_HygroSens_USB_8841.h"
 #include "hardware/boards/IO_HygrosensUSB.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // on change (the 56 every cycle), read from the second cycle on and kept when
 // nothing new came; the dialog's chip list; the library's device handle closed
 // once when it is freed; and the drivers inert without the library.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QDialog>

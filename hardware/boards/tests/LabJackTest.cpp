@@ -2,7 +2,7 @@
 // what the start configures, one exchange per cycle in a fixed order, the FIO
 // lines the timers and counters take, results kept sane, the pin dialog's
 // interlock, and the stored records.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,13 +13,13 @@
 #include <cmath>
 #include <limits>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_LabJack_U3.h"
 #include "hardware/boards/IO_LabJack.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 

@@ -7,11 +7,11 @@
 #include <QSpinBox>
 
 #include "MeilhausFixtures.h"
-#include "Screenshots.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/IO_Meilhaus_ME4600.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "hardware/framework/DLG_PinPort.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

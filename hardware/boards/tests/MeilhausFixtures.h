@@ -5,10 +5,10 @@
 
 #include <sstream>
 
-#include "HwFixtures.h"
 #include "TestPaths.h"
-#include "VendorFixtures.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 class MeilhausTest : public VendorDriverTest {
  protected:

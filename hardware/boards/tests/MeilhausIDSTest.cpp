@@ -7,13 +7,13 @@
 #include <QDialog>
 
 #include "MeilhausFixtures.h"
-#include "Screenshots.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_meIDS.h"
 #include "hardware/boards/IO_Meilhaus_IDS.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "platform/Locale.h"
 #include "testsupport/fakevendor/FakeMeIDSModel.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

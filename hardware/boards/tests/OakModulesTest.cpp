@@ -1,7 +1,7 @@
 // The Oak sensor and I/O modules on the fake HID backend and a virtual clock:
 // every kind's conversions, the read intervals, the relay and digital I/O
 // output reports, the module registers at start and stop, and the records.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include "hardware/boards/IO_Toradex_Oak_Sensors.h"
 #include "hardware/boards/Vendor.h"

@@ -2,19 +2,19 @@
 // its subsystem from what the board reports, converts counts by the board's
 // encoding and resolution, writes outputs only on change, and keeps its
 // settings in the project record.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_OpenLayers.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TestModal.h"
 

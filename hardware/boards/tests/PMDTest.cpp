@@ -1,7 +1,7 @@
 // The PMD and RedLab modules on the fake Universal Library: the calls each
 // port makes and the values its pins take, the order of a module's cycle, the
 // waits, writes only on change, the dialogs and the drivers without a library.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,8 +14,6 @@
 #include <functional>
 #include <limits>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "core/Globals.h"
 #include "hardware/boards/DLL_cbw32.h"
@@ -24,6 +22,8 @@
 #include "hardware/framework/DLG_PinPort.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 

@@ -2,18 +2,18 @@
 // (kept to 0..64), each kind's read step and wait, the values each kind's
 // sensors give, outputs sent once after a start and then on change, servo
 // positions every cycle, the serial number's text, and the missing library.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QDialog>
 #include <QLineEdit>
 
-#include "HwFixtures.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_Phidgets.h"
 #include "hardware/boards/IO_Phidgets.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // record, relays switched off before the card closes, each kind's function
 // choosing call and pins, first writes of a run, rounding of D/A counts, and
 // what happens without a card or a library.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -10,13 +10,13 @@
 
 #include <limits>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_Quancom.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 

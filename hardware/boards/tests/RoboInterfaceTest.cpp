@@ -2,16 +2,16 @@
 // renamed entry points bound under their other names, the transfer area read
 // and written at its offsets while the fake's own thread changes it, the
 // dialog's interface list, and the driver inert without the library.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_RoboInterface.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -1,16 +1,16 @@
 // What the drivers on the FTDI, IO-Warrior and ROBO libraries keep: their
 // settings sections (the device as four hex digits, the UIO88's preferred
 // serial number) and their own record fields, held to what the dialogs allow.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <functional>
 
-#include "HwFixtures.h"
 #include "hardware/boards/IO_ELV_FTDI.h"
 #include "hardware/boards/IO_FTDI_D2XX.h"
 #include "hardware/boards/IO_IOWarrior.h"
 #include "hardware/boards/IO_RoboInterface.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {

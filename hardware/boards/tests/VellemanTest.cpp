@@ -3,7 +3,7 @@
 // from), the card arithmetic of the printer-port card and its 500 ms gate,
 // the grant of its printer port, and the extended board's library freed at
 // every stop.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -14,7 +14,6 @@
 #include <fstream>
 #include <limits>
 
-#include "HwFixtures.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_Velleman_K8055d.h"
 #include "hardware/boards/DLL_Velleman_K8061.h"
@@ -24,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/TestModal.h"
 

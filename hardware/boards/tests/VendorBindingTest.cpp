@@ -3,7 +3,7 @@
 // in place later binds without a restart, a missing export is a failing call,
 // the program folder is searched however it is spelled, and the main window
 // frees the libraries in its fixed order.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <algorithm>
 #include <filesystem>

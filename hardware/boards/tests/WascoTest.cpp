@@ -1,17 +1,17 @@
 // The Wasco driver on the fake card library: one transfer per falling clock
 // edge at the register table's offset, the program-wide handle table shared by
 // components on one board, the pins of each function and the board list.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 
-#include "HwFixtures.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_Wasco.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "SerialFixtures.h"
 #include "TestPaths.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/DLG_Byte.h"
 #include "hardware/framework/IO_Com.h"
+#include "testsupport/hardware/SerialFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

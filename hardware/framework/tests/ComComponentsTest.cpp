@@ -2,10 +2,10 @@
 // end, what is read from it, cycle by cycle), the handshake-line driver and
 // the control kind on the fake (a terminal has no modem lines), and the
 // records of the drivers and ports.
-#include "SerialFixtures.h"
 #include "core/Format.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SerialFixtures.h"
 #include "platform/SerialLine.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Drivers that wait: the circuit steps on inside the wait, the waiting driver's
 // own step does not, and whatever would take its ports or pins away waits for
 // the outermost cycle to end.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
 // The hardware connections dialog on settings files written for the test:
 // the rows of each section, which selections may be changed together, what
 // the change writes, what saving keeps, and the maker's links dialog.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,7 +11,6 @@
 #include <array>
 #include <fstream>
 
-#include "Screenshots.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
@@ -20,6 +19,7 @@
 #include "hardware/framework/IO_Com_D.h"
 #include "hardware/framework/IO_MIDI.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/FakeMedia.h"
 #include "testsupport/platform/TempDir.h"

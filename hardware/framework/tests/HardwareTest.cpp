@@ -1,6 +1,6 @@
 // The hardware component: pin mapping, records of today and of older projects,
 // the dialog, the names it takes from its driver.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 // The HID driver base on the fake backend: the device list and its names, the
 // filters, the chosen device by instance, the settings key, and the handle
 // opened at start, pushed to every port and closed at stop.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include "core/Translate.h"
 #include "hardware/framework/IO_HID.h"

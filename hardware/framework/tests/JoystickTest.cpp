@@ -1,16 +1,16 @@
 // The joystick and game-pad drivers on the fake backend and the virtual
 // clock: which number runs, the axes, hat and buttons on the pins, the 25 ms
 // poll interval over a wrapping tick count, and the dialog's device list.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QFrame>
 
-#include "Screenshots.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Joyst.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
 
 namespace {

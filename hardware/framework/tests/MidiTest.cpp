@@ -3,7 +3,7 @@
 // time with its strobe, the filters, the shared devices of the administrator
 // and where it hands messages, messages from another thread, the records and
 // the receive driver's dialog.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QFrame>
 
@@ -11,13 +11,13 @@
 #include <cmath>
 #include <thread>
 
-#include "Screenshots.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_MIDI.h"
 #include "platform/IniFiles.h"
 #include "platform/StringList.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/TempDir.h"
 

@@ -1,10 +1,10 @@
 // Modbus RTU masters against a libmodbus server on a pseudo-terminal made by
 // the test, a reply with a broken CRC from the test itself, and the waits for
 // a reply on the virtual clock with the fake serial device.
-#include "ModbusPeer.h"
-#include "SerialFixtures.h"
 #include "hardware/framework/IO_Modbus.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/ModbusPeer.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QFrame>
 #include <QImage>
 
-#include "ModbusPeer.h"
-#include "NetFixtures.h"
 #include "TestPaths.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/IO_Modbus.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/ModbusPeer.h"
+#include "testsupport/hardware/NetFixtures.h"
 #include "testsupport/platform/FakeNet.h"
 
 namespace {

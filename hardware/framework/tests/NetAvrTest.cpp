@@ -1,6 +1,6 @@
 // The LAN I/O board against a fake board on loopback: a thread that answers
 // each command line from a table, one group of ports per step.
-#include "NetFixtures.h"
+#include "testsupport/hardware/NetFixtures.h"
 
 #include <map>
 #include <mutex>

@@ -1,7 +1,7 @@
 // The network drivers' timing on the virtual clock with the scripted network:
 // when closed connections are retried, how often the LAN board serves a group,
 // and an output change lost with its connection.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include "hardware/framework/IO_NetAVR.h"
 #include "hardware/framework/IO_NetRegistries.h"

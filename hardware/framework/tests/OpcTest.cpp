@@ -1,7 +1,7 @@
 // OPC clients: configured through their dialog against the in-memory server,
 // the exchange rules of the read and write clients on the virtual clock, and
 // the program's own backend, which has no OPC DA to offer.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -10,13 +10,13 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "MemoryOpc.h"
 #include "TestPaths.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/DLG_OPC.h"
 #include "hardware/framework/IO_OPC.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
+#include "testsupport/hardware/MemoryOpc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The pins-and-ports dialog offscreen, and pictures of it and of a sheet with
 // port drivers for a look by eye.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QDir>
 #include <QGroupBox>

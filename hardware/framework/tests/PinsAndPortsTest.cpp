@@ -1,6 +1,6 @@
 // Pins, ports and drivers: the median filter, raw mapping, the interval clock,
 // the flat pin list and the helpers.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 // The port layer on the fakes: the permission map, the grant, the three paths
 // of the port routines, and the port drivers on top of them.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <fstream>
 

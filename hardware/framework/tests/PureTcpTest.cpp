@@ -1,7 +1,7 @@
 // Raw TCP devices against the test's own sockets on loopback: frames received
 // on each falling receive clock, frames sent to every peer, peers that close,
 // stall or come one too many, and the client side.
-#include "NetFixtures.h"
+#include "testsupport/hardware/NetFixtures.h"
 
 #include "hardware/framework/IO_NetAVR.h"
 #include "platform/Clock.h"

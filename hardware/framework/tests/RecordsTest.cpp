@@ -1,5 +1,5 @@
 // The stored form of ports and pins, byte for byte, and the settings snapshot.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // drivers of that number, the first start opening it with its settings, the
 // first stop closing it, switching numbers without ever destroying an object
 // another driver uses, reset, the info line and the settings section.
-#include "SerialFixtures.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 

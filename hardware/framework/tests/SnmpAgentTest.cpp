@@ -2,7 +2,7 @@
 // test starts on 127.0.0.1 (checked with the command-line client), and the
 // library's backend against the test's own UDP sockets. Real clock; every
 // wait polls for its outcome with a cap.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -2,7 +2,7 @@
 // carries, the set handshake of the clock pins, replies from elsewhere, the
 // time-out and the switch of the enterprise prefix, the value texts; the
 // board classes and their records.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QDir>
 #include <QFrame>

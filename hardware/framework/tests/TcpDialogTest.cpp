@@ -1,6 +1,6 @@
 // The network drivers' dialogs offscreen: which rows exist when, which are
 // enabled and greyed, the port text, and pictures for a look by eye.
-#include "HwFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 #include <QDir>
 #include <QFrame>

@@ -1,7 +1,7 @@
 // The value link in one process on loopback: server and client devices, the
 // test's own socket as a peer that shows the packets byte for byte, an
 // independent peer in Python, and the reader stopped in the middle of a read.
-#include "NetFixtures.h"
+#include "testsupport/hardware/NetFixtures.h"
 
 #include <cstdio>
 

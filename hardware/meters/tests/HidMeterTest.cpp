@@ -2,24 +2,24 @@
 // moved by the test and a virtual clock: the bridge reports at start, the
 // three framings, the rules of the three meters with their own, the countdown,
 // the chosen device and the record.
-#include "MeterFixtures.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 
-#include "Screenshots.h"
 #include "core/Platine.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "testsupport/platform/TestModal.h"
 #include "hardware/meters/IO_HidDmm.h"
 #include "platform/Clock.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/TestComponents.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 

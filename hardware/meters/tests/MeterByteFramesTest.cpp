@@ -3,7 +3,7 @@
 // reception path (chunks split at random places inside the completion
 // window), then the point, unit and prefix tables from frames built byte by
 // byte, and each protocol's own rules.
-#include "MeterFixtures.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 #include <cstring>
 #include <random>

@@ -1,7 +1,7 @@
 // The drivers' texts by language, the model row of the dialog (only in the
 // editor while stopped), OK at run time, timers that cannot start, and
 // pictures of the dialogs for a look by eye.
-#include "MeterFixtures.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // event on the main thread, the completion (or the polling watchdog) fired by
 // the test. Then the request timing, the STX framing and its bound, the polled
 // records and their purge.
-#include "MeterFixtures.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 #include <random>
 

@@ -1,7 +1,7 @@
 // The protocol bases on the fake serial device with timers moved by hand: the
 // "Error" pin from the start, the watchdog's misses, the receive buffer across
 // a zero byte, channel numbering, the text helpers and the display text pin.
-#include "MeterFixtures.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 namespace {
 

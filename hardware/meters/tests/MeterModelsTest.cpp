@@ -1,7 +1,7 @@
 // The model lists: every name's protocol type and class, names from older
 // projects, the stored type recomputed from the name, and the record byte by
 // byte.
-#include "MeterFixtures.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 namespace {
 

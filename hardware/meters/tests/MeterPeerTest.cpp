@@ -1,7 +1,7 @@
 // Real threads and real time: meters played by a peer on a pseudo-terminal
 // with the program's own timers, and the hand-over of readings from the
 // completion thread while the main thread reads every pin.
-#include "MeterFixtures.h"
+#include "testsupport/hardware/MeterFixtures.h"
 
 #include <atomic>
 #include <mutex>

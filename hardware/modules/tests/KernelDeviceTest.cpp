@@ -2,9 +2,9 @@
 // exact calls (names, control codes, buffers), the CompuLAB group rotation and
 // its analog values, the SERAI start (halt, download, run), its steps limited
 // to one per tick, and the Intel HEX records kept inside the image.
-#include "HwFixtures.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/FakeDeviceIo.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The maker's CH341 modules and the Parvo-9 on their fake libraries: the calls
 // each change gives, the converter's mode switching and pipelined results, the
 // PT100 conversion, the relay shifting, and what a missing library leaves.
-#include "VendorFixtures.h"
+#include "testsupport/hardware/VendorFixtures.h"
 
 #include <cmath>
 
@@ -10,8 +10,6 @@
 #include <QDialog>
 #include <QSpinBox>
 
-#include "HwFixtures.h"
-#include "Screenshots.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_CH341A.h"
 #include "hardware/boards/IO_CH341A.h"
@@ -19,6 +17,8 @@
 #include "hardware/modules/IO_MakerUSB.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 

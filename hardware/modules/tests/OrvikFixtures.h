@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "SerialFixtures.h"
 #include "hardware/modules/IO_Orvik.h"
 #include "hardware/modules/IO_Sendra.h"
 #include "hardware/modules/Modules.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 class OrvikRigTest : public SerialTest {
  protected:

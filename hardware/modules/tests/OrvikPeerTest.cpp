@@ -7,7 +7,6 @@
 #include <mutex>
 #include <thread>
 
-#include "SerialFixtures.h"
 #include "core/Globals.h"
 #include "core/Platine.h"
 #include "hardware/modules/IO_Orvik.h"
@@ -16,6 +15,7 @@
 #include "platform/Application.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/TestComponents.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 

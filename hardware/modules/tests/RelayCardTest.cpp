@@ -1,7 +1,7 @@
 // The maker's USB relay card on a pseudo-terminal with the real clock: one byte
 // per switched relay (relay number, plus 128 for on), one relay looked at per
 // step, each step waiting its 10 ms while the circuit runs on.
-#include "SerialFixtures.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 #include <atomic>
 #include <mutex>

@@ -9,7 +9,6 @@
 #include <QSpinBox>
 
 #include "OrvikFixtures.h"
-#include "Screenshots.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -17,6 +16,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/DLG_Sendra.h"
 #include "platform/Dialogs.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 

@@ -4,11 +4,11 @@
 #include <QFrame>
 #include <QSpinBox>
 
-#include "Screenshots.h"
 #include "SerialIoFixtures.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_DLP.h"
+#include "testsupport/hardware/Screenshots.h"
 
 namespace {
 

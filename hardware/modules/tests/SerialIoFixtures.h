@@ -6,12 +6,12 @@
 #include <memory>
 #include <string_view>
 
-#include "SerialFixtures.h"
 #include "core/Translate.h"
 #include "hardware/modules/IO_CommandByte.h"
 #include "hardware/modules/IO_ELVSerial.h"
 #include "hardware/modules/Modules.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QFrame>
 #include <QSpinBox>
 
-#include "Screenshots.h"
 #include "SerialIoFixtures.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "platform/IniFiles.h"
+#include "testsupport/hardware/Screenshots.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <QFrame>
 #include <QSpinBox>
 
-#include "Screenshots.h"
 #include "SerialIoFixtures.h"
 #include "core/Format.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_TextLines.h"
+#include "testsupport/hardware/Screenshots.h"
 
 namespace {
 

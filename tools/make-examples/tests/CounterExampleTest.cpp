@@ -1,11 +1,11 @@
 // The staged example opens in the main window and its counter counts.
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Counters.h"
 #include "components/digital/BT_Gates.h"
 #include "platform/Clock.h"
 #include "registry/Families.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

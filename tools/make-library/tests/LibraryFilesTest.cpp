@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "app/FlagScope.h"
 #include "app/LibraryFile.h"
@@ -17,6 +16,7 @@
 #include "core/Registration.h"
 #include "hardware/framework/IO_Framework.h"
 #include "registry/Families.h"
+#include "testsupport/app/AppFixture.h"
 
 namespace {
 

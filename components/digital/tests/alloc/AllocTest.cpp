@@ -3,10 +3,10 @@
 // suite of families_alloc_tests.)
 #include <gtest/gtest.h>
 
-#include "testsupport/platform/CountingNew.h"
 #include "DigitalRegistry.h"
-#include "LfsrCircuit.h"
+#include "bench/LfsrCircuit.h"
 #include "platform/Clock.h"
+#include "testsupport/platform/CountingNew.h"
 
 TEST(Allocation, ThousandCyclesOfTheLfsrCircuitAllocateNothing) {
   TVirtualClockScope clock(100'000);

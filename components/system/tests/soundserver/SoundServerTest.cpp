@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "ChildProcess.h"
-#include "SystemFixtures.h"
 #include "components/system/BT_Sound.h"
 #include "platform/audio/QtAudio.h"
+#include "testsupport/components/SystemFixtures.h"
 #include "testsupport/platform/TestDialogs.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "SerialFixtures.h"
 #include "core/Translate.h"
 #include "hardware/meters/IO_BenchSupplies.h"
 #include "hardware/meters/IO_HygrosensSerial.h"
 #include "hardware/meters/IO_Instruments.h"
 #include "hardware/meters/Meters.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/SerialFixtures.h"
 #include "testsupport/platform/ManualTimers.h"
 
 // A registered class made by name, as the type asked for (nullptr when it is none).

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "SerialFixtures.h"
 #include "core/Translate.h"
 #include "hardware/modules/Modules.h"
 #include "platform/Clock.h"
 #include "testsupport/hardware/LineModels.h"
 #include "testsupport/hardware/PortSpace.h"
+#include "testsupport/hardware/SerialFixtures.h"
 
 namespace lines_test {
 

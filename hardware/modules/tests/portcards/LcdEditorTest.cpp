@@ -12,10 +12,10 @@
 #include <QSpinBox>
 
 #include "PortCardsFixtures.h"
-#include "Screenshots.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/modules/DLG_LCD.h"
 #include "hardware/modules/IO_LCD.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace portcards_test {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "HwFixtures.h"
 #include "core/Translate.h"
 #include "hardware/modules/IO_ELVCards.h"
 #include "hardware/modules/IO_KolterCards.h"
 #include "hardware/modules/IO_PortCards.h"
 #include "hardware/modules/Modules.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/hardware/PortSpace.h"
 
 namespace portcards_test {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "LibraryFixture.h"
 #include "app/SheetView.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/IO_Framework.h"
+#include "testsupport/app/LibraryFixture.h"
 
 // The table's groups of hardware, in index order.
 inline std::vector<int> HardwareGroups() {

@@ -12,12 +12,12 @@
 #include <QPixmap>
 
 #include "HardwarePaletteFixture.h"
-#include "ModbusPeer.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Modbus.h"
 #include "platform/Net.h"
+#include "testsupport/hardware/ModbusPeer.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {

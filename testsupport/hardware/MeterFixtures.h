@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "SerialFixtures.h"
 #include "hardware/meters/IO_DMM.h"
 #include "hardware/meters/IO_Hygrosens.h"
 #include "hardware/meters/MM_TextLines.h"
 #include "hardware/meters/Meters.h"
+#include "testsupport/hardware/SerialFixtures.h"
 #include "testsupport/platform/ManualTimers.h"
 
 inline TByteVec Bytes(std::string_view s) { return TByteVec(s.begin(), s.end()); }

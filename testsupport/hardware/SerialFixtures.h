@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "HwFixtures.h"
 #include "hardware/framework/DRV_Com.h"
 #include "hardware/framework/IO_srial.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "platform/Serial.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/FakeSerial.h"
 
 // COM n names the device at path ("Settings\ComPorts.ini" in the program folder).

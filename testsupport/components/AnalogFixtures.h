@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/ui/tests/DialogFixtures.h"
 #include "components/analog/Analog.h"
 #include "core/Registration.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/ComponentFixtures.h"
+#include "testsupport/core/DialogFixtures.h"
 
 inline TClassRegistry& AnalogRegistry() { return FamilyRegistry<RegisterAnalogClasses>(); }
 

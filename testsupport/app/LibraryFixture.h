@@ -5,12 +5,12 @@
 #include <QAction>
 #include <QTest>
 
-#include "AppFixture.h"
 #include "TestPaths.h"
 #include "app/Bibo.h"
 #include "app/LibraryFile.h"
 #include "core/Registration.h"
 #include "registry/Families.h"
+#include "testsupport/app/AppFixture.h"
 
 class LibraryAppTest : public AppTest {
  protected:

@@ -16,11 +16,11 @@
 #include <string>
 #include <thread>
 
-#include "HwFixtures.h"
 #include "hardware/framework/IO_NetRegistries.h"
 #include "hardware/framework/IO_PureTCP.h"
 #include "hardware/framework/IO_TCP.h"
 #include "platform/Net.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 // How long a test waits at most for something a peer or a thread does.
 constexpr std::chrono::seconds kNetCap{10};

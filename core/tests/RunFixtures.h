@@ -1,6 +1,0 @@
-// Moved to testsupport/core/; this forwarder goes once no test includes it here.
-#pragma once
-
-#include "testsupport/core/Circuit.h"
-#include "testsupport/core/ServiceFakes.h"
-#include "testsupport/core/TestComponents.h"
