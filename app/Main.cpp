@@ -45,6 +45,7 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Translate.h"
+#include "core/ui/DLG_Default.h"
 #include "core/ui/SheetDialogs.h"
 #include "core/ui/ToolIcons.h"
 #include "platform/Application.h"
@@ -180,6 +181,7 @@ void TForm1::FormCreate() {
 
   globals::UndoSnapshotHook = [this] { PushUndoSnapshot(); };
   InstallSheetDialogs();
+  InstallPropertyDialogs();
   RootSheet.reset(CreateSheet());
   ShownSheet = RootSheet.get();
   SheetList = {RootSheet.get()};

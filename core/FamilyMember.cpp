@@ -1,6 +1,9 @@
 #include "core/FamilyMember.h"
 
+#include <vector>
+
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Validation.h"
 #include "platform/Graphics.h"
 
@@ -41,6 +44,26 @@ std::string TBTFamily::StateSection(const std::string& sheetName) const {
 }
 
 bool TBTFamily::OptionsAllowed() { return !globals::SimulationRunning && !globals::RuntimeMode; }
+
+void TBTFamily::AddOptionRows(IPropertySink& sheet, std::string& caption, bool& runtimeEditable) const {
+  if (!OptionsAllowed()) return;
+  sheet.AddCaption(Translate("Optionen"));
+  sheet.AddEdit(Translate("Name"), caption, 0, 120);
+  sheet.AddCheck(Translate("Zur Laufzeit einstellbar"), runtimeEditable);
+}
+
+int TBTFamily::EditInputCountCombo(int lo, int hi) {
+  std::vector<std::string> items;
+  for (int n = lo; n <= hi; ++n) items.push_back(std::to_string(n));
+  IPropertyDialog& dlg = PropertyDialog();
+  dlg.SetCaption(GetTypeName());
+  dlg.SetHelpContext(HelpContext);
+  int index = InputCount - lo;
+  dlg.Rows().AddCombo(Translate("Eing\u00e4nge"), index, items, 64);
+  const int result = dlg.ShowModal();
+  if (index >= 0 && index <= hi - lo) SetInputCount(index + lo);
+  return result;
+}
 
 void TBTFamily::SignText(TCanvas& canvas, int x, int y, int height, const char* text) const {
   canvas.Font.Name = "ARIAL";

@@ -10,7 +10,7 @@
 #include "core/Bauteil.h"
 #include "core/Translate.h"
 
-class TPropScrollbox;
+class IPropertySink;
 
 struct TFamilyMember {
   TLanguageTexts Prefix;
@@ -62,7 +62,7 @@ class TBTFamily : public TGrundBT {
   // The dialog's options block ("Name" and "Zur Laufzeit einstellbar"), only while the
   // circuit is stopped and outside run-time mode.
   static bool OptionsAllowed();
-  void AddOptionRows(TPropScrollbox& sheet, std::string& caption, bool& runtimeEditable) const;
+  void AddOptionRows(IPropertySink& sheet, std::string& caption, bool& runtimeEditable) const;
   // The dialog of a class whose only setting is its input count, offered as the texts
   // lo .. hi in a combo under the type name; the count follows the item index whatever the
   // result (after Cancel it is unchanged).

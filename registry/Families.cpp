@@ -1,7 +1,10 @@
 #include "registry/Families.h"
 
 #include "components/analog/Analog.h"
+#include "components/analog/DLG_Analog.h"
+#include "components/digital/DLG_Digital.h"
 #include "components/digital/Digital.h"
+#include "components/system/DLG_System.h"
 #include "components/system/System.h"
 #include "frontpanel/displays/PanelBound.h"
 #include "hardware/boards/Vendor.h"
@@ -13,8 +16,11 @@
 // A new family adds its installer here and its library to korvix_registry.
 void InstallComponentFamilies() {
   InstallDigitalClasses();
+  InstallDigitalDialogs();
   InstallAnalogClasses();
+  InstallAnalogDialogs();
   InstallSystemClasses();
+  InstallSystemDialogs();
   SetStringDisplayRegistration(&RegisterStringDisplayClass);
   SetStringEditRegistration(&RegisterStringEditClass);
   InstallPanelBoundClasses();

@@ -3,5 +3,6 @@
 // same classes.
 #pragma once
 
-// Makes RegisterComponentClasses register every family built; called once at start.
+// Makes RegisterComponentClasses register every family built and installs the
+// families' windows of their own; called once at start.
 void InstallComponentFamilies();

@@ -131,6 +131,7 @@ void AddPlatformUiHooks(THookList& h) {
 #include "core/FP_Element.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
+#include "core/PropertySink.h"
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/SheetDialogs.h"
@@ -160,6 +161,7 @@ void AddCoreHooks(THookList& h) {
   h.Keep(services::StatusMessage);
   h.Add([] { services::SetProgress(nullptr); });
   h.Add([] { SetDdeBackend(nullptr); });
+  h.KeepInstalled(SetPropertyDialogs);  // the property dialogs: the shared one of the dialog library
   h.Add([] { services::ClearDriverWaitQueue(); });
   h.Keep(panel::FrontPanel);
   h.Keep(panel::FrontPanelFactory);

@@ -4,9 +4,8 @@
 #include <cstdlib>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Validation.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
@@ -178,10 +177,10 @@ int TBTRandom::BitsFor(int rangeMax) {
 }
 
 int TBTRandom::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetTypeName());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int output = DigitalOutput ? 1 : 0;
   sheet.AddCombo(Translate("Ausgang"), output, {Translate("Analog"), Translate("Digital")}, 90);
   sheet.AddSpin(Translate("Bereich") + " [min]", RangeMin, -kRangeLimit, kRangeLimit, 64);

@@ -1,8 +1,7 @@
 #include "components/analog/BT_Analog.h"
 
 #include "core/Format.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/Graphics.h"
 
 void TBTAnalog::Init() {
@@ -20,10 +19,10 @@ void TBTAnalog::CenteredSign(TCanvas& canvas, int top, int height, const std::st
 }
 
 int TBTAnalog::EditValueRow(const std::string& rowCaption, Extended& value) {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   std::string text = ValueToStr(value);
   sheet.AddEdit(rowCaption, text, 0, 64);
   AddOptionRows(sheet, Caption, RuntimeEditable);

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Validation.h"
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
@@ -38,10 +37,10 @@ Extended FullScale(int bits) { return std::ldexp(1.0L, bits) - 1; }
 // ---- TBTConverter ----
 
 int TBTConverter::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int bits = Bits();
   std::string low = ValueToStr(RangeMin);
   std::string high = ValueToStr(RangeMax);
@@ -209,10 +208,10 @@ void TBT_AnalogDelay::Calculate() {
 }
 
 int TBT_AnalogDelay::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   sheet.AddSpin(Translate("Verz\u00f6gerung") + " [x CLK]", DelayCycles, kMinDelay, kMaxDelay, 64);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();

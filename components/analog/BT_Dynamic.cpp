@@ -1,8 +1,7 @@
 #include "components/analog/BT_Dynamic.h"
 
 #include "core/Format.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
@@ -47,10 +46,10 @@ Extended TBTSampled::Seconds(std::int64_t ticks) {
 }
 
 int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximum, Extended* init) {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int index = Rate.Index;
   sheet.AddCombo(Translate("Abtastrate"), index, SampleRateTexts(), 64);
   std::string low = minimum ? ValueToStr(*minimum) : "";

@@ -4,8 +4,7 @@
 #include <array>
 
 #include "components/analog/BT_Arithmetic.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
@@ -54,10 +53,10 @@ std::string TBTFormel::GetHint() const {
 }
 
 int TBTFormel::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int inputs = InputCount;
   if (OptionsAllowed()) sheet.AddSpin(Translate("Eing\u00e4nge"), inputs, 1, kFormelMaxInputs, 64);
   sheet.AddEdit(Translate("Formel"), FormulaText, 0, 250);

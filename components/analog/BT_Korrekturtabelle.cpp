@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 
@@ -226,3 +227,5 @@ void TBTKorrekturtabelle::Calculate() { SetOutputValue(0, Points.Interpolate(Get
 void TBTKorrekturtabelle::WriteFields(TWriter& writer) { Points.WriteToStream(writer); }
 
 void TBTKorrekturtabelle::ReadFields(TReader& reader, std::uint8_t) { Points.ReadFromStream(reader); }
+
+int TBTKorrekturtabelle::EditProperties() { return dialogs::ShowOwnWindow(*this); }

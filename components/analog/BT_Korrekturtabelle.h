@@ -68,8 +68,9 @@ class TBTKorrekturtabelle final : public TBTAnalog {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  // The table dialog (DLG_Korrekturtabelle).
+  // A window of its own in the family's dialog library.
   int EditProperties() override;
+  int EditInWindow();
 
   TKorrekturwerte Points;
 

@@ -5,8 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "core/Validation.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
@@ -178,11 +177,11 @@ void TBTMath::Calculate() {
 int TBTMath::EditProperties() {
   std::vector<std::string> names;
   for (int i = 0; !MathFunctionName(i).empty(); ++i) names.push_back(MathFunctionName(i));
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetTypeName());
-  dlg.HelpContext = HelpContext;
+  dlg.SetHelpContext(HelpContext);
   int index = FunctionIndex;
-  dlg.PropScrollbox->AddCombo(Translate("Funktion"), index, names, 80);
+  dlg.Rows().AddCombo(Translate("Funktion"), index, names, 80);
   const int result = dlg.ShowModal();
   SetFunction(index);
   return result;
@@ -232,11 +231,11 @@ void TBTPolynom::Calculate() {
 }
 
 int TBTPolynom::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetTypeName());
-  dlg.HelpContext = HelpContext;
+  dlg.SetHelpContext(HelpContext);
   int degree = InputCount - 2;
-  dlg.PropScrollbox->AddSpin("n-Polynom", degree, 0, kMaxDegree, 80);
+  dlg.Rows().AddSpin("n-Polynom", degree, 0, kMaxDegree, 80);
   const int result = dlg.ShowModal();
   SetInputCount(ClampToRange(degree, 0, kMaxDegree) + 2);
   return result;

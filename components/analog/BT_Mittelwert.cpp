@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Validation.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
@@ -65,10 +64,10 @@ void TBTMittelwert::TimerTick() {
 }
 
 int TBTMittelwert::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int index = Rate.Index;
   sheet.AddCombo(Translate("Abtastrate"), index, RateTexts(), 64);
   sheet.AddSpin(Translate("Anzahl der Messwerte zur Bildung des Mittelwertes"), Count, kMinValues, kMaxValues, 64);

@@ -1,9 +1,8 @@
 #include "components/analog/BT_Selectors.h"
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Validation.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Graphics.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -281,11 +280,11 @@ void TBTChannelSelector::ValidateRecord() {
 
 // Under the designator prefix; the type follows the chosen item whatever the result.
 int TBTChannelSelector::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(Prefix);
-  dlg.HelpContext = HelpContext;
+  dlg.SetHelpContext(HelpContext);
   int type = GetType();
-  dlg.PropScrollbox->AddCombo(Translate("Kan\u00e4le"), type, {"2", "4", "8", "16"}, 64);
+  dlg.Rows().AddCombo(Translate("Kan\u00e4le"), type, {"2", "4", "8", "16"}, 64);
   const int result = dlg.ShowModal();
   SetType(type);
   return result;

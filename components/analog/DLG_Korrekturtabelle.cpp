@@ -203,7 +203,7 @@ void TKorrekturtabelleDlg::ImportBtnClick() {
 
 // ---- the component's dialog ----
 
-int TBTKorrekturtabelle::EditProperties() {
+int TBTKorrekturtabelle::EditInWindow() {
   TKorrekturtabelleDlg dlg;
   dlg.setWindowTitle(Q(GetCaption()));
   dlg.Points.CopyFrom(Points);

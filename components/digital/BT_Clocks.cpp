@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "platform/Clock.h"
@@ -60,14 +59,14 @@ void TBTClock::Paint(TCanvas& canvas) {
 }
 
 int TBTClock::EditSetting(const std::string& rowCaption, int& value, int lo, int hi) {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
+  dlg.SetHelpContext(HelpContext);
   int edited = value;
   std::string caption = Caption;
   bool runtimeEditable = RuntimeEditable;
-  dlg.PropScrollbox->AddSpin(rowCaption, edited, lo, hi, 64);
-  AddOptionRows(*dlg.PropScrollbox, caption, runtimeEditable);
+  dlg.Rows().AddSpin(rowCaption, edited, lo, hi, 64);
+  AddOptionRows(dlg.Rows(), caption, runtimeEditable);
   const int result = dlg.ShowModal();
   if (result == mrOk) {
     value = std::clamp(edited, lo, hi);

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "core/ByteSequence.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "platform/Graphics.h"
@@ -157,11 +156,11 @@ void TBTBustreiber::Calculate() {
 
 // Any close applies the index; after Cancel it is the width in use.
 int TBTBustreiber::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetTypeName());
-  dlg.HelpContext = HelpContext;
+  dlg.SetHelpContext(HelpContext);
   int index = WidthIndex();
-  dlg.PropScrollbox->AddCombo(Translate("Kan\u00e4le"), index, WidthItems(), 64);
+  dlg.Rows().AddCombo(Translate("Kan\u00e4le"), index, WidthItems(), 64);
   const int result = dlg.ShowModal();
   SetWidth(index);
   return result;
@@ -197,7 +196,7 @@ int TBTAdressdekoder::EditProperties() {
   int index = WidthIndex();
   std::string low = Hex4(Low), high = Hex4(High);
   return EditWithOptions(
-      [&](TPropScrollbox& sheet) {
+      [&](IPropertySink& sheet) {
         if (widthRow) sheet.AddCombo(Translate("Eing\u00e4nge"), index, WidthItems(), 64);
         sheet.AddRange(Translate("Adressbereich") + " [hex]", low, high);
       },

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Validation.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
@@ -331,3 +332,5 @@ void TBT_I2C_Master::ValidateRecord() {
     return again;
   });
 }
+
+int TBT_I2C_Master::EditProperties() { return dialogs::ShowOwnWindow(*this); }

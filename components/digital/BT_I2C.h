@@ -65,8 +65,9 @@ class TBT_I2C_Master final : public TBTDigital {
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
   void SimStart() override;
-  // The program editor (DLG_I2C.cpp).
+  // The program editor, a window of its own in the family's dialog library.
   int EditProperties() override;
+  int EditInWindow();
 
   std::vector<int> Program;
   // One step per cycle; otherwise one per change of "CLK".

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
@@ -229,3 +230,5 @@ void TBTROM::ReadFields(TReader& reader, std::uint8_t version) {
   AutoLoad = reader.ReadBoolean();
   DataFile = reader.ReadString();
 }
+
+int TBTMemory::EditProperties() { return dialogs::ShowOwnWindow(*this); }

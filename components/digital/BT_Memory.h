@@ -39,8 +39,9 @@ class TBTMemory : public TBTDigital {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   std::string GetHint() const override;
-  // The memory editor (DLG_HexEditor.cpp).
+  // The memory editor, a window of its own in the family's dialog library.
   int EditProperties() override;
+  int EditInWindow();
   // The memory image goes with a compiled program only when it is read at the start.
   std::vector<TNamedFile> NamedFiles() const override {
     if (!AutoLoad) return {};

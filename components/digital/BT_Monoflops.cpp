@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ui/DLG_PropSheet.h"
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "platform/Clock.h"
@@ -113,7 +113,7 @@ int TBTMonoFlop::EditProperties() {
   std::string text = ValueToStr(Duration);
   bool retrigger = Retrigger;
   return EditWithOptions(
-      [&](TPropScrollbox& sheet) {
+      [&](IPropertySink& sheet) {
         sheet.AddEdit(Translate("Dauer") + " [s]", text, 0, 64);
         sheet.AddCheck("Retrigger", retrigger);
       },
@@ -164,7 +164,7 @@ int TBTMonoFlopDyn::PulseBase() const { return (Body.Top + Body.Bottom) / 2 - 40
 
 int TBTMonoFlopDyn::EditProperties() {
   bool retrigger = Retrigger;
-  return EditWithOptions([&](TPropScrollbox& sheet) { sheet.AddCheck("Retrigger", retrigger); },
+  return EditWithOptions([&](IPropertySink& sheet) { sheet.AddCheck("Retrigger", retrigger); },
                          [&] { Retrigger = retrigger; });
 }
 
@@ -218,7 +218,7 @@ void TBTOnOffDelay::Paint(TCanvas& canvas) {
 int TBTOnOffDelay::EditProperties() {
   int on = OnDelay, off = OffDelay;
   return EditWithOptions(
-      [&](TPropScrollbox& sheet) {
+      [&](IPropertySink& sheet) {
         sheet.AddSpin(Translate("Einschaltverz\u00f6gerung") + " [x 50ms]", on, 0, kMaxDelay, 64);
         sheet.AddSpin(Translate("Ausschaltverz\u00f6gerung") + " [x 50ms]", off, 0, kMaxDelay, 64);
       },
@@ -275,9 +275,8 @@ void TBTVerzoegerung::Paint(TCanvas& canvas) {
 
 int TBTVerzoegerung::EditProperties() {
   int n = N;
-  return EditWithOptions(
-      [&](TPropScrollbox& sheet) { sheet.AddSpin(Translate("Systemtakte"), n, 1, kMaxCycles, 64); },
-      [&] { N = std::clamp(n, 1, kMaxCycles); });
+  return EditWithOptions([&](IPropertySink& sheet) { sheet.AddSpin(Translate("Systemtakte"), n, 1, kMaxCycles, 64); },
+                         [&] { N = std::clamp(n, 1, kMaxCycles); });
 }
 
 std::string TBTVerzoegerung::GetHint() const { return TBTOptionsDigital::GetHint() + "\r= " + std::to_string(N); }

@@ -13,5 +13,5 @@ class TBTOptionsDigital : public TBTDigital {
  protected:
   // `rows` adds the class's rows bound to its own copies; on OK the options are
   // taken back and `apply` takes the copies. Returns the modal result.
-  int EditWithOptions(const std::function<void(TPropScrollbox&)>& rows, const std::function<void()>& apply);
+  int EditWithOptions(const std::function<void(IPropertySink&)>& rows, const std::function<void()>& apply);
 };

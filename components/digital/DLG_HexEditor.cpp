@@ -439,7 +439,7 @@ void THexEditor::done(int result) {
 
 // ---- the components' property dialog ----
 
-int TBTMemory::EditProperties() {
+int TBTMemory::EditInWindow() {
   THexEditor editor;
   editor.cb_Groesse->setCurrentIndex(std::countr_zero(static_cast<unsigned>(Size())) - kMinAddressBits);
   editor.Size = Size();

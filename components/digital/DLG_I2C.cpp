@@ -121,7 +121,7 @@ void TI2C_Dlg::showEvent(QShowEvent* event) {
 
 // ---- the component's property dialog ----
 
-int TBT_I2C_Master::EditProperties() {
+int TBT_I2C_Master::EditInWindow() {
   TI2C_Dlg dialog;
   dialog.Program = Program;
   dialog.cb_CLK->setChecked(InternalClock);

@@ -2,12 +2,11 @@
 
 #include <map>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
-#include "platform/Dde.h"
 #include "platform/Cp1252.h"
+#include "platform/Dde.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 
@@ -152,10 +151,10 @@ void TBT_DDE_Client::ClientCalculate() {
 void TBT_DDE_Client::Calculate() { ClientCalculate(); }
 
 int TBT_DDE_Client::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = 0;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(0);
+  IPropertySink& sheet = dlg.Rows();
   sheet.AddEdit("Server", ServiceName, 0, 200);
   sheet.AddEdit("Thema", TopicName, 0, 200);
   sheet.AddEdit("Objekt", ItemName, 0, 200);

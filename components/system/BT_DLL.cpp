@@ -7,6 +7,7 @@
 
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Services.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
@@ -385,3 +386,5 @@ void TBTDLL::ReadFields(TReader& reader, std::uint8_t) {
   QueryPins();
   Tag = kRecordVersion;
 }
+
+int TBTDLL::EditProperties() { return dialogs::ShowOwnWindow(*this); }

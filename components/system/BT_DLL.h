@@ -70,7 +70,9 @@ class TBTDLL final : public TBTFamily {
   void Init() override;
   void Paint(TCanvas& canvas) override;
   std::string GetHint() const override;
+  // A window of its own in the family's dialog library.
   int EditProperties() override;
+  int EditInWindow();
   void NameInputs() override;
   void NameOutputs() override;
   void SimStart() override;

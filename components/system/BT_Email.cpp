@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include "components/system/DLG_Email.h"
 #include "core/Format.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
@@ -119,18 +117,18 @@ void TBTEmailSenden::Send() {
 }
 
 int TBTEmailSenden::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int placeholders = std::clamp(PlaceholderCount(), 1, kMaxPlaceholders);
   std::string portText = std::to_string(Port);
   sheet.AddSpin(Translate("Eing\u00e4nge"), placeholders, 1, kMaxPlaceholders, 64);
   sheet.AddCaption("SMTP");
   sheet.AddEdit("Server", Host, 0, 220);
   sheet.AddEdit("Login name", User, 0, 220);
-  MaskAsPassword(*sheet.AddEdit("Password", Password, 0, 220), U'\u00a4');
-  AcceptDigitsOnly(*sheet.AddEdit("Port", portText, 0, 64));
+  sheet.AddEdit("Password", Password, 0, 220)->SetPasswordChar(U'\u00a4');
+  sheet.AddEdit("Port", portText, 0, 64)->SetDigitsOnly();
   sheet.AddEdit("Email address", SenderAddress, 0, 220);
   sheet.AddCaption("Message");
   sheet.AddMemo(Translate("Empf\u00e4nger"), Recipients, 220, 50);

@@ -5,9 +5,8 @@
 
 #include "components/system/BT_Sound.h"
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
@@ -60,10 +59,10 @@ void TBTEXE::Calculate() {
 }
 
 int TBTEXE::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   const std::string filter = Translate("Datei") + " (*.*)|*.*";
   sheet.AddFile(Translate("Datei") + " [*.*]", File, 0, 300, filter, "");
   sheet.AddFile(Translate("Parameter"), Parameters, 0, 300, filter, "");
@@ -192,10 +191,10 @@ std::vector<std::string> TBtSendMessage::FunctionTexts() {
 }
 
 int TBtSendMessage::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int code = FunctionCode;
   sheet.AddCombo(Translate("Funktion") + " [wparam]", code, FunctionTexts(), 160);
   if (OptionsAllowed()) {

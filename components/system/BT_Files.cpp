@@ -4,8 +4,7 @@
 
 #include "core/Format.h"
 #include "core/Globals.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/ByteFiles.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
@@ -37,10 +36,10 @@ TBTFileComponent::TBTFileComponent(const TFamilyMember& member, std::string file
     : TBTFamily(member), FileName(std::move(fileName)), sign_(sign), saveRow_(saveRow) {}
 
 int TBTFileComponent::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   const std::string caption = Translate("Datei") + " [*.*]";
   const std::string filter = Translate("Datei") + " (*.*)|*.*";
   if (saveRow_) sheet.AddSaveFile(caption, FileName, 0, 250, filter, "");

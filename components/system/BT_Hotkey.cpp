@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "core/PanelServices.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -20,11 +19,11 @@ TBTHotkeyComponent::TBTHotkeyComponent(const TFamilyMember& member)
     : TBTFamily(member), hotkey_(std::make_unique<THotkey>()) {}
 
 int TBTHotkeyComponent::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetTypeName());
-  dlg.HelpContext = HelpContext;
-  dlg.PropScrollbox->AddHotkey("Hotkey", *hotkey_, nullptr);
-  AddOptionRows(*dlg.PropScrollbox, Caption, RuntimeEditable);
+  dlg.SetHelpContext(HelpContext);
+  dlg.Rows().AddHotkey("Hotkey", *hotkey_, nullptr);
+  AddOptionRows(dlg.Rows(), Caption, RuntimeEditable);
   return dlg.ShowModal();
 }
 

@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "core/Platine.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
@@ -59,11 +58,11 @@ void TBTJump::NameInputs() { NamePins(Inputs, {""}); }
 void TBTJump::Calculate() { jumpText_ = GetInputString(0); }
 
 int TBTJump::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(Translate("Sprung"));
-  dlg.HelpContext = HelpContext;
+  dlg.SetHelpContext(HelpContext);
   std::string name = Caption;
-  dlg.PropScrollbox->AddEdit(Translate("Name"), name, static_cast<int>(kMaxName), 80);
+  dlg.Rows().AddEdit(Translate("Name"), name, static_cast<int>(kMaxName), 80);
   const int result = dlg.ShowModal();
   Caption = name.substr(0, Utf8Advance(name, 0, kMaxName));
   return result;
@@ -100,9 +99,9 @@ void TBTJumpTarget::Calculate() {
 }
 
 int TBTJumpTarget::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetTypeName());
-  dlg.HelpContext = HelpContext;
+  dlg.SetHelpContext(HelpContext);
   std::vector<std::string> names;
   int index = -1;
   if (Sheet) {
@@ -112,7 +111,7 @@ int TBTJumpTarget::EditProperties() {
       names.push_back(jump->Caption);
     }
   }
-  dlg.PropScrollbox->AddCombo(Translate("Sprung"), index, names, 100);
+  dlg.Rows().AddCombo(Translate("Sprung"), index, names, 100);
   const int result = dlg.ShowModal();
   if (result == mrOk) Caption = index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(index)] : "?";
   return result;

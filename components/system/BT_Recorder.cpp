@@ -4,10 +4,9 @@
 #include <iostream>
 
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Services.h"
 #include "core/Validation.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Locale.h"
@@ -170,24 +169,24 @@ void TBTMesswertRecorder::ApplyFormatToAll(const TFormat& format) {
 }
 
 int TBTMesswertRecorder::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   if (OptionsAllowed()) sheet.AddSpin(Translate("Kan\u00e4le"), Channels, 1, kMaxChannels, 64);
   sheet.AddEdit(Translate("Dateipr\u00e4fix"), FilePrefix, 0, 120);
   sheet.AddCheck(Translate("Datei \u00fcberschreiben"), Overwrite);
   sheet.AddCheck(Translate("Zeit aufzeichnen"), RecordTime);
   sheet.AddCheck(Translate("Datum aufzeichnen"), RecordDate);
   sheet.AddCaption(Translate("Format"));
-  std::vector<TFormatProp*> rows;
+  std::vector<TPropRow*> rows;
+  const auto allChannels = [this, &rows](const TFormat& format) {
+    ApplyFormatToAll(format);
+    for (TPropRow* r : rows) r->SetLabelText(FormatKindName(format.Kind));
+  };
   for (int i = 0; i < Channels && i < kMaxChannels; ++i)
-    rows.push_back(sheet.AddFormat(Translate("Kanal") + " " + std::to_string(i + 1), Formats[static_cast<std::size_t>(i)]));
-  for (TFormatProp* row : rows)
-    row->OnAllChannels = [this, &rows](const TFormat& format) {
-      ApplyFormatToAll(format);
-      for (TFormatProp* r : rows) static_cast<TLabelPropEditor*>(r->Editor.get())->SetLabelText(FormatKindName(format.Kind));
-    };
+    rows.push_back(sheet.AddFormatRow(Translate("Kanal") + " " + std::to_string(i + 1),
+                                      Formats[static_cast<std::size_t>(i)], allChannels));
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
   Channels = ClampToRange(Channels, 1, kMaxChannels);
@@ -352,10 +351,10 @@ void TBTSampler::Calculate() {
 }
 
 int TBTSampler::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   if (OptionsAllowed()) sheet.AddSpin(Translate("Kan\u00e4le"), Channels, 1, kMaxChannels, 64);
   sheet.AddSpin(Translate("Abtastrate") + " [ms]", SamplePeriod, 1, kMaxPeriod, 64);
   sheet.AddCheck(Translate("Wiedergabeschleife"), Loop);

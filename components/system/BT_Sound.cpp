@@ -4,8 +4,7 @@
 
 #include "core/Format.h"
 #include "core/Globals.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -67,10 +66,10 @@ bool TBTSound::FitsRecord(std::string_view name) {
 }
 
 int TBTSound::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   std::string name = FileName.Text();
   sheet.AddFile(Translate("Datei") + " [*.wav]", name, 0, 300, "Wave (*.wav)|*.wav", "WAV");
   AddOptionRows(sheet, Caption, RuntimeEditable);
@@ -200,10 +199,10 @@ void TBTAudioTrigger::Calculate() {
 }
 
 int TBTAudioTrigger::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetTypeName());
-  dlg.HelpContext = HelpContext;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  dlg.SetHelpContext(HelpContext);
+  IPropertySink& sheet = dlg.Rows();
   int entry = InputEntry;
   sheet.AddCombo(Translate("Eingang"), entry, input_->DeviceNames(), 180);
   AddOptionRows(sheet, Caption, RuntimeEditable);

@@ -2,9 +2,8 @@
 
 #include <cctype>
 
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -105,13 +104,12 @@ const std::string& TBTString::InputText(int i) {
   return t.Text;
 }
 
-int TBTString::ShowDialog(const std::string& title, const std::function<void(TPropScrollbox&)>& addRows,
-                          bool options) {
-  TDefault_Dlg& dlg = Default_Dlg();
+int TBTString::ShowDialog(const std::string& title, const std::function<void(IPropertySink&)>& addRows, bool options) {
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(title);
-  dlg.HelpContext = HelpContext;
-  addRows(*dlg.PropScrollbox);
-  if (options) AddOptionRows(*dlg.PropScrollbox, Caption, RuntimeEditable);
+  dlg.SetHelpContext(HelpContext);
+  addRows(dlg.Rows());
+  if (options) AddOptionRows(dlg.Rows(), Caption, RuntimeEditable);
   return dlg.ShowModal();
 }
 

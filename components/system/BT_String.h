@@ -45,7 +45,7 @@ class TBTString : public TBTFamily {
   void PaintBodyText(TCanvas& canvas, const char* text) const;
   // The shared dialog under `title` with the class's rows and, with `options` and
   // while allowed, the options block; rows write back on OK only. The modal result.
-  int ShowDialog(const std::string& title, const std::function<void(TPropScrollbox&)>& addRows, bool options);
+  int ShowDialog(const std::string& title, const std::function<void(IPropertySink&)>& addRows, bool options);
   // "lo" .. "hi", the items of a count row.
   static std::vector<std::string> CountItems(int lo, int hi);
 

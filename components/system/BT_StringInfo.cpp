@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include "core/ui/DLG_PropSheet.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
+#include "core/PropertySink.h"
 #include "core/WebPublishing.h"
 #include "platform/Clock.h"
 #include "platform/LineClient.h"
@@ -88,7 +88,7 @@ int TBTStrInfo::EditProperties() {
   const auto& list = InfoList();
   return ShowDialog(
       GetTypeName(),
-      [&](TPropScrollbox& sheet) {
+      [&](IPropertySink& sheet) {
         sheet.AddCombo("Info", InfoIndex, std::vector<std::string>(list.begin(), list.end()), 200);
       },
       true);

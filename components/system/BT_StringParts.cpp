@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "platform/Cp1252.h"
@@ -12,7 +12,7 @@
 
 int TBTStrFormat::EditProperties() {
   const int result = ShowDialog(
-      GetCaption(), [this](TPropScrollbox& sheet) { sheet.AddFormat(Translate("Format"), Format); }, true);
+      GetCaption(), [this](IPropertySink& sheet) { sheet.AddFormatRow(Translate("Format"), Format); }, true);
   formatted_ = false;
   return result;
 }
@@ -55,7 +55,7 @@ int TBTStrParts::EditProperties() {
   int outputs = OutputCount - lo;
   const int result = ShowDialog(
       GetCaption(),
-      [&](TPropScrollbox& sheet) {
+      [&](IPropertySink& sheet) {
         sheet.AddCombo(Translate("Trennzeichen"), separator, separators, 64);
         if (OptionsAllowed()) sheet.AddCombo(Translate("Ausg\u00e4nge"), outputs, CountItems(lo, hi), 64);
       },

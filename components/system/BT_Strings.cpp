@@ -4,8 +4,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/ui/DLG_PropSheet.h"
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "platform/Cp1252.h"
@@ -25,7 +25,7 @@ unsigned char CodeAt(std::string_view text, std::size_t& pos) { return CodePoint
 
 int TBT_Str_Fest::EditProperties() {
   return ShowDialog(
-      GetCaption(), [this](TPropScrollbox& sheet) { sheet.AddEdit(Translate("String"), ConstText, 0, 200); }, true);
+      GetCaption(), [this](IPropertySink& sheet) { sheet.AddEdit(Translate("String"), ConstText, 0, 200); }, true);
 }
 
 std::string TBT_Str_Fest::GetHint() const { return TBTString::GetHint() + "\r= \"" + ConstText + "\""; }
@@ -59,8 +59,7 @@ int TBTStrPlus::EditProperties() {
   int index = InputCount - lo;
   const int result = ShowDialog(
       GetTypeName(),
-      [&](TPropScrollbox& sheet) { sheet.AddCombo(Translate("Eing\u00e4nge"), index, CountItems(lo, hi), 64); },
-      false);
+      [&](IPropertySink& sheet) { sheet.AddCombo(Translate("Eing\u00e4nge"), index, CountItems(lo, hi), 64); }, false);
   // Taken whatever the result: after Cancel the index is the count it was.
   if (index >= 0 && index <= hi - lo) SetInputCount(index + lo);
   return result;
@@ -335,7 +334,9 @@ int TBTStrMux::EditProperties() {
   int index = GetChannelCode();
   const int result = ShowDialog(
       Prefix,
-      [&](TPropScrollbox& sheet) { sheet.AddCombo(Translate("Kan\u00e4le"), index, {"2", "4", "8", "16"}, 64); },
+      [&](IPropertySink& sheet) {
+        sheet.AddCombo(Translate("Kan\u00e4le"), index, {"2", "4", "8", "16"}, 64);
+      },
       false);
   // Taken whatever the result: after Cancel the index is the code it was.
   if (index >= 0 && index <= 3) SetChannelCode(index);

@@ -145,7 +145,7 @@ void TDLLDlg::DlgBtnClick() {
   ListEntryPoints();
 }
 
-int TBTDLL::EditProperties() {
+int TBTDLL::EditInWindow() {
   TDLLDlg dlg;
   SetUserNumber();
   dlg.Path = LibraryPath;

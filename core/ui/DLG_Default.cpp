@@ -91,6 +91,8 @@ TDefault_Dlg::~TDefault_Dlg() {
 
 QDialog* TDefault_Dlg::Form() const { return form_; }
 
+IPropertySink& TDefault_Dlg::Rows() { return *PropScrollbox; }
+
 void TDefault_Dlg::SetCaption(const std::string& caption) { form_->setWindowTitle(QString::fromStdString(caption)); }
 std::string TDefault_Dlg::Caption() const { return form_->windowTitle().toStdString(); }
 
@@ -177,4 +179,19 @@ int TDefault_Dlg::ShowModal() {
 
 TDefault_Dlg& Default_Dlg() {
   return ApplicationWindow<TDefault_Dlg>();
+}
+
+namespace {
+
+class TWidgetPropertyDialogs final : public IPropertyDialogs {
+ public:
+  IPropertyDialog& Shared() override { return Default_Dlg(); }
+  std::unique_ptr<IPropertyDialog> Fresh() override { return std::make_unique<TDefault_Dlg>(); }
+};
+
+}  // namespace
+
+void InstallPropertyDialogs() {
+  static TWidgetPropertyDialogs dialogs;
+  SetPropertyDialogs(&dialogs);
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "core/PropertySink.h"
+
 class QDialog;
 class QFrame;
 class QPushButton;
@@ -15,17 +17,19 @@ class QToolButton;
 class TImageList;
 class TPropScrollbox;
 
-class TDefault_Dlg {
+class TDefault_Dlg final : public IPropertyDialog {
  public:
   TDefault_Dlg();
-  ~TDefault_Dlg();
+  ~TDefault_Dlg() override;
   TDefault_Dlg(const TDefault_Dlg&) = delete;
   TDefault_Dlg& operator=(const TDefault_Dlg&) = delete;
 
-  void SetCaption(const std::string& caption);
-  std::string Caption() const;
+  void SetCaption(const std::string& caption) override;
+  std::string Caption() const override;
   // 0: no help; the "?" button and F1 open the help page of the context.
   int HelpContext = 0;
+  void SetHelpContext(int helpContext) override { HelpContext = helpContext; }
+  IPropertySink& Rows() override;
 
   TPropScrollbox* PropScrollbox;
   QFrame* Panel1;
@@ -37,12 +41,12 @@ class TDefault_Dlg {
   const TImageList& ImageList1;
   const TImageList& MeterBitmaps;
 
-  void ShowPinBtn(bool visible = true);
+  void ShowPinBtn(bool visible = true) override;
   // Shows the dialog modally; on OK every row writes back in order. Frees the rows.
-  int ShowModal();
+  int ShowModal() override;
   // Rows stacked, both columns sized, and the dialog fitted to them; for callers that
   // show or hide rows while the dialog is open.
-  void FitToRows();
+  void FitToRows() override;
   void FocusFirstEditor();
   // The height the dialog may grow to: three quarters of the screen.
   int MaxHeight() const;
@@ -67,3 +71,7 @@ class TDefault_Dlg {
 
 // The instance shared by the whole program, created at first use.
 TDefault_Dlg& Default_Dlg();
+
+// Serves the model's property dialogs (core/PropertySink.h) with the shared dialog
+// and fresh instances; the program and the widget tests install it at start.
+void InstallPropertyDialogs();

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
@@ -17,19 +19,20 @@
 #include <climits>
 #include <cmath>
 
-#include "core/ui/DLG_Colors.h"
-#include "core/ui/DLG_Format.h"
-#include "core/ui/DLG_ScrollBoxEx.h"
-#include "core/ui/DLG_Sync.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"
+#include "core/ui/DLG_Colors.h"
+#include "core/ui/DLG_Format.h"
+#include "core/ui/DLG_Pictures.h"
+#include "core/ui/DLG_ScrollBoxEx.h"
+#include "core/ui/DLG_Sync.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/ImageList.h"
-#include "platform/ui/Modal.h"
 #include "platform/Shell.h"
 #include "platform/StringList.h"
+#include "platform/ui/Modal.h"
 
 namespace {
 
@@ -343,6 +346,36 @@ TEditPropEditor::TEditPropEditor(QWidget* parent) : TPropEditor(parent) {
 std::string TEditPropEditor::Text() const { return S(Edit->text()); }
 void TEditPropEditor::SetText(std::string_view text) { Edit->setText(Q(text)); }
 
+namespace {
+
+class TPasswordStyle final : public QProxyStyle {
+ public:
+  explicit TPasswordStyle(char32_t mask) : mask_(mask) {}
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return static_cast<int>(mask_);
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+
+ private:
+  char32_t mask_;
+};
+
+}  // namespace
+
+void TEditPropEditor::SetPasswordChar(char32_t mask) {
+  auto* style = new TPasswordStyle(mask);
+  // Ends with the editor, which does not own the style it is given.
+  style->setParent(Edit);
+  Edit->setStyle(style);
+  Edit->setEchoMode(QLineEdit::Password);
+}
+
+void TEditPropEditor::SetDigitsOnly() {
+  Edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit));
+}
+
 void TEditPropEditor::TextChanged() {
   ChangeBtn->setVisible(IsLinkTarget(Text()));
   LayoutParts();
@@ -567,6 +600,8 @@ void TDialogProp::Click() {
     Form->setWindowTitle(Q(Caption));
     if (OnBeforeShow) OnBeforeShow(this);
     var_ = ExecModal(*Form);
+  } else if (Show) {
+    var_ = Show(Caption);
   }
   if (OnAfterClose) OnAfterClose(this);
 }
@@ -816,6 +851,37 @@ TFrameProp* TPropScrollbox::AddFrame(std::string caption, std::string& prefix, s
   editor->OnClick = [p] { p->Click(); };
   AddRow(std::move(prop), std::move(editor), kRowHeight);
   return p;
+}
+
+TImageComboPropEditor* TPropScrollbox::AddImageCombo(std::string caption, int& itemIndex,
+                                                     const std::vector<std::string>& items, int width,
+                                                     TPictureSet pictures) {
+  return AddImageCombo(std::move(caption), itemIndex, items, width,
+                       pictures == TPictureSet::Meters ? MeterPictures() : KnobPictures());
+}
+
+TLabelPropEditor* TPropScrollbox::AddFormatRow(std::string caption, TFormat& format,
+                                               std::function<void(const TFormat&)> onAllChannels) {
+  TFormatProp* p = AddFormat(std::move(caption), format);
+  p->OnAllChannels = std::move(onAllChannels);
+  return static_cast<TLabelPropEditor*>(p->Editor.get());
+}
+
+TLabelPropEditor* TPropScrollbox::AddSyncRow(std::string caption, std::string& bytes) {
+  return static_cast<TLabelPropEditor*>(AddSync(std::move(caption), bytes)->Editor.get());
+}
+
+TLabelPropEditor* TPropScrollbox::AddFrameRow(std::string caption, std::string& prefix, std::string& suffix) {
+  return static_cast<TLabelPropEditor*>(AddFrame(std::move(caption), prefix, suffix)->Editor.get());
+}
+
+TLabelPropEditor* TPropScrollbox::AddDialogRow(std::string caption, int& modalResult,
+                                               std::function<int(const std::string&)> show,
+                                               std::function<void()> afterClose) {
+  TDialogProp* p = AddDialog(std::move(caption), modalResult, nullptr);
+  p->Show = std::move(show);
+  if (afterClose) p->OnAfterClose = [afterClose = std::move(afterClose)](TDialogProp*) { afterClose(); };
+  return static_cast<TLabelPropEditor*>(p->Editor.get());
 }
 
 void TPropScrollbox::ArrangeRows() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "platform/Types.h"
 
 class QCheckBox;
@@ -36,10 +37,10 @@ constexpr int kPropRowMinWidth = 180;
 
 // One row's panel: the caption in NamePanel at the left, the editor controls in PropPanel.
 // The typed accessors let callers react to and steer the editor without Qt.
-class TPropEditor {
+class TPropEditor : public TPropRow {
  public:
   explicit TPropEditor(QWidget* parent);
-  virtual ~TPropEditor();
+  ~TPropEditor() override;
   TPropEditor(const TPropEditor&) = delete;
   TPropEditor& operator=(const TPropEditor&) = delete;
 
@@ -49,22 +50,19 @@ class TPropEditor {
   QFrame* PropPanel;
   QToolButton* ChangeBtn;  // "...": only on the rows that open a further dialog
 
-  // Fired whenever the user (or a caller through a setter) changes the editor's value.
-  std::function<void()> OnChange;
-
-  void SetEnabled(bool enabled);
-  bool Enabled() const;
-  void SetFontColor(TColor color);
+  void SetEnabled(bool enabled) override;
+  bool Enabled() const override;
+  void SetFontColor(TColor color) override;
   // The colour of the row's caption (black by default).
-  void SetCaptionColor(TColor color);
-  TColor CaptionColor() const;
+  void SetCaptionColor(TColor color) override;
+  TColor CaptionColor() const override;
   // Hidden rows take no room once the rows are arranged again (FitToRows).
-  void SetVisible(bool visible);
-  bool Visible() const;
+  void SetVisible(bool visible) override;
+  bool Visible() const override;
   int Height() const;
   // The row's caption, for rows whose meaning follows another row.
-  void SetCaption(const std::string& caption);
-  std::string Caption() const;
+  void SetCaption(const std::string& caption) override;
+  std::string Caption() const override;
 
   // The right edge of the rightmost visible editor control in PropPanel, ChangeBtn aside.
   virtual int EditorRight() const;
@@ -120,11 +118,11 @@ class TComboPropEditor : public TPropEditor {
  public:
   TComboPropEditor(QWidget* parent, bool editable);
   QComboBox* Combo;
-  int ItemIndex() const;  // -1: nothing selected
-  void SetItemIndex(int index);
-  std::string Text() const;
-  void SetText(std::string_view text);
-  int ItemCount() const;
+  int ItemIndex() const override;  // -1: nothing selected
+  void SetItemIndex(int index) override;
+  std::string Text() const override;
+  void SetText(std::string_view text) override;
+  int ItemCount() const override;
 };
 using TImageComboPropEditor = TComboPropEditor;
 using TEditComboPropEditor = TComboPropEditor;
@@ -141,8 +139,11 @@ class TEditPropEditor : public TPropEditor {
  public:
   explicit TEditPropEditor(QWidget* parent);
   QLineEdit* Edit;
-  std::string Text() const;
-  void SetText(std::string_view text);
+  std::string Text() const override;
+  void SetText(std::string_view text) override;
+  // The mask comes from the style of this one editor, so no other edit changes.
+  void SetPasswordChar(char32_t mask) override;
+  void SetDigitsOnly() override;
   void LayoutParts() override;
 
  private:
@@ -160,8 +161,8 @@ class TCheckPropEditor : public TPropEditor {
  public:
   explicit TCheckPropEditor(QWidget* parent);
   QCheckBox* Check;
-  bool Checked() const;
-  void SetChecked(bool checked);
+  bool Checked() const override;
+  void SetChecked(bool checked) override;
 };
 
 class TFilePropEditor : public TPropEditor {
@@ -171,8 +172,8 @@ class TFilePropEditor : public TPropEditor {
   QToolButton* BrowseBtn;
   std::string Filter;
   std::string DefaultExt;
-  std::string Text() const;
-  void SetText(std::string_view text);
+  std::string Text() const override;
+  void SetText(std::string_view text) override;
   void SetEditorWidth(int width);
   // The system's open or save dialog; the edit takes the chosen name.
   void Browse();
@@ -186,8 +187,8 @@ class TSpinPropEditor : public TPropEditor {
  public:
   explicit TSpinPropEditor(QWidget* parent);
   QSpinBox* Spin;
-  int Value() const;
-  void SetValue(int value);
+  int Value() const override;
+  void SetValue(int value) override;
 };
 
 class TRangePropEditor : public TPropEditor {
@@ -210,8 +211,8 @@ class TLabelPropEditor : public TPropEditor {
  public:
   explicit TLabelPropEditor(QWidget* parent);
   QLabel* Label;
-  std::string LabelText() const;
-  void SetLabelText(std::string_view text);
+  std::string LabelText() const override;
+  void SetLabelText(std::string_view text) override;
   // A click on the label, on PropPanel or on "...".
   std::function<void()> OnClick;
 };
@@ -405,6 +406,8 @@ class TDialogProp : public TProp {
   void Click() override;
   std::function<void(TDialogProp*)> OnBeforeShow;
   std::function<void(TDialogProp*)> OnAfterClose;
+  // Without a form: shows the caller's dialog under the row's caption, returns its modal result.
+  std::function<int(const std::string&)> Show;
 
  private:
   int& var_;
@@ -413,10 +416,11 @@ class TDialogProp : public TProp {
   QDialog* Form;  // not owned
 };
 
-class TPropScrollbox {
+// The sheet of the shared property dialog: the widget side of IPropertySink.
+class TPropScrollbox final : public IPropertySink {
  public:
   explicit TPropScrollbox(QWidget* parent);
-  ~TPropScrollbox();
+  ~TPropScrollbox() override;
   TPropScrollbox(const TPropScrollbox&) = delete;
   TPropScrollbox& operator=(const TPropScrollbox&) = delete;
 
@@ -426,35 +430,46 @@ class TPropScrollbox {
   // After a header was clicked and the rows were arranged again.
   std::function<void()> OnRowsChanged;
 
-  TColorPropEditor* AddColor(std::string caption, TColor& color);
-  TFontNamePropEditor* AddFontName(std::string caption, TFont& font);
-  TFontStylePropEditor* AddFontStyle(std::string caption, TFont& font);
+  TColorPropEditor* AddColor(std::string caption, TColor& color) override;
+  TFontNamePropEditor* AddFontName(std::string caption, TFont& font) override;
+  TFontStylePropEditor* AddFontStyle(std::string caption, TFont& font) override;
   // actions nullptr: no action list; the action index is then written as -1.
-  THotkeyPropEditor* AddHotkey(std::string caption, THotkey& hotkey, const std::vector<std::string>* actions);
+  THotkeyPropEditor* AddHotkey(std::string caption, THotkey& hotkey, const std::vector<std::string>* actions) override;
   TComboPropEditor* AddCombo(std::string caption, int& itemIndex, const std::vector<std::string>& items,
-                             int width);
+                             int width) override;
   TImageComboPropEditor* AddImageCombo(std::string caption, int& itemIndex, const std::vector<std::string>& items,
                                        int width, const TImageList& pictures);
   TEditComboPropEditor* AddEditCombo(std::string caption, std::string& text, const std::vector<std::string>& items,
-                                     int width);
-  TCaptionPropEditor* AddCaption(std::string caption);
+                                     int width) override;
+  TCaptionPropEditor* AddCaption(std::string caption) override;
   // maxLength 0: no limit.
-  TEditPropEditor* AddEdit(std::string caption, std::string& text, int maxLength, int width);
-  TMemoPropEditor* AddMemo(std::string caption, TStringList& lines, int width, int height);
-  TCheckPropEditor* AddCheck(std::string caption, bool& flag);
+  TEditPropEditor* AddEdit(std::string caption, std::string& text, int maxLength, int width) override;
+  TMemoPropEditor* AddMemo(std::string caption, TStringList& lines, int width, int height) override;
+  TCheckPropEditor* AddCheck(std::string caption, bool& flag) override;
   // filter as "Text (*.txt)|*.TXT|Alle|*.*"; defaultExt without dot.
-  TFilePropEditor* AddFile(std::string caption, std::string& fileName, int maxLength, int width,
-                           std::string filter, std::string defaultExt);
-  TFilePropEditor* AddSaveFile(std::string caption, std::string& fileName, int maxLength, int width,
-                               std::string filter, std::string defaultExt);
-  TSpinPropEditor* AddSpin(std::string caption, int& value, int minimum, int maximum, int width);
-  TRangePropEditor* AddRange(std::string caption, std::string& low, std::string& high, int unused = 0);
-  TDayTimePropEditor* AddDayTime(std::string caption, TDateTime& time);
+  TFilePropEditor* AddFile(std::string caption, std::string& fileName, int maxLength, int width, std::string filter,
+                           std::string defaultExt) override;
+  TFilePropEditor* AddSaveFile(std::string caption, std::string& fileName, int maxLength, int width, std::string filter,
+                               std::string defaultExt) override;
+  TSpinPropEditor* AddSpin(std::string caption, int& value, int minimum, int maximum, int width) override;
+  TRangePropEditor* AddRange(std::string caption, std::string& low, std::string& high, int unused = 0) override;
+  TDayTimePropEditor* AddDayTime(std::string caption, TDateTime& time) override;
+  // The format, sync, dialog and frame rows as the dialog library's own callers use them.
   TFormatProp* AddFormat(std::string caption, TFormat& format);
   TSyncProp* AddSync(std::string caption, std::string& bytes);
   // form nullptr: only the after-close event runs.
   TDialogProp* AddDialog(std::string caption, int& modalResult, QDialog* form);
   TFrameProp* AddFrame(std::string caption, std::string& prefix, std::string& suffix);
+
+  // The rows the sink's callers see; the picture sets are the dialog's.
+  TImageComboPropEditor* AddImageCombo(std::string caption, int& itemIndex, const std::vector<std::string>& items,
+                                       int width, TPictureSet pictures) override;
+  TLabelPropEditor* AddFormatRow(std::string caption, TFormat& format,
+                                 std::function<void(const TFormat&)> onAllChannels) override;
+  TLabelPropEditor* AddSyncRow(std::string caption, std::string& bytes) override;
+  TLabelPropEditor* AddFrameRow(std::string caption, std::string& prefix, std::string& suffix) override;
+  TLabelPropEditor* AddDialogRow(std::string caption, int& modalResult, std::function<int(const std::string&)> show,
+                                 std::function<void()> afterClose) override;
 
   void ArrangeRows();
   void SizeNameColumn();
