@@ -4,6 +4,7 @@
 // without a browser engine makes no control: its element shows a notice instead.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -43,5 +44,14 @@ TBrowserFactory SetBrowserFactory(TBrowserFactory factory);
 std::unique_ptr<IBrowserControl> CreateBrowserControl(QWidget* parent, const TRect& bounds);
 // A maker is installed.
 bool HasBrowser();
+
+// Installs as the maker the web engine's library `file` (BrowserModule.h), which
+// is loaded only when the first control is made; should it not load, no control is
+// made then or later and HasBrowser turns false. The program names the library
+// beside itself, the compiler copies it beside a compiled program. An empty name
+// forgets the library (and uninstalls its maker when that is the one installed).
+void SetBrowserModule(const std::filesystem::path& file);
+// The library last named; empty when none was.
+std::filesystem::path BrowserModule();
 
 }  // namespace browser
