@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "platform/BrowserModule.h"
 #include "platform/DynLib.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
@@ -29,30 +28,6 @@ std::filesystem::path& ModuleFile() {
   return file;
 }
 
-class TModuleControl final : public IBrowserControl {
- public:
-  explicit TModuleControl(IWebView* view) : view_(view) {}
-
-  void Navigate(const std::string& url, bool noCache) override { view_->Navigate(url, noCache); }
-  bool Busy() const override { return view_->Busy(); }
-  std::string LocationUrl() const override { return view_->LocationUrl(); }
-  std::string LocationName() const override { return view_->LocationName(); }
-  void Refresh() override { view_->Refresh(); }
-  void GoBack() override { view_->GoBack(); }
-  void GoForward() override { view_->GoForward(); }
-  void SetBounds(const TRect& bounds) override {
-    view_->SetGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
-  }
-  void PaintTo(TBitmap& into) override {
-    const QImage page = view_->Grab().convertToFormat(QImage::Format_RGB32);
-    into.SetSize(page.width(), page.height());
-    BitmapImage(into) = page;
-  }
-
- private:
-  std::unique_ptr<IWebView> view_;
-};
-
 // The engine draws its pages with OpenGL in contexts that share their textures with
 // the windows' own: Qt makes the context they all share when the application object
 // is created with Qt::AA_ShareOpenGLContexts, and the engine makes it itself when its
@@ -75,9 +50,9 @@ void MakeSharedGlContext() {
   });
 }
 
-TWebViewMaker LoadedMaker(const std::filesystem::path& file) {
+TBrowserModuleMaker LoadedMaker(const std::filesystem::path& file) {
   static std::filesystem::path loadedFile;
-  static TWebViewMaker maker = nullptr;
+  static TBrowserModuleMaker maker = nullptr;
   if (maker && loadedFile == file) return maker;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) {
@@ -87,7 +62,7 @@ TWebViewMaker LoadedMaker(const std::filesystem::path& file) {
   MakeSharedGlContext();
   // Kept loaded to the end: the engine's threads and its exit handlers live in it.
   HMODULE module = LoadLibrary(file.string());
-  auto* found = module ? reinterpret_cast<TWebViewMaker>(GetProcAddress(module, kWebViewMakerName)) : nullptr;
+  auto* found = module ? reinterpret_cast<TBrowserModuleMaker>(GetProcAddress(module, kBrowserModuleMaker)) : nullptr;
   if (!found) {
     std::fprintf(stderr, "korvix: no web browser: %s\n", DynLibError().c_str());
     return nullptr;
@@ -98,13 +73,13 @@ TWebViewMaker LoadedMaker(const std::filesystem::path& file) {
 }
 
 std::unique_ptr<IBrowserControl> MakeModuleControl(QWidget* parent, const TRect& bounds) {
-  const TWebViewMaker maker = LoadedMaker(ModuleFile());
+  const TBrowserModuleMaker maker = LoadedMaker(ModuleFile());
   if (!maker) {
     // Only once: later elements show the notice of a build without a browser.
     if (Installed() == &MakeModuleControl) Installed() = nullptr;
     return nullptr;
   }
-  return std::make_unique<TModuleControl>(maker(parent, bounds.Left, bounds.Top, bounds.Width(), bounds.Height()));
+  return std::unique_ptr<IBrowserControl>(maker(parent, bounds));
 }
 
 }  // namespace
@@ -120,6 +95,12 @@ std::unique_ptr<IBrowserControl> CreateBrowserControl(QWidget* parent, const TRe
 }
 
 bool HasBrowser() { return Installed() != nullptr; }
+
+void PaintPicture(IBrowserControl& control, TBitmap& into) {
+  const QImage page = control.Picture().convertToFormat(QImage::Format_RGB32);
+  into.SetSize(page.width(), page.height());
+  BitmapImage(into) = page;
+}
 
 void SetBrowserModule(const std::filesystem::path& file) {
   ModuleFile() = file;

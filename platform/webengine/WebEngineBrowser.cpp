@@ -1,5 +1,5 @@
-// The web view on Qt WebEngine, built as the library the program loads at its first
-// browser control (platform/BrowserModule.h): a QWebEngineView whose page answers
+// The web-browser control on Qt WebEngine, built as the library the program loads at
+// its first control (browser::SetBrowserModule): a QWebEngineView whose page answers
 // script dialogs itself and refuses certificate errors, downloads, new windows,
 // log-ins and permission requests, so that nothing pops up over a running panel.
 #include <QAuthenticator>
@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "platform/BrowserModule.h"
+#include "platform/Browser.h"
 
 namespace {
 
@@ -46,16 +46,16 @@ class TSilentPage final : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
 
-class TWebEngineView final : public browser::IWebView {
+class TWebEngineControl final : public browser::IBrowserControl {
  public:
-  TWebEngineView(QWidget* parent, int left, int top, int width, int height) : view_(new QWebEngineView(parent)) {
+  TWebEngineControl(QWidget* parent, const TRect& bounds) : view_(new QWebEngineView(parent)) {
     view_->setPage(new TSilentPage(view_));
-    view_->setGeometry(left, top, width, height);
+    SetBounds(bounds);
     QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] { busy_ = true; });
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { busy_ = false; });
     view_->show();
   }
-  ~TWebEngineView() override { delete view_.data(); }
+  ~TWebEngineControl() override { delete view_.data(); }
 
   void Navigate(const std::string& url, bool noCache) override {
     QWebEngineHttpRequest request(QUrl::fromUserInput(QString::fromStdString(url)));
@@ -74,8 +74,10 @@ class TWebEngineView final : public browser::IWebView {
   void Refresh() override { view_->reload(); }
   void GoBack() override { view_->back(); }
   void GoForward() override { view_->forward(); }
-  void SetGeometry(int left, int top, int width, int height) override { view_->setGeometry(left, top, width, height); }
-  QImage Grab() override { return view_->grab().toImage(); }
+  void SetBounds(const TRect& bounds) override {
+    view_->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+  }
+  QImage Picture() override { return view_->grab().toImage(); }
 
  private:
   QPointer<QWebEngineView> view_;
@@ -98,10 +100,10 @@ void PrepareEngine() {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) browser::IWebView* KorvixMakeWebView(QWidget* parent, int left,
-                                                                                       int top, int width, int height) {
+extern "C" __attribute__((visibility("default"))) browser::IBrowserControl* KorvixMakeBrowserControl(
+    QWidget* parent, const TRect& bounds) {
   PrepareEngine();
-  return new TWebEngineView(parent, left, top, width, height);
+  return new TWebEngineControl(parent, bounds);
 }
 
-static_assert(std::is_same_v<decltype(&KorvixMakeWebView), browser::TWebViewMaker>);
+static_assert(std::is_same_v<decltype(&KorvixMakeBrowserControl), browser::TBrowserModuleMaker>);
