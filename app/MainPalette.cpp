@@ -211,6 +211,8 @@ void TForm1::PreparePalette() {
   if (globals::RuntimeMode) return;
   CreateCombo->clear();
   for (const std::string& name : ClassRegistry().Names()) CreateCombo->addItem(Q(name));
+  // The quick find's list fills at its first use; nothing is chosen in it until then.
+  SearchPopupPopup();
   ShowPaletteGroup(nullptr);
 }
 
