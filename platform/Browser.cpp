@@ -65,6 +65,7 @@ TBrowserModuleMaker LoadedMaker(const std::filesystem::path& file) {
   auto* found = module ? reinterpret_cast<TBrowserModuleMaker>(GetProcAddress(module, kBrowserModuleMaker)) : nullptr;
   if (!found) {
     std::fprintf(stderr, "korvix: no web browser: %s\n", DynLibError().c_str());
+    if (module) FreeLibrary(module);
     return nullptr;
   }
   loadedFile = file;
