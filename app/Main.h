@@ -217,7 +217,12 @@ class TForm1 final : public QMainWindow {
   void UpdateMacroPanelAreas(TPlatine* sheet);
   // Empty text: hides the hint box.
   void ShowComponentHint(const std::string& text);
+  // Builds the index anew and lists it in the quick find; every use builds it first
+  // when it has not been (reading every library file takes a good part of a start).
   void BuildQuickFindIndex();
+  // The quick find's component type names and their class names (parallel lists).
+  const std::vector<std::string>& QuickFindNames();
+  const std::vector<std::string>& QuickFindClasses();
   // The index rule for the prototypes of one library file.
   // `group`: the palette group the prototypes come from (a driver is listed with its caption), or -1.
   void AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes, int group = -1);
@@ -305,11 +310,8 @@ class TForm1 final : public QMainWindow {
   double PrintScale = 1.0;
   // Set by a Ctrl command, cleared by the next key release: one command per press.
   bool KeyGuard = false;
-  // The quick find's component type names and their class names.
-  std::vector<std::string> QuickFindNames;
-  std::vector<std::string> QuickFindClasses;
-  // The palette's prototypes of each library file by group entry; none until the palette exists.
-  std::function<std::vector<TBauteil*>(int entry)> PaletteGroupPrototypes;
+  // The prototypes of each library file by group entry, read into `into`; none until the palette exists.
+  std::function<std::vector<TBauteil*>(int entry, TBibo& into)> PaletteGroupPrototypes;
   // Printing goes into this PDF file when set (tests; no printer needed).
   std::string PrintFileName;
   QLabel* HintBox = nullptr;
@@ -425,6 +427,10 @@ class TForm1 final : public QMainWindow {
   bool WriteProjectBytes(const std::filesystem::path& path, bool macroMode, bool showError);
   void ShutDownNow();
   void WriteSettings();
+  void EnsureQuickFindIndex();
+  std::vector<std::string> quickFindNames_;
+  std::vector<std::string> quickFindClasses_;
+  bool quickFindBuilt_ = false;
   void ClearTabs();
   // Save, Save as and the save button: only while the main circuit's tab is selected.
   void EnableSaveCommands();

@@ -25,6 +25,7 @@
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "core/Services.h"
+#include "platform/Browser.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
@@ -186,6 +187,9 @@ void TForm1::CompileProgram(const std::string& targetExe) {
   CopyComponentFiles(*RootSheet, folder);
   CopyPanelFiles(FrontPanel->RootDesign(), folder);
   CopyProgramFolderFile("gwiopm.sys", folder, false);
+  // The web engine's library, loaded by a compiled program as by this one at its first page.
+  if (const fs::path module = browser::BrowserModule(); !module.empty() && files::FileExists(module))
+    CopyFileReported(module.string(), (folder / module.filename()).string(), 0755);
   for (const std::string& name : {FrontPanel->HelpFileName(), FrontPanel->IconFileName()}) {
     const std::string source = ResolveDataFile(name);
     if (!source.empty() && files::FileExists(source))

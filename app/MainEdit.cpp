@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Bibo.h"
 #include "app/LibraryFile.h"
 #include "app/Main.h"
 #include "app/SheetView.h"
@@ -425,17 +426,36 @@ void TForm1::AddToQuickFindIndex(const std::vector<TBauteil*>& prototypes, int g
       while (!prefix.empty() && (prefix.back() == '-' || prefix.back() == ' ')) prefix.pop_back();
       name += " (" + PaletteGroupCaption(group, globals::LanguageIndex) + (prefix.empty() ? "" : ", " + prefix) + ")";
     }
-    if (std::find(QuickFindNames.begin(), QuickFindNames.end(), name) != QuickFindNames.end()) continue;
-    QuickFindNames.push_back(name);
-    QuickFindClasses.push_back(IsHardwareComponent(*c) && hardware::Classes
-                                   ? "Hardware" + hardware::Classes->DriverClassName(*c)
-                                   : std::string(c->ClassName()));
+    if (std::find(quickFindNames_.begin(), quickFindNames_.end(), name) != quickFindNames_.end()) continue;
+    quickFindNames_.push_back(name);
+    quickFindClasses_.push_back(IsHardwareComponent(*c) && hardware::Classes
+                                    ? "Hardware" + hardware::Classes->DriverClassName(*c)
+                                    : std::string(c->ClassName()));
   }
 }
 
 void TForm1::BuildQuickFindIndex() {
-  QuickFindNames.clear();
-  QuickFindClasses.clear();
-  if (!PaletteGroupPrototypes) return;
-  for (int entry = 0; entry < 60; ++entry) AddToQuickFindIndex(PaletteGroupPrototypes(entry), entry);
+  quickFindBuilt_ = true;
+  quickFindNames_.clear();
+  quickFindClasses_.clear();
+  if (PaletteGroupPrototypes) {
+    // A palette of its own, never shown: the one on the window keeps its group.
+    TBibo files;
+    for (int entry = 0; entry < 60; ++entry) AddToQuickFindIndex(PaletteGroupPrototypes(entry, files), entry);
+  }
+  if (SearchEdit) SearchEditChange();
+}
+
+void TForm1::EnsureQuickFindIndex() {
+  if (!quickFindBuilt_) BuildQuickFindIndex();
+}
+
+const std::vector<std::string>& TForm1::QuickFindNames() {
+  EnsureQuickFindIndex();
+  return quickFindNames_;
+}
+
+const std::vector<std::string>& TForm1::QuickFindClasses() {
+  EnsureQuickFindIndex();
+  return quickFindClasses_;
 }

@@ -153,12 +153,13 @@ void TForm1::BuildPaletteArea(QWidget* parent) {
   Bibo->OnReadHeader = [](TReader& reader) { return ReadLibraryHeader(reader); };
   SB_Bibliothek->setWidget(Bibo);
   pl->addWidget(SB_Bibliothek, 1);
-  PaletteGroupPrototypes = [this](int entry) {
+  PaletteGroupPrototypes = [this](int entry, TBibo& into) {
     std::vector<TBauteil*> prototypes;
     const std::string file = LibraryFolder + PaletteGroupTable()[static_cast<std::size_t>(entry)].FileName;
     if (!files::FileExists(files::NativePath(file))) return prototypes;
-    Bibo->LoadFile(file);
-    for (auto& p : Bibo->Prototypes) prototypes.push_back(p.get());
+    into.OnReadHeader = Bibo->OnReadHeader;
+    into.LoadFile(file);
+    for (auto& p : into.Prototypes) prototypes.push_back(p.get());
     return prototypes;
   };
 
@@ -210,12 +211,8 @@ void TForm1::PreparePalette() {
   if (globals::RuntimeMode) return;
   CreateCombo->clear();
   for (const std::string& name : ClassRegistry().Names()) CreateCombo->addItem(Q(name));
-  Bibo->Busy = true;
-  SB_Bibliothek->hide();
-  BuildQuickFindIndex();
-  Bibo->Busy = false;
-  SB_Bibliothek->show();
-  SearchEditChange();
+  // The quick find's list fills at its first use; nothing is chosen in it until then.
+  SearchPopupPopup();
   ShowPaletteGroup(nullptr);
 }
 
@@ -513,13 +510,20 @@ void TForm1::Del1Click() {
 
 void TForm1::SearchBtnClick() {
   SearchPanel->setVisible(!SearchPanel->isVisible());
-  if (SearchPanel->isVisible()) SearchEdit->setFocus();
+  if (!SearchPanel->isVisible()) return;
+  EnsureQuickFindIndex();
+  SearchEdit->setFocus();
 }
 
 void TForm1::SearchEditChange() {
+  if (!quickFindBuilt_) {
+    // Building fills the list.
+    BuildQuickFindIndex();
+    return;
+  }
   const std::vector<QString> words = SearchWords(SearchEdit->text().toUpper());
   SearchList->clear();
-  for (const std::string& name : QuickFindNames) {
+  for (const std::string& name : quickFindNames_) {
     const QString upper = Q(name).toUpper();
     const bool all = std::all_of(words.begin(), words.end(),
                                  [&](const QString& w) { return !w.isEmpty() && upper.contains(w); });
@@ -539,9 +543,10 @@ void TForm1::SearchResultListboxMouseUp() {
 void TForm1::SearchAddClick() {
   QListWidgetItem* item = SearchList->currentItem();
   if (!item || !item->isSelected()) return;
-  const auto it = std::find(QuickFindNames.begin(), QuickFindNames.end(), item->text().toStdString());
-  if (it == QuickFindNames.end()) return;
-  const std::string& key = QuickFindClasses[static_cast<std::size_t>(it - QuickFindNames.begin())];
+  const std::vector<std::string>& names = QuickFindNames();
+  const auto it = std::find(names.begin(), names.end(), item->text().toStdString());
+  if (it == names.end()) return;
+  const std::string& key = QuickFindClasses()[static_cast<std::size_t>(it - names.begin())];
   try {
     std::unique_ptr<TBauteil> object;
     if (key.starts_with("Hardware") && hardware::Classes) {

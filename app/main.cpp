@@ -9,29 +9,26 @@
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/modules/DLG_Sendra.h"
 #include "platform/Application.h"
+#include "platform/Browser.h"
+#include "platform/Files.h"
 #include "platform/audio/QtAudio.h"
 #include "platform/media/QtMedia.h"
 #include "platform/ui/QtDialogs.h"
 #include "registry/Families.h"
-#ifdef KORVIX_WEBENGINE
-#include "platform/webengine/WebEngineBrowser.h"
-#endif
 
 int main(int argc, char** argv) {
   // Qt 6.4's default GStreamer media backend crashes on plain MPEG-4 clips without
   // GStreamer's plug-in packages and drops a seek made right after loading; the ffmpeg
   // backend needs only the libraries Qt Multimedia depends on. A backend the user names wins.
   setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
-#ifdef KORVIX_WEBENGINE
-  browser::PrepareWebEngine();
-#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
   SetDialogService(&QtDialogService());
   audio::InstallQtAudio();
   media::InstallQtMedia();
-#ifdef KORVIX_WEBENGINE
-  browser::InstallWebEngine();
+#ifdef KORVIX_BROWSER_MODULE
+  // Loaded with the first page shown; a compiled program has its copy beside it.
+  browser::SetBrowserModule(files::ProgramDir() / KORVIX_BROWSER_MODULE);
 #endif
   InstallComponentFamilies();
   panel::FrontPanelFactory = &panel::MakeFrontPanel;

@@ -254,7 +254,7 @@ void TFP_Browser::PaintToBitmap(TBitmap& bitmap) {
   TPanelElement::PaintToBitmap(bitmap);
   if (!control_) return;
   TBitmap page;
-  control_->PaintTo(page);
+  browser::PaintPicture(*control_, page);
   if (page.Empty()) return;
   const TRect r = ControlRect();
   bitmap.Canvas().Draw(r.Left, r.Top, page);

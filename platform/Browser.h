@@ -4,6 +4,9 @@
 // without a browser engine makes no control: its element shows a notice instead.
 #pragma once
 
+#include <QImage>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,8 +33,11 @@ class IBrowserControl {
   // Moves and sizes the control within its parent.
   virtual void SetBounds(const TRect& bounds) = 0;
   // The control's own rendering of the page, sized to the control.
-  virtual void PaintTo(TBitmap& into) = 0;
+  virtual QImage Picture() = 0;
 };
+
+// The control's picture as a bitmap.
+void PaintPicture(IBrowserControl& control, TBitmap& into);
 
 // Makes a "silent" control (no dialogs of its own: script alerts, certificate errors,
 // downloads, new windows, log-ins and permissions are answered or refused quietly) as
@@ -43,5 +49,20 @@ TBrowserFactory SetBrowserFactory(TBrowserFactory factory);
 std::unique_ptr<IBrowserControl> CreateBrowserControl(QWidget* parent, const TRect& bounds);
 // A maker is installed.
 bool HasBrowser();
+
+// Installs as the maker the web engine's library `file`, loaded only when the first
+// control is made: starting the engine (its libraries, a shared OpenGL context, the
+// system's GL driver) costs a tenth of a second, which a start without pages should
+// not pay. Should it not load, no control is made then or later and HasBrowser turns
+// false. The program names the library beside itself; the compiler copies it beside a
+// compiled program. An empty name forgets the library (and uninstalls its maker when
+// that is the one installed).
+void SetBrowserModule(const std::filesystem::path& file);
+// The library last named; empty when none was.
+std::filesystem::path BrowserModule();
+// The library's entry point, under this name: a control made with `new`, owned by the
+// caller. The library links Qt and the standard library only, never a copy of ours.
+using TBrowserModuleMaker = IBrowserControl* (*)(QWidget* parent, const TRect& bounds);
+inline constexpr char kBrowserModuleMaker[] = "KorvixMakeBrowserControl";
 
 }  // namespace browser

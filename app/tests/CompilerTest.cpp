@@ -27,6 +27,7 @@
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/DLG_Hardware.h"
 #include "hardware/framework/IO_Framework.h"
+#include "platform/Browser.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 #include "registry/Families.h"
@@ -265,6 +266,18 @@ TEST_F(CompilerTest, PublishingTakesTheWebServerAlong) {
   }
   EXPECT_EQ(FileBytes(copy), "#!/bin/sh\n");
   EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// A compiled program loads the web engine's library from its own folder.
+TEST_F(CompilerTest, TheBrowserLibraryGoesAlong) {
+  Make();
+  WriteBytes(Dir / "engine" / "korvix_webengine.so", "engine");
+  browser::SetBrowserModule(Dir / "engine" / "korvix_webengine.so");
+  Form->UpdateCaption((Dir / "anlage.prj").string());
+  const auto report = Compile();
+  browser::SetBrowserModule({});
+  EXPECT_EQ(std::count(report.begin(), report.end(), "korvix_webengine.so ... OK"), 1);
+  EXPECT_EQ(FileBytes(Dir / "compilation_anlage" / "korvix_webengine.so"), "engine");
 }
 
 // The projector's slides and the media player's medium go beside the program.

@@ -117,12 +117,12 @@ TEST_F(PaletteTest, TextOnlyGivesEachEntryNinetyNineUnits) {
 
 TEST_F(PaletteTest, QuickFindListsTheNamesHoldingEveryWord) {
   TForm1& form = Shown();
-  ASSERT_FALSE(form.QuickFindNames.empty());
+  ASSERT_FALSE(form.QuickFindNames().empty());
   // Every name at first.
-  EXPECT_EQ(Listed().size(), form.QuickFindNames.size());
+  EXPECT_EQ(Listed().size(), form.QuickFindNames().size());
   auto holding = [&](std::vector<QString> words) {
     std::vector<std::string> out;
-    for (const std::string& n : form.QuickFindNames) {
+    for (const std::string& n : form.QuickFindNames()) {
       const QString upper = QString::fromStdString(n).toUpper();
       if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return upper.contains(w); })) out.push_back(n);
     }
@@ -139,9 +139,9 @@ TEST_F(PaletteTest, QuickFindListsTheNamesHoldingEveryWord) {
   EXPECT_FALSE(Listed().empty());
 
   // A name of two words is found by both in any case; two blanks find nothing.
-  const auto two = std::find_if(form.QuickFindNames.begin(), form.QuickFindNames.end(),
+  const auto two = std::find_if(form.QuickFindNames().begin(), form.QuickFindNames().end(),
                                 [](const std::string& n) { return n.find(' ') != std::string::npos; });
-  ASSERT_NE(two, form.QuickFindNames.end());
+  ASSERT_NE(two, form.QuickFindNames().end());
   const QString first = QString::fromStdString(two->substr(0, two->find(' ')));
   const QString last = QString::fromStdString(two->substr(two->rfind(' ') + 1));
   form.SearchEdit->setText(first.toLower() + " " + last);
@@ -154,14 +154,14 @@ TEST_F(PaletteTest, ResultListPlacesTheChosenComponentAtTheMouse) {
   TForm1& form = Shown();
   // The main window's tests know no panel element classes: a component without an element.
   std::size_t index = 0;
-  while (index < form.QuickFindClasses.size()) {
-    const auto c = CreateObjectByName(form.QuickFindClasses[index]);
+  while (index < form.QuickFindClasses().size()) {
+    const auto c = CreateObjectByName(form.QuickFindClasses()[index]);
     const auto* io = dynamic_cast<const TIOBauteil*>(c.get());
     if (io && io->PanelElementClass.empty()) break;
     ++index;
   }
-  ASSERT_LT(index, form.QuickFindClasses.size());
-  const QString name = QString::fromStdString(form.QuickFindNames[index]);
+  ASSERT_LT(index, form.QuickFindClasses().size());
+  const QString name = QString::fromStdString(form.QuickFindNames()[index]);
   form.SearchEdit->setText(name);
   const QList<QListWidgetItem*> found = form.SearchList->findItems(name, Qt::MatchExactly);
   ASSERT_EQ(found.size(), 1);
@@ -175,7 +175,7 @@ TEST_F(PaletteTest, ResultListPlacesTheChosenComponentAtTheMouse) {
   ASSERT_EQ(form.RootSheet->CountSelected(), 1);
   auto* c = dynamic_cast<TIOBauteil*>(form.RootSheet->GetSingleSelected());
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->ClassName(), form.QuickFindClasses[index]);
+  EXPECT_EQ(c->ClassName(), form.QuickFindClasses()[index]);
 }
 
 TEST_F(PaletteTest, BadOrMissingLibraryFilesGiveEmptyGroups) {

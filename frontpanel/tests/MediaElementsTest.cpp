@@ -584,24 +584,31 @@ TEST_F(MediaBrowserFake, NavigationQueuedBeforeAStartIsCancelled) {
 
 TEST(MediaBrowserFallback, NoControlShowsTheNoticeAndTheComponentDoesNothing) {
   const browser::TBrowserFactory previous = browser::SetBrowserFactory(nullptr);
-  QWidget parent;
-  TBound<TBTBrowser, TFP_Browser> b;
-  b.element.SetParent(&parent);
-  EXPECT_EQ(b.element.Control(), nullptr);
-  EXPECT_EQ(b.element.CurrentUrl, b.element.HomeUrl);
-  TRecordingCanvas canvas(200, 200);
-  b.element.Paint(canvas);
-  EXPECT_NE(TextCall(canvas.Calls(), TFP_Browser::NoBrowserNotice()), nullptr);
-  EXPECT_NE(TextCall(canvas.Calls(), b.element.CurrentUrl), nullptr);
-  TDrive drive(*b.component);
-  b.component->SimStart();
-  drive.Text(0, "http://x/").Bit(5, false).Step();
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(b.component->NavigationPending());
-  EXPECT_EQ(b.component->Outputs[0]->Value, 0.0L);
-  TStringList lines;
-  b.element.WriteImageHtml(lines);
-  EXPECT_EQ(lines[0], "<A HREF=\"http://www.example.com\">http://www.example.com</A>");
+  // A build without an engine, and a program whose engine library is not there.
+  for (const char* library : {"", "/nonexistent/korvix_webengine.so"}) {
+    SCOPED_TRACE(library);
+    browser::SetBrowserModule(library);
+    QWidget parent;
+    TBound<TBTBrowser, TFP_Browser> b;
+    b.element.SetParent(&parent);
+    EXPECT_EQ(b.element.Control(), nullptr);
+    EXPECT_FALSE(browser::HasBrowser());
+    EXPECT_EQ(b.element.CurrentUrl, b.element.HomeUrl);
+    TRecordingCanvas canvas(200, 200);
+    b.element.Paint(canvas);
+    EXPECT_NE(TextCall(canvas.Calls(), TFP_Browser::NoBrowserNotice()), nullptr);
+    EXPECT_NE(TextCall(canvas.Calls(), b.element.CurrentUrl), nullptr);
+    TDrive drive(*b.component);
+    b.component->SimStart();
+    drive.Text(0, "http://x/").Bit(5, false).Step();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.component->NavigationPending());
+    EXPECT_EQ(b.component->Outputs[0]->Value, 0.0L);
+    TStringList lines;
+    b.element.WriteImageHtml(lines);
+    EXPECT_EQ(lines[0], "<A HREF=\"http://www.example.com\">http://www.example.com</A>");
+  }
+  browser::SetBrowserModule({});
   browser::SetBrowserFactory(previous);
 }
 

@@ -21,8 +21,8 @@
 #include "core/Globals.h"
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/displays/BT_Media.h"
+#include "platform/Browser.h"
 #include "platform/GraphicsQt.h"
-#include "platform/webengine/WebEngineBrowser.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 
@@ -84,7 +84,9 @@ class TPageServer {
 class WebEngineBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = browser::SetBrowserFactory(&browser::CreateWebEngineControl);
+    // As the program has it: the engine's library, loaded by the first control.
+    previous_ = browser::SetBrowserFactory(nullptr);
+    browser::SetBrowserModule(KORVIX_BROWSER_MODULE_FILE);
     first = WritePage(dir / "eins.html", "Seite Eins", "#ff0000");
     second = WritePage(dir / "zwei.html", "Seite Zwei", "#0000ff");
     parent.resize(400, 300);
@@ -92,7 +94,10 @@ class WebEngineBrowser : public ::testing::Test {
     for (int i = 1; i <= 5; ++i) drive.Bit(i, true);
     drive.Text(0, "");
   }
-  void TearDown() override { browser::SetBrowserFactory(previous_); }
+  void TearDown() override {
+    browser::SetBrowserModule({});
+    browser::SetBrowserFactory(previous_);
+  }
 
   // Cycles, with the queued navigations and the engine's events between them, until
   // the component reports the page loaded at `url`.
@@ -164,9 +169,15 @@ TEST_F(WebEngineBrowser, SnapshotShowsThePageAndAlertsShowNothing) {
   EXPECT_EQ(Out(1), "Alarm");
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(w->isVisible() && qobject_cast<QDialog*>(w)) << "a dialog of the page";
+  // On an X server the engine hands its frames over after the page reports it has loaded.
   TBitmap shot;
-  b.element.PaintToBitmap(shot);
-  EXPECT_EQ(shot.Canvas().Pixels(150, 100), 0x00FF00);
+  const bool green = QTest::qWaitFor(
+      [&] {
+        b.element.PaintToBitmap(shot);
+        return shot.Canvas().Pixels(150, 100) == 0x00FF00;
+      },
+      5000);
+  EXPECT_TRUE(green) << "the snapshot shows " << shot.Canvas().Pixels(150, 100);
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
   EXPECT_TRUE(BitmapImage(shot).save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/browser-page.png")));
   // The cycles go on.

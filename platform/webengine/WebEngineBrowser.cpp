@@ -1,8 +1,11 @@
-#include "platform/webengine/WebEngineBrowser.h"
-
+// The web-browser control on Qt WebEngine, built as the library the program loads at
+// its first control (browser::SetBrowserModule): a QWebEngineView whose page answers
+// script dialogs itself and refuses certificate errors, downloads, new windows,
+// log-ins and permission requests, so that nothing pops up over a running panel.
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEngineCertificateError>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHttpRequest>
@@ -11,13 +14,11 @@
 #include <QWebEngineView>
 
 #include <cstdlib>
+#include <type_traits>
 
 #include <unistd.h>
 
-#include "platform/Graphics.h"
-#include "platform/GraphicsQt.h"
-
-namespace browser {
+#include "platform/Browser.h"
 
 namespace {
 
@@ -45,11 +46,11 @@ class TSilentPage final : public QWebEnginePage {
   QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
 
-class TWebEngineControl final : public IBrowserControl {
+class TWebEngineControl final : public browser::IBrowserControl {
  public:
   TWebEngineControl(QWidget* parent, const TRect& bounds) : view_(new QWebEngineView(parent)) {
     view_->setPage(new TSilentPage(view_));
-    view_->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    SetBounds(bounds);
     QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] { busy_ = true; });
     QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { busy_ = false; });
     view_->show();
@@ -76,28 +77,33 @@ class TWebEngineControl final : public IBrowserControl {
   void SetBounds(const TRect& bounds) override {
     view_->setGeometry(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   }
-  void PaintTo(TBitmap& into) override {
-    const QImage page = view_->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    into.SetSize(page.width(), page.height());
-    BitmapImage(into) = page;
-  }
+  QImage Picture() override { return view_->grab().toImage(); }
 
  private:
   QPointer<QWebEngineView> view_;
   bool busy_ = false;
 };
 
+// What the engine's own start-up does when its libraries are there before the
+// application object; the program has made the shared OpenGL context already.
+void PrepareEngine() {
+  static const bool prepared = [] {
+    // Chromium's sandbox refuses to start as root.
+    if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+    if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan)
+      QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    return true;
+  }();
+  (void)prepared;
+}
+
 }  // namespace
 
-std::unique_ptr<IBrowserControl> CreateWebEngineControl(QWidget* parent, const TRect& bounds) {
-  return std::make_unique<TWebEngineControl>(parent, bounds);
+extern "C" __attribute__((visibility("default"))) browser::IBrowserControl* KorvixMakeBrowserControl(
+    QWidget* parent, const TRect& bounds) {
+  PrepareEngine();
+  return new TWebEngineControl(parent, bounds);
 }
 
-void PrepareWebEngine() {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-}
-
-void InstallWebEngine() { SetBrowserFactory(&CreateWebEngineControl); }
-
-}  // namespace browser
+static_assert(std::is_same_v<decltype(&KorvixMakeBrowserControl), browser::TBrowserModuleMaker>);

@@ -12,6 +12,7 @@
 
 #include "platform/Browser.h"
 #include "platform/Graphics.h"
+#include "platform/GraphicsQt.h"
 #include "platform/Media.h"
 
 class TFakeMediaBackend;
@@ -153,13 +154,10 @@ class TFakeBrowserControl final : public browser::IBrowserControl {
   void GoBack() override { Act("back"); }
   void GoForward() override { Act("forward"); }
   void SetBounds(const TRect& bounds) override { owner_.LastBounds = bounds; }
-  void PaintTo(TBitmap& into) override {
-    into.SetSize(owner_.LastBounds.Width(), owner_.LastBounds.Height());
-    TCanvas& c = into.Canvas();
-    c.Brush.Color = PageColor;
-    c.Brush.Style = bsSolid;
-    c.FillRect({0, 0, into.Width(), into.Height()});
-    c.Release();
+  QImage Picture() override {
+    QImage page(owner_.LastBounds.Width(), owner_.LastBounds.Height(), QImage::Format_RGB32);
+    page.fill(ToQColor(PageColor));
+    return page;
   }
 
  private:

@@ -192,7 +192,7 @@ TEST_F(LibraryFiles, QuickFindIndexCoversEveryPlaceableClass) {
   form.BuildQuickFindIndex();
   // A driver's key is "Hardware" and its class name.
   std::set<std::string> keys;
-  for (const std::string& key : form.QuickFindClasses)
+  for (const std::string& key : form.QuickFindClasses())
     keys.insert(key.starts_with("Hardware") && ProgramClasses().GetClass(key.substr(8)) ? key.substr(8) : key);
   // What the groups offer: the placeable classes but those the manifest keeps out.
   std::set<std::string> placeable = PlaceableClasses();

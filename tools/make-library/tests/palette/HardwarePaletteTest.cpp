@@ -126,9 +126,9 @@ TEST_F(HardwarePaletteTest, QuickFindListsTheDriversByTheirNames) {
     std::vector<std::string> listed;
     for (int i = 0; i < form.SearchList->count(); ++i) listed.push_back(form.SearchList->item(i)->text().toStdString());
     for (const std::string& driver : r.drivers) {
-      const auto key = std::find(form.QuickFindClasses.begin(), form.QuickFindClasses.end(), "Hardware" + driver);
-      ASSERT_NE(key, form.QuickFindClasses.end()) << driver << " is not in the quick-find index";
-      const std::string& name = form.QuickFindNames[static_cast<std::size_t>(key - form.QuickFindClasses.begin())];
+      const auto key = std::find(form.QuickFindClasses().begin(), form.QuickFindClasses().end(), "Hardware" + driver);
+      ASSERT_NE(key, form.QuickFindClasses().end()) << driver << " is not in the quick-find index";
+      const std::string& name = form.QuickFindNames()[static_cast<std::size_t>(key - form.QuickFindClasses().begin())];
       EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << driver << " (" << name << ")";
     }
   }
@@ -157,9 +157,9 @@ TEST_F(HardwarePaletteTest, QuickFindNamesADriverWithItsGroupAndDesignator) {
       {"TBTAnd", dynamic_cast<TIOBauteil&>(*CreateObjectByName("TBTAnd")).GetTypeName()},
   };
   for (const auto& [key, name] : rows) {
-    const auto at = std::find(form.QuickFindClasses.begin(), form.QuickFindClasses.end(), key);
-    ASSERT_NE(at, form.QuickFindClasses.end()) << key;
-    EXPECT_EQ(form.QuickFindNames[static_cast<std::size_t>(at - form.QuickFindClasses.begin())], name);
+    const auto at = std::find(form.QuickFindClasses().begin(), form.QuickFindClasses().end(), key);
+    ASSERT_NE(at, form.QuickFindClasses().end()) << key;
+    EXPECT_EQ(form.QuickFindNames()[static_cast<std::size_t>(at - form.QuickFindClasses().begin())], name);
   }
 }
 
