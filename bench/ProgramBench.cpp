@@ -10,6 +10,8 @@
 //   time; with the windows' paints paced to the display and not. The third
 //   argument 1 runs the circuit with its components created in a shuffled
 //   order, as a user draws them.
+// - BM_PlaceDisplays: 128 and 512 displays placed one by one from the palette
+//   onto the 64 banks, up to the panel showing them; the growth is printed.
 // - BM_PanelOnRunningCircuit: the 64 banks with 512 displays on the front panel
 //   (pointer instruments, LEDs, numeric displays and LED bar graphs in turn, one
 //   on each flip-flop of the first 32 banks), against the same circuit with an
@@ -401,40 +403,78 @@ constexpr int kCellWidth = 50, kCellHeight = 62;
 
 QWidget* PanelWindow(TForm1& form) { return dynamic_cast<QWidget*>(form.FrontPanel.get()); }
 
-// The 64 banks with displays placed as the user places them, each dropped with
-// its input on a flip-flop's output, and laid out on the panel in a grid.
+// Displays placed as the user places them from the palette, each dropped with
+// its input on a flip-flop's output (the first `count` in bank order, kinds in
+// turn), and laid out on the panel in a grid. False when one did not land.
+bool PlaceDisplays(TForm1& form, const TProject& p, int count) {
+  TPlatine& sheet = *form.RootSheet;
+  const char* kinds[] = {"TBTZeiger", "TBTLed", "TBTNumDisplay", "TBTLedBar"};
+  for (int n = 0; n < count; ++n) {
+    const auto components = ComponentsOf(sheet);
+    const auto& bank = p.Bits[static_cast<std::size_t>(n / kDisplaysPerBank)];
+    const TBauteilPin& q = *components.at(bank[static_cast<std::size_t>(n % kDisplaysPerBank)])->Outputs[1];
+    const TPoint at(q.X, q.Y);
+    const QString kind = QString::fromLatin1(kinds[n % 4]);
+    form.CreateCombo->addItem(kind);
+    form.CreateCombo->setCurrentText(kind);
+    form.Button1Click();
+    TIOBauteil* display = ComponentsOf(sheet).back();
+    const TBauteilPin& in = *display->Inputs[0];
+    sheet.DragSelectionBy({at.X - in.X, at.Y - in.Y});
+    sheet.EndDrag(true);
+    if (!display->PanelElement || in.X != at.X || in.Y != at.Y) return false;
+    display->PanelElement->SetBounds((n % kPanelColumns) * kCellWidth, (n / kPanelColumns) * kCellHeight,
+                                     kCellWidth - 4, kCellHeight - 4);
+  }
+  sheet.SetAllSelected(false);
+  return true;
+}
+
+// The 64 banks with a display on each flip-flop of the first 32.
 const fs::path& PanelProject() {
   static const fs::path file = [] {
     const TProject& p = Project(kRunBanks);
     const fs::path out = ProgramFolder() / "lfsr64-panel.prj";
     auto form = NewWindow();
     if (!form->OpenProjectFile(p.File.string())) return fs::path();
-    TPlatine& sheet = *form->RootSheet;
-    const char* kinds[] = {"TBTZeiger", "TBTLed", "TBTNumDisplay", "TBTLedBar"};
-    int n = 0;
-    for (std::size_t b = 0; b < kDisplayBanks; ++b)
-      for (int k = 0; k < kDisplaysPerBank; ++k, ++n) {
-        const auto components = ComponentsOf(sheet);
-        const TBauteilPin& q = *components.at(p.Bits[b][static_cast<std::size_t>(k)])->Outputs[1];
-        const TPoint at(q.X, q.Y);
-        const QString kind = QString::fromLatin1(kinds[n % 4]);
-        form->CreateCombo->addItem(kind);
-        form->CreateCombo->setCurrentText(kind);
-        form->Button1Click();
-        TIOBauteil* display = ComponentsOf(sheet).back();
-        const TBauteilPin& in = *display->Inputs[0];
-        sheet.DragSelectionBy({at.X - in.X, at.Y - in.Y});
-        sheet.EndDrag(true);
-        if (!display->PanelElement || in.X != at.X || in.Y != at.Y) return fs::path();
-        display->PanelElement->SetBounds((n % kPanelColumns) * kCellWidth, (n / kPanelColumns) * kCellHeight,
-                                         kCellWidth - 4, kCellHeight - 4);
-      }
-    sheet.SetAllSelected(false);
+    if (!PlaceDisplays(*form, p, kDisplayBanks * kDisplaysPerBank)) return fs::path();
     if (!form->SaveProjectFile(out.string())) return fs::path();
     return out;
   }();
   return file;
 }
+
+std::map<int, double> gPlaceMs;
+
+// Placing n displays one by one onto the 64 banks, up to the panel showing them
+// all refreshed; each should cost what the first did, whatever lies on the panel.
+void BM_PlaceDisplays(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  TRealFrontPanel real;
+  const TProject& p = Project(kRunBanks);
+  double totalMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = NewWindow();
+    const bool opened = form->OpenProjectFile(p.File.string());
+    QApplication::processEvents();
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool placed = opened && PlaceDisplays(*form, p, count);
+    QApplication::processEvents();
+    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!placed) {
+      state.SkipWithError("the displays could not be placed on the flip-flops' outputs");
+      return;
+    }
+    state.PauseTiming();
+    form.reset();
+    state.ResumeTiming();
+  }
+  gPlaceMs[count] = totalMs / static_cast<double>(state.iterations());
+  state.counters["ms"] = gPlaceMs[count];
+}
+BENCHMARK(BM_PlaceDisplays)->Arg(128)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::map<std::pair<bool, bool>, double> gPanelRate;
 double gHiddenPanelRate = 0;
@@ -534,6 +574,10 @@ int main(int argc, char** argv) {
                   gPanelRate[{true, true}] / gHiddenPanelRate,
                   100.0 * (1 - gPanelRate[{true, true}] / gHiddenPanelRate));
   }
+  if (gPlaceMs.count(128) && gPlaceMs.count(512))
+    PrintFigures(
+        "placing displays one by one: 128 in %.0f ms, 512 in %.0f ms: %.1f times the time for 4 times as many\n",
+        gPlaceMs[128], gPlaceMs[512], gPlaceMs[512] / gPlaceMs[128]);
   std::error_code ec;
   fs::remove_all(ProgramFolder(), ec);
   return 0;

@@ -417,6 +417,8 @@ class TIOBauteil : public TBauteil {
     // Calculate reads nothing but the component's input cells and its own
     // state, and writes nothing but its outputs and its own state: no other
     // component, sheet, window, file or device, and it never steps the circuit.
+    // A display may also show what it read on its own panel element, which no
+    // step reads and whose setters only ask for a paint.
     bool OwnPinsOnly = false;
     // With OwnPinsOnly, an idle test: the call changes nothing while input
     // Clock reads the level kept in the byte ClockStateByte of the class's
@@ -428,12 +430,32 @@ class TIOBauteil : public TBauteil {
       int Input = -1;
       bool Level = false;
     } Hold[2];
+    // With OwnPinsOnly and no Clock, an idle test of a value: the call changes
+    // nothing while input Watch holds the TKeptValue at byte WatchStateByte of
+    // the cycle state, which Calculate alone writes. An open or inverted input
+    // is not watched.
+    int Watch = -1;
+    std::size_t WatchStateByte = 0;
     // The class's Calculate as a plain function, so that the cycle calls it
     // from its table without first reading the component's virtual table. The
     // byte ClockStateByte changes in Calculate only.
     void (*Calculate)(TIOBauteil&) = nullptr;
   };
   virtual TCycleTraits CycleTraits() const { return {}; }
+  // An input value as Calculate last read it, kept in the cycle state (aligned
+  // to 8 only, hence bytes). NaN equals no value, so it asks for the next call.
+  struct TKeptValue {
+    alignas(8) std::byte Bytes[sizeof(Extended)];
+    Extended Get() const {
+      Extended v;
+      std::memcpy(&v, Bytes, sizeof v);
+      return v;
+    }
+    void Set(Extended v) { std::memcpy(Bytes, &v, sizeof v); }
+  };
+  // The component's panel element changed outside the cycle (a dialog while
+  // running): what Calculate shows may differ now though no input changed.
+  virtual void PanelElementChanged() {}
   virtual void SimStart() {}
   virtual void SetInputCount(int n);
   virtual void SetOutputCount(int n);

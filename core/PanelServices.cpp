@@ -25,7 +25,7 @@ TTabCheckBatch::~TTabCheckBatch() {
   if (--gTabBatchDepth > 0 || !gTabCheckPending) return;
   IPanelDesignEditing* designs = std::exchange(gTabCheckPending, nullptr);
   try {
-    designs->CheckPanelNumbers();
+    designs->CheckPanelNumbersSoon();
   } catch (...) {
     // Ending a read that failed: the read's own error is the one to report.
   }
@@ -35,7 +35,7 @@ void CheckPanelNumbersAfterRead(IPanelDesignEditing& designs) {
   if (gTabBatchDepth > 0)
     gTabCheckPending = &designs;
   else
-    designs.CheckPanelNumbers();
+    designs.CheckPanelNumbersSoon();
 }
 }  // namespace panel
 

@@ -75,6 +75,10 @@ class IPanelDesignEditing {
   virtual void BringSelectionToFront(IPanelDesign* /*design*/) {}
   // Adds tabs until every element's panel number has one.
   virtual void CheckPanelNumbers() {}
+  // The same after elements were read; what it refreshes may wait until the
+  // window's events are served, so that elements placed one after another cost
+  // one refresh, not one each over all the panel's elements.
+  virtual void CheckPanelNumbersSoon() { CheckPanelNumbers(); }
   // A new element that brought no place of its own: it moves on along the cascade
   // while another element on its panel already has its top-left corner there.
   virtual void PlaceNewElement(IPanelDesign& /*design*/, TFP_Element* /*element*/) {}

@@ -391,12 +391,15 @@ class TPlatine {
     void (*Call)(TIOBauteil&);
     // The idle test: the step is idle when Last equals the byte of its test
     // group in this cycle. Last is the byte of the component's cycle state at
-    // LastAt as the step's last call left it, or'ed with Never; a step without
-    // a test is in group 0, whose byte no Last equals.
+    // LastAt as the step's last call left it, masked by Keep and or'ed with
+    // Never; a step without a test is in group 0, whose byte no Last equals. A
+    // step that watches a value keeps Last 0 (Keep and Never 0): its group's
+    // byte is 0 while the value is the one its last call read.
     std::uint16_t Group;
     std::uint8_t Last;
     std::uint8_t LastAt;
     std::uint8_t Never;
+    std::uint8_t Keep;
     // A step whose Calculate may do anything (see TCycleTraits::OwnPinsOnly).
     bool Open;
   };
@@ -409,19 +412,28 @@ class TPlatine {
     std::uint16_t Level[3];
     std::uint8_t Flip;
   };
+  // A step's watched input and the value its last call read (see
+  // TIOBauteil::TCycleTraits::Watch), in the component's cycle state.
+  struct TRunWatch {
+    const Extended* Cell;
+    const TIOBauteil::TKeptValue* Kept;
+  };
   struct TRunStretch {
     std::uint32_t Begin, End;
     // The stretch's levels are FRunLevelCells[LevelsBegin, LevelsEnd), read
     // into FRunLevels from index 1 on (index 0 is high); its groups are
-    // FRunTests[TestsBegin, TestsEnd), their bytes FRunGroups from index 1 on.
+    // FRunTests[TestsBegin, TestsEnd), their bytes FRunGroups from index 1 on,
+    // followed by one group for each of FRunWatches[WatchesBegin, WatchesEnd).
     std::uint32_t LevelsBegin, LevelsEnd;
     std::uint32_t TestsBegin, TestsEnd;
+    std::uint32_t WatchesBegin, WatchesEnd;
   };
   std::vector<TRunStep> FRunSteps;
   std::vector<TRunStretch> FRunStretches;
   std::vector<const Extended*> FRunLevelCells;
   std::vector<std::uint8_t> FRunLevels;
   std::vector<TRunTest> FRunTests;
+  std::vector<TRunWatch> FRunWatches;
   std::vector<std::uint8_t> FRunGroups;
   // The steps of one stretch to call in this cycle.
   std::vector<std::uint32_t> FRunDue;

@@ -480,6 +480,7 @@ void TPlatine::BuildRunSteps() {
   FRunStretches.clear();
   FRunLevelCells.clear();
   FRunTests.clear();
+  FRunWatches.clear();
   FRunStepsBuilt = true;
   FRunStepsLinks = TBauteilPin::FCellLinkChanges;
   // What the steps of each stretch may write, by the stretch that wrote it last.
@@ -487,6 +488,8 @@ void TPlatine::BuildRunSteps() {
   // The current stretch's levels by cell, and its test groups by what they read.
   std::unordered_map<const Extended*, std::uint16_t> levels;
   std::map<std::array<std::uint16_t, 4>, std::uint16_t> groups;
+  // The current stretch's steps that watch a value: their groups follow the level tests'.
+  std::vector<std::uint32_t> watching;
   std::uint32_t stretch = 0, begin = 0;
   // The current stretch holds a step that may write anything.
   bool open = false;
@@ -495,22 +498,27 @@ void TPlatine::BuildRunSteps() {
     if (end > begin) {
       const auto levelsEnd = static_cast<std::uint32_t>(FRunLevelCells.size());
       const auto testsEnd = static_cast<std::uint32_t>(FRunTests.size());
+      const auto watchesEnd = static_cast<std::uint32_t>(FRunWatches.size());
       FRunStretches.push_back({begin, end, levelsEnd - static_cast<std::uint32_t>(levels.size()), levelsEnd,
-                               testsEnd - static_cast<std::uint32_t>(groups.size()), testsEnd});
+                               testsEnd - static_cast<std::uint32_t>(groups.size()), testsEnd,
+                               watchesEnd - static_cast<std::uint32_t>(watching.size()), watchesEnd});
+      for (std::size_t w = 0; w < watching.size(); ++w)
+        FRunSteps[watching[w]].Group = static_cast<std::uint16_t>(groups.size() + 1 + w);
       longest = std::max<std::size_t>(longest, end - begin);
       mostLevels = std::max(mostLevels, levels.size());
-      mostGroups = std::max(mostGroups, groups.size());
+      mostGroups = std::max(mostGroups, groups.size() + watching.size());
     }
     begin = end;
     ++stretch;
     open = false;
     levels.clear();
     groups.clear();
+    watching.clear();
   };
   FRunSteps.reserve(FRunCalc.size());
   for (TIOBauteil* c : FRunCalc) {
     const auto index = static_cast<std::uint32_t>(FRunSteps.size());
-    TRunStep step{c, [](TIOBauteil& x) { x.Calculate(); }, 0, kRunStepNever, 0, kRunStepNever, true};
+    TRunStep step{c, [](TIOBauteil& x) { x.Calculate(); }, 0, kRunStepNever, 0, kRunStepNever, 0xFF, true};
     TRunTest test{{0, 0, 0}, 0};
     // A component without cells is read through its pins: its steps are always called.
     const TIOBauteil::TCycleTraits traits = c->FRunCells ? c->CycleTraits() : TIOBauteil::TCycleTraits{};
@@ -525,13 +533,26 @@ void TPlatine::BuildRunSteps() {
     for (const auto& h : traits.Hold)
       if (tested && h.Input >= 0 && !c->InCell(h.Input).From() && c->InCell(h.Input).Inverted() == h.Level)
         tested = false;
+    auto writtenHere = [&](const Extended* v) {
+      auto it = written.find(v);
+      return v && it != written.end() && it->second == stretch;
+    };
+    const TInputCell* watched =
+        traits.OwnPinsOnly && !tested && inRange(traits.Watch) &&
+                traits.WatchStateByte + sizeof(TIOBauteil::TKeptValue) <= TBauteil::kCycleStateBytes
+            ? &c->InCell(traits.Watch)
+            : nullptr;
+    if (watched && (!watched->From() || watched->Inverted())) watched = nullptr;
+    if (watched) {
+      if (open || writtenHere(watched->From())) close(index);
+      const auto* kept = reinterpret_cast<const TIOBauteil::TKeptValue*>(c->FCycleState + traits.WatchStateByte);
+      FRunWatches.push_back({watched->From(), kept});
+      watching.push_back(index);
+      step.Last = step.Never = step.Keep = 0;
+    }
     if (tested) {
       const auto& clockCell = c->InCell(traits.Clock);
       const bool writtenBefore = [&] {
-        auto writtenHere = [&](const Extended* v) {
-          auto it = written.find(v);
-          return v && it != written.end() && it->second == stretch;
-        };
         if (writtenHere(clockCell.From())) return true;
         for (const auto& h : traits.Hold)
           if (h.Input >= 0 && writtenHere(c->InCell(h.Input).From())) return true;
@@ -593,6 +614,7 @@ void TPlatine::RunSteps() {
   const Extended* const* cells = FRunLevelCells.data();
   std::uint8_t* groups = FRunGroups.data();
   const TRunTest* tests = FRunTests.data();
+  const TRunWatch* watches = FRunWatches.data();
   for (std::size_t r = 0; r < FRunStretches.size(); ++r) {
     const TRunStretch stretch = FRunStretches[r];
     for (std::uint32_t l = stretch.LevelsBegin; l < stretch.LevelsEnd; ++l)
@@ -603,6 +625,9 @@ void TPlatine::RunSteps() {
       const unsigned held = (levels[t.Level[1]] ^ ((t.Flip >> 1) & 1u)) & (levels[t.Level[2]] ^ ((t.Flip >> 2) & 1u));
       groups[g - stretch.TestsBegin + 1] = static_cast<std::uint8_t>(held ? clock : kRunGroupNever);
     }
+    std::uint8_t* watchGroups = groups + (stretch.TestsEnd - stretch.TestsBegin + 1);
+    for (std::uint32_t w = stretch.WatchesBegin; w < stretch.WatchesEnd; ++w)
+      watchGroups[w - stretch.WatchesBegin] = *watches[w].Cell == watches[w].Kept->Get() ? 0 : kRunGroupNever;
     // Without branches: which flip-flops see an edge depends on where each
     // lies from its clock's driver, at random in a sheet drawn by hand.
     std::uint32_t n = 0;
@@ -615,7 +640,9 @@ void TPlatine::RunSteps() {
       t.Call(*t.Component);
       if (!t.Open) {
         // Without a branch on whether the step has a test (Never), as the kinds of step mix in a drawn sheet.
-        t.Last = *(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(t.Component)) + t.LastAt) | t.Never;
+        t.Last = static_cast<std::uint8_t>(
+            (*(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(t.Component)) + t.LastAt) & t.Keep) |
+            t.Never);
         continue;
       }
       // A step that may do anything may have changed the run's links (a

@@ -335,11 +335,43 @@ void TDesign::RenumberElements() {
 }
 
 void TDesign::RestoreZOrder() {
-  setUpdatesEnabled(false);
   std::stable_sort(cells_.begin(), cells_.end(),
                    [](const auto& a, const auto& b) { return a->Element->Id < b->Element->Id; });
+  // Each raise walks the parent's children, so raising them all costs the square
+  // of their number; after an element was added on top they already stack in
+  // order, and a panel built one element at a time would pay it for each.
+  if (StackedInListOrder()) return;
+  setUpdatesEnabled(false);
   for (const auto& c : cells_) RaiseCell(*c);
   setUpdatesEnabled(true);
+}
+
+bool TDesign::StackedInListOrder() const {
+  // Raising puts a window last among its parent's children: after raising every
+  // cell's window in list order, each parent's widgets end with those windows
+  // in that order, the others before them as they were.
+  std::vector<std::pair<QWidget*, std::vector<QWidget*>>> byParent;
+  for (const auto& c : cells_) {
+    QWidget* w = SizerOf(c.get());
+    if (!w) w = WidgetOfCell(*c);
+    if (!w) continue;
+    QWidget* parent = w->parentWidget();
+    auto it = std::find_if(byParent.begin(), byParent.end(), [&](const auto& p) { return p.first == parent; });
+    if (it == byParent.end()) it = byParent.insert(byParent.end(), {parent, {}});
+    it->second.push_back(w);
+  }
+  for (const auto& [parent, windows] : byParent) {
+    if (!parent) return false;
+    const QObjectList& children = parent->children();
+    auto window = windows.rbegin();
+    for (auto child = children.rbegin(); child != children.rend() && window != windows.rend(); ++child) {
+      if (!(*child)->isWidgetType()) continue;
+      if (*child != *window) return false;
+      ++window;
+    }
+    if (window != windows.rend()) return false;
+  }
+  return true;
 }
 
 TRect TDesign::GetElementsRect() {
@@ -506,6 +538,19 @@ void TDesign::RefreshTransparentElements() {
     }
     if (auto* nested = dynamic_cast<TDesign*>(e)) nested->RefreshTransparentElements();
   }
+}
+
+void TDesign::RefreshTransparentElementsSoon() {
+  TransparencyRefreshPending = true;
+  if (refreshPosted_) return;
+  refreshPosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        refreshPosted_ = false;
+        if (TransparencyRefreshPending) RefreshTransparentElements();
+      },
+      Qt::QueuedConnection);
 }
 
 // ---- painting and forwarding ----

@@ -26,7 +26,8 @@ class TDesign : public TElementWidget<IPanelDesign> {
   // The selection moved during the current drag.
   bool MovedSinceStart = false;
   bool MultiPanel = false;
-  // Set by the window after a resize; served at the next mouse move.
+  // Set by the window after a resize, served at the next mouse move; and by
+  // RefreshTransparentElementsSoon.
   bool TransparencyRefreshPending = false;
   // "Eigenschaften..." with nothing selected; the window sets it on the root.
   std::function<void(TDesign*)> DesignSetupHandler;
@@ -66,6 +67,8 @@ class TDesign : public TElementWidget<IPanelDesign> {
   void SendSelectionToBack();
   void RenumberElements() override;
   void RestoreZOrder() override;
+  // Whether raising every element's window in list order would leave the stacking as it is.
+  bool StackedInListOrder() const;
   // Deselects all; the bounding rectangle of every element.
   TRect GetElementsRect();
   static bool IsDecoration(const TFP_Element* element);
@@ -85,6 +88,9 @@ class TDesign : public TElementWidget<IPanelDesign> {
   void MoveSelectionToPanel(int number);
   std::string NewPanelName() const;
   void RefreshTransparentElements() override;
+  // Once the window's events are served (or at the next mouse move): many
+  // changes in a row, as elements placed one after another, make one pass.
+  void RefreshTransparentElementsSoon();
 
   // ---- selection frames report here ----
   void SelectionMoved(TSizer* sizer);
@@ -160,6 +166,7 @@ class TDesign : public TElementWidget<IPanelDesign> {
   bool bandStarted_ = false;
   std::vector<TSizer*> selection_;
   bool editing_ = true;
+  bool refreshPosted_ = false;
   bool visible_ = true;
   int activePanel_ = 0;
 };

@@ -637,13 +637,18 @@ void TFrontplatte::SyncTabBar() {
   tabBar_->setVisible(TabCount() > 1);
 }
 
-void TFrontplatte::TabControl1Change() {
+void TFrontplatte::TabControl1Change() { ShowTabIndex(true); }
+
+void TFrontplatte::ShowTabIndex(bool refreshNow) {
   SyncTabBar();
   TDesign* d = shown_ ? AsDesign(*shown_) : root_;
   if (!d) return;
   d->Deselect(-1);
   d->SetAktiveFrontplatte(TabIndex);
-  d->RefreshTransparentElements();
+  if (refreshNow)
+    d->RefreshTransparentElements();
+  else
+    d->RefreshTransparentElementsSoon();
 }
 
 void TFrontplatte::AddPanelTab(const std::string& name) {
@@ -697,13 +702,22 @@ void TFrontplatte::ShowPanelTab(int tab) {
 
 void TFrontplatte::MoveSelectionToPanel(int tab) { root_->MoveSelectionToPanel(tab); }
 
-void TFrontplatte::CheckPanelNumbers() {
+void TFrontplatte::AddTabsForPanelNumbers() {
   for (const auto& c : root_->ElementList())
     while (c->Element->FrontplattenNR >= TabCount()) {
       Tabs.push_back(NewPanelName());
       TabIndex = TabCount() - 1;
     }
+}
+
+void TFrontplatte::CheckPanelNumbers() {
+  AddTabsForPanelNumbers();
   TabControl1Change();
+}
+
+void TFrontplatte::CheckPanelNumbersSoon() {
+  AddTabsForPanelNumbers();
+  ShowTabIndex(false);
 }
 
 void TFrontplatte::wm_FPActivate(int lParam) {

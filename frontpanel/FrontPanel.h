@@ -151,6 +151,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void UpdateDesignVisibility(IPanelDesign& design) override;
   void BringSelectionToFront(IPanelDesign* design) override;
   void CheckPanelNumbers() override;
+  void CheckPanelNumbersSoon() override;
   void PlaceNewElement(IPanelDesign& design, TFP_Element* element) override;
 
   // ---- pages ----
@@ -224,6 +225,9 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void leaveEvent(QEvent* event) override;
 
  private:
+  // The tab change; the transparent elements refreshed now or once the events are served.
+  void ShowTabIndex(bool refreshNow);
+  void AddTabsForPanelNumbers();
   void SyncTabBar();
   void BuildStatusBar();
   void SyncGridButtons();

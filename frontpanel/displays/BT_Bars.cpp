@@ -12,6 +12,8 @@ constexpr Extended kDarkValue = -1e8L;
 
 }  // namespace
 
+TBTBar::TBTBar(const TIndicatorRow& row) : TBTIndicator(row) { Last().Set(kDarkValue); }
+
 void TBTBar::SetPanelElement(TFP_Element* element) {
   TBTIndicator::SetPanelElement(element);
   bar_ = dynamic_cast<TBarElement*>(element);
@@ -19,13 +21,13 @@ void TBTBar::SetPanelElement(TFP_Element* element) {
 
 void TBTBar::Calculate() {
   const Extended v = GetInputValue(0);
-  if (v == last_) return;
+  if (v == Last().Get()) return;
   if (bar_) bar_->SetWert(v);
-  last_ = v;
+  Last().Set(v);
 }
 
 void TBTBar::SimStart() {
-  last_ = kDarkValue;
+  Last().Set(kDarkValue);
   if (!bar_) return;
   const int attack = bar_->LEDAttack, decay = bar_->LEDDecay;
   bar_->SetLEDAttack(0);

@@ -10,15 +10,19 @@ class TBarElement;
 // Row, pins and symbol frame as the indicators have them; one input.
 class TBTBar : public TBTIndicator {
  public:
-  using TBTIndicator::TBTIndicator;
+  explicit TBTBar(const TIndicatorRow& row);
   void SetPanelElement(TFP_Element* element) override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTBar>(0); }
   // The bar goes dark at once, whatever its speeds.
   void SimStart() override;
 
  protected:
   TBarElement* bar_ = nullptr;
-  Extended last_ = -1e8L;
+
+ private:
+  // The value last passed on to the element.
+  TKeptValue& Last() { return CycleState<TKeptValue>(); }
 };
 
 class TBTLedBar final : public TBTBar {

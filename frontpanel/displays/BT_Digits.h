@@ -18,6 +18,7 @@ class TBT7Segment final : public TBTIndicator {
   void NameInputs() override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBT7Segment>(); }
   void Paint(TCanvas& canvas) override;
   void PaintComponentStates(TCanvas& canvas) override;
   void SetPanelElement(TFP_Element* element) override;
@@ -34,6 +35,7 @@ class TBTHexDisplay final : public TBTIndicator {
   void NameInputs() override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTHexDisplay>(); }
   void Paint(TCanvas& canvas) override;
   void PaintComponentStates(TCanvas& canvas) override;
   void SetPanelElement(TFP_Element* element) override;

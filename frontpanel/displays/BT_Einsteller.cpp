@@ -125,7 +125,7 @@ void TBTAdjustor::Paint(TCanvas& canvas) {
 
 // ---- pointer instrument ----
 
-TBTZeiger::TBTZeiger() : TBTRowFront(kZeiger) {}
+TBTZeiger::TBTZeiger() : TBTRowFront(kZeiger) { Shown().Set(-1e8L); }
 
 void TBTZeiger::SetPanelElement(TFP_Element* element) {
   TBTRowFront::SetPanelElement(element);
@@ -134,15 +134,16 @@ void TBTZeiger::SetPanelElement(TFP_Element* element) {
 
 // Every run begins with the needle at the lower end.
 void TBTZeiger::SimStart() {
-  shown_ = -1e8L;
+  Shown().Set(-1e8L);
   if (meter_) meter_->SetMWert(-1e8);
 }
 
 void TBTZeiger::Calculate() {
   const Extended v = GetInputValue(0);
-  if (!(v < shown_ || v > shown_)) return;
+  const Extended shown = Shown().Get();
+  if (!(v < shown || v > shown)) return;
   if (meter_) meter_->SetMWert(static_cast<double>(v));
-  shown_ = v;
+  Shown().Set(v);
 }
 
 void TBTZeiger::Paint(TCanvas& canvas) {

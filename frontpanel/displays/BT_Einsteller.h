@@ -70,9 +70,11 @@ class TBTZeiger final : public TBTRowFront {
   void SetPanelElement(TFP_Element* element) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTZeiger>(0); }
   void Paint(TCanvas& canvas) override;
 
  private:
+  // The value the needle shows.
+  TKeptValue& Shown() { return CycleState<TKeptValue>(); }
   TMeter* meter_ = nullptr;
-  Extended shown_ = -1e8;
 };

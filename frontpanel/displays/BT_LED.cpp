@@ -89,20 +89,27 @@ void TBTLed::ForcePins() {
 
 void TBTLed::SimStart() {
   if (led_) led_->SetEingeschaltet(false);
-  last_ = false;
+  Last() = false;
 }
 
 void TBTLed::Calculate() {
   const bool b = GetInputBit(0);
-  if (b != last_) {
+  if (b != Last()) {
     if (led_) led_->SetEingeschaltet(b);
-    last_ = b;
+    Last() = b;
   }
   if (OutputCount == 3 && led_) {
     SetOutputBit(0, led_->Inside);
     SetOutputBit(1, led_->RightHeld);
     SetOutputBit(2, led_->LeftHeld);
   }
+}
+
+// The sensor outputs follow the mouse, so only an LED without them has an idle test.
+TIOBauteil::TCycleTraits TBTLed::CycleTraits() const {
+  TCycleTraits t = DisplayCycleTraits<TBTLed>();
+  if (OutputCount == 0) t.Clock = 0;
+  return t;
 }
 
 void TBTLed::Paint(TCanvas& canvas) {

@@ -11,6 +11,19 @@
 class TPLED;
 class TPLampe;
 
+// The cycle's traits of a display whose Calculate shows its inputs on its own
+// element and nothing else, called without the virtual call; `watch`, if any,
+// the input whose value Calculate keeps as a TKeptValue at the start of its
+// cycle state, so that an unchanged value costs no call.
+template <class T>
+TIOBauteil::TCycleTraits DisplayCycleTraits(int watch = -1) {
+  TIOBauteil::TCycleTraits t;
+  t.OwnPinsOnly = true;
+  t.Calculate = [](TIOBauteil& c) { static_cast<T&>(c).T::Calculate(); };
+  t.Watch = watch;
+  return t;
+}
+
 // What the four (and the bars) share: their row (element class, prefix, type names,
 // help page, inputs), the fixed pin counts forced after reading, and the symbol's frame.
 struct TIndicatorRow {
@@ -55,6 +68,7 @@ class TBTLed final : public TBTIndicator {
   void NameOutputs() override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   void Paint(TCanvas& canvas) override;
   void PaintComponentStates(TCanvas& canvas) override;
   int EditProperties() override;
@@ -63,7 +77,8 @@ class TBTLed final : public TBTIndicator {
   void ForcePins() override;
 
  private:
-  bool last_ = false;
+  // The level last shown, the byte the cycle's idle test reads.
+  bool& Last() { return CycleState<bool>(); }
   int drawn_ = -1;
 };
 
@@ -73,6 +88,7 @@ class TBTDuoLED final : public TBTIndicator {
   void NameInputs() override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTDuoLED>(); }
   void Paint(TCanvas& canvas) override;
   void PaintComponentStates(TCanvas& canvas) override;
 
@@ -86,6 +102,7 @@ class TBTRGB_LED final : public TBTIndicator {
   TBTRGB_LED();
   void NameInputs() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTRGB_LED>(); }
   void Paint(TCanvas& canvas) override;
 };
 
@@ -93,6 +110,7 @@ class TBTLampe final : public TBTIndicator {
  public:
   TBTLampe();
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTLampe>(); }
   void Paint(TCanvas& canvas) override;
   void PaintComponentStates(TCanvas& canvas) override;
 

@@ -1,6 +1,7 @@
 #include "frontpanel/displays/BT_NumDisplay.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -58,8 +59,8 @@ int FourBitValue(const TIOBauteil& c) {
 
 // ---- numeric display ----
 
-TBTNumDisplay::TBTNumDisplay() : TBTIndicator(kNumDisplay) {}
-TBTNumDisplay::TBTNumDisplay(const TIndicatorRow& row) : TBTIndicator(row) {}
+TBTNumDisplay::TBTNumDisplay() : TBTNumDisplay(kNumDisplay) {}
+TBTNumDisplay::TBTNumDisplay(const TIndicatorRow& row) : TBTIndicator(row) { PanelElementChanged(); }
 
 void TBTNumDisplay::SetPanelElement(TFP_Element* element) {
   TBTIndicator::SetPanelElement(element);
@@ -67,18 +68,24 @@ void TBTNumDisplay::SetPanelElement(TFP_Element* element) {
 }
 
 void TBTNumDisplay::SimStart() {
+  PanelElementChanged();
   if (display_) display_->SetNDValue(0);
 }
+
+void TBTNumDisplay::PanelElementChanged() { Shown().Set(std::numeric_limits<Extended>::quiet_NaN()); }
 
 void TBTNumDisplay::ShowInput() {
   if (!display_) return;
   if (display_->Format.Kind & fk::Unformatted) {
+    PanelElementChanged();
     const std::string text = GetInputString(0);
     if (text != display_->NDUserText()) display_->SetNDUserText(text);
     return;
   }
-  const auto value = static_cast<double>(GetInputValue(0));
+  const Extended input = GetInputValue(0);
+  const auto value = static_cast<double>(input);
   if (value != display_->NDValue()) display_->SetNDValue(value);
+  Shown().Set(input);
 }
 
 void TBTNumDisplay::Calculate() { ShowInput(); }

@@ -30,6 +30,8 @@ class TBTNumDisplay : public TBTIndicator {
   TBTNumDisplay();
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTNumDisplay>(0); }
+  void PanelElementChanged() override;
   void Paint(TCanvas& canvas) override;
   void PaintComponentStates(TCanvas& canvas) override;
   void SetPanelElement(TFP_Element* element) override;
@@ -41,6 +43,9 @@ class TBTNumDisplay : public TBTIndicator {
   TNumDisplay* display_ = nullptr;
 
  private:
+  // The value the element was last given; NaN while it shows a text, or when
+  // the element may no longer show it (after a start or a change of its format).
+  TKeptValue& Shown() { return CycleState<TKeptValue>(); }
   std::string cached_;
 };
 
@@ -49,6 +54,8 @@ class TBTLEDDisplay final : public TBTNumDisplay {
   TBTLEDDisplay();
   void NameInputs() override;
   void Calculate() override;
+  // The colour and enable inputs count too: called every cycle.
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTLEDDisplay>(); }
   void SetPanelElement(TFP_Element* element) override;
 
  private:
@@ -64,6 +71,7 @@ class TBTTextDisplay final : public TBTIndicator {
   void NameInputs() override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTTextDisplay>(); }
   void Paint(TCanvas& canvas) override;
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
@@ -86,6 +94,7 @@ class TBTStrDisplay final : public TBTIndicator {
   // Also at every stop, so the display reads "$String" after a run.
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTStrDisplay>(); }
   void Paint(TCanvas& canvas) override;
   void SetPanelElement(TFP_Element* element) override;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Bauteil.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -133,6 +134,7 @@ void TNumDisplay::SetNDValue(double value) {
 
 void TNumDisplay::SetNDFormat(std::uint8_t kind) {
   Format.Kind = kind;
+  if (Component) Component->PanelElementChanged();
   Invalidate();
   UpdateDisplay();
 }
@@ -294,6 +296,7 @@ int TNumDisplay::EditProperties() {
     AddFormatRows(sheet, unit);
   panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
+  if (Component) Component->PanelElementChanged();
   Alignment = kByItem[std::clamp(item, 0, 2)];
   SetNDEinheit(unit);
   Invalidate();

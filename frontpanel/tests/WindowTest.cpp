@@ -14,6 +14,7 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
+#include "core/PanelServices.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/displays/FP_Decorations.h"
 #include "platform/Clipboard.h"
@@ -644,6 +645,39 @@ TEST_F(FrontPanelWindow, CopyHandsTheClientImageToTheClipboard) {
   SetClipboard(nullptr);
   EXPECT_EQ(clipboard.Width, 320);
   EXPECT_EQ(clipboard.Height, 240);
+}
+
+// Elements read one after another, as the palette places them, refresh the
+// transparent ones once the events are served; each then shows what one
+// refresh of the finished panel shows under it, also those placed before what
+// now lies under them.
+TEST_F(FrontPanelWindow, ElementsPlacedOneByOneShowWhatOneRefreshShows) {
+  TFrontplatte w;
+  w.Root().SetSize(400, 300);
+  w.Root().HintergrundFarbe = w.Root().Color = 0x00FF00;
+  w.Root().AdaptBackground = w.Root().AdaptColor = false;
+  std::vector<TFP_Element*> glasses;
+  for (int i = 0; i < 12; ++i) {
+    const bool glass = i % 3 != 1;
+    TFP_Element* e = w.AddElement(w.Root(), glass ? "TRahmen" : "TFlaeche");
+    e->SetBounds(20 + 23 * i, 30 + 11 * (i % 4), 60, 50);
+    if (glass) {
+      e->SetBisteTransparent(true);
+      glasses.push_back(e);
+    } else {
+      static_cast<TFlaeche*>(e)->BrushColor = static_cast<TColor>(0x000040 * (i + 1));
+    }
+    panel::CheckPanelNumbersAfterRead(w);
+    if (i % 5 == 4) QApplication::processEvents();
+  }
+  QApplication::processEvents();
+  std::vector<QImage> placed;
+  for (TFP_Element* e : glasses) placed.push_back(BitmapImage(e->TransparencyBitmap).copy());
+  w.Root().RefreshTransparentElements();
+  for (std::size_t i = 0; i < glasses.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(placed[i], BitmapImage(glasses[i]->TransparencyBitmap));
+  }
 }
 
 TEST_F(FrontPanelWindow, ScreenshotsInEditAndRunAppearance) {
