@@ -1,9 +1,10 @@
 // Closed loops of a PID controller and a PT2 plant on one sheet, in object order PID then
-// PT2, so the controller reads the plant's output of the cycle before. PID: KP 2, KI 1,
-// KD 0.2, set point 1, filter off; PT2: P 1, 1/T 2, D 0.3; both at "Max". The constant
+// PT2, so the controller reads the plant's output of the cycle before. By default PID: KP 2,
+// KI 1, KD 0.2, set point 1, filter off; PT2: P 1, 1/T 2, D 0.3; both at "Max". The constant
 // inputs read pins of their own; the loop's two wires are linked after the start.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -16,8 +17,12 @@ struct TPidLoops {
   std::vector<TIOBauteil*> Pid;
   std::vector<TIOBauteil*> Pt2;
 
-  TPidLoops(int loops, const TClassRegistry& registry) {
-    for (Extended v : {1.0L, 2.0L, 1.0L, 0.2L, 1.0L, 2.0L, 0.3L}) constants_.emplace_back().Value = v;
+  // Set point, KP, KI, KD, then P, 1/T and D.
+  using TValues = std::array<Extended, 7>;
+  static constexpr TValues kValues = {1.0L, 2.0L, 1.0L, 0.2L, 1.0L, 2.0L, 0.3L};
+
+  TPidLoops(int loops, const TClassRegistry& registry, const TValues& values = kValues) {
+    for (Extended v : values) constants_.emplace_back().Value = v;
     Sheet.BeginUpdate();
     for (int i = 0; i < loops; ++i) {
       Pid.push_back(Place("TBT_PID_Regler", 300, 300 + 600 * i, registry));

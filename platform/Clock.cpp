@@ -27,6 +27,7 @@ std::int64_t clock_internal::RealCounter() { return SteadyNs(); }
 
 // The real clock's, until another is installed.
 std::atomic<std::int64_t> clock_internal::frequency{kNanosecondsPerSecond};
+std::atomic<const std::int64_t*> clock_internal::counterCell{nullptr};
 
 std::int64_t TRealClock::PerformanceCounter() const { return SteadyNs(); }
 std::int64_t TRealClock::PerformanceFrequency() const { return kNanosecondsPerSecond; }
@@ -40,9 +41,10 @@ std::int64_t TRealClock::WallClockMs() const {
 }
 void TRealClock::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-TVirtualClock::TVirtualClock(std::int64_t nsPerCycle, TVirtualClockStart start) : nsPerCycle_(nsPerCycle), start_(start) {}
+TVirtualClock::TVirtualClock(std::int64_t nsPerCycle, TVirtualClockStart start)
+    : nsPerCycle_(nsPerCycle), start_(start), counter_(start.Counter) {}
 
-std::int64_t TVirtualClock::PerformanceCounter() const { return start_.Counter + elapsedNs_; }
+std::int64_t TVirtualClock::PerformanceCounter() const { return counter_; }
 std::int64_t TVirtualClock::PerformanceFrequency() const { return 1'000'000'000; }
 std::uint32_t TVirtualClock::TickCount() const {
   // Unsigned arithmetic wraps at 32 bits as the system tick does.
@@ -56,11 +58,14 @@ std::int64_t TVirtualClock::WallClockMs() const {
 }
 void TVirtualClock::Sleep(std::uint32_t ms) { sleptMs_ += ms; }
 void TVirtualClock::AdvanceCycle() {
-  elapsedNs_ += nsPerCycle_;
+  Advance(nsPerCycle_);
   ++cycles_;
 }
-void TVirtualClock::Advance(std::int64_t ns) { elapsedNs_ += ns; }
-void TVirtualClock::Spin() { elapsedNs_ += 100'000; }
+void TVirtualClock::Advance(std::int64_t ns) {
+  elapsedNs_ += ns;
+  counter_ = start_.Counter + elapsedNs_;
+}
+void TVirtualClock::Spin() { Advance(100'000); }
 
 IClock& Clock() {
   IClock* c = clock_internal::installed.load(std::memory_order_acquire);
@@ -69,7 +74,10 @@ IClock& Clock() {
 
 IClock* SetClock(IClock* clock) {
   clock_internal::frequency.store((clock ? *clock : RealClock()).PerformanceFrequency(), std::memory_order_relaxed);
+  // No reader takes the old clock's cell once the new clock is in.
+  clock_internal::counterCell.store(nullptr, std::memory_order_release);
   IClock* previous = clock_internal::installed.exchange(clock, std::memory_order_acq_rel);
+  clock_internal::counterCell.store(clock ? clock->CounterCell() : nullptr, std::memory_order_release);
   return previous ? previous : &RealClock();
 }
 

@@ -43,6 +43,10 @@ class IClock {
   // stands still within a cycle; this is the one exception, so that such a wait
   // ends on a virtual clock too. The real clock returns at once.
   virtual void Spin() {}
+  // Where a clock whose counter moves only when the clock is moved keeps it; none
+  // for one that must be asked. Every timed component reads the counter in every
+  // cycle, through here without a call.
+  virtual const std::int64_t* CounterCell() const { return nullptr; }
 };
 
 constexpr std::uint32_t TimerTickMs = 50;
@@ -82,6 +86,7 @@ class TVirtualClock final : public IClock {
   void AdvanceCycle() override;
   // Moves time by 100 microseconds.
   void Spin() override;
+  const std::int64_t* CounterCell() const override { return &counter_; }
 
   void Advance(std::int64_t ns);
   // Moves the wall clock alone (a clock set back an hour, a jump across midnight);
@@ -97,6 +102,8 @@ class TVirtualClock final : public IClock {
   std::int64_t nsPerCycle_;
   TVirtualClockStart start_;
   std::int64_t elapsedNs_ = 0;
+  // start_.Counter + elapsedNs_, kept as the time moves.
+  std::int64_t counter_;
   std::int64_t wallShiftMs_ = 0;
   std::uint64_t cycles_ = 0;
   std::uint64_t sleptMs_ = 0;
@@ -129,11 +136,14 @@ extern std::atomic<IClock*> installed;
 // The installed clock's counts per second, taken when it is installed (a clock's
 // frequency never changes): every timed component reads it in every cycle.
 extern std::atomic<std::int64_t> frequency;
+// The installed clock's CounterCell.
+extern std::atomic<const std::int64_t*> counterCell;
 std::int64_t RealCounter();
 }  // namespace clock_internal
 
 // The names the ported code calls; timed components read the first two in every cycle.
 inline std::int64_t QueryPerformanceCounter() {
+  if (const std::int64_t* cell = clock_internal::counterCell.load(std::memory_order_acquire)) return *cell;
   const IClock* c = clock_internal::installed.load(std::memory_order_acquire);
   return c ? c->PerformanceCounter() : clock_internal::RealCounter();
 }

@@ -25,4 +25,14 @@ class TBTAnalog : public TBTFamily {
   // the options block. The value is read back from the text whatever the result, so after
   // Cancel it is the value as the row showed it.
   int EditValueRow(const std::string& rowCaption, Extended& value);
+  // For a class whose Calculate reads nothing but its inputs, its own fields and the clock
+  // and writes nothing but its outputs and its own fields: the cycle calls it from its step
+  // table without the virtual call. Instantiated beside T::Calculate, which it takes in.
+  template <class T>
+  static TCycleTraits OwnPinsTraits() {
+    TCycleTraits t;
+    t.OwnPinsOnly = true;
+    t.Calculate = [](TIOBauteil& c) { static_cast<T&>(c).T::Calculate(); };
+    return t;
+  }
 };

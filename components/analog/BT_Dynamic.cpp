@@ -140,6 +140,8 @@ void TBTIntegrierer::Calculate() {
   LastTime = now;
 }
 
+TIOBauteil::TCycleTraits TBTIntegrierer::CycleTraits() const { return OwnPinsTraits<TBTIntegrierer>(); }
+
 int TBTIntegrierer::EditProperties() { return EditSampled(nullptr); }
 
 void TBTIntegrierer::SaveState(TIniFile& ini, const std::string& sheetName) {
@@ -200,6 +202,8 @@ void TBTDifferenzierer::Calculate() {
   }
 }
 
+TIOBauteil::TCycleTraits TBTDifferenzierer::CycleTraits() const { return OwnPinsTraits<TBTDifferenzierer>(); }
+
 int TBTDifferenzierer::EditProperties() { return EditSampled(&Filter); }
 
 void TBTDifferenzierer::WriteFields(TWriter& writer) {
@@ -254,6 +258,8 @@ void TBTPT1::Calculate() {
   LastTime = now;
 }
 
+TIOBauteil::TCycleTraits TBTPT1::CycleTraits() const { return OwnPinsTraits<TBTPT1>(); }
+
 int TBTPT1::EditProperties() { return EditSampled(nullptr); }
 
 void TBTPT1::SaveState(TIniFile& ini, const std::string& sheetName) {
@@ -298,14 +304,16 @@ void TBTPT2::Calculate() {
     LastTime = now;
     return;
   }
+  const TPeriodTicks& period = Rate.Ticks(frequency);
+  // Between two samples nothing is read.
+  if (!period.Continuous && !period.Reached(now - LastTime)) return;
   const Extended x = GetInputValue(0);
   const Extended p = GetInputValue(1);
   const Extended a = GetInputValue(2);
   const Extended d = GetInputValue(3);
   // Semi-implicit: the output moves with the rate just computed, which keeps an undamped
   // oscillation bounded.
-  if (!Rate.Continuous()) {
-    if (Seconds(now - LastTime, frequency) < Rate.Period) return;
+  if (!period.Continuous) {
     const Extended h = Rate.Period;
     V = Held(h * (p * x - Y - 2 * d * V) * a + V, kPt2Limit);
     Y = Held(h * V * a + Y, kPt2Limit);
@@ -319,6 +327,8 @@ void TBTPT2::Calculate() {
   SetOutputValue(0, Y);
   LastTime = now;
 }
+
+TIOBauteil::TCycleTraits TBTPT2::CycleTraits() const { return OwnPinsTraits<TBTPT2>(); }
 
 int TBTPT2::EditProperties() { return EditSampled(nullptr); }
 
@@ -373,6 +383,8 @@ void TBTDT1::Calculate() {
   PreviousInput = xf;
   LastTime = now;
 }
+
+TIOBauteil::TCycleTraits TBTDT1::CycleTraits() const { return OwnPinsTraits<TBTDT1>(); }
 
 int TBTDT1::EditProperties() { return EditSampled(&Filter); }
 

@@ -58,6 +58,7 @@ class TBTIntegrierer final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
@@ -73,6 +74,7 @@ class TBTDifferenzierer final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 
   Extended Previous = 0;
@@ -93,6 +95,7 @@ class TBTPT1 final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
@@ -109,6 +112,7 @@ class TBTPT2 final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
@@ -126,6 +130,7 @@ class TBTDT1 final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;

@@ -39,6 +39,8 @@ void TBT_P_Regler::Paint(TCanvas& canvas) {
 
 void TBT_P_Regler::Calculate() { SetOutputValue(0, (GetInputValue(0) - GetInputValue(1)) * GetInputValue(2)); }
 
+TIOBauteil::TCycleTraits TBT_P_Regler::CycleTraits() const { return OwnPinsTraits<TBT_P_Regler>(); }
+
 // ---- TBTIntegratingController ----
 
 void TBTIntegratingController::WriteFields(TWriter& writer) {
@@ -100,6 +102,8 @@ void TBT_PI_Regler::Calculate() {
   LastTime = now;
 }
 
+TIOBauteil::TCycleTraits TBT_PI_Regler::CycleTraits() const { return OwnPinsTraits<TBT_PI_Regler>(); }
+
 int TBT_PI_Regler::EditProperties() { return EditSampled(nullptr, &Minimum, &Maximum, &Init); }
 
 // ---- TBT_PID_Regler ----
@@ -128,20 +132,24 @@ void TBT_PID_Regler::Calculate() {
   if (!GetInputBit(5)) Integral = Init;
   const std::int64_t now = QueryPerformanceCounter();
   const std::int64_t frequency = QueryPerformanceFrequency();
+  // Before the arithmetic: the rare call that takes a new period then finds no value in flight.
+  const TPeriodTicks& period = Rate.Ticks(frequency);
   const Extended e = GetInputValue(0) - GetInputValue(1);
-  const Extended kp = GetInputValue(2);
-  const Extended ki = GetInputValue(3);
-  const Extended kd = GetInputValue(4);
   const Extended ef = Filter.Step(e, now);
-  const Extended dt = Seconds(now - LastTime, frequency);
-  if (dt < Rate.Period && Rate.Period != 0) return;
+  const std::int64_t ticks = now - LastTime;
+  if (!period.Reached(ticks) && !period.Zero) return;
   // No time passed: the derivative is undefined and the output holds.
-  if (dt == 0) return;
-  Integral = Limited(ki * e * dt + Integral);
-  SetOutputValue(0, Limited(kp * e + Integral + kd * (ef - PreviousError) / dt));
+  if (ticks == 0) return;
+  const Extended dt = Seconds(ticks, frequency);
+  // The gains are read where they are used: fewer values in flight than the eight registers
+  // of the extended arithmetic, so none goes out to memory and back.
+  Integral = Limited(GetInputValue(3) * e * dt + Integral);
+  SetOutputValue(0, Limited(GetInputValue(2) * e + Integral + GetInputValue(4) * (ef - PreviousError) / dt));
   PreviousError = ef;
   LastTime = now;
 }
+
+TIOBauteil::TCycleTraits TBT_PID_Regler::CycleTraits() const { return OwnPinsTraits<TBT_PID_Regler>(); }
 
 int TBT_PID_Regler::EditProperties() { return EditSampled(&Filter, &Minimum, &Maximum, &Init); }
 
@@ -187,6 +195,8 @@ void TBT_PD_Regler::Calculate() {
   PreviousError = ef;
   LastTime = now;
 }
+
+TIOBauteil::TCycleTraits TBT_PD_Regler::CycleTraits() const { return OwnPinsTraits<TBT_PD_Regler>(); }
 
 int TBT_PD_Regler::EditProperties() { return EditSampled(&Filter, &Minimum, &Maximum); }
 
@@ -234,6 +244,8 @@ void TBT_2_Punkt_Regler::Calculate() {
     SetOutputBit(0, false);
   }
 }
+
+TIOBauteil::TCycleTraits TBT_2_Punkt_Regler::CycleTraits() const { return OwnPinsTraits<TBT_2_Punkt_Regler>(); }
 
 void TBT_2_Punkt_Regler::SaveState(TIniFile& ini, const std::string& sheetName) {
   ini.WriteBool(StateSection(sheetName), "Status", On);
@@ -283,6 +295,8 @@ void TBT_Spiel::Calculate() {
   }
 }
 
+TIOBauteil::TCycleTraits TBT_Spiel::CycleTraits() const { return OwnPinsTraits<TBT_Spiel>(); }
+
 void TBT_Spiel::SaveState(TIniFile& ini, const std::string& sheetName) {
   const std::string section = StateSection(sheetName);
   ini.WriteFloat(section, "Output", Output);
@@ -330,3 +344,5 @@ void TBT_Totzone::Calculate() {
     SetOutputValue(0, 0);
   }
 }
+
+TIOBauteil::TCycleTraits TBT_Totzone::CycleTraits() const { return OwnPinsTraits<TBT_Totzone>(); }

@@ -13,6 +13,7 @@ class TBT_P_Regler final : public TBTAnalog {
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
 };
 
 // The sampled controllers: output limits (a value above the maximum becomes the maximum,
@@ -58,6 +59,7 @@ class TBT_PI_Regler final : public TBTIntegratingController {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 };
 
@@ -69,6 +71,7 @@ class TBT_PID_Regler final : public TBTIntegratingController {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 
   Extended PreviousError = 0;
@@ -87,6 +90,7 @@ class TBT_PD_Regler final : public TBTLimitedController {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 
   Extended PreviousError = 0;
@@ -104,6 +108,7 @@ class TBT_2_Punkt_Regler final : public TBTAnalog {
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
@@ -117,6 +122,7 @@ class TBT_Spiel final : public TBTAnalog {
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
@@ -133,4 +139,5 @@ class TBT_Totzone final : public TBTAnalog {
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
+  TCycleTraits CycleTraits() const override;
 };

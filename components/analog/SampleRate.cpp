@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/Format.h"
 #include "platform/Clock.h"
@@ -58,6 +59,29 @@ void TSampleRate::Validate(int rows) { Index = static_cast<std::int16_t>(std::cl
 
 std::int64_t TSampleRate::PeriodTicks(std::int64_t frequency, Extended times) const {
   return DelphiRound(Period * times * static_cast<Extended>(frequency));
+}
+
+void TSampleRate::TakeTicks(std::int64_t frequency, TExtendedBits bits) const {
+  const Extended f = static_cast<Extended>(frequency);
+  // As the elements test it: not less than the period (so every count reaches a NaN period).
+  const auto reaches = [&](std::int64_t ticks) { return !(static_cast<Extended>(ticks) / f < Period); };
+  constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  // A guess near period x frequency, then tick by tick to the edge: the seconds of a count
+  // never fall as the count grows, so the counts that reach the period are those from the
+  // edge on. A period no count reaches leaves the edge at the largest count (2^63 - 1 ticks,
+  // 292 years of a nanosecond counter).
+  const Extended guess = std::ceil(Period * f);
+  std::int64_t due = !(guess > static_cast<Extended>(kLeast)) ? kLeast
+                     : guess >= static_cast<Extended>(kMost)  ? kMost
+                                                              : static_cast<std::int64_t>(guess);
+  while (due < kMost && !reaches(due)) ++due;
+  while (due > kLeast && reaches(due - 1)) --due;
+  FTicks.Due = due;
+  FTicks.Continuous = Period <= 0;
+  FTicks.Zero = Period == 0;
+  FTicksPeriod = bits;
+  FTicksFrequency = frequency;
 }
 
 // ---- TFilter ----

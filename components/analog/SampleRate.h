@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,33 @@ class TReader;
 class TWriter;
 
 using TReal48Bytes = std::array<std::uint8_t, 6>;
+
+// The ten bytes of an extended value as integers: comparing them costs a fraction of a load
+// of the value into the extended arithmetic.
+struct TExtendedBits {
+  std::uint64_t Mantissa = 0;
+  std::uint16_t SignExponent = 0;
+
+  static TExtendedBits Of(const Extended& v) {
+    TExtendedBits b;
+    std::memcpy(&b.Mantissa, &v, sizeof b.Mantissa);
+    std::memcpy(&b.SignExponent, reinterpret_cast<const char*>(&v) + sizeof b.Mantissa, sizeof b.SignExponent);
+    return b;
+  }
+  bool operator==(const TExtendedBits&) const = default;
+};
+
+// What a cycle asks of a sample period, in ticks of the counter, so that it asks without
+// extended arithmetic: taken once per period and counter frequency.
+struct TPeriodTicks {
+  // Not greater than zero: an update in every cycle.
+  bool Continuous = true;
+  bool Zero = false;
+  // The fewest ticks whose seconds, ticks / frequency in extended arithmetic, are at least
+  // the period; the span of ticks since an update reaches the period from here on.
+  std::int64_t Due = 0;
+  bool Reached(std::int64_t ticks) const { return ticks >= Due; }
+};
 
 constexpr int kSampleRateRows = 21;
 // Row 0 is "Max": the period -1, an update in every cycle.
@@ -36,6 +64,19 @@ struct TSampleRate {
   bool Continuous() const { return Period <= 0; }
   // The period in counter ticks, to the nearest tick.
   std::int64_t PeriodTicks(std::int64_t frequency, Extended times = 1) const;
+  // The period as the cycle tests it against a counter at `frequency`.
+  const TPeriodTicks& Ticks(std::int64_t frequency) const {
+    const TExtendedBits bits = TExtendedBits::Of(Period);
+    if (!(bits == FTicksPeriod) || frequency != FTicksFrequency) TakeTicks(frequency, bits);
+    return FTicks;
+  }
+
+ private:
+  void TakeTicks(std::int64_t frequency, TExtendedBits bits) const;
+  // FTicks, and the period and the frequency it was taken for.
+  mutable TPeriodTicks FTicks;
+  mutable TExtendedBits FTicksPeriod;
+  mutable std::int64_t FTicksFrequency = 0;
 };
 
 // Four first-order low-pass sections in a row, one corner frequency, stepped over the time
@@ -46,9 +87,11 @@ class TFilter {
 
   int Kind = 1;
   bool Active = false;
+  // Beside Active: an idle filter's step touches the two, and with them one cache line of
+  // its owner, not two.
+  std::int64_t LastTime = 0;
   Extended Omega = kDefaultOmega;
   std::array<Extended, 8> Stages{};
-  std::int64_t LastTime = 0;
   std::uint8_t Spare = 0;
   int StageCount = 4;
 

@@ -4,6 +4,7 @@
 // the dialogs.
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "bench/PidLoop.h"
 #include "components/analog/BT_Dynamic.h"
@@ -46,6 +47,36 @@ TEST(SampleRate, TableIsByteExactBothWays) {
     EXPECT_EQ(Real48ToBytes(kPeriods[row]), SampleRateBytes(row)) << SampleRateTexts()[static_cast<std::size_t>(row)];
     EXPECT_EQ(Real48ToBytes(period), SampleRateBytes(row));
   }
+}
+
+TEST(SampleRate, TicksReachThePeriodWhereItsSecondsDo) {
+  // The rows of the list, a period no row has, zero and a negative one, on counters of three speeds.
+  std::vector<Extended> periods;
+  for (int row = 0; row < kSampleRateRows; ++row) periods.push_back(Real48FromBytes(SampleRateBytes(row)));
+  periods.push_back(Real48FromBytes(TReal48Bytes{0x7E, 0x12, 0x34, 0x56, 0x78, 0x7C}));
+  periods.push_back(0);
+  periods.push_back(-0.25L);
+  for (const std::int64_t frequency : {1'000'000'000LL, 3'579'545LL, 10'000'000LL}) {
+    for (const Extended period : periods) {
+      TSampleRate rate;
+      rate.Period = period;
+      const TPeriodTicks& ticks = rate.Ticks(frequency);
+      EXPECT_EQ(ticks.Continuous, period <= 0);
+      EXPECT_EQ(ticks.Zero, period == 0);
+      for (std::int64_t at = ticks.Due - 2; at <= ticks.Due + 2; ++at)
+        EXPECT_EQ(ticks.Reached(at), static_cast<Extended>(at) / static_cast<Extended>(frequency) >= period)
+            << static_cast<double>(period) << " s, " << frequency << " Hz, " << at << " ticks";
+    }
+  }
+  // A new period, however it was set, and a new counter are taken anew.
+  TSampleRate rate;
+  rate.Select(10);
+  EXPECT_EQ(rate.Ticks(1'000'000'000).Due, 1'000'000'000);
+  EXPECT_EQ(rate.Ticks(1000).Due, 1000);
+  rate.Period = 2;
+  EXPECT_EQ(rate.Ticks(1000).Due, 2000);
+  rate.Select(0);
+  EXPECT_TRUE(rate.Ticks(1000).Continuous);
 }
 
 TEST(SampleRate, RecordsKeepThePeriodBytesAndMoveOldRows) {
@@ -260,6 +291,95 @@ TEST(Controllers, PidAndPt2LoopOnTheVirtualClock) {
     EXPECT_NEAR(static_cast<double>(loop.Plant(0)), expected, 1E-9) << cycle << " ms";
   }
   loop.Sheet.StopSimulation();
+}
+
+// One loop of the test below straight from the two elements' formulas in extended arithmetic.
+struct TLoopFormula {
+  TPidLoops::TValues K;
+  Extended PidPeriod, Pt2Period, Minimum, Maximum;
+  std::int64_t Frequency, PidLast, Pt2Last;
+  Extended Integral = 0, Previous = 0, U = 0, V = 0, Y = 0;
+
+  Extended Limited(Extended x) const {
+    if (x > Maximum) x = Maximum;
+    if (x < Minimum) x = Minimum;
+    return x;
+  }
+  static Extended Held(Extended x) { return x > 1E20L ? 1E20L : x < -1E20L ? -1E20L : x; }
+  Extended Seconds(std::int64_t ticks) const { return static_cast<Extended>(ticks) / static_cast<Extended>(Frequency); }
+
+  void Cycle(std::int64_t now) {
+    const Extended e = K[0] - Y;
+    const Extended dt = Seconds(now - PidLast);
+    if (!(dt < PidPeriod && PidPeriod != 0) && dt != 0) {
+      Integral = Limited(K[2] * e * dt + Integral);
+      U = Limited(K[1] * e + Integral + K[3] * (e - Previous) / dt);
+      Previous = e;
+      PidLast = now;
+    }
+    if (Pt2Period <= 0) {
+      const Extended h = Seconds(now - Pt2Last);
+      V = h * (K[4] * U - Y - 2 * K[6] * V) * K[5] + V;
+      Y = h * V * K[5] + Y;
+      Pt2Last = now;
+    } else if (Seconds(now - Pt2Last) >= Pt2Period) {
+      V = Held(Pt2Period * (K[4] * U - Y - 2 * K[6] * V) * K[5] + V);
+      Y = Held(Pt2Period * V * K[5] + Y);
+      Pt2Last += DelphiRound(Pt2Period * static_cast<Extended>(Frequency));
+    }
+  }
+};
+
+TEST(Controllers, PidAndPt2LoopFollowTheirFormulasBitForBit) {
+  struct TCase {
+    const char* what;
+    std::int64_t nsPerCycle;
+    int pidRow, pt2Row;
+    TPidLoops::TValues values;
+    Extended minimum, maximum;
+  };
+  const TCase cases[] = {
+      {"the benchmark's loop", 1'000'000, 0, 0, TPidLoops::kValues, -1E12L, 1E12L},
+      {"an odd cycle time and limits that clamp", 370'000, 0, 0, {1, 5, 3, 0.05L, 2, 10, 0.1L}, -1.5L, 1.5L},
+      {"both every 1 ms, cycles of 0.3 ms", 300'000, 1, 1, TPidLoops::kValues, -1E12L, 1E12L},
+      {"the controller every 5 ms, the plant at Max",
+       1'000'000,
+       3,
+       0,
+       {0.5L, 4, 2, 0.3L, 1.5L, 3, 0.7L},
+       -1E12L,
+       1E12L},
+      {"cycles slower than both periods", 3'000'000, 2, 1, TPidLoops::kValues, -20, 20},
+      {"a plant that runs away to its limits", 1'000'000, 0, 1, {1, 2, 1, 0.2L, 1, -50, 0.3L}, -1E12L, 1E12L},
+  };
+  auto same = [](Extended a, Extended b) { return TExtendedBits::Of(a) == TExtendedBits::Of(b); };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    TVirtualClockScope clock(k.nsPerCycle, {123'456'789});
+    TPidLoops loop(1, AnalogRegistry(), k.values);
+    auto& pid = static_cast<TBT_PID_Regler&>(*loop.Pid[0]);
+    auto& pt2 = static_cast<TBTPT2&>(*loop.Pt2[0]);
+    pid.Rate.Select(k.pidRow);
+    pt2.Rate.Select(k.pt2Row);
+    pid.Minimum = k.minimum;
+    pid.Maximum = k.maximum;
+    loop.Start();
+    const std::int64_t start = QueryPerformanceCounter();
+    TLoopFormula f{k.values, pid.Rate.Period, pt2.Rate.Period, k.minimum, k.maximum, QueryPerformanceFrequency(), start,
+                   start};
+    for (int n = 1; n <= 20'000; ++n) {
+      loop.Sheet.SimulationStep();
+      f.Cycle(QueryPerformanceCounter());
+      if (!same(Out(pid, 0), f.U) || !same(loop.Plant(0), f.Y)) {
+        ADD_FAILURE() << "cycle " << n << ": controller " << static_cast<double>(Out(pid, 0)) << " for "
+                      << static_cast<double>(f.U) << ", plant " << static_cast<double>(loop.Plant(0)) << " for "
+                      << static_cast<double>(f.Y);
+        break;
+      }
+    }
+    EXPECT_NE(f.Y, 0) << "the loop moved";
+    loop.Sheet.StopSimulation();
+  }
 }
 
 TEST(Controllers, PidFirstUpdateAfterADayOfUptimeSpansOneCycle) {
