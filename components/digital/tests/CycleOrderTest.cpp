@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "DigitalFixtures.h"
@@ -15,6 +16,10 @@ struct TRandomCircuit {
   TPlatine Sheet;
   std::vector<TIOBauteil*> Parts;
   std::uint32_t State;
+  // Synchronous, as most circuits are: the master-slave flip-flops take their
+  // clock from an oscillator or its divider and mostly leave set and reset
+  // open, so that many of them share one idle test.
+  bool Synchronous = false;
 
   std::uint32_t Next(std::uint32_t below) {
     State ^= State << 13;
@@ -23,11 +28,16 @@ struct TRandomCircuit {
     return State % below;
   }
 
-  TRandomCircuit(std::uint32_t seed, int count) : State(seed) {
+  TRandomCircuit(std::uint32_t seed, int count, bool synchronous = false) : State(seed), Synchronous(synchronous) {
     static const char* const kClasses[] = {"TBTDFFF", "TBTJKFF", "TBTRSFFF", "TBTDFFZ",    "TBTRSFF",
                                            "TBTAnd",  "TBTNor",  "TBTExor",  "TBTInverter"};
-    for (int i = 0; i < count; ++i) AddPart(kClasses[Next(std::size(kClasses))], i);
-    for (TIOBauteil* c : Parts) WireInputs(*c);
+    if (Synchronous) {
+      TIOBauteil* oscillator = AddPart("TBTInverter", 0);
+      Wire(Sheet, *oscillator->Outputs[0], *oscillator->Inputs[0]);
+      Wire(Sheet, *oscillator->Outputs[0], *AddPart("TBTJKFF", 1)->Inputs[2]);
+    }
+    for (int i = static_cast<int>(Parts.size()); i < count; ++i) AddPart(kClasses[Next(std::size(kClasses))], i);
+    for (std::size_t i = Synchronous ? 2 : 0; i < Parts.size(); ++i) WireInputs(*Parts[i]);
   }
 
   TIOBauteil* AddPart(const char* cls, int i) {
@@ -38,7 +48,18 @@ struct TRandomCircuit {
   }
 
   void WireInputs(TIOBauteil& c) {
+    // Set, clock and reset of a master-slave type (the inputs with a bar or an edge mark).
+    auto synchronousPin = [&](const TBauteilPin& in) {
+      return Synchronous && c.Inputs.size() >= 4 && (in.Name[0] == '/' || in.Name[0] == '|');
+    };
     for (auto& in : c.Inputs) {
+      if (synchronousPin(*in) && Next(8) != 0) {
+        if (in->Name[0] == '|') {
+          TIOBauteil* clock = Parts[Next(2)];
+          Wire(Sheet, *clock->Outputs[Next(static_cast<std::uint32_t>(clock->Outputs.size()))], *in);
+        }
+        continue;
+      }
       in->Inverted = Next(4) == 0;
       if (Next(6) == 0) continue;
       TIOBauteil* from = Parts[Next(static_cast<std::uint32_t>(Parts.size()))];
@@ -73,8 +94,12 @@ void CallEveryComponent(TPlatine& sheet) {
 // while stopped.
 TEST(CycleOrder, TheCycleEndsAsACallOfEveryComponentInSheetOrderEnds) {
   TVirtualClockScope clock(1'000'000);
-  for (std::uint32_t seed : {1u, 77u, 4242u, 99991u}) {
-    TRandomCircuit run(seed, 72), reference(seed, 72);
+  // Seeds of circuits wired at random, and of synchronous ones.
+  const std::pair<std::uint32_t, bool> kCircuits[] = {{1, false}, {77, false},   {4242, false}, {99991, false},
+                                                      {5, true},  {31337, true}, {8086, true}};
+  for (const auto& [seed, synchronous] : kCircuits) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "wired at random");
+    TRandomCircuit run(seed, 72, synchronous), reference(seed, 72, synchronous);
     auto runCycles = [&](const char* phase, int cycles) {
       for (int cycle = 0; cycle < cycles; ++cycle) {
         run.Sheet.SimulationStep();
