@@ -8,6 +8,14 @@
 
 namespace {
 
+std::vector<Extended> SheetOutputs(const TPlatine& sheet) {
+  std::vector<Extended> v;
+  for (const TBauteil* o : sheet.Objects)
+    if (auto* c = dynamic_cast<const TIOBauteil*>(o))
+      for (const auto& out : c->Outputs) v.push_back(out->Value);
+  return v;
+}
+
 // A circuit of flip-flops and gates wired at random, made alike from one seed:
 // clocks fed by other flip-flops and by gates, set and reset driven, inputs
 // open and inverted, outputs inverted, and now and then several outputs on one
@@ -67,13 +75,7 @@ struct TRandomCircuit {
     }
   }
 
-  std::vector<Extended> Outputs() const {
-    std::vector<Extended> v;
-    for (const TBauteil* o : Sheet.Objects)
-      if (auto* c = dynamic_cast<const TIOBauteil*>(o))
-        for (const auto& out : c->Outputs) v.push_back(out->Value);
-    return v;
-  }
+  std::vector<Extended> Outputs() const { return SheetOutputs(Sheet); }
 
   void Remove(std::size_t part) {
     Sheet.SetObjectSelected(Parts[part], true);
@@ -123,6 +125,25 @@ TEST(CycleOrder, TheCycleEndsAsACallOfEveryComponentInSheetOrderEnds) {
     for (TRandomCircuit* c : {&run, &reference}) c->WireInputs(*c->AddPart("TBTDFFF", 80));
     startBoth();
     runCycles("after an edit", 200);
+    run.Sheet.StopSimulation();
+    reference.Sheet.StopSimulation();
+  }
+}
+
+// Banks of flip-flops on one clock: the cycle calls every step where all of
+// them see an edge and only the gates where all of them rest, without testing
+// each flip-flop; each cycle still ends as the call in sheet order ends.
+TEST(CycleOrder, BanksOnOneClockEndEachCycleAsACallInSheetOrder) {
+  TVirtualClockScope clock(1'000'000);
+  for (std::uint32_t seed : {0u, 20261213u}) {
+    TLfsrCircuit run(3, DigitalRegistry(), seed), reference(3, DigitalRegistry(), seed);
+    run.Sheet.StartSimulation();
+    reference.Sheet.StartSimulation();
+    for (int cycle = 0; cycle < 400; ++cycle) {
+      run.Sheet.SimulationStep();
+      CallEveryComponent(reference.Sheet);
+      ASSERT_EQ(SheetOutputs(run.Sheet), SheetOutputs(reference.Sheet)) << "seed " << seed << ", cycle " << cycle;
+    }
     run.Sheet.StopSimulation();
     reference.Sheet.StopSimulation();
   }
