@@ -438,8 +438,11 @@ class TIOBauteil : public TBauteil {
     std::size_t WatchStateByte = 0;
     // The class's Calculate as a plain function, so that the cycle calls it
     // from its table without first reading the component's virtual table. The
-    // byte ClockStateByte changes in Calculate only.
-    void (*Calculate)(TIOBauteil&) = nullptr;
+    // byte ClockStateByte changes in Calculate only. With an idle test the
+    // cycle passes the level the Clock input reads when every Hold input reads
+    // its Level, and kNoClockLevel otherwise (and always without a test): the
+    // call then need not read those inputs again.
+    void (*Calculate)(TIOBauteil&, unsigned clock) = nullptr;
   };
   virtual TCycleTraits CycleTraits() const { return {}; }
   // An input value as Calculate last read it, kept in the cycle state (aligned
@@ -456,6 +459,7 @@ class TIOBauteil : public TBauteil {
   // The component's panel element changed outside the cycle (a dialog while
   // running): what Calculate shows may differ now though no input changed.
   virtual void PanelElementChanged() {}
+  static constexpr unsigned kNoClockLevel = 4;
   virtual void SimStart() {}
   virtual void SetInputCount(int n);
   virtual void SetOutputCount(int n);
@@ -492,11 +496,7 @@ class TIOBauteil : public TBauteil {
   // Signal rules. Pin indexes are the caller's responsibility. While a run
   // links the component, they read and write its cells in the run's block.
   [[gnu::always_inline]] bool GetInputBit(int i) const {
-    if (FRunCells) {
-      const TInputCell& c = InCell(i);
-      if (!c.From()) return !c.Inverted();
-      return level::High(c.From()) != c.Inverted();
-    }
+    if (FRunCells) return CellInputBit(i);
     return GetInputBitOnPin(i);
   }
   [[gnu::always_inline]] Extended GetInputValue(int i) const {
@@ -551,18 +551,34 @@ class TIOBauteil : public TBauteil {
   // changes at random would mispredict it): the value goes to a cell nobody
   // reads when it is not to be written.
   [[gnu::always_inline]] void SetOutputBitWhere(int i, bool bit, bool write) {
-    if (FRunCells) {
-      const unsigned how = RunOutput(i);
-      if (!(how & kRunOutputShared)) {
-        // The cell by a mask, not a choice, for the reason level::Set gives.
-        const auto cell = reinterpret_cast<std::uintptr_t>(OutCell(i));
-        const auto unread = reinterpret_cast<std::uintptr_t>(&FUnreadCell);
-        const std::uintptr_t to = unread ^ ((cell ^ unread) & (0 - static_cast<std::uintptr_t>(write)));
-        level::Set(reinterpret_cast<Extended*>(to), bit != ((how & kRunOutputInverted) != 0));
-        return;
-      }
-    }
+    if (FRunCells) return CellOutputBitWhere(i, bit, write);
     if (write) SetOutputBitOnPin(i, bit);
+  }
+  // GetInputBit and SetOutputBitWhere for a class's cycle function (see
+  // TCycleTraits::Calculate), which the cycle calls only while the
+  // component's cells are in place: without the test for them.
+  [[gnu::always_inline]] bool CellInputBit(int i) const {
+    const TInputCell& c = InCell(i);
+    if (!c.From()) return !c.Inverted();
+    return level::High(c.From()) != c.Inverted();
+  }
+  [[gnu::always_inline]] void CellOutputBitWhere(int i, bool bit, bool write) {
+    if (!(RunOutput(i) & kRunOutputShared)) return OwnCellOutputBitWhere(i, bit, write);
+    if (write) SetOutputBitOnPin(i, bit);
+  }
+  // Whether the outputs below `count` are each the only one of its net,
+  // and so written by OwnCellOutputBitWhere (a cycle function's path without
+  // calls, see CellInputBit).
+  bool CellOutputsOwn(int count) const {
+    const std::uint64_t shared = 0xAAAA'AAAA'AAAA'AAAAULL >> (64 - 2 * std::clamp(count, 1, kRunOutputsInWord));
+    return count <= 0 || (count <= kRunOutputsInWord && !(FRunOutputs & shared));
+  }
+  [[gnu::always_inline]] void OwnCellOutputBitWhere(int i, bool bit, bool write) {
+    // The cell by a mask, not a choice, for the reason level::Set gives.
+    const auto cell = reinterpret_cast<std::uintptr_t>(OutCell(i));
+    const auto unread = reinterpret_cast<std::uintptr_t>(&FUnreadCell);
+    const std::uintptr_t to = unread ^ ((cell ^ unread) & (0 - static_cast<std::uintptr_t>(write)));
+    level::Set(reinterpret_cast<Extended*>(to), bit != ((RunOutput(i) & kRunOutputInverted) != 0));
   }
   // Out of line, so that the cycle's path above is small enough to inline.
   [[gnu::noinline]] void SetOutputBitOnPin(int i, bool bit) {

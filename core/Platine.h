@@ -388,7 +388,7 @@ class TPlatine {
     TIOBauteil* Component;
     // The component's Calculate, called without the virtual call where its
     // class gives it (see TCycleTraits::Calculate).
-    void (*Call)(TIOBauteil&);
+    void (*Call)(TIOBauteil&, unsigned clock);
     // The idle test: the step is idle when Last equals the byte of its test
     // group in this cycle. Last is the byte of the component's cycle state at
     // LastAt as the step's last call left it, masked by Keep and or'ed with
@@ -427,6 +427,8 @@ class TPlatine {
     std::uint32_t LevelsBegin, LevelsEnd;
     std::uint32_t TestsBegin, TestsEnd;
     std::uint32_t WatchesBegin, WatchesEnd;
+    // Its steps without a test are FRunAlways[AlwaysBegin, AlwaysEnd).
+    std::uint32_t AlwaysBegin, AlwaysEnd;
   };
   std::vector<TRunStep> FRunSteps;
   std::vector<TRunStretch> FRunStretches;
@@ -435,6 +437,16 @@ class TPlatine {
   std::vector<TRunTest> FRunTests;
   std::vector<TRunWatch> FRunWatches;
   std::vector<std::uint8_t> FRunGroups;
+  // A stretch whose groups all stand at the level where their steps settled
+  // calls its steps without a test alone, from FRunAlways; one whose groups
+  // all left that level calls every step, from FRunOrder (0, 1, 2 ...).
+  // FRunSettled holds each group's settled level (by its index in FRunTests,
+  // a byte no group byte equals when its steps may differ); FRunUnsettled
+  // marks the groups of the current stretch where a call left another level.
+  std::vector<std::uint32_t> FRunAlways;
+  std::vector<std::uint32_t> FRunOrder;
+  std::vector<std::uint8_t> FRunSettled;
+  std::vector<std::uint8_t> FRunUnsettled;
   // The steps of one stretch to call in this cycle.
   std::vector<std::uint32_t> FRunDue;
   bool FRunStepsBuilt = false;

@@ -469,9 +469,13 @@ void TPlatine::SimStartAll() {
 namespace {
 
 // A Last no level equals, and a group byte no Last equals: a step without a
-// test, or whose test does not hold in a cycle, is not idle.
+// test, or whose test does not hold in a cycle, is not idle. The group byte
+// is what the step's call is told of its clock.
 constexpr std::uint8_t kRunStepNever = 2;
-constexpr std::uint8_t kRunGroupNever = 4;
+constexpr std::uint8_t kRunGroupNever = TIOBauteil::kNoClockLevel;
+// A group whose steps' Last levels may differ.
+constexpr std::uint8_t kRunGroupUnsettled = 0xFF;
+static_assert(kRunGroupNever > 1 && kRunGroupNever != kRunStepNever);
 
 }  // namespace
 
@@ -481,6 +485,7 @@ void TPlatine::BuildRunSteps() {
   FRunLevelCells.clear();
   FRunTests.clear();
   FRunWatches.clear();
+  FRunAlways.clear();
   FRunStepsBuilt = true;
   FRunStepsLinks = TBauteilPin::FCellLinkChanges;
   // What the steps of each stretch may write, by the stretch that wrote it last.
@@ -494,14 +499,19 @@ void TPlatine::BuildRunSteps() {
   // The current stretch holds a step that may write anything.
   bool open = false;
   std::size_t longest = 0, mostLevels = 0, mostGroups = 0;
+  // The current stretch's steps without a test begin here in FRunAlways.
+  std::uint32_t alwaysBegin = 0;
   auto close = [&](std::uint32_t end) {
     if (end > begin) {
       const auto levelsEnd = static_cast<std::uint32_t>(FRunLevelCells.size());
       const auto testsEnd = static_cast<std::uint32_t>(FRunTests.size());
       const auto watchesEnd = static_cast<std::uint32_t>(FRunWatches.size());
+      const auto alwaysEnd = static_cast<std::uint32_t>(FRunAlways.size());
       FRunStretches.push_back({begin, end, levelsEnd - static_cast<std::uint32_t>(levels.size()), levelsEnd,
                                testsEnd - static_cast<std::uint32_t>(groups.size()), testsEnd,
-                               watchesEnd - static_cast<std::uint32_t>(watching.size()), watchesEnd});
+                               watchesEnd - static_cast<std::uint32_t>(watching.size()), watchesEnd, alwaysBegin,
+                               alwaysEnd});
+      alwaysBegin = alwaysEnd;
       for (std::size_t w = 0; w < watching.size(); ++w)
         FRunSteps[watching[w]].Group = static_cast<std::uint16_t>(groups.size() + 1 + w);
       longest = std::max<std::size_t>(longest, end - begin);
@@ -518,7 +528,7 @@ void TPlatine::BuildRunSteps() {
   FRunSteps.reserve(FRunCalc.size());
   for (TIOBauteil* c : FRunCalc) {
     const auto index = static_cast<std::uint32_t>(FRunSteps.size());
-    TRunStep step{c, [](TIOBauteil& x) { x.Calculate(); }, 0, kRunStepNever, 0, kRunStepNever, 0xFF, true};
+    TRunStep step{c, [](TIOBauteil& x, unsigned) { x.Calculate(); }, 0, kRunStepNever, 0, kRunStepNever, 0xFF, true};
     TRunTest test{{0, 0, 0}, 0};
     // A component without cells is read through its pins: its steps are always called.
     const TIOBauteil::TCycleTraits traits = c->FRunCells ? c->CycleTraits() : TIOBauteil::TCycleTraits{};
@@ -581,6 +591,8 @@ void TPlatine::BuildRunSteps() {
                                             static_cast<std::uint16_t>(groups.size() + 1));
       if (fresh) FRunTests.push_back(test);
       step.Group = it->second;
+    } else if (!watched) {
+      FRunAlways.push_back(index);
     }
     if (step.Open) {
       open = true;
@@ -602,6 +614,10 @@ void TPlatine::BuildRunSteps() {
   FRunDue.assign(longest, 0);
   FRunLevels.assign(mostLevels + 1, 1);
   FRunGroups.assign(mostGroups + 1, kRunGroupNever);
+  FRunUnsettled.assign(mostGroups + 1, 0);
+  FRunSettled.assign(FRunTests.size(), kRunGroupUnsettled);
+  FRunOrder.resize(FRunSteps.size());
+  for (std::size_t i = 0; i < FRunOrder.size(); ++i) FRunOrder[i] = static_cast<std::uint32_t>(i);
 }
 
 // One cycle through the step table. Leaving out a step whose idle test holds
@@ -613,36 +629,63 @@ void TPlatine::RunSteps() {
   std::uint8_t* levels = FRunLevels.data();
   const Extended* const* cells = FRunLevelCells.data();
   std::uint8_t* groups = FRunGroups.data();
+  std::uint8_t* unsettled = FRunUnsettled.data();
+  std::uint8_t* settled = FRunSettled.data();
+  const std::uint32_t* always = FRunAlways.data();
   const TRunTest* tests = FRunTests.data();
   const TRunWatch* watches = FRunWatches.data();
   for (std::size_t r = 0; r < FRunStretches.size(); ++r) {
     const TRunStretch stretch = FRunStretches[r];
     for (std::uint32_t l = stretch.LevelsBegin; l < stretch.LevelsEnd; ++l)
       levels[l - stretch.LevelsBegin + 1] = level::High(cells[l]);
+    // Whether every group's steps are idle (each group's byte is the level at
+    // which all its steps' Last settled) or every group's steps are due (the
+    // byte is the other level).
+    bool idle = true, edge = true;
     for (std::uint32_t g = stretch.TestsBegin; g < stretch.TestsEnd; ++g) {
       const TRunTest& t = tests[g];
       const unsigned clock = levels[t.Level[0]] ^ (t.Flip & 1u);
       const unsigned held = (levels[t.Level[1]] ^ ((t.Flip >> 1) & 1u)) & (levels[t.Level[2]] ^ ((t.Flip >> 2) & 1u));
-      groups[g - stretch.TestsBegin + 1] = static_cast<std::uint8_t>(held ? clock : kRunGroupNever);
+      const auto byte = static_cast<std::uint8_t>(held ? clock : kRunGroupNever);
+      groups[g - stretch.TestsBegin + 1] = byte;
+      unsettled[g - stretch.TestsBegin + 1] = 0;
+      idle = idle && byte == settled[g];
+      edge = edge && (byte ^ settled[g]) == 1;
     }
-    std::uint8_t* watchGroups = groups + (stretch.TestsEnd - stretch.TestsBegin + 1);
-    for (std::uint32_t w = stretch.WatchesBegin; w < stretch.WatchesEnd; ++w)
-      watchGroups[w - stretch.WatchesBegin] = *watches[w].Cell == watches[w].Kept->Get() ? 0 : kRunGroupNever;
-    // Without branches: which flip-flops see an edge depends on where each
-    // lies from its clock's driver, at random in a sheet drawn by hand.
-    std::uint32_t n = 0;
-    for (std::uint32_t i = stretch.Begin; i < stretch.End; ++i) {
-      due[n] = i;
-      n += steps[i].Last != groups[steps[i].Group];
+    // A stretch with steps that watch a value goes through the pass over the
+    // tests: its watching steps are neither in the list without a test nor
+    // due at every edge.
+    if (stretch.WatchesEnd > stretch.WatchesBegin) {
+      std::uint8_t* watchGroups = groups + (stretch.TestsEnd - stretch.TestsBegin + 1);
+      for (std::uint32_t w = stretch.WatchesBegin; w < stretch.WatchesEnd; ++w)
+        watchGroups[w - stretch.WatchesBegin] = *watches[w].Cell == watches[w].Kept->Get() ? 0 : kRunGroupNever;
+      idle = edge = false;
+    }
+    const std::uint32_t* list = always + stretch.AlwaysBegin;
+    std::uint32_t n = stretch.AlwaysEnd - stretch.AlwaysBegin;
+    if (!idle && edge) {
+      list = FRunOrder.data() + stretch.Begin;
+      n = stretch.End - stretch.Begin;
+    } else if (!idle) {
+      // Without branches: which flip-flops see an edge depends on where each
+      // lies from its clock's driver, at random in a sheet drawn by hand.
+      list = due;
+      n = 0;
+      for (std::uint32_t i = stretch.Begin; i < stretch.End; ++i) {
+        due[n] = i;
+        n += steps[i].Last != groups[steps[i].Group];
+      }
     }
     for (std::uint32_t k = 0; k < n; ++k) {
-      TRunStep& t = steps[due[k]];
-      t.Call(*t.Component);
+      TRunStep& t = steps[list[k]];
+      const std::uint8_t byte = groups[t.Group];
+      t.Call(*t.Component, byte);
       if (!t.Open) {
         // Without a branch on whether the step has a test (Never), as the kinds of step mix in a drawn sheet.
         t.Last = static_cast<std::uint8_t>(
             (*(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(t.Component)) + t.LastAt) & t.Keep) |
             t.Never);
+        unsettled[t.Group] |= t.Last != byte;
         continue;
       }
       // A step that may do anything may have changed the run's links (a
@@ -651,10 +694,17 @@ void TPlatine::RunSteps() {
       // cycle builds the table anew.
       if (!FRunStepsBuilt || FRunStepsLinks != TBauteilPin::FCellLinkChanges) {
         FRunStepsBuilt = false;
-        for (std::size_t i = due[k] + std::size_t{1}; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
+        for (std::size_t i = list[k] + std::size_t{1}; i < FRunCalc.size(); ++i) FRunCalc[i]->Calculate();
         return;
       }
     }
+    // A group whose steps were all idle or called at its clock level, and
+    // left that level in their Last, is settled there.
+    if (!idle)
+      for (std::uint32_t g = stretch.TestsBegin; g < stretch.TestsEnd; ++g) {
+        const std::uint8_t byte = groups[g - stretch.TestsBegin + 1];
+        settled[g] = unsettled[g - stretch.TestsBegin + 1] || byte > 1 ? kRunGroupUnsettled : byte;
+      }
   }
 }
 

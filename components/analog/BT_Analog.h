@@ -32,7 +32,7 @@ class TBTAnalog : public TBTFamily {
   static TCycleTraits OwnPinsTraits() {
     TCycleTraits t;
     t.OwnPinsOnly = true;
-    t.Calculate = [](TIOBauteil& c) { static_cast<T&>(c).T::Calculate(); };
+    t.Calculate = [](TIOBauteil& c, unsigned) { static_cast<T&>(c).T::Calculate(); };
     return t;
   }
 };

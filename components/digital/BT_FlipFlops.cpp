@@ -86,46 +86,71 @@ void TBTFlipFlop<K>::Calculate() {
     if (GetInputBit(1)) L.Q = d;
     WriteQ(L.Q);
   } else {
-    // A read has no effect, so the synchronous inputs are read only at the
-    // rising edge that takes them. Levels are combined without branches where
-    // they change at random from one flip-flop to the next; the edges are
-    // tested, as a whole clock net sees one edge at once.
-    const bool set = GetInputBit(0);
-    const bool clock = GetInputBit(2);
     constexpr int kReset = K == FlipFlopKind::DFFF ? 3 : 4;
-    const bool reset = GetInputBit(kReset);
-    bool a = L.Q;
-    if (!set) {
-      a = true;
-      if constexpr (K == FlipFlopKind::RSFFF) L.Master = true;
+    Clocked<false>(GetInputBit(0), GetInputBit(2), GetInputBit(kReset));
+  }
+}
+
+// A read has no effect, so the synchronous inputs are read only at the rising
+// edge that takes them. Levels are combined without branches where they change
+// at random from one flip-flop to the next; the edges are tested, as a whole
+// clock net sees one edge at once.
+template <FlipFlopKind K>
+template <bool kCells>
+inline void TBTFlipFlop<K>::Clocked(bool set, bool clock, bool reset) {
+  auto in = [this](int i) { return kCells ? CellInputBit(i) : GetInputBit(i); };
+  auto out = [this](int i, bool bit, bool write) {
+    if constexpr (kCells) {
+      OwnCellOutputBitWhere(i, bit, write);
+    } else {
+      SetOutputBitWhere(i, bit, write);
     }
-    if (!reset) {
-      a = false;
-      if constexpr (K == FlipFlopKind::RSFFF) L.Master = false;
-    }
-    if (set && reset) {
-      if (!clock && L.PrevClock) {
-        if constexpr (K == FlipFlopKind::JKFF) {
-          // J alone sets, K alone resets, both toggle, neither keeps.
-          const bool j = L.Master, k = L.KMaster, q = L.Q;
-          a = ((!k) & (j | q)) | (j & k & (!q));
-        } else {
-          a = L.Master;
-        }
-      } else if (clock && !L.PrevClock) {
-        if constexpr (K == FlipFlopKind::RSFFF) {
-          L.Master = (L.Master | GetInputBit(1)) & (!GetInputBit(3));
-        } else if constexpr (K == FlipFlopKind::JKFF) {
-          L.Master = GetInputBit(1);
-          L.KMaster = GetInputBit(3);
-        } else {
-          L.Master = GetInputBit(1);
-        }
+  };
+  TLevels& L = Levels();
+  bool a = L.Q;
+  if (!set) {
+    a = true;
+    if constexpr (K == FlipFlopKind::RSFFF) L.Master = true;
+  }
+  if (!reset) {
+    a = false;
+    if constexpr (K == FlipFlopKind::RSFFF) L.Master = false;
+  }
+  if (set && reset) {
+    if (!clock && L.PrevClock) {
+      if constexpr (K == FlipFlopKind::JKFF) {
+        // J alone sets, K alone resets, both toggle, neither keeps.
+        const bool j = L.Master, k = L.KMaster, q = L.Q;
+        a = ((!k) & (j | q)) | (j & k & (!q));
+      } else {
+        a = L.Master;
       }
+    } else if (clock && !L.PrevClock) {
+      if constexpr (K == FlipFlopKind::RSFFF) {
+        L.Master = (L.Master | in(1)) & (!in(3));
+      } else if constexpr (K == FlipFlopKind::JKFF) {
+        L.Master = in(1);
+        L.KMaster = in(3);
+      } else {
+        L.Master = in(1);
+      }
+      // Q keeps its level: nothing to write.
+      L.PrevClock = clock;
+      return;
     }
-    WriteQWhere(a, a != L.Q);
-    L.Q = a;
-    L.PrevClock = clock;
+  }
+  out(1, a, a != L.Q);
+  out(0, !a, a != L.Q);
+  L.Q = a;
+  L.PrevClock = clock;
+}
+
+template <FlipFlopKind K>
+void TBTFlipFlop<K>::CalculateApart(unsigned clock) {
+  if (clock > 1) {
+    TBTFlipFlop::Calculate();
+  } else {
+    Clocked<false>(true, clock != 0, true);
   }
 }
 
@@ -133,13 +158,24 @@ template <FlipFlopKind K>
 TIOBauteil::TCycleTraits TBTFlipFlop<K>::CycleTraits() const {
   TCycleTraits t;
   t.OwnPinsOnly = true;
-  t.Calculate = [](TIOBauteil& c) { static_cast<TBTFlipFlop&>(c).TBTFlipFlop::Calculate(); };
   if constexpr (MasterSlave) {
+    // Where the test found set and reset released, the cycle tells the clock's
+    // level; with both outputs alone on their nets, the call is a path without calls.
+    t.Calculate = [](TIOBauteil& c, unsigned clock) {
+      auto& f = static_cast<TBTFlipFlop&>(c);
+      if (clock > 1 || !f.CellOutputsOwn(2)) [[unlikely]] {
+        f.CalculateApart(clock);
+      } else {
+        f.template Clocked<true>(true, clock != 0, true);
+      }
+    };
     // Set and reset released and no change at the clock: Calculate keeps every level.
     t.Clock = 2;
     t.ClockStateByte = offsetof(TLevels, PrevClock);
     t.Hold[0] = {0, true};
     t.Hold[1] = {K == FlipFlopKind::DFFF ? 3 : 4, true};
+  } else {
+    t.Calculate = [](TIOBauteil& c, unsigned) { static_cast<TBTFlipFlop&>(c).TBTFlipFlop::Calculate(); };
   }
   return t;
 }

@@ -40,13 +40,16 @@ class TBTFlipFlop final : public TBTDigital {
   const TLevels& Levels() const { return CycleState<TLevels>(); }
 
  private:
+  // A master-slave type's step at these levels of set, clock and reset; with
+  // kCells from the cycle's table, where the cells are in place and both
+  // outputs are alone on their nets.
+  template <bool kCells>
+  [[gnu::always_inline]] void Clocked(bool set, bool clock, bool reset);
+  // The cycle's other calls out of line, so that its call at an edge stays small.
+  [[gnu::noinline]] void CalculateApart(unsigned clock);
   void WriteQ(bool q) {
     SetOutputBit(1, q);
     SetOutputBit(0, !q);
-  }
-  void WriteQWhere(bool q, bool write) {
-    SetOutputBitWhere(1, q, write);
-    SetOutputBitWhere(0, !q, write);
   }
 };
 

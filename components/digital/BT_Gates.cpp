@@ -41,23 +41,43 @@ void TBTGate<K>::NameOutputs() {
 
 template <GateKind K>
 void TBTGate<K>::Calculate() {
+  Compute<false>();
+}
+
+template <GateKind K>
+template <bool kCells>
+inline void TBTGate<K>::Compute() {
+  auto in = [this](int i) { return kCells ? CellInputBit(i) : GetInputBit(i); };
+  auto out = [this](bool bit) {
+    if constexpr (kCells) {
+      CellOutputBitWhere(0, bit, true);
+    } else {
+      SetOutputBit(0, bit);
+    }
+  };
   if constexpr (K == GateKind::Ground || K == GateKind::Vcc) {
     return;
   } else if constexpr (K == GateKind::Inverter) {
-    SetOutputBit(0, !GetInputBit(0));
+    out(!in(0));
   } else {
     // Every input is read, no short cut: a getter per input and cycle.
     const int n = InputCount;
     int ones = 0;
-    for (int i = 0; i < n; ++i) ones += GetInputBit(i) ? 1 : 0;
-    bool out;
-    if constexpr (K == GateKind::And) out = ones == n;
-    else if constexpr (K == GateKind::Nand) out = ones != n;
-    else if constexpr (K == GateKind::Or) out = ones > 0;
-    else if constexpr (K == GateKind::Nor) out = ones == 0;
-    else out = (ones & 1) != 0;
-    SetOutputBit(0, out);
+    for (int i = 0; i < n; ++i) ones += in(i) ? 1 : 0;
+    if constexpr (K == GateKind::And) out(ones == n);
+    else if constexpr (K == GateKind::Nand) out(ones != n);
+    else if constexpr (K == GateKind::Or) out(ones > 0);
+    else if constexpr (K == GateKind::Nor) out(ones == 0);
+    else out((ones & 1) != 0);
   }
+}
+
+template <GateKind K>
+TIOBauteil::TCycleTraits TBTGate<K>::CycleTraits() const {
+  TCycleTraits t;
+  t.OwnPinsOnly = true;
+  t.Calculate = [](TIOBauteil& c, unsigned) { static_cast<TBTGate&>(c).template Compute<true>(); };
+  return t;
 }
 
 template <GateKind K>

@@ -16,14 +16,14 @@ class TBTGate final : public TBTDigital {
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override {
-    TCycleTraits t;
-    t.OwnPinsOnly = true;
-    t.Calculate = [](TIOBauteil& c) { static_cast<TBTGate&>(c).TBTGate::Calculate(); };
-    return t;
-  }
+  TCycleTraits CycleTraits() const override;
   void SimStart() override;
   int EditProperties() override;
+
+ private:
+  // Calculate; with kCells from the cycle's table, where the cells are in place.
+  template <bool kCells>
+  void Compute();
 };
 
 using TBTInverter = TBTGate<GateKind::Inverter>;

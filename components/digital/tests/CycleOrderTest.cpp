@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "DigitalFixtures.h"
@@ -6,6 +7,14 @@
 #include "platform/Clock.h"
 
 namespace {
+
+std::vector<Extended> SheetOutputs(const TPlatine& sheet) {
+  std::vector<Extended> v;
+  for (const TBauteil* o : sheet.Objects)
+    if (auto* c = dynamic_cast<const TIOBauteil*>(o))
+      for (const auto& out : c->Outputs) v.push_back(out->Value);
+  return v;
+}
 
 // A circuit of flip-flops and gates wired at random, made alike from one seed:
 // clocks fed by other flip-flops and by gates, set and reset driven, inputs
@@ -15,6 +24,10 @@ struct TRandomCircuit {
   TPlatine Sheet;
   std::vector<TIOBauteil*> Parts;
   std::uint32_t State;
+  // Synchronous, as most circuits are: the master-slave flip-flops take their
+  // clock from an oscillator or its divider and mostly leave set and reset
+  // open, so that many of them share one idle test.
+  bool Synchronous = false;
 
   std::uint32_t Next(std::uint32_t below) {
     State ^= State << 13;
@@ -23,11 +36,16 @@ struct TRandomCircuit {
     return State % below;
   }
 
-  TRandomCircuit(std::uint32_t seed, int count) : State(seed) {
+  TRandomCircuit(std::uint32_t seed, int count, bool synchronous = false) : State(seed), Synchronous(synchronous) {
     static const char* const kClasses[] = {"TBTDFFF", "TBTJKFF", "TBTRSFFF", "TBTDFFZ",    "TBTRSFF",
                                            "TBTAnd",  "TBTNor",  "TBTExor",  "TBTInverter"};
-    for (int i = 0; i < count; ++i) AddPart(kClasses[Next(std::size(kClasses))], i);
-    for (TIOBauteil* c : Parts) WireInputs(*c);
+    if (Synchronous) {
+      TIOBauteil* oscillator = AddPart("TBTInverter", 0);
+      Wire(Sheet, *oscillator->Outputs[0], *oscillator->Inputs[0]);
+      Wire(Sheet, *oscillator->Outputs[0], *AddPart("TBTJKFF", 1)->Inputs[2]);
+    }
+    for (int i = static_cast<int>(Parts.size()); i < count; ++i) AddPart(kClasses[Next(std::size(kClasses))], i);
+    for (std::size_t i = Synchronous ? 2 : 0; i < Parts.size(); ++i) WireInputs(*Parts[i]);
   }
 
   TIOBauteil* AddPart(const char* cls, int i) {
@@ -38,7 +56,18 @@ struct TRandomCircuit {
   }
 
   void WireInputs(TIOBauteil& c) {
+    // Set, clock and reset of a master-slave type (the inputs with a bar or an edge mark).
+    auto synchronousPin = [&](const TBauteilPin& in) {
+      return Synchronous && c.Inputs.size() >= 4 && (in.Name[0] == '/' || in.Name[0] == '|');
+    };
     for (auto& in : c.Inputs) {
+      if (synchronousPin(*in) && Next(8) != 0) {
+        if (in->Name[0] == '|') {
+          TIOBauteil* clock = Parts[Next(2)];
+          Wire(Sheet, *clock->Outputs[Next(static_cast<std::uint32_t>(clock->Outputs.size()))], *in);
+        }
+        continue;
+      }
       in->Inverted = Next(4) == 0;
       if (Next(6) == 0) continue;
       TIOBauteil* from = Parts[Next(static_cast<std::uint32_t>(Parts.size()))];
@@ -46,13 +75,7 @@ struct TRandomCircuit {
     }
   }
 
-  std::vector<Extended> Outputs() const {
-    std::vector<Extended> v;
-    for (const TBauteil* o : Sheet.Objects)
-      if (auto* c = dynamic_cast<const TIOBauteil*>(o))
-        for (const auto& out : c->Outputs) v.push_back(out->Value);
-    return v;
-  }
+  std::vector<Extended> Outputs() const { return SheetOutputs(Sheet); }
 
   void Remove(std::size_t part) {
     Sheet.SetObjectSelected(Parts[part], true);
@@ -73,8 +96,12 @@ void CallEveryComponent(TPlatine& sheet) {
 // while stopped.
 TEST(CycleOrder, TheCycleEndsAsACallOfEveryComponentInSheetOrderEnds) {
   TVirtualClockScope clock(1'000'000);
-  for (std::uint32_t seed : {1u, 77u, 4242u, 99991u}) {
-    TRandomCircuit run(seed, 72), reference(seed, 72);
+  // Seeds of circuits wired at random, and of synchronous ones.
+  const std::pair<std::uint32_t, bool> kCircuits[] = {{1, false}, {77, false},   {4242, false}, {99991, false},
+                                                      {5, true},  {31337, true}, {8086, true}};
+  for (const auto& [seed, synchronous] : kCircuits) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "wired at random");
+    TRandomCircuit run(seed, 72, synchronous), reference(seed, 72, synchronous);
     auto runCycles = [&](const char* phase, int cycles) {
       for (int cycle = 0; cycle < cycles; ++cycle) {
         run.Sheet.SimulationStep();
@@ -98,6 +125,25 @@ TEST(CycleOrder, TheCycleEndsAsACallOfEveryComponentInSheetOrderEnds) {
     for (TRandomCircuit* c : {&run, &reference}) c->WireInputs(*c->AddPart("TBTDFFF", 80));
     startBoth();
     runCycles("after an edit", 200);
+    run.Sheet.StopSimulation();
+    reference.Sheet.StopSimulation();
+  }
+}
+
+// Banks of flip-flops on one clock: the cycle calls every step where all of
+// them see an edge and only the gates where all of them rest, without testing
+// each flip-flop; each cycle still ends as the call in sheet order ends.
+TEST(CycleOrder, BanksOnOneClockEndEachCycleAsACallInSheetOrder) {
+  TVirtualClockScope clock(1'000'000);
+  for (std::uint32_t seed : {0u, 20261213u}) {
+    TLfsrCircuit run(3, DigitalRegistry(), seed), reference(3, DigitalRegistry(), seed);
+    run.Sheet.StartSimulation();
+    reference.Sheet.StartSimulation();
+    for (int cycle = 0; cycle < 400; ++cycle) {
+      run.Sheet.SimulationStep();
+      CallEveryComponent(reference.Sheet);
+      ASSERT_EQ(SheetOutputs(run.Sheet), SheetOutputs(reference.Sheet)) << "seed " << seed << ", cycle " << cycle;
+    }
     run.Sheet.StopSimulation();
     reference.Sheet.StopSimulation();
   }
