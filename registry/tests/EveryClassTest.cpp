@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "TestOnlyClass.h"
 #include "platform/Streams.h"
@@ -81,9 +82,15 @@ TEST(EveryClassSuites, FailAClassWhoseReaderTrustsASize) {
   if (!TPeakMemoryScope().Known()) GTEST_SKIP() << "the system keeps no peak of the resident memory";
   ::testing::TestPartResultArray failures;
   DamagedRecordFailures<TBTGreedy>("TBTGreedy", failures);
-  ASSERT_EQ(failures.size(), 1);
-  EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("bytes for one record"));
-  EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("field 0 (Integer) 2147483647"));
+  // Filling the greedy buffer may also overrun the time limit on a busy machine:
+  // that failure names the same record, and no other record may fail.
+  int memory = 0;
+  for (int i = 0; i < failures.size(); ++i) {
+    const std::string message = failures.GetTestPartResult(i).message();
+    EXPECT_THAT(message, HasSubstr("field 0 (Integer) 2147483647")) << i;
+    memory += message.find("bytes for one record") != std::string::npos;
+  }
+  EXPECT_EQ(memory, 1);
 }
 
 TEST(RecordFields, ShapesFollowTheWriter) {
