@@ -60,12 +60,14 @@ TBrowserModuleMaker LoadedMaker(const std::filesystem::path& file) {
     return nullptr;
   }
   MakeSharedGlContext();
-  // Kept loaded to the end: the engine's threads and its exit handlers live in it.
-  HMODULE module = LoadLibrary(file.string());
+  // Kept loaded to the end, held here: the engine's threads and its exit handlers live in it.
+  static HMODULE module = nullptr;
+  module = LoadLibrary(file.string());
   auto* found = module ? reinterpret_cast<TBrowserModuleMaker>(GetProcAddress(module, kBrowserModuleMaker)) : nullptr;
   if (!found) {
     std::fprintf(stderr, "korvix: no web browser: %s\n", DynLibError().c_str());
     if (module) FreeLibrary(module);
+    module = nullptr;
     return nullptr;
   }
   loadedFile = file;
