@@ -25,7 +25,7 @@
 #include "bench/Print.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
-#include "frontpanel/displays/FP_Zeiger.h"
+#include "frontpanel/FP_Zeiger.h"
 
 namespace {
 

@@ -53,7 +53,7 @@
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "frontpanel/FrontPanel.h"
-#include "frontpanel/displays/PanelBound.h"
+#include "frontpanel/bound/PanelBound.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"

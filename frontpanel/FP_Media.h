@@ -2,7 +2,7 @@
 // picture of its slide list; the media player, which plays a sound or video file
 // and paints the video's frame itself; and the web browser, whose control lives in
 // a child window remade at CurrentUrl whenever the element changes its parent.
-// Their components (frontpanel/displays/BT_Media.h) drive them.
+// Their components (frontpanel/bound/BT_Media.h) drive them.
 #pragma once
 
 #include <functional>

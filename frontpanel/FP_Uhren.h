@@ -2,7 +2,7 @@
 // component measures and reports the user's start, stop and reset; the alarm clock,
 // which holds an alarm time and weekday; and the weekly and daily time switches,
 // which turn lists of switching times into an on/off state. Their components
-// (frontpanel/displays/BT_Uhren.h) drive them; the wall clock is platform/Clock.h's.
+// (frontpanel/bound/BT_Uhren.h) drive them; the wall clock is platform/Clock.h's.
 #pragma once
 
 #include <cstdint>

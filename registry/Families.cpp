@@ -6,7 +6,7 @@
 #include "components/digital/Digital.h"
 #include "components/system/DLG_System.h"
 #include "components/system/System.h"
-#include "frontpanel/displays/PanelBound.h"
+#include "frontpanel/bound/PanelBound.h"
 #include "hardware/boards/Vendor.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/meters/Meters.h"

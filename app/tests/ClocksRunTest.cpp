@@ -3,7 +3,7 @@
 // alarm's latch through the run-time state file on disk.
 #include "PanelAppFixture.h"
 #include "frontpanel/FP_Uhren.h"
-#include "frontpanel/displays/BT_Uhren.h"
+#include "frontpanel/bound/BT_Uhren.h"
 #include "platform/Clock.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "frontpanel/FP_Media.h"
-#include "frontpanel/displays/BT_Media.h"
+#include "frontpanel/bound/BT_Media.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/DLG_Hardware.h"
 #include "hardware/framework/IO_Framework.h"

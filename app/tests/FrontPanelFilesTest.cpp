@@ -1,7 +1,7 @@
 // Projects with the real front panel installed: its design block replaces the
 // stand-in's without changing a byte of files written before.
+#include "frontpanel/FP_Decorations.h"
 #include "frontpanel/FrontPanel.h"
-#include "frontpanel/displays/FP_Decorations.h"
 #include "testsupport/app/AppFixture.h"
 #include "testsupport/frontpanel/StateElement.h"
 

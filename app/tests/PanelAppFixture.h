@@ -5,7 +5,7 @@
 #include <QComboBox>
 
 #include "frontpanel/FrontPanel.h"
-#include "frontpanel/displays/PanelBound.h"
+#include "frontpanel/bound/PanelBound.h"
 #include "testsupport/app/AppFixture.h"
 
 class PanelAppTest : public AppTest {

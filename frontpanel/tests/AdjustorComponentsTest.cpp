@@ -3,8 +3,8 @@
 #include "PanelFixture.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
-#include "frontpanel/displays/BT_Einsteller.h"
-#include "frontpanel/displays/FP_Zeiger.h"
+#include "frontpanel/FP_Zeiger.h"
+#include "frontpanel/bound/BT_Einsteller.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 
 namespace {

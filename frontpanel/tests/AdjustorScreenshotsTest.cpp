@@ -13,7 +13,7 @@
 #include "TestPaths.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
-#include "frontpanel/displays/FP_Zeiger.h"
+#include "frontpanel/FP_Zeiger.h"
 #include "testsupport/core/DialogFixtures.h"
 
 namespace {

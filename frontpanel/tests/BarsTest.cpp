@@ -8,8 +8,8 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "frontpanel/displays/BT_Bars.h"
-#include "frontpanel/displays/FP_Bars.h"
+#include "frontpanel/FP_Bars.h"
+#include "frontpanel/bound/BT_Bars.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"

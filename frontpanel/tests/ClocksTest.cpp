@@ -8,7 +8,7 @@
 #include "PanelFixture.h"
 #include "core/Format.h"
 #include "frontpanel/FP_Uhren.h"
-#include "frontpanel/displays/BT_Uhren.h"
+#include "frontpanel/bound/BT_Uhren.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"

@@ -4,8 +4,8 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "frontpanel/displays/BT_Digits.h"
-#include "frontpanel/displays/FP_Counter.h"
+#include "frontpanel/FP_Counter.h"
+#include "frontpanel/bound/BT_Digits.h"
 #include "platform/IniFiles.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"

@@ -1,7 +1,7 @@
 // The five decorations: records, the painting the tests can pin down, and the
 // design block that carries them.
 #include "PanelFixture.h"
-#include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/FP_Decorations.h"
 #include "testsupport/platform/CanvasCalls.h"
 #include "testsupport/platform/FileBytes.h"
 #include "testsupport/platform/TempDir.h"

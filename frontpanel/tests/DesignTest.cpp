@@ -9,7 +9,7 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/FP_Decorations.h"
 #include "platform/GraphicsQt.h"
 #include "testsupport/frontpanel/StateElement.h"
 #include "testsupport/platform/TempDir.h"

@@ -6,9 +6,9 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "frontpanel/displays/BT_Digits.h"
-#include "frontpanel/displays/BT_NumDisplay.h"
-#include "frontpanel/displays/FP_Digits.h"
+#include "frontpanel/FP_Digits.h"
+#include "frontpanel/bound/BT_Digits.h"
+#include "frontpanel/bound/BT_NumDisplay.h"
 #include "platform/GraphicsQt.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"

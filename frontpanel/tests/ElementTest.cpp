@@ -5,7 +5,7 @@
 
 #include "PanelFixture.h"
 #include "core/Hotkey.h"
-#include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/FP_Decorations.h"
 #include "platform/GraphicsQt.h"
 #include "testsupport/platform/TempDir.h"
 

@@ -18,7 +18,7 @@
 #include "TestPaths.h"
 #include "frontpanel/FP_Eingabe.h"
 #include "frontpanel/FP_Joystick.h"
-#include "frontpanel/displays/BT_Eingabe.h"
+#include "frontpanel/bound/BT_Eingabe.h"
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"

@@ -10,7 +10,7 @@
 
 #include "PanelFixture.h"
 #include "frontpanel/FP_Joystick.h"
-#include "frontpanel/displays/BT_Eingabe.h"
+#include "frontpanel/bound/BT_Eingabe.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "testsupport/core/DialogFixtures.h"

@@ -7,8 +7,8 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "frontpanel/displays/BT_LED.h"
-#include "frontpanel/displays/FP_PanelLED.h"
+#include "frontpanel/FP_PanelLED.h"
+#include "frontpanel/bound/BT_LED.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"

@@ -20,7 +20,7 @@
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/Sizer.h"
-#include "frontpanel/displays/BT_Media.h"
+#include "frontpanel/bound/BT_Media.h"
 #include "platform/ClassRegistry.h"
 #include "platform/StringList.h"
 #include "testsupport/frontpanel/DisplayHarness.h"

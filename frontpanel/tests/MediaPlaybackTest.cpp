@@ -17,7 +17,7 @@
 #include "TestPaths.h"
 #include "frontpanel/DLG_Projektor.h"
 #include "frontpanel/FP_Media.h"
-#include "frontpanel/displays/BT_Media.h"
+#include "frontpanel/bound/BT_Media.h"
 #include "platform/GraphicsQt.h"
 #include "platform/media/QtMedia.h"
 #include "testsupport/frontpanel/DisplayHarness.h"

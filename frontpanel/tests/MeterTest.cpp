@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "PanelFixture.h"
-#include "frontpanel/displays/FP_Zeiger.h"
+#include "frontpanel/FP_Zeiger.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 

@@ -6,9 +6,9 @@
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
-#include "frontpanel/displays/BT_NumDisplay.h"
-#include "frontpanel/displays/FP_NumDisplay.h"
-#include "frontpanel/displays/LedLabel.h"
+#include "frontpanel/FP_NumDisplay.h"
+#include "frontpanel/LedLabel.h"
+#include "frontpanel/bound/BT_NumDisplay.h"
 #include "platform/Locale.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"

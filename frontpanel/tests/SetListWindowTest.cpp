@@ -18,7 +18,7 @@
 #include "frontpanel/FP_Setliste.h"
 #include "frontpanel/FP_TextInput.h"
 #include "frontpanel/FrontPanel.h"
-#include "frontpanel/displays/BT_Eingabe.h"
+#include "frontpanel/bound/BT_Eingabe.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"

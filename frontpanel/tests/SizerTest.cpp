@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "PanelFixture.h"
-#include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/FP_Decorations.h"
 
 namespace {
 

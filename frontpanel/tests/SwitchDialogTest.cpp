@@ -16,7 +16,7 @@
 #include "frontpanel/DLG_Schalter_Taster.h"
 #include "frontpanel/FP_Schalter.h"
 #include "frontpanel/PictureResources.h"
-#include "frontpanel/displays/BT_Schalter.h"
+#include "frontpanel/bound/BT_Schalter.h"
 #include "platform/Clock.h"
 #include "platform/GraphicsQt.h"
 #include "testsupport/core/ComponentFixtures.h"

@@ -19,7 +19,7 @@
 #include "TestPaths.h"
 #include "frontpanel/FP_Setliste.h"
 #include "frontpanel/FP_TextInput.h"
-#include "frontpanel/displays/BT_TextInput.h"
+#include "frontpanel/bound/BT_TextInput.h"
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
 #include "platform/ui/Beep.h"

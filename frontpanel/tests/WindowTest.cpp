@@ -15,9 +15,14 @@
 #include "PanelFixture.h"
 #include "TestPaths.h"
 #include "core/PanelServices.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_Preview.h"
+#include "core/ui/DLG_PropSheet.h"
+#include "core/ui/PrintService.h"
+#include "frontpanel/FP_Decorations.h"
 #include "frontpanel/FrontPanel.h"
-#include "frontpanel/displays/FP_Decorations.h"
 #include "platform/Clipboard.h"
+#include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
 #include "testsupport/frontpanel/StateElement.h"
 #include "testsupport/platform/FileBytes.h"
@@ -25,11 +30,6 @@
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
-#include "core/ui/DLG_Preview.h"
-#include "core/ui/PrintService.h"
-#include "platform/GraphicsQt.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "TestPaths.h"
 #include "core/Globals.h"
 #include "frontpanel/FP_Media.h"
-#include "frontpanel/displays/BT_Media.h"
+#include "frontpanel/bound/BT_Media.h"
 #include "platform/Browser.h"
 #include "platform/GraphicsQt.h"
 #include "testsupport/frontpanel/DisplayHarness.h"

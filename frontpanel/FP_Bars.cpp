@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_Bars.h"
+#include "frontpanel/FP_Bars.h"
 
 #include <QRect>
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "frontpanel/displays/FP_PanelLED.h"
+#include "frontpanel/FP_PanelLED.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 

@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_Uhren.h"
+#include "frontpanel/bound/BT_Uhren.h"
 
 #include <algorithm>
 

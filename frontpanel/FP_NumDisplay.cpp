@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_NumDisplay.h"
+#include "frontpanel/FP_NumDisplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "frontpanel/displays/LedLabel.h"
+#include "frontpanel/LedLabel.h"
 #include "platform/Cp1252.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"

@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_PanelLED.h"
+#include "frontpanel/FP_PanelLED.h"
 
 #include <QMouseEvent>
 #include <algorithm>

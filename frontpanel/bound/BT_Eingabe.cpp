@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_Eingabe.h"
+#include "frontpanel/bound/BT_Eingabe.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
-#include "frontpanel/displays/BT_Einsteller.h"
+#include "frontpanel/bound/BT_Einsteller.h"
 
 #include <cmath>
 
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
-#include "frontpanel/displays/FP_Zeiger.h"
+#include "frontpanel/FP_Zeiger.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
 

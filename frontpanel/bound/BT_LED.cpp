@@ -1,11 +1,11 @@
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 #include <cmath>
 
 #include "core/Validation.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "frontpanel/displays/FP_PanelLED.h"
+#include "frontpanel/FP_PanelLED.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/Text.h"
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 class TNumDisplay;
 class TLEDDisplay;

@@ -3,7 +3,7 @@
 // darkens the bar at every start.
 #pragma once
 
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 class TBarElement;
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 class TMeter;
 

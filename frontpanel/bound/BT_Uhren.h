@@ -9,7 +9,7 @@
 
 #include "core/BT_Front.h"
 #include "core/Translate.h"
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 class TStopUhr;
 class TSchaltUhr;

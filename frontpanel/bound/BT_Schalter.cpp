@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_Schalter.h"
+#include "frontpanel/bound/BT_Schalter.h"
 
 #include "core/Validation.h"
 #include "frontpanel/FP_Schalter.h"

@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_FPActivate.h"
+#include "frontpanel/bound/BT_FPActivate.h"
 
 #include "core/PanelServices.h"
 #include "core/Translate.h"

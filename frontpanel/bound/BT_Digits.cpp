@@ -1,9 +1,9 @@
-#include "frontpanel/displays/BT_Digits.h"
+#include "frontpanel/bound/BT_Digits.h"
 
 #include "core/Validation.h"
-#include "frontpanel/displays/BT_NumDisplay.h"
-#include "frontpanel/displays/FP_Counter.h"
-#include "frontpanel/displays/FP_Digits.h"
+#include "frontpanel/FP_Counter.h"
+#include "frontpanel/FP_Digits.h"
+#include "frontpanel/bound/BT_NumDisplay.h"
 #include "platform/Graphics.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_Counter.h"
+#include "frontpanel/FP_Counter.h"
 
 #include <algorithm>
 #include <charconv>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/Translate.h"
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 class TProjektor;
 class TMediPlayer;

@@ -1,4 +1,4 @@
-#include "frontpanel/displays/LedLabel.h"
+#include "frontpanel/LedLabel.h"
 
 #include <algorithm>
 #include <array>

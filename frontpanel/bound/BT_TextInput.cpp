@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_TextInput.h"
+#include "frontpanel/bound/BT_TextInput.h"
 
 #include "frontpanel/FP_Setliste.h"
 #include "frontpanel/FP_TextInput.h"

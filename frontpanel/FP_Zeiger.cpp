@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_Zeiger.h"
+#include "frontpanel/FP_Zeiger.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 class TASCII_Display;
 class TTastatur;

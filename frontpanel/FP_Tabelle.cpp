@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_Tabelle.h"
+#include "frontpanel/FP_Tabelle.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

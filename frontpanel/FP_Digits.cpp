@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_Digits.h"
+#include "frontpanel/FP_Digits.h"
 
 #include <algorithm>
 #include <cstdlib>

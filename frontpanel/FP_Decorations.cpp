@@ -1,4 +1,4 @@
-#include "frontpanel/displays/FP_Decorations.h"
+#include "frontpanel/FP_Decorations.h"
 
 #include <algorithm>
 #include <filesystem>

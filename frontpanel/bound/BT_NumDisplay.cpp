@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_NumDisplay.h"
+#include "frontpanel/bound/BT_NumDisplay.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,8 +7,8 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "frontpanel/displays/FP_NumDisplay.h"
-#include "frontpanel/displays/LedLabel.h"
+#include "frontpanel/FP_NumDisplay.h"
+#include "frontpanel/LedLabel.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"

@@ -1,6 +1,6 @@
-#include "frontpanel/displays/BT_Bars.h"
+#include "frontpanel/bound/BT_Bars.h"
 
-#include "frontpanel/displays/FP_Bars.h"
+#include "frontpanel/FP_Bars.h"
 #include "platform/Graphics.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_Media.h"
+#include "frontpanel/bound/BT_Media.h"
 
 #include <algorithm>
 #include <cmath>

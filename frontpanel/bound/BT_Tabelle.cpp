@@ -1,4 +1,4 @@
-#include "frontpanel/displays/BT_Tabelle.h"
+#include "frontpanel/bound/BT_Tabelle.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "core/Validation.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "frontpanel/displays/FP_Tabelle.h"
+#include "frontpanel/FP_Tabelle.h"
 #include "platform/Clock.h"
 #include "platform/Graphics.h"
 #include "platform/Locale.h"

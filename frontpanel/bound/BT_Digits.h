@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontpanel/displays/BT_LED.h"
+#include "frontpanel/bound/BT_LED.h"
 
 class T7Segment;
 class THexDisplay;
