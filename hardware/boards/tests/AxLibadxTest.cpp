@@ -187,6 +187,29 @@ TEST_F(ActiveXLibadx, DigitalOutWritesRoundedValueOnChangeAndAfterStart) {
   lib.SimStop();
 }
 
+TEST_F(ActiveXLibadx, DigitalOutRoundsHalfToEvenWithinThirtyTwoBits) {
+  TBMC_LIBADX lib;
+  lib.OpenText = "usbbase";
+  lib.DlgFunction = 3;
+  lib.IndexText = "2";
+  lib.RangeLineText = "0";
+  lib.setKonfigData();
+  TPin& pin = *lib.LibPort().Pins[0];
+  lib.SimStart();
+  const struct {
+    Extended Value;
+    double Written;
+  } cases[] = {{2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {1e12L, 2147483647.0}, {-1e12L, -2147483648.0}};
+  for (const auto& c : cases) {
+    pin.SetValue(c.Value);
+    State->Log.clear();
+    for (int n = 0; n < 101; ++n) lib.MachEsJetzt();
+    ASSERT_EQ(State->Calls(18).size(), 1u) << static_cast<double>(c.Value);
+    EXPECT_EQ(State->Calls(18)[0].Args, (std::vector<double>{2, c.Written})) << static_cast<double>(c.Value);
+  }
+  lib.SimStop();
+}
+
 TEST_F(ActiveXLibadx, FailedCallZeroesThePinAndOpenFalseLeavesItIdle) {
   TBMC_LIBADX lib;
   lib.OpenText = "usbbase";
