@@ -453,7 +453,7 @@ bool TSchaltZeit::Precedes(const TSchaltZeit& a, const TSchaltZeit& b) {
 }
 
 std::string TSchaltZeit::ActionText() const {
-  if (globals::LanguageIndex == 1 || globals::LanguageIndex == 2) return Action ? "ON" : "OFF";
+  if (LanguageColumn() > 0) return Action ? "ON" : "OFF";
   return Action ? "einschalten" : "ausschalten";
 }
 
