@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FP_Element.h"
+#include "core/Colors.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Segment.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Colors.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"

@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Services.h"

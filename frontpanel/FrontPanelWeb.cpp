@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/Format.h"
+#include "core/Colors.h"
+#include "core/DataFiles.h"
 #include "core/Translate.h"
 #include "core/WebPublishing.h"
 #include "core/Globals.h"

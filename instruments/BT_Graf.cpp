@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/FP_Element.h"
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "core/ui/DLG_Default.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/PropertySink.h"
 #include "core/Services.h"

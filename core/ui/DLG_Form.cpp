@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"

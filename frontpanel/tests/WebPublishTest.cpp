@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "PanelFixture.h"
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/WebPublishing.h"
 #include "core/Translate.h"
 #include "frontpanel/FrontPanel.h"
