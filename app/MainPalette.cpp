@@ -30,8 +30,8 @@
 #include "platform/Files.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
-#include "platform/StringList.h"
 #include "platform/QtText.h"
+#include "platform/StringList.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "core/FP_Element.h"
 #include "core/Colors.h"
+#include "core/FP_Element.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Segment.h"

@@ -46,7 +46,8 @@ std::string MakeValidFileName(std::string_view text) {
 std::filesystem::path WebServerDataDir() {
   std::filesystem::path base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local" / "share";
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::filesystem::path(home) / ".local" / "share";
   else base = ProgramFolder();
   return base / "KXWebServer10" / "";
 }

@@ -9,8 +9,8 @@
 #include "core/Translate.h"
 #include "platform/Locale.h"
 #include "platform/LocaleFree.h"
-#include "platform/StringList.h"
 #include "platform/ObjectStream.h"
+#include "platform/StringList.h"
 
 namespace {
 

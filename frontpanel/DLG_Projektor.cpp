@@ -18,8 +18,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
-#include "platform/StringList.h"
 #include "platform/QtText.h"
+#include "platform/StringList.h"
 #include "platform/ui/Modal.h"
 
 namespace {

@@ -214,7 +214,8 @@ TFP_Browser::TFP_Browser() {
   setMinimumSize(16, 16);
   Hint = "Browser";
   // A name reserved for examples: no real site is asked unless the user names one.
-  HomeUrl = ByLanguage({"http://www.example.com", "http://www.example.com/UK", "http://www.example.com/UK"}, "http://www.example.com/UK");
+  HomeUrl = ByLanguage({"http://www.example.com", "http://www.example.com/UK", "http://www.example.com/UK"},
+                       "http://www.example.com/UK");
 }
 
 TFP_Browser::~TFP_Browser() { control_.reset(); }
