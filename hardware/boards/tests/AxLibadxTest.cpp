@@ -63,6 +63,15 @@ class ActiveXLibadx : public HwTest {
     LibadxManager().Clear();
     HwTest::TearDown();
   }
+  // `lib` set to "DigitalOut [2]" on the shared control; its one pin.
+  static TPin& DigitalOutOnIndex2(TBMC_LIBADX& lib) {
+    lib.OpenText = "usbbase";
+    lib.DlgFunction = 3;
+    lib.IndexText = "2";
+    lib.RangeLineText = "0";
+    lib.setKonfigData();
+    return *lib.LibPort().Pins[0];
+  }
   TControlScope Controls;
   TVirtualClockScope VirtualClock;
   TRecordingDialogs Dialogs;
@@ -156,12 +165,7 @@ TEST_F(ActiveXLibadx, ModuleScansEvery101stCycleAndStopsWithTheRun) {
 
 TEST_F(ActiveXLibadx, DigitalOutWritesRoundedValueOnChangeAndAfterStart) {
   TBMC_LIBADX lib;
-  lib.OpenText = "usbbase";
-  lib.DlgFunction = 3;
-  lib.IndexText = "2";
-  lib.RangeLineText = "0";
-  lib.setKonfigData();
-  TPin& pin = *lib.LibPort().Pins[0];
+  TPin& pin = DigitalOutOnIndex2(lib);
   pin.SetValue(3.4L);
   // Cycles that scan: the first, then every 101st.
   const auto scan = [&] {
@@ -189,12 +193,7 @@ TEST_F(ActiveXLibadx, DigitalOutWritesRoundedValueOnChangeAndAfterStart) {
 
 TEST_F(ActiveXLibadx, DigitalOutRoundsHalfToEvenWithinThirtyTwoBits) {
   TBMC_LIBADX lib;
-  lib.OpenText = "usbbase";
-  lib.DlgFunction = 3;
-  lib.IndexText = "2";
-  lib.RangeLineText = "0";
-  lib.setKonfigData();
-  TPin& pin = *lib.LibPort().Pins[0];
+  TPin& pin = DigitalOutOnIndex2(lib);
   lib.SimStart();
   const struct {
     Extended Value;
