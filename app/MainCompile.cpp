@@ -19,7 +19,7 @@
 #include "app/DLG_Compiler.h"
 #include "app/FlagScope.h"
 #include "app/Main.h"
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Platine.h"

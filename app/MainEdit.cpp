@@ -17,7 +17,7 @@
 #include "app/LibraryFile.h"
 #include "app/Main.h"
 #include "app/SheetView.h"
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Platine.h"

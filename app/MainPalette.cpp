@@ -25,12 +25,13 @@
 #include "core/Makro.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
+#include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
-#include "platform/StringList.h"
 #include "platform/QtText.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ void TForm1::MakroClick() {
     MacroFolderEdit->setText(Q(MacroFolder));
   }
   QAction* title = Action("BiboGroup");
-  title->setText(QStringLiteral("%1").arg(globals::LanguageIndex == 0 ? "Makros" : "Macros"));
+  title->setText(QStringLiteral("%1").arg(ByLanguage({"Makros", "Macros", "Macros"}, "Macros")));
   title->setIconText(title->text());
   title->setIcon(ToolbarIcon("MAKRO"));
   PaletteGroupShown = -1;

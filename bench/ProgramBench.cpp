@@ -48,6 +48,7 @@
 #include "bench/LfsrCircuit.h"
 #include "bench/Print.h"
 #include "components/digital/Digital.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
 #include "core/Platine.h"

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/Colors.h"
 #include "core/FP_Element.h"
 #include "core/Format.h"
 #include "core/Globals.h"

@@ -6,16 +6,11 @@
 #include <cstdlib>
 #include <locale.h>
 
-#include "core/Globals.h"
 #include "core/Translate.h"
-#include "platform/Files.h"
-#include "platform/Graphics.h"
 #include "platform/Locale.h"
 #include "platform/LocaleFree.h"
-#include "platform/StringList.h"
-#include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
-#include "platform/Shell.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -501,108 +496,6 @@ std::string FormatElapsed(double seconds) {
   if (msText != "000") text += "." + msText;
   if (seconds < 0 && (fixed != "0.000")) text.insert(0, "-");
   return text;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Files and colours
-
-std::filesystem::path ProgramFolder() {
-  return globals::ProgramDir.empty() ? files::ProgramDir() : globals::ProgramDir;
-}
-
-std::filesystem::path StoredFilePath(std::string_view storedPath) {
-  std::filesystem::path native = files::NativePath(storedPath);
-  if (native.is_relative()) native = ProgramFolder() / native;
-  return files::ResolvePath(native);
-}
-
-std::string ResolveDataFile(std::string_view storedPath) {
-  const std::string name = files::ExtractFileName(storedPath);
-  std::filesystem::path result = StoredFilePath(storedPath);
-  bool found = !storedPath.empty() && files::FileExists(result);
-  if (!name.empty()) {
-    const std::filesystem::path inProject = files::ResolvePath(globals::ProjectDir / name);
-    if (!globals::ProjectDir.empty() && files::FileExists(inProject)) {
-      result = inProject;
-      found = true;
-    }
-    const std::filesystem::path inData = files::ResolvePath(ProgramFolder() / "Data" / name);
-    if (files::FileExists(inData)) {
-      result = inData;
-      found = true;
-    }
-    if (!found) result = inData;
-  }
-  return storedPath.empty() ? std::string() : result.string();
-}
-
-std::string MakeValidFileName(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (std::string_view("\"*/:<>?\\|").find(c) != std::string_view::npos) c = '_';
-  return s;
-}
-
-std::string ColorToHtml(TColor color) {
-  if (color < 0) color = 14215660;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%02X%02X%02X", GetRValue(color), GetGValue(color), GetBValue(color));
-  return buf;
-}
-
-std::filesystem::path WebServerDataDir() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local" / "share";
-  else base = ProgramFolder();
-  return base / "KXWebServer10" / "";
-}
-
-bool GradientFillRect(TCanvas& canvas, const TRect& rect, TColor first, TColor second, bool horizontal,
-                      bool useGradient) {
-  if (!useGradient) {
-    canvas.Brush.Color = first;
-    canvas.Brush.Style = bsSolid;
-    canvas.FillRect(rect);
-    return true;
-  }
-  const int length = horizontal ? rect.Width() : rect.Height();
-  if (length <= 0 || (horizontal ? rect.Height() : rect.Width()) <= 0) return true;
-  const TColor a = ColorToRGB(first), b = ColorToRGB(second);
-  const TBrush saved = canvas.Brush;
-  canvas.Brush.Style = bsSolid;
-  auto colourAt = [&](int i) {
-    auto mix = [&](int ca, int cb) { return ca + static_cast<int>((static_cast<long long>(cb - ca) * i) / length); };
-    return RGBColor(mix(GetRValue(a), GetRValue(b)), mix(GetGValue(a), GetGValue(b)), mix(GetBValue(a), GetBValue(b)));
-  };
-  // One fill per run of equal colour: at most 256 fills however large the rectangle.
-  int start = 0;
-  TColor colour = colourAt(0);
-  for (int i = 1; i <= length; ++i) {
-    const TColor next = i < length ? colourAt(i) : colour + 1;
-    if (next == colour && i < length) continue;
-    canvas.Brush.Color = colour;
-    canvas.FillRect(horizontal ? TRect(rect.Left + start, rect.Top, rect.Left + i, rect.Bottom)
-                               : TRect(rect.Left, rect.Top + start, rect.Right, rect.Top + i));
-    start = i;
-    colour = next;
-  }
-  canvas.Brush = saved;
-  return true;
-}
-
-TColor ScaleColor(TColor color, double factor) {
-  auto channel = [factor](int c) -> int {
-    const long double product = static_cast<long double>(c) * factor;
-    if (!(product >= 0) || product > 255.5L) return 255;  // also NaN
-    return static_cast<int>(std::min<std::int64_t>(DelphiRound(product), 255));
-  };
-  return RGBColor(channel(GetRValue(color)), channel(GetGValue(color)), channel(GetBValue(color)));
-}
-
-void ShowHelpContext(int helpContext) {
-  const std::filesystem::path page = ProgramFolder() / "help" / (std::to_string(helpContext) + ".html");
-  if (files::FileExists(page)) OpenDocument(page.string());
 }
 
 bool TryStrToInt(std::string_view text, int& value) {

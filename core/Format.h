@@ -1,10 +1,9 @@
 // Number texts shown and read everywhere: the stored number format TFormat and its
-// formatter, the lenient text-to-value conversion, the standard value text, texts of times,
-// dates and durations, and small helpers for data files, colours, gradients and help.
+// formatter, the lenient text-to-value conversion, the standard value text, and texts of
+// times, dates and durations.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,7 +11,6 @@
 
 class TReader;
 class TWriter;
-class TCanvas;
 
 // Days since 1899-12-30, the time of day as the fraction.
 using TDateTime = double;
@@ -79,33 +77,3 @@ std::string FormatTimeOfDay(bool trimZeros, double seconds, TDateTime baseDate);
 std::string FormatDateOfDay(double seconds, TDateTime baseDate);
 // A duration such as "1d 1h 01:01" or "1h 02:05.250", rounded to milliseconds.
 std::string FormatElapsed(double seconds);
-
-// The program folder components keep their data in: the main window's, else the
-// executable's.
-std::filesystem::path ProgramFolder();
-// A stored file name as a path: a relative name ("DATA\BYTES.TXT") lies in the program
-// folder, never in the folder the process was started from; separators and case are
-// resolved as by files::ResolvePath.
-std::filesystem::path StoredFilePath(std::string_view storedPath);
-// The file a component names: looked for as stored, by its name in the project folder
-// and in the program's "Data" folder (which wins); a name found nowhere points into "Data".
-std::string ResolveDataFile(std::string_view storedPath);
-// The characters that file names cannot hold become "_".
-std::string MakeValidFileName(std::string_view text);
-// "#RRGGBB"; system colours give the dialog face colour "#ECE9D8".
-std::string ColorToHtml(TColor color);
-// The data folder shared with the panel web server, ending in a separator.
-std::filesystem::path WebServerDataDir();
-
-// Fills `rect` from `first` to `second` colour, left to right when `horizontal`, else top
-// to bottom; with `useGradient` off, solid in `first` (and the brush keeps that colour).
-// Always true.
-bool GradientFillRect(TCanvas& canvas, const TRect& rect, TColor first, TColor second, bool horizontal,
-                      bool useGradient);
-
-// Each channel scaled and rounded, clipped to 255; the result is a plain RGB colour.
-TColor ScaleColor(TColor color, double factor);
-
-// Opens the help page of a help context, "help/<context>.html" in the program folder, when
-// it exists; nothing otherwise.
-void ShowHelpContext(int helpContext);

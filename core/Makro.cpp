@@ -40,7 +40,7 @@ void TMakro::Init() {
 
 std::string TMakro::GetTypeName() const {
   if (!Name.empty()) return Name;
-  return globals::LanguageIndex == 0 ? "Makro" : "Macro";
+  return ByLanguage({"Makro", "Macro", "Macro"}, "Macro");
 }
 
 std::string TMakro::GetHint() const { return GetTypeName() + " " + std::to_string(Number) + "\r" + Name; }

@@ -1,6 +1,6 @@
 #include "core/WebPublishing.h"
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 
 std::filesystem::path WebServerLockFile() { return WebServerDataDir() / "kxwebserver.lock"; }
 

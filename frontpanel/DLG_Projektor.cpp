@@ -12,14 +12,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
-#include "platform/StringList.h"
 #include "platform/QtText.h"
+#include "platform/StringList.h"
 #include "platform/ui/Modal.h"
 
 namespace {

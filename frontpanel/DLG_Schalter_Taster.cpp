@@ -47,7 +47,7 @@ struct TTexts {
   const char* Fr;
 };
 
-const char* Pick(const TTexts& t) { return LanguageIndex == 1 ? t.En : LanguageIndex == 2 ? t.Fr : t.De; }
+const char* Pick(const TTexts& t) { return ByLanguage(t.De, t.En, t.Fr); }
 
 const TTexts kLooks[] = {
     {"Schalter / Taster", "Switch / Push button", "Interrupteur / Bouton-poussoir"},
@@ -289,9 +289,9 @@ void TSchalterDlg::SetTexts() {
   for (const TTexts& t : kKinds) Typ->addItem(QString::fromUtf8(Pick(t)));
   for (const TTexts& t : kColours) Farbe->addItem(QString::fromUtf8(Pick(t)));
   for (const TTexts& t : kShapes) CB_Form->addItem(QString::fromUtf8(Pick(t)));
-  if (LanguageIndex != 1 && LanguageIndex != 2) return;
+  if (LanguageColumn() < 1) return;
   auto set = [](auto* w, const char* en, const char* fr) {
-    const QString text = QString::fromUtf8(LanguageIndex == 1 ? en : fr);
+    const QString text = QString::fromUtf8(ByLanguage({nullptr, en, fr}, nullptr));
     if constexpr (std::is_same_v<std::remove_pointer_t<decltype(w)>, QGroupBox>) w->setTitle(text);
     else w->setText(text);
   };
@@ -311,7 +311,7 @@ void TSchalterDlg::SetTexts() {
   set(BitBtn3, "Load bitmap for OFF status", "Charger image pour état OFF");
   set(BitBtn4, "Load bitmap for ON status", "Charger image pour état ON");
   set(cb_Editierbar, "&Editable at run-time", "&Modifiable en mode-RUN");
-  if (LanguageIndex == 2) HotBtn->setText(QStringLiteral("&Raccourcis..."));
+  if (LanguageColumn() == 2) HotBtn->setText(QStringLiteral("&Raccourcis..."));
 }
 
 void TSchalterDlg::Swatch(QFrame* shape, TColor color) {

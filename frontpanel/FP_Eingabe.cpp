@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/Colors.h"
 #include "core/Format.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"

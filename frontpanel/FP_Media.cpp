@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
@@ -214,7 +214,8 @@ TFP_Browser::TFP_Browser() {
   setMinimumSize(16, 16);
   Hint = "Browser";
   // A name reserved for examples: no real site is asked unless the user names one.
-  HomeUrl = globals::LanguageIndex != 0 ? "http://www.example.com/UK" : "http://www.example.com";
+  HomeUrl = ByLanguage({"http://www.example.com", "http://www.example.com/UK", "http://www.example.com/UK"},
+                       "http://www.example.com/UK");
 }
 
 TFP_Browser::~TFP_Browser() { control_.reset(); }

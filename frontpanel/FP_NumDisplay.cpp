@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Bauteil.h"
+#include "core/Colors.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/Colors.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Translate.h"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Colors.h"
 #include "core/Format.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"

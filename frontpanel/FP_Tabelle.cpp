@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"

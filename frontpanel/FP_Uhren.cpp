@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Colors.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
@@ -453,7 +454,7 @@ bool TSchaltZeit::Precedes(const TSchaltZeit& a, const TSchaltZeit& b) {
 }
 
 std::string TSchaltZeit::ActionText() const {
-  if (globals::LanguageIndex == 1 || globals::LanguageIndex == 2) return Action ? "ON" : "OFF";
+  if (LanguageColumn() > 0) return Action ? "ON" : "OFF";
   return Action ? "einschalten" : "ausschalten";
 }
 

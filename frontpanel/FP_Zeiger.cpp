@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Format.h"
+#include "core/Colors.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"

@@ -20,15 +20,15 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_Pictures.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_Preview.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/FP_Bars.h"
 #include "frontpanel/FP_Counter.h"

@@ -8,11 +8,14 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
-#include "core/Format.h"
-#include "core/WebPublishing.h"
+#include "core/Colors.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
+#include "core/Translate.h"
+#include "core/WebPublishing.h"
 #include "frontpanel/FrontPanel.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
@@ -79,8 +82,7 @@ void TFrontplatte::StartCompanion() {
   const fs::path program = files::ProgramDir() / "KXWebServer" / "kxwebserver";
   if (!files::FileExists(program)) return;
   // The server's own pages speak the program's language.
-  const std::vector<std::string> args = {"--language",
-                                         std::to_string(globals::LanguageIndex <= 2 ? globals::LanguageIndex : 0)};
+  const std::vector<std::string> args = {"--language", std::to_string(std::max(LanguageColumn(), 0))};
   if (!StartProgram(program.string(), args, program.parent_path().string())) return;
   companionPolls_ = 0;
   companionWait_->start(kCompanionPollMs);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/DataFiles.h"
 #include "core/FP_Element.h"
-#include "core/Format.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
 #include "core/ui/DLG_Default.h"

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/DataFiles.h"
 #include "core/Format.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"

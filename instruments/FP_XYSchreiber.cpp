@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Format.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"

@@ -4,6 +4,8 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 inline QString Q(const char* s) { return QString::fromUtf8(s); }
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }

@@ -7,7 +7,6 @@
 
 // Signal values are x87 extended precision end to end; files store them as 10 bytes.
 using Extended = long double;
-using Signal = long double;
 static_assert(std::numeric_limits<long double>::digits == 64,
               "Korvix needs long double to be the x87 80-bit extended type");
 

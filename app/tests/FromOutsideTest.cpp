@@ -194,9 +194,9 @@ class ProgramTest : public AppTest {
       ini.UpdateFile();
     }
     Program.setProcessEnvironment(env);
-    Program.setWorkingDirectory(Q(cwd));
+    Program.setWorkingDirectory(Q(cwd.string()));
     Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    Program.start(Q(Dir / "korvix40"), args);
+    Program.start(Q((Dir / "korvix40").string()), args);
     ASSERT_TRUE(Program.waitForStarted(5000));
   }
 
@@ -232,7 +232,7 @@ class ProgramTest : public AppTest {
 
   // Once the project is open and shown: the main window, titled with the project's name.
   QString WaitForMainWindow(const std::filesystem::path& project) {
-    return WaitForWindow("^Korvix Tavren 4\\.0 - .*" + Q(project.filename()));
+    return WaitForWindow("^Korvix Tavren 4\\.0 - .*" + Q(project.filename().string()));
   }
 
   QProcess Program;

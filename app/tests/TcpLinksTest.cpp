@@ -107,7 +107,7 @@ TEST_F(TcpLinks, ASecondInstanceSendsTheValuesBackOnOtherChannels) {
   std::filesystem::copy_file(KORVIX_PROGRAM_FILE, Dir / "korvix40");
 
   bool echoed = false;
-  const int rc = RunProgram(Dir / "korvix40", Dir.Path(), {Q(project), QStringLiteral("/RUN")}, [&](qint64) {
+  const int rc = RunProgram(Dir / "korvix40", Dir.Path(), {Q(project.string()), QStringLiteral("/RUN")}, [&](qint64) {
     one.MachEsJetzt();
     two.MachEsJetzt();
     echoed = two.Ports[1]->Pins[0]->GetValue() == 4.5L;

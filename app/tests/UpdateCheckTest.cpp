@@ -95,7 +95,8 @@ class UpdateServerTest : public AppTest {
     WriteBytes(root_ / "UPDATE" / "liesmich.txt", "neu");
     SetServerFileDate(2030);
     server_.setProgram(QStringLiteral(KORVIX_SYSTEM_PYTHON3));
-    server_.setArguments({QStringLiteral(KORVIX_TEST_DATA_DIR "/ftp_update_server.py"), Q(root_), kUser, kPassword});
+    server_.setArguments(
+        {QStringLiteral(KORVIX_TEST_DATA_DIR "/ftp_update_server.py"), Q(root_.string()), kUser, kPassword});
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start();
     ASSERT_TRUE(server_.waitForStarted(5000));

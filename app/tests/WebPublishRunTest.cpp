@@ -3,7 +3,7 @@
 // reconnects only while the keep-alive count allows it.
 #include <fstream>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "frontpanel/FrontPanel.h"
 #include "platform/Shell.h"
 #include "testsupport/app/AppFixture.h"

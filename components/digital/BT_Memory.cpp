@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/PropertySink.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"

@@ -31,7 +31,7 @@
 
 namespace {
 
-int Lang() { return globals::LanguageIndex == 1 || globals::LanguageIndex == 2 ? globals::LanguageIndex : 0; }
+int Lang() { return std::max(LanguageColumn(), 0); }
 
 const char* Pick(const char* de, const char* en, const char* fr) {
   const int lang = Lang();

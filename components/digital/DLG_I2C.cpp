@@ -13,6 +13,7 @@
 
 #include "components/digital/BT_I2C.h"
 #include "core/Globals.h"
+#include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
 #include "platform/QtText.h"
@@ -91,8 +92,8 @@ TI2C_Dlg::TI2C_Dlg(QWidget* parent) : TForm(parent) {
 }
 
 void TI2C_Dlg::TranslateTexts() {
-  if (globals::LanguageIndex == 1) Button2->setText(Q("&Cancel"));
-  if (globals::LanguageIndex == 2) Button2->setText(Q("&Annuler"));
+  if (LanguageColumn() == 1) Button2->setText(Q("&Cancel"));
+  if (LanguageColumn() == 2) Button2->setText(Q("&Annuler"));
 }
 
 std::string TI2C_Dlg::CommandText(int code) { return I2CCommandText(code); }

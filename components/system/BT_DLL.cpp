@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "core/DataFiles.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/PropertySink.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/PropertySink.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"

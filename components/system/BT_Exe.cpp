@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "components/system/BT_Sound.h"
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "platform/Cp1252.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/PropertySink.h"
 #include "platform/ByteFiles.h"

@@ -3,9 +3,11 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/PropertySink.h"
 #include "core/Services.h"
+#include "core/Translate.h"
 #include "core/Validation.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -202,7 +204,7 @@ std::string TBTMesswertRecorder::GetHint() const {
 
 void TBTMesswertRecorder::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
-  const char* sign = globals::LanguageIndex == 0 ? "MWR" : globals::LanguageIndex <= 2 ? "REC" : nullptr;
+  const char* sign = ByLanguage({"MWR", "REC", "REC"}, nullptr);
   if (sign) SignText(canvas, (Body.Left + Body.Right) / 2 - 38, (Body.Top + Body.Bottom) / 2 - 32, 36, sign);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Format.h"
+#include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/PropertySink.h"
 #include "platform/Clock.h"

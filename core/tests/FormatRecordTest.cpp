@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "core/Colors.h"
+#include "core/DataFiles.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"

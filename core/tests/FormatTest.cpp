@@ -4,6 +4,8 @@
 #include <limits>
 #include <unistd.h>
 
+#include "core/Colors.h"
+#include "core/DataFiles.h"
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/Translate.h"

@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "core/Format.h"
+#include <algorithm>
+
+#include "core/DataFiles.h"
 #include "core/Globals.h"
+#include "core/Translate.h"
 #include "platform/Dialogs.h"
 
 TForm::TForm(QWidget* parent) : QDialog(parent) {
@@ -37,7 +40,7 @@ void TForm::keyPressEvent(QKeyEvent* event) {
 }
 
 void SetLanguageCaptions(std::initializer_list<TLanguageCaption> captions) {
-  const int language = globals::LanguageIndex == 1 || globals::LanguageIndex == 2 ? globals::LanguageIndex : 0;
+  const int language = std::max(LanguageColumn(), 0);
   for (const TLanguageCaption& c : captions) {
     const QString text = QString::fromUtf8(c.Texts[language]);
     if (auto* box = qobject_cast<QGroupBox*>(c.Control)) box->setTitle(text);

@@ -30,6 +30,7 @@
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
 #include "platform/ImageList.h"
+#include "platform/QtText.h"
 #include "platform/Shell.h"
 #include "platform/StringList.h"
 #include "platform/ui/Modal.h"
@@ -43,7 +44,6 @@ constexpr int kInitialEditorWidth = 64;
 constexpr int kChangeBtnWidth = 20;
 constexpr int kLinkBtnWidth = 20;
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 // A row's panel lays its parts out again whenever its size changes.

@@ -14,7 +14,6 @@
 #include <limits>
 
 #include "PanelFixture.h"
-#include "core/Format.h"
 #include "core/ui/DLG_Default.h"
 #include "frontpanel/DLG_Projektor.h"
 #include "frontpanel/FP_Media.h"

@@ -5,17 +5,17 @@
 #include <fstream>
 
 #include "PanelFixture.h"
-#include "core/Format.h"
-#include "core/WebPublishing.h"
+#include "core/DataFiles.h"
 #include "core/Translate.h"
+#include "core/WebPublishing.h"
+#include "core/ui/DLG_Default.h"
+#include "core/ui/DLG_PropSheet.h"
 #include "frontpanel/FrontPanel.h"
 #include "platform/ClassRegistry.h"
 #include "testsupport/frontpanel/WebPeer.h"
 #include "testsupport/platform/FileBytes.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 
 namespace fs = std::filesystem;
 

@@ -301,7 +301,7 @@ namespace {
 
 void AnalogInPins(TIOPort& port) {
   port.Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
-  const std::string pin = globals::LanguageIndex == 0 ? "Analog IN" : "Analogue IN";
+  const std::string pin = ByLanguage({"Analog IN", "Analogue IN", "Analogue IN"}, "Analogue IN");
   for (int n = 1; n <= 16; ++n) port.AddPin(pin + std::to_string(n), "AI" + std::to_string(n), -5, 5, true);
   port.SetIsInput(true);
 }
@@ -316,7 +316,7 @@ void AnalogOutPin(TIOPort& port) {
 
 TBMCMEMADFO_Relais::TBMCMEMADFO_Relais() : TBmcBoardPort(TBmcRole::Relais) {
   Name = ByLanguage("Relais", "Relays", "Relais");
-  const std::string pin = globals::LanguageIndex == 1 ? "Relay " : "Relais ";
+  const std::string pin = ByLanguage("Relais ", "Relay ", "Relais ");
   for (int n = 1; n <= 8; ++n) AddPin(pin + std::to_string(n), "R" + std::to_string(n), 0, 5.0L, false);
   SetIsInput(false);
 }
@@ -474,7 +474,7 @@ TBMC_PC20Port::TBMC_PC20Port(TPc20Role role, int group) : role_(role), group_(gr
       break;
     case TPc20Role::Digital: {
       const int first = group * 8 + 1;
-      const std::string word = globals::LanguageIndex == 2 ? "Digitale " : "Digital ";
+      const std::string word = ByLanguage("Digital ", "Digital ", "Digitale ");
       Name = word + std::to_string(first) + ".." + std::to_string(first + 7);
       for (int n = first; n < first + 8; ++n) AddPin(word + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
       SetIsInput(true);

@@ -8,6 +8,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
+#include "platform/Numeric.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void TELV_BAT_Port::Beeper() {
   if (beep != beep_) {
     beep_ = beep;
     if (beep) {
-      const long double d = std::clamp(std::round(Pins[TELV_BAT::kDuration]->GetValue()), 0.0L, 255.0L);
+      const std::int64_t d = DelphiRound(std::clamp(Pins[TELV_BAT::kDuration]->GetValue(), 0.0L, 255.0L));
       const std::uint8_t duration = static_cast<std::uint8_t>(d);
       owner_.Send(2, 0xF3, &duration, 1);
     } else {

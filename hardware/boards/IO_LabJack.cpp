@@ -10,6 +10,7 @@
 #include "hardware/framework/DLG_PinPort.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
+#include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
 using namespace labjackud;
@@ -36,8 +37,8 @@ const std::vector<std::string>& TimerModeNames() {
 
 std::uint32_t CountOf(double value) {
   if (!std::isfinite(value)) return 0;
-  const double r = std::round(value);
-  if (r < 0.0 || r > 4294967295.0) return 0;
+  const std::int64_t r = DelphiRound(std::clamp(value, -1.0, 4294967296.0));
+  if (r < 0 || r > 4294967295) return 0;
   return static_cast<std::uint32_t>(r);
 }
 
@@ -687,7 +688,7 @@ void TLJFlexiblePort::QueueRequests() {
         if (v == lastValue_[n]) break;
         lastValue_[n] = v;
         // The maker's mapping as it stands: 5 chooses channel 0, 0 a tone of 50.
-        std::int64_t k = std::llround(std::clamp(v, -1e6, 1e6)) * 10;
+        std::int64_t k = DelphiRound(std::clamp(v, -1e6, 1e6)) * 10;
         if (k == 50) Request(Handle, LJ_ioBUZZER, 0, 0.0);
         else Request(Handle, LJ_ioBUZZER, 1, static_cast<double>(k == 0 ? 50 : k));
         break;

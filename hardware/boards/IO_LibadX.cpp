@@ -9,6 +9,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/AX_Controls.h"
 #include "platform/IniFiles.h"
+#include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
 // ---- manager ----
@@ -215,7 +216,7 @@ void TBMC_LIBADXPort::Exchange(TPin& pin) {
   const Extended value = pin.GetValue();
   const bool logic = pin.GetLogic();
   const auto rounded = [&] {
-    return static_cast<std::int32_t>(std::clamp<Extended>(std::round(value), INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(DelphiRound(std::clamp<Extended>(value, INT32_MIN, INT32_MAX)));
   };
   switch (Function) {
     case 0: pin.SetValue(Control->AnalogIn(Index, RangeLine)); break;

@@ -312,7 +312,7 @@ TPMDBitPort::TPMDBitPort(TKind kind) : kind_(kind) { RestorePins(); }
 
 void TPMDBitPort::RestorePins() {
   ClearPins();
-  const bool german = globals::LanguageIndex == 0;
+  const bool german = LanguageColumn() == 0;
   switch (kind_) {
     case TKind::In:
       Name = "Digital IN DI0..DI3";
@@ -556,7 +556,7 @@ TPMD1008::TPMD1008(std::string caption, int byteports) : TPMDModule(std::move(ca
 
 void TPMD1008::ResetBusy() { gBusy1008 = false; }
 
-std::string TPMD1008::Praefix() const { return globals::LanguageIndex == 0 ? "PMD" : "mLb"; }
+std::string TPMD1008::Praefix() const { return ByLanguage({"PMD", "mLb", "mLb"}, "mLb"); }
 
 TPMDAnalogIn& TPMD1008::AIn() const { return static_cast<TPMDAnalogIn&>(*Ports[0]); }
 

@@ -50,7 +50,10 @@ TPinEdit::TPinEdit(QWidget* parent) : QWidget(parent) {
   auto* boxLayout = new QVBoxLayout(PinBox);
   boxLayout->setContentsMargins(6, 4, 6, 4);
   boxLayout->setSpacing(3);
-  ConfigureBtn = new QPushButton(QString::fromUtf8(globals::LanguageIndex == 0 ? "&Konfigurieren..." : "&Configuration..."), PinBox);
+  ConfigureBtn =
+      new QPushButton(QString::fromUtf8(ByLanguage({"&Konfigurieren...", "&Configuration...", "&Configuration..."},
+                                                   "&Configuration...")),
+                      PinBox);
   ConfigureBtn->setFixedSize(120, 25);
   ConfigureBtn->setAutoDefault(false);
   boxLayout->addWidget(ConfigureBtn, 0, Qt::AlignHCenter);

@@ -168,7 +168,7 @@ void TrPortDInPort::MachEsJetzt() {
 
 TrPort16DInPort::TrPort16DInPort() {
   Name = PortDataName();
-  AddDataPins(*this, 16, globals::LanguageIndex == 2 ? "Bits " : "Bit ");
+  AddDataPins(*this, 16, ByLanguage("Bit ", "Bit ", "Bits "));
   SetIsInput(true);
 }
 void TrPort16DInPort::MachEsJetzt() {

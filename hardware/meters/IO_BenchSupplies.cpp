@@ -26,7 +26,7 @@ struct TPinTexts {
   Extended High;
 };
 
-Extended VoltageRange() { return globals::LanguageIndex == 0 ? 30 : 32; }
+Extended VoltageRange() { return LanguageColumn() == 0 ? 30 : 32; }
 
 void AddPins(TIOPort& port, const TPinTexts* rows, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {

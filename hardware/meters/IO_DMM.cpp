@@ -135,7 +135,7 @@ void TMultimeter::SetKanalAnz(int n) {
   for (int k = 1; k <= n; ++k) {
     const std::string num = std::to_string(k);
     ChannelNames.push_back(ByLanguage("Kanal ", "Channel ", "Canal ") + num);
-    ChannelShortNames.push_back((globals::LanguageIndex == 0 ? "K" : "CH") + num);
+    ChannelShortNames.push_back(ByLanguage({"K", "CH", "CH"}, "CH") + num);
   }
   ZeroValues();
 }
@@ -449,7 +449,7 @@ void TDMMInterface::SetType(int type) {
 }
 
 std::string TDMMInterface::BiboName() const {
-  return globals::LanguageIndex == 2 ? "Multimètre\r(COM)" : "Multimeter\r(COM)";
+  return ByLanguage("Multimeter\r(COM)", "Multimeter\r(COM)", "Multimètre\r(COM)");
 }
 
 void TDMMInterface::getKonfigData() {

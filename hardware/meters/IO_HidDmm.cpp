@@ -420,7 +420,7 @@ void THID_DMM::SetType(int type) {
 }
 
 std::string THID_DMM::BiboName() const {
-  return globals::LanguageIndex == 2 ? "Multimètre\r(USB)" : "Multimeter\r(USB)";
+  return ByLanguage("Multimeter\r(USB)", "Multimeter\r(USB)", "Multimètre\r(USB)");
 }
 
 void THID_DMM::getKonfigData() {

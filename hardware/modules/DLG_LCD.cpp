@@ -158,13 +158,13 @@ void TLCDDlg::Localise() {
   DelBtn->setText("<");
   FormatBtn->setText("Format...");
   ClearCheck->setText(QString::fromUtf8("Anzeige bei Stop löschen"));
-  if (globals::LanguageIndex == 1) {
+  if (LanguageColumn() == 1) {
     CancelBtn->setText("&Cancel");
     ProgramGroup->setTitle("Program");
     RowLabel->setText("Row");
     ColumnLabel->setText("Column");
     ClearCheck->setText("Clear display on stop");
-  } else if (globals::LanguageIndex == 2) {
+  } else if (LanguageColumn() == 2) {
     CancelBtn->setText("&Annuler");
     ProgramGroup->setTitle("Programme");
     ScreenGroup->setTitle(QString::fromUtf8("Écran choisi"));
@@ -375,14 +375,14 @@ void TLCDFormatDLG::Localise() {
   RightBox->setText(QString::fromUtf8("&Rechtsbündig"));
   OkBtn->setText("&OK");
   CancelBtn->setText("&Abbrechen");
-  if (globals::LanguageIndex == 1) {
+  if (LanguageColumn() == 1) {
     DigitsLabel->setText("Digits");
     DecimalsLabel->setText("Decimal places");
     SignBox->setText("&Sign indication");
     ZeroBox->setText("No leading &zero");
     RightBox->setText("Flush &right");
     CancelBtn->setText("&Cancel");
-  } else if (globals::LanguageIndex == 2) {
+  } else if (LanguageColumn() == 2) {
     DigitsLabel->setText("Chiffres");
     DecimalsLabel->setText(QString::fromUtf8("Positions décimales"));
     SignBox->setText("Indication de &signe");

@@ -29,6 +29,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/QtText.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/TestComponents.h"
 #include "testsupport/platform/FileBytes.h"
@@ -179,8 +180,6 @@ bool WaitFor(F done, std::chrono::milliseconds cap = std::chrono::seconds(30)) {
   return true;
 }
 
-inline QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-
 // Runs a program offscreen with `dir` as its current folder. With `terminateWhen`, the
 // program gets SIGTERM as soon as terminateWhen(its process id) holds (polled, with a cap);
 // without, it has to end by itself. Its exit code; -100 when it did not start, -101 when
@@ -188,11 +187,11 @@ inline QString Q(const std::filesystem::path& p) { return QString::fromStdString
 inline int RunProgram(const std::filesystem::path& exe, const std::filesystem::path& dir, const QStringList& args,
                       const std::function<bool(qint64 pid)>& terminateWhen = {}, QByteArray* errors = nullptr) {
   QProcess p;
-  p.setWorkingDirectory(Q(dir));
+  p.setWorkingDirectory(Q(dir.string()));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
-  p.start(Q(exe), args);
+  p.start(Q(exe.string()), args);
   if (!p.waitForStarted(5000)) return -100;
   if (terminateWhen) {
     WaitFor([&] { return p.state() != QProcess::Running || terminateWhen(p.processId()); }, std::chrono::seconds(20));

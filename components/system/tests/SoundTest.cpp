@@ -4,7 +4,6 @@
 #include <QDialog>
 
 #include "components/system/BT_Sound.h"
-#include "core/Format.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "testsupport/classes/Records.h"

@@ -63,6 +63,15 @@ class ActiveXLibadx : public HwTest {
     LibadxManager().Clear();
     HwTest::TearDown();
   }
+  // `lib` set to "DigitalOut [2]" on the shared control; its one pin.
+  static TPin& DigitalOutOnIndex2(TBMC_LIBADX& lib) {
+    lib.OpenText = "usbbase";
+    lib.DlgFunction = 3;
+    lib.IndexText = "2";
+    lib.RangeLineText = "0";
+    lib.setKonfigData();
+    return *lib.LibPort().Pins[0];
+  }
   TControlScope Controls;
   TVirtualClockScope VirtualClock;
   TRecordingDialogs Dialogs;
@@ -156,12 +165,7 @@ TEST_F(ActiveXLibadx, ModuleScansEvery101stCycleAndStopsWithTheRun) {
 
 TEST_F(ActiveXLibadx, DigitalOutWritesRoundedValueOnChangeAndAfterStart) {
   TBMC_LIBADX lib;
-  lib.OpenText = "usbbase";
-  lib.DlgFunction = 3;
-  lib.IndexText = "2";
-  lib.RangeLineText = "0";
-  lib.setKonfigData();
-  TPin& pin = *lib.LibPort().Pins[0];
+  TPin& pin = DigitalOutOnIndex2(lib);
   pin.SetValue(3.4L);
   // Cycles that scan: the first, then every 101st.
   const auto scan = [&] {
@@ -184,6 +188,24 @@ TEST_F(ActiveXLibadx, DigitalOutWritesRoundedValueOnChangeAndAfterStart) {
   State->Log.clear();
   scan();
   EXPECT_EQ(State->Calls(18).size(), 1u) << "the first cycle after a start writes";
+  lib.SimStop();
+}
+
+TEST_F(ActiveXLibadx, DigitalOutRoundsHalfToEvenWithinThirtyTwoBits) {
+  TBMC_LIBADX lib;
+  TPin& pin = DigitalOutOnIndex2(lib);
+  lib.SimStart();
+  const struct {
+    Extended Value;
+    double Written;
+  } cases[] = {{2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {1e12L, 2147483647.0}, {-1e12L, -2147483648.0}};
+  for (const auto& c : cases) {
+    pin.SetValue(c.Value);
+    State->Log.clear();
+    for (int n = 0; n < 101; ++n) lib.MachEsJetzt();
+    ASSERT_EQ(State->Calls(18).size(), 1u) << static_cast<double>(c.Value);
+    EXPECT_EQ(State->Calls(18)[0].Args, (std::vector<double>{2, c.Written})) << static_cast<double>(c.Value);
+  }
   lib.SimStop();
 }
 

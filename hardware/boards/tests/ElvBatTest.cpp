@@ -4,6 +4,7 @@
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include "hardware/boards/IO_ELV_BAT.h"
@@ -119,6 +120,26 @@ TEST_F(ElvBat, PollReportAtMostEveryHundredMillisecondsOfTheTick) {
   EXPECT_EQ(polls(99), 0);
   EXPECT_EQ(polls(99), 0);
   EXPECT_EQ(polls(1), 1);
+}
+
+TEST_F(ElvBat, BeepDurationIsRoundedHalfToEvenAndKeptToAByte) {
+  auto d = Settled();
+  const struct {
+    Extended Value;
+    std::uint8_t Sent;
+  } cases[] = {{2.5L, 2}, {3.5L, 4}, {20.6L, 21}, {300, 255}, {-4, 0}, {std::numeric_limits<Extended>::quiet_NaN(), 0}};
+  for (const auto& c : cases) {
+    Pin(*d, 0, TELV_BAT::kDuration).SetValue(c.Value);
+    Pin(*d, 0, TELV_BAT::kBeep).SetLogic(true);
+    d->MachEsJetzt();
+    std::vector<TReport> beeps;
+    for (auto& r : Box().TakeWritten())
+      if (r[2] == 0xF3) beeps.push_back(r);
+    EXPECT_EQ(beeps, (std::vector<TReport>{BatReport({1, 2, 0xF3, c.Sent})})) << static_cast<double>(c.Value);
+    Pin(*d, 0, TELV_BAT::kBeep).SetLogic(false);
+    d->MachEsJetzt();
+    Box().TakeWritten();
+  }
 }
 
 TEST_F(ElvBat, BeepAndWheelResetEdges) {

@@ -206,7 +206,11 @@ TEST_F(LabJackUE9, CountsAreRoundedUnsignedAndOffTimersReadZero) {
   struct TCase {
     double Got;
     Extended Shown;
-  } cases[] = {{3.6, 4}, {4294967295.0, 4294967295.0L}, {std::nan(""), 0}, {inf, 0}, {-inf, 0}, {-2, 0}, {1e12, 0}};
+  } cases[] = {{3.6, 4},          {4294967295.0, 4294967295.0L},
+               {2.5, 2},          {4294967294.5, 4294967294.0L},
+               {std::nan(""), 0}, {inf, 0},
+               {-inf, 0},         {-2, 0},
+               {1e12, 0}};
   for (const auto& c : cases) {
     auto& d = Make();
     d.Timers = 1;
@@ -570,6 +574,21 @@ TEST_F(LabJackFlex, U3QuadratureResetAndBuzzerGoOutOnce) {
   log = Cycle();
   EXPECT_EQ(Count(log, "AddRequest 2012 0 1 0") + Count(log, "AddRequest 2006 0 0 0"), 0u);
   EXPECT_EQ(Count(log, "AddRequest 300 1 50 0"), 0u);
+}
+
+TEST_F(LabJackFlex, BuzzerValueIsRoundedHalfToEvenBeforeItIsScaled) {
+  auto& d = Make<TLabJack_U3>();
+  TPin& buzzer = Pin('B', 0);
+  d.SimStart();
+  const struct {
+    Extended Value;
+    const char* Request;
+  } cases[] = {{7, "AddRequest 300 1 70 0"},    {2.5L, "AddRequest 300 1 20 0"}, {3.5L, "AddRequest 300 1 40 0"},
+               {0.5L, "AddRequest 300 1 50 0"}, {4.5L, "AddRequest 300 1 40 0"}, {5, "AddRequest 300 0 0 0"}};
+  for (const auto& c : cases) {
+    buzzer.SetValue(c.Value);
+    EXPECT_EQ(Count(Cycle(), c.Request), 1u) << static_cast<double>(c.Value);
+  }
 }
 
 TEST_F(LabJackFlex, TimerValuesEveryCycleOnTheU3OnlyOnChangeOnTheU6) {

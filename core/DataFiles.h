@@ -1,0 +1,27 @@
+// Where components find the files they name: the program folder, stored file names
+// resolved against it and the project, the folder shared with the panel web server, and
+// the help pages beside the program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The program folder components keep their data in: the main window's, else the
+// executable's.
+std::filesystem::path ProgramFolder();
+// A stored file name as a path: a relative name ("DATA\BYTES.TXT") lies in the program
+// folder, never in the folder the process was started from; separators and case are
+// resolved as by files::ResolvePath.
+std::filesystem::path StoredFilePath(std::string_view storedPath);
+// The file a component names: looked for as stored, by its name in the project folder
+// and in the program's "Data" folder (which wins); a name found nowhere points into "Data".
+std::string ResolveDataFile(std::string_view storedPath);
+// The characters that file names cannot hold become "_".
+std::string MakeValidFileName(std::string_view text);
+// The data folder shared with the panel web server, ending in a separator.
+std::filesystem::path WebServerDataDir();
+
+// Opens the help page of a help context, "help/<context>.html" in the program folder, when
+// it exists; nothing otherwise.
+void ShowHelpContext(int helpContext);
