@@ -430,16 +430,31 @@ void TPlatine::UnmarkPinsWired() {
   }
 }
 
+void TPlatine::RunUpkeep(TUpkeepOrder order) {
+  MergeWires();
+  // Drawn and moved wires are split before the dots are counted, so a junction the
+  // split makes has its dot at once. A sheet being read counts them first: it keeps
+  // the dots it was saved with, and pieces that only the split joins (from a file
+  // written without the split) get their dot at the next reading.
+  if (order == TUpkeepOrder::Reading) {
+    UpdateJunctionDots();
+    SplitWires();
+  } else {
+    SplitWires();
+    UpdateJunctionDots();
+  }
+  // Pieces moved away leave pins their wires no longer reach; elsewhere wires only arrive.
+  if (order == TUpkeepOrder::Detaching) UnmarkPinsWired();
+  else MarkPinsWired();
+  FinishWorkList();
+}
+
 void TPlatine::AddWire(TPoint a, TPoint b) {
   BeginWorkList();
   TSegment* s = AddSegment(a, b);
   AddToWorkList(s);
   AddTouchingToWorkList(s);
-  MergeWires();
-  SplitWires();
-  UpdateJunctionDots();
-  MarkPinsWired();
-  FinishWorkList();
+  RunUpkeep(TUpkeepOrder::Editing);
 }
 
 void TPlatine::JoinSelectedWires() {
@@ -451,11 +466,7 @@ void TPlatine::JoinSelectedWires() {
   }
   for (TSegment* s : selected) AddToWorkList(s);
   AddTouchingToWorkList(selected);
-  MergeWires();
-  SplitWires();
-  UpdateJunctionDots();
-  MarkPinsWired();
-  FinishWorkList();
+  RunUpkeep(TUpkeepOrder::Editing);
 }
 
 void TPlatine::DetachSelectedWires() {
@@ -473,11 +484,7 @@ void TPlatine::DetachSelectedWires() {
     }
   }
   AddTouchingToWorkList(selected);
-  MergeWires();
-  SplitWires();
-  UpdateJunctionDots();
-  UnmarkPinsWired();
-  FinishWorkList();
+  RunUpkeep(TUpkeepOrder::Detaching);
 }
 
 void TPlatine::NormalizeWires() {
@@ -488,11 +495,7 @@ void TPlatine::NormalizeWires() {
     if (TSegment* s = AsSegment(o)) WorkList.push_back(s);
   FWork->Live.assign(WorkList.size(), 1);
   FWork->Index.Build(WorkList);
-  MergeWires();
-  UpdateJunctionDots();
-  SplitWires();
-  MarkPinsWired();
-  FinishWorkList();
+  RunUpkeep(TUpkeepOrder::Reading);
 }
 
 void TPlatine::RemoveZeroSegments() {

@@ -321,6 +321,9 @@ class TPlatine {
   void ApplyDotRule(TSegment* s, std::optional<TPoint> goneStart, std::optional<TPoint> goneEnd);
   void MarkPinsWired();
   void UnmarkPinsWired();
+  // The passes over the listed segments, then the list is done with.
+  enum class TUpkeepOrder { Editing, Detaching, Reading };
+  void RunUpkeep(TUpkeepOrder order);
   void FinishWorkList();
   void ForgetWorkSegment(TSegment* s);
 

@@ -30,6 +30,28 @@ Extended Held(Extended v, Extended limit) {
 
 // ---- TBTSampled ----
 
+template <class Step>
+void TBTSampled::TimedStep(std::int64_t now, std::int64_t frequency, Step step) {
+  const TPeriodTicks& period = Rate.Ticks(frequency);
+  if (period.Continuous) {
+    step(Seconds(now - LastTime, frequency), false);
+    LastTime = now;
+    return;
+  }
+  // Between two samples nothing is read.
+  if (!period.Reached(now - LastTime)) return;
+  step(Rate.Period, true);
+  // One period on, not now: a late cycle is made up by the next ones.
+  LastTime += Rate.PeriodTicks(frequency);
+}
+
+bool TBTSampled::ResetWhileLow(int pin, std::int64_t now) {
+  if (GetInputBit(pin)) return false;
+  SetOutputValue(0, 0);
+  LastTime = now;
+  return true;
+}
+
 void TBTSampled::WriteFields(TWriter& writer) { Rate.Write(writer); }
 
 void TBTSampled::ReadFields(TReader& reader, std::uint8_t version) {
@@ -121,23 +143,14 @@ void TBTIntegrierer::SimStart() {
 
 void TBTIntegrierer::Calculate() {
   const std::int64_t now = QueryPerformanceCounter();
-  if (!GetInputBit(1)) {
+  if (ResetWhileLow(1, now)) {
     Integral = 0;
-    SetOutputValue(0, 0);
-    LastTime = now;
     return;
   }
-  if (!Rate.Continuous()) {
-    if (Seconds(now - LastTime) < Rate.Period) return;
-    Integral = Rate.Period * GetInputValue(0) + Integral;
+  TimedStep(now, QueryPerformanceFrequency(), [this](Extended h, bool) {
+    Integral = h * GetInputValue(0) + Integral;
     SetOutputValue(0, Integral);
-    // One period on, not now: a late cycle is made up by the next ones.
-    LastTime += Rate.PeriodTicks(QueryPerformanceFrequency());
-    return;
-  }
-  Integral = GetInputValue(0) * Seconds(now - LastTime) + Integral;
-  SetOutputValue(0, Integral);
-  LastTime = now;
+  });
 }
 
 TIOBauteil::TCycleTraits TBTIntegrierer::CycleTraits() const { return OwnPinsTraits<TBTIntegrierer>(); }
@@ -237,25 +250,18 @@ void TBTPT1::SimStart() {
 
 void TBTPT1::Calculate() {
   const std::int64_t now = QueryPerformanceCounter();
-  if (!GetInputBit(3)) {
+  if (ResetWhileLow(3, now)) {
     Y = 0;
-    SetOutputValue(0, 0);
-    LastTime = now;
     return;
   }
-  const Extended x = GetInputValue(0);
-  const Extended p = GetInputValue(1);
-  const Extended a = GetInputValue(2);
-  if (!Rate.Continuous()) {
-    if (Seconds(now - LastTime) < Rate.Period) return;
-    Y = Rate.Period * (x - Y) * a + Y;
+  TimedStep(now, QueryPerformanceFrequency(), [this](Extended h, bool sampled) {
+    const Extended x = GetInputValue(0);
+    const Extended p = GetInputValue(1);
+    const Extended a = GetInputValue(2);
+    const Extended y = h * (x - Y) * a + Y;
+    Y = sampled ? y : Held(y, kPt1Limit);
     SetOutputValue(0, p * Y);
-    LastTime += Rate.PeriodTicks(QueryPerformanceFrequency());
-    return;
-  }
-  Y = Held(Seconds(now - LastTime) * (x - Y) * a + Y, kPt1Limit);
-  SetOutputValue(0, p * Y);
-  LastTime = now;
+  });
 }
 
 TIOBauteil::TCycleTraits TBTPT1::CycleTraits() const { return OwnPinsTraits<TBTPT1>(); }
@@ -297,35 +303,23 @@ void TBTPT2::SimStart() {
 void TBTPT2::Calculate() {
   const std::int64_t now = QueryPerformanceCounter();
   const std::int64_t frequency = QueryPerformanceFrequency();
-  if (!GetInputBit(4)) {
+  if (ResetWhileLow(4, now)) {
     V = 0;
     Y = 0;
-    SetOutputValue(0, 0);
-    LastTime = now;
     return;
   }
-  const TPeriodTicks& period = Rate.Ticks(frequency);
-  // Between two samples nothing is read.
-  if (!period.Continuous && !period.Reached(now - LastTime)) return;
-  const Extended x = GetInputValue(0);
-  const Extended p = GetInputValue(1);
-  const Extended a = GetInputValue(2);
-  const Extended d = GetInputValue(3);
-  // Semi-implicit: the output moves with the rate just computed, which keeps an undamped
-  // oscillation bounded.
-  if (!period.Continuous) {
-    const Extended h = Rate.Period;
-    V = Held(h * (p * x - Y - 2 * d * V) * a + V, kPt2Limit);
-    Y = Held(h * V * a + Y, kPt2Limit);
+  TimedStep(now, frequency, [this](Extended h, bool sampled) {
+    const Extended x = GetInputValue(0);
+    const Extended p = GetInputValue(1);
+    const Extended a = GetInputValue(2);
+    const Extended d = GetInputValue(3);
+    auto limited = [sampled](Extended v) { return sampled ? Held(v, kPt2Limit) : v; };
+    // Semi-implicit: the output moves with the rate just computed, which keeps an undamped
+    // oscillation bounded.
+    V = limited(h * (p * x - Y - 2 * d * V) * a + V);
+    Y = limited(h * V * a + Y);
     SetOutputValue(0, Y);
-    LastTime += Rate.PeriodTicks(frequency);
-    return;
-  }
-  const Extended h = Seconds(now - LastTime, frequency);
-  V = h * (p * x - Y - 2 * d * V) * a + V;
-  Y = h * V * a + Y;
-  SetOutputValue(0, Y);
-  LastTime = now;
+  });
 }
 
 TIOBauteil::TCycleTraits TBTPT2::CycleTraits() const { return OwnPinsTraits<TBTPT2>(); }

@@ -41,6 +41,14 @@ class TBTSampled : public TBTAnalog {
   // where the class has them (nullptr: no such rows), then the options.
   int EditSampled(TFilter* filter, Extended* minimum = nullptr, Extended* maximum = nullptr,
                   Extended* init = nullptr);
+  // One update of a state that moves on over a time step, `step(h, sampled)`: with a
+  // sample period only once it has passed, over exactly the period; without one in every
+  // cycle, over the time since the last.
+  template <class Step>
+  void TimedStep(std::int64_t now, std::int64_t frequency, Step step);
+  // While the reset input `pin` is low the output is 0 and the time base follows the clock,
+  // so the first step after it spans one cycle; whether it is low.
+  bool ResetWhileLow(int pin, std::int64_t now);
   // Seconds since LastTime.
   static Extended Seconds(std::int64_t ticks);
   // The same with the counter's frequency read beforehand: a Calculate reads the clock

@@ -163,3 +163,25 @@ TEST(NetUpkeep, DeletingTheStemOfATLeavesNoDotOnTheRejoinedWire) {
   EXPECT_FALSE(wires[0]->DotAtStart);
   EXPECT_FALSE(wires[0]->DotAtEnd) << "the dot of the junction must not move to the far end";
 }
+
+// A sheet being read counts its dots before the split: the dots stay as they were read,
+// and a junction that only the split makes gets its dot at the next reading.
+TEST(NetUpkeep, ReadingCountsTheDotsBeforeItSplits) {
+  TPlatine sheet;
+  // Bare pieces: a branch ending on the middle of a wire.
+  sheet.AddSegment({100, -100}, {100, 100});
+  sheet.AddSegment({0, 0}, {100, 0});
+  auto junctionDots = [&sheet] {
+    TSegment* upper = SegmentAt(sheet, {100, -100}, {100, 0});
+    TSegment* lower = SegmentAt(sheet, {100, 0}, {100, 100});
+    TSegment* branch = SegmentAt(sheet, {0, 0}, {100, 0});
+    EXPECT_TRUE(upper && lower && branch) << "split at the junction";
+    if (!upper || !lower || !branch) return -1;
+    return int{upper->DotAtEnd} + int{lower->DotAtStart} + int{branch->DotAtEnd};
+  };
+  sheet.NormalizeWires();
+  EXPECT_EQ(junctionDots(), 0);
+  sheet.NormalizeWires();
+  EXPECT_EQ(junctionDots(), 3);
+  EXPECT_EQ(FreeSegments(sheet).size(), 3u);
+}
