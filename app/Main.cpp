@@ -167,7 +167,7 @@ void TForm1::FormCreate() {
 
   FrontPanel = panel::FrontPanelFactory ? panel::FrontPanelFactory() : std::make_unique<TFrontPanelStandIn>();
   panel::FrontPanel = FrontPanel.get();
-  CurrentDesign = FrontPanel->RootDesign();
+  CurrentDesign = PanelDesigns().RootDesign();
   // The panel window belongs to this one: the window manager keeps it in front of it.
   if (auto* panelWindow = dynamic_cast<QWidget*>(FrontPanel.get()); panelWindow && !globals::RuntimeMode)
     panelWindow->setParent(this, panelWindow->windowFlags() | Qt::Window);
@@ -310,8 +310,8 @@ void TForm1::BuildMenus() {
   on(AddAction(fp, "Lschen3"), [this] { Lschen3Click(); });
   fp->addSeparator();
   on(AddAction(fp, "FPAnzeigen", "F12"), [this] { FPAnzeigenClick(); });
-  on(AddAction(fp, "Drucken2"), [this] { FrontPanel->PrintBtnClick(); });
-  on(AddAction(fp, "Zwischenablage1"), [this] { FrontPanel->CopyBtnClick(); });
+  on(AddAction(fp, "Drucken2"), [this] { PanelMenu().PrintBtnClick(); });
+  on(AddAction(fp, "Zwischenablage1"), [this] { PanelMenu().CopyBtnClick(); });
 
   QMenu* config = menuOf("Konfiguration1");
   on(AddAction(config, "Anwendung1"), [this] { PanelConfigDialog(); });
@@ -742,12 +742,12 @@ void TForm1::FormShow() {
   if (ShowDone) return;
   ShowDone = true;
   CloseSplash();
-  FrontPanel->HideWindow();
+  PanelWindow().HideWindow();
   FrontPanel->OnStopRequest = [this] { PanelStopRequest(); };
   FrontPanel->OnStartRequest = [this] { PanelStartRequest(); };
   FrontPanel->OnHardwareDialog = [this] { PanelHardwareDialog(); };
   FrontPanel->OnConfigDialog = [this] { PanelConfigDialog(); };
-  CurrentDesign = FrontPanel->RootDesign();
+  CurrentDesign = PanelDesigns().RootDesign();
 
   const std::filesystem::path ttl = globals::ProgramDir / "MAKROS" / "TTL";
   const std::string macroDefault =
@@ -781,11 +781,11 @@ void TForm1::FormShow() {
 
   RootSheet->ShowGrid = Settings->ReadBool("OPTIONS", "RASTER", false);
   Action("SB_Raster")->setChecked(RootSheet->ShowGrid);
-  IFrontPanel::TGridSettings grid;
+  IPanelWindow::TGridSettings grid;
   grid.Visible = Settings->ReadBool("OPTIONS", "FPGridVisible", false);
   grid.Color = static_cast<TColor>(Settings->ReadInteger("OPTIONS", "FPGridColor", 12632256));
   grid.Size = Settings->ReadInteger("OPTIONS", "FPGrid", 16);
-  FrontPanel->SetGridSettings(grid);
+  PanelWindow().SetGridSettings(grid);
   UpdateCheck = Settings->ReadBool("OPTIONS", "UpdateInfo", false);
   TextOnly = Settings->ReadBool("OPTIONS", "TextOnly", false);
   Action("cb_NurText")->setChecked(TextOnly);
@@ -808,7 +808,7 @@ void TForm1::FormShow() {
     StartWithRun = run;
     if (!name.empty()) OpenProjectFile(name);
   }
-  FrontPanel->ShowWindow();
+  PanelWindow().ShowWindow();
   if (UpdateCheck) CheckForUpdateAtStart();
   // Nothing starts once the program is being ended (a SIGTERM ended the error message).
   if (StartWithRun && !TerminationRequested()) PanelStartRequest();
@@ -848,7 +848,7 @@ bool TForm1::FormCloseQuery() {
     }
     return false;
   }
-  FrontPanel->DisconnectWebServer();
+  PanelRun().DisconnectWebServer();
   if (!CloseTimer.Enabled() && !globals::SimulationRunning && !AskSaveChanges()) return false;
   if (globals::SimulationRunning) {
     SB_StopClick();
@@ -869,7 +869,7 @@ void TForm1::ShutDownNow() {
   LMDHiTimer1.SetEnabled(false);
   CloseTimer.SetEnabled(false);
   // A comp.mod that could not be read is left as it is, never replaced by the empty project.
-  if (globals::RuntimeMode && CompModLoaded && FrontPanel->RememberLastSetting() && RootSheet) {
+  if (globals::RuntimeMode && CompModLoaded && PanelFiles().RememberLastSetting() && RootSheet) {
     // The flags change only for this save and come back on every path; a
     // failure is reported once and the program still ends.
     TFlagScope runtime(globals::RuntimeMode, false);
@@ -881,7 +881,7 @@ void TForm1::ShutDownNow() {
   CompiledModule = false;
   Timer10Sec.SetEnabled(false);
   IdleTimer.SetEnabled(false);
-  CurrentDesign = FrontPanel->RootDesign();
+  CurrentDesign = PanelDesigns().RootDesign();
   if (!globals::RuntimeMode && RootSheet) {
     NewProject();
     WriteSettings();
@@ -901,7 +901,7 @@ void TForm1::ShutDownNow() {
 void TForm1::WriteSettings() {
   if (!Settings) return;
   TIniFile& s = *Settings;
-  const IFrontPanel::TGridSettings grid = FrontPanel->GridSettings();
+  const IPanelWindow::TGridSettings grid = PanelWindow().GridSettings();
   s.WriteInteger("OPTIONS", "FPGridColor", static_cast<int>(grid.Color));
   s.WriteBool("OPTIONS", "FPGridVisible", grid.Visible);
   s.WriteInteger("OPTIONS", "FPGrid", grid.Size);
@@ -910,7 +910,7 @@ void TForm1::WriteSettings() {
   s.WriteBool("OPTIONS", "TextOnly", TextOnly);
   s.WriteBool("OPTIONS", "HINT", HintsOn);
   s.WriteBool("OPTIONS", "COMPONENTHINT", ComponentHints);
-  const IFrontPanel::TWindowBounds fp = FrontPanel->WindowBounds();
+  const IPanelWindow::TWindowBounds fp = PanelWindow().WindowBounds();
   s.WriteBool("OPTIONS", "FPMAX", fp.Maximized);
   s.WriteInteger("OPTIONS", "FPX", fp.X);
   s.WriteInteger("OPTIONS", "FPY", fp.Y);
@@ -979,7 +979,7 @@ void TForm1::SetupSheet(TPlatine* sheet) {
 IPanelDesign* TForm1::DesignOf(TPlatine* sheet) const {
   if (sheet && sheet->OwnerMacro)
     if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro); m && m->PanelArea) return m->PanelArea;
-  return FrontPanel->RootDesign();
+  return PanelDesigns().RootDesign();
 }
 
 TPlatine* TForm1::SheetOfTab(int index) const {
@@ -1080,8 +1080,8 @@ void TForm1::SwitchToSheet(int index) {
   st.ScrollY = st.TabScrollY;
   SheetView->Show(sheet);
   CurrentDesign = DesignOf(sheet);
-  FrontPanel->ShowDesign(CurrentDesign);
-  if (globals::SimulationRunning) FrontPanel->SetEditMode(false, FrontPanel->RootDesign());
+  PanelPages().ShowDesign(CurrentDesign);
+  if (globals::SimulationRunning) PanelRun().SetEditMode(false, PanelDesigns().RootDesign());
   UpdateEditButtons();
   if (TabSet->currentIndex() != index) {
     const QSignalBlocker block(TabSet);
@@ -1140,7 +1140,7 @@ void TForm1::OptionClick() {
 
 void TForm1::HinweistexteClick() { HintsOn = !HintsOn; }
 
-void TForm1::FPAnzeigenClick() { FrontPanel->ShowWindow(); }
+void TForm1::FPAnzeigenClick() { PanelWindow().ShowWindow(); }
 
 void TForm1::ZoomAllObjects() {
   if (ShownSheet) SheetView->ZoomToObjects(ShownSheet, false);

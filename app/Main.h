@@ -283,7 +283,17 @@ class TForm1 final : public QMainWindow {
   void InternetUpdate1Click();
   void CheckForUpdateAtStart();
 
+  // ---- the front-panel window, by the role a command uses of it ----
+  IPanelDesignEditing& PanelDesigns() const { return *FrontPanel; }
+  IPanelPages& PanelPages() const { return *FrontPanel; }
+  IPanelMenu& PanelMenu() const { return *FrontPanel; }
+  IPanelPersistence& PanelFiles() const { return *FrontPanel; }
+  IPanelWindow& PanelWindow() const { return *FrontPanel; }
+  IPanelRunState& PanelRun() const { return *FrontPanel; }
+
   // ---- state (public for the tests, as the form's fields are) ----
+  // The whole window only where it is made and wired (its requests to this
+  // form); everything else takes one of the roles above.
   std::unique_ptr<IFrontPanel> FrontPanel;
   std::unique_ptr<TPlatine> RootSheet;
   TPlatine* ShownSheet = nullptr;

@@ -185,30 +185,30 @@ void TForm1::CompileProgram(const std::string& targetExe) {
   }
 
   CopyComponentFiles(*RootSheet, folder);
-  CopyPanelFiles(FrontPanel->RootDesign(), folder);
+  CopyPanelFiles(PanelDesigns().RootDesign(), folder);
   CopyProgramFolderFile("gwiopm.sys", folder, false);
   // The web engine's library, loaded by a compiled program as by this one at its first page.
   if (const fs::path module = browser::BrowserModule(); !module.empty() && files::FileExists(module))
     CopyFileReported(module.string(), (folder / module.filename()).string(), 0755);
-  for (const std::string& name : {FrontPanel->HelpFileName(), FrontPanel->IconFileName()}) {
+  for (const std::string& name : {PanelFiles().HelpFileName(), PanelFiles().IconFileName()}) {
     const std::string source = ResolveDataFile(name);
     if (!source.empty() && files::FileExists(source))
       CopyFileReported(source, (folder / files::ExtractFileName(name)).string());
   }
-  if (FrontPanel->GetPublishMode() != 0) {
+  if (PanelRun().GetPublishMode() != 0) {
     // A compiled program starts only the web server of its own folder.
     files::ForceDirectories(folder / "KXWebServer");
     CopyFileReported((files::ProgramDir() / "KXWebServer" / "kxwebserver").string(),
                      (folder / "KXWebServer" / "kxwebserver").string(), 0755);
   }
   SaveHardwareSettingsFile(folder / "Settings" / "HARDWARE.INI");
-  if (FrontPanel->RememberLastSetting()) {
+  if (PanelFiles().RememberLastSetting()) {
     // The panel's settings and element states only, as a run would leave them.
-    IPanelDesign* shown = FrontPanel->ShownDesign();
-    FrontPanel->SetRunning(true);
-    FrontPanel->SaveDefaultSettings((folder / "comp.mod").string());
-    FrontPanel->SetRunning(false);
-    FrontPanel->ShowDesign(shown);
+    IPanelDesign* shown = PanelPages().ShownDesign();
+    PanelRun().SetRunning(true);
+    PanelFiles().SaveDefaultSettings((folder / "comp.mod").string());
+    PanelRun().SetRunning(false);
+    PanelPages().ShowDesign(shown);
   }
   dlg.AddLine("");
   dlg.AddLine(Text(compilertexts::Done));

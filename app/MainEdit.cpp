@@ -76,7 +76,7 @@ void TForm1::Einfgen1Click() {
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
-  FrontPanel->BringSelectionToFront(CurrentDesign);
+  PanelDesigns().BringSelectionToFront(CurrentDesign);
 }
 
 void TForm1::Duplizieren1Click() {
@@ -132,7 +132,7 @@ void TForm1::SB_StatusClick() {
   const bool on = Action("SB_Status")->isChecked();
   RootSheet->ComponentStatesOn = on;
   RootSheet->ShowComponentStates(on);
-  FrontPanel->BringToFront();
+  PanelWindow().BringToFront();
 }
 
 void TForm1::HintBtnClick() { ComponentHints = Action("HintBtn")->isChecked(); }
@@ -142,24 +142,24 @@ void TForm1::tb_ZoomAllClick() {
 }
 
 void TForm1::Frontplatte1Click() {
-  const bool root = FrontPanel->ShownDesign() == FrontPanel->RootDesign();
+  const bool root = PanelPages().ShownDesign() == PanelDesigns().RootDesign();
   Action("NeueFrontplatteerzeugen1")->setEnabled(root);
   Action("Eigenschaften1")->setEnabled(root);
-  Action("Lschen3")->setEnabled(FrontPanel->TabCount() > 1);
+  Action("Lschen3")->setEnabled(PanelPages().TabCount() > 1);
 }
 
-void TForm1::Eigenschaften1Click() { FrontPanel->SetupBtnClick(); }
+void TForm1::Eigenschaften1Click() { PanelMenu().SetupBtnClick(); }
 
 void TForm1::NeueFrontplatteerzeugen1Click() {
-  FrontPanel->AddPanelTab(FrontPanel->NewPanelName());
-  const int last = FrontPanel->TabCount() - 1;
-  FrontPanel->MoveSelectionToPanel(last);
-  FrontPanel->ShowPanelTab(last);
+  PanelPages().AddPanelTab(PanelPages().NewPanelName());
+  const int last = PanelPages().TabCount() - 1;
+  PanelPages().MoveSelectionToPanel(last);
+  PanelPages().ShowPanelTab(last);
   FPAnzeigenClick();
 }
 
 void TForm1::Lschen3Click() {
-  if (FrontPanel->TabCount() > 1) FrontPanel->Lschen1Click();
+  if (PanelPages().TabCount() > 1) PanelMenu().Lschen1Click();
 }
 
 namespace {
@@ -199,13 +199,13 @@ void TForm1::PushUndoSnapshot() {
   if (ShownSheet) ShownSheet->SaveUndoStep();
 }
 
-void TForm1::ConnectWebServer() { FrontPanel->ConnectWebServer(); }
+void TForm1::ConnectWebServer() { PanelRun().ConnectWebServer(); }
 
-void TForm1::DisconnectWebServer() { FrontPanel->DisconnectWebServer(); }
+void TForm1::DisconnectWebServer() { PanelRun().DisconnectWebServer(); }
 
 void TForm1::UpdateMacroPanelAreas(TPlatine* sheet) {
   for (TPlatine* s = sheet; s && s->OwnerMacro; s = s->ParentSheet)
-    if (auto* m = dynamic_cast<TMakro*>(s->OwnerMacro); m && m->PanelArea) FrontPanel->UpdateDesignVisibility(*m->PanelArea);
+    if (auto* m = dynamic_cast<TMakro*>(s->OwnerMacro); m && m->PanelArea) PanelDesigns().UpdateDesignVisibility(*m->PanelArea);
 }
 
 void TForm1::ShowComponentMenu(QPoint globalPos) {

@@ -82,7 +82,7 @@ bool TForm1::AskSaveChanges() {
 
 void TForm1::NewProject() {
   ReadIncomplete = false;
-  CurrentDesign = FrontPanel->RootDesign();
+  CurrentDesign = PanelDesigns().RootDesign();
   ClearTabs();
   ShownSheet = RootSheet.get();
   SheetView->Show(ShownSheet);
@@ -93,12 +93,12 @@ void TForm1::NewProject() {
   RootSheet->EndUpdate();
   RootSheet->Destroying = false;
   SheetView->viewport()->update();
-  FrontPanel->NewProject();
+  PanelFiles().NewProject();
   UpdateCaption("");
   SavedProjectHash.reset();
   EnableSaveCommands();
-  FrontPanel->ShowDesign(FrontPanel->RootDesign());
-  FrontPanel->SetPublishMode(0);
+  PanelPages().ShowDesign(PanelDesigns().RootDesign());
+  PanelRun().SetPublishMode(0);
   UpdateEditButtons();
 }
 
@@ -112,7 +112,7 @@ bool TForm1::Speichernals1Click() {
   const std::string name = AskFileName(true, texts.SaveFilter, texts.SaveTitle, "prj", globals::ProjectDir.string());
   if (name.empty() || !SaveProjectFile(name)) return false;
   globals::ProjectDir = FolderOf(name);
-  if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(name);
+  if (PanelFiles().RememberLastSetting()) PanelFiles().SaveDefaultSettings(name);
   SaveRuntimeStates(name);
   return true;
 }
@@ -179,20 +179,20 @@ std::string TForm1::ProjectBytes(bool macroMode) {
       ShownSheet->WriteObjects(image, writer, false);
       CurrentDesign->WriteToStream(image, writer);
     } else {
-      FrontPanel->RootDesign()->RenumberElements();
+      PanelDesigns().RootDesign()->RenumberElements();
       RootSheet->WriteObjects(image, writer, false);
-      FrontPanel->RootDesign()->WriteToStream(image, writer);
+      PanelDesigns().RootDesign()->WriteToStream(image, writer);
     }
-    FrontPanel->WriteToStream(image, writer);
+    PanelFiles().WriteToStream(image, writer);
     writer.FlushBuffer();
   }
   return std::string(reinterpret_cast<const char*>(image.Memory()), static_cast<std::size_t>(image.Size()));
 }
 
 std::size_t TForm1::ProjectHash() {
-  FrontPanel->ShowDesign(FrontPanel->RootDesign());
+  PanelPages().ShowDesign(PanelDesigns().RootDesign());
   const std::size_t hash = std::hash<std::string>{}(ProjectBytes(false));
-  FrontPanel->ShowDesign(CurrentDesign);
+  PanelPages().ShowDesign(CurrentDesign);
   return hash;
 }
 
@@ -210,9 +210,9 @@ bool TForm1::WriteProjectBytes(const std::filesystem::path& path, bool macroMode
 bool TForm1::SaveProjectFile(const std::string& fileName) {
   const bool macroMode = UpperCase(files::ExtractFileExt(fileName)) == ".MAK";
   const bool project = UpperCase(files::ExtractFileExt(fileName)) == ".PRJ";
-  if (!macroMode) FrontPanel->ShowDesign(FrontPanel->RootDesign());
+  if (!macroMode) PanelPages().ShowDesign(PanelDesigns().RootDesign());
   const bool ok = WriteProjectBytes(files::NativePath(fileName), macroMode, true);
-  FrontPanel->ShowDesign(CurrentDesign);
+  PanelPages().ShowDesign(CurrentDesign);
   if (!ok) return false;
   // Only a project file becomes the project's name; a macro file never takes its place.
   if (project) {
@@ -232,7 +232,7 @@ bool TForm1::SaveProjectFile(const std::string& fileName) {
 
 bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   if (!AskSaveChanges()) return false;
-  FrontPanel->HideWindow();
+  PanelWindow().HideWindow();
   SheetView->setVisible(false);
   std::error_code cwdError;
   const std::filesystem::path previousDir = std::filesystem::current_path(cwdError);
@@ -257,11 +257,11 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
     } end{RootSheet.get()};
     RootSheet->ReadObjects(stream, reader, FileVersion);
     if (!globals::LoadingLibrary) {
-      FrontPanel->RootDesign()->ReadFromStream(stream, reader, FileVersion);
-      FrontPanel->RootDesign()->RestoreZOrder();
-      FrontPanel->ReadFromStream(stream, reader, FileVersion);
-      FrontPanel->ClampToScreen();
-      if (globals::RuntimeMode) QGuiApplication::setApplicationDisplayName(QString::fromStdString(FrontPanel->Caption()));
+      PanelDesigns().RootDesign()->ReadFromStream(stream, reader, FileVersion);
+      PanelDesigns().RootDesign()->RestoreZOrder();
+      PanelFiles().ReadFromStream(stream, reader, FileVersion);
+      PanelWindow().ClampToScreen();
+      if (globals::RuntimeMode) QGuiApplication::setApplicationDisplayName(QString::fromStdString(PanelWindow().Caption()));
     }
     ok = true;
   } catch (const std::exception& e) {
@@ -291,7 +291,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
     std::error_code ec;
     std::filesystem::current_path(previousDir, ec);
   } else if (!globals::RuntimeMode) {
-    FrontPanel->ShowWindow();
+    PanelWindow().ShowWindow();
   }
   SheetView->setVisible(true);
   UpdateEditButtons();
@@ -314,7 +314,7 @@ void TForm1::MakroSpeichern1Click() {
     MessageBox(text, caption, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
     return;
   }
-  if (FrontPanel->ShownDesign() == FrontPanel->RootDesign() && FrontPanel->TabCount() >= 2) {
+  if (PanelPages().ShownDesign() == PanelDesigns().RootDesign() && PanelPages().TabCount() >= 2) {
     const char* text =
         lang == 1 ? "This circuit contains more than one front panel.\rMove all macro controls to a single front "
                     "panel\rbefore saving as macro."
@@ -361,7 +361,7 @@ void TForm1::ImportMacroFile(const std::string& fileName, bool throughCopyBuffer
 TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fileName, std::uint8_t version,
                           TPlatine* target, TReader& reader) {
   StoreTabScroll(target);
-  IPanelDesignEditing& designs = *FrontPanel;
+  IPanelDesignEditing& designs = PanelDesigns();
   std::unique_ptr<TMakro> created;
   if (!macro) {
     created = MakeObject<TMakro>();
@@ -444,7 +444,7 @@ void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t v
 
 void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,
                               TStream& stream) {
-  IPanelDesignEditing& designs = *FrontPanel;
+  IPanelDesignEditing& designs = PanelDesigns();
   // A component inside a macro puts its element on the macro's nested design.
   IPanelDesign* design = DesignOf(sheet);
   TFP_Element* element = designs.AddElement(*design, c->PanelElementClass);
@@ -472,11 +472,11 @@ void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t versi
 
 void TForm1::WritePanelElementPart(TPlatine*, TIOBauteil* c, TWriter& writer, TStream& stream) {
   TFP_Element* e = c->PanelElement;
-  if (e && e->ParentDesign) FrontPanel->WriteElement(*e->ParentDesign, e, stream, writer);
+  if (e && e->ParentDesign) PanelDesigns().WriteElement(*e->ParentDesign, e, stream, writer);
 }
 
 void TForm1::ObjectRemoved(TPlatine* sheet, TIOBauteil* c) {
-  IPanelDesignEditing& designs = *FrontPanel;
+  IPanelDesignEditing& designs = PanelDesigns();
   if (auto* m = dynamic_cast<TMakro*>(c)) {
     if (m->InnerSheet) {
       RemoveSheetTabs(m->InnerSheet.get());

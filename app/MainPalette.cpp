@@ -304,7 +304,7 @@ void TForm1::PaletteDrop(TBibo* palette) {
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
-  FrontPanel->BringSelectionToFront(CurrentDesign);
+  PanelDesigns().BringSelectionToFront(CurrentDesign);
 }
 
 void TForm1::PaletteInsertMacro(TBibo* palette) {
@@ -326,7 +326,7 @@ void PlaceAtMouse(TForm1& form, std::unique_ptr<TBauteil> object) {
   sheet->DeleteSelected();
   form.CopyBuffer.SetPosition(0);
   sheet->PasteFromStream(form.CopyBuffer, kProjectFileVersion);
-  form.FrontPanel->BringSelectionToFront(form.CurrentDesign);
+  form.PanelDesigns().BringSelectionToFront(form.CurrentDesign);
   if (sheet->View) sheet->View->Repaint();
 }
 
@@ -405,7 +405,7 @@ void TForm1::MakroClick() {
       form.SB_Bibliothek->show();
     }
   } restore{*this, CurrentDesign};
-  CurrentDesign = FrontPanel->RootDesign();
+  CurrentDesign = PanelDesigns().RootDesign();
   TPlatine scratch;
   scratch.CopyBuffer = &CopyBuffer;
   scratch.OnObjectRemoved = [this](TPlatine* s, TIOBauteil* c) { ObjectRemoved(s, c); };

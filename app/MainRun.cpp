@@ -32,7 +32,7 @@ void TForm1::StartSimulation() {
     services::WhenNoDriverWaits([this] { StartSimulation(); });
     return;
   }
-  FrontPanel->RecordBounds();
+  PanelWindow().RecordBounds();
   if (ReadIncomplete) {
     statusBar()->showMessage(QString::fromStdString(NoBackupText(globals::LanguageIndex)));
   } else if (!globals::RuntimeMode) {
@@ -61,10 +61,10 @@ void TForm1::StartSimulation() {
     globals::CyclesPerSecond = 0;
     CurrentDesign->Deselect(-1);
     CurrentDesign->RestoreZOrder();
-    FrontPanel->SetRunning(true);
+    PanelRun().SetRunning(true);
     SetEditingEnabled(false);
     SheetView->SetCursorIndex(1);
-    FrontPanel->ShowWindow();
+    PanelWindow().ShowWindow();
     RootSheet->CycleCount = 0;
     TickCounter = 0;
     LMDHiTimer1.SetEnabled(true);
@@ -75,14 +75,14 @@ void TForm1::StartSimulation() {
     SimTimer.SetEnabled(true);
     RootSheet->RunDisplay = true;
     SheetView->viewport()->update();
-    if (FrontPanel->RememberLastSetting())
-      FrontPanel->LoadDefaultSettings(FileName);
+    if (PanelFiles().RememberLastSetting())
+      PanelFiles().LoadDefaultSettings(FileName);
     else
-      FrontPanel->ResetToDefault();
+      PanelFiles().ResetToDefault();
     LoadRuntimeStates(FileName);
     CurrentDesign->RefreshTransparentElements();
     if (hardware::Classes) hardware::Classes->CircuitStarted();
-    FrontPanel->ConnectWebServer();
+    PanelRun().ConnectWebServer();
     if (QAction* start = Action("SB_Start")) start->setChecked(true);
   }
   if (StopDeferred) {
@@ -159,9 +159,9 @@ void TForm1::SB_StopClick() {
   ProbedSignal = nullptr;
   HintBoxVisible = false;
   UpdateHintBox();
-  if (FrontPanel->RememberLastSetting()) FrontPanel->SaveDefaultSettings(FileName);
+  if (PanelFiles().RememberLastSetting()) PanelFiles().SaveDefaultSettings(FileName);
   SaveRuntimeStates(FileName);
-  FrontPanel->SetRunning(false);
+  PanelRun().SetRunning(false);
   if (!globals::RuntimeMode) SetEditingEnabled(true);
   SheetView->SetCursorIndex(0);
   Status->setText(QStringLiteral("---"));
@@ -171,11 +171,11 @@ void TForm1::SB_StopClick() {
   if (hardware::Classes) hardware::Classes->CircuitStopped();
   RootSheet->RunDisplay = false;
   SheetView->viewport()->update();
-  FrontPanel->ShowDesign(CurrentDesign);
+  PanelPages().ShowDesign(CurrentDesign);
   // The window's own mode again: "only at run time" disconnects now; the project keeps its choice.
-  FrontPanel->SetPublishMode(FrontPanel->GetPublishMode());
-  if (!FrontPanel->RememberLastSetting()) FrontPanel->ResetToDefault();
-  FrontPanel->BringToFront();
+  PanelRun().SetPublishMode(PanelRun().GetPublishMode());
+  if (!PanelFiles().RememberLastSetting()) PanelFiles().ResetToDefault();
+  PanelWindow().BringToFront();
   UpdateEditButtons();
   if (QAction* stop = Action("SB_Stop")) stop->setChecked(true);
 }
@@ -280,7 +280,7 @@ void TForm1::SB_Hilo1Click() {
   RootSheet->LineStatesOn = on;
   if (globals::SimulationRunning) {
     RootSheet->ShowLineStates(on);
-    FrontPanel->BringToFront();
+    PanelWindow().BringToFront();
   }
 }
 
@@ -303,8 +303,8 @@ void TForm1::SetEditingEnabled(bool enabled) {
 void TForm1::Timer10SecTimer() {
   // A web server that left pages unconfirmed stays disconnected until the next
   // switch between editing and running.
-  const int mode = FrontPanel->GetPublishMode();
-  if (!FrontPanel->WebServerConnected() && (mode == 2 || (mode == 1 && globals::SimulationRunning)) &&
-      FrontPanel->WebKeepAlive() > 0)
-    FrontPanel->ConnectWebServer();
+  const int mode = PanelRun().GetPublishMode();
+  if (!PanelRun().WebServerConnected() && (mode == 2 || (mode == 1 && globals::SimulationRunning)) &&
+      PanelRun().WebKeepAlive() > 0)
+    PanelRun().ConnectWebServer();
 }

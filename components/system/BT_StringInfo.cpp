@@ -44,8 +44,14 @@ constexpr std::uint32_t kReadIntervalMs = 250;
 const std::string kStringInfoNoText;
 
 // The two questions put to the front-panel window.
-std::string PanelCaption() { return panel::FrontPanel ? panel::FrontPanel->Caption() : std::string(); }
-int ShownPanel() { return panel::FrontPanel ? panel::FrontPanel->ActivePanel() : 0; }
+std::string PanelCaption() {
+  const IPanelWindow* window = panel::FrontPanel;
+  return window ? window->Caption() : std::string();
+}
+int ShownPanel() {
+  const IPanelWindow* window = panel::FrontPanel;
+  return window ? window->ActivePanel() : 0;
+}
 
 void AssignNumber(std::string& out, long long value) {
   char buf[24];

@@ -27,13 +27,14 @@ void TBTFPActivate::SimStart() { lastInput_ = false; }
 // An open input reads high, so it never falls.
 void TBTFPActivate::Calculate() {
   const bool input = GetInputBit(0);
-  if (lastInput_ && !input && panel::FrontPanel) {
+  IPanelPages* pages = panel::FrontPanel;
+  if (lastInput_ && !input && pages) {
     // A tab that does not exist is left to the window, which ignores it.
-    panel::FrontPanel->ShowPanelTab((Option & kPanelMask) - 1);
+    pages->ShowPanelTab((Option & kPanelMask) - 1);
     // Printing takes a while and may ask the printer; it waits until the cycle is over.
     if (Option & kPrintBit)
       PostToMainThread([] {
-        if (panel::FrontPanel) panel::FrontPanel->PrintDirect();
+        if (IPanelMenu* menu = panel::FrontPanel) menu->PrintDirect();
       });
   }
   lastInput_ = input;
