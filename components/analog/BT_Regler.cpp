@@ -41,19 +41,29 @@ void TBT_P_Regler::Calculate() { SetOutputValue(0, (GetInputValue(0) - GetInputV
 
 TIOBauteil::TCycleTraits TBT_P_Regler::CycleTraits() const { return OwnPinsTraits<TBT_P_Regler>(); }
 
-// ---- TBTIntegratingController ----
+// ---- TBTLimitedController ----
 
-void TBTIntegratingController::WriteFields(TWriter& writer) {
+void TBTLimitedController::WriteFields(TWriter& writer) {
   TBTSampled::WriteFields(writer);
   writer.WriteFloat(Minimum);
   writer.WriteFloat(Maximum);
+}
+
+void TBTLimitedController::ReadFields(TReader& reader, std::uint8_t version) {
+  TBTSampled::ReadFields(reader, version);
+  Minimum = reader.ReadFloat();
+  Maximum = reader.ReadFloat();
+}
+
+// ---- TBTIntegratingController ----
+
+void TBTIntegratingController::WriteFields(TWriter& writer) {
+  TBTLimitedController::WriteFields(writer);
   writer.WriteFloat(Init);
 }
 
 void TBTIntegratingController::ReadFields(TReader& reader, std::uint8_t version) {
-  TBTSampled::ReadFields(reader, version);
-  Minimum = reader.ReadFloat();
-  Maximum = reader.ReadFloat();
+  TBTLimitedController::ReadFields(reader, version);
   Init = reader.ReadFloat();
 }
 
@@ -108,7 +118,7 @@ int TBT_PI_Regler::EditProperties() { return EditSampled(nullptr, &Minimum, &Max
 
 // ---- TBT_PID_Regler ----
 
-TBT_PID_Regler::TBT_PID_Regler() : TBTIntegratingController(kPidMember) {}
+TBT_PID_Regler::TBT_PID_Regler() : TBTDifferentiating(kPidMember) {}
 
 void TBT_PID_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KI", "KD", "/RST"}); }
 
@@ -123,8 +133,7 @@ void TBT_PID_Regler::Paint(TCanvas& canvas) {
 // the stopped time. The reset input sets only the integral.
 void TBT_PID_Regler::SimStart() {
   Integral = Init;
-  PreviousError = 0;
-  Filter.Reset();
+  ResetDerivative();
   LastTime = QueryPerformanceCounter();
 }
 
@@ -153,19 +162,9 @@ TIOBauteil::TCycleTraits TBT_PID_Regler::CycleTraits() const { return OwnPinsTra
 
 int TBT_PID_Regler::EditProperties() { return EditSampled(&Filter, &Minimum, &Maximum, &Init); }
 
-void TBT_PID_Regler::WriteFields(TWriter& writer) {
-  TBTIntegratingController::WriteFields(writer);
-  Filter.WriteToStream(writer);
-}
-
-void TBT_PID_Regler::ReadFields(TReader& reader, std::uint8_t version) {
-  TBTIntegratingController::ReadFields(reader, version);
-  Filter.ReadFromStream(reader);
-}
-
 // ---- TBT_PD_Regler ----
 
-TBT_PD_Regler::TBT_PD_Regler() : TBTLimitedController(kPdMember) {}
+TBT_PD_Regler::TBT_PD_Regler() : TBTDifferentiating(kPdMember) {}
 
 void TBT_PD_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KD"}); }
 
@@ -177,8 +176,7 @@ void TBT_PD_Regler::Paint(TCanvas& canvas) {
 }
 
 void TBT_PD_Regler::SimStart() {
-  PreviousError = 0;
-  Filter.Reset();
+  ResetDerivative();
   LastTime = QueryPerformanceCounter();
 }
 
@@ -199,20 +197,6 @@ void TBT_PD_Regler::Calculate() {
 TIOBauteil::TCycleTraits TBT_PD_Regler::CycleTraits() const { return OwnPinsTraits<TBT_PD_Regler>(); }
 
 int TBT_PD_Regler::EditProperties() { return EditSampled(&Filter, &Minimum, &Maximum); }
-
-void TBT_PD_Regler::WriteFields(TWriter& writer) {
-  TBTSampled::WriteFields(writer);
-  writer.WriteFloat(Minimum);
-  writer.WriteFloat(Maximum);
-  Filter.WriteToStream(writer);
-}
-
-void TBT_PD_Regler::ReadFields(TReader& reader, std::uint8_t version) {
-  TBTSampled::ReadFields(reader, version);
-  Minimum = reader.ReadFloat();
-  Maximum = reader.ReadFloat();
-  Filter.ReadFromStream(reader);
-}
 
 // ---- TBT_2_Punkt_Regler ----
 

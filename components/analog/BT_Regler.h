@@ -27,6 +27,9 @@ class TBTLimitedController : public TBTSampled {
 
  protected:
   bool RowsFromSevenBeforeVersion3() const override { return false; }
+  // The limits follow the sampled fields in the record; the members add theirs after them.
+  void WriteFields(TWriter& writer) override;
+  void ReadFields(TReader& reader, std::uint8_t version) override;
   Extended Limited(Extended v) const {
     if (v > Maximum) v = Maximum;
     if (v < Minimum) v = Minimum;
@@ -63,7 +66,32 @@ class TBT_PI_Regler final : public TBTIntegratingController {
   int EditProperties() override;
 };
 
-class TBT_PID_Regler final : public TBTIntegratingController {
+// PID and PD: the derivative of the filtered error; the filter's settings close the record.
+template <class Controller>
+class TBTDifferentiating : public Controller {
+ public:
+  using Controller::Controller;
+
+  Extended PreviousError = 0;
+  TFilter Filter;
+
+ protected:
+  // A start forgets the last error and the filter's history.
+  void ResetDerivative() {
+    PreviousError = 0;
+    Filter.Reset();
+  }
+  void WriteFields(TWriter& writer) override {
+    Controller::WriteFields(writer);
+    Filter.WriteToStream(writer);
+  }
+  void ReadFields(TReader& reader, std::uint8_t version) override {
+    Controller::ReadFields(reader, version);
+    Filter.ReadFromStream(reader);
+  }
+};
+
+class TBT_PID_Regler final : public TBTDifferentiating<TBTIntegratingController> {
  public:
   TBT_PID_Regler();
   void NameInputs() override;
@@ -73,16 +101,9 @@ class TBT_PID_Regler final : public TBTIntegratingController {
   void Calculate() override;
   TCycleTraits CycleTraits() const override;
   int EditProperties() override;
-
-  Extended PreviousError = 0;
-  TFilter Filter;
-
- protected:
-  void WriteFields(TWriter& writer) override;
-  void ReadFields(TReader& reader, std::uint8_t version) override;
 };
 
-class TBT_PD_Regler final : public TBTLimitedController {
+class TBT_PD_Regler final : public TBTDifferentiating<TBTLimitedController> {
  public:
   TBT_PD_Regler();
   void NameInputs() override;
@@ -92,13 +113,6 @@ class TBT_PD_Regler final : public TBTLimitedController {
   void Calculate() override;
   TCycleTraits CycleTraits() const override;
   int EditProperties() override;
-
-  Extended PreviousError = 0;
-  TFilter Filter;
-
- protected:
-  void WriteFields(TWriter& writer) override;
-  void ReadFields(TReader& reader, std::uint8_t version) override;
 };
 
 class TBT_2_Punkt_Regler final : public TBTAnalog {

@@ -72,13 +72,6 @@ void TBTCounterBase::Paint(TCanvas& canvas) {
   if (l >= 0) DrawVerticalCaption(canvas, Spec.Symbol[static_cast<std::size_t>(l)], clr::Black);
 }
 
-// Output 1 is the top bit, output n bit 0.
-void TBTCounterBase::WriteCount(std::int32_t value) {
-  const int n = Spec.Bits;
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < n; ++i) SetOutputBit(1 + i, ((v >> (n - 1 - i)) & 1u) != 0);
-}
-
 void TBTCounterBase::SimStart() {
   for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
   Count = 0;
@@ -103,9 +96,7 @@ void TBTCounter<K>::Calculate() {
       if (next < 0) next = S.Top;
     }
     if (!load) {
-      next = 0;
-      for (int b = 0; b < S.Bits; ++b)
-        if (GetInputBit(kData + b)) next |= 1 << b;
+      next = static_cast<std::int32_t>(ReadWord(kData, S.Bits));
     }
   }
   if (next != Count) {

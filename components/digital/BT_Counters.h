@@ -21,9 +21,9 @@ const TDigitalMember& CounterMember(CounterKind kind);
 const TCounterSpec& CounterSpec(CounterKind kind);
 
 // What the members share; the class template only fixes the member.
-class TBTCounterBase : public TBTDigital {
+class TBTCounterBase : public TBTClockedFamily<TCounterSpec> {
  public:
-  TBTCounterBase(const TDigitalMember& member, const TCounterSpec& spec) : TBTDigital(member), Spec(spec) {}
+  using TBTClockedFamily::TBTClockedFamily;
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
@@ -31,14 +31,12 @@ class TBTCounterBase : public TBTDigital {
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
-  const TCounterSpec& Spec;
-  // Not reset at start.
-  bool PrevClock = false;
   bool Carry = false;
   std::int32_t Count = 0;
 
  protected:
-  void WriteCount(std::int32_t value);
+  // Output 1 is the top bit, output n bit 0.
+  void WriteCount(std::int32_t value) { WriteWord(1, Spec.Bits, static_cast<std::uint32_t>(value)); }
 };
 
 template <CounterKind K>

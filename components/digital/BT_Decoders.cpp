@@ -112,13 +112,6 @@ void TBTWord::Paint(TCanvas& canvas) {
   if (l >= 0) DrawVerticalCaption(canvas, kBodyTexts[static_cast<int>(Kind)][static_cast<std::size_t>(l)], clr::Black);
 }
 
-std::uint32_t TBTWord::WordOf(int first, int bits) const {
-  std::uint32_t v = 0;
-  for (int b = 0; b < bits; ++b)
-    if (GetInputBit(first + b)) v |= 1u << b;
-  return v;
-}
-
 // ---- TBTBustreiber ----
 
 // Inputs "D0".. and "EN" last; outputs from the highest bit down to "D0".
@@ -186,7 +179,7 @@ void TBTAdressdekoder::SetWidth(int index) {
 }
 
 void TBTAdressdekoder::Calculate() {
-  const std::uint32_t address = WordOf(0, InputCount);
+  const std::uint32_t address = ReadWord(0, InputCount);
   SetOutputBit(0, Low <= address && address <= High);
 }
 
@@ -255,7 +248,7 @@ void TBTAdder<M>::SimStart() {
 
 template <int M>
 void TBTAdder<M>::Calculate() {
-  const std::uint32_t sum = WordOf(0, M) + WordOf(M, M) + (GetInputBit(2 * M) ? 1u : 0u);
+  const std::uint32_t sum = ReadWord(0, M) + ReadWord(M, M) + (GetInputBit(2 * M) ? 1u : 0u);
   for (int i = 0; i <= M; ++i) SetOutputBit(i, ((sum >> (M - i)) & 1u) != 0);
 }
 
@@ -285,7 +278,7 @@ void TBTComparator<M>::SimStart() {
 // Equal words leave the decision to the cascade inputs, each output by a rule of its own.
 template <int M>
 void TBTComparator<M>::Calculate() {
-  const std::uint32_t a = WordOf(0, M), b = WordOf(M, M);
+  const std::uint32_t a = ReadWord(0, M), b = ReadWord(M, M);
   const bool lessIn = GetInputBit(2 * M), greaterIn = GetInputBit(2 * M + 1), equalIn = GetInputBit(2 * M + 2);
   bool equal = false, greater = false, less = false;
   if (a < b) {
@@ -314,7 +307,7 @@ void TBTBCDDekoder::SimStart() {
 
 // Written on every cycle; 10 to 15 select nothing.
 void TBTBCDDekoder::Calculate() {
-  const std::uint32_t v = WordOf(0, 4);
+  const std::uint32_t v = ReadWord(0, 4);
   for (std::uint32_t j = 0; j < 10; ++j) SetOutputBit(9 - static_cast<int>(j), j == v);
 }
 
@@ -332,7 +325,7 @@ void TBTSeg7Decoder::SimStart() {
 
 // Writes only when the value changes; segment a is the last output, g output 0.
 void TBTSeg7Decoder::Calculate() {
-  const int v = static_cast<int>(WordOf(0, 4));
+  const int v = static_cast<int>(ReadWord(0, 4));
   if (v == LastValue) return;
   for (int s = 0; s < 7; ++s) SetOutputBit(6 - s, ((kSegments[v] >> s) & 1u) != 0);
   LastValue = v;

@@ -18,10 +18,6 @@ class TBTWord : public TBTOptionsDigital {
   explicit TBTWord(WordKind kind) : TBTOptionsDigital(WordMember(kind)), Kind(kind) {}
   void Paint(TCanvas& canvas) override;
   const WordKind Kind;
-
- protected:
-  // Bit i of the word is the bit of input first + i.
-  std::uint32_t WordOf(int first, int bits) const;
 };
 
 // 2, 4, 8 or 16 data bits and "EN"; a disabled driver releases the bus.

@@ -131,13 +131,7 @@ std::string TBTMemory::GetHint() const {
   return hint;
 }
 
-int TBTMemory::Address() const {
-  const int bits = AddressBits();
-  int address = 0;
-  for (int b = 0; b < bits; ++b)
-    if (GetInputBit(b)) address |= 1 << b;
-  return address;
-}
+int TBTMemory::Address() const { return static_cast<int>(ReadWord(0, AddressBits())); }
 
 // Output 0 is bit 7, output 7 bit 0.
 void TBTMemory::WriteByte(int value) {
@@ -182,11 +176,7 @@ void TBTRAM::Calculate() {
   if (rw) {
     value = Memory[static_cast<std::size_t>(Address())];
   } else if (PrevRW) {
-    const int first = AddressBits();
-    int data = 0;
-    for (int b = 0; b < kDataInputs; ++b)
-      if (GetInputBit(first + b)) data |= 1 << b;
-    Memory[static_cast<std::size_t>(Address())] = static_cast<std::uint8_t>(data);
+    Memory[static_cast<std::size_t>(Address())] = static_cast<std::uint8_t>(ReadWord(AddressBits(), kDataInputs));
   }
   if (value != LastOutput) WriteByte(value);
   PrevRW = rw;

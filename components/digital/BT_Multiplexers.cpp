@@ -53,15 +53,6 @@ void NameSelects(TIOBauteil::PinList& pins, int selects, int data) {
 const TDigitalMember& MuxMember(int selects) { return kMux[selects - 1]; }
 const TDigitalMember& DemuxMember(int selects) { return kDemux[selects - 1]; }
 
-// The select value of the inputs after "EN": S0 weighs 1.
-template <int K>
-static int SelectValue(const TIOBauteil& c) {
-  int s = 0;
-  for (int b = 0; b < K; ++b)
-    if (c.GetInputBit(kFirstSelect + b)) s |= 1 << b;
-  return s;
-}
-
 // ---- multiplexers ----
 
 template <int K>
@@ -89,7 +80,7 @@ void TBTMux<K>::SimStart() {
 template <int K>
 void TBTMux<K>::Calculate() {
   const bool enabled = GetInputBit(kEnable);
-  const int s = SelectValue<K>(*this);
+  const int s = static_cast<int>(ReadWord(kFirstSelect, K));  // S0 weighs 1
   const bool q = enabled && GetInputBit(kFirstSelect + K + s);
   SetOutputBit(0, !q);
   SetOutputBit(1, q);
@@ -125,7 +116,7 @@ void TBTDemux<K>::SimStart() {
 template <int K>
 void TBTDemux<K>::Calculate() {
   const bool enabled = GetInputBit(kEnable);
-  const int s = SelectValue<K>(*this);
+  const int s = static_cast<int>(ReadWord(kFirstSelect, K));  // S0 weighs 1
   const int index = enabled ? s : -1;
   if (index == LastIndex) return;
   for (int j = 0; j < Channels; ++j) SetOutputBit(Channels - 1 - j, j == index);

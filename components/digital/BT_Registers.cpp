@@ -61,10 +61,7 @@ void TBTRegisterBase::Paint(TCanvas& canvas) {
 }
 
 std::int32_t TBTRegisterBase::DataValue() const {
-  std::int32_t v = 0;
-  for (int b = 0; b < Spec.Bits; ++b)
-    if (GetInputBit(kRegistersData + b)) v |= 1 << b;
-  return v;
+  return static_cast<std::int32_t>(ReadWord(kRegistersData, Spec.Bits));
 }
 
 void TBTRegisterBase::SimStart() {

@@ -22,9 +22,9 @@ struct TRegisterSpec {
 const TDigitalMember& RegisterMember(RegisterKind kind);
 const TRegisterSpec& RegisterSpec(RegisterKind kind);
 
-class TBTRegisterBase : public TBTDigital {
+class TBTRegisterBase : public TBTClockedFamily<TRegisterSpec> {
  public:
-  TBTRegisterBase(const TDigitalMember& member, const TRegisterSpec& spec) : TBTDigital(member), Spec(spec) {}
+  using TBTClockedFamily::TBTClockedFamily;
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
@@ -32,9 +32,6 @@ class TBTRegisterBase : public TBTDigital {
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
-  const TRegisterSpec& Spec;
-  // Not reset at start.
-  bool PrevClock = false;
   // What the Q outputs show ("State").
   std::int32_t State = 0;
   // Registers: the value taken at the last rising edge ("StateInternal").

@@ -95,10 +95,7 @@ void TBTShiftRegister<K>::Calculate() {
       SampledDL = dl;
       SampledDR = dr;
       if constexpr (S.Loadable) {
-        std::int32_t data = 0;
-        for (int b = 0; b < S.Bits; ++b)
-          if (GetInputBit(kShiftRegistersData + b)) data |= 1 << b;
-        SampledParallel = data;
+        SampledParallel = static_cast<std::int32_t>(ReadWord(kShiftRegistersData, S.Bits));
       }
     } else if (toTop) {
       value = ((State * 2) & mask) + (SampledDL ? 1 : 0);

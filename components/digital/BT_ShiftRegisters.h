@@ -19,10 +19,9 @@ struct TShiftRegisterSpec {
 const TDigitalMember& ShiftRegisterMember(ShiftRegisterKind kind);
 const TShiftRegisterSpec& ShiftRegisterSpec(ShiftRegisterKind kind);
 
-class TBTShiftRegisterBase : public TBTDigital {
+class TBTShiftRegisterBase : public TBTClockedFamily<TShiftRegisterSpec> {
  public:
-  TBTShiftRegisterBase(const TDigitalMember& member, const TShiftRegisterSpec& spec)
-      : TBTDigital(member), Spec(spec) {}
+  using TBTClockedFamily::TBTClockedFamily;
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
@@ -30,9 +29,6 @@ class TBTShiftRegisterBase : public TBTDigital {
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
-  const TShiftRegisterSpec& Spec;
-  // Not reset at start.
-  bool PrevClock = false;
   bool SampledDL = false;
   bool SampledDR = false;
   std::int32_t State = 0;

@@ -32,11 +32,7 @@ inline std::unique_ptr<TIOBauteil> Create(const std::string& className) {
 
 template <class T>
 std::unique_ptr<T> CreateAs(const std::string& className) {
-  std::unique_ptr<TIOBauteil> c = Create(className);
-  auto* t = dynamic_cast<T*>(c.get());
-  if (!t) return nullptr;
-  c.release();
-  return std::unique_ptr<T>(t);
+  return CreateAs<T>(className, SystemRegistry());
 }
 
 // One value fed to an input: a text on a text net, a number on a numeric net, or nothing.

@@ -43,6 +43,15 @@ T* Place(TPlatine& sheet, int x, int y) {
 inline std::unique_ptr<TIOBauteil> Create(const std::string& className, const TClassRegistry& registry) {
   return CreateComponent(className, registry);
 }
+// The same as a T; null where the class makes another kind of component.
+template <class T>
+std::unique_ptr<T> CreateAs(const std::string& className, const TClassRegistry& registry) {
+  std::unique_ptr<TIOBauteil> c = Create(className, registry);
+  auto* t = dynamic_cast<T*>(c.get());
+  if (!t) return nullptr;
+  c.release();
+  return std::unique_ptr<T>(t);
+}
 inline TIOBauteil* PlaceClass(TPlatine& sheet, const std::string& className, int x, int y,
                               const TClassRegistry& registry) {
   TIOBauteil* c = PlaceComponent(sheet, className, x, y, registry);

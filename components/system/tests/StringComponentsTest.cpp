@@ -217,7 +217,7 @@ TEST(StringComponents, BufferWritesAndReadsOnFallingEdges) {
   EXPECT_EQ(buffer->BufferText, "");
 }
 
-// The Part's example: ab and cd written, N = 3 read.
+// Two texts written, "ab" and "cd", then three characters read.
 TEST(StringComponents, BufferAbCdReadThree) {
   auto buffer = CreateAs<TBTStrBuffer>("TBTStrBuffer");
   TFeed feed(*buffer);
