@@ -433,9 +433,9 @@ void TPlatine::UnmarkPinsWired() {
 void TPlatine::RunUpkeep(TUpkeepOrder order) {
   MergeWires();
   // Drawn and moved wires are split before the dots are counted, so a junction the
-  // split makes has its dot at once. A sheet being read counts them first: it keeps
-  // the dots it was saved with, and pieces that only the split joins (from a file
-  // written without the split) get their dot at the next reading.
+  // split makes has its dot at once. A sheet being read counts them first, on the
+  // pieces as they were saved: pieces that only the split joins (from a file written
+  // without the split) get their dot at the next reading.
   if (order == TUpkeepOrder::Reading) {
     UpdateJunctionDots();
     SplitWires();
