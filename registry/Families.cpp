@@ -8,8 +8,10 @@
 #include "components/system/System.h"
 #include "frontpanel/bound/PanelBound.h"
 #include "hardware/boards/Vendor.h"
+#include "hardware/framework/DLG_Framework.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/meters/Meters.h"
+#include "hardware/modules/DLG_Modules.h"
 #include "hardware/modules/Modules.h"
 #include "instruments/Instruments.h"
 
@@ -26,7 +28,9 @@ void InstallComponentFamilies() {
   InstallPanelBoundClasses();
   InstallInstrumentClasses();
   InstallHardwareClasses();
+  InstallHwFrameworkDialogs();
   InstallMeterClasses();
   InstallModuleClasses();
+  InstallHwModulesDialogs();
   InstallVendorClasses();
 }

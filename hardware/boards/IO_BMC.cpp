@@ -6,9 +6,8 @@
 #include "core/ByteSequence.h"
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/AX_Controls.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
@@ -189,7 +188,7 @@ void TBMCMEMPIO::getKonfigData() {
     directionRows_[h] = nullptr;
   }
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
   if (!Running) {
     static const char* const rows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
@@ -388,7 +387,7 @@ void TBmcAnalogBoard::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   DeviceText = Hex(BaseAddress);
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
+  if (KonfigDlg) KonfigDlg->Rows().AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
 }
 
 void TBmcAnalogBoard::setKonfigData() {
@@ -551,7 +550,7 @@ void TBMC_PC20::getKonfigData() {
   DeviceText = std::to_string(BaseAddress);
   for (int g = 0; g < 4; ++g) DlgDirection[g] = Ports[static_cast<std::size_t>(kFirstDigital + g)]->IsInput ? 0 : 1;
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddEdit(Translate("Gerät"), DeviceText, 4, 50);
   sheet.AddCaption(Translate("Spannung"));
   sheet.AddCombo(Translate("Bereich") + " [Jumper]", Range, RangeNames(), 130);

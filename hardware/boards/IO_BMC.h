@@ -10,7 +10,7 @@
 
 #include "hardware/framework/IO_Framework.h"
 
-class TComboPropEditor;
+class TPropRow;
 
 class TmeMPIO;
 
@@ -103,7 +103,7 @@ class TBMCMEMPIO : public TIOInterface {
   // A changed direction list shows the ports under their new names at once;
   // Cancel puts the stored directions back with the rest of the record.
   void DirectionRowsChanged();
-  TComboPropEditor* directionRows_[4] = {};
+  TPropRow* directionRows_[4] = {};
   std::unique_ptr<TmeMPIO> control_;
   int flags_ = kDefaultFlags;
   TRefreshClock refresh_;

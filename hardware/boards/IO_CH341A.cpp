@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_CH341A.h"
 #include "platform/ObjectStream.h"
 
@@ -168,7 +167,7 @@ void TCH341A::getKonfigData() {
   Bind(ch341::Binding(), kCaption);
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   deviceCopy_ = BaseAddress;
   sheet.AddSpin(Translate("Gerät"), deviceCopy_, 0, 255, 60);
   sheet.AddCombo(Translate("Funktion"), Function, CH341FunctionNames(), 250);

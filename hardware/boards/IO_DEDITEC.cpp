@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -303,7 +302,7 @@ void TDEDITECInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   TDEDITECPort& port = DPort();
   functionCopy_ = port.Function;
   if (!IsTimeout()) {

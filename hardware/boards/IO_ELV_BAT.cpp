@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/Numeric.h"
@@ -227,8 +226,8 @@ void TELV_BAT::getKonfigData() {
   DlgStop = StopAction();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
-  KonfigDlg->PropScrollbox->AddCombo("@Stop", DlgStop, StopActions(), 250);
+  KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
+  KonfigDlg->Rows().AddCombo("@Stop", DlgStop, StopActions(), 250);
   KonfigDlg->ShowPinBtn(true);
 }
 

@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_ELV_UAD8.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/IniFiles.h"
@@ -65,7 +64,7 @@ void TUIO88::getKonfigData() {
     for (std::size_t n = 1; n <= serials_.size(); ++n) devices_.push_back("ELV - UIO88 #" + std::to_string(n));
   }
   dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
 }
 
 void TUIO88::setKonfigData() {
@@ -240,7 +239,7 @@ void TELVConverter::getKonfigData() {
       if (ft.Text(i, d2xx::OpenByDescription) == description_) devices_.push_back(dialogEntry_ + std::to_string(i + 1));
   }
   dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
 }
 
 void TELVConverter::setKonfigData() {

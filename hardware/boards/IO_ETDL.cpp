@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
@@ -165,7 +164,7 @@ void TETDLInterface::getKonfigData() {
   if (!KonfigDlg) return;
   TETDLPort& port = Port();
   port.IpText = etdl::IpToText(port.IpNumber);
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("ETDL");
   sheet.AddEdit("IP", port.IpText, 15, 120);
   sheet.AddSpin("Module", port.Module, 0, 255, 120);
@@ -176,7 +175,7 @@ void TETDLInterface::getKonfigData() {
 
 void TETDL_ReadAI::AddKindRows() {
   auto& port = static_cast<TETDL_AINPort&>(Port());
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddSpin("Type", port.Type, 0, 255, 120);
   sheet.AddSpin("Channel", port.Channel, 0, 255, 120);
 }

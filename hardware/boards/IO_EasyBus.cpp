@@ -5,9 +5,8 @@
 #include <system_error>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_EasyBus.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -292,7 +291,7 @@ void TEasyBus::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   addressCopy_ = std::min<int>(BaseAddress, 31);
   sheet.AddCombo("COM", ComNumber, EasyBusComList(), 80);
   sheet.AddCombo("Converter", Converter, EasyBusConverterList(), 250);

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -122,7 +121,7 @@ void TFTDIDevice::getKonfigData() {
   SetPinPanelPorts(Ports);
   OfferedDevices(&devices_);
   dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 220);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 220);
 }
 
 void TFTDIDevice::setKonfigData() {
@@ -255,8 +254,8 @@ void TTop16::getKonfigData() {
   if (!KonfigDlg) return;
   dlgFunction_ = Function;
   dlgChannel_ = Channel;
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Funktion"), dlgFunction_, Top16FunctionNames(), 220);
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Kanal"), dlgChannel_, 1, 8, 60);
+  KonfigDlg->Rows().AddCombo(Translate("Funktion"), dlgFunction_, Top16FunctionNames(), 220);
+  KonfigDlg->Rows().AddSpin(Translate("Kanal"), dlgChannel_, 1, 8, 60);
 }
 
 void TTop16::setKonfigData() {

@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "hardware/boards/DLL_HygroSens_USB_32In_32Out.h"
 #include "hardware/boards/DLL_HygroSens_USB_8841.h"
 #include "hardware/boards/DLL_HygroSens_USB_Relaiskarte.h"
@@ -168,7 +167,7 @@ void THygrosensUSB::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   cardCopy_ = BaseAddress;
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Karte") + " # [0..31]", cardCopy_, 0, kCards - 1, 60);
+  KonfigDlg->Rows().AddSpin(Translate("Karte") + " # [0..31]", cardCopy_, 0, kCards - 1, 60);
 }
 
 void THygrosensUSB::setKonfigData() {
@@ -319,7 +318,7 @@ void THT_USB_8841::getKonfigData() {
   THygrosensUSB::getKonfigData();
   if (!KonfigDlg) return;
   modeCopy_ = AnalogInputs().Mode;
-  TComboPropEditor* row = KonfigDlg->PropScrollbox->AddCombo(Translate("Modus"), modeCopy_, HygrosensModeTexts(), 180);
+  TPropRow* row = KonfigDlg->Rows().AddCombo(Translate("Modus"), modeCopy_, HygrosensModeTexts(), 180);
   row->OnChange = [this, row] { ModeChanged(row->ItemIndex()); };
 }
 

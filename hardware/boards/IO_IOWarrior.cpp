@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -60,7 +59,7 @@ void TWarrior::getKonfigData() {
     for (iowkit::Ulong n = 1; n <= count; ++n) devices_.push_back("IO-Warrior #" + std::to_string(n));
   }
   dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
 }
 
 void TWarrior::setKonfigData() {

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_LabJack_U3.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
@@ -374,26 +372,26 @@ void TLabJack_UE9::ReadTimerCounterResults() {
 }
 
 void TLabJack_UE9::RegisterPinDialog() {
-  if (TPinPortDlg* dlg = PinPortDlg())
-    dlg->PinEdit->OnConfigure = [](TPinEdit* edit) {
-      if (edit && edit->SelectedPin) ConfigurePin(*edit, *edit->SelectedPin);
-    };
+  SetPinPanelConfigure([](IPinPanel& panel) {
+    if (panel.SelectedPin()) ConfigurePin(panel, *panel.SelectedPin());
+  });
 }
 
-void TLabJack_UE9::ConfigurePin(TPinEdit& edit, TPin& pin) {
-  TDefault_Dlg dlg;
-  dlg.HelpContext = 0;
+void TLabJack_UE9::ConfigurePin(IPinPanel& edit, TPin& pin) {
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  IPropertySink& sheet = dlg.Rows();
   bool disabled = pin.Extra[kDisabledField] != 0;
   if (pin.Mode3 == labjack::AnalogDialog) {
     int polarity = pin.Mode2 != 0 ? 1 : 0;
     int range = RangeIndex(pin);
     static const std::vector<std::string> polarities{Translate("Unipolar"), Translate("Bipolar")};
-    TComboPropEditor* pol = sheet.AddCombo(Translate("Polarität"), polarity, polarities, 150);
-    TComboPropEditor* rng = sheet.AddCombo(Translate("Bereich"), range, RangeNames(), 150);
-    TCheckPropEditor* off = sheet.AddCheck(Translate("Kanal deaktivieren"), disabled);
+    TPropRow* pol = sheet.AddCombo(Translate("Polarität"), polarity, polarities, 150);
+    TPropRow* rng = sheet.AddCombo(Translate("Bereich"), range, RangeNames(), 150);
+    TPropRow* off = sheet.AddCheck(Translate("Kanal deaktivieren"), disabled);
     const auto update = [pol, rng, off] { UpdatePinDialog(*pol, *rng, *off); };
     pol->OnChange = update;
     off->OnChange = update;
@@ -421,7 +419,7 @@ void TLabJack_UE9::ConfigurePin(TPinEdit& edit, TPin& pin) {
   }
 }
 
-void TLabJack_UE9::UpdatePinDialog(TComboPropEditor& polarity, TComboPropEditor& range, TCheckPropEditor& disabled) {
+void TLabJack_UE9::UpdatePinDialog(TPropRow& polarity, TPropRow& range, TPropRow& disabled) {
   if (disabled.Checked()) {
     polarity.SetEnabled(false);
     range.SetEnabled(false);
@@ -442,7 +440,7 @@ void TLabJack_UE9::getKonfigData() {
   RegisterPinDialog();
   if (!KonfigDlg) return;
   KeepSettingsInRange();
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("(@USB: Local ID)   (@Ethernet: IP)");
   sheet.AddEdit(Translate("Adresse") + " (->LJControlPanel)", Address, 15, 120);
   AddTimerRows();
@@ -503,20 +501,26 @@ TLabJack_UE9_Timer_Counter::TLabJack_UE9_Timer_Counter() {
   UpdatePorts();
 }
 
-void TLabJack_UE9_Timer_Counter::AddTimerRows() {
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+void TLabJack_UE9::AddTimerCounterRows(const std::vector<std::string>& clockBases,
+                                       const std::vector<std::string>* pinOffsets) {
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("Timers");
-  sheet.AddSpin("Number of timers enabled", Timers, 0, MaxTimers, 60);
+  sheet.AddSpin("Number of timers enabled", Timers, 0, MaxTimers_(), 60);
+  if (pinOffsets) sheet.AddCombo("Pin offset", PinOffset, *pinOffsets, 60);
   sheet.AddCaption("Timer clock");
-  static const std::vector<std::string> bases{"750 kHz", "48 MHz"};
-  sheet.AddCombo("Base", ClockBase, bases, 120);
+  sheet.AddCombo("Base", ClockBase, clockBases, 120);
   sheet.AddSpin("Divisor", Divisor, 1, 255, 60);
   sheet.AddCaption("Timer mode");
-  for (int n = 0; n < MaxTimers; ++n)
+  for (int n = 0; n < MaxTimers_(); ++n)
     sheet.AddCombo("Timer " + std::to_string(n), Modes[static_cast<std::size_t>(n)], labjack::TimerModeNames(), 220);
   sheet.AddCaption("Counter");
   sheet.AddCheck("Counter 0 enabled", Counter0);
   sheet.AddCheck("Counter 1 enabled", Counter1);
+}
+
+void TLabJack_UE9_Timer_Counter::AddTimerRows() {
+  static const std::vector<std::string> bases{"750 kHz", "48 MHz"};
+  AddTimerCounterRows(bases, nullptr);
 }
 
 void TLabJack_UE9_Timer_Counter::writeToStream(TStream& stream, TWriter& w) {
@@ -843,15 +847,13 @@ void TLabJackFlexible::CounterWasReset(int c) {
 }
 
 void TLabJackFlexible::RegisterPinDialog() {
-  if (TPinPortDlg* dlg = PinPortDlg()) {
-    const bool u6 = u6_;
-    dlg->PinEdit->OnConfigure = [u6](TPinEdit* edit) {
-      if (edit && edit->SelectedPin) ConfigurePin(*edit, *edit->SelectedPin, u6);
-    };
-  }
+  const bool u6 = u6_;
+  SetPinPanelConfigure([u6](IPinPanel& panel) {
+    if (panel.SelectedPin()) ConfigurePin(panel, *panel.SelectedPin(), u6);
+  });
 }
 
-void TLabJackFlexible::UpdatePinDialog(TComboPropEditor* mode, TComboPropEditor& negative, TCheckPropEditor& disabled) {
+void TLabJackFlexible::UpdatePinDialog(TPropRow* mode, TPropRow& negative, TPropRow& disabled) {
   if (disabled.Checked()) {
     if (mode) mode->SetEnabled(false);
     negative.SetEnabled(false);
@@ -867,12 +869,13 @@ void TLabJackFlexible::UpdatePinDialog(TComboPropEditor* mode, TComboPropEditor&
   if (!analog) negative.SetItemIndex(0);
 }
 
-void TLabJackFlexible::ConfigurePin(TPinEdit& edit, TPin& pin, bool u6) {
-  TDefault_Dlg dlg;
-  dlg.HelpContext = 0;
+void TLabJackFlexible::ConfigurePin(IPinPanel& edit, TPin& pin, bool u6) {
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  IPropertySink& sheet = dlg.Rows();
   bool disabled = pin.Extra[kDisabledField] != 0;
   const int cls = std::clamp(pin.Extra[kClassField], 0, 2);
   int function = std::clamp(pin.Extra[kFunctionField], 0, 2);
@@ -887,9 +890,9 @@ void TLabJackFlexible::ConfigurePin(TPinEdit& edit, TPin& pin, bool u6) {
       return n;
     }();
     static const std::vector<std::string> u6Negative{"Single ended", "Differential"};
-    TComboPropEditor* mode = u6 ? nullptr : sheet.AddCombo("Flexible mode", function, modes, 150);
-    TComboPropEditor* neg = sheet.AddCombo("Neg. Channel", negative, u6 ? u6Negative : u3Negative, 150);
-    TCheckPropEditor* off = sheet.AddCheck(Translate("Kanal deaktivieren"), disabled);
+    TPropRow* mode = u6 ? nullptr : sheet.AddCombo("Flexible mode", function, modes, 150);
+    TPropRow* neg = sheet.AddCombo("Neg. Channel", negative, u6 ? u6Negative : u3Negative, 150);
+    TPropRow* off = sheet.AddCheck(Translate("Kanal deaktivieren"), disabled);
     const auto update = [mode, neg, off] { UpdatePinDialog(mode, *neg, *off); };
     if (mode) mode->OnChange = update;
     off->OnChange = update;
@@ -922,21 +925,10 @@ void TLabJackFlexible::getKonfigData() {
   RegisterPinDialog();
   if (!KonfigDlg) return;
   KeepSettingsInRange();
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("Local ID");
   sheet.AddEdit(Translate("Adresse") + " (->LJControlPanel)", Address, 15, 120);
-  sheet.AddCaption("Timers");
-  sheet.AddSpin("Number of timers enabled", Timers, 0, MaxTimers_(), 60);
-  sheet.AddCombo("Pin offset", PinOffset, LineNames(), 60);
-  sheet.AddCaption("Timer clock");
-  sheet.AddCombo("Base", ClockBase, labjack::ClockBaseNames(), 120);
-  sheet.AddSpin("Divisor", Divisor, 1, 255, 60);
-  sheet.AddCaption("Timer mode");
-  for (int n = 0; n < MaxTimers_(); ++n)
-    sheet.AddCombo("Timer " + std::to_string(n), Modes[static_cast<std::size_t>(n)], labjack::TimerModeNames(), 220);
-  sheet.AddCaption("Counter");
-  sheet.AddCheck("Counter 0 enabled", Counter0);
-  sheet.AddCheck("Counter 1 enabled", Counter1);
+  AddTimerCounterRows(labjack::ClockBaseNames(), &LineNames());
 }
 
 void TLabJackFlexible::writeToStream(TStream& stream, TWriter& w) {

@@ -12,9 +12,7 @@
 
 #include "hardware/framework/IO_Framework.h"
 
-class TCheckPropEditor;
-class TComboPropEditor;
-class TPinEdit;
+class TPropRow;
 
 namespace labjack {
 // Spare pin fields: mode bytes counted from 1, spare integers from 0.
@@ -135,9 +133,9 @@ class TLabJack_UE9 : public TIOInterface {
   // Loads the library; shows the driver-required message when it is missing.
   bool LibraryPresent();
   // The pin dialog of the pins panel, by the pin's dialog kind.
-  static void ConfigurePin(TPinEdit& edit, TPin& pin);
+  static void ConfigurePin(IPinPanel& edit, TPin& pin);
   // The analog pin dialog's interlock: disabled greys polarity and range; "Bipolar" greys the range at its first entry.
-  static void UpdatePinDialog(TComboPropEditor& polarity, TComboPropEditor& range, TCheckPropEditor& disabled);
+  static void UpdatePinDialog(TPropRow& polarity, TPropRow& range, TPropRow& disabled);
   // The FIO line each timer and counter uses (-1: off), as the last start set them.
   int TimerPin(int i) const { return timerPins_[static_cast<std::size_t>(i)]; }
   int CounterPin(int c) const { return counterPins_[static_cast<std::size_t>(c)]; }
@@ -165,6 +163,9 @@ class TLabJack_UE9 : public TIOInterface {
   virtual void KeepSettingsInRange();
   virtual void RegisterPinDialog();
   virtual void AddTimerRows() {}
+  // The timer and counter rows of the drivers with timers, bound to the fields above;
+  // with pinOffsets, the pin offset row follows the timer count.
+  void AddTimerCounterRows(const std::vector<std::string>& clockBases, const std::vector<std::string>* pinOffsets);
 
   std::array<bool, 2> resetState_{};
   std::array<int, MaxTimers> timerPins_{-1, -1, -1, -1, -1, -1};
@@ -235,9 +236,9 @@ class TLabJackFlexible : public TLabJack_UE9 {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   std::vector<std::string> BaseClassNames() const override { return {"TIOInterface", "TIOPort"}; }
-  static void ConfigurePin(TPinEdit& edit, TPin& pin, bool u6);
+  static void ConfigurePin(IPinPanel& edit, TPin& pin, bool u6);
   // The flexible pin's interlock: disabled greys both lists; the negative channel only for "Analog. IN".
-  static void UpdatePinDialog(TComboPropEditor* mode, TComboPropEditor& negative, TCheckPropEditor& disabled);
+  static void UpdatePinDialog(TPropRow* mode, TPropRow& negative, TPropRow& disabled);
   TLJFlexiblePort* PortLetter(char letter) const;
 
  protected:

@@ -5,11 +5,9 @@
 
 #include "core/ByteSequence.h"
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/AX_Controls.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -48,15 +46,16 @@ const std::vector<std::string>& U12RangeNames() {
 Extended U12RangeHigh(int index) { return kHighs[std::clamp(index, 0, 7)]; }
 
 bool U12PinDialog(TPin& pin) {
-  TDefault_Dlg dlg;
-  dlg.HelpContext = 0;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
   int mode = TLabJack_U12_AInPort::Mode(pin);
   int range = TLabJack_U12_AInPort::Range(pin);
   static const std::vector<std::string> modes = {"Single ended", "Differential"};
-  dlg.PropScrollbox->AddCombo(Translate("Modus"), mode, modes, 150);
-  dlg.PropScrollbox->AddCombo(Translate("Bereich"), range, U12RangeNames(), 150);
+  dlg.Rows().AddCombo(Translate("Modus"), mode, modes, 150);
+  dlg.Rows().AddCombo(Translate("Bereich"), range, U12RangeNames(), 150);
   if (dlg.ShowModal() != mrOk) return false;
   pin.Mode1 = static_cast<std::uint8_t>(std::clamp(mode, 0, 1));
   pin.Extra[2] = std::clamp(range, 0, 7);
@@ -270,22 +269,20 @@ void TLabJack_U12::Exchange() {
 void TLabJack_U12::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (PinPortDlg()) {
-    TIOPort* analog = Ports[static_cast<std::size_t>(TU12Role::AIn)].get();
-    PinPortDlg()->PinEdit->OnConfigure = [analog](TPinEdit* edit) {
-      TPin* pin = edit->SelectedPin;
-      if (!pin) return;
-      // Only the even analog input pins carry a mode and a range.
-      for (std::size_t n = 0; n < analog->Pins.size(); n += 2) {
-        if (analog->Pins[n].get() != pin) continue;
-        U12PinDialog(*pin);
-        edit->ShowPin(pin);
-        return;
-      }
-    };
-  }
+  TIOPort* analog = Ports[static_cast<std::size_t>(TU12Role::AIn)].get();
+  SetPinPanelConfigure([analog](IPinPanel& panel) {
+    TPin* pin = panel.SelectedPin();
+    if (!pin) return;
+    // Only the even analog input pins carry a mode and a range.
+    for (std::size_t n = 0; n < analog->Pins.size(); n += 2) {
+      if (analog->Pins[n].get() != pin) continue;
+      U12PinDialog(*pin);
+      panel.ShowPin(pin);
+      return;
+    }
+  });
   LocalIdText = std::to_string(BaseAddress);
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddEdit("Local ID (LJControlPanel)", LocalIdText, 4, 50);
+  if (KonfigDlg) KonfigDlg->Rows().AddEdit("Local ID (LJControlPanel)", LocalIdText, 4, 50);
 }
 
 void TLabJack_U12::setKonfigData() {

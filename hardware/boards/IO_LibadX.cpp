@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/AX_Controls.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
@@ -124,7 +123,7 @@ void TBMC_AD25A::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddEdit(Translate("Adresse") + " (IP)", Address, 15, 120);
   sheet.AddCaption(Translate("Spannung"));
   sheet.AddCombo(Translate("Bereich"), Range, RangeNames(), 130);
@@ -262,7 +261,7 @@ void TBMC_LIBADX::getKonfigData() {
   IndexText = std::to_string(LibPort().Index);
   RangeLineText = std::to_string(LibPort().RangeLine);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddEdit("Open", OpenText, 255, 120);
   sheet.AddCombo("Function", DlgFunction, LibadxFunctionNames(), 200);
   sheet.AddEdit("Index", IndexText, 15, 120);
@@ -372,7 +371,7 @@ void TBMC_Device::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   KonfigDlg->ShowPinBtn(false);
-  KonfigDlg->PropScrollbox->AddEdit("Open", OpenText, 15, 120);
+  KonfigDlg->Rows().AddEdit("Open", OpenText, 15, 120);
 }
 
 void TBMC_Device::setKonfigData() {

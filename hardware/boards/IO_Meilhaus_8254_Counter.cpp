@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_Meilhaus.h"
 #include "hardware/boards/IO_Meilhaus_ME4600.h"
 #include "platform/Numeric.h"
@@ -118,7 +117,7 @@ void TME8254::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   board_ = BaseAddress;
   sheet.AddCombo(Translate("Typ"), Family, {"ME-1400", "ME-4600", "ME-8100"}, 135);
   meilhaus::AddBoardRow(sheet, board_, 135);

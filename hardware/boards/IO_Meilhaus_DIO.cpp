@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_Meilhaus.h"
 #include "hardware/boards/IO_Meilhaus_ME4600.h"
 #include "hardware/boards/VendorLibraries.h"
@@ -114,7 +113,7 @@ void TME630::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   board_ = BaseAddress;
-  KonfigDlg->PropScrollbox->AddSpin("Board number", board_, 0, meilhaus::BoardCount - 1, 50);
+  KonfigDlg->Rows().AddSpin("Board number", board_, 0, meilhaus::BoardCount - 1, 50);
 }
 
 void TME630::setKonfigData() {
@@ -267,7 +266,7 @@ void TME9x::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   board_ = BaseAddress;
-  meilhaus::AddBoardRow(*KonfigDlg->PropScrollbox, board_);
+  meilhaus::AddBoardRow(KonfigDlg->Rows(), board_);
 }
 
 void TME9x::setKonfigData() {
@@ -440,7 +439,7 @@ void TMESinglePortBoard::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   board_ = BaseAddress;
   letter_ = Port().Letter();
   direction_ = Port().Direction();
@@ -489,7 +488,7 @@ void TME8100::getKonfigData() {
   TMESinglePortBoard::getKonfigData();
   if (!KonfigDlg) return;
   mode_ = Port8100().DriverMode;
-  modeRow_ = KonfigDlg->PropScrollbox->AddCombo(Translate("Modus"), mode_, {"Sink", "Source"}, 130);
+  modeRow_ = KonfigDlg->Rows().AddCombo(Translate("Modus"), mode_, {"Sink", "Source"}, 130);
   if (directionRow_) directionRow_->OnChange = [this] { RowsChanged(); };
   modeRow_->SetVisible(direction_ == 1);
 }

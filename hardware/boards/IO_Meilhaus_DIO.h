@@ -11,7 +11,7 @@
 
 #include "hardware/framework/IO_Framework.h"
 
-class TComboPropEditor;
+class TPropRow;
 class TVendorBinding;
 
 // ---- ME-630 ----
@@ -207,8 +207,8 @@ class TMESinglePortBoard : public TIOInterface {
   int board_ = 0;
   int letter_ = 0;
   int direction_ = 1;
-  TComboPropEditor* letterRow_ = nullptr;
-  TComboPropEditor* directionRow_ = nullptr;
+  TPropRow* letterRow_ = nullptr;
+  TPropRow* directionRow_ = nullptr;
 };
 
 class TME1400 : public TMESinglePortBoard {
@@ -240,7 +240,7 @@ class TME8100 : public TMESinglePortBoard {
 
  private:
   int mode_ = 0;
-  TComboPropEditor* modeRow_ = nullptr;
+  TPropRow* modeRow_ = nullptr;
 };
 
 class TME1000 : public TMESinglePortBoard {

@@ -4,11 +4,8 @@
 #include <cstdio>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
-#include "hardware/framework/DLG_PinPort.h"
-#include "hardware/framework/DLG_Rows.h"
 #include "platform/Dialogs.h"
 #include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
@@ -387,8 +384,8 @@ void TIDSInterface::SubdeviceChosen() {
 
 void TIDSInterface::RefreshRows() {
   if (!KonfigDlg || !deviceRow_) return;
-  TComboPropEditor* rows[] = {modeRow_, dirRows_[0], dirRows_[1], dirRows_[2], dirRows_[3], counterModeRow_, clockRow_};
-  for (TComboPropEditor* row : rows) row->SetVisible(false);
+  TPropRow* rows[] = {modeRow_, dirRows_[0], dirRows_[1], dirRows_[2], dirRows_[3], counterModeRow_, clockRow_};
+  for (TPropRow* row : rows) row->SetVisible(false);
   const bool chosen = Device > 0 && subdeviceRow_->ItemIndex() >= 0;
   if (chosen) {
     const I dev = LibraryDevice();
@@ -450,7 +447,7 @@ void TIDSInterface::RefreshRows() {
           items.emplace_back(c.Text);
           clockCodes_.push_back(c.Code);
         }
-      SetComboItems(*clockRow_, items, 0);
+      SetComboRowItems(*clockRow_, items, 0);
       if (!clockCodes_.empty()) CounterClock = clockCodes_.front();
     }
   }
@@ -460,11 +457,11 @@ void TIDSInterface::RefreshRows() {
 }
 
 bool TIDSInterface::ConfigurePin(TPin& pin) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.HelpContext = kHelp;
+  IPropertyDialog& dlg = PropertyDialog();
+  dlg.SetHelpContext(kHelp);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  IPropertySink& sheet = dlg.Rows();
   if (Digital(pin)) {
     int direction = pin.Direction == 1 ? 1 : 0;
     sheet.AddCombo(Translate("Richtung"), direction, {"INPUT", "OUTPUT"}, 200);
@@ -496,14 +493,13 @@ void TIDSInterface::getKonfigData() {
   dirRows_.fill(nullptr);
   if (!Bound() && !Bind(meids::Binding(), kMeilhausIDSCaption)) return;
   SetPinPanelPorts(Ports);
-  if (TPinPortDlg* pins = PinPortDlg())
-    pins->PinEdit->OnConfigure = [this](TPinEdit* edit) {
-      if (!edit->SelectedPin) return;
-      ConfigurePin(*edit->SelectedPin);
-      edit->ShowPin(edit->SelectedPin);
-    };
+  SetPinPanelConfigure([this](IPinPanel& panel) {
+    if (!panel.SelectedPin()) return;
+    ConfigurePin(*panel.SelectedPin());
+    panel.ShowPin(panel.SelectedPin());
+  });
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   const std::vector<std::string> devices = DeviceItems();
   if (Device >= static_cast<int>(devices.size())) Device = 0;
   deviceRow_ = sheet.AddCombo("Device", Device, devices, 300);
@@ -513,7 +509,7 @@ void TIDSInterface::getKonfigData() {
   deviceRow_->OnChange = [this] {
     Device = std::max(0, deviceRow_->ItemIndex());
     Subdevice = 0;
-    SetComboItems(*subdeviceRow_, SubdeviceItems(), 0);
+    SetComboRowItems(*subdeviceRow_, SubdeviceItems(), 0);
     RefreshRows();
   };
   subdeviceRow_->OnChange = [this] {

@@ -12,7 +12,7 @@
 #include "hardware/boards/DLL_meIDS.h"
 #include "hardware/framework/IO_Framework.h"
 
-class TComboPropEditor;
+class TPropRow;
 
 class TIDSPort : public TIOPort {
  public:
@@ -89,11 +89,11 @@ class TIDSInterface : public TIOInterface {
   bool active_ = false;
   std::array<meids::TSingle, 32> requests_{};
   // The rows of the open dialog.
-  TComboPropEditor* deviceRow_ = nullptr;
-  TComboPropEditor* subdeviceRow_ = nullptr;
-  TComboPropEditor* modeRow_ = nullptr;
-  std::array<TComboPropEditor*, 4> dirRows_{};
-  TComboPropEditor* counterModeRow_ = nullptr;
-  TComboPropEditor* clockRow_ = nullptr;
+  TPropRow* deviceRow_ = nullptr;
+  TPropRow* subdeviceRow_ = nullptr;
+  TPropRow* modeRow_ = nullptr;
+  std::array<TPropRow*, 4> dirRows_{};
+  TPropRow* counterModeRow_ = nullptr;
+  TPropRow* clockRow_ = nullptr;
   std::vector<std::int32_t> clockCodes_;
 };

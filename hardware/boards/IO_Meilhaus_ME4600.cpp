@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_Meilhaus.h"
 #include "hardware/boards/VendorLibraries.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
 
@@ -23,7 +21,7 @@ const std::vector<std::string>& BoardItems() {
   return items;
 }
 
-TComboPropEditor* AddBoardRow(TPropScrollbox& sheet, int& board, int width) {
+TPropRow* AddBoardRow(IPropertySink& sheet, int& board, int width) {
   board = std::clamp(board, 0, BoardCount - 1);
   return sheet.AddCombo(Translate("Karte"), board, BoardItems(), width);
 }
@@ -234,14 +232,14 @@ void TME4600::ApplyRows() {
 }
 
 bool TME4600::ConfigurePin(TPin& pin) {
-  TDefault_Dlg& dlg = Default_Dlg();
-  dlg.HelpContext = 0;
+  IPropertyDialog& dlg = PropertyDialog();
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
   int range = TME4600AInPort::Range(pin);
   int polarity = TME4600AInPort::Bipolar(pin) ? 1 : 0;
   int mode = TME4600AInPort::Differential(pin) ? 1 : 0;
-  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  IPropertySink& sheet = dlg.Rows();
   sheet.AddCombo(Translate("Bereich"), range, {"2,5 V", "10 V"}, 120);
   sheet.AddCombo(Translate("Polarität"), polarity, {Translate("Unipolar"), Translate("Bipolar")}, 120);
   sheet.AddCombo(Translate("Modus"), mode, {"Single-ended", "Differential"}, 120);
@@ -255,18 +253,16 @@ bool TME4600::ConfigurePin(TPin& pin) {
 void TME4600::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (TPinPortDlg* pins = PinPortDlg()) {
-    pins->PinEdit->OnConfigure = [](TPinEdit* edit) {
-      TPin* pin = edit->SelectedPin;
-      if (pin && pin->Analog && pin->Direction == 0) ConfigurePin(*pin);
-    };
-    pins->PinEdit->OnChange = [](TPinEdit* edit) {
-      if (edit->SelectedPin && edit->SelectedPin->Analog)
-        edit->SetInfoLine(TME4600AInPort::InfoLine(*edit->SelectedPin));
-    };
-  }
+  SetPinPanelConfigure([](IPinPanel& panel) {
+    TPin* pin = panel.SelectedPin();
+    if (pin && pin->Analog && pin->Direction == 0) ConfigurePin(*pin);
+  });
+  SetPinPanelChange([](IPinPanel& panel) {
+    if (panel.SelectedPin() && panel.SelectedPin()->Analog)
+      panel.SetInfoLine(TME4600AInPort::InfoLine(*panel.SelectedPin()));
+  });
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   board_ = BaseAddress;
   channels_ = static_cast<int>(AIn().Pins.size());
   for (int i = 0; i < 4; ++i) directions_[static_cast<std::size_t>(i)] = DPort(i).Direction();

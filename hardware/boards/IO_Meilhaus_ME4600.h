@@ -11,16 +11,15 @@
 
 #include "hardware/framework/IO_Framework.h"
 
-class TPropScrollbox;
-class TComboPropEditor;
-class TSpinPropEditor;
+class IPropertySink;
+class TPropRow;
 
 namespace meilhaus {
 constexpr int BoardCount = 32;
 // "Karte #1".."Karte #32" (translated); the index is the board number.
 const std::vector<std::string>& BoardItems();
 // The board row of the dialogs, bound to `board` (kept within 0..31).
-TComboPropEditor* AddBoardRow(TPropScrollbox& sheet, int& board, int width = 130);
+TPropRow* AddBoardRow(IPropertySink& sheet, int& board, int width = 130);
 // "Eingang"/"Ausgang", translated.
 std::vector<std::string> DirectionItems();
 // A board number as a stored record or file may give it, kept to 0..31.
@@ -103,6 +102,6 @@ class TME4600 : public TIOInterface {
   int board_ = 0;
   int channels_ = 4;
   std::array<int, 4> directions_{};
-  TSpinPropEditor* channelRow_ = nullptr;
-  std::array<TComboPropEditor*, 4> directionRows_{};
+  TPropRow* channelRow_ = nullptr;
+  std::array<TPropRow*, 4> directionRows_{};
 };

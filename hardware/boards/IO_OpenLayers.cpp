@@ -6,10 +6,8 @@
 #include <cstdlib>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "platform/Dialogs.h"
 #include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
@@ -177,13 +175,14 @@ bool NumberOf(const std::string& text, Extended& x) { return numtext::ParseTyped
 }  // namespace
 
 bool OpenLayerPinDialog(TPin& pin) {
-  TDefault_Dlg dlg;
-  dlg.HelpContext = 0;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
   std::string low = NumberText(pin.Low), high = NumberText(pin.High), gain = NumberText(pin.Factor);
-  dlg.PropScrollbox->AddRange(Translate("Bereich") + " [min/max]", low, high);
-  dlg.PropScrollbox->AddEdit(Translate("Verstärkung"), gain, 40, 60);
+  dlg.Rows().AddRange(Translate("Bereich") + " [min/max]", low, high);
+  dlg.Rows().AddEdit(Translate("Verstärkung"), gain, 40, 60);
   if (dlg.ShowModal() != mrOk) return false;
   Extended lo = 0, hi = 0, g = 0;
   if (NumberOf(low, lo) && NumberOf(high, hi) && NumberOf(gain, g)) {
@@ -281,7 +280,7 @@ int TOpenLayerDevice::ExecuteKonfigDialog() {
   if (boardCopy_ < 0 || boardCopy_ >= static_cast<int>(boards.size())) boardCopy_ = 0;
   SetPinPanelPorts(Ports);
   if (KonfigDlg) {
-    TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+    IPropertySink& sheet = KonfigDlg->Rows();
     sheet.AddCombo(Translate("Gerät"), boardCopy_, boards, 130);
     AddKindRows(sheet);
   }
@@ -338,18 +337,17 @@ bool TOpenLayerDevice::Wait() {
   return Running && Ports[0]->Running && SubsystemHandle != 0;
 }
 
-void TOpenLayerAnalog::AddKindRows(TPropScrollbox& sheet) {
+void TOpenLayerAnalog::AddKindRows(IPropertySink& sheet) {
   sheet.AddCaption(Ports[0]->Name);
   sheet.AddSpin("Subsystem #", elementCopy_, 0, 255, 60);
   sheet.AddSpin(Translate("Kanäle"), channelCopy_, 1, 32, 60);
   AddModeRow(sheet);
   // The framework drops the handler when this dialog is destroyed.
-  if (PinPortDlg())
-    PinPortDlg()->PinEdit->OnConfigure = [](TPinEdit* edit) {
-      if (!edit->SelectedPin) return;
-      OpenLayerPinDialog(*edit->SelectedPin);
-      edit->ShowPin(edit->SelectedPin);
-    };
+  SetPinPanelConfigure([](IPinPanel& panel) {
+    if (!panel.SelectedPin()) return;
+    OpenLayerPinDialog(*panel.SelectedPin());
+    panel.ShowPin(panel.SelectedPin());
+  });
 }
 
 void TOpenLayerAnalog::ConfigureAnalog(oldaapi::U32 type, bool input) {
@@ -399,7 +397,7 @@ void TOpenLayer_AD::getKonfigData() {
   modeCopy_ = DifferentialMode() ? 1 : 0;
 }
 
-void TOpenLayer_AD::AddModeRow(TPropScrollbox& sheet) {
+void TOpenLayer_AD::AddModeRow(IPropertySink& sheet) {
   static const std::vector<std::string> modes{"single ended", "differential"};
   sheet.AddCombo(Translate("Modus"), modeCopy_, modes, 120);
 }
@@ -450,7 +448,7 @@ void TOpenLayer_DA::MachEsJetzt() {
   }
 }
 
-void TOpenLayerDigital::AddKindRows(TPropScrollbox& sheet) {
+void TOpenLayerDigital::AddKindRows(IPropertySink& sheet) {
   sheet.AddCaption(Ports[0]->Name);
   sheet.AddSpin("Subsystem #", elementCopy_, 0, 255, 60);
   portCopy_ = PortIndex;
@@ -518,7 +516,7 @@ void TOpenLayer_CT::getKonfigData() {
   listCopy_ = Lists;
 }
 
-void TOpenLayer_CT::AddKindRows(TPropScrollbox& sheet) {
+void TOpenLayer_CT::AddKindRows(IPropertySink& sheet) {
   const auto& lists = oldaapi::CounterLists();
   sheet.AddCaption(Ports[0]->Name);
   sheet.AddSpin("Subsystem #", elementCopy_, 0, 255, 60);

@@ -12,7 +12,7 @@
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
-class TPropScrollbox;
+class IPropertySink;
 
 namespace oldaapi {
 
@@ -141,7 +141,7 @@ class TOpenLayerDevice : public TIOInterface {
  protected:
   void ReplacePort(std::unique_ptr<TOpenLayerPort> port);
   // The kind's rows of the dialog.
-  virtual void AddKindRows(TPropScrollbox&) {}
+  virtual void AddKindRows(IPropertySink&) {}
   // Opens the kind's subsystem type in single-value flow.
   void OpenSubsystem(oldaapi::U32 type, bool singleValue);
   // A 1 ms wait on the port; false when the run ended meanwhile.
@@ -162,8 +162,8 @@ class TOpenLayerAnalog : public TOpenLayerDevice {
 
  protected:
   void ConfigureAnalog(oldaapi::U32 type, bool input);
-  void AddKindRows(TPropScrollbox& sheet) override;
-  virtual void AddModeRow(TPropScrollbox&) {}
+  void AddKindRows(IPropertySink& sheet) override;
+  virtual void AddModeRow(IPropertySink&) {}
 };
 
 class TOpenLayer_AD : public TOpenLayerAnalog {
@@ -179,7 +179,7 @@ class TOpenLayer_AD : public TOpenLayerAnalog {
   std::string Beschriftung() const override { return "A/D"; }
 
  protected:
-  void AddModeRow(TPropScrollbox& sheet) override;
+  void AddModeRow(IPropertySink& sheet) override;
 
  private:
   int modeCopy_ = 0;
@@ -204,7 +204,7 @@ class TOpenLayerDigital : public TOpenLayerDevice {
   void readFromStream(TStream& stream, TReader& reader) override;
 
  protected:
-  void AddKindRows(TPropScrollbox& sheet) override;
+  void AddKindRows(IPropertySink& sheet) override;
   int portCopy_ = 0;
 };
 
@@ -249,7 +249,7 @@ class TOpenLayer_CT : public TOpenLayerDevice {
   std::string Beschriftung() const override { return "CNT"; }
 
  protected:
-  void AddKindRows(TPropScrollbox& sheet) override;
+  void AddKindRows(IPropertySink& sheet) override;
 
  private:
   std::array<int, oldaapi::CounterListCount> listCopy_{};

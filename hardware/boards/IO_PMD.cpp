@@ -7,11 +7,9 @@
 
 #include "core/ByteSequence.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_cbw32.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -58,12 +56,13 @@ TPin& DigitalPin(TIOPort& port, const std::string& name, const std::string& shor
 
 // A pin's range row; on OK the limits become the range.
 void RangeDialog(TPin& pin, const std::vector<TRange>& ranges) {
-  TDefault_Dlg dlg;
-  dlg.HelpContext = 0;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
   int index = std::clamp<int>(pin.Extra[kRangeField], 0, static_cast<int>(ranges.size()) - 1);
-  dlg.PropScrollbox->AddCombo(Translate("Bereich"), index, RangeTexts(ranges), 100);
+  dlg.Rows().AddCombo(Translate("Bereich"), index, RangeTexts(ranges), 100);
   if (dlg.ShowModal() != mrOk) return;
   index = std::clamp(index, 0, static_cast<int>(ranges.size()) - 1);
   pin.Extra[kRangeField] = index;
@@ -72,12 +71,13 @@ void RangeDialog(TPin& pin, const std::vector<TRange>& ranges) {
 }
 
 void DirectionDialog(TPin& pin, int width) {
-  TDefault_Dlg dlg;
-  dlg.HelpContext = 0;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
   int direction = pin.Direction == 1 ? 1 : 0;
-  dlg.PropScrollbox->AddCombo(Translate("Richtung"), direction, DirectionTexts(), width);
+  dlg.Rows().AddCombo(Translate("Richtung"), direction, DirectionTexts(), width);
   if (dlg.ShowModal() == mrOk) pin.Direction = direction == 1 ? 1 : 0;
 }
 
@@ -491,17 +491,16 @@ void TPMDModule::SimStart() {
 void TPMDModule::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  TPinPortDlg* dlg = HasPinDialog() ? PinPortDlg() : nullptr;
-  if (dlg)
-    dlg->PinEdit->OnConfigure = [this](TPinEdit* edit) {
-      if (!edit->SelectedPin) return;
-      TPin& pin = *edit->SelectedPin;
+  if (HasPinDialog())
+    SetPinPanelConfigure([this](IPinPanel& panel) {
+      if (!panel.SelectedPin()) return;
+      TPin& pin = *panel.SelectedPin();
       PinDialog(pin);
-      edit->ShowPin(&pin);
-    };
+      panel.ShowPin(&pin);
+    });
   if (!KonfigDlg) return;
   board_ = std::min<int>(BaseAddress, 127);
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät") + " (InstaCal Bd#)", board_, BoardNumberList(), 100);
+  KonfigDlg->Rows().AddCombo(Translate("Gerät") + " (InstaCal Bd#)", board_, BoardNumberList(), 100);
   AddRows();
 }
 
@@ -593,7 +592,7 @@ void TPMD1008::ReadOwn(TReader& r) {
 }
 
 void TPMD1008::AddRows() {
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("Digital");
   static const char* const names[3] = {"Port A", "Port B", "Port C"};
   for (int i = 0; i < bytePorts_; ++i) {
@@ -602,7 +601,7 @@ void TPMD1008::AddRows() {
   }
   sheet.AddCaption("Analog");
   mode_ = Differential ? 1 : 0;
-  TComboPropEditor* row = sheet.AddCombo(Translate("Modus"), mode_, {"Single-ended", "Differential"}, 120);
+  TPropRow* row = sheet.AddCombo(Translate("Modus"), mode_, {"Single-ended", "Differential"}, 120);
   row->OnChange = [this, row] {
     Differential = row->ItemIndex() == 1;
     Apply();
@@ -684,7 +683,7 @@ void TPMD1024::Apply() {
 void TPMD1024::MachEsJetzt() { RunPorts({3, 0, 1, 2, 4}); }
 
 void TPMD1024::AddRows() {
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("Digital");
   static const char* const names[3] = {"Port A", "Port B", "Port C"};
   for (int i = 0; i < 3; ++i) {

@@ -12,8 +12,6 @@
 
 #include "hardware/framework/IO_Framework.h"
 
-class TPinEdit;
-
 // Pin fields the modules keep their settings in.
 namespace pmd {
 constexpr int kRangeField = 1;   // reserved 1: range index, or the temperature unit

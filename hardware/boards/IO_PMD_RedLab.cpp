@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_cbw32.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -29,27 +28,29 @@ bool SecondPassed(std::uint32_t& stored) {
   return true;
 }
 
-void PrepareDialog(TDefault_Dlg& dlg, const TPin& pin) {
-  dlg.HelpContext = 0;
+void PrepareDialog(IPropertyDialog& dlg, const TPin& pin) {
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
 }
 
 void DigitalDialog(TPin& pin) {
-  TDefault_Dlg dlg;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
   PrepareDialog(dlg, pin);
   int direction = pin.Direction == 1 ? 1 : 0;
-  dlg.PropScrollbox->AddCombo(Translate("Richtung"), direction, {Translate("Eingang"), Translate("Ausgang")}, 120);
+  dlg.Rows().AddCombo(Translate("Richtung"), direction, {Translate("Eingang"), Translate("Ausgang")}, 120);
   if (dlg.ShowModal() == mrOk) pin.Direction = direction == 1 ? 1 : 0;
 }
 
 void TemperatureDialog(TPin& pin) {
-  TDefault_Dlg dlg;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
   PrepareDialog(dlg, pin);
   int unit = std::clamp<int>(pin.Extra[kRangeField], 0, 2);
   bool filter = pin.Extra[kOptionField] == kFilterOption;
-  dlg.PropScrollbox->AddCombo(Translate("Einheit"), unit, {"Celsius", "Fahrenheit", "Kelvin"}, 120);
-  dlg.PropScrollbox->AddCheck(Translate("Filter"), filter);
+  dlg.Rows().AddCombo(Translate("Einheit"), unit, {"Celsius", "Fahrenheit", "Kelvin"}, 120);
+  dlg.Rows().AddCheck(Translate("Filter"), filter);
   if (dlg.ShowModal() != mrOk) return;
   pin.Extra[kRangeField] = std::clamp(unit, 0, 2);
   pin.Extra[kOptionField] = filter ? kFilterOption : 0;
@@ -317,9 +318,10 @@ void TPMD_Temp::PinDialog(TPin& pin) {
     case Digital: DigitalDialog(pin); break;
     case Temperature: TemperatureDialog(pin); break;
     default: {
-      TDefault_Dlg dlg;
+      const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+      IPropertyDialog& dlg = *fresh;
       PrepareDialog(dlg, pin);
-      dlg.PropScrollbox->AddCaption("To be configured with InstaCal!");
+      dlg.Rows().AddCaption("To be configured with InstaCal!");
       dlg.ShowModal();
       break;
     }
@@ -350,10 +352,11 @@ void TPMD_31xx::PinDialog(TPin& pin) {
     return;
   }
   if (pin.Mode3 != pmd::Analog) return;
-  TDefault_Dlg dlg;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
   PrepareDialog(dlg, pin);
   int mode = std::clamp<int>(pin.Extra[kOptionField], 0, 2);
-  dlg.PropScrollbox->AddCombo(Translate("Bereich") + " ( InstaCal )", mode, {"0...10V", "+/- 10V", "0...20 mA"}, 120);
+  dlg.Rows().AddCombo(Translate("Bereich") + " ( InstaCal )", mode, {"0...10V", "+/- 10V", "0...20 mA"}, 120);
   if (dlg.ShowModal() == mrOk) pin.Extra[kOptionField] = std::clamp(mode, 0, 2);
   TPMD_UOutPort::SetLimits(pin);
 }

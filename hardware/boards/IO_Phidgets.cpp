@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_Phidgets.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -238,7 +237,7 @@ void TPhidgets::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   serialText_ = std::to_string(BaseAddress);
-  KonfigDlg->PropScrollbox->AddEdit(Translate("Seriennummer"), serialText_, 0, 100);
+  KonfigDlg->Rows().AddEdit(Translate("Seriennummer"), serialText_, 0, 100);
 }
 
 int TPhidgets::ExecuteKonfigDialog() {

@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
 
@@ -156,7 +155,7 @@ void TQuancom_USBREL8::getKonfigData() {
   for (int n = 0; n < 4; ++n) cards.push_back(Translate("Karte") + " #" + std::to_string(n));
   cardCopy_ = std::min<int>(BaseAddress, 3);
   typeCopy_ = type_;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCombo(Translate("Karte"), cardCopy_, cards, 120);
   sheet.AddCombo(Translate("Typ"), typeCopy_, types, 120);
 }
@@ -342,7 +341,7 @@ void TQuancomInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   TQuancomPort& port = QPort();
   functionCopy_ = function_;
   sheet.AddCaption("QUANCOM QLIB");

@@ -5,9 +5,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -171,7 +170,7 @@ void TRoboInterface::getKonfigData() {
     }
   }
   dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 250);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 250);
 }
 
 void TRoboInterface::setKonfigData() {

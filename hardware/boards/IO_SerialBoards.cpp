@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 
@@ -282,7 +281,7 @@ void TRavar_USB_IO24::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg) return;
   if (directionNames_.empty()) directionNames_ = {Translate("Eingang"), Translate("Ausgang")};
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption(Translate("Digital"));
   for (int i = 0; i < 3; ++i) {
     dlgDirections_[static_cast<std::size_t>(i)] = LetterPort(i).IsInput ? 0 : 1;
@@ -350,7 +349,7 @@ void TK8056::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg) return;
   dlgAddress_ = address_;
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Adresse") + " (" + Translate("Karte") + ")", dlgAddress_, 1, 255, 90);
+  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " (" + Translate("Karte") + ")", dlgAddress_, 1, 255, 90);
 }
 
 void TK8056::setKonfigData() {

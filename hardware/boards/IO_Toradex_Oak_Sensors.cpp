@@ -4,10 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -226,16 +224,17 @@ std::uint8_t TOAK_DIOPort::ModeMask() const {
 }
 
 bool OakPinDialog(TPin& pin) {
-  TDefault_Dlg dlg;
-  dlg.HelpContext = 0;
+  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  IPropertyDialog& dlg = *fresh;
+  dlg.SetHelpContext(0);
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
   int direction = pin.Direction == 1 ? 1 : 0;
   int mode = pin.Mode1 == 1 ? 1 : 0;
   static const std::vector<std::string> modes = {"CMOS", "OPEN DRAIN"};
   const std::vector<std::string> directions = {Translate("Eingang"), Translate("Ausgang")};
-  dlg.PropScrollbox->AddCombo(Translate("Richtung"), direction, directions, 150);
-  dlg.PropScrollbox->AddCombo("Output mode", mode, modes, 150);
+  dlg.Rows().AddCombo(Translate("Richtung"), direction, directions, 150);
+  dlg.Rows().AddCombo("Output mode", mode, modes, 150);
   if (dlg.ShowModal() != 1) return false;
   pin.Direction = static_cast<std::uint8_t>(direction);
   pin.Mode1 = static_cast<std::uint8_t>(mode);
@@ -269,12 +268,12 @@ void THID_OAK::getKonfigData() {
   ChosenDevice->Instance = BaseAddress;
   DlgDevice = FindDevice(*ChosenDevice);
   SetPinPanelPorts(Ports);
-  if (kind_.Port == P::Dio && PinPortDlg()) {
-    PinPortDlg()->PinEdit->OnConfigure = [](TPinEdit* edit) {
-      if (edit->SelectedPin) OakPinDialog(*edit->SelectedPin);
-    };
+  if (kind_.Port == P::Dio) {
+    SetPinPanelConfigure([](IPinPanel& panel) {
+      if (panel.SelectedPin()) OakPinDialog(*panel.SelectedPin());
+    });
   }
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
 }
 
 void THID_OAK::setKonfigData() {

@@ -5,9 +5,8 @@
 #include <cstdlib>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_Velleman_K8055d.h"
 #include "hardware/boards/DLL_Velleman_K8061.h"
 #include "hardware/boards/DLL_Velleman_K8D.h"
@@ -199,7 +198,7 @@ void TK8055::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   cardCopy_ = BaseAddress;
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Adresse") + " [0..3]", cardCopy_, 0, 3, 50);
+  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " [0..3]", cardCopy_, 0, 3, 50);
 }
 
 void TK8055::setKonfigData() {
@@ -333,7 +332,7 @@ void TK8061::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   cardCopy_ = BaseAddress;
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Adresse") + " [0..7]", cardCopy_, 0, 7, 50);
+  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " [0..7]", cardCopy_, 0, 7, 50);
 }
 
 void TK8061::setKonfigData() {
@@ -526,8 +525,8 @@ void TK8000::getKonfigData() {
   static const std::vector<std::string> ports{"LPT 1 ($378)", "LPT 2 ($278)", "LPT 3 ($3BC)"};
   lptCopy_ = std::min(LptIndex(), 2);
   cardCopy_ = std::min(Card(), 3);
-  KonfigDlg->PropScrollbox->AddCombo("Port [LPT]", lptCopy_, ports, 140);
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Karte"), cardCopy_, CardList(), 140);
+  KonfigDlg->Rows().AddCombo("Port [LPT]", lptCopy_, ports, 140);
+  KonfigDlg->Rows().AddCombo(Translate("Karte"), cardCopy_, CardList(), 140);
 }
 
 void TK8000::setKonfigData() {
@@ -600,10 +599,10 @@ void TK8000N::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   addressText_ = VellemanHex(BaseAddress, 4);
-  KonfigDlg->PropScrollbox->AddEdit(Translate("Adresse") + " [hex]", addressText_, 4, 50);
+  KonfigDlg->Rows().AddEdit(Translate("Adresse") + " [hex]", addressText_, 4, 50);
   // A copy: the pins panel may replace the pin while the dialog is open.
   cardCopy_ = std::clamp(CardField(), 0, 3);
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Karte"), cardCopy_, CardList(), 140);
+  KonfigDlg->Rows().AddCombo(Translate("Karte"), cardCopy_, CardList(), 140);
 }
 
 void TK8000N::setKonfigData() {

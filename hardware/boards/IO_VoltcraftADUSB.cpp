@@ -4,9 +4,8 @@
 #include <cstdio>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/AX_Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -108,7 +107,7 @@ void TVoltcraftADUSB::getKonfigData() {
   SetPinPanelPorts(Ports);
   deviceCopy_ = BaseAddress;
   if (!KonfigDlg) return;
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Gerät") + " #", deviceCopy_, 0, MaxDevice, 50);
+  KonfigDlg->Rows().AddSpin(Translate("Gerät") + " #", deviceCopy_, 0, MaxDevice, 50);
 }
 
 void TVoltcraftADUSB::setKonfigData() {

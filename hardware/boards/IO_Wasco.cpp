@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
@@ -276,7 +275,7 @@ int TWasco::ExecuteKonfigDialog() {
   functionCopy_ = Port().Function();
   registerCopy_ = Port().RegisterIndex;
   if (KonfigDlg) {
-    TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+    IPropertySink& sheet = KonfigDlg->Rows();
     sheet.AddCombo("Board", boardCopy_, boards_, 200);
     sheet.AddCombo(Translate("Funktion"), functionCopy_, WascoFunctionNames(), 200);
     sheet.AddCombo("Port", registerCopy_, RegisterNames(), 200);

@@ -7,9 +7,8 @@
 #include <utility>
 
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -215,13 +214,13 @@ int TBTHardware::EditProperties() {
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
   if (!globals::SimulationRunning && !globals::RuntimeMode && d.KonfigDlg)
-    d.KonfigDlg->PropScrollbox->AddCheck(Translate("Zur Laufzeit einstellbar"), RuntimeEditable);
-  if (!globals::RuntimeMode && d.KonfigDlg) d.KonfigDlg->HelpContext = d.HelpContext;
+    d.KonfigDlg->Rows().AddCheck(Translate("Zur Laufzeit einstellbar"), RuntimeEditable);
+  if (!globals::RuntimeMode && d.KonfigDlg) d.KonfigDlg->SetHelpContext(d.HelpContext);
   const int result = d.ExecuteKonfigDialog();
   // A driver waiting inside a cycle keeps its ports and pins until the wait is
   // over; the dialog lives until its values are applied, and nothing is applied
   // to a driver deleted in the meantime.
-  auto dialog = std::make_shared<std::unique_ptr<TDefault_Dlg>>(std::move(d.KonfigDlg));
+  auto dialog = std::make_shared<std::unique_ptr<IPropertyDialog>>(std::move(d.KonfigDlg));
   services::WhenNoDriverWaits([this, result, dialog, alive = d.Liveness(), edited = &d] {
     if (alive.expired() || Driver.get() != edited) return;
     TIOInterface& driver = *Driver;

@@ -15,6 +15,7 @@
 #include "core/Translate.h"
 #include "platform/Opc.h"
 #include "platform/QtText.h"
+#include "platform/ui/Modal.h"
 
 namespace {
 
@@ -253,5 +254,7 @@ void TOPCclientDlg::SetHostText(const std::string& text) { HostEdit->setText(Q(t
 int TOPCclientDlg::UpdateRate() const { return seUpdateRate->value(); }
 void TOPCclientDlg::SetUpdateRate(int ms) { seUpdateRate->setValue(ms); }
 void TOPCclientDlg::SetCaption(const std::string& caption) { setWindowTitle(Q(caption)); }
+
+int TOPCclientDlg::Execute() { return ExecModal(*this); }
 
 TOPCclientDlg& OPCclientDlg() { return ApplicationWindow<TOPCclientDlg>(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ui/DLG_Form.h"
+#include "hardware/framework/IO_OPC.h"
 
 class IOpcServer;
 class QComboBox;
@@ -18,7 +19,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
-class TOPCclientDlg : public TForm {
+class TOPCclientDlg : public TForm, public IOpcClientWindow {
  public:
   explicit TOPCclientDlg(QWidget* parent = nullptr);
   ~TOPCclientDlg() override;
@@ -56,15 +57,16 @@ class TOPCclientDlg : public TForm {
   void UpBtnClick();
   void DownBtnClick();
 
-  std::vector<std::string> UsedItems() const;
-  void SetUsedItems(const std::vector<std::string>& items);
-  std::string ServerText() const;
-  void SetServerText(const std::string& text);
-  std::string HostText() const;
-  void SetHostText(const std::string& text);
-  int UpdateRate() const;
-  void SetUpdateRate(int ms);
-  void SetCaption(const std::string& caption);
+  std::vector<std::string> UsedItems() const override;
+  void SetUsedItems(const std::vector<std::string>& items) override;
+  std::string ServerText() const override;
+  void SetServerText(const std::string& text) override;
+  std::string HostText() const override;
+  void SetHostText(const std::string& text) override;
+  int UpdateRate() const override;
+  void SetUpdateRate(int ms) override;
+  void SetCaption(const std::string& caption) override;
+  int Execute() override;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -243,6 +243,14 @@ void FreePinPortDlg() {
   TDefault_Dlg::OnDestroy = nullptr;
 }
 
-void SetPinPanelPorts(std::vector<std::unique_ptr<TIOPort>>& ports) {
+std::function<void(TPinEdit*)> PinEditHandler(std::function<void(IPinPanel&)> handler) {
+  if (!handler) return nullptr;
+  return [handler = std::move(handler)](TPinEdit* edit) {
+    TPinEditPanel panel(*edit);
+    handler(panel);
+  };
+}
+
+void ShowPinPanelPorts(std::vector<std::unique_ptr<TIOPort>>& ports) {
   if (gDialog && !ports.empty()) gDialog->PinEdit->SetPortliste(ports);
 }

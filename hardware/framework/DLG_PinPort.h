@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/ui/DLG_Form.h"
+#include "hardware/framework/IO_Framework.h"
 
 class QGroupBox;
 class QLabel;
@@ -70,3 +71,19 @@ class TPinPortDlg : public TForm {
 TPinPortDlg* PinPortDlg();
 void CreatePinPortDlg();
 void FreePinPortDlg();
+// A driver's pin settings' view of the panel.
+class TPinEditPanel final : public IPinPanel {
+ public:
+  explicit TPinEditPanel(TPinEdit& edit) : edit_(edit) {}
+  TPin* SelectedPin() const override { return edit_.SelectedPin; }
+  void ShowPin(TPin* pin) override { edit_.ShowPin(pin); }
+  void SetInfoLine(const std::string& text) override { edit_.SetInfoLine(text); }
+
+ private:
+  TPinEdit& edit_;
+};
+// A panel handler as the widget's handler (none for none).
+std::function<void(TPinEdit*)> PinEditHandler(std::function<void(IPinPanel&)> handler);
+
+// The ports of the driver whose dialog is open, in the pins panel.
+void ShowPinPanelPorts(std::vector<std::unique_ptr<TIOPort>>& ports);

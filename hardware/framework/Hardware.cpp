@@ -3,16 +3,12 @@
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "hardware/framework/BT_Hardware.h"
-#include "hardware/framework/DLG_Byte.h"
-#include "hardware/framework/DLG_Hardware.h"
-#include "hardware/framework/DLG_OPC.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
 #include "hardware/framework/IO_Joyst.h"
 #include "hardware/framework/IO_MIDI.h"
-#include "hardware/framework/IO_NetAVR.h"
 #include "hardware/framework/IO_Modbus.h"
+#include "hardware/framework/IO_NetAVR.h"
 #include "hardware/framework/IO_NetRegistries.h"
 #include "hardware/framework/IO_OPC.h"
 #include "hardware/framework/IO_PortAccess.h"
@@ -21,6 +17,33 @@
 #include "hardware/framework/IO_SNMP.h"
 #include "hardware/framework/IO_TCP.h"
 #include "hardware/framework/IO_srial.h"
+
+namespace {
+
+THardwareWindows& Windows() {
+  static THardwareWindows windows;
+  return windows;
+}
+
+}  // namespace
+
+void SetHardwareWindows(THardwareWindows windows) { Windows() = std::move(windows); }
+
+void SetPinPanelPorts(std::vector<std::unique_ptr<TIOPort>>& ports) {
+  if (Windows().ShowPorts) Windows().ShowPorts(ports);
+}
+
+void SetPinPanelConfigure(std::function<void(IPinPanel&)> configure) {
+  if (Windows().PinConfigure) Windows().PinConfigure(std::move(configure));
+}
+
+void SetPinPanelChange(std::function<void(IPinPanel&)> change) {
+  if (Windows().PinChange) Windows().PinChange(std::move(change));
+}
+
+void SetComboRowItems(TPropRow& row, const std::vector<std::string>& items, int index) {
+  if (Windows().ComboItems) Windows().ComboItems(row, items, index);
+}
 
 void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TLPTInterface>("TLPTInterface");
@@ -78,10 +101,7 @@ void THardwareClasses::ProgramStart() {
   service.InstallDriver();
   service.StartDriver();
   ClearComPortTable();
-  CreatePinPortDlg();
-  ByteDlg();
-  OPCclientDlg();
-  Hardware_Dlg();
+  if (Windows().Create) Windows().Create();
   CreateMidiAdministrator();
   netlinks::CreateRegistries();
 }
@@ -98,15 +118,18 @@ void THardwareClasses::ProgramEnd() {
   FreeMidiAdministrator();
   // Every port object left closes its port with the program.
   ClearComPortTable();
-  FreePinPortDlg();
+  if (Windows().Free) Windows().Free();
 }
 
 void THardwareClasses::ShowManufacturerInfo(TIOBauteil& hardware) {
   auto* host = dynamic_cast<TBTHardware*>(&hardware);
-  if (host && host->Driver) ::ShowManufacturerInfo(*host->Driver, HardwareLinks);
+  if (host && host->Driver && Windows().ShowManufacturerInfo)
+    Windows().ShowManufacturerInfo(*host->Driver, HardwareLinks);
 }
 
-bool THardwareClasses::EditHardwareSettings(const std::filesystem::path& file) { return ::EditHardwareSettings(file); }
+bool THardwareClasses::EditHardwareSettings(const std::filesystem::path& file) {
+  return Windows().EditHardwareSettings && Windows().EditHardwareSettings(file);
+}
 
 void THardwareClasses::CircuitStarted() { netlinks::ActivateServers(); }
 

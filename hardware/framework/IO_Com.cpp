@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
-#include "hardware/framework/DLG_Byte.h"
 #include "platform/Cp1252.h"
 #include "platform/ObjectStream.h"
 
@@ -48,7 +46,14 @@ void SetPin(TIOPort& port, std::size_t i, Extended x) {
 // The number that the Integer in front of several port records holds; nothing reads it.
 void SkipZero(TReader& reader) { reader.ReadInteger(); }
 
+TSequenceWindow& SequenceWindow() {
+  static TSequenceWindow window;
+  return window;
+}
+
 }  // namespace
+
+void SetSequenceWindow(TSequenceWindow window) { SequenceWindow() = std::move(window); }
 
 std::vector<std::uint8_t> ParseSpec(const std::string& text) {
   std::vector<std::uint8_t> bytes = ParseByteSequence(text);
@@ -407,7 +412,7 @@ void TComInterface::Step() {
 void TComInterface::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (kind_ == 5 || !KonfigDlg) return;
-  TPropScrollbox& box = *KonfigDlg->PropScrollbox;
+  IPropertySink& box = KonfigDlg->Rows();
   box.AddCaption(Translate("Parameter"));
   box.AddCombo("Baud", serialdlg::BaudIndex, serialdlg::BaudRates(), 90);
   box.AddCombo("Data", serialdlg::DataIndex, serialdlg::DataBits(), 90);
@@ -415,22 +420,22 @@ void TComInterface::getKonfigData() {
   box.AddCombo("Stop", serialdlg::StopIndex, serialdlg::StopBits(), 90);
   box.AddCaption(Translate("Optionen"));
   if (auto* seq = dynamic_cast<TComBytefolgeOutPort*>(Port(0))) {
-    TByte_Dlg& dlg = ByteDlg();
-    for (int r = 0; r < TByte_Dlg::kRows; ++r) dlg.SetCell(1, r, seq->Sequences[static_cast<std::size_t>(r)]);
+    if (SequenceWindow().Load) SequenceWindow().Load(seq->Sequences);
     ByteDlgResult = 1;
-    box.AddDialog(Translate("Abfolgen"), ByteDlgResult, &dlg);
+    box.AddDialogRow(Translate("Abfolgen"), ByteDlgResult, [](const std::string& caption) {
+      return SequenceWindow().Show ? SequenceWindow().Show(caption) : mrCancel;
+    });
   }
-  if (auto* number = dynamic_cast<TComZahlOutPort*>(Port(0))) box.AddFormat(Translate("Format"), number->Format);
-  if (auto* sync = dynamic_cast<TComSyncInPort*>(Port(0))) box.AddSync(Translate("Trennzeichen"), sync->SyncString);
-  if (kind_ <= 2 || kind_ == 6) box.AddFrame(Translate("Rahmen"), PrefixText, SuffixText);
+  if (auto* number = dynamic_cast<TComZahlOutPort*>(Port(0))) box.AddFormatRow(Translate("Format"), number->Format);
+  if (auto* sync = dynamic_cast<TComSyncInPort*>(Port(0))) box.AddSyncRow(Translate("Trennzeichen"), sync->SyncString);
+  if (kind_ <= 2 || kind_ == 6) box.AddFrameRow(Translate("Rahmen"), PrefixText, SuffixText);
 }
 
 void TComInterface::setKonfigData() {
   TSerialInterface::setKonfigData();
   // A cancelled sequence dialog leaves its edits in the grid only.
   if (auto* seq = dynamic_cast<TComBytefolgeOutPort*>(Port(0)); seq && ByteDlgResult == 1) {
-    const TByte_Dlg& dlg = ByteDlg();
-    for (int r = 0; r < TByte_Dlg::kRows; ++r) seq->Sequences[static_cast<std::size_t>(r)] = dlg.Cell(1, r);
+    if (SequenceWindow().Store) SequenceWindow().Store(seq->Sequences);
   }
   ByteDlgResult = 0;
   TCate& c = GetComm();

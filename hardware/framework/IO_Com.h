@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ class TComBytefolgeOutPort : public TSerialDOutPort {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
 };
+
+// The byte-sequence window every send-sequence dialog shares, installed by the
+// framework's dialog library: it takes the sequences as the settings dialog is
+// filled, keeps the user's edits across its openings and hands them back on apply.
+// Without it nothing is shown (Cancel) and the sequences stay as they are.
+struct TSequenceWindow {
+  std::function<void(const std::array<std::string, 257>& sequences)> Load;
+  std::function<int(const std::string& caption)> Show;
+  std::function<void(std::array<std::string, 257>& sequences)> Store;
+};
+void SetSequenceWindow(TSequenceWindow window);
 
 class TComZahlOutPort : public TSerialDOutPort {
  public:

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_srial.h"
 #include "platform/IniFiles.h"
 
@@ -118,7 +117,7 @@ void TCOM_D::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (comNames_.empty()) comNames_ = ComNameList();
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo("COM", AddressValue, comNames_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", AddressValue, comNames_, 130);
 }
 
 void TCOM_D::setKonfigData() {

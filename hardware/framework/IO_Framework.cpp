@@ -6,9 +6,9 @@
 
 #include "core/ByteSequence.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Services.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -546,9 +546,9 @@ int TIOInterface::InputPinCount() {
   return static_cast<int>(Pins.size()) - NumOutputs;
 }
 
-std::unique_ptr<TDefault_Dlg> TIOInterface::CreateKonfigDialog() {
-  auto dlg = std::make_unique<TDefault_Dlg>();
-  dlg->HelpContext = 0;
+std::unique_ptr<IPropertyDialog> TIOInterface::CreateKonfigDialog() {
+  auto dlg = NewPropertyDialog();
+  dlg->SetHelpContext(0);
   dlg->SetCaption(Name);
   dlg->ShowPinBtn(true);
   return dlg;

@@ -17,7 +17,8 @@
 #include "platform/StringList.h"
 #include "platform/Types.h"
 
-class TDefault_Dlg;
+class IPropertyDialog;
+class TPropRow;
 class TIniFile;
 class TMemoryStream;
 class TReader;
@@ -89,7 +90,7 @@ class TIOPort : public TObject {
   std::vector<std::unique_ptr<TPin>> Pins;
   std::uint16_t BaseAddress = 0;
   std::string Name;
-  std::unique_ptr<TDefault_Dlg> KonfigDlg;
+  std::unique_ptr<IPropertyDialog> KonfigDlg;
   bool Running = false;
   bool InDelay = false;
   std::function<void()> OnWait;
@@ -180,7 +181,7 @@ class TIOInterface : public TIOPort {
   virtual std::string GetOutputPinShortName(int i) const;
   virtual void RebuildPinList();
   virtual int ExecuteKonfigDialog();
-  virtual std::unique_ptr<TDefault_Dlg> CreateKonfigDialog();
+  virtual std::unique_ptr<IPropertyDialog> CreateKonfigDialog();
   virtual void RestoreKonfigData();
   virtual void UpdatePorts();
   virtual void FreePorts();
@@ -240,5 +241,21 @@ std::string Hex4(unsigned v);
 // Gives the ports to the pins-and-ports dialog's panel (drivers call it in
 // getKonfigData); nothing happens while that dialog does not exist.
 void SetPinPanelPorts(std::vector<std::unique_ptr<TIOPort>>& ports);
+// The pins panel as a driver's own pin settings see it: the selected pin, shown
+// again after a change, and the panel's info line.
+class IPinPanel {
+ public:
+  virtual ~IPinPanel() = default;
+  virtual TPin* SelectedPin() const = 0;
+  virtual void ShowPin(TPin* pin) = 0;
+  virtual void SetInfoLine(const std::string& text) = 0;
+};
+// What the panel's configure button and a newly shown pin do while a driver's dialog
+// is open; both are dropped as that dialog closes. Nothing happens without the panel.
+void SetPinPanelConfigure(std::function<void(IPinPanel&)> configure);
+void SetPinPanelChange(std::function<void(IPinPanel&)> change);
+// A combo row of an open dialog offers new items, without firing its OnChange; index
+// outside the list picks the first item. Nothing happens without the dialog library.
+void SetComboRowItems(TPropRow& row, const std::vector<std::string>& items, int index);
 // The largest pin count a record may carry.
 constexpr int MaxStoredPins = 4096;

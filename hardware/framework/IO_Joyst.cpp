@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 
@@ -150,7 +149,7 @@ void TJoystickDriverBase::getKonfigData() {
   JoystickChoices(BaseAddress, JoystickNames, JoystickNumbers);
   const auto at = std::find(JoystickNumbers.begin(), JoystickNumbers.end(), static_cast<int>(BaseAddress));
   AddressValue = static_cast<int>(at - JoystickNumbers.begin());
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo("Joystick", AddressValue, JoystickNames, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("Joystick", AddressValue, JoystickNames, 130);
 }
 
 void TJoystickDriverBase::setKonfigData() {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/IniFiles.h"
 #include "platform/Midi.h"
 #include "platform/ObjectStream.h"
@@ -202,13 +201,13 @@ void TMIDIInterface::SimStop() {
   if (TMidiPort* p = MidiPort()) p->Handle = 0;
 }
 
-TPropScrollbox* TMIDIInterface::AddDeviceRows(const std::string& caption, const std::vector<std::string>& devices) {
+IPropertySink* TMIDIInterface::AddDeviceRows(const std::string& caption, const std::vector<std::string>& devices) {
   TIOInterface::getKonfigData();
   RefreshMidiDeviceLists();
   if (!KonfigDlg) return nullptr;
   KonfigDlg->ShowPinBtn(true);
   SetPinPanelPorts(Ports);
-  TPropScrollbox& rows = *KonfigDlg->PropScrollbox;
+  IPropertySink& rows = KonfigDlg->Rows();
   rows.AddEdit(Translate("Name"), Name, 0, 200);
   rows.AddCaption("MIDI");
   AddressValue = BaseAddress;
@@ -218,7 +217,7 @@ TPropScrollbox* TMIDIInterface::AddDeviceRows(const std::string& caption, const 
 }
 
 void TMIDIInterface::getKonfigData() {
-  TPropScrollbox* rows = AddDeviceRows(Translate("Ausgang"), MidiOutDeviceList());
+  IPropertySink* rows = AddDeviceRows(Translate("Ausgang"), MidiOutDeviceList());
   if (rows && Editable()) rows->AddCombo("MSG", typeChoice_, MidiMessageTypeNames(), 200);
 }
 
@@ -306,9 +305,9 @@ void TMIDIReceiveInterface::getKonfigData() {
   TypeRow = nullptr;
   FilterHeader = nullptr;
   ChannelFilterRow = DataFilterRow = nullptr;
-  TPropScrollbox* sheet = AddDeviceRows(Translate("Eingang"), MidiInDeviceList());
+  IPropertySink* sheet = AddDeviceRows(Translate("Eingang"), MidiInDeviceList());
   if (!sheet || !Editable()) return;
-  TPropScrollbox& rows = *sheet;
+  IPropertySink& rows = *sheet;
   TMidiPort* p = MidiPort();
   channelFilterChoice_ = p && p->ChannelFilter;
   dataFilterChoice_ = p && p->DataFilter;
@@ -368,7 +367,7 @@ void TMIDIThruInterface::getKonfigData() {
   RefreshMidiDeviceLists();
   if (!KonfigDlg) return;
   KonfigDlg->ShowPinBtn(false);
-  TPropScrollbox& rows = *KonfigDlg->PropScrollbox;
+  IPropertySink& rows = KonfigDlg->Rows();
   rows.AddCaption("MIDI");
   AddressValue = BaseAddress;
   secondChoice_ = SecondDevice;

@@ -14,11 +14,9 @@
 #include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/MIDI_Ports.h"
 
-class TComboPropEditor;
-class TCaptionPropEditor;
-class TCheckPropEditor;
+class IPropertySink;
 class TMIDIInterface;
-class TPropScrollbox;
+class TPropRow;
 
 struct TMidiClient {
   TMIDIInterface* Driver = nullptr;
@@ -103,7 +101,7 @@ class TMIDIInterface : public TIOInterface {
   // The settings key of the device number.
   virtual const char* SettingsKey() const { return "MIDIOUT"; }
   // The dialog's rows every driver with a port has: name, device; nullptr without a dialog.
-  TPropScrollbox* AddDeviceRows(const std::string& caption, const std::vector<std::string>& devices);
+  IPropertySink* AddDeviceRows(const std::string& caption, const std::vector<std::string>& devices);
   virtual void OpenDevices();
   virtual void CloseDevices();
   // The dialog's copies, written back on OK.
@@ -122,10 +120,10 @@ class TMIDIReceiveInterface : public TMIDIInterface {
   void getKonfigData() override;
   std::vector<std::string> BaseClassNames() const override { return {"TMIDIInterface", "TIOInterface", "TIOPort"}; }
 
-  TComboPropEditor* TypeRow = nullptr;
-  TCaptionPropEditor* FilterHeader = nullptr;
-  TCheckPropEditor* ChannelFilterRow = nullptr;
-  TCheckPropEditor* DataFilterRow = nullptr;
+  TPropRow* TypeRow = nullptr;
+  TPropRow* FilterHeader = nullptr;
+  TPropRow* ChannelFilterRow = nullptr;
+  TPropRow* DataFilterRow = nullptr;
 
  protected:
   std::unique_ptr<TMidiPort> CreatePort(int type) const override { return CreateMidiReceivePort(type); }

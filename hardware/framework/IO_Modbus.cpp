@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -67,7 +66,7 @@ void StatusPins(TIOPort& port, const char* firstName, const char* firstShort) {
   port.SetIsInput(true);
 }
 
-void AddFunctionRows(TPropScrollbox& sheet, const std::string& function, int code, int& start, int& channels) {
+void AddFunctionRows(IPropertySink& sheet, const std::string& function, int code, int& start, int& channels) {
   sheet.AddCaption(Translate("Funktion") + " " + function);
   sheet.AddSpin("Start address", start, 1, 65536, 60);
   if (code != 5 && code != 6) sheet.AddSpin(Translate("Kanäle"), channels, 1, kModbusMaxChannels, 60);
@@ -393,7 +392,7 @@ void TModbusTCP::getKonfigData() {
   PortText = std::to_string(Options.Port);
   Channels = DataPort() ? std::max(1, DataPort()->PinCount()) : 1;
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("TCP");
   sheet.AddEdit("Host [IP]", Options.Host, 0, 120);
   sheet.AddEdit("Port [TCP]", PortText, 6, 60);
@@ -579,7 +578,7 @@ void TModbusRTU::getKonfigData() {
   TSerialInterface::getKonfigData();
   Channels = DataPort() ? std::max(1, DataPort()->PinCount()) : 1;
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption(Translate("Parameter"));
   sheet.AddCombo("Baud", serialdlg::BaudIndex, serialdlg::BaudRates(), 90);
   sheet.AddCombo("Data", serialdlg::DataIndex, serialdlg::DataBits(), 90);

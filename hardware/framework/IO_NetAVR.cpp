@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 
@@ -179,7 +178,7 @@ void TNetAVRTCP::getKonfigData() {
   TypRow = SyncRow = nullptr;
   HostRow = DelimiterRow = FixedRow = nullptr;
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   ModeCopy = Options.Mode;
   FramingCopy = Options.FramingMode;
   PortText = std::to_string(Options.Port);

@@ -4,13 +4,11 @@
 
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "hardware/framework/DLG_OPC.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
-#include "platform/ui/Modal.h"
 
 namespace {
 
@@ -197,8 +195,21 @@ void TOPC_DA2_Client::Exchange() {
   }
 }
 
-std::unique_ptr<TDefault_Dlg> TOPC_DA2_Client::CreateKonfigDialog() {
-  dialog_ = std::make_unique<TOPCclientDlg>();
+namespace {
+
+std::function<std::unique_ptr<IOpcClientWindow>()>& OpcClientWindows() {
+  static std::function<std::unique_ptr<IOpcClientWindow>()> make;
+  return make;
+}
+
+}  // namespace
+
+void SetOpcClientWindows(std::function<std::unique_ptr<IOpcClientWindow>()> make) {
+  OpcClientWindows() = std::move(make);
+}
+
+std::unique_ptr<IPropertyDialog> TOPC_DA2_Client::CreateKonfigDialog() {
+  dialog_ = OpcClientWindows() ? OpcClientWindows()() : nullptr;
   return nullptr;
 }
 
@@ -214,7 +225,7 @@ void TOPC_DA2_Client::getKonfigData() {
 }
 
 int TOPC_DA2_Client::ExecuteKonfigDialog() {
-  const int result = dialog_ ? ExecModal(*dialog_) : mrCancel;
+  const int result = dialog_ ? dialog_->Execute() : mrCancel;
   if (result != mrOk) {
     dialog_.reset();
     RestoreKonfigData();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,25 @@
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Opc.h"
 
-class TOPCclientDlg;
+// The client's settings window: the server and host, the update rate and the
+// items in use. The framework's dialog library makes it; without that library
+// there is none and the settings dialog answers Cancel.
+class IOpcClientWindow {
+ public:
+  virtual ~IOpcClientWindow() = default;
+  virtual std::vector<std::string> UsedItems() const = 0;
+  virtual void SetUsedItems(const std::vector<std::string>& items) = 0;
+  virtual std::string ServerText() const = 0;
+  virtual void SetServerText(const std::string& text) = 0;
+  virtual std::string HostText() const = 0;
+  virtual void SetHostText(const std::string& text) = 0;
+  virtual int UpdateRate() const = 0;
+  virtual void SetUpdateRate(int ms) = 0;
+  virtual void SetCaption(const std::string& caption) = 0;
+  // Shown modally: the modal result.
+  virtual int Execute() = 0;
+};
+void SetOpcClientWindows(std::function<std::unique_ptr<IOpcClientWindow>()> make);
 
 struct TItemData {
   std::string ItemID;
@@ -76,11 +95,11 @@ class TOPC_DA2_Client : public TIOInterface {
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  std::unique_ptr<TDefault_Dlg> CreateKonfigDialog() override;
+  std::unique_ptr<IPropertyDialog> CreateKonfigDialog() override;
   int ExecuteKonfigDialog() override;
 
   TOPC_DA2_Client_Port* ItemPort() const;
-  TOPCclientDlg* Dialog() const { return dialog_.get(); }
+  IOpcClientWindow* Dialog() const { return dialog_.get(); }
   bool Connected() const { return server_ != nullptr; }
 
  protected:
@@ -96,7 +115,7 @@ class TOPC_DA2_Client : public TIOInterface {
   std::uint32_t group_ = 0;
   bool hasGroup_ = false;
   bool messageShown_ = false;
-  std::unique_ptr<TOPCclientDlg> dialog_;
+  std::unique_ptr<IOpcClientWindow> dialog_;
   // What the write client sent last, per item, and the enable level last seen.
   std::vector<Extended> lastValue_;
   std::vector<std::string> lastText_;

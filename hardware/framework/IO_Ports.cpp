@@ -4,9 +4,8 @@
 
 #include "core/ByteSequence.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "platform/Dialogs.h"
 #include "platform/PortIo.h"
@@ -113,8 +112,8 @@ void TLPTInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  KonfigDlg->PropScrollbox->AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
-  KonfigDlg->PropScrollbox->AddEdit(Translate("Adresse") + " [LPT]", AddressText, 4, 50);
+  KonfigDlg->Rows().AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
+  KonfigDlg->Rows().AddEdit(Translate("Adresse") + " [LPT]", AddressText, 4, 50);
 }
 
 void TLPTInterface::setKonfigData() {
@@ -187,7 +186,7 @@ void TRegisterPort::Build(TIOPort* port) {
 void TRegisterPort::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddEdit(Translate("Adresse") + " [hex]", AddressText, 4, 50);
+  if (KonfigDlg) KonfigDlg->Rows().AddEdit(Translate("Adresse") + " [hex]", AddressText, 4, 50);
 }
 
 void TRegisterPort::setKonfigData() {

@@ -5,9 +5,8 @@
 #include <climits>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_NetRegistries.h"
 #include "hardware/framework/IO_TCP.h"
 #include "platform/Clock.h"
@@ -82,7 +81,7 @@ void SwitchListener(TNetServer& listener, bool on) {
   }
 }
 
-void EnableRow(TPropEditor* row, bool on) {
+void EnableRow(TPropRow* row, bool on) {
   if (!row) return;
   row->SetEnabled(on);
   row->SetCaptionColor(on ? clr::Black : kGreyCaption);
@@ -422,7 +421,7 @@ void TPureTCP::getKonfigData() {
   if (!KonfigDlg) return;
   static const std::vector<std::string> modes{"Client", "Server"};
   const std::vector<std::string> framings{Translate("Trennzeichen"), Translate("Fest") + " (n Bytes)"};
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   ModeCopy = Options.Mode;
   FramingCopy = Options.FramingMode;
   PortText = std::to_string(Options.Port);
@@ -436,10 +435,10 @@ void TPureTCP::getKonfigData() {
   sheet.AddCaption("RX");
   SyncRow = sheet.AddCombo("Synchronisation", FramingCopy, framings, 120);
   SyncRow->OnChange = [this] { OptionChanged(); };
-  DelimiterRow = sheet.AddSync(Translate("Trennzeichen"), Options.Delimiter)->Editor.get();
+  DelimiterRow = sheet.AddSyncRow(Translate("Trennzeichen"), Options.Delimiter);
   FixedRow = sheet.AddSpin(Translate("Fest") + " (n Bytes)", Options.FixedLength, 1, 1000, 60);
   sheet.AddCaption("TX");
-  sheet.AddFrame(Translate("Rahmen"), Options.Prefix, Options.Suffix);
+  sheet.AddFrameRow(Translate("Rahmen"), Options.Prefix, Options.Suffix);
   sheet.AddCaption(Translate("Optionen"));
   OptionChanged();
 }

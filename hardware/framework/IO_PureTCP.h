@@ -18,8 +18,7 @@
 #include "hardware/framework/IO_NetFrames.h"
 #include "platform/Net.h"
 
-class TComboPropEditor;
-class TPropEditor;
+class TPropRow;
 
 // A whole number as the dialogs take one (blanks before it, a sign, "$" for
 // hexadecimal); false when the text is none or beyond 32 bits.
@@ -34,7 +33,7 @@ int ClockSecond();
 // to the user and the server runs without peers.
 void SwitchListener(TNetServer& listener, bool on);
 // Enables or disables a dialog row, its caption grey while disabled.
-void EnableRow(TPropEditor* row, bool on);
+void EnableRow(TPropRow* row, bool on);
 
 // One raw TCP server: its listener, its peers and the one frame they deliver.
 class TPureServer {
@@ -170,11 +169,11 @@ class TPureTCP : public TIOInterface {
 
  protected:
   // The rows of the dialog a descendant reaches through OptionChanged.
-  TComboPropEditor* TypRow = nullptr;
-  TPropEditor* HostRow = nullptr;
-  TComboPropEditor* SyncRow = nullptr;
-  TPropEditor* DelimiterRow = nullptr;
-  TPropEditor* FixedRow = nullptr;
+  TPropRow* TypRow = nullptr;
+  TPropRow* HostRow = nullptr;
+  TPropRow* SyncRow = nullptr;
+  TPropRow* DelimiterRow = nullptr;
+  TPropRow* FixedRow = nullptr;
   std::string PortText;
   int ModeCopy = 0;
   int FramingCopy = 0;

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "core/Format.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
+#include "core/PropertySink.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/ObjectStream.h"
@@ -212,7 +211,7 @@ void TSNMPC::getKonfigData() {
   hostCopy_ = Host;
   portCopy_ = SnmpPort;
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("Host");
   sheet.AddEdit("IP", hostCopy_, 0, 120);
   sheet.AddSpin("SNMP Port", portCopy_, 0, 65535, 120);
@@ -394,7 +393,7 @@ void TTeracomSNMP::OnNoReply() {
 void TTeracomSNMP::getKonfigData() {
   TSNMPC::getKonfigData();
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("SNMP");
   sheet.AddEdit("Read Community", ReadCommunity, 0, 120);
   sheet.AddEdit("Write Community", WriteCommunity, 0, 120);

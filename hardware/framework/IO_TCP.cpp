@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_NetRegistries.h"
 #include "hardware/framework/IO_PureTCP.h"
 #include "platform/Clock.h"
@@ -330,7 +329,7 @@ void TTCP::getKonfigData() {
   if (!KonfigDlg) return;
   static const std::vector<std::string> modes{"Client", "Server"};
   const std::vector<std::string> kinds{Translate("Analog"), Translate("Digital")};
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   const bool editing = !InRuntimeMode && !InSimulation;
   modeCopy_ = Mode;
   channelCopy_ = Channel;

@@ -19,8 +19,7 @@
 #include "hardware/framework/IO_NetFrames.h"
 #include "platform/Net.h"
 
-class TComboPropEditor;
-class TPropEditor;
+class TPropRow;
 
 // Set while a value-link device waits after a send (the circuit steps on
 // meanwhile and every value-link step returns at once). Main thread only.
@@ -167,9 +166,9 @@ class TTCP : public TIOInterface {
   TKXServer* server_ = nullptr;
   TKXClient* client_ = nullptr;
   int lastAttemptSecond_ = -1;
-  TComboPropEditor* typRow_ = nullptr;
-  TComboPropEditor* signalRow_ = nullptr;
-  TPropEditor* hostRow_ = nullptr;
+  TPropRow* typRow_ = nullptr;
+  TPropRow* signalRow_ = nullptr;
+  TPropRow* hostRow_ = nullptr;
   int modeCopy_ = 0;
   int channelCopy_ = 0;
   int kindCopy_ = 0;

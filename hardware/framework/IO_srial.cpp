@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/IniFiles.h"
 
 namespace {
@@ -179,7 +178,7 @@ void TSerialInterface::getKonfigData() {
   if (comNames_.empty()) comNames_ = ComNameList();
   if (KonfigDlg) KonfigDlg->SetCaption(BiboName());
   SetPinPanelPorts(Ports);
-  if (KonfigDlg) ComRow = KonfigDlg->PropScrollbox->AddCombo("COM", DlgComChoice, comNames_, 90);
+  if (KonfigDlg) ComRow = KonfigDlg->Rows().AddCombo("COM", DlgComChoice, comNames_, 90);
 }
 
 void TSerialInterface::setKonfigData() {

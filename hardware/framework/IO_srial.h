@@ -15,7 +15,7 @@
 #include "hardware/framework/DRV_Com.h"
 #include "hardware/framework/IO_Framework.h"
 
-class TComboPropEditor;
+class TPropRow;
 
 constexpr int kMaxComNumber = 100;
 
@@ -82,7 +82,7 @@ class TSerialInterface : public TIOInterface {
   std::int16_t ComNumber() const { return comNumber_; }
   // The dialog's COM choice and its row, while the dialog is open.
   int DlgComChoice = 0;
-  TComboPropEditor* ComRow = nullptr;
+  TPropRow* ComRow = nullptr;
 
   // The port object of the COM number, made (with this driver's settings) when missing.
   TCate& GetComm();

@@ -5,9 +5,8 @@
 #include <cstring>
 
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/meters/IO_Hygrosens.h"
 #include "hardware/meters/MM_DigitFrames.h"
 #include "hardware/meters/MM_TextLines.h"
@@ -462,7 +461,7 @@ void TDMMInterface::getKonfigData() {
   const auto it = std::find(sorted.begin(), sorted.end(), Name);
   DlgModel = it == sorted.end() ? 0 : static_cast<int>(it - sorted.begin());
   if (KonfigDlg && !InRuntimeMode && !InSimulation)
-    KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), DlgModel, sorted, 120);
+    KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgModel, sorted, 120);
   TSerialInterface::getKonfigData();
   if (KonfigDlg) {
     KonfigDlg->ShowPinBtn(false);

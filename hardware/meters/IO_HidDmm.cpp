@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/meters/MM_SegmentFrames.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
@@ -437,8 +436,8 @@ void THID_DMM::getKonfigData() {
   for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
   DlgDevice = FindDevice(*ChosenDevice);
   if (!KonfigDlg) return;
-  if (!InRuntimeMode && !InSimulation) KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), DlgModel, models_, 250);
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Treiber") + " [HID]", DlgDevice, DeviceNames, 250);
+  if (!InRuntimeMode && !InSimulation) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgModel, models_, 250);
+  KonfigDlg->Rows().AddCombo(Translate("Treiber") + " [HID]", DlgDevice, DeviceNames, 250);
 }
 
 void THID_DMM::setKonfigData() {

@@ -8,9 +8,8 @@
 #include "core/ByteSequence.h"
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/Timer.h"
@@ -147,8 +146,8 @@ void THT_Temp16::getKonfigData() {
   DlgChannels = p ? static_cast<int>(p->Pins.size()) : 1;
   ChannelRow = nullptr;
   if (!KonfigDlg) return;
-  ChannelRow = KonfigDlg->PropScrollbox->AddSpin(Translate("Kanäle"), DlgChannels, 1, kMaxSensors, 90);
-  TSpinPropEditor* spin = ChannelRow;
+  ChannelRow = KonfigDlg->Rows().AddSpin(Translate("Kanäle"), DlgChannels, 1, kMaxSensors, 90);
+  TPropRow* spin = ChannelRow;
   spin->OnChange = [this, spin] {
     DlgChannels = spin->Value();
     ApplyChannels(DlgChannels);

@@ -11,7 +11,7 @@
 #include "hardware/meters/IO_InstrumentText.h"
 
 class IPeriodicTimer;
-class TSpinPropEditor;
+class TPropRow;
 
 // The line reader the three HYGROSENS ports share: at most one line per cycle,
 // and only in a cycle that read bytes.
@@ -52,7 +52,7 @@ class THT_Temp16 : public TInstrumentInterface {
  public:
   THT_Temp16();
   int DlgChannels = 20;
-  TSpinPropEditor* ChannelRow = nullptr;
+  TPropRow* ChannelRow = nullptr;
   THT_Temp16AInPort* SensorPort() const;
   void SetupComm() override;
   void getKonfigData() override;

@@ -5,9 +5,8 @@
 #include <cstdlib>
 
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 
@@ -420,11 +419,11 @@ void TWettersensor::getKonfigData() {
   DlgAddress = code_ == kRemoteControlCode ? 0 : code_ & 7;
   AddressRow = nullptr;
   if (!KonfigDlg) return;
-  TPropScrollbox& box = *KonfigDlg->PropScrollbox;
+  IPropertySink& box = KonfigDlg->Rows();
   if (!InRuntimeMode && !InSimulation) {
     kindNames_.clear();
     for (int k = 0; k < kWeatherKinds; ++k) kindNames_.emplace_back(WeatherKindListEntry(k));
-    TComboPropEditor* kindRow = box.AddCombo(Translate("Sensor"), DlgKind, kindNames_, 180);
+    TPropRow* kindRow = box.AddCombo(Translate("Sensor"), DlgKind, kindNames_, 180);
     kindRow->OnChange = [this, kindRow] {
       DlgKind = kindRow->ItemIndex();
       Preview();
@@ -432,7 +431,7 @@ void TWettersensor::getKonfigData() {
   }
   AddressRow = box.AddSpin(Translate("Adresse"), DlgAddress, 0, 7, 50);
   AddressRow->SetEnabled(code_ != kRemoteControlCode);
-  TSpinPropEditor* spin = AddressRow;
+  TPropRow* spin = AddressRow;
   AddressRow->OnChange = [this, spin] {
     DlgAddress = spin->Value();
     Preview();

@@ -12,7 +12,7 @@
 #include "hardware/framework/IO_srial.h"
 #include "hardware/meters/IO_InstrumentText.h"
 
-class TSpinPropEditor;
+class TPropRow;
 
 class TLCR4080DataPort : public TSerialPort {
  public:
@@ -109,7 +109,7 @@ class TWettersensor : public TInstrumentInterface {
   // The dialog's choices, while it is open.
   int DlgKind = 0;
   int DlgAddress = 0;
-  TSpinPropEditor* AddressRow = nullptr;
+  TPropRow* AddressRow = nullptr;
 
   void SetupComm() override;
   void getKonfigData() override;

@@ -456,13 +456,16 @@ void InstallLCDForm() {
     }
     e.LoadedFor = &d;
   };
-  TLCD::Editor.Rows = [](TLCD& d, TPropScrollbox& box) {
+  TLCD::Editor.Rows = [](TLCD& d, IPropertySink& box) {
     TLCDDlg& e = LCDDlg();
     e.TypeCombo->setCurrentIndex(d.Control().DisplayType < lcd::TypeCount ? d.Control().DisplayType : -1);
     e.PreviewType = d.Control().DisplayType;
     e.cbScreen->setCurrentIndex(d.CurrentScreen);
     e.ClearCheck->setChecked(d.ClearOnStop);
-    box.AddDialog(Translate("Konfiguration"), d.EditorResult, &e);
+    box.AddDialogRow(Translate("Konfiguration"), d.EditorResult, [&e](const std::string& caption) {
+      e.setWindowTitle(Q(caption));
+      return ExecModal(e);
+    });
   };
   TLCD::Editor.Take = [](TLCD& d) {
     TLCDDlg* e = ExistingLCDDlg();

@@ -596,18 +596,20 @@ int RunSendraStandAlone() {
 }
 
 void InstallSendraForm() {
-  TNelmor_SENDRA::FormRow = [](TNelmor_SENDRA& d, TPropScrollbox& box) {
+  TNelmor_SENDRA::FormRow = [](TNelmor_SENDRA& d, IPropertySink& box) {
     TSendraConfigForm& form = CreateSendraConfigForm();
     form.Config.Assign(*d.Config);
     form.Localise();
-    TDialogProp* row = box.AddDialog(Translate("Konfiguration"), d.FormResult, &form);
-    row->OnBeforeShow = [&d, &form](TDialogProp*) {
+    const auto show = [&d, &form](const std::string& caption) {
+      form.setWindowTitle(Q(caption));
       if (d.ComRow) form.ComSpin->setValue(std::max(d.ComRow->ItemIndex(), 0));
+      return ExecModal(form);
     };
-    row->OnAfterClose = [&d, &form](TDialogProp*) {
+    const auto afterClose = [&d, &form] {
       if (d.FormResult != mrOk) return;
       d.Config->Assign(form.Config);
       if (d.ComRow) d.ComRow->SetItemIndex(form.ComSpin->value());
     };
+    box.AddDialogRow(Translate("Konfiguration"), d.FormResult, show, afterClose);
   };
 }

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 
@@ -87,7 +86,7 @@ void TSerRelais::getKonfigData() {
   cardsRow_ = nullptr;
   if (!KonfigDlg || InRuntimeMode || InSimulation) return;
   dlgCards_ = cards_;
-  cardsRow_ = KonfigDlg->PropScrollbox->AddSpin(Translate("Karten"), dlgCards_, 1, MaxCards, 90);
+  cardsRow_ = KonfigDlg->Rows().AddSpin(Translate("Karten"), dlgCards_, 1, MaxCards, 90);
   cardsRow_->OnChange = [this] {
     SetKartenAnz(cardsRow_->Value());
     SetPinPanelPorts(Ports);

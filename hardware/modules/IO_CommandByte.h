@@ -11,7 +11,7 @@
 #include "hardware/framework/IO_FrameEscape.h"
 #include "hardware/modules/IO_SerialModule.h"
 
-class TSpinPropEditor;
+class TPropRow;
 
 // ---- relay cards ----
 
@@ -45,7 +45,7 @@ class TSerRelais : public TSerialInterface {
  private:
   int cards_ = 0;
   int dlgCards_ = 1;
-  TSpinPropEditor* cardsRow_ = nullptr;
+  TPropRow* cardsRow_ = nullptr;
 };
 
 // ---- CompuLAB ----

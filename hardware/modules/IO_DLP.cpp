@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/IO_Modbus.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/LocaleFree.h"
-#include "platform/StringList.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/StringList.h"
 
 using namespace serialmod;
 
@@ -154,10 +152,9 @@ TDLP_IO8::TDLP_IO8() {
 
 void TDLP_IO8::getKonfigData() {
   TSerialInterface::getKonfigData();
-  if (TPinPortDlg* dlg = PinPortDlg())
-    dlg->PinEdit->OnConfigure = [](TPinEdit* edit) {
-      if (edit->SelectedPin) ConfigureDlpChannel(*edit->SelectedPin);
-    };
+  SetPinPanelConfigure([](IPinPanel& panel) {
+    if (panel.SelectedPin()) ConfigureDlpChannel(*panel.SelectedPin());
+  });
 }
 
 void TDLP_IO8::setKonfigData() {
@@ -175,7 +172,7 @@ void TDLP_IO8::readFromStream(TStream& stream, TReader& r) {
 
 void TDLP_IO8::SetupComm() { ApplyClosed(*this, TBaudRate::_115200, false); }
 
-std::function<void()> FillDlpChannelDialog(TDefault_Dlg& dlg, TPin& pin) {
+std::function<void()> FillDlpChannelDialog(IPropertyDialog& dlg, TPin& pin) {
   static const std::vector<std::string> modes{Translate("Analog"), Translate("Digital"), Translate("Temperatur")};
   static const std::vector<std::string> directions{Translate("Eingang"), Translate("Ausgang")};
   static const std::vector<std::string> sensors{"DS1820", "DS18S20", "DS18B20"};
@@ -188,12 +185,12 @@ std::function<void()> FillDlpChannelDialog(TDefault_Dlg& dlg, TPin& pin) {
   auto choice = std::make_shared<TChoice>(TChoice{pin.Mode1, pin.Direction, pin.Extra[dlp::kDisabledField] == 1});
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
-  TPropScrollbox& s = *dlg.PropScrollbox;
-  TComboPropEditor* mode = s.AddCombo(Translate("Modus"), choice->Mode, modes, 150);
-  TComboPropEditor* direction = s.AddCombo(Translate("Richtung"), choice->Direction, directions, 150);
-  TComboPropEditor* sensor = s.AddCombo(Translate("Sensor"), pin.Extra[dlp::kSensorField], sensors, 150);
-  TComboPropEditor* unit = s.AddCombo(Translate("Einheit"), pin.Extra[dlp::kUnitField], units, 150);
-  TCheckPropEditor* disabled = s.AddCheck(Translate("Kanal deaktivieren"), choice->Disabled);
+  IPropertySink& s = dlg.Rows();
+  TPropRow* mode = s.AddCombo(Translate("Modus"), choice->Mode, modes, 150);
+  TPropRow* direction = s.AddCombo(Translate("Richtung"), choice->Direction, directions, 150);
+  TPropRow* sensor = s.AddCombo(Translate("Sensor"), pin.Extra[dlp::kSensorField], sensors, 150);
+  TPropRow* unit = s.AddCombo(Translate("Einheit"), pin.Extra[dlp::kUnitField], units, 150);
+  TPropRow* disabled = s.AddCheck(Translate("Kanal deaktivieren"), choice->Disabled);
   const auto interlock = [=] {
     const bool off = disabled->Checked();
     const int m = mode->ItemIndex();
@@ -217,7 +214,7 @@ std::function<void()> FillDlpChannelDialog(TDefault_Dlg& dlg, TPin& pin) {
 }
 
 void ConfigureDlpChannel(TPin& pin) {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   const std::function<void()> store = FillDlpChannelDialog(dlg, pin);
   if (dlg.ShowModal() == mrOk) store();
 }

@@ -13,7 +13,7 @@
 #include "hardware/framework/IO_FrameEscape.h"
 #include "hardware/modules/IO_SerialModule.h"
 
-class TDefault_Dlg;
+class IPropertyDialog;
 
 // A module driver whose record is the port record followed by its COM number as an integer.
 class TComIntInterface : public TSerialInterface {
@@ -74,7 +74,7 @@ class TDLP_IO8 : public TComIntInterface {
 
 // Fills the channel dialog of a pin on dlg (rows and interlocks); the returned
 // function stores the choice, as OK does.
-std::function<void()> FillDlpChannelDialog(TDefault_Dlg& dlg, TPin& pin);
+std::function<void()> FillDlpChannelDialog(IPropertyDialog& dlg, TPin& pin);
 // Shows the channel dialog of a pin modally.
 void ConfigureDlpChannel(TPin& pin);
 

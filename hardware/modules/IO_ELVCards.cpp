@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "platform/ObjectStream.h"
 
@@ -295,7 +294,7 @@ void TADA162::getKonfigData() {
   if (ResolutionItems.empty())
     ResolutionItems = {"16 Bit", "15 Bit", "14 Bit", "13 Bit", "12 Bit", "11 Bit", "10 Bit", "  9 Bit"};
   ResolutionValue = Inputs().Resolution;
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Auflösung"), ResolutionValue, ResolutionItems, 90);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Auflösung"), ResolutionValue, ResolutionItems, 90);
 }
 
 void TADA162::setKonfigData() {

@@ -3,9 +3,8 @@
 #include <string>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/ObjectStream.h"
 
 using namespace serialmod;
@@ -447,7 +446,7 @@ void TM232::getKonfigData() {
   TSerialInterface::getKonfigData();
   dirRows_.fill(nullptr);
   if (!KonfigDlg || InRuntimeMode || InSimulation) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("I/O (" + Translate("Digital") + ")");
   static std::vector<std::string> items;
   items = {Translate("Eingang"), Translate("Ausgang")};

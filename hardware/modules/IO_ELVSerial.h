@@ -12,7 +12,7 @@
 #include "hardware/framework/IO_FrameEscape.h"
 #include "hardware/modules/IO_SerialModule.h"
 
-class TComboPropEditor;
+class TPropRow;
 
 // ---- IO88 ----
 
@@ -204,5 +204,5 @@ class TM232 : public TComByteInterface {
  private:
   TLineDirections directions_;
   std::array<int, 8> dlgDirections_{};
-  std::array<TComboPropEditor*, 8> dirRows_{};
+  std::array<TPropRow*, 8> dirRows_{};
 };

@@ -5,9 +5,8 @@
 #include <initializer_list>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Clock.h"
 #include "platform/DeviceIo.h"
@@ -49,7 +48,7 @@ void TDeviceFileInterface::AddDeviceRow() {
   devices_ = {Translate("Kein")};
   for (int n = 1; n <= kMaxDevice; ++n) devices_.push_back(itemPrefix_ + std::to_string(n));
   dlgDevice_ = BaseAddress <= kMaxDevice ? BaseAddress : 0;
-  KonfigDlg->PropScrollbox->AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
 }
 
 void TDeviceFileInterface::TakeDeviceRow() { BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice)); }
@@ -156,7 +155,7 @@ void TCompulab_USB::getKonfigData() {
   modes = {Translate("Digital"), Translate("Analog")};
   dlgLow_ = AnalogLow ? 1 : 0;
   dlgHigh_ = AnalogHigh ? 1 : 0;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption(Translate("Modus"));
   sheet.AddCombo("DI0 .. DI3", dlgLow_, modes, 130);
   sheet.AddCombo("DI4 .. DI7", dlgHigh_, modes, 130);
@@ -372,7 +371,7 @@ void TSerai812_USB::getKonfigData() {
   static std::vector<std::string> directions;
   directions = {Translate("Eingang"), Translate("Ausgang")};
   dlgPortC_ = portCOutput_ ? 1 : 0;
-  KonfigDlg->PropScrollbox->AddCombo("Port C", dlgPortC_, directions, 130);
+  KonfigDlg->Rows().AddCombo("Port C", dlgPortC_, directions, 130);
 }
 
 void TSerai812_USB::setKonfigData() {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/framework/IO_PureTCP.h"
 #include "platform/Dialogs.h"
@@ -30,9 +29,9 @@ void WriteSixTimes(std::uint16_t port, std::uint8_t value) {
 std::string AnalogName(int n) { return ByLang("Analog ", "Analogue ", "Analogique ") + std::to_string(n); }
 std::string KolterCardsChannelName(int n) { return ByLang("Kanal ", "Channel ", "Canal ") + std::to_string(n); }
 
-TComboPropEditor* AddRow(TIOInterface& d, const std::string& caption, int& value, const std::vector<std::string>& items,
-                         int width) {
-  return d.KonfigDlg ? d.KonfigDlg->PropScrollbox->AddCombo(caption, value, items, width) : nullptr;
+TPropRow* AddRow(TIOInterface& d, const std::string& caption, int& value, const std::vector<std::string>& items,
+                 int width) {
+  return d.KonfigDlg ? d.KonfigDlg->Rows().AddCombo(caption, value, items, width) : nullptr;
 }
 
 std::uint8_t ChannelAfter(std::uint8_t channel) { return static_cast<std::uint8_t>((channel + 1) % 16); }
@@ -585,7 +584,7 @@ void TDAC416::getKonfigData() {
   ModeValue = Outputs().Unipolar ? 0 : 1;
   SpanRow = AddRow(*this, Translate("Bereich"), SpanValue, SpanItems, 100);
   ModeRow = AddRow(*this, Translate("Modus"), ModeValue, ModeItems, 100);
-  for (TComboPropEditor* row : {SpanRow, ModeRow})
+  for (TPropRow* row : {SpanRow, ModeRow})
     if (row) row->OnChange = [this] { RangeChanged(); };
 }
 

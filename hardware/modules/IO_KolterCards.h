@@ -11,7 +11,7 @@
 
 #include "hardware/modules/IO_PortCards.h"
 
-class TComboPropEditor;
+class TPropRow;
 
 // ---- AD12LC: 16 inputs of 12 bits and the 8-bit port A of its 8255 ----
 
@@ -157,8 +157,8 @@ class TPCIAnalogkarte : public TKolterPortInterface {
   std::vector<std::string> RangeItems, TypeItems;
   int RangeValue = 0;
   int TypeValue = 0;
-  TComboPropEditor* TypeRow = nullptr;
-  TComboPropEditor* RangeRow = nullptr;
+  TPropRow* TypeRow = nullptr;
+  TPropRow* RangeRow = nullptr;
   std::uint8_t CardType = 1;
   std::uint8_t Range = 0;
 
@@ -206,8 +206,8 @@ class TDAC416 : public TKolterPortInterface {
   int SpanValue = 0;
   int ModeValue = 0;
   std::vector<std::string> SpanItems, ModeItems;
-  TComboPropEditor* SpanRow = nullptr;
-  TComboPropEditor* ModeRow = nullptr;
+  TPropRow* SpanRow = nullptr;
+  TPropRow* ModeRow = nullptr;
 
   void setKonfigData() override;
   void getKonfigData() override;
@@ -281,7 +281,7 @@ class TPCIDigitalkarte : public TKolterPortInterface {
   TPCIDigitalkarte();
   int TypeValue = 0;
   std::vector<std::string> TypeItems;
-  TComboPropEditor* TypeRow = nullptr;
+  TPropRow* TypeRow = nullptr;
   int CardType = 4;
 
   void setKonfigData() override;

@@ -1,8 +1,7 @@
 #include "hardware/modules/IO_LCD.h"
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/modules/IO_PortCards.h"
 #include "platform/Clock.h"
@@ -258,7 +257,7 @@ void TLCD::readFromStream(TStream& stream, TReader& r) {
   if (Running) BindInserts();
 }
 
-std::unique_ptr<TDefault_Dlg> TLCD::CreateKonfigDialog() {
+std::unique_ptr<IPropertyDialog> TLCD::CreateKonfigDialog() {
   auto dlg = TTVicInterface::CreateKonfigDialog();
   if (Editor.Load) Editor.Load(*this);
   return dlg;
@@ -273,7 +272,7 @@ void TLCD::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  TPropScrollbox& box = *KonfigDlg->PropScrollbox;
+  IPropertySink& box = KonfigDlg->Rows();
   box.AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
   box.AddEdit(Translate("Adresse") + " [LPT]", AddressText, 4, 50);
   box.AddCaption("LCD");

@@ -75,8 +75,8 @@ class TLCDAnalogPort : public TDOutPort {
   TLCDAnalogPort();
 };
 
+class IPropertySink;
 class TLCD;
-class TPropScrollbox;
 
 // The program-wide screen editor, reached through what its form installs; a
 // driver without it still runs.
@@ -84,7 +84,7 @@ struct TLCDEditorHooks {
   // At dialog creation: the editor made, the driver's programs copied in.
   std::function<void(TLCD&)> Load;
   // In the dialog: the editor's controls set from the driver, its row added.
-  std::function<void(TLCD&, TPropScrollbox&)> Rows;
+  std::function<void(TLCD&, IPropertySink&)> Rows;
   // On OK: what the editor holds, back into the driver.
   std::function<void(TLCD&)> Take;
   // The driver goes: the editor no longer holds its programs.
@@ -115,7 +115,7 @@ class TLCD : public TTVicInterface {
   void SimStop() override;
   int RequestPortAccess() override;
   int ExecuteKonfigDialog() override;
-  std::unique_ptr<TDefault_Dlg> CreateKonfigDialog() override;
+  std::unique_ptr<IPropertyDialog> CreateKonfigDialog() override;
   std::string Praefix() const override { return "LCD"; }
   std::string BiboName() const override;
   std::string Beschriftung() const override { return BiboName(); }

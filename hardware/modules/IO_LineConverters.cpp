@@ -3,9 +3,8 @@
 #include <array>
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/modules/IO_PortCards.h"
 #include "platform/Clock.h"
@@ -522,8 +521,8 @@ void TLineRegisterInterface::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  KonfigDlg->PropScrollbox->AddCaption("COM1=03F8 COM2=02F8 COM3=03E8 COM4=02E8");
-  KonfigDlg->PropScrollbox->AddEdit(Translate("Adresse") + " [COM]", AddressText, 4, 50);
+  KonfigDlg->Rows().AddCaption("COM1=03F8 COM2=02F8 COM3=03E8 COM4=02E8");
+  KonfigDlg->Rows().AddEdit(Translate("Adresse") + " [COM]", AddressText, 4, 50);
 }
 
 void TLineRegisterInterface::setKonfigData() {

@@ -6,11 +6,9 @@
 
 #include "core/ByteSequence.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_CH341A.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/DRV_Com.h"
 #include "hardware/modules/DLL_PARVO9.h"
 #include "platform/Clock.h"
@@ -40,10 +38,9 @@ bool DelayPassed(std::int64_t& last, int ms) {
 
 // Hooks the analog modules' pin dialog into the pins panel while their dialog is filled.
 void HookPinDialog(bool shunt) {
-  if (TPinPortDlg* dlg = PinPortDlg())
-    dlg->PinEdit->OnConfigure = [shunt](TPinEdit* edit) {
-      if (edit->SelectedPin) ConfigureNelmorPin(*edit->SelectedPin, shunt);
-    };
+  SetPinPanelConfigure([shunt](IPinPanel& panel) {
+    if (panel.SelectedPin()) ConfigureNelmorPin(*panel.SelectedPin(), shunt);
+  });
 }
 
 }  // namespace
@@ -64,7 +61,7 @@ void TNelmorCH341Driver::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   deviceCopy_ = BaseAddress;
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Gerät"), deviceCopy_, 0, 255, 60);
+  KonfigDlg->Rows().AddSpin(Translate("Gerät"), deviceCopy_, 0, 255, 60);
 }
 
 void TNelmorCH341Driver::setKonfigData() {
@@ -255,7 +252,7 @@ void TNelmorConverterDriver::getKonfigData() {
   TNelmorCH341Driver::getKonfigData();
   HookPinDialog(PinsHaveShunts());
   if (!KonfigDlg) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption(Translate("Optionen"));
   AddOptionRows(sheet);
   sheet.AddSpin("Request Delay [ms]", RequestDelay, 0, 1000, 60);
@@ -301,7 +298,7 @@ void TNelmor_ADC::StartPins() {
     if (port.Disabled(c)) port.Pins[static_cast<std::size_t>(c)]->SetValue(0);
 }
 
-void TNelmor_ADC::AddOptionRows(TPropScrollbox& sheet) { sheet.AddSpin("REFCMP [mV]", REFCMP, 1, 5200, 60); }
+void TNelmor_ADC::AddOptionRows(IPropertySink& sheet) { sheet.AddSpin("REFCMP [mV]", REFCMP, 1, 5200, 60); }
 
 // ---- PT100 ----
 
@@ -378,14 +375,14 @@ void TNelmor_ADC_PT100::StartPins() {
 }
 
 void ConfigureNelmorPin(TPin& pin, bool shunt) {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(pin.Name);
   dlg.ShowPinBtn(false);
   bool disabled = pin.Extra[kDisabledField] != 0;
-  dlg.PropScrollbox->AddCheck(Translate("Kanal deaktivieren"), disabled);
+  dlg.Rows().AddCheck(Translate("Kanal deaktivieren"), disabled);
   if (shunt) {
     pin.Extra[kShuntField] = std::clamp(pin.Extra[kShuntField], 10, 1000);
-    dlg.PropScrollbox->AddSpin("R shunt [OHM]", pin.Extra[kShuntField], 10, 1000, 60);
+    dlg.Rows().AddSpin("R shunt [OHM]", pin.Extra[kShuntField], 10, 1000, 60);
   }
   if (dlg.ShowModal() == mrOk) pin.Extra[kDisabledField] = disabled ? 1 : 0;
 }
@@ -478,7 +475,7 @@ void TPARVO9::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   deviceCopy_ = BaseAddress;
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Gerät"), deviceCopy_, 0, 32, 60);
+  KonfigDlg->Rows().AddSpin(Translate("Gerät"), deviceCopy_, 0, 32, 60);
 }
 
 void TPARVO9::setKonfigData() {

@@ -11,8 +11,7 @@
 #include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/IO_srial.h"
 
-class TPinEdit;
-class TPropScrollbox;
+class IPropertySink;
 
 // What the four CH341 modules share: the bridge's device index in the base
 // address, the bind step under the module's caption, the "Gerät" row.
@@ -108,7 +107,7 @@ class TNelmorConverterDriver : public TNelmorCH341Driver {
   virtual int& Leading() = 0;
   virtual int LeadingWithin(int v) const { return v; }
   // The rows between the options caption and the delay row, and the pins at the start.
-  virtual void AddOptionRows(TPropScrollbox&) {}
+  virtual void AddOptionRows(IPropertySink&) {}
   virtual void StartPins() = 0;
   virtual bool PinsHaveShunts() const = 0;
 
@@ -132,7 +131,7 @@ class TNelmor_ADC : public TNelmorConverterDriver {
   std::size_t PortPinCount() const override { return 12; }
   int& Leading() override { return REFCMP; }
   int LeadingWithin(int v) const override { return std::clamp(v, 1, 5200); }
-  void AddOptionRows(TPropScrollbox& sheet) override;
+  void AddOptionRows(IPropertySink& sheet) override;
   void StartPins() override;
   bool PinsHaveShunts() const override { return false; }
 };

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -41,7 +40,7 @@ void ApplyAdc(TIOPort& port, std::size_t n, int vref, std::uint16_t raw) {
   pin.SetRaw(raw);
 }
 
-void AdcRows(TPropScrollbox& box, int& source, int& vref) {
+void AdcRows(IPropertySink& box, int& source, int& vref) {
   box.AddCaption("ADC VREF");
   box.AddCombo("SOURCE", source, SourceItems(), 120);
   box.AddSpin("VREF [mV] ", vref, 0, 5300, 120);
@@ -118,7 +117,7 @@ void SetupOrvikLine(TCate& c) {
   c.BisteGDM = false;
 }
 
-void AddRequestDelayRow(TPropScrollbox& box, int& delay, int width) {
+void AddRequestDelayRow(IPropertySink& box, int& delay, int width) {
   box.AddCaption(Translate("Optionen"));
   box.AddSpin("Request Delay [ms] ", delay, 0, 5300, width);
 }
@@ -381,7 +380,7 @@ void TNelmorFreq::Evaluate(const std::uint8_t* a) {
 void TNelmorFreq::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg) return;
-  TPropScrollbox& box = *KonfigDlg->PropScrollbox;
+  IPropertySink& box = KonfigDlg->Rows();
   AdcRows(box, AdcSource, Vref);
   box.AddCaption(Translate("Konfiguration"));
   box.AddCheck("B0 = RESET input (Counter)", OptReset);
@@ -478,7 +477,7 @@ void TNelmor_Multi::SimStart() {
 void TNelmor_Multi::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg) return;
-  TPropScrollbox& box = *KonfigDlg->PropScrollbox;
+  IPropertySink& box = KonfigDlg->Rows();
   AdcRows(box, AdcSource, Vref);
   if (typeid(*this) != typeid(TNelmor_Multi)) return;
   AddRequestDelayRow(box, Link.RequestDelay, 120);
@@ -618,7 +617,7 @@ void TNelmor_Incr::SimStart() {
 void TNelmor_Incr::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg || typeid(*this) != typeid(TNelmor_Incr)) return;
-  TPropScrollbox& box = *KonfigDlg->PropScrollbox;
+  IPropertySink& box = KonfigDlg->Rows();
   AddRequestDelayRow(box, Link.RequestDelay, 120);
 }
 

@@ -12,7 +12,7 @@
 
 #include "hardware/framework/IO_srial.h"
 
-class TPropScrollbox;
+class IPropertySink;
 
 // The letter-coded digital ports of the family: B, C, D read; H, I, J write
 // (code minus 6); K, L, M data direction (code minus 9).
@@ -51,7 +51,7 @@ class TOrvikLink {
 // 57600 baud, 8 data bits, no parity, 1 stop bit, plain byte mode.
 void SetupOrvikLine(TCate& comm);
 // The "Optionen" header and the "Request Delay [ms] " row of the family.
-void AddRequestDelayRow(TPropScrollbox& box, int& delay, int width);
+void AddRequestDelayRow(IPropertySink& box, int& delay, int width);
 // Clamps a request delay or VREF read from a record to the dialog's 0..5300.
 int OrvikMs(int v);
 

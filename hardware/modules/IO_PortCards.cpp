@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "platform/ObjectStream.h"
 
@@ -21,7 +20,8 @@ std::string ByLang(const std::string& german, const std::string& english, const 
 }
 
 void AddBaseAddressRow(TIOInterface& driver) {
-  if (driver.KonfigDlg) driver.KonfigDlg->PropScrollbox->AddEdit(Translate("Basisadresse") + " [hex]", driver.AddressText, 4, 50);
+  if (driver.KonfigDlg)
+    driver.KonfigDlg->Rows().AddEdit(Translate("Basisadresse") + " [hex]", driver.AddressText, 4, 50);
 }
 
 void BeginKonfig(TIOInterface& driver) {
@@ -174,7 +174,7 @@ void T8255Interface::getKonfigData() {
   if (!KonfigDlg) return;
   for (std::size_t i = 0; i < 4; ++i) DirectionValues[i] = ControlWord & InputBits[i] ? 0 : 1;
   if (!portcards::Editing(*this)) return;
-  TPropScrollbox& sheet = *KonfigDlg->PropScrollbox;
+  IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption(Translate("Richtung"));
   static const std::array<const char*, 4> kRows{"Port A", "Port B", "Port CL", "Port CH"};
   for (std::size_t i = 0; i < 4; ++i) {

@@ -12,7 +12,7 @@
 #include "core/ByteSequence.h"
 #include "hardware/framework/IO_Ports.h"
 
-class TComboPropEditor;
+class TPropRow;
 
 namespace portcards {
 
@@ -89,7 +89,7 @@ class T8255Interface : public TTVicInterface {
   std::uint8_t ControlWord = 0x8A;
   std::vector<std::string> Directions;
   std::array<int, 4> DirectionValues{};
-  std::array<TComboPropEditor*, 4> DirectionRows{};
+  std::array<TPropRow*, 4> DirectionRows{};
 
   void Reset() override;
   void setKonfigData() override;

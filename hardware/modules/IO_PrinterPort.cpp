@@ -1,8 +1,7 @@
 #include "hardware/modules/IO_PrinterPort.h"
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_PortAccess.h"
 #include "hardware/modules/IO_PortCards.h"
 #include "platform/Application.h"
@@ -85,7 +84,7 @@ void TRelaiskarte::getKonfigData() {
   TIOInterface::getKonfigData();
   if (LptItems.empty()) LptItems = {Translate("Kein"), "LPT 1", "LPT 2", "LPT 3"};
   SetPinPanelPorts(Ports);
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo("LPT", AddressValue, LptItems, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("LPT", AddressValue, LptItems, 130);
 }
 
 void TRelaiskarte::setKonfigData() {
@@ -321,8 +320,8 @@ void TWatchdogRel::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  KonfigDlg->PropScrollbox->AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
-  KonfigDlg->PropScrollbox->AddEdit(Translate("Adresse") + " [LPT]", AddressText, 4, 50);
+  KonfigDlg->Rows().AddCaption("LPT1=0378 LPT2=0278 LPT3=03BC");
+  KonfigDlg->Rows().AddEdit(Translate("Adresse") + " [LPT]", AddressText, 4, 50);
 }
 
 void TWatchdogRel::SimStart() { TTVicInterface::SimStart(); }

@@ -7,9 +7,8 @@
 
 #include "core/Format.h"
 #include "core/Globals.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/Files.h"
@@ -464,7 +463,7 @@ void TNelmor_SENDRA::SimStart() {
 void TNelmor_SENDRA::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg || typeid(*this) != typeid(TNelmor_SENDRA)) return;
-  TPropScrollbox& box = *KonfigDlg->PropScrollbox;
+  IPropertySink& box = KonfigDlg->Rows();
   if (FormRow) FormRow(*this, box);
   box.AddCheck("Auto-Upload", AutoUpload);
   AddRequestDelayRow(box, Link.RequestDelay, 120);

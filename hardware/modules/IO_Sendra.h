@@ -14,7 +14,7 @@
 #include "hardware/framework/IO_srial.h"
 #include "hardware/modules/IO_Orvik.h"
 
-class TPropScrollbox;
+class IPropertySink;
 
 constexpr int kSendraChannels = 16;
 constexpr int kSendraModes = 6;
@@ -136,7 +136,7 @@ class TNelmor_SENDRA : public TSerialInterface {
   // What the configuration form closed with (its dialog row's variable).
   int FormResult = 0;
   // The configuration form's row in the driver's dialog, installed by the form.
-  static inline std::function<void(TNelmor_SENDRA&, TPropScrollbox&)> FormRow;
+  static inline std::function<void(TNelmor_SENDRA&, IPropertySink&)> FormRow;
 
   static constexpr int AnswerSize = 192;
   enum : std::size_t { ReadB, ReadC, OutB, OutC };

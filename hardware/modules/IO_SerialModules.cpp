@@ -6,9 +6,8 @@
 #include <string>
 #include <typeinfo>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -48,9 +47,9 @@ TCate* ChangedOutput(const TIOInterface& d, std::uint8_t& lastSent, std::uint8_t
   return c;
 }
 
-TSpinPropEditor* Spin(TIOInterface& d, const std::string& caption, int& value, int lo, int hi) {
+TPropRow* Spin(TIOInterface& d, const std::string& caption, int& value, int lo, int hi) {
   value = std::clamp(value, lo, hi);
-  return d.KonfigDlg->PropScrollbox->AddSpin(caption, value, lo, hi, 120);
+  return d.KonfigDlg->Rows().AddSpin(caption, value, lo, hi, 120);
 }
 
 }  // namespace
@@ -144,7 +143,7 @@ void TAD210::SimStart() {
 void TAD210::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg || !Exact()) return;
-  KonfigDlg->PropScrollbox->AddCaption(Translate("Optionen"));
+  KonfigDlg->Rows().AddCaption(Translate("Optionen"));
   Spin(*this, "Request Delay [ms] ", RequestDelay, 0, MaxRequestDelay);
 }
 
@@ -191,7 +190,7 @@ void TWR64::SimStart() {
 void TWR64::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg) return;
-  KonfigDlg->PropScrollbox->AddCaption(Translate("Adresse"));
+  KonfigDlg->Rows().AddCaption(Translate("Adresse"));
   Spin(*this, Translate("Gerät"), Device, 1, 255);
   Spin(*this, Translate("Gruppe"), Group, 1, 8);
 }
@@ -287,7 +286,7 @@ void TRelInt::SimStart() {
 void TRelInt::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg) return;
-  KonfigDlg->PropScrollbox->AddCaption(Translate("Adresse"));
+  KonfigDlg->Rows().AddCaption(Translate("Adresse"));
   Spin(*this, Translate("Gerät"), Device, 1, 255);
 }
 
@@ -516,7 +515,7 @@ void THTronic_HB628::SimStart() {
 
 void THTronic_HB628::getKonfigData() {
   TSerialInterface::getKonfigData();
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCheck("Watchdog [3s]", Watchdog);
+  if (KonfigDlg) KonfigDlg->Rows().AddCheck("Watchdog [3s]", Watchdog);
 }
 
 void THTronic_HB628::writeToStream(TStream& stream, TWriter& w) {
@@ -584,7 +583,7 @@ TELV_SLA1::TELV_SLA1() {
 
 void TELV_SLA1::getKonfigData() {
   // The module's fixed rate, ahead of the serial rows.
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCaption("BAUDRATE => 9600");
+  if (KonfigDlg) KonfigDlg->Rows().AddCaption("BAUDRATE => 9600");
   TSerialInterface::getKonfigData();
 }
 

@@ -4,9 +4,8 @@
 #include <exception>
 
 #include "core/Format.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 #include "platform/Timer.h"
@@ -149,7 +148,7 @@ void TIBP::getKonfigData() {
   TSerialInterface::getKonfigData();
   if (!KonfigDlg) return;
   dlgChannels_ = static_cast<int>(ChannelPort().Pins.size());
-  KonfigDlg->PropScrollbox->AddSpin(Translate("Kanäle"), dlgChannels_, 1, TIBPAInPort::MaxChannels, 90);
+  KonfigDlg->Rows().AddSpin(Translate("Kanäle"), dlgChannels_, 1, TIBPAInPort::MaxChannels, 90);
 }
 
 void TIBP::setKonfigData() {
@@ -234,7 +233,7 @@ void TUserInterface::getKonfigData() {
   ClampSettings();
   dlg_ = {BaudIndex, DataIndex, ParityIndex, StopIndex};
   dlgChannels_ = static_cast<int>(ChannelPort().Pins.size());
-  TPropScrollbox& s = *KonfigDlg->PropScrollbox;
+  IPropertySink& s = KonfigDlg->Rows();
   s.AddCaption(Translate("Parameter"));
   s.AddCombo("Baud", dlg_[0], serialdlg::BaudRates(), 90);
   s.AddCombo("Data", dlg_[1], serialdlg::DataBits(), 90);

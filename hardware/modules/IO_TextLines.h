@@ -12,7 +12,7 @@
 #include "hardware/meters/IO_DMM.h"
 #include "hardware/modules/IO_SerialModule.h"
 
-class TSpinPropEditor;
+class TPropRow;
 class TTimer;
 
 namespace textlines {

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PropertySink.h"
 #include "core/Translate.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -205,7 +204,7 @@ void TVModulDriver::getKonfigData() {
     comNames_.push_back(Translate("Kein"));
     for (int n = 1; n <= 19; ++n) comNames_.push_back("COM " + std::to_string(n));
   }
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo("COM", DlgCom, comNames_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", DlgCom, comNames_, 130);
 }
 
 void TVModulDriver::WriteSettings(TIniFile& ini, const std::string& section) {
@@ -429,7 +428,7 @@ void TVModulAD::getKonfigData() {
   DlgRange = std::clamp(Range, 0, 5);
   if (ranges_.empty())
     ranges_ = {"+/- 10,0 V", "0...10,0 V", "+/-  5,0 V", "0 .. 5,0 V", "0 .. 2,5 V", "0 .. 25 mA (Shunt)"};
-  if (KonfigDlg) KonfigDlg->PropScrollbox->AddCombo(Translate("Bereich") + " [Jumper]", DlgRange, ranges_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Bereich") + " [Jumper]", DlgRange, ranges_, 130);
 }
 
 void TVModulAD::setKonfigData() {

@@ -1,8 +1,6 @@
 #include "hardware/modules/Modules.h"
 
 #include "core/Registration.h"
-#include "hardware/modules/DLG_LCD.h"
-#include "hardware/modules/DLG_Sendra.h"
 #include "hardware/modules/IO_CommandByte.h"
 #include "hardware/modules/IO_DLP.h"
 #include "hardware/modules/IO_ELVCards.h"
@@ -101,8 +99,4 @@ void RegisterModuleDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TNelmor_SENDRA>("TNelmor_SENDRA");
 }
 
-void InstallModuleClasses() {
-  SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers);
-  InstallSendraForm();
-  InstallLCDForm();
-}
+void InstallModuleClasses() { SetGroupRegistration(TClassGroup::Modules, RegisterModuleDrivers); }

@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/ui/Modal.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/fakevendor/FakeMeIDSModel.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 
@@ -32,6 +33,8 @@ struct TRig {
     static char* argv[] = {name, nullptr};
     // Kept to the end of the process: Qt's teardown at exit is not ours to run.
     new QApplication(argc, argv);
+    // The driver's dialogs are the program's sheet, as the program installs it.
+    InstallPropertyDialogs();
     std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
     if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
     StageFakeVendor(FAKE_MEIDS);
@@ -59,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
   // The rows as a user would choose: a device, then a subdevice of its list.
-  auto& sheet = *d.KonfigDlg->PropScrollbox;
+  auto& sheet = DialogSheet(*d.KonfigDlg);
   if (sheet.RowCount() >= 2) {
     auto& devices = static_cast<TComboPropEditor&>(*sheet.Row(0)->Editor);
     if (devices.ItemCount() > 0) devices.SetItemIndex(device % devices.ItemCount());

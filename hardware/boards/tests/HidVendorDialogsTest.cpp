@@ -1,6 +1,7 @@
 // The dialogs of the USB-BAT box and the Oak modules: their rows and lists,
 // the stop action and pin settings they write back, and pictures of them for
 // a look by eye.
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <QComboBox>
@@ -41,7 +42,7 @@ TEST_F(HidVendorDialog, UsbBatListsItsBoxesAndKeepsTheStopAction) {
   TModalScript modal;
   modal.Then([&](QDialog& dialog) {
     QCoreApplication::processEvents();
-    TDefault_Dlg& dlg = *d.KonfigDlg;
+    TDefault_Dlg& dlg = DialogWidgets(*d.KonfigDlg);
     EXPECT_EQ(dlg.PropScrollbox->Row(0)->Caption, "Gerät");
     EXPECT_EQ(dlg.PropScrollbox->Row(1)->Caption, "@Stop");
     for (int i = 0; i < Combo(dlg, 0).ItemCount(); ++i) devices.push_back(Combo(dlg, 0).Combo->itemText(i).toStdString());

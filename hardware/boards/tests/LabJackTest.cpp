@@ -391,7 +391,8 @@ TEST_F(LabJackUE9Dialogs, AnalogPinDialogInterlocksAndSetsTheRange) {
   for (const auto& c : cases) {
     TLabJack_UE9 d;
     TPin& pin = *d.Ports[0]->Pins[5];
-    TPinEdit edit;
+    TPinEdit widget;
+    TPinEditPanel edit(widget);
     bool polarityEnabled = false, rangeEnabled = false;
     int rangeShown = -1;
     TModalScript modal;
@@ -427,7 +428,8 @@ TEST_F(LabJackUE9Dialogs, DirectionChosenInThePinDialogBecomesAComponentInputOnA
   TLabJack_UE9 d;
   const int outputs = d.NumOutputs;
   TPin& pin = *d.Ports[2]->Pins[1];  // FIO 1
-  TPinEdit edit;
+  TPinEdit widget;
+  TPinEditPanel edit(widget);
   TModalScript modal;
   modal.Then([](QDialog& dialog) {
     const auto combos = dialog.findChildren<QComboBox*>();
@@ -689,7 +691,8 @@ TEST_F(LabJackFlex, PinDialogsByClass) {
     if (c.U6) Make<TLabJack_U6>();
     else Make<TLabJack_U3>();
     TPin& pin = Pin(c.Port, c.Pin);
-    TPinEdit edit;
+    TPinEdit widget;
+    TPinEditPanel edit(widget);
     bool negativeEnabled = false;
     TModalScript modal;
     modal.Then([&](QDialog& dialog) {
@@ -726,7 +729,8 @@ TEST_F(LabJackFlex, PinDialogsByClass) {
 TEST_F(LabJackFlex, AFlexibleLineSwitchedToDigitalOutBecomesAComponentInputOnApply) {
   auto& d = Make<TLabJack_U3>();
   const int outputs = d.NumOutputs;
-  TPinEdit edit;
+  TPinEdit widget;
+  TPinEditPanel edit(widget);
   TModalScript modal;
   modal.Then([](QDialog& dialog) {
     const auto combos = dialog.findChildren<QComboBox*>();

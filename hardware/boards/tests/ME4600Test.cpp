@@ -11,6 +11,7 @@
 #include "hardware/boards/IO_Meilhaus_ME4600.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "hardware/framework/DLG_PinPort.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -190,7 +191,7 @@ class ME4600Dialog : public MeilhausTest {
   }
   template <class E>
   static E& Row(TIOInterface& d, int i) {
-    return static_cast<E&>(*d.KonfigDlg->PropScrollbox->Row(i)->Editor);
+    return static_cast<E&>(*DialogSheet(*d.KonfigDlg).Row(i)->Editor);
   }
 };
 

@@ -13,6 +13,7 @@
 #include "hardware/boards/IO_Meilhaus_DIO.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/IniFiles.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -32,7 +33,7 @@ class MeilhausDIO : public MeilhausTest {
  protected:
   template <class E>
   static E& Row(TIOInterface& d, int i) {
-    return static_cast<E&>(*d.KonfigDlg->PropScrollbox->Row(i)->Editor);
+    return static_cast<E&>(*DialogSheet(*d.KonfigDlg).Row(i)->Editor);
   }
 };
 
@@ -328,7 +329,7 @@ TEST_F(MeilhausDialogs, EachBoardOffersItsRowsAndTakesTheBoardNumberOnOk) {
     std::vector<int> counts;
     TModalScript modal;
     modal.Then([&](QDialog&) {
-      TPropScrollbox& sheet = *d->KonfigDlg->PropScrollbox;
+      TPropScrollbox& sheet = DialogSheet(*d->KonfigDlg);
       for (int i = 0; i < sheet.RowCount(); ++i) {
         rows.push_back(sheet.Row(i)->Caption);
         auto* combo = dynamic_cast<TComboPropEditor*>(sheet.Row(i)->Editor.get());

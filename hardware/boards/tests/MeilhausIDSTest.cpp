@@ -12,6 +12,7 @@
 #include "hardware/boards/IO_Meilhaus_IDS.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "platform/Locale.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/fakevendor/FakeMeIDSModel.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
@@ -71,11 +72,11 @@ class MeilhausIDS : public MeilhausTest {
   }
   template <class E>
   E& Row(int i) {
-    return static_cast<E&>(*D.KonfigDlg->PropScrollbox->Row(i)->Editor);
+    return static_cast<E&>(*DialogSheet(*D.KonfigDlg).Row(i)->Editor);
   }
   std::vector<std::string> Visible() {
     std::vector<std::string> shown;
-    for (int i = 2; i < D.KonfigDlg->PropScrollbox->RowCount(); ++i)
+    for (int i = 2; i < DialogSheet(*D.KonfigDlg).RowCount(); ++i)
       if (Row<TComboPropEditor>(i).Visible()) shown.push_back(Row<TComboPropEditor>(i).Caption());
     return shown;
   }
@@ -417,7 +418,7 @@ TEST_F(MeilhausIDSMissing, EveryBindStepNamesTheLibraryAndNothingIsShown) {
   TModalScript modal;
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
-  EXPECT_EQ(d.KonfigDlg->PropScrollbox->RowCount(), 0);
+  EXPECT_EQ(DialogSheet(*d.KonfigDlg).RowCount(), 0);
   EXPECT_EQ(d.ExecuteKonfigDialog(), mrCancel);
   EXPECT_TRUE(modal.Shown.empty());
   d.SimStart();

@@ -12,6 +12,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/DLG_Byte.h"
 #include "hardware/framework/IO_Com.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/SerialFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -23,7 +24,7 @@ QString ScreenshotPath(const char* name) {
 }
 
 TDialogProp* SequenceRow(TIOInterface& d) {
-  TPropScrollbox& box = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& box = DialogSheet(*d.KonfigDlg);
   for (int i = 0; i < box.RowCount(); ++i)
     if (auto* row = dynamic_cast<TDialogProp*>(box.Row(i))) return row;
   return nullptr;

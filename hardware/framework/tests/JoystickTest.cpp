@@ -1,6 +1,7 @@
 // The joystick and game-pad drivers on the fake backend and the virtual
 // clock: which number runs, the axes, hat and buttons on the pins, the 25 ms
 // poll interval over a wrapping tick count, and the dialog's device list.
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <QFrame>
@@ -154,15 +155,15 @@ TEST_F(JoystickDrivers, DialogListsTheAnsweringDevicesAndKeepsTheStoredNumber) {
     d.KonfigDlg = d.CreateKonfigDialog();
     d.getKonfigData();
     EXPECT_EQ(d.JoystickNames, c.Names);
-    auto& combo = static_cast<TComboPropEditor&>(*d.KonfigDlg->PropScrollbox->Row(0)->Editor);
+    auto& combo = static_cast<TComboPropEditor&>(*DialogSheet(*d.KonfigDlg).Row(0)->Editor);
     EXPECT_EQ(combo.Text(), c.Shown);
     if (c.Chosen >= 0) combo.SetItemIndex(c.Chosen);
-    d.KonfigDlg->PropScrollbox->WriteBack();
+    DialogSheet(*d.KonfigDlg).WriteBack();
     d.setKonfigData();
     EXPECT_EQ(d.BaseAddress, c.Number) << c.Stored;
     if (c.Stored == 0) {
       d.KonfigDlg->FitToRows();
-      EXPECT_TRUE(SaveScreenshot(*d.KonfigDlg->Panel1->window(), "gamepad-dialog.png"));
+      EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "gamepad-dialog.png"));
     }
     d.KonfigDlg.reset();
   }

@@ -3,6 +3,7 @@
 // time with its strobe, the filters, the shared devices of the administrator
 // and where it hands messages, messages from another thread, the records and
 // the receive driver's dialog.
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <QFrame>
@@ -298,7 +299,7 @@ TEST_F(MidiDrivers, ThruDialogChoosesBothDevicesAndKeepsOnesNotListed) {
   d.SecondDevice = 1;
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
-  TPropScrollbox& rows = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& rows = DialogSheet(*d.KonfigDlg);
   ASSERT_EQ(rows.RowCount(), 3);
   EXPECT_EQ(rows.Row(2)->Caption, "Thru to");
   auto& out = static_cast<TComboPropEditor&>(*rows.Row(2)->Editor);
@@ -410,14 +411,14 @@ TEST_F(MidiDrivers, ReceiveDialogShowsTheFilterRowsOfTheType) {
       EXPECT_EQ(d.DataFilterRow->Caption(), c.DataCaption);
     }
   }
-  auto& devices = static_cast<TComboPropEditor&>(*d.KonfigDlg->PropScrollbox->Row(2)->Editor);
+  auto& devices = static_cast<TComboPropEditor&>(*DialogSheet(*d.KonfigDlg).Row(2)->Editor);
   EXPECT_EQ(devices.ItemCount(), 3);
   devices.SetItemIndex(2);
   d.TypeRow->SetItemIndex(2);
   d.ChannelFilterRow->SetChecked(true);
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(*d.KonfigDlg->Panel1->window(), "midi-in-dialog.png"));
-  d.KonfigDlg->PropScrollbox->WriteBack();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "midi-in-dialog.png"));
+  DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.BaseAddress, 2);
   EXPECT_TRUE(d.MidiPort()->ChannelFilter);

@@ -11,6 +11,7 @@
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/IO_Modbus.h"
 #include "platform/Clock.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/ModbusPeer.h"
 #include "testsupport/hardware/NetFixtures.h"
 #include "testsupport/platform/FakeNet.h"
@@ -426,7 +427,7 @@ TEST_F(ModbusFake, DialogRowsAndChannels) {
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(d.KonfigDlg->Panel1->window()->grab().toImage().save(ScreenshotPath("modbus-tcp-dialog.png")));
+  EXPECT_TRUE(DialogWindow(*d.KonfigDlg).grab().toImage().save(ScreenshotPath("modbus-tcp-dialog.png")));
   d.Channels = 5;
   d.setKonfigData();
   EXPECT_EQ(d.DataPort()->Pins.size(), 5u);

@@ -163,7 +163,7 @@ TEST_F(Opc, DialogKeepsTheItemsOfTheSameServerAndClearsThemForAnother) {
   Configure(r, "Mem.Server", {"S", "A"});
   r.CreateKonfigDialog();
   r.getKonfigData();
-  TOPCclientDlg& dlg = *r.Dialog();
+  auto& dlg = static_cast<TOPCclientDlg&>(*r.Dialog());
   EXPECT_TRUE(dlg.BrowseBtn->isHidden());
   dlg.FormShow();
   EXPECT_EQ(dlg.cbServers->count(), 2);

@@ -2,6 +2,7 @@
 // carries, the set handshake of the clock pins, replies from elsewhere, the
 // time-out and the switch of the enterprise prefix, the value texts; the
 // board classes and their records.
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <QDir>
@@ -323,14 +324,14 @@ TEST_F(SnmpBoards, DialogTakesHostAndPort) {
   d.Host = "192.0.2.10";
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
-  TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
   std::vector<std::string> captions;
   for (int i = 0; i < sheet.RowCount(); ++i) captions.push_back(sheet.Row(i)->Caption);
   for (const char* row : {"IP", "SNMP Port", "Request Delay [x 100ms]", "Read Community", "Write Community"})
     EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end()) << row;
   d.KonfigDlg->FitToRows();
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(d.KonfigDlg->Panel1->window()->grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/tcw180-dialog.png"));
+  EXPECT_TRUE(DialogWindow(*d.KonfigDlg).grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/tcw180-dialog.png"));
   for (int i = 0; i < sheet.RowCount(); ++i)
     if (sheet.Row(i)->Caption == "IP") static_cast<TEditPropEditor*>(sheet.Row(i)->Editor.get())->SetText("127.0.0.9");
   sheet.WriteBack();

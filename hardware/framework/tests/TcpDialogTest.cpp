@@ -1,5 +1,6 @@
 // The network drivers' dialogs offscreen: which rows exist when, which are
 // enabled and greyed, the port text, and pictures for a look by eye.
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ namespace {
 constexpr TColor kGrey = 0x808080;
 
 TPropEditor* RowOf(TIOInterface& d, const std::string& caption) {
-  TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
   for (int i = 0; i < sheet.RowCount(); ++i)
     if (sheet.Row(i)->Caption == caption) return sheet.Row(i)->Editor.get();
   return nullptr;
@@ -119,7 +120,7 @@ TEST_F(TcpDialog, PortTextTakesItsLowSixteenBitsOrShowsTheConversionError) {
     TTCP link;
     Open(link, false, false);
     static_cast<TEditPropEditor*>(RowOf(link, "Port [TCP]"))->SetText(c.Text);
-    link.KonfigDlg->PropScrollbox->WriteBack();
+    DialogSheet(*link.KonfigDlg).WriteBack();
     link.setKonfigData();
     EXPECT_EQ(link.TcpPort, c.Port);
     // The raw device's framing comes after its port: not applied after an error.
@@ -128,7 +129,7 @@ TEST_F(TcpDialog, PortTextTakesItsLowSixteenBitsOrShowsTheConversionError) {
     Open(raw, false, false);
     static_cast<TEditPropEditor*>(RowOf(raw, "Port [TCP]"))->SetText(c.Text);
     static_cast<TComboPropEditor*>(RowOf(raw, "Synchronisation"))->SetItemIndex(1);
-    raw.KonfigDlg->PropScrollbox->WriteBack();
+    DialogSheet(*raw.KonfigDlg).WriteBack();
     raw.setKonfigData();
     EXPECT_EQ(raw.Options.Port, c.Port);
     EXPECT_EQ(raw.Options.FramingMode, c.Error ? 0 : 1);
@@ -151,12 +152,12 @@ TEST_F(TcpDialog, Screenshots) {
   raw.Options.Suffix = "3";
   Open(raw, false, false);
   raw.KonfigDlg->FitToRows();
-  EXPECT_TRUE(raw.KonfigDlg->Panel1->window()->grab().toImage().save(ScreenshotPath("raw-tcp-server-dialog.png")));
+  EXPECT_TRUE(DialogWindow(*raw.KonfigDlg).grab().toImage().save(ScreenshotPath("raw-tcp-server-dialog.png")));
   TTCP link;
   link.Channel = 12;
   Open(link, false, false);
   link.KonfigDlg->FitToRows();
-  EXPECT_TRUE(link.KonfigDlg->Panel1->window()->grab().toImage().save(ScreenshotPath("tcp-link-dialog.png")));
+  EXPECT_TRUE(DialogWindow(*link.KonfigDlg).grab().toImage().save(ScreenshotPath("tcp-link-dialog.png")));
 }
 
 }  // namespace

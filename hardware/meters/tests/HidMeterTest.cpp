@@ -2,6 +2,7 @@
 // moved by the test and a virtual clock: the bridge reports at start, the
 // three framings, the rules of the three meters with their own, the countdown,
 // the chosen device and the record.
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/MeterFixtures.h"
 
 #include <QAbstractItemView>
@@ -383,7 +384,7 @@ TEST_F(HidMeter, DialogOffersModelsAndTheListedDevices) {
   TModalScript modal;
   modal.Then([&](QDialog& dialog) {
     QCoreApplication::processEvents();
-    const TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    const TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
     QComboBox* combo = nullptr;
     for (int i = 0; i < sheet.RowCount(); ++i) {
       rows.push_back(sheet.Row(i)->Caption);

@@ -1,6 +1,7 @@
 // The drivers' texts by language, the model row of the dialog (only in the
 // editor while stopped), OK at run time, timers that cannot start, and
 // pictures of the dialogs for a look by eye.
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/MeterFixtures.h"
 
 #include <QAbstractItemView>
@@ -33,7 +34,7 @@ class MeterDialog : public MeterTest {
   }
   static std::vector<std::string> Captions(TIOInterface& d) {
     std::vector<std::string> captions;
-    const TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    const TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
     for (int i = 0; i < sheet.RowCount(); ++i) captions.push_back(sheet.Row(i)->Caption);
     return captions;
   }
@@ -168,7 +169,7 @@ QImage DialogPicture(const char* driverClass, bool openList) {
       picture = dialog.grab().toImage();
       return mrCancel;
     }
-    TPropScrollbox& rows = *host->Driver->KonfigDlg->PropScrollbox;
+    TPropScrollbox& rows = DialogSheet(*host->Driver->KonfigDlg);
     auto* combo = static_cast<TComboPropEditor*>(rows.Row(0)->Editor.get())->Combo;
     combo->showPopup();
     QCoreApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/DLG_Sendra.h"
 #include "platform/Dialogs.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -263,7 +264,7 @@ TEST_F(SendraFormTest, DriverDialogTakesTheFormsConfigurationOnlyAfterOk) {
   d.Config->Channels[0].Name = "Old";
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
-  TPropScrollbox& rows = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& rows = DialogSheet(*d.KonfigDlg);
   TDialogProp* formRow = nullptr;
   for (int i = 0; i < rows.RowCount(); ++i)
     if (auto* p = dynamic_cast<TDialogProp*>(rows.Row(i))) formRow = p;
@@ -292,7 +293,7 @@ TEST_F(SendraFormTest, Screenshots) {
   freq.KonfigDlg = freq.CreateKonfigDialog();
   freq.getKonfigData();
   freq.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(*freq.KonfigDlg->Panel1->window(), "orvik-freq-dialog.png"));
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*freq.KonfigDlg), "orvik-freq-dialog.png"));
   freq.KonfigDlg.reset();
 }
 

@@ -8,6 +8,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/IO_SerialBoards.h"
 #include "hardware/boards/Vendor.h"
+#include "testsupport/core/DialogWidgets.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_F(SerialModulesBoards, K8056AddressIsKeptWithinItsRange) {
 
 TEST_F(SerialModulesBoards, DialogsSetDirectionsAndCardAddress) {
   const auto rowOf = [](TIOInterface& d, const std::string& caption) -> TPropEditor* {
-    TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
     for (int i = 0; i < sheet.RowCount(); ++i)
       if (sheet.Row(i)->Caption == caption) return sheet.Row(i)->Editor.get();
     return nullptr;
@@ -225,7 +226,7 @@ TEST_F(SerialModulesBoards, DialogsSetDirectionsAndCardAddress) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->ItemIndex(), 0);
   b->SetItemIndex(1);
-  r.KonfigDlg->PropScrollbox->WriteBack();
+  DialogSheet(*r.KonfigDlg).WriteBack();
   r.setKonfigData();
   EXPECT_FALSE(r.LetterPort(1).IsInput);
   EXPECT_EQ(r.NumOutputs, 8);
@@ -238,7 +239,7 @@ TEST_F(SerialModulesBoards, DialogsSetDirectionsAndCardAddress) {
   ASSERT_NE(spin, nullptr);
   EXPECT_EQ(spin->Spin->maximum(), 255);
   spin->SetValue(17);
-  k.KonfigDlg->PropScrollbox->WriteBack();
+  DialogSheet(*k.KonfigDlg).WriteBack();
   k.setKonfigData();
   EXPECT_EQ(k.KartenAdresse(), 17);
   EXPECT_EQ(k.OutPort().CardAddress, 17);

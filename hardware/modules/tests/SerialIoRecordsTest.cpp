@@ -12,6 +12,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_KernelDevice.h"
 #include "platform/IniFiles.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/Screenshots.h"
 
 namespace {
@@ -125,7 +126,7 @@ class SerialIoDialog : public SerialIoTest {
     d.getKonfigData();
   }
   static TProp* RowNamed(TIOInterface& d, const std::string& caption) {
-    TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
     for (int i = 0; i < sheet.RowCount(); ++i)
       if (sheet.Row(i)->Caption == caption) return sheet.Row(i);
     return nullptr;
@@ -152,8 +153,8 @@ TEST_F(SerialIoDialog, M232DirectionRowsRebuildThePinsAtOnce) {
   EXPECT_EQ(d.NumOutputs, 2);
   EXPECT_EQ(d.GetOutputPinShortName(1), "I03");
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(*d.KonfigDlg->Panel1->window(), "m232-directions.png"));
-  d.KonfigDlg->PropScrollbox->WriteBack();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "m232-directions.png"));
+  DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.Directions(), (TLineDirections{true, false, true, false, true, true, true, true}));
   EXPECT_EQ(d.OutPort().Directions, d.Directions());
@@ -175,7 +176,7 @@ TEST_F(SerialIoDialog, RelayCardsRowSetsTheCardCountAtOnce) {
   EXPECT_EQ(d.PinCount(), 24);
   EXPECT_EQ(d.GetOutputPinShortName(23), "3K8");
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(*d.KonfigDlg->Panel1->window(), "relay-cards-3.png"));
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "relay-cards-3.png"));
   // Cancel puts the count back.
   d.RestoreKonfigData();
   EXPECT_EQ(d.KartenAnz(), 1);

@@ -7,6 +7,7 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_SerialModules.h"
+#include "testsupport/core/DialogWidgets.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(SerialModules, AD210PwmAndDelayBelongToTheExactClassOnly) {
   }
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
-  EXPECT_EQ(d.KonfigDlg->PropScrollbox->RowCount(), 1);
+  EXPECT_EQ(DialogSheet(*d.KonfigDlg).RowCount(), 1);
   d.SimStop();
 }
 
@@ -410,7 +411,7 @@ TEST_F(SerialModules, DialogRowsFollowTheSerialRows) {
     d->KonfigDlg = d->CreateKonfigDialog();
     d->getKonfigData();
     std::vector<std::string> rows;
-    TPropScrollbox& sheet = *d->KonfigDlg->PropScrollbox;
+    TPropScrollbox& sheet = DialogSheet(*d->KonfigDlg);
     for (int i = 0; i < sheet.RowCount(); ++i) rows.push_back(sheet.Row(i)->Caption);
     EXPECT_EQ(rows, c.Rows);
   }

@@ -9,6 +9,7 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_TextLines.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/Screenshots.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST_F(SerialModulesText, UserInterfaceDialogSetsLineAndChannels) {
   d.InRuntimeMode = false;
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
-  TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
   const auto row = [&](const std::string& caption, int nth = 0) -> TPropEditor* {
     for (int i = 0; i < sheet.RowCount(); ++i)
       if (sheet.Row(i)->Caption == caption && nth-- == 0) return sheet.Row(i)->Editor.get();
@@ -172,7 +173,7 @@ TEST_F(SerialModulesText, UserInterfaceDialogSetsLineAndChannels) {
   EXPECT_EQ(spin->Spin->maximum(), 100);
   spin->SetValue(6);
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(*d.KonfigDlg->Panel1->window(), "user-interface-dialog.png"));
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "user-interface-dialog.png"));
   sheet.WriteBack();
   d.setKonfigData();
   EXPECT_EQ((std::array<int, 4>{d.BaudIndex, d.DataIndex, d.ParityIndex, d.StopIndex}),

@@ -13,6 +13,7 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/DLG_PinPort.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -25,7 +26,7 @@ class InstrumentDialog : public InstrumentTest {
     d.getKonfigData();
   }
   static TPropEditor* RowEditor(TIOInterface& d, const std::string& caption) {
-    TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+    TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
     for (int i = 0; i < sheet.RowCount(); ++i)
       if (sheet.Row(i)->Caption == caption) return sheet.Row(i)->Editor.get();
     return nullptr;
@@ -53,7 +54,7 @@ TEST_F(InstrumentDialog, ChannelSpinChangesTheSensorPinsAtOnce) {
   EXPECT_EQ(d.Ports[0]->Pins[6]->Name, "Sensor 7");
   EXPECT_EQ(d.Ports[0]->Pins[6]->ShortName, "T7");
   EXPECT_EQ(d.Ports[0]->Pins[6]->RawMax, 65535);
-  d.KonfigDlg->PropScrollbox->WriteBack();
+  DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.InputPinCount(), 7);
 
@@ -88,7 +89,7 @@ TEST_F(InstrumentDialog, WeatherKindAndAddressRebuildThePinsForAPreview) {
   EXPECT_FALSE(address->Enabled());
   EXPECT_EQ(d.InputPinCount(), 5);
   kind->SetItemIndex(12);
-  d.KonfigDlg->PropScrollbox->WriteBack();
+  DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.Code(), 109);
   EXPECT_EQ(d.Ports[0]->Name, "Pyranometer V1.2");

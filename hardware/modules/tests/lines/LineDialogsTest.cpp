@@ -12,13 +12,14 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_LineConverters.h"
 #include "hardware/modules/IO_VModul.h"
+#include "testsupport/core/DialogWidgets.h"
 
 namespace lines_test {
 namespace {
 
 std::vector<std::string> Captions(TIOInterface& d) {
   std::vector<std::string> out;
-  TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
   for (int i = 0; i < sheet.RowCount(); ++i) out.push_back(sheet.Row(i)->Caption);
   return out;
 }
@@ -31,8 +32,10 @@ void Open(TIOInterface& d) {
 
 bool Picture(TIOInterface& d, const char* name) {
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  return d.KonfigDlg->Panel1->window()->grab().toImage().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") +
-                                                              QLatin1String(name));
+  return DialogWindow(*d.KonfigDlg)
+      .grab()
+      .toImage()
+      .save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name));
 }
 
 bool Has(const std::vector<std::string>& v, const std::string& s) {

@@ -10,13 +10,14 @@
 #include "TestPaths.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/platform/TestDialogs.h"
 
 namespace portcards_test {
 namespace {
 
 TPropEditor* PortCardRow(TIOInterface& d, const std::string& caption) {
-  TPropScrollbox& sheet = *d.KonfigDlg->PropScrollbox;
+  TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
   for (int i = 0; i < sheet.RowCount(); ++i)
     if (sheet.Row(i)->Caption == caption) return sheet.Row(i)->Editor.get();
   return nullptr;
@@ -64,7 +65,7 @@ TEST_F(PortCardDialogs, Chip8255DirectionsShowBeforeOkAndCancelRestoresThem) {
   // Confirmed with the rows: the control word follows.
   OpenPortCardDialog(d, false);
   Choose(PortCardRow(d, "Port B"), 1);
-  d.KonfigDlg->PropScrollbox->WriteBack();
+  DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.ControlWord, 0x88);
   EXPECT_EQ(d.NumOutputs, 20);
@@ -80,7 +81,7 @@ TEST_F(PortCardDialogs, Chip8255ConfirmedAtRunTimeKeepsItsDirections) {
   EXPECT_EQ(PortCardRow(d, "Port A"), nullptr);
   EXPECT_EQ(PortCardRow(d, "Richtung"), nullptr);
   static_cast<TEditPropEditor*>(PortCardRow(d, "Basisadresse [hex]"))->SetText("310");
-  d.KonfigDlg->PropScrollbox->WriteBack();
+  DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.ControlWord, 0x9A);
   EXPECT_TRUE(d.Ports[0]->IsInput);
@@ -116,7 +117,7 @@ TEST_F(PortCardDialogs, PCIAnalogTypeRebuildsItsPortsAndTheRangeRowFollows) {
     }
   }
   Choose(type, 2);
-  d.KonfigDlg->PropScrollbox->WriteBack();
+  DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.NumOutputs, 5);
   EXPECT_EQ(RecordOf(d)[3], 3) << "the stream still carries the range";
@@ -164,11 +165,11 @@ TEST_F(PortCardDialogs, Screenshots) {
   chip.BaseAddress = 0x300;
   OpenPortCardDialog(chip, false);
   chip.KonfigDlg->FitToRows();
-  EXPECT_TRUE(chip.KonfigDlg->Panel1->window()->grab().toImage().save(PortCardScreenshot("8255-card-dialog.png")));
+  EXPECT_TRUE(DialogWindow(*chip.KonfigDlg).grab().toImage().save(PortCardScreenshot("8255-card-dialog.png")));
   TPCIAnalogkarte pci;
   OpenPortCardDialog(pci, false);
   pci.KonfigDlg->FitToRows();
-  EXPECT_TRUE(pci.KonfigDlg->Panel1->window()->grab().toImage().save(PortCardScreenshot("pci-analog-card-dialog.png")));
+  EXPECT_TRUE(DialogWindow(*pci.KonfigDlg).grab().toImage().save(PortCardScreenshot("pci-analog-card-dialog.png")));
 }
 
 }  // namespace
