@@ -11,6 +11,7 @@
 #include "hardware/framework/Hardware.h"
 #include "hardware/meters/Meters.h"
 #include "hardware/modules/Modules.h"
+#include "instruments/InstrumentDialogs.h"
 #include "instruments/Instruments.h"
 
 // A new family adds its installer here and its library to korvix_registry.
@@ -25,6 +26,7 @@ void InstallComponentFamilies() {
   SetStringEditRegistration(&RegisterStringEditClass);
   InstallPanelBoundClasses();
   InstallInstrumentClasses();
+  InstallInstrumentDialogs();
   InstallHardwareClasses();
   InstallMeterClasses();
   InstallModuleClasses();
