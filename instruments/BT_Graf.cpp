@@ -5,10 +5,9 @@
 
 #include "core/DataFiles.h"
 #include "core/FP_Element.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "core/Validation.h"
-#include "core/ui/DLG_Default.h"
-#include "core/ui/DLG_PropSheet.h"
 #include "instruments/InstrumentSymbol.h"
 #include "instruments/YtRecorder.h"
 #include "platform/Clock.h"
@@ -272,14 +271,15 @@ void TBTGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
 }
 
 int TBTGraf::EditProperties() {
-  TDefault_Dlg& dlg = Default_Dlg();
+  IPropertyDialog& dlg = PropertyDialog();
   dlg.SetCaption(GetCaption());
-  dlg.HelpContext = kGrafHelpContext;
+  dlg.SetHelpContext(kGrafHelpContext);
   std::string caption = GetCaption();
   bool allow = AllowPlayback;
-  dlg.PropScrollbox->AddCaption(Translate("Optionen"));
-  dlg.PropScrollbox->AddEdit(Translate("Name"), caption, 0, 120);
-  dlg.PropScrollbox->AddCheck(Translate("Wiedergabe"), allow);
+  IPropertySink& sheet = dlg.Rows();
+  sheet.AddCaption(Translate("Optionen"));
+  sheet.AddEdit(Translate("Name"), caption, 0, 120);
+  sheet.AddCheck(Translate("Wiedergabe"), allow);
   const int result = dlg.ShowModal();
   if (result == 1) {
     SetCaption(caption);

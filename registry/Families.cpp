@@ -13,6 +13,7 @@
 #include "hardware/meters/Meters.h"
 #include "hardware/modules/DLG_Modules.h"
 #include "hardware/modules/Modules.h"
+#include "instruments/InstrumentDialogs.h"
 #include "instruments/Instruments.h"
 
 // A new family adds its installer here and its library to korvix_registry.
@@ -27,6 +28,7 @@ void InstallComponentFamilies() {
   SetStringEditRegistration(&RegisterStringEditClass);
   InstallPanelBoundClasses();
   InstallInstrumentClasses();
+  InstallInstrumentDialogs();
   InstallHardwareClasses();
   InstallHwFrameworkDialogs();
   InstallMeterClasses();

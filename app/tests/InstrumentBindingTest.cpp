@@ -11,6 +11,7 @@
 #include "instruments/BT_Scope.h"
 #include "instruments/FP_Analyser.h"
 #include "instruments/FP_Scope.h"
+#include "instruments/InstrumentDialogs.h"
 #include "instruments/Instruments.h"
 #include "instruments/LogicAnalyser.h"
 #include "instruments/Oscillograph.h"
@@ -23,6 +24,7 @@ class InstrumentBinding : public PanelAppTest {
   void SetUp() override {
     PanelAppTest::SetUp();
     InstallInstrumentClasses();
+    InstallInstrumentDialogs();
   }
   // The window fills the inside of the element's frame.
   static void ExpectDockedAndFilling(QWidget* window, TFP_Element& element) {

@@ -18,6 +18,7 @@
 #include "instruments/FP_Graf.h"
 #include "instruments/FP_Stiftplotter.h"
 #include "instruments/FP_XYSchreiber.h"
+#include "instruments/InstrumentDialogs.h"
 #include "instruments/Instruments.h"
 #include "testsupport/frontpanel/ElementBytes.h"
 #include "testsupport/frontpanel/StateElement.h"
@@ -255,6 +256,7 @@ TEST_F(PanelBinding, WiringRunsBeforeTheElementBlockIsRead) {
 // and after the project is read again.
 TEST_F(PanelBinding, TheRecorderElementDrivesItsComponent) {
   InstallInstrumentClasses();
+  InstallInstrumentDialogs();
   TForm1& form = Make();
   form.NewProject();
   auto* c = dynamic_cast<TBTGraf*>(PlaceByName("TBTGraf"));
@@ -286,6 +288,7 @@ TEST_F(PanelBinding, TheRecorderElementDrivesItsComponent) {
 // them with their settings through a project file.
 TEST_F(PanelBinding, TheXyInstrumentsKeepTheirElementsThroughAProjectFile) {
   InstallInstrumentClasses();
+  InstallInstrumentDialogs();
   TForm1& form = Make();
   form.NewProject();
   auto* xy = dynamic_cast<TBTXY*>(PlaceByName("TBTXY"));
