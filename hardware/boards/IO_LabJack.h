@@ -166,6 +166,11 @@ class TLabJack_UE9 : public TIOInterface {
   // The timer and counter rows of the drivers with timers, bound to the fields above;
   // with pinOffsets, the pin offset row follows the timer count.
   void AddTimerCounterRows(const std::vector<std::string>& clockBases, const std::vector<std::string>* pinOffsets);
+  // The timer and counter settings as records carry them: the timer count, the
+  // first line (where the model has a choice), the clock, a mode for each timer
+  // the model has, the two counters. Reading leaves the range checks to the caller.
+  void WriteTimerSettings(TWriter& w, bool withPinOffset);
+  void ReadTimerSettings(TReader& r, bool withPinOffset);
 
   std::array<bool, 2> resetState_{};
   std::array<int, MaxTimers> timerPins_{-1, -1, -1, -1, -1, -1};

@@ -667,18 +667,12 @@ void TOpto3::setKonfigData() {
 
 namespace {
 
-void AddNumberedPins(TIOPort& port, const std::string& stem, const std::string& shortStem, int first, int count) {
-  port.ClearPins();
-  for (int n = first; n < first + count; ++n)
-    portcards::AddDigitalPin(port, stem + std::to_string(n), shortStem + std::to_string(n));
-}
-
 std::string RelayStem() { return ByLang("Relais ", "Relay ", "Relais "); }
 
 }  // namespace
 
 TRel16Port::TRel16Port() {
-  AddNumberedPins(*this, RelayStem(), "R", 1, 16);
+  AddNumberedPins(RelayStem(), "R", 1, 16, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -687,7 +681,7 @@ void TRel16Port::MachEsJetzt() {
 }
 
 TRel8Port::TRel8Port() {
-  AddNumberedPins(*this, RelayStem(), "Re", 1, 8);
+  AddNumberedPins(RelayStem(), "Re", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -696,17 +690,17 @@ void TRel8Port::MachEsJetzt() {
 }
 
 TTTL16OutPort::TTTL16OutPort() {
-  AddNumberedPins(*this, "DATA-OUT ", "DO", 0, 16);
+  AddNumberedPins("DATA-OUT ", "DO", 0, 16, 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TOpto16OutPort::TOpto16OutPort() {
-  AddNumberedPins(*this, ByLang("Optokanal ", "Output ", "Sortie "), "OA", 0, 16);
+  AddNumberedPins(ByLang("Optokanal ", "Output ", "Sortie "), "OA", 0, 16, 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TOpto16InPort::TOpto16InPort() {
-  AddNumberedPins(*this, ByLang("Optokanal ", "Input ", "Entrée "), "OI", 0, 16);
+  AddNumberedPins(ByLang("Optokanal ", "Input ", "Entrée "), "OI", 0, 16, 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -717,7 +711,7 @@ void TOpto16InPort::MachEsJetzt() {
 }
 
 TTTL16InPort::TTTL16InPort() {
-  AddNumberedPins(*this, "DATA-IN ", "DI", 0, 16);
+  AddNumberedPins("DATA-IN ", "DI", 0, 16, 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -829,7 +823,7 @@ void TPCIDigitalkarte::readFromStream(TStream& stream, TReader& reader) {
 
 TCounter1CounterPort::TCounter1CounterPort() {
   Name = ByLanguage("Zählereingänge", "Counter inputs", "Entrées compteur");
-  AddNumberedPins(*this, ByLang("Zähler ", "Counter ", "Compteur "), "Z", 1, 3);
+  AddNumberedPins(ByLang("Zähler ", "Counter ", "Compteur "), "Z", 1, 3, 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -849,7 +843,7 @@ void TCounter1CounterPort::MachEsJetzt() {
 
 TCounter1DigitalPort::TCounter1DigitalPort() {
   Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  AddNumberedPins(*this, "Out ", "DIO", 1, 3);
+  AddNumberedPins("Out ", "DIO", 1, 3, 0, 5.0L, false);
   SetIsInput(false);
 }
 

@@ -139,9 +139,7 @@ void TIBPAInPort::TimerTick() {
 
 TIBP::TIBP() {
   Name = "IBP";
-  Ports.push_back(std::make_unique<TIBPAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TIBPAInPort>();
 }
 
 void TIBP::getKonfigData() {
@@ -215,9 +213,7 @@ void TUserInterfacePort::MachEsJetzt() {
 
 TUserInterface::TUserInterface() {
   Name = "User Interface";
-  Ports.push_back(std::make_unique<TUserInterfacePort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TUserInterfacePort>();
 }
 
 void TUserInterface::ClampSettings() {

@@ -86,8 +86,7 @@ void VModulNumberedPins(TIOPort& port, const char* de, const char* en, const cha
                         int count) {
   port.ClearPins();
   const std::string word = ByLanguage(de, en, fr);
-  for (int n = first; n < first + count; ++n)
-    port.AddPin(word + std::to_string(n), stem + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(word, stem, first, count, 0, 5.0L, false);
 }
 
 // The milliseconds since last, 0 when the tick went backwards.
@@ -223,10 +222,7 @@ TVModul::TVModul() {
   out->Name = ByLanguage("Relais", "Relays", "Relais");
   auto in = std::make_unique<TVModulInPort>();
   in->Name = ByLanguage("Optoeingänge", "Opto inputs", "Entrées Opto");
-  Ports.push_back(std::move(out));
-  Ports.push_back(std::move(in));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(out), std::move(in));
 }
 
 void TVModul::HandOver() {
@@ -271,10 +267,7 @@ TVModulUSB::TVModulUSB() {
   out->Name = ByLanguage("Relais des VModul-I/O", "VModul relays", "Relais VModul");
   auto in = std::make_unique<TVModulUSBInPort>();
   in->Name = ByLanguage("Opto-Eingänge des VModul-I/O", "VModul inputs", "Entrées VModul");
-  Ports.push_back(std::move(out));
-  Ports.push_back(std::move(in));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(out), std::move(in));
 }
 
 void TVModulUSB::SimStart() {
@@ -291,10 +284,7 @@ TxcomUSB::TxcomUSB() {
   out->Name = ByLanguage("TTL-Ausgänge", "TTL outputs", "Sorties TTL");
   auto in = std::make_unique<TVModulUSBInPort>();
   in->Name = ByLanguage("TTL-Eingänge", "TTL inputs", "Entrées TTL");
-  Ports.push_back(std::move(out));
-  Ports.push_back(std::move(in));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(out), std::move(in));
 }
 
 // ---- A/D ----
@@ -303,7 +293,7 @@ TVModulADAInPort::TVModulADAInPort() {
   Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
   ClearPins();
   const std::string word = ByLanguage("Analog ", "Analogue ", "Analogique ");
-  for (int n = 0; n < 16; ++n) AddPin(word + std::to_string(n), "A" + std::to_string(n), -10.0L, 10.0L, false);
+  AddNumberedPins(word, "A", 0, 16, -10.0L, 10.0L, false);
   SetRange(0);
   SetIsInput(true);
 }
