@@ -64,26 +64,25 @@ bool Transfer(const char* name, void* buffer, U32* length, bool reads) {
   return Answer();
 }
 
+// The end of a full-duplex call: the bytes sent are logged, the scripted ones answer in their place.
+bool Exchange(void* buffer, U32 length) {
+  LogBytes(buffer, std::min<U32>(length, 4096));
+  EndLine();
+  FillRead(buffer, length);
+  return Answer();
+}
+
 }  // namespace
 
 void FakeModelReset() { gModel = TModel{}; }
 
 int FakeModelScript(const char* key, const void* data, int length) {
-  auto number = [&](std::int32_t& out) {
-    if (length != 4) return 0;
-    std::memcpy(&out, data, 4);
-    return 1;
-  };
-  if (!std::strcmp(key, "status")) return number(reinterpret_cast<std::int32_t&>(gModel.Status));
-  if (!std::strcmp(key, "input")) return number(reinterpret_cast<std::int32_t&>(gModel.Input));
+  auto number = [&](auto& field) { return fakevendor::ScriptWord(data, length, field) ? 1 : 0; };
+  if (!std::strcmp(key, "status")) return number(gModel.Status);
+  if (!std::strcmp(key, "input")) return number(gModel.Input);
   if (!std::strcmp(key, "result")) return number(gModel.Result);
   if (!std::strcmp(key, "readlength")) return number(gModel.ReadLength);
-  if (!std::strcmp(key, "silent")) {
-    std::int32_t on = 0;
-    if (!number(on)) return 0;
-    gModel.Silent = on != 0;
-    return 1;
-  }
+  if (!std::strcmp(key, "silent")) return number(gModel.Silent);
   if (!std::strcmp(key, "read")) {
     gModel.ReadCount = std::clamp(length, 0, static_cast<int>(sizeof gModel.Read));
     if (data) std::memcpy(gModel.Read, data, static_cast<std::size_t>(gModel.ReadCount));
@@ -179,23 +178,14 @@ std::int32_t CH341SetStream(U32 index, U32 mode) {
 }
 std::int32_t CH341BitStreamSPI(U32 index, U32 length, void* buffer) {
   Log("BitStreamSPI %u %u", index, length);
-  LogBytes(buffer, std::min<U32>(length, 4096));
-  EndLine();
-  FillRead(buffer, length);
-  return Answer();
+  return Exchange(buffer, length);
 }
 std::int32_t CH341StreamSPI4(U32, U32 select, U32 length, void* buffer) {
   Log("StreamSPI4 %u %u", select, length);
-  LogBytes(buffer, std::min<U32>(length, 4096));
-  EndLine();
-  FillRead(buffer, length);
-  return Answer();
+  return Exchange(buffer, length);
 }
 std::int32_t CH341StreamSPI3(U32, U32 select, U32 length, void* buffer) {
   Log("StreamSPI3 %u %u", select, length);
-  LogBytes(buffer, std::min<U32>(length, 4096));
-  EndLine();
-  FillRead(buffer, length);
-  return Answer();
+  return Exchange(buffer, length);
 }
 }

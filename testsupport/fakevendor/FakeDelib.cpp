@@ -7,6 +7,7 @@
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;
+using fakevendor::ScriptWord;
 
 namespace {
 
@@ -25,15 +26,11 @@ TModel gModel;
 void FakeModelReset() { gModel = TModel{}; }
 
 int FakeModelScript(const char* key, const void* data, int length) {
-  if (length != 4) return 0;
-  std::int32_t v = 0;
-  std::memcpy(&v, data, 4);
-  if (!std::strcmp(key, "open")) gModel.Opens = v != 0;
-  else if (!std::strcmp(key, "inputs")) gModel.Inputs = static_cast<U32>(v);
-  else if (!std::strcmp(key, "count")) gModel.Count = static_cast<U32>(v);
-  else if (!std::strcmp(key, "volts")) std::memcpy(&gModel.Volts, data, 4);
-  else return 0;
-  return 1;
+  if (!std::strcmp(key, "open")) return ScriptWord(data, length, gModel.Opens);
+  if (!std::strcmp(key, "inputs")) return ScriptWord(data, length, gModel.Inputs);
+  if (!std::strcmp(key, "count")) return ScriptWord(data, length, gModel.Count);
+  if (!std::strcmp(key, "volts")) return ScriptWord(data, length, gModel.Volts);
+  return 0;
 }
 
 extern "C" {

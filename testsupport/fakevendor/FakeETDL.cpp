@@ -7,6 +7,7 @@
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;
+using fakevendor::ScriptWord;
 
 namespace {
 
@@ -29,17 +30,13 @@ TModel gModel;
 void FakeModelReset() { gModel = TModel{}; }
 
 int FakeModelScript(const char* key, const void* data, int length) {
-  if (length != 4) return 0;
-  std::int32_t v = 0;
-  std::memcpy(&v, data, 4);
-  if (!std::strcmp(key, "connected")) gModel.Connected = v != 0;
-  else if (!std::strcmp(key, "connect")) gModel.ConnectResult = static_cast<R>(v);
-  else if (!std::strcmp(key, "digital")) gModel.DigitalResult = static_cast<R>(v);
-  else if (!std::strcmp(key, "analog")) gModel.AnalogResult = static_cast<R>(v);
-  else if (!std::strcmp(key, "inputs")) gModel.Inputs = static_cast<U32>(v);
-  else if (!std::strcmp(key, "value")) std::memcpy(&gModel.Analog, data, 4);
-  else return 0;
-  return 1;
+  if (!std::strcmp(key, "connected")) return ScriptWord(data, length, gModel.Connected);
+  if (!std::strcmp(key, "connect")) return ScriptWord(data, length, gModel.ConnectResult);
+  if (!std::strcmp(key, "digital")) return ScriptWord(data, length, gModel.DigitalResult);
+  if (!std::strcmp(key, "analog")) return ScriptWord(data, length, gModel.AnalogResult);
+  if (!std::strcmp(key, "inputs")) return ScriptWord(data, length, gModel.Inputs);
+  if (!std::strcmp(key, "value")) return ScriptWord(data, length, gModel.Analog);
+  return 0;
 }
 
 extern "C" {

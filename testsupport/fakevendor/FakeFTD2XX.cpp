@@ -91,11 +91,7 @@ void CopyText(char* out, const char* in, std::size_t capacity) {
 void FakeModelReset() { gModel = TModel{}; }
 
 int FakeModelScript(const char* key, const void* data, int length) {
-  auto number = [&](std::int32_t& out) {
-    if (length != 4) return 0;
-    std::memcpy(&out, data, 4);
-    return 1;
-  };
+  auto number = [&](auto& field) { return fakevendor::ScriptWord(data, length, field) ? 1 : 0; };
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   if (!std::strcmp(key, "device")) {
     // "description|serial|location in hex"
@@ -124,12 +120,7 @@ int FakeModelScript(const char* key, const void* data, int length) {
     gModel.ReplyLength = static_cast<std::size_t>(length);
     return 1;
   }
-  if (!std::strcmp(key, "reported")) {
-    std::int32_t n = 0;
-    if (!number(n)) return 0;
-    gModel.Reported = static_cast<Dword>(n);
-    return 1;
-  }
+  if (!std::strcmp(key, "reported")) return number(gModel.Reported);
   if (!std::strcmp(key, "phantom")) {
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof gModel.Phantom) return 0;
     std::memcpy(gModel.Phantom, data, static_cast<std::size_t>(length));

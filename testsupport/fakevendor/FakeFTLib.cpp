@@ -73,11 +73,7 @@ void FakeModelReset() {
 }
 
 int FakeModelScript(const char* key, const void* data, int length) {
-  auto number = [&](std::int32_t& out) {
-    if (length != 4) return 0;
-    std::memcpy(&out, data, 4);
-    return 1;
-  };
+  auto number = [&](auto& field) { return fakevendor::ScriptWord(data, length, field) ? 1 : 0; };
   if (!std::strcmp(key, "count")) return number(gModel.Count) && gModel.Count >= 0 && gModel.Count <= kDevices;
   if (!std::strcmp(key, "openresult")) return number(gModel.OpenResult);
   if (!std::strcmp(key, "churn")) return number(gModel.Churn);

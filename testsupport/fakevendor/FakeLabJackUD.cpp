@@ -155,11 +155,7 @@ int FakeModelScript(const char* key, const void* data, int length) {
     std::memcpy(out, data, static_cast<std::size_t>(length));
     return 1;
   };
-  auto number = [&](I32& out) {
-    if (length != 4) return 0;
-    std::memcpy(&out, data, 4);
-    return 1;
-  };
+  auto number = [&](auto& field) { return fakevendor::ScriptWord(data, length, field) ? 1 : 0; };
   int ok = 0;
   if (!std::strcmp(key, "ain")) EachInputs([&](TInputs& in) { ok = doubles(in.Ain, 16); });
   if (!std::strcmp(key, "timers")) EachInputs([&](TInputs& in) { ok = doubles(in.Timers, 6); });

@@ -10,7 +10,10 @@
 
 namespace fakevendor {
 
-inline void NoteInFolder(const char* what, const char* name) {
+// Of internal linkage: its address names the library it is compiled into, also where
+// several fakes are loaded into one process (an exported copy would be bound to the
+// first library loaded, and every fake would note in that one's folder).
+static inline void NoteInFolder(const char* what, const char* name) {
   Dl_info info{};
   if (!dladdr(reinterpret_cast<void*>(&NoteInFolder), &info) || !info.dli_fname) return;
   char path[4096];

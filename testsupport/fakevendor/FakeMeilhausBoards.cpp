@@ -67,6 +67,26 @@ int FakeModelScript(const char* key, const void* data, int length) {
 
 extern "C" {
 
+// The port calls the families share but for their names and the width of the word:
+// a read logs board and port and stores the scripted port, a write logs the word in
+// hex, a setting its code.
+#define FAKE_PORT_READ(name, T)         \
+  I name(I board, I port, T* value) {   \
+    Log(#name " %d %d\n", board, port); \
+    Store(value, Port(port));           \
+    return 0;                           \
+  }
+#define FAKE_PORT_WRITE(name, T)                  \
+  I name(I board, I port, T value) {              \
+    Log(#name " %d %d %X\n", board, port, value); \
+    return 0;                                     \
+  }
+#define FAKE_PORT_SETTING(name)                     \
+  I name(I board, I port, I setting) {              \
+    Log(#name " %d %d %d\n", board, port, setting); \
+    return 0;                                       \
+  }
+
 // ---- ME4000 ----
 I me4000AISingle(I board, I ch, I range, I mode, I trigger, I edge, I timeout, std::uint16_t* raw) {
   Log("me4000AISingle %d %d %X %X %X %d %d\n", board, ch, range, mode, trigger, edge, timeout);
@@ -92,11 +112,7 @@ I me4000DIOConfig(I board, I port, I mode) {
   Log("me4000DIOConfig %d %d %X\n", board, port, mode);
   return 0;
 }
-I me4000DIOGetByte(I board, I port, std::uint8_t* value) {
-  Log("me4000DIOGetByte %d %d\n", board, port);
-  Store(value, Port(port));
-  return 0;
-}
+FAKE_PORT_READ(me4000DIOGetByte, std::uint8_t)
 I me4000DIOSetByte(I board, I port, std::uint8_t value) {
   Log("me4000DIOSetByte %d %d %u\n", board, port, value);
   return 0;
@@ -145,64 +161,30 @@ I _me630DOSetRelayWord(I board, std::uint16_t word) {
 }
 
 // ---- ME9x ----
-I me94DisableInt(I board) {
-  Log("me94DisableInt %d\n", board);
-  return 0;
-}
-I me96DisableInt(I board) {
-  Log("me96DisableInt %d\n", board);
-  return 0;
-}
-I me94DIGetByte(I board, I port, std::uint8_t* value) {
-  Log("me94DIGetByte %d %d\n", board, port);
-  Store(value, Port(port));
-  return 0;
-}
-I me96DIGetByte(I board, I port, std::uint8_t* value) {
-  Log("me96DIGetByte %d %d\n", board, port);
-  Store(value, Port(port));
-  return 0;
-}
-I me95DOSetByte(I board, I port, std::uint8_t value) {
-  Log("me95DOSetByte %d %d %X\n", board, port, value);
-  return 0;
-}
-I me96DOSetByte(I board, I port, std::uint8_t value) {
-  Log("me96DOSetByte %d %d %X\n", board, port, value);
-  return 0;
-}
+#define FAKE_DISABLE_INT(name) \
+  I name(I board) {            \
+    Log(#name " %d\n", board); \
+    return 0;                  \
+  }
+FAKE_DISABLE_INT(me94DisableInt)
+FAKE_DISABLE_INT(me96DisableInt)
+#undef FAKE_DISABLE_INT
+FAKE_PORT_READ(me94DIGetByte, std::uint8_t)
+FAKE_PORT_READ(me96DIGetByte, std::uint8_t)
+FAKE_PORT_WRITE(me95DOSetByte, std::uint8_t)
+FAKE_PORT_WRITE(me96DOSetByte, std::uint8_t)
 
 // ---- ME1400 ----
-I me1400DIOSetPortDirection(I board, I port, I direction) {
-  Log("me1400DIOSetPortDirection %d %d %d\n", board, port, direction);
-  return 0;
-}
-I me1400DIGetByte(I board, I port, std::uint8_t* value) {
-  Log("me1400DIGetByte %d %d\n", board, port);
-  Store(value, Port(port));
-  return 0;
-}
-I me1400DOSetByte(I board, I port, std::uint8_t value) {
-  Log("me1400DOSetByte %d %d %X\n", board, port, value);
-  return 0;
-}
+FAKE_PORT_SETTING(me1400DIOSetPortDirection)
+FAKE_PORT_READ(me1400DIGetByte, std::uint8_t)
+FAKE_PORT_WRITE(me1400DOSetByte, std::uint8_t)
 I me1400EnableInt(I board) { return board * 0; }
 I me1400DisableInt(I board) { return board * 0; }
 
 // ---- ME8100 ----
-I me8100SetSinkSourceMode(I board, I port, I mode) {
-  Log("me8100SetSinkSourceMode %d %d %d\n", board, port, mode);
-  return 0;
-}
-I me8100DIGetWord(I board, I port, I* word) {
-  Log("me8100DIGetWord %d %d\n", board, port);
-  Store(word, Port(port));
-  return 0;
-}
-I me8100DOSetWord(I board, I port, std::uint16_t word) {
-  Log("me8100DOSetWord %d %d %X\n", board, port, word);
-  return 0;
-}
+FAKE_PORT_SETTING(me8100SetSinkSourceMode)
+FAKE_PORT_READ(me8100DIGetWord, I)
+FAKE_PORT_WRITE(me8100DOSetWord, std::uint16_t)
 I me8100DIOSetTristateON(I board, I port) {
   Log("me8100DIOSetTristateON %d %d\n", board, port);
   return 0;
@@ -215,17 +197,10 @@ I me8100EnableInt(I board) { return board * 0; }
 I me8100DisableInt(I board) { return board * 0; }
 
 // ---- ME1000 ----
-I me1000DIOSetPortDirection(I board, I port, I direction) {
-  Log("me1000DIOSetPortDirection %d %d %d\n", board, port, direction);
-  return 0;
-}
-I me1000DIGetLong(I board, I port, std::uint32_t* value) {
-  Log("me1000DIGetLong %d %d\n", board, port);
-  Store(value, Port(port));
-  return 0;
-}
-I me1000DOSetLong(I board, I port, std::uint32_t value) {
-  Log("me1000DOSetLong %d %d %X\n", board, port, value);
-  return 0;
-}
+FAKE_PORT_SETTING(me1000DIOSetPortDirection)
+FAKE_PORT_READ(me1000DIGetLong, std::uint32_t)
+FAKE_PORT_WRITE(me1000DOSetLong, std::uint32_t)
+#undef FAKE_PORT_READ
+#undef FAKE_PORT_WRITE
+#undef FAKE_PORT_SETTING
 }

@@ -38,17 +38,14 @@ int FakeModelScript(const char* key, const void* data, int length) {
     gModel.Max = v[1];
     return 1;
   }
-  if (length != 4) return 0;
-  std::int32_t v = 0;
-  std::memcpy(&v, data, 4);
-  if (!std::strcmp(key, "boards")) gModel.Boards = v;
-  else if (!std::strcmp(key, "resolution")) gModel.Resolution = static_cast<U32>(v);
-  else if (!std::strcmp(key, "encoding")) gModel.Encoding = static_cast<U32>(v);
-  else if (!std::strcmp(key, "channelrangefails")) gModel.ChannelRangeFails = v != 0;
-  else if (!std::strcmp(key, "value")) gModel.Value = v;
-  else if (!std::strcmp(key, "events")) gModel.Events = static_cast<U32>(v);
-  else return 0;
-  return 1;
+  using fakevendor::ScriptWord;
+  if (!std::strcmp(key, "boards")) return ScriptWord(data, length, gModel.Boards);
+  if (!std::strcmp(key, "resolution")) return ScriptWord(data, length, gModel.Resolution);
+  if (!std::strcmp(key, "encoding")) return ScriptWord(data, length, gModel.Encoding);
+  if (!std::strcmp(key, "channelrangefails")) return ScriptWord(data, length, gModel.ChannelRangeFails);
+  if (!std::strcmp(key, "value")) return ScriptWord(data, length, gModel.Value);
+  if (!std::strcmp(key, "events")) return ScriptWord(data, length, gModel.Events);
+  return 0;
 }
 
 extern "C" {

@@ -41,6 +41,11 @@ TDevice* Of(Handle h) {
   return i >= 0 && i < 4 ? &gModel.Devices[i] : nullptr;
 }
 int Index(Handle h) { return static_cast<int>(reinterpret_cast<std::intptr_t>(h)); }
+// A call that does nothing but log itself with the handle's number.
+Int Logged(const char* call, Handle h) {
+  Log("%s %d\n", call, Index(h));
+  return 0;
+}
 Int Count(Handle h, Int* out, Int TDevice::*field) {
   TDevice* d = Of(h);
   if (!d || !out) return 1;
@@ -85,26 +90,11 @@ Int CPhidgetTemperatureSensor_open(Handle* h, Int, Int serial) {
 Int CPhidgetRFID_open(Handle* h, Int, Int serial) { return Open("RFID", 3, h, serial) ? 0 : 1; }
 Int CPhidgetServo_open(Handle* h, Int, Int serial) { return Open("Servo", 4, h, serial) ? 0 : 1; }
 Int CPhidgetEncoder_open(Handle* h, Int, Int serial) { return Open("Encoder", 5, h, serial) ? 0 : 1; }
-Int CPhidgetInterfaceKit_close(Handle h) {
-  Log("InterfaceKit_close %d\n", Index(h));
-  return 0;
-}
-Int CPhidgetInterfaceKit_read(Handle h) {
-  Log("InterfaceKit_read %d\n", Index(h));
-  return 0;
-}
-Int CPhidgetAccelerometer_read(Handle h) {
-  Log("Accelerometer_read %d\n", Index(h));
-  return 0;
-}
-Int CPhidgetTemperatureSensor_read(Handle h) {
-  Log("TemperatureSensor_read %d\n", Index(h));
-  return 0;
-}
-Int CPhidgetRFID_read(Handle h) {
-  Log("RFID_read %d\n", Index(h));
-  return 0;
-}
+Int CPhidgetInterfaceKit_close(Handle h) { return Logged("InterfaceKit_close", h); }
+Int CPhidgetInterfaceKit_read(Handle h) { return Logged("InterfaceKit_read", h); }
+Int CPhidgetAccelerometer_read(Handle h) { return Logged("Accelerometer_read", h); }
+Int CPhidgetTemperatureSensor_read(Handle h) { return Logged("TemperatureSensor_read", h); }
+Int CPhidgetRFID_read(Handle h) { return Logged("RFID_read", h); }
 Int CPhidgetInterfaceKit_getNumOutputs(Handle h, Int* n) { return Count(h, n, &TDevice::Outputs); }
 Int CPhidgetInterfaceKit_getNumInputs(Handle h, Int* n) { return Count(h, n, &TDevice::Inputs); }
 Int CPhidgetInterfaceKit_getNumSensors(Handle h, Int* n) { return Count(h, n, &TDevice::Sensors); }

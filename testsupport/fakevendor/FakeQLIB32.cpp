@@ -30,14 +30,11 @@ int FakeModelScript(const char* key, const void* data, int length) {
     std::memcpy(&gModel.Inputs, data, 8);
     return 1;
   }
-  I32 v = 0;
-  if (length != 4) return 0;
-  std::memcpy(&v, data, 4);
-  if (!std::strcmp(key, "count")) gModel.Count = v;
-  else if (!std::strcmp(key, "open")) gModel.Opens = v != 0;
-  else if (!std::strcmp(key, "silent")) gModel.Silent = v != 0;
-  else return 0;
-  return 1;
+  using fakevendor::ScriptWord;
+  if (!std::strcmp(key, "count")) return ScriptWord(data, length, gModel.Count);
+  if (!std::strcmp(key, "open")) return ScriptWord(data, length, gModel.Opens);
+  if (!std::strcmp(key, "silent")) return ScriptWord(data, length, gModel.Silent);
+  return 0;
 }
 
 extern "C" {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 extern "C" {
 // Back to the state of a freshly loaded library: model and log.
@@ -20,6 +22,23 @@ void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // " 0A 1B ..." appended to the line being built.
 void LogBytes(const void* data, std::uint32_t length);
 void EndLine();
+
+// A scripted value of four bytes into a field of the model: a float takes the bytes as
+// they are, a flag is set by any whole number but 0, other fields take the number. False
+// (the field untouched) for another length.
+template <class T>
+bool ScriptWord(const void* data, int length, T& field) {
+  if (length != 4) return false;
+  if constexpr (std::is_same_v<T, float>) {
+    std::memcpy(&field, data, 4);
+  } else {
+    std::int32_t v = 0;
+    std::memcpy(&v, data, 4);
+    if constexpr (std::is_same_v<T, bool>) field = v != 0;
+    else field = static_cast<T>(v);
+  }
+  return true;
+}
 }  // namespace fakevendor
 
 // Each fake defines these two: its model's reset and its script keys.
