@@ -39,15 +39,6 @@ using inputs::WriteSubmitLines;
 
 }  // namespace
 
-QToolButton* NewReturnButton(QWidget* parent, std::function<void()> onClick) {
-  auto* button = new QToolButton(parent);
-  TBmpPicture glyph;
-  if (LoadPictureResource(glyph, "RETURN")) button->setIcon(QIcon(QPixmap::fromImage(BitmapImage(glyph.Bitmap))));
-  button->setFocusPolicy(Qt::NoFocus);
-  QObject::connect(button, &QToolButton::clicked, std::move(onClick));
-  return button;
-}
-
 // ---- hex input ----
 
 THexInput::THexInput() : PlusButton(new QToolButton(this)), MinusButton(new QToolButton(this)) {
@@ -246,17 +237,14 @@ bool THexInput::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
 
 // ---- numeric input ----
 
-TNumEingabe::TNumEingabe() : Edit(new QLineEdit(this)), Button(NewReturnButton(this, [this] { ApplyInput(); })) {
-  inputs::FrameEditAndButton(*this, *Edit, *Button, [this] { MarkModified(); });
+TNumEingabe::TNumEingabe() {
   Hint = ByLanguage("Numerische Eingabe", "Numeric input", "Entr\u00e9e num\u00e9rique");
   panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= NUL", "= RST"});
   SetSize(96, 21);
   ElementResized(0, 0, Width, Height);
   SetEditText(NumberText(0));
-  ColourEdit(HintergrundFarbe, ZeichenFarbe);
+  ColourEdit();
 }
-
-TNumEingabe::~TNumEingabe() { Edit->removeEventFilter(this); }
 
 std::string TNumEingabe::NumberText(double value) { return " " + FloatToText(value); }
 
@@ -267,29 +255,13 @@ double TNumEingabe::TextToValue(std::string_view text) {
   return static_cast<double>(v);
 }
 
-std::string TNumEingabe::EditText() const { return Edit->text().toStdString(); }
-
-void TNumEingabe::SetEditText(const std::string& text) { Edit->setText(Q(text)); }
-
-void TNumEingabe::ColourEdit(TColor background, TColor text) { SetPaletteColours(*Edit, background, text); }
-
 void TNumEingabe::ApplyInput() {
   Value = TextToValue(EditText());
   SetEditText(NumberText(Value));
   if (OnSetWert) OnSetWert(this);
-  ColourEdit(HintergrundFarbe, ZeichenFarbe);
+  ColourEdit();
   ClearOnKey = true;
   update();
-}
-
-// An input not yet taken over stands out in the inverse of the text colour.
-void TNumEingabe::MarkModified() { ColourEdit(ZeichenFarbe ^ 0xFFFFFFu, ZeichenFarbe); }
-
-void TNumEingabe::FitFont() { SetFontPixels(*Edit, Edit->height() - 4, false); }
-
-void TNumEingabe::ElementResized(int, int, int, int) {
-  inputs::PlaceEditAndButton(*Edit, *Button, FrameWidth(), Width, Height);
-  FitFont();
 }
 
 void TNumEingabe::TakeValue(double value) {
@@ -309,34 +281,11 @@ void TNumEingabe::ResetToDefault() { TakeValue(Vorgabe); }
 
 void TNumEingabe::WebValue(const std::string& text) { TakeValue(TextToValue(text)); }
 
-// Every paint sets the background again: only a new colour reaches the edit, so
-// an input not yet taken over keeps standing out.
-void TNumEingabe::SetHintergrundFarbe(TColor color) {
-  const bool changed = color != HintergrundFarbe;
-  TPanelElement::SetHintergrundFarbe(color);
-  if (changed) ColourEdit(HintergrundFarbe, ZeichenFarbe);
-}
-
-bool TNumEingabe::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != Edit) return TPanelElement::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        ApplyInput();
-        return true;
-      }
-      // Tab moves the focus, as on the desktop, before any key handler sees it.
-      if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
-      if (ClearOnKey) Edit->clear();
-      ClearOnKey = false;
-      return false;
-    }
-    case QEvent::FocusIn:
-    case QEvent::FocusOut: return inputs::EditFocusEvent(*Edit, event, [this] { ApplyInput(); });
-    default:
-      return false;
-  }
+void TNumEingabe::KeyTyped(int key) {
+  // Tab moves the focus, as on the desktop, before any key handler sees it.
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return;
+  if (ClearOnKey) Edit->clear();
+  ClearOnKey = false;
 }
 
 void TNumEingabe::WriteToStream(TStream& stream, TWriter& w) {
@@ -357,7 +306,7 @@ void TNumEingabe::ReadFromStream(TStream& stream, TReader& r, std::uint8_t versi
   HintergrundFarbe = static_cast<TColor>(r.ReadRawUInt32());
   ZeichenFarbe = static_cast<TColor>(r.ReadRawUInt32());
   SetEditText(NumberText(Vorgabe));
-  ColourEdit(HintergrundFarbe, ZeichenFarbe);
+  ColourEdit();
   if (version < 43) BevelWidth = std::max(0, BevelWidth - 1);
   ElementResized(0, 0, Width, Height);
   update();
@@ -372,7 +321,7 @@ int TNumEingabe::EditProperties() {
   panel::AddHotkeyRows(sheet, *this);
   panel::AddHintRows(*this);
   const int result = Default_Dlg().ShowModal();
-  if (result == 1) ColourEdit(HintergrundFarbe, ZeichenFarbe);
+  if (result == 1) ColourEdit();
   // Cancelled or not, the default keeps the precision its text shows.
   Vorgabe = TextToValue(preset);
   return result;
@@ -395,17 +344,6 @@ bool TNumEingabe::LoadState(TIniFile& ini, const std::string& prefix, bool check
   ApplyInput();
   return result;
 }
-
-void TNumEingabe::WriteDetailHtml(TStringList& lines) {
-  WriteTitleHtml(lines);
-  lines.Add("</BR>");
-  lines.Add("<form action=\"" + panel::WebFormPrefix + "/Submit\">");
-  lines.Add("<input style=\"width:" + std::to_string(Width) + "px;\" name=\"" + FieldName(*this) +
-            "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + HtmlEscape(EditText()) + "\">");
-  WriteSubmitLines(lines);
-}
-
-void TNumEingabe::WriteControlsHtml(TStringList& lines) { WriteSingleAreaMap(*this, lines); }
 
 // ---- selection list ----
 

@@ -8,15 +8,10 @@
 #include <string>
 
 #include "frontpanel/FP_Element.h"
+#include "frontpanel/LineInput.h"
 
 class QComboBox;
-class QLineEdit;
 class QToolButton;
-
-// The small button with the "RETURN" glyph (picture resource "RETURN") that takes a
-// typed input over: it never takes the focus, so leaving the edit for it is no
-// second take-over. Shared by the inputs that type text or numbers.
-QToolButton* NewReturnButton(QWidget* parent, std::function<void()> onClick);
 
 class THexInput : public TPanelElement {
  public:
@@ -67,10 +62,9 @@ class THexInput : public TPanelElement {
   void ColourButtons();
 };
 
-class TNumEingabe : public TPanelElement {
+class TNumEingabe : public TLineInput {
  public:
   TNumEingabe();
-  ~TNumEingabe() override;
 
   // Called whenever a value was taken over; the component sets it.
   std::function<void(TNumEingabe*)> OnSetWert;
@@ -79,39 +73,30 @@ class TNumEingabe : public TPanelElement {
   bool ClearOnKey = true;
   double Value = 0;
   double Vorgabe = 0;
-  QLineEdit* Edit;
-  QToolButton* Button;
 
   // " " and the value's number text, as the edit shows a value.
   static std::string NumberText(double value);
   // Any text to a value; numbers beyond the double range become the largest finite
   // double of their sign.
   static double TextToValue(std::string_view text);
-  std::string EditText() const;
-  void SetEditText(const std::string& text);
   // Takes the edit's text over as the value and shows it in the number format.
-  void ApplyInput();
-  void MarkModified();
-  void FitFont();
+  void ApplyInput() override;
   void HotkeyDown(THotkey* hotkey);
 
-  void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
   void ResetToDefault() override;
-  void SetHintergrundFarbe(TColor color) override;
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override;
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
-  void WriteControlsHtml(TStringList& lines) override;
   void WebValue(const std::string& text) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ protected:
+  TColor InputTextColour() const override { return ZeichenFarbe; }
+  void KeyTyped(int key) override;
 
  private:
   void TakeValue(double value);
-  void ColourEdit(TColor background, TColor text);
 };
 
 class TAuswahlliste : public TPanelElement {

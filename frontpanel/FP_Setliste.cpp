@@ -171,8 +171,7 @@ bool TSetliste::eventFilter(QObject* watched, QEvent* event) {
     return event->isAccepted();
   }
   if (watched == List && event->type() == QEvent::FocusOut) {
-    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) Select(-1);
+    if (inputs::FocusMovedToAnotherControl(event)) Select(-1);
     return false;
   }
   return TPanelElement::eventFilter(watched, event);

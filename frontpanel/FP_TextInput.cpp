@@ -327,39 +327,20 @@ bool TTastatur::LoadState(TIniFile& ini, const std::string& prefix, bool checkOn
 
 // ---- text input ----
 
-TFP_Str_Edit::TFP_Str_Edit() : Edit(new QLineEdit(this)), Button(NewReturnButton(this, [this] { ApplyInput(); })) {
-  inputs::FrameEditAndButton(*this, *Edit, *Button, [this] { MarkEdited(); });
+TFP_Str_Edit::TFP_Str_Edit() {
   Hint = ByLanguage("Texteingabe", "Text input", "Entr\u00e9e texte");
   panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR", "= RST"});
   SetSize(160, 21);
   ElementResized(0, 0, Width, Height);
   SetEditText(DefaultText);
-  ColourEdit(HintergrundFarbe, TextColor);
+  ColourEdit();
 }
-
-TFP_Str_Edit::~TFP_Str_Edit() { Edit->removeEventFilter(this); }
-
-std::string TFP_Str_Edit::EditText() const { return Edit->text().toStdString(); }
-
-void TFP_Str_Edit::SetEditText(const std::string& text) { Edit->setText(Q(text)); }
-
-void TFP_Str_Edit::ColourEdit(TColor background, TColor text) { inputs::SetPaletteColours(*Edit, background, text); }
 
 void TFP_Str_Edit::ApplyInput() {
   CurrentText = EditText();
   if (OnSetWert) OnSetWert(this);
-  ColourEdit(HintergrundFarbe, TextColor);
+  ColourEdit();
   update();
-}
-
-// A text not yet taken over stands out in the inverse of the text colour.
-void TFP_Str_Edit::MarkEdited() { ColourEdit(TextColor ^ 0xFFFFFFu, TextColor); }
-
-void TFP_Str_Edit::FitFont() { inputs::SetFontPixels(*Edit, Edit->height() - 4, false); }
-
-void TFP_Str_Edit::ElementResized(int, int, int, int) {
-  inputs::PlaceEditAndButton(*Edit, *Button, FrameWidth(), Width, Height);
-  FitFont();
 }
 
 void TFP_Str_Edit::TakeText(const std::string& text) {
@@ -383,30 +364,6 @@ void TFP_Str_Edit::WebValue(const std::string& text) {
   ApplyInput();
 }
 
-// Only a new background reaches the edit, so a text not yet taken over keeps standing out.
-void TFP_Str_Edit::SetHintergrundFarbe(TColor color) {
-  const bool changed = color != HintergrundFarbe;
-  TPanelElement::SetHintergrundFarbe(color);
-  if (changed) ColourEdit(HintergrundFarbe, TextColor);
-}
-
-bool TFP_Str_Edit::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != Edit) return TPanelElement::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        ApplyInput();
-        return true;
-      }
-      return false;
-    }
-    case QEvent::FocusIn:
-    case QEvent::FocusOut: return inputs::EditFocusEvent(*Edit, event, [this] { ApplyInput(); });
-    default: return false;
-  }
-}
-
 void TFP_Str_Edit::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
   w.WriteInteger(Width);
@@ -424,7 +381,7 @@ void TFP_Str_Edit::ReadFromStream(TStream& stream, TReader& r, std::uint8_t vers
   HintergrundFarbe = static_cast<TColor>(r.ReadRawUInt32());
   TextColor = static_cast<TColor>(r.ReadRawUInt32());
   SetEditText(DefaultText);
-  ColourEdit(HintergrundFarbe, TextColor);
+  ColourEdit();
   if (version < 43) BevelWidth = std::max(0, BevelWidth - 1);
   ElementResized(0, 0, Width, Height);
   update();
@@ -457,14 +414,3 @@ bool TFP_Str_Edit::LoadState(TIniFile& ini, const std::string& prefix, bool chec
   ApplyInput();
   return result;
 }
-
-void TFP_Str_Edit::WriteDetailHtml(TStringList& lines) {
-  WriteTitleHtml(lines);
-  lines.Add("</BR>");
-  lines.Add("<form action=\"" + panel::WebFormPrefix + "/Submit\">");
-  lines.Add("<input style=\"width:" + std::to_string(Width) + "px;\" name=\"" + inputs::FieldName(*this) +
-            "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + HtmlEscape(EditText()) + "\">");
-  inputs::WriteSubmitLines(lines);
-}
-
-void TFP_Str_Edit::WriteControlsHtml(TStringList& lines) { inputs::WriteSingleAreaMap(*this, lines); }

@@ -10,11 +10,10 @@
 #include <string>
 
 #include "frontpanel/FP_Element.h"
+#include "frontpanel/LineInput.h"
 #include "platform/Graphics.h"
 
-class QLineEdit;
 class QPlainTextEdit;
-class QToolButton;
 
 class TASCII_Display : public TPanelElement {
  public:
@@ -82,10 +81,9 @@ class TTastatur : public TPanelElement {
   void ColourArea();
 };
 
-class TFP_Str_Edit : public TPanelElement {
+class TFP_Str_Edit : public TLineInput {
  public:
   TFP_Str_Edit();
-  ~TFP_Str_Edit() override;
 
   // Called whenever a value was set; the component puts CurrentText on its output.
   std::function<void(TFP_Str_Edit*)> OnSetWert;
@@ -93,33 +91,22 @@ class TFP_Str_Edit : public TPanelElement {
   std::string DefaultText;
   // The accepted value.
   std::string CurrentText;
-  QLineEdit* Edit;
-  QToolButton* Button;
 
-  std::string EditText() const;
-  void SetEditText(const std::string& text);
-  // Takes the edit's text over as the value.
-  void ApplyInput();
-  void MarkEdited();
-  void FitFont();
+  void ApplyInput() override;
   void HotkeyDown(THotkey* hotkey);
 
-  void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
   void ResetToDefault() override;
-  void SetHintergrundFarbe(TColor color) override;
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override;
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
-  void WriteControlsHtml(TStringList& lines) override;
   void WebValue(const std::string& text) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ protected:
+  TColor InputTextColour() const override { return TextColor; }
 
  private:
   // Shows a value set from outside and takes it over.
   void TakeText(const std::string& text);
-  void ColourEdit(TColor background, TColor text);
 };

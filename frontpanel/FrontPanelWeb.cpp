@@ -182,6 +182,8 @@ void TFrontplatte::WriteClientFiles() {
   try {
     CopyHelpToWeb();
   } catch (...) {
+    // A document that cannot be copied leaves the help link without a target, as one
+    // outside the project and program folders does; the pages go out all the same.
   }
 }
 

@@ -72,6 +72,13 @@ inline void PlaceEditAndButton(QWidget& edit, QWidget& button, int frame, int wi
   edit.setGeometry(frame, frame, std::max(0, width - 2 * frame - kButton), inner);
 }
 
+// A focus-out that takes an input over or lets a choice go: a move to another
+// control, not the window losing activation or a context menu opening.
+inline bool FocusMovedToAnotherControl(QEvent* event) {
+  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
 // Focus into or out of an input element's line edit, seen by the element's event
 // filter; whether the filter eats the event.
 template <class Apply>
@@ -82,10 +89,7 @@ bool EditFocusEvent(QLineEdit& edit, QEvent* event, Apply apply) {
     edit.deselect();
     return true;
   }
-  // Only a move to another control takes the input over, not the window
-  // losing activation or a context menu opening.
-  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) apply();
+  if (FocusMovedToAnotherControl(event)) apply();
   return false;
 }
 

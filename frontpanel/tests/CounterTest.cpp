@@ -280,7 +280,7 @@ TEST_F(Counter, TheComponentCountsFallingEdges) {
   EXPECT_EQ(open.component->Outputs[0]->Name, "Z");
 }
 
-TEST_F(Counter, APanelOfCounters) {
+TEST_F(Counter, ScreenshotOfAPanelOfCounters) {
   QWidget panel;
   panel.resize(360, 60);
   panel.setAutoFillBackground(true);

@@ -227,7 +227,7 @@ TEST_F(Digits, FixedPinCountsAreForcedAfterReading) {
   }
 }
 
-TEST_F(Digits, PanelAndDialogs) {
+TEST_F(Digits, ScreenshotsOfThePanelAndTheDialogs) {
   if (!TranslationTableExists()) BuildTranslationTable();
   QWidget panel;
   panel.resize(420, 150);

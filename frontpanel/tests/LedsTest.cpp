@@ -311,7 +311,7 @@ TEST_F(Leds, TheLedDialogSwitchesTheSensorOutputs) {
   }
 }
 
-TEST_F(Leds, APanelOfLedsAndLamps) {
+TEST_F(Leds, ScreenshotOfAPanelOfLedsAndLamps) {
   QWidget panel;
   panel.resize(340, 120);
   panel.setAutoFillBackground(true);

@@ -475,7 +475,7 @@ TEST_F(NumDisplays, LedRecordsEndWithTheLedLook) {
   EXPECT_EQ(ElementRecord(read), record);
 }
 
-TEST_F(NumDisplays, APanelOfDisplays) {
+TEST_F(NumDisplays, ScreenshotOfAPanelOfDisplays) {
   if (!TranslationTableExists()) BuildTranslationTable();
   QWidget panel;
   panel.resize(540, 170);

@@ -80,7 +80,8 @@ TEST(PanelActivate, EveryStartForgetsTheLevelBefore) {
   EXPECT_TRUE(panel.TabsShown.empty());
 }
 
-TEST(PanelActivate, WithoutAFrontPanelNothingHappens) {
+// Nothing to check but that edges without a window do not crash.
+TEST(PanelActivate, WithoutAFrontPanelEdgesDoNotCrash) {
   panel::FrontPanel = nullptr;
   auto c = MakeActivate(0x1001);
   RunLevels(*c, "HLHL");

@@ -524,7 +524,7 @@ TEST_F(Table, TheTableSymbol) {
   EXPECT_EQ(lineEnds, expected);
 }
 
-TEST_F(Table, APanelOfBarsAndATable) {
+TEST_F(Table, ScreenshotOfAPanelOfBarsAndATable) {
   QWidget panel;
   panel.resize(560, 240);
   panel.setAutoFillBackground(true);

@@ -26,34 +26,31 @@ std::vector<int> Gaps(const std::vector<int>& at) {
   return gaps;
 }
 
-TEST(HiTakt, ThousandHertzOnOneKilohertzCyclesTogglesEveryCycle) {
-  TVirtualClockScope clock(1'000'000);
-  TBTHiTakt g;
-  g.AfterConstruction();
-  g.SimStart();
-  const std::vector<int> at = ToggleCycles(*clock, g, 20);
-  ASSERT_EQ(at.size(), 20u);
-  EXPECT_EQ(at.front(), 1);
-}
-
-TEST(HiTakt, SlowCyclesToggleEveryCycleAndFallBehind) {
-  TVirtualClockScope clock(2'000'000);  // 500 cycles per second
-  TBTHiTakt g;
-  g.AfterConstruction();
-  g.SimStart();
-  EXPECT_EQ(ToggleCycles(*clock, g, 50).size(), 50u);
-}
-
-TEST(HiTakt, TenKilohertzCyclesToggleEveryFifthCycleAcrossTheRebase) {
-  TVirtualClockScope clock(100'000);
-  TBTHiTakt g;
-  g.AfterConstruction();
-  g.SimStart();
-  // Toggles 999, 1000 and 1001 lie around the base time moving on.
-  const std::vector<int> at = ToggleCycles(*clock, g, 5 * 1003);
-  ASSERT_EQ(at.size(), 1003u);
-  EXPECT_EQ(at.front(), 5);
-  for (int gap : Gaps(at)) ASSERT_EQ(gap, 5);
+// The 1 kHz clock toggles once a millisecond: in every cycle when cycles are that long
+// or longer (slower ones fall behind), every few cycles when they are shorter.
+TEST(HiTakt, TogglesOnceAMillisecondAtMostOnceACycle) {
+  struct TCase {
+    const char* what;
+    std::int64_t nsPerCycle;
+    int toggles;
+    int every;
+  } const cases[] = {
+      {"1 kHz cycles", 1'000'000, 20, 1},
+      {"500 Hz cycles", 2'000'000, 50, 1},
+      // Toggles 999, 1000 and 1001 lie around the base time moving on.
+      {"10 kHz cycles, across the rebase", 100'000, 1003, 5},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    TVirtualClockScope clock(k.nsPerCycle);
+    TBTHiTakt g;
+    g.AfterConstruction();
+    g.SimStart();
+    const std::vector<int> at = ToggleCycles(*clock, g, k.every * k.toggles);
+    ASSERT_EQ(at.size(), static_cast<std::size_t>(k.toggles));
+    EXPECT_EQ(at.front(), k.every);
+    for (int gap : Gaps(at)) ASSERT_EQ(gap, k.every);
+  }
 }
 
 TEST(HiTakt, StartResetsLevelAndSchedule) {
