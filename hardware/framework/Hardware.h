@@ -17,9 +17,10 @@ class TIOPort;
 class TPropRow;
 
 // The framework's windows, installed by its dialog library: made at program start
-// and freed at its end, the pins panel showing an open dialog's ports, a driver
-// maker's page and the hardware settings editor. Without them nothing is shown
-// and the settings stay unchanged.
+// and freed at its end, the pins panel (an open dialog's ports, its configure and
+// change handlers), a combo row's list refilled, a driver maker's page and the
+// hardware settings editor. Without them nothing is shown and the settings stay
+// unchanged.
 struct THardwareWindows {
   std::function<void()> Create;
   std::function<void()> Free;
