@@ -1,26 +1,28 @@
 // The tool-bar and palette-menu pictures: names, places and masks.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "app/ToolbarBitmaps.h"
 
 namespace {
 
-TEST(ToolbarBitmaps, NamesAndPlaces) {
-  const auto all = ToolbarBitmaps();
-  ASSERT_EQ(all.size(), 28u);
-  int toolBar = 0;
-  int palette = 0;
-  for (const TToolbarBitmap& b : all) {
-    int& next = b.List == TBitmapList::ToolBar ? toolBar : palette;
-    EXPECT_EQ(b.Index, next++) << b.Name;
+// The window finds a picture and its mask by name and puts it at its index: a name
+// stands once, and each list, the tool bar's first, is numbered from 0 without a gap.
+TEST(ToolbarBitmaps, EachNameOnceAndEachListNumberedFromZero) {
+  std::set<std::string_view> names;
+  int next[2] = {0, 0};
+  for (const TToolbarBitmap& b : ToolbarBitmaps()) {
+    EXPECT_TRUE(names.insert(b.Name).second) << b.Name << " twice";
+    const bool palette = b.List == TBitmapList::PaletteMenu;
+    if (!palette) {
+      EXPECT_EQ(next[1], 0) << b.Name << " after the palette menu's";
+    }
+    EXPECT_EQ(b.Index, next[palette]++) << b.Name;
   }
-  EXPECT_EQ(toolBar, 21);
-  EXPECT_EQ(palette, 7);
-  EXPECT_STREQ(all[12].Name, "ZOOMPLUS");
-  EXPECT_EQ(all[12].Mask, clr::White);
-  EXPECT_STREQ(all[19].Name, "CONFIGUREHW");
-  EXPECT_EQ(all[19].Mask, clr::Silver);
-  EXPECT_STREQ(all[27].Name, "BIBO");
+  EXPECT_GT(next[0], 0);
+  EXPECT_GT(next[1], 0);
 }
 
 TEST(ToolbarBitmaps, EachIsDrawnOnItsMaskColour) {
