@@ -1,6 +1,5 @@
 #include "frontpanel/FP_Bars.h"
 
-#include <QRect>
 #include <algorithm>
 #include <cmath>
 
@@ -171,15 +170,18 @@ void TLEDBAR::SetLEDProzent(int percent) {
   }
 }
 
+// A bar fed from a running circuit changes many times between two paints: one
+// request for the whole bar stands for all of them, where a request for each
+// LED that changed would cost Qt a region of its own every time.
 void TLEDBAR::UpdateLEDs(int level) {
+  bool changed = false;
   for (int i = LEDAnzahl; i >= 1; --i) {
     const bool lit = LEDModus == Punkt ? i == level : i >= level || (i == PeakIndex && LEDPeakHold);
     TLed& led = LEDs[static_cast<std::size_t>(i - 1)];
-    if (led.Lit == lit) continue;
+    changed = changed || led.Lit != lit;
     led.Lit = lit;
-    const TRect r = LEDRect(i - 1);
-    update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
   }
+  if (changed) Invalidate();
 }
 
 void TLEDBAR::DecayTick() {

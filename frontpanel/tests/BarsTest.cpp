@@ -1,8 +1,13 @@
 // The LED bar graph and the light bar: levels and peak, the speeds of rise and fall
 // counted in timer ticks, the start that darkens them, LED rectangles, light-bar
 // positions and snapping, pixels, records, the dialog's turn and the symbols.
+#include <QApplication>
 #include <QDir>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -60,6 +65,62 @@ TEST_F(Bars, LedsLightFromTheLevelInBarAndDotMode) {
     bar.SetWert(k.value);
     EXPECT_EQ(LitLeds(bar), k.lit);
   }
+}
+
+// The regions of the paints a widget receives.
+class TPaintRegions : public QObject {
+ public:
+  QRegion Painted;
+  int Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      Painted += static_cast<QPaintEvent*>(e)->region();
+      ++Paints;
+    }
+    return false;
+  }
+};
+
+// Fed from a running circuit, a shown bar changes many times between two paints:
+// the next paint covers every LED whose light differs from the last paint, and
+// a value that lights the same LEDs asks for no paint.
+TEST_F(Bars, TheNextPaintCoversEveryLedThatChangedSinceTheLast) {
+  QWidget panel;
+  panel.resize(60, 200);
+  auto* bar = new TLEDBAR;
+  bar->setParent(&panel);
+  bar->SetBounds(10, 10, 16, 160);
+  bar->SetLEDAttack(0);
+  bar->SetLEDDecay(0);
+  bar->LEDPeakHold = false;
+  bar->SetWert(0);
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  QApplication::processEvents();
+  TPaintRegions paints;
+  bar->installEventFilter(&paints);
+  const std::vector<int> before = LitLeds(*bar);
+  for (const Extended v : {100.0L, 30.0L, 90.0L, 70.0L}) bar->SetWert(v);
+  const std::vector<int> after = LitLeds(*bar);
+  ASSERT_NE(after, before);
+  QApplication::processEvents();
+  EXPECT_GE(paints.Paints, 1);
+  for (int i = 1; i <= bar->LEDAnzahl; ++i) {
+    const bool was = std::count(before.begin(), before.end(), i) > 0,
+               is = std::count(after.begin(), after.end(), i) > 0;
+    if (was == is) continue;
+    const TRect r = bar->LEDRect(i - 1);
+    EXPECT_TRUE(paints.Painted.contains(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top))) << "LED " << i;
+  }
+  paints.Painted = QRegion();
+  paints.Paints = 0;
+  bar->SetWert(65);
+  ASSERT_EQ(LitLeds(*bar), after);
+  QApplication::processEvents();
+  EXPECT_EQ(paints.Paints, 0);
+  bar->removeEventFilter(&paints);
 }
 
 TEST_F(Bars, TheTargetIsExactIntegerArithmetic) {
