@@ -249,146 +249,95 @@ QAction* TForm1::Action(const std::string& control) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// The rows of the menu table (MainMenus.inc).
+enum TMenuKind { kMenuBarMenu, kMenuPopup, kMenuSubmenu, kMenuItem, kMenuSeparator };
+enum : unsigned {
+  kMenuCheckable = 1,
+  kMenuHidden = 2,
+  // The shortcut works in every window of the program.
+  kMenuAppWide = 4,
+  // The separator and the items of the last opened files.
+  kMenuHistory = 8,
+};
+
+struct TMenuRow {
+  TMenuKind Kind;
+  const char* Control = nullptr;
+  const char* Shortcut = nullptr;
+  void (*Command)(TForm1&) = nullptr;
+  unsigned Flags = 0;
+  // A bitmap of the tool bar's.
+  const char* Picture = nullptr;
+  // The text in every language, for a control without a text row.
+  const char* Text = nullptr;
+  int Data = 0;
+};
+
+// The maker's information on the sheet's one selected component, when it is hardware.
+void ShowSelectedMakerInfo(TPlatine* sheet) {
+  auto* c =
+      sheet && sheet->IsSingleComponentSelected() ? dynamic_cast<TIOBauteil*>(sheet->GetSingleSelected()) : nullptr;
+  if (c && IsHardwareComponent(*c) && hardware::Classes) hardware::Classes->ShowManufacturerInfo(*c);
+}
+
+const TMenuRow kMenuRows[] = {
+#include "app/MainMenus.inc"
+};
+
+}  // namespace
+
 void TForm1::BuildMenus() {
-  QMenuBar* bar = menuBar();
-  auto menuOf = [this, bar](const char* control) {
-    QMenu* m = bar->addMenu(QString());
-    QAction* a = m->menuAction();
-    a->setObjectName(control);
-    actions_[control] = a;
-    return m;
-  };
-  auto on = [](QAction* a, auto fn) { QObject::connect(a, &QAction::triggered, a, fn); };
-
-  QMenu* file = menuOf("Datei1");
-  connect(file, &QMenu::aboutToShow, this, [this] { Datei1Click(); });
-  on(AddAction(file, "DateiNeuBtn", "Ctrl+N"), [this] { DateiNeuBtnClick(); });
-  on(AddAction(file, "ffnen2", "Ctrl+L"), [this] { ffnen2Click(); });
-  on(AddAction(file, "Speichern1", "Ctrl+S"), [this] { Speichern1Click(); });
-  on(AddAction(file, "Speichernals1"), [this] { Speichernals1Click(); });
-  file->addSeparator();
-  on(AddAction(file, "Beispiele1", "Ctrl+B"), [this] { Beispiele1Click(); });
-  file->addSeparator();
-  on(AddAction(file, "Makroimportieren1", "Ctrl+J"), [this] { Makroimportieren1Click(); });
-  on(AddAction(file, "MakroSpeichern1", "Ctrl+M"), [this] { MakroSpeichern1Click(); });
-  file->addSeparator();
-  on(AddAction(file, "Drucken1", "Ctrl+P"), [this] { Drucken1Click(); });
-  QAction* compileSep = file->addSeparator();
-  compileSep->setObjectName("CompileSeparator");
-  actions_["CompileSeparator"] = compileSep;
-  QAction* compile = AddAction(file, "Compilieren");
-  on(compile, [this] { CompilierenClick(); });
-  compile->setVisible(false);
-  compileSep->setVisible(false);
-  historySeparator_ = file->addSeparator();
-  for (int i = 1; i <= 4; ++i) {
-    QAction* h = AddAction(file, ("History" + std::to_string(i)).c_str());
-    on(h, [this, i] { HistoryClick(i); });
-    historyActions_.push_back(h);
+  std::map<std::string, QMenu*> popups;
+  QMenu* menu = nullptr;
+  std::size_t paletteGroup = 0;
+  for (const TMenuRow& row : kMenuRows) {
+    const auto run = [this, command = row.Command] { command(*this); };
+    if (row.Kind == kMenuBarMenu || row.Kind == kMenuPopup) {
+      if (row.Kind == kMenuBarMenu) {
+        menu = menuBar()->addMenu(QString());
+        menu->menuAction()->setObjectName(row.Control);
+        actions_[row.Control] = menu->menuAction();
+      } else {
+        menu = new QMenu(this);
+        menu->setObjectName(row.Control);
+        popups[row.Control] = menu;
+      }
+      if (row.Text) menu->menuAction()->setText(QString::fromUtf8(row.Text));
+      if (row.Command) connect(menu, &QMenu::aboutToShow, this, run);
+      continue;
+    }
+    if (row.Kind == kMenuSubmenu) {
+      // The palette groups, filled by BuildPaletteGroups.
+      QMenu* sub = menu->addMenu(ToolbarIcon(row.Picture), QString());
+      sub->menuAction()->setObjectName(row.Control);
+      actions_[row.Control] = sub->menuAction();
+      PaletteMenus.at(paletteGroup++) = sub;
+      continue;
+    }
+    QAction* a = nullptr;
+    if (row.Kind == kMenuSeparator) {
+      a = menu->addSeparator();
+      if (row.Control) {
+        a->setObjectName(row.Control);
+        actions_[row.Control] = a;
+      }
+      if (row.Flags & kMenuHistory) historySeparator_ = a;
+    } else {
+      a = AddAction(menu, row.Control, row.Shortcut);
+      QObject::connect(a, &QAction::triggered, a, run);
+      if (row.Flags & kMenuHistory) historyActions_.push_back(a);
+    }
+    if (row.Flags & kMenuCheckable) a->setCheckable(true);
+    if (row.Flags & kMenuHidden) a->setVisible(false);
+    if (row.Flags & kMenuAppWide) a->setShortcutContext(Qt::ApplicationShortcut);
+    if (row.Picture) a->setIcon(ToolbarIcon(row.Picture));
+    if (row.Text) a->setText(QString::fromUtf8(row.Text));
+    if (row.Data) a->setData(row.Data);
   }
-  file->addSeparator();
-  on(AddAction(file, "Beenden1"), [this] { close(); });
-
-  QMenu* edit = menuOf("Bearbeiten1");
-  connect(edit, &QMenu::aboutToShow, this, [this] { Bearbeiten1Click(); });
-  on(AddAction(edit, "Ausschneiden1", "Ctrl+X"), [this] { Ausschneiden1Click(); });
-  on(AddAction(edit, "Kopieren1", "Ctrl+C"), [this] { Kopieren1Click(); });
-  on(AddAction(edit, "Einfgen1", "Ctrl+V"), [this] { Einfgen1Click(); });
-  on(AddAction(edit, "Duplizieren1", "Ctrl+D"), [this] { Duplizieren1Click(); });
-  on(AddAction(edit, "Lschen1", "Del"), [this] { Lschen1Click(); });
-  edit->addSeparator();
-  on(AddAction(edit, "Allesauswhlen1", "Ctrl+A"), [this] { Allesauswhlen1Click(); });
-  on(AddAction(edit, "Aufrumen1", "Ctrl+Del"), [this] { Aufrumen1Click(); });
-  edit->addSeparator();
-  on(AddAction(edit, "Nachvornesetzen1", "Shift+PgUp"), [this] { NachVornClick(); });
-  on(AddAction(edit, "Nachhintensetzen1", "Shift+PgDown"), [this] { NachHintenClick(); });
-
-  QMenu* fp = menuOf("Frontplatte1");
-  connect(fp, &QMenu::aboutToShow, this, [this] { Frontplatte1Click(); });
-  on(AddAction(fp, "Eigenschaften1", "Ctrl+F"), [this] { Eigenschaften1Click(); });
-  on(AddAction(fp, "NeueFrontplatteerzeugen1", "Ctrl+O"), [this] { NeueFrontplatteerzeugen1Click(); });
-  on(AddAction(fp, "Lschen3"), [this] { Lschen3Click(); });
-  fp->addSeparator();
-  on(AddAction(fp, "FPAnzeigen", "F12"), [this] { FPAnzeigenClick(); });
-  on(AddAction(fp, "Drucken2"), [this] { PanelMenu().PrintBtnClick(); });
-  on(AddAction(fp, "Zwischenablage1"), [this] { PanelMenu().CopyBtnClick(); });
-
-  QMenu* config = menuOf("Konfiguration1");
-  on(AddAction(config, "Anwendung1"), [this] { PanelConfigDialog(); });
-  on(AddAction(config, "Hardware2"), [this] { PanelHardwareDialog(); });
-
-  QMenu* options = menuOf("Option");
-  connect(options, &QMenu::aboutToShow, this, [this] { OptionClick(); });
-  QAction* grid = AddAction(options, "Raster");
-  grid->setCheckable(true);
-  grid->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
-  on(grid, [this] { SB_RasterClick(); });
-  QAction* hints = AddAction(options, "Hinweistexte");
-  hints->setCheckable(true);
-  on(hints, [this] { HinweistexteClick(); });
-  on(AddAction(options, "Stueckliste"), [this] { SB_SListClick(); });
-
-  QMenu* window = menuOf("Fenster1");
-  connect(window, &QMenu::aboutToShow, this, [this] { Fenster1Click(); });
-  // Ctrl+Tab is taken for focus changes by the widgets: the window filters it (eventFilter).
-  on(AddAction(window, "naechstes1"), [this] { naechstes1Click(); });
-  Action("naechstes1")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
-  Action("naechstes1")->setShortcutContext(Qt::ApplicationShortcut);
-  on(AddAction(window, "Makrofensterschliessen1", "Ctrl+F4"), [this] { Makrofensterschliessen1Click(); });
-
-  QMenu* help = menuOf("Hilfe1");
-  help->menuAction()->setText(QStringLiteral("&?"));
-  on(AddAction(help, "Index", "Ctrl+F1"), [this] { IndexClick(); });
-  on(AddAction(help, "UntersttzeHardware1"), [this] { UntersttzeHardware1Click(); });
-  on(AddAction(help, "InternetUpdate1"), [this] { InternetUpdate1Click(); });
-  on(AddAction(help, "InternetForum1"), [this] { InternetForum1Click(); });
-  Action("InternetForum1")->setText(QStringLiteral("Internet &Forum..."));
-  on(AddAction(help, "Info1"), [this] { InfoClick(); });
-  Action("Info1")->setText(QStringLiteral("I&nfo..."));
-
-  // The palette menu: one sub-menu per group kind (filled by BuildPaletteGroups), the
-  // macro palette, and the component menu.
-  PopupBibo = new QMenu(this);
-  PopupBibo->setObjectName("PopupBibo");
-  connect(PopupBibo, &QMenu::aboutToShow, this, [this] { PopupBiboPopup(); });
-  const char* groups[][2] = {{"Frontplattenelemente2", "LED"}, {"Frontplattenelemente1", "GATTER"},
-                             {"Analoges1", "ANALOG"},           {"Diverses1", "DIVERSES"},
-                             {"Hardware1", "HARDWARE"}};
-  for (std::size_t i = 0; i < PaletteMenus.size(); ++i) {
-    QMenu* sub = PopupBibo->addMenu(ToolbarIcon(groups[i][1]), QString());
-    sub->menuAction()->setObjectName(groups[i][0]);
-    actions_[groups[i][0]] = sub->menuAction();
-    PaletteMenus[i] = sub;
-  }
-  PopupBibo->addSeparator();
-  QAction* macros = AddAction(PopupBibo, "Makros1");
-  macros->setIcon(ToolbarIcon("MAKRO"));
-  macros->setData(1000);
-  on(macros, [this] { MakroClick(); });
-  PopupBibo->addSeparator();
-  on(AddAction(PopupBibo, "Del1"), [this] { Del1Click(); });
-
-  ComponentMenu = new QMenu(this);
-  ComponentMenu->setObjectName("PopupMenu1");
-  connect(ComponentMenu, &QMenu::aboutToShow, this, [this] { PrepareComponentMenu(); });
-  on(AddAction(ComponentMenu, "Eigenschaften"), [this] { EigenschaftenClick(); });
-  on(AddAction(ComponentMenu, "Hilfe2"), [this] { Hilfe2Click(); });
-  on(AddAction(ComponentMenu, "HerstellerDatenblattVertrieb1"), [this] {
-    TPlatine* s = ShownSheet;
-    auto* c = s && s->IsSingleComponentSelected() ? dynamic_cast<TIOBauteil*>(s->GetSingleSelected()) : nullptr;
-    if (c && IsHardwareComponent(*c) && hardware::Classes) hardware::Classes->ShowManufacturerInfo(*c);
-  });
-  ComponentMenu->addSeparator();
-  on(AddAction(ComponentMenu, "Ausschneiden2"), [this] { Ausschneiden1Click(); });
-  on(AddAction(ComponentMenu, "Kopieren"), [this] { Kopieren1Click(); });
-  on(AddAction(ComponentMenu, "Einfgen"), [this] { Einfgen1Click(); });
-  on(AddAction(ComponentMenu, "Duplizieren"), [this] { Duplizieren1Click(); });
-  on(AddAction(ComponentMenu, "Lschen2"), [this] { Lschen1Click(); });
-  ComponentMenu->addSeparator();
-  on(AddAction(ComponentMenu, "NachVorn"), [this] { NachVornClick(); });
-  on(AddAction(ComponentMenu, "NachHinten"), [this] { NachHintenClick(); });
-  on(AddAction(ComponentMenu, "Tauschen"), [this] { TauschenClick(); });
-  on(AddAction(ComponentMenu, "Bearbeiten2"), [this] { Bearbeiten2Click(); });
+  PopupBibo = popups.at("PopupBibo");
+  ComponentMenu = popups.at("PopupMenu1");
 }
 
 void TForm1::BuildToolBar() {

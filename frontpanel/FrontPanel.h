@@ -225,6 +225,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void leaveEvent(QEvent* event) override;
 
  private:
+  // A design of this window's (the root or a macro's nested one); null for another kind.
+  static TDesign* AsDesign(IPanelDesign& d) { return dynamic_cast<TDesign*>(&d); }
   // The tab change; the transparent elements refreshed now or once the events are served.
   void ShowTabIndex(bool refreshNow);
   void AddTabsForPanelNumbers();
