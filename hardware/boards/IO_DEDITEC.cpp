@@ -109,7 +109,7 @@ std::vector<TDEDITECInterface*> gTurns;
 void Rebuild(TIOPort& port, int count, const char* name, const char* shortName, bool input) {
   port.ClearPins();
   port.Pins.clear();
-  for (int n = 1; n <= count; ++n) port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(name, shortName, 1, count, 0, 5.0L, false);
   port.SetIsInput(input);
 }
 

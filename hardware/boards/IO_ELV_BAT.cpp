@@ -82,7 +82,7 @@ TELV_BAT_Port::TELV_BAT_Port(TELV_BAT& owner, TBatPortRole role) : owner_(owner)
     case TBatPortRole::Lcd:
       Name = "LCD";
       AddPin("Backlight", "BL", 0, 5.0L, false);
-      for (int i = 1; i <= 4; ++i) AddPin("Line " + std::to_string(i), "$L" + std::to_string(i), 0, 5.0L, false);
+      AddNumberedPins("Line ", "$L", 1, 4, 0, 5.0L, false);
       SetIsInput(false);
       break;
     case TBatPortRole::Buttons:

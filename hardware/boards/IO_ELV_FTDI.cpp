@@ -28,15 +28,11 @@ TUIO88::TUIO88() {
   Name = "ELV-UIO88";
   auto out = std::make_unique<TIOPort>();
   out->Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  for (int k = 0; k < 8; ++k)
-    out->AddPin(ByLanguage("Ausgang ", "Output ", "Sortie ") + std::to_string(k), "DI" + std::to_string(k), 0, 5.0L,
-                false);
+  out->AddNumberedPins(ByLanguage("Ausgang ", "Output ", "Sortie "), "DI", 0, 8, 0, 5.0L, false);
   out->SetIsInput(false);
   auto in = std::make_unique<TIOPort>();
   in->Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
-  for (int k = 0; k < 8; ++k)
-    in->AddPin(ByLanguage("Eingang ", "Input ", "Entrée ") + std::to_string(k), "DI" + std::to_string(k), 0, 5.0L,
-               false);
+  in->AddNumberedPins(ByLanguage("Eingang ", "Input ", "Entrée "), "DI", 0, 8, 0, 5.0L, false);
   in->SetIsInput(true);
   Ports.push_back(std::move(out));
   Ports.push_back(std::move(in));
@@ -268,7 +264,7 @@ TUAD8::TUAD8() : TELVConverter("ELV USB-AD-Wandler", "ELV-UAD 8 #") {
   Name = "ELV-UAD 8";
   auto port = std::make_unique<TIOPort>();
   port->Name = "ELV-UAD 8";
-  for (int k = 0; k < 8; ++k) port->AddPin("AD " + std::to_string(k), "AD" + std::to_string(k), 0, 2.5L, true);
+  port->AddNumberedPins("AD ", "AD", 0, 8, 0, 2.5L, true);
   port->SetIsInput(true);
   Ports.push_back(std::move(port));
   RebuildPinList();
@@ -337,7 +333,7 @@ TUDA7::TUDA7() : TELVConverter("ELV USB-DA-Wandler", "ELV-UDA 7 #") {
   Name = "ELV-UDA 7";
   auto port = std::make_unique<TIOPort>();
   port->Name = "ELV-UDA 7";
-  for (int k = 0; k < 8; ++k) port->AddPin("DA " + std::to_string(k), "DA" + std::to_string(k), 0, 2.55L, true);
+  port->AddNumberedPins("DA ", "DA", 0, 8, 0, 2.55L, true);
   port->SetIsInput(false);
   Ports.push_back(std::move(port));
   RebuildPinList();

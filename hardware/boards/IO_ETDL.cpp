@@ -78,7 +78,7 @@ namespace {
 constexpr const char* kETDLCaption = "ETDL";
 
 void AddPins(TIOPort& port, const char* name, const char* shortName, int count) {
-  for (int n = 0; n < count; ++n) port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(name, shortName, 0, count, 0, 5.0L, false);
 }
 
 }  // namespace

@@ -226,10 +226,7 @@ TEasyBusInPort::TEasyBusInPort() {
 
 TEasyBus::TEasyBus() {
   Name = "EasyBus - EBTransmit";
-  Ports.push_back(std::make_unique<TEasyBusOutPort>());
-  Ports.push_back(std::make_unique<TEasyBusInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TEasyBusOutPort, TEasyBusInPort>();
 }
 
 TEasyBus::~TEasyBus() {

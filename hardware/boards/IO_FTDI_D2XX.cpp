@@ -180,7 +180,7 @@ TSuper4Rel::TSuper4Rel() {
   Name = "Super-4";
   FTDIDescription = "TCTEC USB RELAY";
   auto port = std::make_unique<TFTDIPort>("Relays", false);
-  for (int k = 1; k <= 4; ++k) port->AddPin("REL " + std::to_string(k), "REL" + std::to_string(k), 0, 5.0L, false);
+  port->AddNumberedPins("REL ", "REL", 1, 4, 0, 5.0L, false);
   port->SetIsInput(false);
   Ports.push_back(std::move(port));
   RebuildPinList();
@@ -245,9 +245,7 @@ void TTop16::RebuildPort() {
       break;
   }
   FreePorts();
-  Ports.push_back(std::move(port));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(port));
 }
 
 void TTop16::getKonfigData() {
@@ -427,12 +425,10 @@ TELV_CSI8::TELV_CSI8() {
   FTDIDescription = "ELV CSI 8";
   GreyInPalette = true;
   auto out = std::make_unique<TFTDIPort>(Translate("Ausgänge"), false);
-  for (int k = 1; k <= 8; ++k)
-    out->AddPin(Translate("Ausgang") + " " + std::to_string(k), "OUT" + std::to_string(k), 0, 5.0L, false);
+  out->AddNumberedPins(Translate("Ausgang") + " ", "OUT", 1, 8, 0, 5.0L, false);
   out->SetIsInput(false);
   auto in = std::make_unique<TFTDIPort>(Translate("Eingänge"), true);
-  for (int k = 1; k <= 8; ++k)
-    in->AddPin(Translate("Eingang") + " " + std::to_string(k), "IN" + std::to_string(k), 0, 5.0L, false);
+  in->AddNumberedPins(Translate("Eingang") + " ", "IN", 1, 8, 0, 5.0L, false);
   in->SetIsInput(true);
   Ports.push_back(std::move(out));
   Ports.push_back(std::move(in));

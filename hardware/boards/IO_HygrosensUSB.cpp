@@ -25,8 +25,7 @@ const TLanguageTexts kDigitalInputs{"Digitaleing√§nge", "Digital inputs", "Entr√
 
 void AddDigitalPins(TIOPort& port, const TLanguageTexts& text, const char* shortName, int first, int count) {
   const std::string name = ByLanguage(text, text[0]);
-  for (int n = first; n < first + count; ++n)
-    port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(name, shortName, first, count, 0, 5.0L, false);
 }
 
 }  // namespace

@@ -21,9 +21,7 @@ constexpr std::uint16_t kIOWarriorMaxDevice = 255;
 TWarriorDIOPort::TWarriorDIOPort(int port, bool write) {
   const std::string digit = std::to_string(port);
   Name = "Port " + digit + (write ? " (Write)" : " (Read)");
-  for (int k = 0; k < 8; ++k)
-    AddPin("Port " + digit + " Bit " + std::to_string(k), (write ? "W" : "R") + digit + "." + std::to_string(k), 0,
-           5.0L, false);
+  AddNumberedPins("Port " + digit + " Bit ", (write ? "W" : "R") + digit + ".", 0, 8, 0, 5.0L, false);
   SetIsInput(!write);
 }
 

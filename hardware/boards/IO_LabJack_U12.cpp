@@ -34,7 +34,7 @@ void SetBits(TIOPort& port, std::int32_t w) {
 }
 
 void DigitalPins(TIOPort& port, int count, const std::string& name, const std::string& shortName) {
-  for (int n = 0; n < count; ++n) port.AddPin(name + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(name, shortName, 0, count, 0, 5.0L, false);
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ void TLabJack_U12_AInPort::MachEsJetzt() {
 
 TLabJack_U12_AOutPort::TLabJack_U12_AOutPort() : TLabJack_U12Port(TU12Role::AOut) {
   Name = ByLanguage("Analog OUT", "Analogue OUT", "Analogique OUT");
-  for (int n = 0; n < 2; ++n) AddPin(Name + std::to_string(n), "AO" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(Name, "AO", 0, 2, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -214,18 +214,9 @@ TLabJack_U12::TLabJack_U12() : control_(TLjackuwx::Create()) {
   Name = "LabJack U12";
   HelpContext = 18820;
   BaseAddress = 0;
-  Ports.push_back(std::make_unique<TLabJack_U12_AInPort>());
-  Ports.push_back(std::make_unique<TLabJack_U12_AOutPort>());
-  Ports.push_back(std::make_unique<TLabJack_U12_IO_IN0bis3>());
-  Ports.push_back(std::make_unique<TLabJack_U12_IO_OUT0bis3>());
-  Ports.push_back(std::make_unique<TLabJack_U12_DIR0bis3>());
-  Ports.push_back(std::make_unique<TLabJack_U12_DIN0bis15>());
-  Ports.push_back(std::make_unique<TLabJack_U12_DOUT0bis15>());
-  Ports.push_back(std::make_unique<TLabJack_U12_DIR0bis15>());
-  Ports.push_back(std::make_unique<TLabJack_U12_Control>());
-  Ports.push_back(std::make_unique<TLabJack_U12_Counter>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TLabJack_U12_AInPort, TLabJack_U12_AOutPort, TLabJack_U12_IO_IN0bis3, TLabJack_U12_IO_OUT0bis3,
+             TLabJack_U12_DIR0bis3, TLabJack_U12_DIN0bis15, TLabJack_U12_DOUT0bis15, TLabJack_U12_DIR0bis15,
+             TLabJack_U12_Control, TLabJack_U12_Counter>();
 }
 
 TLabJack_U12::~TLabJack_U12() {

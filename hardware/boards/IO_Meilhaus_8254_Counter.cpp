@@ -62,10 +62,7 @@ void TME8254CounterRegister::MachEsJetzt() {
 TME8254::TME8254() {
   Name = ByLanguage("Meilhaus 8254-Zähler", "Meilhaus 8254 counter", "Meilhaus 8254 counter");
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TME8254LadeRegister>());
-  Ports.push_back(std::make_unique<TME8254CounterRegister>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TME8254LadeRegister, TME8254CounterRegister>();
 }
 
 std::string TME8254::BiboName() const {

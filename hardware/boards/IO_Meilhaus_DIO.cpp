@@ -37,7 +37,7 @@ bool Bound630() { return ME630Binding().Loaded(); }
 TME630Relais::TME630Relais() {
   Name = ByLanguage("Relais", "Relays", "Relais");
   Pins.clear();
-  for (int n = 0; n < 16; ++n) AddPin("Relais " + std::to_string(n), "REL" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Relais ", "REL", 0, 16, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -177,8 +177,7 @@ TME9xDIOPort::TME9xDIOPort(TRole role) : role_(role) {
     AddPin("Port C, Bit 2", "C2", 0, 5.0L, false);
     AddPin("Port C, Bit 4", "C4", 0, 5.0L, false);
   } else {
-    for (int n = 0; n < 8; ++n)
-      AddPin("Port " + letter + ", Bit " + std::to_string(n), letter + std::to_string(n), 0, 5.0L, false);
+    AddNumberedPins("Port " + letter + ", Bit ", letter, 0, 8, 0, 5.0L, false);
   }
   SetIsInput(!output);
 }
@@ -286,8 +285,7 @@ void TMELetterPort::Relabel(int letter) {
   Name = std::string(Board()) + " Port " + x;
   const bool input = IsInput;
   Pins.clear();
-  for (int n = 0; n < BitCount(); ++n)
-    AddPin("Port " + x + " Bit " + std::to_string(n), x + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Port " + x + " Bit ", x, 0, BitCount(), 0, 5.0L, false);
   SetIsInput(input);
 }
 

@@ -143,8 +143,7 @@ void TME4600DPort::SetLetter(int number) {
   number_ = std::clamp(number, 0, 3);
   const std::string letter(1, static_cast<char>('A' + number_));
   Pins.clear();
-  for (int n = 0; n < 8; ++n)
-    AddPin("Port " + letter + " - Bit" + std::to_string(n), letter + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Port " + letter + " - Bit", letter, 0, 8, 0, 5.0L, false);
   SetDirection(direction_);
 }
 

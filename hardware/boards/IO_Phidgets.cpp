@@ -73,12 +73,10 @@ void TPhidgets_DOutPort::Rebuild(int count) {
   Pins.clear();
   if (Kind == kServo) {
     Name = ByLanguage("Motoren", "Motors", "Moteurs");
-    for (int k = 0; k < Clamped(count); ++k)
-      AddPin("Mot " + std::to_string(k), "M" + std::to_string(k), -23.0L, 232.0L, true);
+    AddNumberedPins("Mot ", "M", 0, Clamped(count), -23.0L, 232.0L, true);
   } else {
     Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-    for (int k = 0; k < Clamped(count); ++k)
-      AddPin("DOut" + std::to_string(k), "DO" + std::to_string(k), 0, 5.0L, false);
+    AddNumberedPins("DOut", "DO", 0, Clamped(count), 0, 5.0L, false);
   }
   SetIsInput(false);
 }
@@ -115,7 +113,7 @@ TPhidgets_DInPort::TPhidgets_DInPort(int kind) {
 void TPhidgets_DInPort::Rebuild(int count) {
   Pins.clear();
   Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
-  for (int k = 0; k < Clamped(count); ++k) AddPin("DIn" + std::to_string(k), "DI" + std::to_string(k), 0, 5.0L, false);
+  AddNumberedPins("DIn", "DI", 0, Clamped(count), 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -140,12 +138,11 @@ void TPhidgets_Sensors::Rebuild(int count) {
   Pins.clear();
   if (Kind == kServo) {
     Name = "Position";
-    for (int k = 0; k < Clamped(count); ++k)
-      AddPin("Position " + std::to_string(k), "P" + std::to_string(k), -23.0L, 232.0L, true);
+    AddNumberedPins("Position ", "P", 0, Clamped(count), -23.0L, 232.0L, true);
   } else {
     Name = ByLanguage("Sensoreingänge", "Sensor inputs", "Entrées sondes");
     const std::string text = ByLanguage("Sensor ", "Sensor ", "Sondes ");
-    for (int k = 0; k < Clamped(count); ++k) AddPin(text + std::to_string(k), "S" + std::to_string(k), 0, 5.0L, true);
+    AddNumberedPins(text, "S", 0, Clamped(count), 0, 5.0L, true);
   }
   SetIsInput(true);
 }

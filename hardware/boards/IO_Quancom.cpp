@@ -103,8 +103,7 @@ void TQuancom_USBREL8_DOutPort::ApplyType(int type) {
   const bool relays = type < 2;
   const std::string caption = relays ? Translate("Relais") : std::string("Opto IN");
   Name = caption;
-  for (int n = 1; n <= 8; ++n)
-    AddPin(caption + std::to_string(n), (relays ? "R" : "IN") + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(caption, (relays ? "R" : "IN"), 1, 8, 0, 5.0L, false);
   SetIsInput(!relays);
 }
 
@@ -232,8 +231,7 @@ void TQuancom_DINPort::ApplyFunction(int function) {
   Function = function;
   ClearPins();
   Pins.clear();
-  for (int n = 1; n <= Width(function); ++n)
-    AddPin("DIN" + std::to_string(n), "IN" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("DIN", "IN", 1, Width(function), 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -261,8 +259,7 @@ void TQuancom_DOUTPort::ApplyFunction(int function) {
   Function = function;
   ClearPins();
   Pins.clear();
-  for (int n = 1; n <= Width(function); ++n)
-    AddPin("DOUT" + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("DOUT", "DO", 1, Width(function), 0, 5.0L, false);
   SetIsInput(false);
 }
 

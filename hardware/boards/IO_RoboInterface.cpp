@@ -97,7 +97,7 @@ void TRoboInterfaceRFPort::MachEsJetzt() {
 
 TRoboInterfacePWMPort1::TRoboInterfacePWMPort1() {
   Name = "PWM";
-  for (int k = 1; k <= 32; ++k) AddPin("PW" + std::to_string(k), "PW" + std::to_string(k), 0, 100.0L, true);
+  AddNumberedPins("PW", "PW", 1, 32, 0, 100.0L, true);
   SetIsInput(false);
 }
 

@@ -80,9 +80,8 @@ TFT_IntelligentDInPort::TFT_IntelligentDInPort() {
 
 void TFT_IntelligentDInPort::InputPins(int first) {
   ClearPins();
-  for (int n = first; n < first + 8; ++n)
-    AddPin(ByLanguage("Digitaleingang E", "Digital input E", "Entrée digitale E") + std::to_string(n),
-           "E" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(ByLanguage("Digitaleingang E", "Digital input E", "Entrée digitale E"), "E", first, 8, 0, 5.0L,
+                  false);
   SetIsInput(true);
 }
 
@@ -117,11 +116,7 @@ TFT_IntelligentExtensionDInPort::TFT_IntelligentExtensionDInPort() {
 TFT_Intelligent::TFT_Intelligent() {
   Name = "ft-Intelligent Interface";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TFT_IntelligentDOutPort>());
-  Ports.push_back(std::make_unique<TFT_IntelligentDInPort>());
-  Ports.push_back(std::make_unique<TFT_IntelligentAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TFT_IntelligentDOutPort, TFT_IntelligentDInPort, TFT_IntelligentAInPort>();
 }
 
 void TFT_Intelligent::MachEsJetzt() {
@@ -187,7 +182,7 @@ void TFT_IntelligentExtension::TakeAnswer(TCate& c) {
 TRavar_USB_IO24_Port::TRavar_USB_IO24_Port(char letter) : Letter(letter) {
   const std::string l(1, letter);
   Name = "Port " + l;
-  for (int b = 0; b < 8; ++b) AddPin("Port " + l + "; Bit " + std::to_string(b), l + std::to_string(b), 0, 5.0L, false);
+  AddNumberedPins("Port " + l + "; Bit ", l, 0, 8, 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -308,7 +303,7 @@ void TRavar_USB_IO24::readFromStream(TStream& stream, TReader& r) {
 TK8056OutPort::TK8056OutPort() {
   Name = ByLanguage("Relais", "Relays", "Relais");
   const std::string word = ByLanguage("Relais ", "Relay ", "Relais ");
-  for (int n = 1; n <= 8; ++n) AddPin(word + std::to_string(n), "R" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(word, "R", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 

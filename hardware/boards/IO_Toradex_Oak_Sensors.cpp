@@ -109,15 +109,11 @@ THID_OAK_Port::THID_OAK_Port(const TOakKind& kind) : kind_(kind) {
       }
       break;
     case P::Relais:
-      for (int i = 0; i < 4; ++i) AddPin(Translate("Relais") + " " + std::to_string(i), "RL" + std::to_string(i), 0, 5.0L, false);
+      AddNumberedPins(Translate("Relais") + " ", "RL", 0, 4, 0, 5.0L, false);
       SetIsInput(false);
       break;
-    case P::Volt10:
-      for (int i = 0; i < 8; ++i) AddPin("Voltage " + std::to_string(i), "CH" + std::to_string(i), -10.0L, 10.0L, true);
-      break;
-    case P::Opto:
-      for (int i = 0; i < 8; ++i) AddPin("Opto IN " + std::to_string(i), "CH" + std::to_string(i), 0, 5.0L, false);
-      break;
+    case P::Volt10: AddNumberedPins("Voltage ", "CH", 0, 8, -10.0L, 10.0L, true); break;
+    case P::Opto: AddNumberedPins("Opto IN ", "CH", 0, 8, 0, 5.0L, false); break;
     default: break;
   }
 }

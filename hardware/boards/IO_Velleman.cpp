@@ -390,7 +390,7 @@ void BuildK8000DIn(TIOPort& port) {
 void BuildK8000AIn(TIOPort& port) {
   port.Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
   port.Pins.clear();
-  for (int n = 1; n <= 4; ++n) port.AddPin("AD " + std::to_string(n), "AD" + std::to_string(n), 0, 5.0L, true);
+  port.AddNumberedPins("AD ", "AD", 1, 4, 0, 5.0L, true);
   port.SetIsInput(true);
 }
 void BuildK8000AOut(TIOPort& port) {

@@ -21,22 +21,22 @@ TVoltcraftPort::TVoltcraftPort(TVoltcraftRole role) : role_(role) {
   switch (role) {
     case TVoltcraftRole::AIn:
       Name = ByLanguage("Analog IN", "Analogue IN", "Analogique IN");
-      for (int n = 0; n < 8; ++n) AddPin(Name + std::to_string(n), "AI" + std::to_string(n), -10, 10, false);
+      AddNumberedPins(Name, "AI", 0, 8, -10, 10, false);
       SetIsInput(true);
       break;
     case TVoltcraftRole::AOut:
       Name = ByLanguage("Analog OUT", "Analogue OUT", "Analogique OUT");
-      for (int n = 0; n < 2; ++n) AddPin(Name + std::to_string(n), "AO" + std::to_string(n), -10, 10, false);
+      AddNumberedPins(Name, "AO", 0, 2, -10, 10, false);
       SetIsInput(false);
       break;
     case TVoltcraftRole::Din:
       Name = "Digital IN";
-      for (int n = 0; n < 8; ++n) AddPin(Name + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+      AddNumberedPins(Name, "DI", 0, 8, 0, 5.0L, false);
       SetIsInput(true);
       break;
     case TVoltcraftRole::Dout:
       Name = "Digital OUT";
-      for (int n = 0; n < 8; ++n) AddPin(Name + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+      AddNumberedPins(Name, "DO", 0, 8, 0, 5.0L, false);
       SetIsInput(false);
       break;
   }

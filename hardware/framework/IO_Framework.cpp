@@ -283,6 +283,12 @@ TPin& TIOPort::AddPin(const std::string& name, const std::string& shortName, Ext
   return *Pins.back();
 }
 
+void TIOPort::AddNumberedPins(const std::string& name, const std::string& shortName, int first, int count, Extended low,
+                              Extended high, bool analog) {
+  for (int n = first; n < first + count; ++n)
+    AddPin(name + std::to_string(n), shortName + std::to_string(n), low, high, analog);
+}
+
 int TIOPort::CountUsedPins() {
   if (Running) return UsedPinCount;
   UsedPinCount = 0;
@@ -583,13 +589,13 @@ void TIOInterface::ReadSettings(TIniFile& ini, const std::string& section) {
 
 TDOutPort::TDOutPort() {
   Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  for (int n = 0; n < 8; ++n) AddPin("Bit " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Bit ", "DO", 0, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TDInPort::TDInPort() {
   Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
-  for (int n = 0; n < 8; ++n) AddPin("Bit " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Bit ", "DI", 0, 8, 0, 5.0L, false);
   SetIsInput(true);
 }
 

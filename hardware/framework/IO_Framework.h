@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ClassRegistry.h"
@@ -124,6 +125,10 @@ class TIOPort : public TObject {
 
   void SetIsInput(bool b);
   TPin& AddPin(const std::string& name, const std::string& shortName, Extended low, Extended high, bool analog);
+  // Adds count pins named name+n and shortName+n for n = first, first+1, ...:
+  // the numbered rows most boards are made of.
+  void AddNumberedPins(const std::string& name, const std::string& shortName, int first, int count, Extended low,
+                       Extended high, bool analog);
   int CountUsedPins();
   // Waits |ms| milliseconds while the circuit keeps stepping (ms > 0), or busy
   // (ms < 0). Returns at once when Running drops. A driver checks Running after it.
@@ -198,6 +203,21 @@ class TIOInterface : public TIOPort {
   virtual std::vector<std::string> BaseClassNames() const { return {"TIOInterface", "TIOPort"}; }
 
   int InputPinCount();
+  // Appends the ports in order, then rebuilds the flat pin list and hands the
+  // base address on: the tail of a driver that builds its ports. The first form
+  // makes the ports, the second takes ports already set up.
+  template <class... P>
+  void AdoptPorts() {
+    (Ports.push_back(std::make_unique<P>()), ...);
+    RebuildPinList();
+    UpdatePorts();
+  }
+  template <class... P>
+  void AdoptPorts(std::unique_ptr<P>... ports) {
+    (Ports.push_back(std::move(ports)), ...);
+    RebuildPinList();
+    UpdatePorts();
+  }
   TIOPort* Port(int i) const {
     return i >= 0 && i < static_cast<int>(Ports.size()) ? Ports[static_cast<std::size_t>(i)].get() : nullptr;
   }

@@ -14,7 +14,7 @@ constexpr std::size_t kMaxAnswer = 256;
 
 void NumberedPins(TIOPort& port, int count, const std::string& stem, const std::string& shortStem, bool input) {
   port.ClearPins();
-  for (int n = 0; n < count; ++n) port.AddPin(stem + std::to_string(n), shortStem + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(stem, shortStem, 0, count, 0, 5.0L, false);
   port.SetIsInput(input);
 }
 
@@ -118,11 +118,7 @@ TNetAVRTCP::TNetAVRTCP() {
   Options.Port = 50290;
   Options.FramingMode = 0;
   FreePorts();
-  Ports.push_back(std::make_unique<TNetAVRAINPort>());
-  Ports.push_back(std::make_unique<TNetAVRDOUTPort>());
-  Ports.push_back(std::make_unique<TNetAVRDINPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TNetAVRAINPort, TNetAVRDOUTPort, TNetAVRDINPort>();
   HelpContext = 35500;
 }
 

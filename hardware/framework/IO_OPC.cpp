@@ -74,9 +74,7 @@ void TOPC_DA2_Client::Init() {
   auto port = std::make_unique<TOPC_DA2_Client_Port>();
   port->Name = read ? "Read items" : "Write items";
   port->BuildPins(0, read);
-  Ports.push_back(std::move(port));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(port));
   HelpContext = 36006;
 }
 

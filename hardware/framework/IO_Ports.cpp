@@ -19,8 +19,7 @@ std::string PortDataName() { return ByLanguage("Daten", "Data", "Données"); }
 
 void AddDataPins(TIOPort& port, int count, const char* longStem) {
   port.Pins.clear();
-  for (int n = 0; n < count; ++n)
-    port.AddPin(longStem + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(longStem, "D", 0, count, 0, 5.0L, false);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ void BuildLinkPins(TIOPort& port, int kind, const std::string& name, const std::
                    const char* flagName, const char* flagShort, bool input) {
   port.ClearPins();
   if (kind == 1) {
-    for (int n = 0; n < 16; ++n) port.AddPin(name + " " + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+    port.AddNumberedPins(name + " ", shortName, 0, 16, 0, 5.0L, false);
   } else {
     port.AddPin(name, shortName, 0, 5.0L, false);
   }

@@ -58,13 +58,13 @@ TCate* TSerialPort::Comm() const { return Driver ? &Driver->GetComm() : nullptr;
 
 TSerialDOutPort::TSerialDOutPort() {
   Name = ByLanguage("8-Bit Digital Ausgang", "8 bit digital output", "Sortie digitale 8 bits");
-  for (int n = 0; n < 8; ++n) AddPin("Bit " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Bit ", "DO", 0, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TSerialDInPort::TSerialDInPort() {
   Name = ByLanguage("8-Bit Digitaleingang", "8 bit digital input", "Entrée digitale 8 bits");
-  for (int n = 0; n < 8; ++n) AddPin("Bit " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Bit ", "DI", 0, 8, 0, 5.0L, false);
   SetIsInput(true);
 }
 

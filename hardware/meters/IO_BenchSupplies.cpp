@@ -220,10 +220,7 @@ bool TMotech_LPS305StatusPort::TakeAnswer(std::string_view line) {
 TMotech_LPS305::TMotech_LPS305() {
   Name = ByLanguage("MOTECH LPS-300 Serie", "MOTECH LPS-300 Series", "Série MOTECH LPS-300");
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TMotech_LPS305ControlPort>());
-  Ports.push_back(std::make_unique<TMotech_LPS305StatusPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TMotech_LPS305ControlPort, TMotech_LPS305StatusPort>();
 }
 
 std::string TMotech_LPS305::BiboName() const {
@@ -305,9 +302,7 @@ void TVoltcraft_Digi35CPUStatusPort::MachEsJetzt() {
 TVoltcraft_Digi35CPU::TVoltcraft_Digi35CPU() {
   Name = "Voltcraft DIGI 35 CPU";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TVoltcraft_Digi35CPUStatusPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TVoltcraft_Digi35CPUStatusPort>();
 }
 
 void TVoltcraft_Digi35CPU::SetupComm() {
@@ -382,9 +377,7 @@ bool TVoltcraft_MXG9810AStatusPort::TakeLine(std::string_view line) {
 
 TVoltcraft_MXG9810A::TVoltcraft_MXG9810A() {
   Name = "Voltcraft MXG-9810A";
-  Ports.push_back(std::make_unique<TVoltcraft_MXG9810AStatusPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TVoltcraft_MXG9810AStatusPort>();
 }
 
 void TVoltcraft_MXG9810A::SetupComm() {

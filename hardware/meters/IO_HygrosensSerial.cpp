@@ -123,9 +123,7 @@ void THT_FeuchteAInPort::HandleLine(std::string_view line) {
 THT_Temp16::THT_Temp16() {
   Name = BiboName();
   HelpContext = 18830;
-  Ports.push_back(std::make_unique<THT_Temp16AInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<THT_Temp16AInPort>();
 }
 
 std::string THT_Temp16::BiboName() const {
@@ -170,9 +168,7 @@ void THT_Temp16::readFromStream(TStream& stream, TReader& reader) {
 THT_Feuchte::THT_Feuchte() {
   Name = "HYGROSENS";
   FreePorts();
-  Ports.push_back(std::make_unique<THT_FeuchteAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<THT_FeuchteAInPort>();
 }
 
 std::string THT_Feuchte::BiboName() const {
@@ -249,9 +245,7 @@ void THT_WetterAInPort::HandleLine(std::string_view line) {
 THT_Wetter::THT_Wetter() {
   Name = "HYGROSENS " + Translate("Wetter");
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<THT_WetterAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<THT_WetterAInPort>();
 }
 
 std::string THT_Wetter::BiboName() const { return "HYGROSENS\r" + Translate("Wetter"); }
@@ -299,9 +293,7 @@ void TP500InPort::MachEsJetzt() {
 TP500::TP500() {
   Name = ByLanguage("Dostmann Thermometer", "Dostmann thermometer", "Thermomètre Dostmann");
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TP500InPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TP500InPort>();
 }
 
 std::string TP500::BiboName() const {

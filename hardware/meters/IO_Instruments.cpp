@@ -150,9 +150,7 @@ void TLCR4080DataPort::Decode(std::string_view a) {
 
 TLCR4080::TLCR4080() {
   Name = "Voltcraft LCR 4080";
-  Ports.push_back(std::make_unique<TLCR4080DataPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TLCR4080DataPort>();
 }
 
 void TLCR4080::SetupComm() {
@@ -218,9 +216,7 @@ bool TAN80Port::Decode(std::string_view r) {
 TAN80::TAN80() {
   Name = "Voltcraft AN-80";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TAN80Port>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TAN80Port>();
 }
 
 void TAN80::SetupComm() {
@@ -382,9 +378,7 @@ void TWettersensorInPort::Decode(const TWeatherRecordState& state) {
 TWettersensor::TWettersensor() {
   Name = ByLanguage("ELV-Wettersensor", "ELV weather sensor", "Capteur météo ELV");
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TWettersensorInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TWettersensorInPort>();
 }
 
 std::string TWettersensor::BiboName() const {

@@ -44,7 +44,7 @@ TSerRelaisOutPort::TSerRelaisOutPort(std::uint8_t address) : Address(address) {
   const std::string a = std::to_string(address);
   Name = ByLanguage("Relaiskarte ", "Relay card ", "Carte relais ") + a;
   const std::string word = ByLanguage("Relais ", "Relay ", "Relais ");
-  for (int n = 1; n <= 8; ++n) AddPin(word + std::to_string(n), a + "K" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(word, a + "K", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -148,11 +148,7 @@ void TCompuLabAInPort::MachEsJetzt() { Request(*this, Pending, Wait, Toggle == 0
 
 TCompuLab::TCompuLab() {
   Name = "CompuLAB-Interface";
-  Ports.push_back(std::make_unique<TCompuLabDOutPort>());
-  Ports.push_back(std::make_unique<TCompuLabDInPort>());
-  Ports.push_back(std::make_unique<TCompuLabAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TCompuLabDOutPort, TCompuLabDInPort, TCompuLabAInPort>();
 }
 
 void TCompuLab::MachEsJetzt() {
@@ -269,12 +265,7 @@ void TSiosAInPort::Reset() {
 TSios::TSios() {
   Name = "SIOS-Interface";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TSiosDOutPort>());
-  Ports.push_back(std::make_unique<TSiosAOutPort>());
-  Ports.push_back(std::make_unique<TSiosDInPort>());
-  Ports.push_back(std::make_unique<TSiosAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TSiosDOutPort, TSiosAOutPort, TSiosDInPort, TSiosAInPort>();
 }
 
 void TSios::MachEsJetzt() {
@@ -379,9 +370,7 @@ void THTronic_USB_ModulAInPort::MachEsJetzt() {
 THTronic_USB_Modul::THTronic_USB_Modul() {
   Name = "H-TRONIC USB";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<THTronic_USB_ModulAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<THTronic_USB_ModulAInPort>();
 }
 
 void THTronic_USB_Modul::SetupComm() { ApplyLine(GetComm(), {TBaudRate::_115200, TParity::None, TStopBits::_1, false}); }

@@ -64,8 +64,7 @@ void dlp::ClampChannel(TPin& pin) {
 
 TDLP_IO8Port::TDLP_IO8Port() {
   Name = Translate("Kanäle");
-  for (int n = 1; n <= 8; ++n)
-    AddPin(Translate("Kanal") + " " + std::to_string(n), "CH" + std::to_string(n), 0, 5.0L, true);
+  AddNumberedPins(Translate("Kanal") + " ", "CH", 1, 8, 0, 5.0L, true);
   SetIsInput(true);
 }
 
@@ -147,9 +146,7 @@ void TDLP_IO8Port::Evaluate(TPin& pin, const std::uint8_t* a) {
 
 TDLP_IO8::TDLP_IO8() {
   Name = "DLP-IO8";
-  Ports.push_back(std::make_unique<TDLP_IO8Port>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TDLP_IO8Port>();
 }
 
 void TDLP_IO8::getKonfigData() {
@@ -226,8 +223,7 @@ void ConfigureDlpChannel(TPin& pin) {
 
 TDLP_IOR4Port::TDLP_IOR4Port() {
   Name = Translate("Kanäle");
-  for (int n = 1; n <= 4; ++n)
-    AddPin(Translate("Relais") + " " + std::to_string(n), "RL" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(Translate("Relais") + " ", "RL", 1, 4, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -253,9 +249,7 @@ void TDLP_IOR4Port::MachEsJetzt() {
 
 TDLP_IOR4::TDLP_IOR4() {
   Name = "DLP-IOR4";
-  Ports.push_back(std::make_unique<TDLP_IOR4Port>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TDLP_IOR4Port>();
 }
 
 void TDLP_IOR4::SetupComm() { ApplyClosed(*this, TBaudRate::___9600, false); }
@@ -318,9 +312,7 @@ void TChromoFlexOutPort::SendFrame(TCate& c) {
 
 TChromoFlex::TChromoFlex() {
   Name = "ChromoFlex";
-  Ports.push_back(std::make_unique<TChromoFlexOutPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TChromoFlexOutPort>();
 }
 
 void TChromoFlex::SetupComm() { ApplyClosed(*this, TBaudRate::___9600, false); }
@@ -439,10 +431,7 @@ Extended ScaledValue(const std::string& data, const std::string& unit) {
 
 TBK1856D::TBK1856D() {
   Name = "BK 1856D";
-  Ports.push_back(std::make_unique<bk1856::TControlPort>());
-  Ports.push_back(std::make_unique<bk1856::TDataPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<bk1856::TControlPort, bk1856::TDataPort>();
 }
 
 void TBK1856D::SetupComm() { ApplyClosed(*this, TBaudRate::___9600, true); }

@@ -19,7 +19,7 @@ const char* ELVSerialInCaption() { return ByLanguage("Digitaleingänge", "Digita
 
 void NumberedPins(TIOPort& port, const std::string& word, const char* shortName, int first, int last) {
   port.ClearPins();
-  for (int n = first; n <= last; ++n) port.AddPin(word + " " + std::to_string(n), shortName + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(word + " ", shortName, first, last - first + 1, 0, 5.0L, false);
   port.SetIsInput(port.IsInput);
 }
 
@@ -103,10 +103,7 @@ void TIO88DInPort::Take(std::uint8_t b) {
 TIO88::TIO88() {
   Name = "ELV-IO88";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TIO88DOutPort>());
-  Ports.push_back(std::make_unique<TIO88DInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TIO88DOutPort, TIO88DInPort>();
 }
 
 void TIO88::MachEsJetzt() {
@@ -238,10 +235,7 @@ TELVInterfaceDInPort::TELVInterfaceDInPort() : TSohInPort(kPcio16) {
 TELVInterface::TELVInterface() {
   Name = "ELV PC-IO Interface";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TELVInterfaceDOutPort>());
-  Ports.push_back(std::make_unique<TELVInterfaceDInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TELVInterfaceDOutPort, TELVInterfaceDInPort>();
 }
 
 void TELVInterface::SimStart() {
@@ -268,10 +262,7 @@ TCSI7002DInPort::TCSI7002DInPort() : TSohInPort(kCsi7002) {
 TCSI7002::TCSI7002() {
   Name = "ELV-CSI 7002";
   checksClosed_ = false;
-  Ports.push_back(std::make_unique<TCSI7002DOutPort>());
-  Ports.push_back(std::make_unique<TCSI7002DInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TCSI7002DOutPort, TCSI7002DInPort>();
 }
 
 void TCSI7002::Reset() {

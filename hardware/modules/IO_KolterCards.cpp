@@ -668,10 +668,10 @@ void TOpto3::setKonfigData() {
 
 namespace {
 
-void AddNumberedPins(TIOPort& port, const std::string& stem, const std::string& shortStem, int first, int count) {
+// The pins anew: a card type's port replaces the pins its base port made.
+void NumberedPinsAnew(TIOPort& port, const std::string& stem, const std::string& shortStem, int first, int count) {
   port.ClearPins();
-  for (int n = first; n < first + count; ++n)
-    portcards::AddDigitalPin(port, stem + std::to_string(n), shortStem + std::to_string(n));
+  port.AddNumberedPins(stem, shortStem, first, count, 0, 5.0L, false);
 }
 
 std::string RelayStem() { return ByLang("Relais ", "Relay ", "Relais "); }
@@ -679,7 +679,7 @@ std::string RelayStem() { return ByLang("Relais ", "Relay ", "Relais "); }
 }  // namespace
 
 TRel16Port::TRel16Port() {
-  AddNumberedPins(*this, RelayStem(), "R", 1, 16);
+  NumberedPinsAnew(*this, RelayStem(), "R", 1, 16);
   SetIsInput(false);
 }
 
@@ -688,7 +688,7 @@ void TRel16Port::MachEsJetzt() {
 }
 
 TRel8Port::TRel8Port() {
-  AddNumberedPins(*this, RelayStem(), "Re", 1, 8);
+  NumberedPinsAnew(*this, RelayStem(), "Re", 1, 8);
   SetIsInput(false);
 }
 
@@ -697,17 +697,17 @@ void TRel8Port::MachEsJetzt() {
 }
 
 TTTL16OutPort::TTTL16OutPort() {
-  AddNumberedPins(*this, "DATA-OUT ", "DO", 0, 16);
+  NumberedPinsAnew(*this, "DATA-OUT ", "DO", 0, 16);
   SetIsInput(false);
 }
 
 TOpto16OutPort::TOpto16OutPort() {
-  AddNumberedPins(*this, ByLang("Optokanal ", "Output ", "Sortie "), "OA", 0, 16);
+  NumberedPinsAnew(*this, ByLang("Optokanal ", "Output ", "Sortie "), "OA", 0, 16);
   SetIsInput(false);
 }
 
 TOpto16InPort::TOpto16InPort() {
-  AddNumberedPins(*this, ByLang("Optokanal ", "Input ", "Entrée "), "OI", 0, 16);
+  NumberedPinsAnew(*this, ByLang("Optokanal ", "Input ", "Entrée "), "OI", 0, 16);
   SetIsInput(true);
 }
 
@@ -718,7 +718,7 @@ void TOpto16InPort::MachEsJetzt() {
 }
 
 TTTL16InPort::TTTL16InPort() {
-  AddNumberedPins(*this, "DATA-IN ", "DI", 0, 16);
+  NumberedPinsAnew(*this, "DATA-IN ", "DI", 0, 16);
   SetIsInput(true);
 }
 
@@ -830,7 +830,7 @@ void TPCIDigitalkarte::readFromStream(TStream& stream, TReader& reader) {
 
 TCounter1CounterPort::TCounter1CounterPort() {
   Name = ByLanguage("Zählereingänge", "Counter inputs", "Entrées compteur");
-  AddNumberedPins(*this, ByLang("Zähler ", "Counter ", "Compteur "), "Z", 1, 3);
+  NumberedPinsAnew(*this, ByLang("Zähler ", "Counter ", "Compteur "), "Z", 1, 3);
   SetIsInput(true);
 }
 
@@ -850,7 +850,7 @@ void TCounter1CounterPort::MachEsJetzt() {
 
 TCounter1DigitalPort::TCounter1DigitalPort() {
   Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  AddNumberedPins(*this, "Out ", "DIO", 1, 3);
+  NumberedPinsAnew(*this, "Out ", "DIO", 1, 3);
   SetIsInput(false);
 }
 

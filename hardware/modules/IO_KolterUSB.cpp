@@ -154,10 +154,7 @@ void TMini_CounterOutPort::MachEsJetzt() {
 
 TMini_Counter::TMini_Counter() {
   Name = "Kolter USB-Counter";
-  Ports.push_back(std::make_unique<TMini_CounterInPort>());
-  Ports.push_back(std::make_unique<TMini_CounterOutPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TMini_CounterInPort, TMini_CounterOutPort>();
 }
 
 // ---- D/A converter ----
@@ -186,9 +183,7 @@ void TMini_DACOutPort::MachEsJetzt() {
 
 TMini_DAC::TMini_DAC() {
   Name = "Kolter USB-DAC1";
-  Ports.push_back(std::make_unique<TMini_DACOutPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TMini_DACOutPort>();
 }
 
 // ---- outputs on change ----
@@ -230,10 +225,7 @@ void TMini_IOInPort::MachEsJetzt() {
 
 TMini_IO::TMini_IO() {
   Name = "Kolter USB-IO";
-  Ports.push_back(std::make_unique<TMini_IOOutPort>());
-  Ports.push_back(std::make_unique<TMini_IOInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TMini_IOOutPort, TMini_IOInPort>();
 }
 
 TMini_ProtoOutPort::TMini_ProtoOutPort() {
@@ -262,10 +254,7 @@ void TMini_ProtoInPort::MachEsJetzt() {
 
 TMini_Proto::TMini_Proto() {
   Name = "Kolter USB-Proto";
-  Ports.push_back(std::make_unique<TMini_ProtoOutPort>());
-  Ports.push_back(std::make_unique<TMini_ProtoInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TMini_ProtoOutPort, TMini_ProtoInPort>();
 }
 
 TOpto4OutOutPort::TOpto4OutOutPort() {
@@ -281,9 +270,7 @@ void TOpto4OutOutPort::MachEsJetzt() {
 
 TOpto4Out::TOpto4Out() {
   Name = "Kolter USB Opto-4 Out";
-  Ports.push_back(std::make_unique<TOpto4OutOutPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TOpto4OutOutPort>();
 }
 
 TOpto4InInPort::TOpto4InInPort() {
@@ -299,7 +286,5 @@ void TOpto4InInPort::MachEsJetzt() {
 
 TOpto4In::TOpto4In() {
   Name = "Kolter USB Opto-4 In";
-  Ports.push_back(std::make_unique<TOpto4InInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TOpto4InInPort>();
 }

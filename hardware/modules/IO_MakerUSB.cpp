@@ -208,8 +208,7 @@ void TNelmorConverterPort::Accept(int p, int n, int r) {
 
 TNelmor_ADC_Port::TNelmor_ADC_Port() {
   Name = "ADC";
-  for (int n = 0; n < 8; ++n)
-    AddPin("Single ended CH" + std::to_string(n), "CH" + std::to_string(n), -2.047L, 4.095L, true);
+  AddNumberedPins("Single ended CH", "CH", 0, 8, -2.047L, 4.095L, true);
   for (int n = 0; n < 8; n += 2)
     AddPin("Differential CH" + std::to_string(n) + "-CH" + std::to_string(n + 1),
            "DIF" + std::to_string(n) + std::to_string(n + 1), -4.095L, 4.095L, true);
@@ -394,7 +393,7 @@ void ConfigureNelmorPin(TPin& pin, bool shunt) {
 
 TNelmor_Brask_Port::TNelmor_Brask_Port() {
   Name = "REL";
-  for (int n = 1; n <= 8; ++n) AddPin("REL" + std::to_string(n), "REL" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("REL", "REL", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -528,7 +527,7 @@ void TPARVO9::ReadSettings(TIniFile& ini, const std::string& section) {
 TNelmorRelaisOutPort::TNelmorRelaisOutPort() {
   Name = Translate("Relais");
   const char* word = ByLanguage("Relais ", "Relay ", "Relais ");
-  for (int n = 1; n <= 8; ++n) AddPin(word + std::to_string(n), "RL" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(word, "RL", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -550,9 +549,7 @@ TNelmorRelais::TNelmorRelais() {
   Name = ByLanguage("Nelmor USB-Relaiskarte", "Nelmor USB relay card", "Carte relais USB Nelmor");
   HelpContext = 37000;
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TNelmorRelaisOutPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TNelmorRelaisOutPort>();
 }
 
 std::string TNelmorRelais::BiboName() const {

@@ -258,12 +258,7 @@ TNelmorFreq::TNelmorFreq() {
   Ports.push_back(std::move(counter));
   Ports.push_back(std::make_unique<TADPort>());
   for (char code : {'B', 'C', 'D'}) Ports.push_back(std::make_unique<TNelmor_DigitalPort>(code));
-  Ports.push_back(std::make_unique<TDOPort>());
-  Ports.push_back(std::make_unique<TGEN1Port>());
-  Ports.push_back(std::make_unique<TGEN2Port>());
-  Ports.push_back(std::make_unique<TGEN3Port>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TDOPort, TGEN1Port, TGEN2Port, TGEN3Port>();
   RememberLayout();
 }
 
@@ -427,9 +422,7 @@ TNelmor_Multi::TNelmor_Multi() {
   FreePorts();
   for (char code : {'B', 'C', 'D', 'H', 'I', 'J', 'K', 'L', 'M'})
     Ports.push_back(std::make_unique<TNelmor_MultiDigitalPort>(code));
-  Ports.push_back(std::make_unique<TNelmor_MultiAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TNelmor_MultiAInPort>();
   RememberLayout();
 }
 

@@ -74,10 +74,7 @@ TAD210DigitalPort::TAD210DigitalPort() {
 
 TAD210::TAD210() {
   Name = "AD210";
-  Ports.push_back(std::make_unique<TAD210AInPort>());
-  Ports.push_back(std::make_unique<TAD210DigitalPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TAD210AInPort, TAD210DigitalPort>();
 }
 
 bool TAD210::Exact() const { return typeid(*this) == typeid(TAD210); }
@@ -164,15 +161,13 @@ void TAD210::SetupComm() { ApplyLine(GetComm(), {TBaudRate::__38400, TParity::No
 
 TWR64DigitalPort::TWR64DigitalPort() {
   Name = "DOUT";
-  for (int n = 0; n <= 7; ++n) AddPin("D" + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("D", "D", 0, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TWR64::TWR64() {
   Name = "WR64";
-  Ports.push_back(std::make_unique<TWR64DigitalPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TWR64DigitalPort>();
 }
 
 void TWR64::MachEsJetzt() {
@@ -214,15 +209,13 @@ void TWR64::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___9600, TParity::Non
 
 TRD30DigitalPort::TRD30DigitalPort() {
   Name = "DIN";
-  for (int n = 1; n <= 30; ++n) AddPin("D" + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("D", "D", 1, 30, 0, 5.0L, false);
   SetIsInput(true);
 }
 
 TRD30::TRD30() {
   Name = "RD30";
-  Ports.push_back(std::make_unique<TRD30DigitalPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TRD30DigitalPort>();
 }
 
 void TRD30::SimStart() {
@@ -261,15 +254,13 @@ void TRD30::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___9600, TParity::Non
 
 TRelIntDigitalPort::TRelIntDigitalPort() {
   Name = "REL";
-  for (int n = 1; n <= 8; ++n) AddPin("REL" + std::to_string(n), "REL" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("REL", "REL", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TRelInt::TRelInt() {
   Name = "RelInt";
-  Ports.push_back(std::make_unique<TRelIntDigitalPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TRelIntDigitalPort>();
 }
 
 void TRelInt::MachEsJetzt() {
@@ -347,9 +338,7 @@ void TIR365RFPort::Decode() {
 
 TIR365RF::TIR365RF() {
   Name = "Voltcraft IR-365 RF";
-  Ports.push_back(std::make_unique<TIR365RFPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TIR365RFPort>();
 }
 
 void TIR365RF::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___2400, TParity::None, TStopBits::_1, false}); }
@@ -399,8 +388,7 @@ void THTronic_BT_ModulAInPort::MachEsJetzt() {
 
 THTronic_BT_ModulDOutPort::THTronic_BT_ModulDOutPort() {
   Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  for (int n = 0; n < 8; ++n)
-    AddPin(Translate("Kanal") + " " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(Translate("Kanal") + " ", "DO", 0, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -438,10 +426,7 @@ void THTronic_BT_ModulDOutPort::MachEsJetzt() {
 
 THTronic_BT_Modul::THTronic_BT_Modul() {
   Name = "H-TRONIC Bluetooth";
-  Ports.push_back(std::make_unique<THTronic_BT_ModulAInPort>());
-  Ports.push_back(std::make_unique<THTronic_BT_ModulDOutPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<THTronic_BT_ModulAInPort, THTronic_BT_ModulDOutPort>();
 }
 
 void THTronic_BT_Modul::Restart() {
@@ -535,7 +520,7 @@ TELV_SLA1DInPort::TELV_SLA1DInPort() {
   Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
   const std::string word = ByLanguage("Eingang ", "Input ", "Entrée ");
   ClearPins();
-  for (int n = 1; n <= 4; ++n) AddPin(word + std::to_string(n), "SL" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(word, "SL", 1, 4, 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -577,9 +562,7 @@ void TELV_SLA1DInPort::Take(std::uint8_t b) {
 TELV_SLA1::TELV_SLA1() {
   Name = "ELV SLA1";
   GreyInPalette = true;
-  Ports.push_back(std::make_unique<TELV_SLA1DInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TELV_SLA1DInPort>();
 }
 
 void TELV_SLA1::getKonfigData() {

@@ -140,9 +140,7 @@ void TIBPAInPort::TimerTick() {
 
 TIBP::TIBP() {
   Name = "IBP";
-  Ports.push_back(std::make_unique<TIBPAInPort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TIBPAInPort>();
 }
 
 void TIBP::getKonfigData() {
@@ -216,9 +214,7 @@ void TUserInterfacePort::MachEsJetzt() {
 
 TUserInterface::TUserInterface() {
   Name = "User Interface";
-  Ports.push_back(std::make_unique<TUserInterfacePort>());
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts<TUserInterfacePort>();
 }
 
 void TUserInterface::ClampSettings() {

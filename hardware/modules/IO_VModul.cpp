@@ -87,8 +87,7 @@ void VModulNumberedPins(TIOPort& port, const char* de, const char* en, const cha
                         int count) {
   port.ClearPins();
   const std::string word = ByLanguage(de, en, fr);
-  for (int n = first; n < first + count; ++n)
-    port.AddPin(word + std::to_string(n), stem + std::to_string(n), 0, 5.0L, false);
+  port.AddNumberedPins(word, stem, first, count, 0, 5.0L, false);
 }
 
 // The milliseconds since last, 0 when the tick went backwards.
@@ -224,10 +223,7 @@ TVModul::TVModul() {
   out->Name = ByLanguage("Relais", "Relays", "Relais");
   auto in = std::make_unique<TVModulInPort>();
   in->Name = ByLanguage("Optoeingänge", "Opto inputs", "Entrées Opto");
-  Ports.push_back(std::move(out));
-  Ports.push_back(std::move(in));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(out), std::move(in));
 }
 
 void TVModul::HandOver() {
@@ -272,10 +268,7 @@ TVModulUSB::TVModulUSB() {
   out->Name = ByLanguage("Relais des VModul-I/O", "VModul relays", "Relais VModul");
   auto in = std::make_unique<TVModulUSBInPort>();
   in->Name = ByLanguage("Opto-Eingänge des VModul-I/O", "VModul inputs", "Entrées VModul");
-  Ports.push_back(std::move(out));
-  Ports.push_back(std::move(in));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(out), std::move(in));
 }
 
 void TVModulUSB::SimStart() {
@@ -292,10 +285,7 @@ TxcomUSB::TxcomUSB() {
   out->Name = ByLanguage("TTL-Ausgänge", "TTL outputs", "Sorties TTL");
   auto in = std::make_unique<TVModulUSBInPort>();
   in->Name = ByLanguage("TTL-Eingänge", "TTL inputs", "Entrées TTL");
-  Ports.push_back(std::move(out));
-  Ports.push_back(std::move(in));
-  RebuildPinList();
-  UpdatePorts();
+  AdoptPorts(std::move(out), std::move(in));
 }
 
 // ---- A/D ----
@@ -304,7 +294,7 @@ TVModulADAInPort::TVModulADAInPort() {
   Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
   ClearPins();
   const std::string word = ByLanguage("Analog ", "Analogue ", "Analogique ");
-  for (int n = 0; n < 16; ++n) AddPin(word + std::to_string(n), "A" + std::to_string(n), -10.0L, 10.0L, false);
+  AddNumberedPins(word, "A", 0, 16, -10.0L, 10.0L, false);
   SetRange(0);
   SetIsInput(true);
 }

@@ -144,6 +144,66 @@ TEST_F(HwTest, FlatListHoldsOutputsFirstThenInputs) {
   EXPECT_EQ(d.GetInputValue(4), 0.0L);
 }
 
+TEST(Helpers, NumberedPinsCountOnFromTheFirstNumber) {
+  struct TCase {
+    int First, Count;
+    std::vector<std::string> Names, ShortNames;
+  } cases[] = {
+      {1, 3, {"DIn 1", "DIn 2", "DIn 3"}, {"DI1", "DI2", "DI3"}},
+      {0, 2, {"DIn 0", "DIn 1"}, {"DI0", "DI1"}},
+      {9, 2, {"DIn 9", "DIn 10"}, {"DI9", "DI10"}},
+      {1, 0, {}, {}},
+      {1, -4, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    TIOPort port;
+    port.AddPin("Clock", "CLK", 0, 1, false);
+    port.AddNumberedPins("DIn ", "DI", c.First, c.Count, -10, 10, true);
+    ASSERT_EQ(port.Pins.size(), c.Names.size() + 1) << c.First << "/" << c.Count;
+    for (std::size_t k = 0; k < c.Names.size(); ++k) {
+      const TPin& pin = *port.Pins[k + 1];
+      EXPECT_EQ(pin.Name, c.Names[k]);
+      EXPECT_EQ(pin.ShortName, c.ShortNames[k]);
+      EXPECT_EQ(pin.Low, -10);
+      EXPECT_EQ(pin.High, 10);
+      EXPECT_TRUE(pin.Analog);
+    }
+  }
+}
+
+// Adoption runs in constructors: it must reach the driver's own UpdatePorts.
+struct TAdoptingDriver : TIOInterface {
+  int Updates = 0;
+  TAdoptingDriver() {
+    BaseAddress = 0x300;
+    AdoptPorts<TDOutPort, TDInPort>();
+  }
+  void UpdatePorts() override {
+    TIOInterface::UpdatePorts();
+    ++Updates;
+  }
+};
+
+TEST_F(HwTest, AdoptedPortsJoinInOrderWithTheirPinsAndAddress) {
+  TAdoptingDriver d;
+  EXPECT_EQ(d.Updates, 1);
+  ASSERT_EQ(d.Ports.size(), 2u);
+  EXPECT_NE(dynamic_cast<TDOutPort*>(d.Ports[0].get()), nullptr);
+  EXPECT_NE(dynamic_cast<TDInPort*>(d.Ports[1].get()), nullptr);
+  EXPECT_EQ(d.NumOutputs, 8);
+  EXPECT_EQ(d.PinCount(), 16);
+  auto ready = std::make_unique<TDInPort>();
+  ready->Name = "kept";
+  d.BaseAddress = 0x310;
+  d.AdoptPorts(std::move(ready));
+  EXPECT_EQ(d.Updates, 2);
+  ASSERT_EQ(d.Ports.size(), 3u);
+  EXPECT_EQ(d.Ports[2]->Name, "kept");
+  EXPECT_EQ(d.PinCount(), 24);
+  EXPECT_EQ(d.Pins.back()->PortIndex, 2);
+  for (const auto& p : d.Ports) EXPECT_EQ(p->BaseAddress, 0x310);
+}
+
 TEST_F(HwTest, WordsAndBitsBypassTheFilter) {
   TDOutPort port;
   for (auto& p : port.Pins) p->SetFilterLength(5);

@@ -9,11 +9,7 @@ namespace {
 // A serial driver whose own line settings are a baud rate.
 class TSetupDriver : public TSerialInterface {
  public:
-  explicit TSetupDriver(TBaudRate baud = TBaudRate::___9600) : Baud(baud) {
-    Ports.push_back(std::make_unique<TSerialDOutPort>());
-    RebuildPinList();
-    UpdatePorts();
-  }
+  explicit TSetupDriver(TBaudRate baud = TBaudRate::___9600) : Baud(baud) { AdoptPorts<TSerialDOutPort>(); }
   void SetupComm() override {
     ++Setups;
     GetComm().SetBaudRate(Baud);
