@@ -394,16 +394,9 @@ TDMMInterface::TDMMInterface() {
 TDMMInterface::~TDMMInterface() { meter_.reset(); }
 
 void TDMMInterface::TakeType(int type, const std::string& name, const std::string& portCaption) {
-  if (auto* p = dynamic_cast<TDMMInPort*>(Ports[0].get())) p->Meter = nullptr;
-  meter_.reset();
-  type_ = type & 0xFF;
-  meter_ = CreateMultimeter(type_);
-  DmmPort()->Meter = meter_.get();
   DmmPort()->Name = portCaption;
   Name = name;
-  DmmPort()->setKanalPins();
-  RebuildPinList();
-  NumOutputs = 0;
+  SetType(type);
   UpdatePorts();
 }
 
@@ -415,16 +408,9 @@ const std::vector<std::string>& TDMMInterface::SortedModels() {
   return sorted_;
 }
 
-int TDMMInterface::ModelType(const std::string& name) const {
-  for (const TMeterModel& m : DmmModels())
-    if (name == m.Name) return m.Type;
-  return 0;
-}
+int TDMMInterface::ModelType(const std::string& name) const { return ModelTypeIn(DmmModels(), name); }
 
-void TDMMInterface::ListModels(std::vector<std::string>& list) const {
-  list.clear();
-  for (const TMeterModel& m : DmmModels()) list.emplace_back(m.Name);
-}
+void TDMMInterface::ListModels(std::vector<std::string>& list) const { ListModelNames(DmmModels(), list); }
 
 TMeterPtr TDMMInterface::CreateMultimeter(int type) {
   if (const TMeterRow* row = TextLineRow(type)) return TMeterPtr(new TRowMeter(*row));
@@ -434,13 +420,7 @@ TMeterPtr TDMMInterface::CreateMultimeter(int type) {
 }
 
 void TDMMInterface::ReplaceMeter() {
-  DmmPort()->Meter = nullptr;
-  meter_.reset();
-  meter_ = CreateMultimeter(type_);
-  DmmPort()->Meter = meter_.get();
-  DmmPort()->setKanalPins();
-  RebuildPinList();
-  NumOutputs = 0;
+  SwitchMeterModel(*this, meter_, type_, [](TSerialMultimeter&) {});
 }
 
 void TDMMInterface::SetType(int type) {

@@ -241,5 +241,35 @@ struct TMeterModel {
   int Type;
 };
 const std::vector<TMeterModel>& DmmModels();
+
+// What the serial and the USB meter drivers share when the model changes.
+// The type of a model's name in a model list (0 for a name not in it), and the
+// names in list order.
+template <class Model>
+int ModelTypeIn(const std::vector<Model>& models, const std::string& name) {
+  for (const Model& m : models)
+    if (name == m.Name) return m.Type;
+  return 0;
+}
+template <class Model>
+void ListModelNames(const std::vector<Model>& models, std::vector<std::string>& list) {
+  list.clear();
+  for (const Model& m : models) list.emplace_back(m.Name);
+}
+// The port lets go of the old protocol object before that goes, takes the new
+// one for type, and its pins then follow the new channels. prepare sees the new
+// object before the pins are made.
+template <class Driver, class MeterPtr, class Prepare>
+void SwitchMeterModel(Driver& driver, MeterPtr& meter, int type, Prepare&& prepare) {
+  auto* port = driver.DmmPort();
+  port->Meter = nullptr;
+  meter.reset();
+  meter = Driver::CreateMultimeter(type);
+  port->Meter = meter.get();
+  prepare(*meter);
+  port->setKanalPins();
+  driver.RebuildPinList();
+  driver.NumOutputs = 0;
+}
 // The protocol class a type stands for ("TSerialMultimeter" for types no class takes).
 const char* ProtocolClassOfType(int type);

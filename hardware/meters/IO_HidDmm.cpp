@@ -378,16 +378,9 @@ THID_DMM::~THID_DMM() {
   meter_.reset();
 }
 
-int THID_DMM::ModelType(const std::string& name) {
-  for (const THidMeterModel& m : HidDmmModels())
-    if (name == m.Name) return m.Type;
-  return 0;
-}
+int THID_DMM::ModelType(const std::string& name) { return ModelTypeIn(HidDmmModels(), name); }
 
-void THID_DMM::ListModels(std::vector<std::string>& list) {
-  list.clear();
-  for (const THidMeterModel& m : HidDmmModels()) list.emplace_back(m.Name);
-}
+void THID_DMM::ListModels(std::vector<std::string>& list) { ListModelNames(HidDmmModels(), list); }
 
 std::unique_ptr<THIDMultimeter> THID_DMM::CreateMultimeter(int type) {
   if (const THidMeterRow* row = HidMeterRow(type)) return std::make_unique<THIDFrameMeter>(*row);
@@ -396,15 +389,8 @@ std::unique_ptr<THIDMultimeter> THID_DMM::CreateMultimeter(int type) {
 
 void THID_DMM::ReplaceMeter() {
   const bool polling = meter_ && meter_->PollTimer.Enabled();
-  DmmPort()->Meter = nullptr;
-  meter_.reset();
-  meter_ = CreateMultimeter(type_);
-  DmmPort()->Meter = meter_.get();
-  meter_->SetHandle(Handle());
   DmmPort()->Name = ByLanguage("DMM-Kanäle", "DMM channels", "Canaux DMM");
-  DmmPort()->setKanalPins();
-  RebuildPinList();
-  NumOutputs = 0;
+  SwitchMeterModel(*this, meter_, type_, [this](THIDMultimeter& m) { m.SetHandle(Handle()); });
   if (polling) {
     try {
       meter_->PollTimer.SetEnabled(true);
