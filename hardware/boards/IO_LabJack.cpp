@@ -480,6 +480,26 @@ void TLabJack_UE9::readFromStream(TStream& stream, TReader& r) {
   UpdatePorts();
 }
 
+void TLabJack_UE9::WriteTimerSettings(TWriter& w, bool withPinOffset) {
+  w.WriteInteger(Timers);
+  if (withPinOffset) w.WriteInteger(PinOffset);
+  w.WriteInteger(ClockBase);
+  w.WriteInteger(Divisor);
+  for (int n = 0; n < MaxTimers_(); ++n) w.WriteInteger(Modes[static_cast<std::size_t>(n)]);
+  w.WriteBoolean(Counter0);
+  w.WriteBoolean(Counter1);
+}
+
+void TLabJack_UE9::ReadTimerSettings(TReader& r, bool withPinOffset) {
+  Timers = r.ReadInteger();
+  if (withPinOffset) PinOffset = r.ReadInteger();
+  ClockBase = r.ReadInteger();
+  Divisor = r.ReadInteger();
+  for (int n = 0; n < MaxTimers_(); ++n) Modes[static_cast<std::size_t>(n)] = r.ReadInteger();
+  Counter0 = r.ReadBoolean();
+  Counter1 = r.ReadBoolean();
+}
+
 void TLabJack_UE9::WriteSettings(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);
   ini.WriteString(section, "ADDRESS", Address);
@@ -520,22 +540,12 @@ void TLabJack_UE9_Timer_Counter::AddTimerRows() {
 
 void TLabJack_UE9_Timer_Counter::writeToStream(TStream& stream, TWriter& w) {
   TLabJack_UE9::writeToStream(stream, w);
-  w.WriteInteger(Timers);
-  w.WriteInteger(ClockBase);
-  w.WriteInteger(Divisor);
-  for (int m : Modes) w.WriteInteger(m);
-  w.WriteBoolean(Counter0);
-  w.WriteBoolean(Counter1);
+  WriteTimerSettings(w, false);
 }
 
 void TLabJack_UE9_Timer_Counter::readFromStream(TStream& stream, TReader& r) {
   TLabJack_UE9::readFromStream(stream, r);
-  Timers = r.ReadInteger();
-  ClockBase = r.ReadInteger();
-  Divisor = r.ReadInteger();
-  for (int& m : Modes) m = r.ReadInteger();
-  Counter0 = r.ReadBoolean();
-  Counter1 = r.ReadBoolean();
+  ReadTimerSettings(r, false);
   KeepSettingsInRange();
 }
 
@@ -941,13 +951,7 @@ void TLabJackFlexible::getKonfigData() {
 void TLabJackFlexible::writeToStream(TStream& stream, TWriter& w) {
   TIOInterface::writeToStream(stream, w);
   w.WriteString(Address);
-  w.WriteInteger(Timers);
-  w.WriteInteger(PinOffset);
-  w.WriteInteger(ClockBase);
-  w.WriteInteger(Divisor);
-  for (int n = 0; n < MaxTimers_(); ++n) w.WriteInteger(Modes[static_cast<std::size_t>(n)]);
-  w.WriteBoolean(Counter0);
-  w.WriteBoolean(Counter1);
+  WriteTimerSettings(w, true);
 }
 
 void TLabJackFlexible::readFromStream(TStream& stream, TReader& r) {
@@ -955,13 +959,7 @@ void TLabJackFlexible::readFromStream(TStream& stream, TReader& r) {
   for (std::size_t i = 0; i < Ports.size(); ++i)
     if (Ports[i]->Pins.size() != LJPort(i).PinTotal()) LJPort(i).MakePins();
   Address = r.ReadString();
-  Timers = r.ReadInteger();
-  PinOffset = r.ReadInteger();
-  ClockBase = r.ReadInteger();
-  Divisor = r.ReadInteger();
-  for (int n = 0; n < MaxTimers_(); ++n) Modes[static_cast<std::size_t>(n)] = r.ReadInteger();
-  Counter0 = r.ReadBoolean();
-  Counter1 = r.ReadBoolean();
+  ReadTimerSettings(r, true);
   KeepSettingsInRange();
   RebuildPinList();
   UpdatePorts();

@@ -165,6 +165,11 @@ class TLabJack_UE9 : public TIOInterface {
   virtual void KeepSettingsInRange();
   virtual void RegisterPinDialog();
   virtual void AddTimerRows() {}
+  // The timer and counter settings as records carry them: the timer count, the
+  // first line (where the model has a choice), the clock, a mode for each timer
+  // the model has, the two counters. Reading leaves the range checks to the caller.
+  void WriteTimerSettings(TWriter& w, bool withPinOffset);
+  void ReadTimerSettings(TReader& r, bool withPinOffset);
 
   std::array<bool, 2> resetState_{};
   std::array<int, MaxTimers> timerPins_{-1, -1, -1, -1, -1, -1};
