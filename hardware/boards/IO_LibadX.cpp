@@ -58,11 +58,37 @@ void TLibadxManager::Release(const std::string& name) {
 
 void TLibadxManager::Clear() { devices_.clear(); }
 
+TLibadxLease::~TLibadxLease() { Release(); }
+
+void TLibadxLease::Acquire(const std::string& key) {
+  key_ = key;
+  control_ = LibadxManager().Acquire(key_);
+  acquired_ = true;
+}
+
+void TLibadxLease::AcquireAndOpen(const std::string& openText) {
+  opened_ = false;
+  Acquire(openText);
+  if (!control_) return;
+  try {
+    opened_ = control_->Open(openText);
+  } catch (const activex::TActiveXError&) {
+    opened_ = false;
+  }
+}
+
+void TLibadxLease::Release() {
+  if (acquired_) LibadxManager().Release(key_);
+  acquired_ = false;
+  opened_ = false;
+  control_ = nullptr;
+}
+
 // ---- iM-AD25a ----
 
 TBMC_AD25A_AInPort::TBMC_AD25A_AInPort() {
   Name = "AIN";
-  for (int n = 1; n <= 16; ++n) AddPin("Anal. In" + std::to_string(n), "An" + std::to_string(n), 0, 10, false);
+  AddNumberedPins("Anal. In", "An", 1, 16, 0, 10, false);
   SetIsInput(true);
 }
 
@@ -76,7 +102,7 @@ void TBMC_AD25A_AInPort::MachEsJetzt() {
 
 TBMC_AD25A_Digital1bis4::TBMC_AD25A_Digital1bis4() {
   Name = "DOUT";
-  for (int n = 1; n <= 4; ++n) AddPin("DOUT " + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("DOUT ", "D", 1, 4, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -106,15 +132,11 @@ TBMC_AD25A::TBMC_AD25A() {
   RebuildPinList();
 }
 
-TBMC_AD25A::~TBMC_AD25A() {
-  if (acquired_) LibadxManager().Release(key_);
-}
-
 void TBMC_AD25A::UpdatePorts() {
   TIOInterface::UpdatePorts();
   for (auto& p : Ports) {
     auto& port = static_cast<TBMC_AD25APort&>(*p);
-    port.Control = control_;
+    port.Control = lease_.Control();
     port.Range = Range;
   }
 }
@@ -151,18 +173,14 @@ void TBMC_AD25A::readFromStream(TStream& stream, TReader& r) {
 }
 
 void TBMC_AD25A::SimStart() {
-  key_ = "im:" + Address;
-  control_ = LibadxManager().Acquire(key_);
-  acquired_ = true;
+  lease_.Acquire("im:" + Address);
   UpdatePorts();
   TIOInterface::SimStart();
 }
 
 void TBMC_AD25A::SimStop() {
   TIOInterface::SimStop();
-  if (acquired_) LibadxManager().Release(key_);
-  acquired_ = false;
-  control_ = nullptr;
+  lease_.Release();
   UpdatePorts();
 }
 
@@ -245,13 +263,9 @@ TBMC_LIBADX::TBMC_LIBADX() {
   RebuildPinList();
 }
 
-TBMC_LIBADX::~TBMC_LIBADX() {
-  if (acquired_) LibadxManager().Release(key_);
-}
-
 void TBMC_LIBADX::UpdatePorts() {
   TIOInterface::UpdatePorts();
-  LibPort().Control = opened_ ? control_ : nullptr;
+  LibPort().Control = lease_.OpenControl();
 }
 
 void TBMC_LIBADX::getKonfigData() {
@@ -300,18 +314,8 @@ void TBMC_LIBADX::readFromStream(TStream& stream, TReader& r) {
 }
 
 void TBMC_LIBADX::SimStart() {
-  opened_ = false;
-  key_ = OpenText;
-  control_ = LibadxManager().Acquire(key_);
-  acquired_ = true;
-  if (control_) {
-    try {
-      opened_ = control_->Open(OpenText);
-    } catch (const activex::TActiveXError&) {
-      opened_ = false;
-    }
-  }
-  if (!opened_) return;
+  lease_.AcquireAndOpen(OpenText);
+  if (!lease_.Opened()) return;
   TBMC_LIBADXPort& port = LibPort();
   if (!port.Pins.empty()) {
     port.LastValue = port.Pins[0]->GetValue() - 1;
@@ -323,10 +327,7 @@ void TBMC_LIBADX::SimStart() {
 
 void TBMC_LIBADX::SimStop() {
   TIOInterface::SimStop();
-  if (acquired_) LibadxManager().Release(key_);
-  acquired_ = false;
-  opened_ = false;
-  control_ = nullptr;
+  lease_.Release();
   UpdatePorts();
 }
 
@@ -348,17 +349,13 @@ TBMC_Device::TBMC_Device() {
   RebuildPinList();
 }
 
-TBMC_Device::~TBMC_Device() {
-  if (acquired_) LibadxManager().Release(key_);
-}
-
 void TBMC_Device::UpdatePorts() {
   TIOInterface::UpdatePorts();
-  for (auto& p : Ports) static_cast<TBMC_DevicePort&>(*p).Control = opened_ ? control_ : nullptr;
+  for (auto& p : Ports) static_cast<TBMC_DevicePort&>(*p).Control = lease_.OpenControl();
 }
 
 void TBMC_Device::MachEsJetzt() {
-  if (!opened_) return;
+  if (!lease_.Opened()) return;
   try {
     TIOInterface::MachEsJetzt();
   } catch (const activex::TActiveXError&) {
@@ -393,28 +390,15 @@ void TBMC_Device::readFromStream(TStream& stream, TReader& r) {
 }
 
 void TBMC_Device::SimStart() {
-  opened_ = false;
-  key_ = OpenText;
-  control_ = LibadxManager().Acquire(key_);
-  acquired_ = true;
-  if (control_) {
-    try {
-      opened_ = control_->Open(OpenText);
-    } catch (const activex::TActiveXError&) {
-      opened_ = false;
-    }
-  }
-  if (!opened_) return;
+  lease_.AcquireAndOpen(OpenText);
+  if (!lease_.Opened()) return;
   UpdatePorts();
   TIOInterface::SimStart();
 }
 
 void TBMC_Device::SimStop() {
   TIOInterface::SimStop();
-  if (acquired_) LibadxManager().Release(key_);
-  acquired_ = false;
-  opened_ = false;
-  control_ = nullptr;
+  lease_.Release();
   UpdatePorts();
 }
 
@@ -475,7 +459,7 @@ void TAinPort::MachEsJetzt() {
 
 TAoutPort::TAoutPort() {
   Name = "Analog OUT";
-  for (int n = 0; n < 2; ++n) AddPin("AOut" + std::to_string(n), "AO" + std::to_string(n), -10, 10, true);
+  AddNumberedPins("AOut", "AO", 0, 2, -10, 10, true);
   SetIsInput(false);
 }
 
@@ -497,7 +481,7 @@ void TAoutPort::MachEsJetzt() {
 
 TDinPort::TDinPort() {
   Name = "Digital IN";
-  for (int n = 0; n < 4; ++n) AddPin("DIn" + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("DIn", "DI", 0, 4, 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -508,7 +492,7 @@ void TDinPort::MachEsJetzt() {
 
 TDoutPort::TDoutPort() {
   Name = "Digital OUT";
-  for (int n = 0; n < 4; ++n) AddPin("DOut" + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("DOut", "DO", 0, 4, 0, 5.0L, false);
   SetIsInput(false);
 }
 

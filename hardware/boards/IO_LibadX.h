@@ -35,6 +35,31 @@ class TLibadxManager {
 // The one list of the program.
 TLibadxManager& LibadxManager();
 
+// A driver's hold on the shared control of a name during a run: taken at
+// start, given back at stop or when the driver goes, so the count stays true.
+class TLibadxLease {
+ public:
+  TLibadxLease() = default;
+  TLibadxLease(const TLibadxLease&) = delete;
+  TLibadxLease& operator=(const TLibadxLease&) = delete;
+  ~TLibadxLease();
+  void Acquire(const std::string& key);
+  // Acquires the control of the text and opens it with the same text.
+  void AcquireAndOpen(const std::string& openText);
+  void Release();
+  TLIBADX* Control() const { return control_; }
+  // The control while it is open, else none.
+  TLIBADX* OpenControl() const { return opened_ ? control_ : nullptr; }
+  bool Acquired() const { return acquired_; }
+  bool Opened() const { return opened_; }
+
+ private:
+  TLIBADX* control_ = nullptr;
+  bool acquired_ = false;
+  bool opened_ = false;
+  std::string key_;
+};
+
 // Skips 100 cycles between two scans; starts at 0 with the port and is not reset at start.
 class TScanCountdown {
  public:
@@ -78,13 +103,12 @@ class TBMC_AD25A_Digital1bis4 : public TBMC_AD25APort {
 class TBMC_AD25A : public TIOInterface {
  public:
   TBMC_AD25A();
-  ~TBMC_AD25A() override;
   std::vector<std::string> BaseClassNames() const override { return {"TBMC_AD25A", "TIOInterface", "TIOPort"}; }
   static const std::vector<std::string>& RangeNames();
 
   std::string Address = "0.0.0.0";
   int Range = 1;
-  bool Acquired() const { return acquired_; }
+  bool Acquired() const { return lease_.Acquired(); }
 
   void getKonfigData() override;
   void setKonfigData() override;
@@ -100,9 +124,7 @@ class TBMC_AD25A : public TIOInterface {
   std::string Beschriftung() const override { return Name; }
 
  private:
-  TLIBADX* control_ = nullptr;
-  bool acquired_ = false;
-  std::string key_;
+  TLibadxLease lease_;
 };
 
 class TBMC_LIBADXPort : public TIOPort {
@@ -129,14 +151,13 @@ const std::vector<std::string>& LibadxFunctionNames();
 class TBMC_LIBADX : public TIOInterface {
  public:
   TBMC_LIBADX();
-  ~TBMC_LIBADX() override;
   std::vector<std::string> BaseClassNames() const override { return {"TBMC_LIBADX", "TIOInterface", "TIOPort"}; }
   TBMC_LIBADXPort& LibPort() const { return static_cast<TBMC_LIBADXPort&>(*Ports[0]); }
 
   std::string OpenText;
   int DlgFunction = 0;
   std::string IndexText, RangeLineText;
-  bool Acquired() const { return acquired_; }
+  bool Acquired() const { return lease_.Acquired(); }
 
   void getKonfigData() override;
   void setKonfigData() override;
@@ -152,10 +173,7 @@ class TBMC_LIBADX : public TIOInterface {
   std::string Beschriftung() const override { return Name; }
 
  private:
-  TLIBADX* control_ = nullptr;
-  bool acquired_ = false;
-  bool opened_ = false;
-  std::string key_;
+  TLibadxLease lease_;
 };
 
 // ---- named BMC devices ----
@@ -168,12 +186,11 @@ class TBMC_DevicePort : public TIOPort {
 class TBMC_Device : public TIOInterface {
  public:
   TBMC_Device();
-  ~TBMC_Device() override;
   std::vector<std::string> BaseClassNames() const override { return {"TBMC_Device", "TIOInterface", "TIOPort"}; }
 
   std::string OpenText;
-  bool Acquired() const { return acquired_; }
-  bool Opened() const { return opened_; }
+  bool Acquired() const { return lease_.Acquired(); }
+  bool Opened() const { return lease_.Opened(); }
 
   void MachEsJetzt() override;
   void getKonfigData() override;
@@ -190,10 +207,7 @@ class TBMC_Device : public TIOInterface {
   std::string Beschriftung() const override { return Name; }
 
  private:
-  TLIBADX* control_ = nullptr;
-  bool acquired_ = false;
-  bool opened_ = false;
-  std::string key_;
+  TLibadxLease lease_;
 };
 
 // The USB-AD16f's ports; their names differ from the framework's stock ports
