@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/IO_FunctionPort.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -56,14 +57,7 @@ std::vector<std::string> RangeTexts();
 // The loader: true once the library is bound.
 bool LoadDelibLibrary();
 
-class TDEDITECPort : public TIOPort {
- public:
-  std::uint32_t Handle = 0;
-  int Function = 0;
-  int Channel = 0;
-  // Pins of the function (old pins freed).
-  virtual void ApplyFunction(int function) { Function = function; }
-};
+class TDEDITECPort : public TFunctionPort<std::uint32_t> {};
 
 class TDEDITEC_DINPort : public TDEDITECPort {
  public:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/IO_FunctionPort.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -94,14 +95,9 @@ class TQuancom_USBREL8 : public TIOInterface {
 
 // ---- The generic kinds ----
 
-class TQuancomPort : public TIOPort {
+class TQuancomPort : public TFunctionPort<qlib::Handle> {
  public:
-  qlib::Handle Handle = 0;
-  int Function = 0;
-  int Channel = 0;
   int Mode = 0;
-  // Pins of the function (old pins freed).
-  virtual void ApplyFunction(int function) { Function = function; }
 };
 
 class TQuancom_DINPort : public TQuancomPort {
