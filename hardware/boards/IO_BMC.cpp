@@ -31,6 +31,12 @@ constexpr int kFlagBits = 0x10 | 0x02 | 0x01 | 0x08;
 
 const THalfInfo& Info(TPioHalf h) { return kHalves[static_cast<int>(h)]; }
 
+// Points every port of a board at its control, or at none before the control goes.
+template <class Port>
+void PointPortsAt(std::vector<std::unique_ptr<TIOPort>>& ports, decltype(Port::Control) control) {
+  for (auto& p : ports) static_cast<Port&>(*p).Control = control;
+}
+
 std::string Hex(unsigned v) {
   char text[8];
   std::snprintf(text, sizeof text, "%X", v);
@@ -154,9 +160,7 @@ TBMCMEMPIO::TBMCMEMPIO(const std::string& name) {
   RebuildPinList();
 }
 
-TBMCMEMPIO::~TBMCMEMPIO() {
-  for (auto& p : Ports) static_cast<TMEMPIOPort&>(*p).Control = nullptr;
-}
+TBMCMEMPIO::~TBMCMEMPIO() { PointPortsAt<TMEMPIOPort>(Ports, nullptr); }
 
 void TBMCMEMPIO::SetDirectionFlags(int flags) { flags_ = 0x80 | (flags & kFlagBits); }
 
@@ -302,7 +306,7 @@ namespace {
 void AnalogInPins(TIOPort& port) {
   port.Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
   const std::string pin = globals::LanguageIndex == 0 ? "Analog IN" : "Analogue IN";
-  for (int n = 1; n <= 16; ++n) port.AddPin(pin + std::to_string(n), "AI" + std::to_string(n), -5, 5, true);
+  port.AddNumberedPins(pin, "AI", 1, 16, -5, 5, true);
   port.SetIsInput(true);
 }
 
@@ -317,13 +321,13 @@ void AnalogOutPin(TIOPort& port) {
 TBMCMEMADFO_Relais::TBMCMEMADFO_Relais() : TBmcBoardPort(TBmcRole::Relais) {
   Name = ByLanguage("Relais", "Relays", "Relais");
   const std::string pin = globals::LanguageIndex == 1 ? "Relay " : "Relais ";
-  for (int n = 1; n <= 8; ++n) AddPin(pin + std::to_string(n), "R" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins(pin, "R", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
 
 TBMCMEMADFO_Opto::TBMCMEMADFO_Opto() : TBmcBoardPort(TBmcRole::Opto) {
   Name = ByLanguage("Optoeingänge", "Opto inputs", "Entrées opto");
-  for (int n = 1; n <= 8; ++n) AddPin("Opto IN" + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("Opto IN", "D", 1, 8, 0, 5.0L, false);
   SetIsInput(true);
 }
 
@@ -334,13 +338,13 @@ TBMCMEMADDA_AOUT::TBMCMEMADDA_AOUT() : TBmcBoardPort(TBmcRole::AOut) { AnalogOut
 
 TBMCMEMADDA_DIN::TBMCMEMADDA_DIN() : TBmcBoardPort(TBmcRole::DIn) {
   Name = ByLanguage("Digitaleingänge", "Digital inputs", "Entrées digitales");
-  for (int n = 1; n <= 4; ++n) AddPin("DIn " + std::to_string(n), "DI" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("DIn ", "DI", 1, 4, 0, 5.0L, false);
   SetIsInput(true);
 }
 
 TBMCMEMADDA_DOUT::TBMCMEMADDA_DOUT() : TBmcBoardPort(TBmcRole::DOut) {
   Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  for (int n = 1; n <= 4; ++n) AddPin("DOut " + std::to_string(n), "DO" + std::to_string(n), 0, 5.0L, false);
+  AddNumberedPins("DOut ", "DO", 1, 4, 0, 5.0L, false);
   SetIsInput(false);
 }
 
@@ -365,13 +369,11 @@ TBmcAnalogBoard::TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::ve
   RebuildPinList();
 }
 
-TBmcAnalogBoard::~TBmcAnalogBoard() {
-  for (auto& p : Ports) static_cast<TBmcBoardPort&>(*p).Control = nullptr;
-}
+TBmcAnalogBoard::~TBmcAnalogBoard() { PointPortsAt<TBmcBoardPort>(Ports, nullptr); }
 
 void TBmcAnalogBoard::UpdatePorts() {
   TIOInterface::UpdatePorts();
-  for (auto& p : Ports) static_cast<TBmcBoardPort&>(*p).Control = control_.get();
+  PointPortsAt<TBmcBoardPort>(Ports, control_.get());
 }
 
 void TBmcAnalogBoard::MachEsJetzt() {
@@ -460,23 +462,19 @@ TBMC_PC20Port::TBMC_PC20Port(TPc20Role role, int group) : role_(role), group_(gr
   switch (role) {
     case TPc20Role::AIn:
       Name = ByLanguage("Analogeingänge", "Analogue inputs", "Entrées analogiques");
-      for (int n = 1; n <= 16; ++n)
-        AddPin(ByLanguage("Analog In", "Analogue In", "Analogique In") + std::to_string(n), "An" + std::to_string(n), 0,
-               10, true);
+      AddNumberedPins(ByLanguage("Analog In", "Analogue In", "Analogique In"), "An", 1, 16, 0, 10, true);
       SetIsInput(true);
       break;
     case TPc20Role::AOut:
       Name = ByLanguage("Analogausgänge", "Analogue outputs", "Sorties analogiques");
-      for (int n = 1; n <= 2; ++n)
-        AddPin(ByLanguage("Analog Out", "Analogue Out", "Analogique Out") + std::to_string(n), "AO" + std::to_string(n),
-               0, 10, true);
+      AddNumberedPins(ByLanguage("Analog Out", "Analogue Out", "Analogique Out"), "AO", 1, 2, 0, 10, true);
       SetIsInput(false);
       break;
     case TPc20Role::Digital: {
       const int first = group * 8 + 1;
       const std::string word = globals::LanguageIndex == 2 ? "Digitale " : "Digital ";
       Name = word + std::to_string(first) + ".." + std::to_string(first + 7);
-      for (int n = first; n < first + 8; ++n) AddPin(word + std::to_string(n), "D" + std::to_string(n), 0, 5.0L, false);
+      AddNumberedPins(word, "D", first, 8, 0, 5.0L, false);
       SetIsInput(true);
       break;
     }
@@ -525,13 +523,11 @@ TBMC_PC20::TBMC_PC20() : control_(TPC20::Create(ControlOwner())) {
   RebuildPinList();
 }
 
-TBMC_PC20::~TBMC_PC20() {
-  for (auto& p : Ports) static_cast<TBMC_PC20Port&>(*p).Control = nullptr;
-}
+TBMC_PC20::~TBMC_PC20() { PointPortsAt<TBMC_PC20Port>(Ports, nullptr); }
 
 void TBMC_PC20::UpdatePorts() {
   TIOInterface::UpdatePorts();
-  for (auto& p : Ports) static_cast<TBMC_PC20Port&>(*p).Control = control_.get();
+  PointPortsAt<TBMC_PC20Port>(Ports, control_.get());
 }
 
 void TBMC_PC20::MachEsJetzt() {

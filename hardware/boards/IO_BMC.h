@@ -246,30 +246,18 @@ class TBMC_PC20Port : public TIOPort {
   int group_;
 };
 
-class TBMC_PC20_AInPort : public TBMC_PC20Port {
+// The board's six ports differ by role and digital group only.
+template <TPc20Role R, int Group>
+class TBMC_PC20PortOf : public TBMC_PC20Port {
  public:
-  TBMC_PC20_AInPort() : TBMC_PC20Port(TPc20Role::AIn, 0) {}
+  TBMC_PC20PortOf() : TBMC_PC20Port(R, Group) {}
 };
-class TBMC_PC20_AOutPort : public TBMC_PC20Port {
- public:
-  TBMC_PC20_AOutPort() : TBMC_PC20Port(TPc20Role::AOut, 0) {}
-};
-class TBMC_PC20_Digital1bis8 : public TBMC_PC20Port {
- public:
-  TBMC_PC20_Digital1bis8() : TBMC_PC20Port(TPc20Role::Digital, 0) {}
-};
-class TBMC_PC20_Digital9bis16 : public TBMC_PC20Port {
- public:
-  TBMC_PC20_Digital9bis16() : TBMC_PC20Port(TPc20Role::Digital, 1) {}
-};
-class TBMC_PC20_Digital17bis24 : public TBMC_PC20Port {
- public:
-  TBMC_PC20_Digital17bis24() : TBMC_PC20Port(TPc20Role::Digital, 2) {}
-};
-class TBMC_PC20_Digital25bis32 : public TBMC_PC20Port {
- public:
-  TBMC_PC20_Digital25bis32() : TBMC_PC20Port(TPc20Role::Digital, 3) {}
-};
+using TBMC_PC20_AInPort = TBMC_PC20PortOf<TPc20Role::AIn, 0>;
+using TBMC_PC20_AOutPort = TBMC_PC20PortOf<TPc20Role::AOut, 0>;
+using TBMC_PC20_Digital1bis8 = TBMC_PC20PortOf<TPc20Role::Digital, 0>;
+using TBMC_PC20_Digital9bis16 = TBMC_PC20PortOf<TPc20Role::Digital, 1>;
+using TBMC_PC20_Digital17bis24 = TBMC_PC20PortOf<TPc20Role::Digital, 2>;
+using TBMC_PC20_Digital25bis32 = TBMC_PC20PortOf<TPc20Role::Digital, 3>;
 
 class TBMC_PC20 : public TIOInterface {
  public:
