@@ -18,6 +18,7 @@
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
+#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
 
@@ -144,26 +145,18 @@ TEST_P(GenericVendorCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses
     std::unique_ptr<TIOInterface> d = c.Make();
     d->SimStart();
     ASSERT_TRUE(d->Running);
-    for (int i = 0; i < 10; ++i) {
+    const TThousandCycles run = RunThousandCycles(*clock, [&](int i) {
       c.Feed(*d, i);
       d->MachEsJetzt();
-    }
-    const long before = gNews.load();
-    const std::int64_t start = clock->ElapsedNs();
-    const std::uint64_t slept = clock->SleptMs();
-    for (int i = 10; i < 1010; ++i) {
-      c.Feed(*d, i);
-      d->MachEsJetzt();
-    }
+    });
     if (!silent) {
-      EXPECT_EQ(gNews.load() - before, 0);
+      EXPECT_EQ(run.News, 0);
     }
     // A wait ends within one spin of the clock (0.1 ms) after its time.
-    const double waited = static_cast<double>(clock->ElapsedNs() - start) / 1e6;
-    EXPECT_LE(waited, c.DelayMs * 1.1 + 1.0);
+    EXPECT_LE(run.ElapsedMs, c.DelayMs * 1.1 + 1.0);
     // A Delay's passes ask the clock for sleeps of their own; only drivers without Delay count their sleeps here.
     if (c.DelayMs == 0) {
-      EXPECT_LE(static_cast<double>(clock->SleptMs() - slept), c.SleepMs);
+      EXPECT_LE(run.SleptMs, c.SleepMs);
     }
     d->SimStop();
   }

@@ -13,6 +13,7 @@
 #include "hardware/boards/IO_LabJack.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
+#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
 
@@ -87,23 +88,16 @@ TEST_P(LabJackCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
       dac.SetValue((i % 400) / 100.0L);
       reset.SetLogic(i % 3 == 0);
     };
-    for (int i = 0; i < 10; ++i) {
+    const TThousandCycles run = RunThousandCycles(*clock, [&](int i) {
       feed(i);
       d->MachEsJetzt();
-    }
-    const long before = gNews.load();
-    const std::int64_t start = clock->ElapsedNs();
-    for (int i = 10; i < 1010; ++i) {
-      feed(i);
-      d->MachEsJetzt();
-    }
+    });
     if (!silent) {
-      EXPECT_EQ(gNews.load() - before, 0);
+      EXPECT_EQ(run.News, 0);
     }
     // A wait ends within one spin of the clock (0.1 ms) after its time.
-    const double waited = static_cast<double>(clock->ElapsedNs() - start) / 1e6;
-    EXPECT_LE(waited, c.WaitMs * 1.1 + 1.0);
-    EXPECT_GE(waited, c.WaitMs);  // every cycle got as far as its pause
+    EXPECT_LE(run.ElapsedMs, c.WaitMs * 1.1 + 1.0);
+    EXPECT_GE(run.ElapsedMs, c.WaitMs);  // every cycle got as far as its pause
     d->SimStop();
   }
 }

@@ -19,6 +19,7 @@
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
+#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
 
@@ -157,23 +158,16 @@ TEST_P(VendorCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
     for (auto& p : d->Ports) p->NoMessagePump = true;
     d->SimStart();
     ASSERT_TRUE(d->Running);
-    for (int i = 0; i < 10; ++i) {
+    const TThousandCycles run = RunThousandCycles(*clock, [&](int i) {
       clock->AdvanceCycle();
       c.Feed(*d, i);
       d->MachEsJetzt();
-    }
-    const long before = gNews.load();
-    const std::int64_t start = clock->ElapsedNs();
-    for (int i = 10; i < 1010; ++i) {
-      clock->AdvanceCycle();
-      c.Feed(*d, i);
-      d->MachEsJetzt();
-    }
+    });
     if (!silent) {
-      EXPECT_EQ(gNews.load() - before, 0);
+      EXPECT_EQ(run.News, 0);
     }
-    // A wait ends within one spin of the clock (0.1 ms) after its time.
-    const double waited = static_cast<double>(clock->ElapsedNs() - start - 1000 * kCycleNs) / 1e6;
+    // A wait ends within one spin of the clock (0.1 ms) after its time; the cycles' own time is not a wait.
+    const double waited = run.ElapsedMs - static_cast<double>(1000 * kCycleNs) / 1e6;
     EXPECT_LE(waited, c.WaitMs * 1.1 + 1.0);
     d->SimStop();
   }

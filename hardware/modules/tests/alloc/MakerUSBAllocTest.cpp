@@ -16,6 +16,7 @@
 #include "hardware/modules/IO_MakerUSB.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
+#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
 
@@ -87,25 +88,17 @@ TEST_P(MakerUSBCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
     std::unique_ptr<TIOInterface> d = c.Make();
     d->SimStart();
     ASSERT_TRUE(d->Running);
-    for (int i = 0; i < 10; ++i) {
+    const TThousandCycles run = RunThousandCycles(*clock, [&](int i) {
       c.Feed(*d, i);
       d->MachEsJetzt();
-    }
-    const long before = gNews.load();
-    const std::int64_t start = clock->ElapsedNs();
-    const std::uint64_t slept = clock->SleptMs();
-    for (int i = 10; i < 1010; ++i) {
-      c.Feed(*d, i);
-      d->MachEsJetzt();
-    }
+    });
     if (!silent) {
-      EXPECT_EQ(gNews.load() - before, 0);
+      EXPECT_EQ(run.News, 0);
     }
     // A wait ends within one spin of the clock (0.1 ms) after its time.
-    const double waited = static_cast<double>(clock->ElapsedNs() - start) / 1e6;
-    EXPECT_LE(waited, c.WaitMs * 1.1 + 1.0);
+    EXPECT_LE(run.ElapsedMs, c.WaitMs * 1.1 + 1.0);
     if (std::string(c.Name) == "Brask") {
-      EXPECT_LE(static_cast<double>(clock->SleptMs() - slept), c.WaitMs);
+      EXPECT_LE(run.SleptMs, c.WaitMs);
     }
     d->SimStop();
   }
