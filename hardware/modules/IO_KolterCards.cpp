@@ -667,12 +667,18 @@ void TOpto3::setKonfigData() {
 
 namespace {
 
+// The pins anew: a card type's port replaces the pins its base port made.
+void NumberedPinsAnew(TIOPort& port, const std::string& stem, const std::string& shortStem, int first, int count) {
+  port.ClearPins();
+  port.AddNumberedPins(stem, shortStem, first, count, 0, 5.0L, false);
+}
+
 std::string RelayStem() { return ByLang("Relais ", "Relay ", "Relais "); }
 
 }  // namespace
 
 TRel16Port::TRel16Port() {
-  AddNumberedPins(RelayStem(), "R", 1, 16, 0, 5.0L, false);
+  NumberedPinsAnew(*this, RelayStem(), "R", 1, 16);
   SetIsInput(false);
 }
 
@@ -681,7 +687,7 @@ void TRel16Port::MachEsJetzt() {
 }
 
 TRel8Port::TRel8Port() {
-  AddNumberedPins(RelayStem(), "Re", 1, 8, 0, 5.0L, false);
+  NumberedPinsAnew(*this, RelayStem(), "Re", 1, 8);
   SetIsInput(false);
 }
 
@@ -690,17 +696,17 @@ void TRel8Port::MachEsJetzt() {
 }
 
 TTTL16OutPort::TTTL16OutPort() {
-  AddNumberedPins("DATA-OUT ", "DO", 0, 16, 0, 5.0L, false);
+  NumberedPinsAnew(*this, "DATA-OUT ", "DO", 0, 16);
   SetIsInput(false);
 }
 
 TOpto16OutPort::TOpto16OutPort() {
-  AddNumberedPins(ByLang("Optokanal ", "Output ", "Sortie "), "OA", 0, 16, 0, 5.0L, false);
+  NumberedPinsAnew(*this, ByLang("Optokanal ", "Output ", "Sortie "), "OA", 0, 16);
   SetIsInput(false);
 }
 
 TOpto16InPort::TOpto16InPort() {
-  AddNumberedPins(ByLang("Optokanal ", "Input ", "Entrée "), "OI", 0, 16, 0, 5.0L, false);
+  NumberedPinsAnew(*this, ByLang("Optokanal ", "Input ", "Entrée "), "OI", 0, 16);
   SetIsInput(true);
 }
 
@@ -711,7 +717,7 @@ void TOpto16InPort::MachEsJetzt() {
 }
 
 TTTL16InPort::TTTL16InPort() {
-  AddNumberedPins("DATA-IN ", "DI", 0, 16, 0, 5.0L, false);
+  NumberedPinsAnew(*this, "DATA-IN ", "DI", 0, 16);
   SetIsInput(true);
 }
 
@@ -823,7 +829,7 @@ void TPCIDigitalkarte::readFromStream(TStream& stream, TReader& reader) {
 
 TCounter1CounterPort::TCounter1CounterPort() {
   Name = ByLanguage("Zählereingänge", "Counter inputs", "Entrées compteur");
-  AddNumberedPins(ByLang("Zähler ", "Counter ", "Compteur "), "Z", 1, 3, 0, 5.0L, false);
+  NumberedPinsAnew(*this, ByLang("Zähler ", "Counter ", "Compteur "), "Z", 1, 3);
   SetIsInput(true);
 }
 
@@ -843,7 +849,7 @@ void TCounter1CounterPort::MachEsJetzt() {
 
 TCounter1DigitalPort::TCounter1DigitalPort() {
   Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
-  AddNumberedPins("Out ", "DIO", 1, 3, 0, 5.0L, false);
+  NumberedPinsAnew(*this, "Out ", "DIO", 1, 3);
   SetIsInput(false);
 }
 
