@@ -68,7 +68,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A program folder of its own.
-fs::path ProgramFolder() {
+fs::path BenchFolder() {
   static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("korvix-programbench-" + std::to_string(::getpid()));
     fs::create_directories(d / "Settings");
@@ -80,7 +80,7 @@ fs::path ProgramFolder() {
 
 // "Slow" lets a start return at once; "Fast" runs the loop inside the start.
 void SetFast(bool fast) {
-  TIniFile speed(ProgramFolder() / "Settings" / "SPEED.INI");
+  TIniFile speed(BenchFolder() / "Settings" / "SPEED.INI");
   speed.WriteBool("Speed", "Fast", fast);
   speed.UpdateFile();
 }
@@ -94,7 +94,7 @@ void ForgetStates(const fs::path& project) {
 
 std::unique_ptr<TForm1> NewWindow() {
   TForm1::TStartOptions o;
-  o.ProgramFileName = (ProgramFolder() / "korvix40").string();
+  o.ProgramFileName = (BenchFolder() / "korvix40").string();
   return std::make_unique<TForm1>(o);
 }
 
@@ -122,7 +122,7 @@ const TProject& Project(int banks, std::uint32_t shuffleSeed = 0) {
   auto form = NewWindow();
   TLfsrCircuit c(banks, DigitalRegistry(), shuffleSeed);
   TProject p;
-  p.File = ProgramFolder() / ("lfsr" + std::to_string(banks) + (shuffleSeed ? "-shuffled" : "") + ".prj");
+  p.File = BenchFolder() / ("lfsr" + std::to_string(banks) + (shuffleSeed ? "-shuffled" : "") + ".prj");
   const auto components = ComponentsOf(c.Sheet);
   p.Components = components.size();
   for (const auto& bank : c.Banks) {
@@ -435,7 +435,7 @@ bool PlaceDisplays(TForm1& form, const TProject& p, int count) {
 const fs::path& PanelProject() {
   static const fs::path file = [] {
     const TProject& p = Project(kRunBanks);
-    const fs::path out = ProgramFolder() / "lfsr64-panel.prj";
+    const fs::path out = BenchFolder() / "lfsr64-panel.prj";
     auto form = NewWindow();
     if (!form->OpenProjectFile(p.File.string())) return fs::path();
     if (!PlaceDisplays(*form, p, kDisplayBanks * kDisplaysPerBank)) return fs::path();
@@ -580,6 +580,6 @@ int main(int argc, char** argv) {
         "placing displays one by one: 128 in %.0f ms, 512 in %.0f ms: %.1f times the time for 4 times as many\n",
         gPlaceMs[128], gPlaceMs[512], gPlaceMs[512] / gPlaceMs[128]);
   std::error_code ec;
-  fs::remove_all(ProgramFolder(), ec);
+  fs::remove_all(BenchFolder(), ec);
   return 0;
 }

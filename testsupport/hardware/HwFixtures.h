@@ -10,7 +10,6 @@
 
 #include "core/Globals.h"
 #include "hardware/framework/BT_Hardware.h"
-#include "hardware/framework/DLG_PinPort.h"
 #include "hardware/framework/Hardware.h"
 #include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/IO_Modbus.h"

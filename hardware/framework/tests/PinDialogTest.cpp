@@ -14,6 +14,7 @@
 #include "TestPaths.h"
 #include "core/Platine.h"
 #include "core/ui/DLG_Default.h"
+#include "hardware/framework/DLG_PinPort.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Locale.h"

@@ -17,6 +17,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Modbus.h"
 #include "platform/Net.h"
+#include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/ModbusPeer.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -39,7 +40,7 @@ void SaveScreenshot(QWidget& widget, const QString& name) {
 template <class Editor>
 Editor* RowCaptioned(TIOInterface& driver, const std::string& caption) {
   if (!driver.KonfigDlg) return nullptr;
-  TPropScrollbox& rows = *driver.KonfigDlg->PropScrollbox;
+  TPropScrollbox& rows = DialogSheet(*driver.KonfigDlg);
   for (int i = 0; i < rows.RowCount(); ++i)
     if (rows.Row(i)->Caption == caption) return dynamic_cast<Editor*>(rows.Row(i)->Editor.get());
   return nullptr;
