@@ -98,10 +98,18 @@ void TForm1::StartSimulation() {
 }
 
 void TForm1::RunFastLoop() {
+  // Thousands of cycles pass between two frames of the screen: the displays
+  // show what their inputs hold once per frame, as the paced windows paint.
+  static paintpacing::TFrameGate shownValues;
   while (globals::SimulationRunning && globals::FastMode && RootSheet) {
     RootSheet->SimulationStep();
-    if (RootSheet->CycleCount % kFastLoopCyclesPerEventPump == 0) ProcessEvents();
+    if (RootSheet->CycleCount % kFastLoopCyclesPerEventPump == 0) {
+      RootSheet->ShowValuesAtFrames(true);
+      shownValues.RunIfOpen([this] { RootSheet->ShowValues(); });
+      ProcessEvents();
+    }
   }
+  if (RootSheet) RootSheet->ShowValuesAtFrames(false);
 }
 
 void TForm1::SimTimerTimer() {

@@ -430,7 +430,15 @@ class TIOBauteil : public TBauteil {
       int Input = -1;
       bool Level = false;
     } Hold[2];
-    // With OwnPinsOnly and no Clock, an idle test of a value: the call changes
+    // With OwnPinsOnly, a display: Calculate writes no output and shows what it
+    // read on its own panel element. The cycle calls it before the other steps
+    // of its stretch (none of them reads what it writes) and, while the sheet
+    // shows values at frames (TPlatine::ShowValuesAtFrames), only once per frame
+    // of the screen, unless EveryValue: what it shows depends on the values
+    // between two frames as well (a peak held from them).
+    bool Shows = false;
+    bool EveryValue = false;
+    // With Shows and no Clock, an idle test of a value: the call changes
     // nothing while input Watch holds the TKeptValue at byte WatchStateByte of
     // the cycle state, which Calculate alone writes. An open or inverted input
     // is not watched.

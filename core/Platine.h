@@ -270,6 +270,13 @@ class TPlatine {
   // ---- simulation run ----
   void StartSimulation();
   void SimulationStep();
+  // Top sheet: a circuit running thousands of cycles between two frames of the
+  // screen need not show every value it passes. While on, the displays (see
+  // TIOBauteil::TCycleTraits::Shows) are left out of the cycle and ShowValues,
+  // run once per frame, shows what their inputs hold; the stop shows them too.
+  // Turning it off shows them first.
+  void ShowValuesAtFrames(bool on);
+  void ShowValues();
   void TimerService();
   // Around a dialog while running the main window keeps the run links and
   // restarts with SimStartAll; otherwise the stop drops every run link.
@@ -415,34 +422,58 @@ class TPlatine {
     std::uint16_t Level[3];
     std::uint8_t Flip;
   };
-  // A step's watched input and the value its last call read (see
-  // TIOBauteil::TCycleTraits::Watch), in the component's cycle state.
-  struct TRunWatch {
+  // A display's step (see TIOBauteil::TCycleTraits::Shows) and its idle test:
+  // the value its last call read (Kept, kShowWatch), or the level kept at byte
+  // LastAt of the component (kShowLevel, the input read flipped by Flip);
+  // kShowAlways has none.
+  struct TRunShown {
+    std::uint32_t Step;
+    std::uint8_t Kind;
+    std::uint8_t LastAt;
+    std::uint8_t Flip;
     const Extended* Cell;
     const TIOBauteil::TKeptValue* Kept;
   };
+  static constexpr std::uint8_t kShowAlways = 0, kShowWatch = 1, kShowLevel = 2;
+  // Whether a display's call may change what it shows.
+  [[gnu::always_inline]] static bool ShownDue(const TRunShown& s, const TBauteil& component) {
+    switch (s.Kind) {
+      case kShowWatch:
+        return !(*s.Cell == s.Kept->Get());
+      case kShowLevel:
+        return (static_cast<unsigned>(level::High(s.Cell)) ^ s.Flip) !=
+               *(reinterpret_cast<const std::uint8_t*>(&component) + s.LastAt);
+      default:
+        return true;
+    }
+  }
   struct TRunStretch {
     std::uint32_t Begin, End;
     // The stretch's levels are FRunLevelCells[LevelsBegin, LevelsEnd), read
     // into FRunLevels from index 1 on (index 0 is high); its groups are
-    // FRunTests[TestsBegin, TestsEnd), their bytes FRunGroups from index 1 on,
-    // followed by one group for each of FRunWatches[WatchesBegin, WatchesEnd).
+    // FRunTests[TestsBegin, TestsEnd), their bytes FRunGroups from index 1 on.
     std::uint32_t LevelsBegin, LevelsEnd;
     std::uint32_t TestsBegin, TestsEnd;
-    std::uint32_t WatchesBegin, WatchesEnd;
-    // Its steps without a test are FRunAlways[AlwaysBegin, AlwaysEnd).
+    // Its displays, FRunShown[ShownBegin, ShownEnd), are taken first.
+    std::uint32_t ShownBegin, ShownEnd;
+    // Its steps without a test are FRunAlways[AlwaysBegin, AlwaysEnd); its
+    // steps but the displays FRunOrder[OrderBegin, OrderEnd).
     std::uint32_t AlwaysBegin, AlwaysEnd;
+    std::uint32_t OrderBegin, OrderEnd;
   };
   std::vector<TRunStep> FRunSteps;
   std::vector<TRunStretch> FRunStretches;
   std::vector<const Extended*> FRunLevelCells;
   std::vector<std::uint8_t> FRunLevels;
   std::vector<TRunTest> FRunTests;
-  std::vector<TRunWatch> FRunWatches;
+  std::vector<TRunShown> FRunShown;
+  // The displays ShowValues shows (those left out of the cycle).
+  std::vector<TRunShown> FRunFrameShown;
+  bool FShowAtFrames = false;
   std::vector<std::uint8_t> FRunGroups;
   // A stretch whose groups all stand at the level where their steps settled
   // calls its steps without a test alone, from FRunAlways; one whose groups
-  // all left that level calls every step, from FRunOrder (0, 1, 2 ...).
+  // all left that level calls every step but the displays, from FRunOrder.
   // FRunSettled holds each group's settled level (by its index in FRunTests,
   // a byte no group byte equals when its steps may differ); FRunUnsettled
   // marks the groups of the current stretch where a call left another level.

@@ -484,8 +484,10 @@ void TPlatine::BuildRunSteps() {
   FRunStretches.clear();
   FRunLevelCells.clear();
   FRunTests.clear();
-  FRunWatches.clear();
+  FRunShown.clear();
+  FRunFrameShown.clear();
   FRunAlways.clear();
+  FRunOrder.clear();
   FRunStepsBuilt = true;
   FRunStepsLinks = TBauteilPin::FCellLinkChanges;
   // What the steps of each stretch may write, by the stretch that wrote it last.
@@ -493,37 +495,38 @@ void TPlatine::BuildRunSteps() {
   // The current stretch's levels by cell, and its test groups by what they read.
   std::unordered_map<const Extended*, std::uint16_t> levels;
   std::map<std::array<std::uint16_t, 4>, std::uint16_t> groups;
-  // The current stretch's steps that watch a value: their groups follow the level tests'.
-  std::vector<std::uint32_t> watching;
   std::uint32_t stretch = 0, begin = 0;
   // The current stretch holds a step that may write anything.
   bool open = false;
   std::size_t longest = 0, mostLevels = 0, mostGroups = 0;
-  // The current stretch's steps without a test begin here in FRunAlways.
-  std::uint32_t alwaysBegin = 0;
+  // Where the current stretch's steps without a test, displays and other steps begin.
+  std::uint32_t alwaysBegin = 0, shownBegin = 0, orderBegin = 0;
   auto close = [&](std::uint32_t end) {
     if (end > begin) {
       const auto levelsEnd = static_cast<std::uint32_t>(FRunLevelCells.size());
       const auto testsEnd = static_cast<std::uint32_t>(FRunTests.size());
-      const auto watchesEnd = static_cast<std::uint32_t>(FRunWatches.size());
+      const auto shownEnd = static_cast<std::uint32_t>(FRunShown.size());
       const auto alwaysEnd = static_cast<std::uint32_t>(FRunAlways.size());
+      const auto orderEnd = static_cast<std::uint32_t>(FRunOrder.size());
       FRunStretches.push_back({begin, end, levelsEnd - static_cast<std::uint32_t>(levels.size()), levelsEnd,
-                               testsEnd - static_cast<std::uint32_t>(groups.size()), testsEnd,
-                               watchesEnd - static_cast<std::uint32_t>(watching.size()), watchesEnd, alwaysBegin,
-                               alwaysEnd});
+                               testsEnd - static_cast<std::uint32_t>(groups.size()), testsEnd, shownBegin, shownEnd,
+                               alwaysBegin, alwaysEnd, orderBegin, orderEnd});
       alwaysBegin = alwaysEnd;
-      for (std::size_t w = 0; w < watching.size(); ++w)
-        FRunSteps[watching[w]].Group = static_cast<std::uint16_t>(groups.size() + 1 + w);
+      shownBegin = shownEnd;
+      orderBegin = orderEnd;
       longest = std::max<std::size_t>(longest, end - begin);
       mostLevels = std::max(mostLevels, levels.size());
-      mostGroups = std::max(mostGroups, groups.size() + watching.size());
+      mostGroups = std::max(mostGroups, groups.size());
     }
     begin = end;
     ++stretch;
     open = false;
     levels.clear();
     groups.clear();
-    watching.clear();
+  };
+  auto writtenHere = [&](const Extended* v) {
+    auto it = written.find(v);
+    return v && it != written.end() && it->second == stretch;
   };
   FRunSteps.reserve(FRunCalc.size());
   for (TIOBauteil* c : FRunCalc) {
@@ -543,22 +546,45 @@ void TPlatine::BuildRunSteps() {
     for (const auto& h : traits.Hold)
       if (tested && h.Input >= 0 && !c->InCell(h.Input).From() && c->InCell(h.Input).Inverted() == h.Level)
         tested = false;
-    auto writtenHere = [&](const Extended* v) {
-      auto it = written.find(v);
-      return v && it != written.end() && it->second == stretch;
+    const auto lastAt = [&](std::size_t stateByte) {
+      return static_cast<std::uint8_t>(c->FCycleState + stateByte -
+                                       reinterpret_cast<std::byte*>(static_cast<TBauteil*>(c)));
     };
-    const TInputCell* watched =
-        traits.OwnPinsOnly && !tested && inRange(traits.Watch) &&
-                traits.WatchStateByte + sizeof(TIOBauteil::TKeptValue) <= TBauteil::kCycleStateBytes
-            ? &c->InCell(traits.Watch)
-            : nullptr;
-    if (watched && (!watched->From() || watched->Inverted())) watched = nullptr;
-    if (watched) {
-      if (open || writtenHere(watched->From())) close(index);
-      const auto* kept = reinterpret_cast<const TIOBauteil::TKeptValue*>(c->FCycleState + traits.WatchStateByte);
-      FRunWatches.push_back({watched->From(), kept});
-      watching.push_back(index);
-      step.Last = step.Never = step.Keep = 0;
+    if (traits.OwnPinsOnly && traits.Shows && c->Outputs.empty()) {
+      // A display: left out of the stretches' tests and lists (never due in
+      // the pass over them), taken first in its stretch or at frames.
+      TRunShown shown{index, kShowAlways, 0, 0, nullptr, nullptr};
+      const TInputCell* watched =
+          !tested && inRange(traits.Watch) &&
+                  traits.WatchStateByte + sizeof(TIOBauteil::TKeptValue) <= TBauteil::kCycleStateBytes
+              ? &c->InCell(traits.Watch)
+              : nullptr;
+      if (watched && watched->From() && !watched->Inverted()) {
+        shown.Kind = kShowWatch;
+        shown.Cell = watched->From();
+        shown.Kept = reinterpret_cast<const TIOBauteil::TKeptValue*>(c->FCycleState + traits.WatchStateByte);
+      } else if (tested && c->InCell(traits.Clock).From() &&
+                 std::all_of(std::begin(traits.Hold), std::end(traits.Hold), [](const auto& h) { return h.Input < 0; })) {
+        // Read as GetInputBit reads: the level, then the inversion.
+        shown.Kind = kShowLevel;
+        shown.Cell = c->InCell(traits.Clock).From();
+        shown.Flip = c->InCell(traits.Clock).Inverted() ? 1 : 0;
+        shown.LastAt = lastAt(traits.ClockStateByte);
+      }
+      step.Open = false;
+      step.Group = 0;
+      step.Last = kRunGroupNever;
+      if (FShowAtFrames && !traits.EveryValue) {
+        FRunFrameShown.push_back(shown);
+      } else {
+        // Taken before the stretch's other steps, so none before it there may write what it reads.
+        bool writtenBefore = open;
+        for (int i = 0; i < inputs; ++i) writtenBefore = writtenBefore || writtenHere(c->InCell(i).From());
+        if (writtenBefore) close(index);
+        FRunShown.push_back(shown);
+      }
+      FRunSteps.push_back(step);
+      continue;
     }
     if (tested) {
       const auto& clockCell = c->InCell(traits.Clock);
@@ -579,11 +605,9 @@ void TPlatine::BuildRunSteps() {
         if (cell.Inverted() != flip) test.Flip |= static_cast<std::uint8_t>(1u << slot);
       };
       take(clockCell, 0, false);
-      const std::size_t at = static_cast<std::size_t>(c->FCycleState + traits.ClockStateByte -
-                                                      reinterpret_cast<std::byte*>(static_cast<TBauteil*>(c)));
-      step.LastAt = static_cast<std::uint8_t>(at);
+      step.LastAt = lastAt(traits.ClockStateByte);
       step.Never = 0;
-      step.Last = *(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(c)) + at);
+      step.Last = *(reinterpret_cast<const std::uint8_t*>(static_cast<TBauteil*>(c)) + step.LastAt);
       for (int h = 0; h < 2; ++h)
         if (traits.Hold[h].Input >= 0 && c->InCell(traits.Hold[h].Input).From())
           take(c->InCell(traits.Hold[h].Input), h + 1, !traits.Hold[h].Level);
@@ -591,9 +615,10 @@ void TPlatine::BuildRunSteps() {
                                             static_cast<std::uint16_t>(groups.size() + 1));
       if (fresh) FRunTests.push_back(test);
       step.Group = it->second;
-    } else if (!watched) {
+    } else {
       FRunAlways.push_back(index);
     }
+    FRunOrder.push_back(index);
     if (step.Open) {
       open = true;
     } else {
@@ -616,8 +641,22 @@ void TPlatine::BuildRunSteps() {
   FRunGroups.assign(mostGroups + 1, kRunGroupNever);
   FRunUnsettled.assign(mostGroups + 1, 0);
   FRunSettled.assign(FRunTests.size(), kRunGroupUnsettled);
-  FRunOrder.resize(FRunSteps.size());
-  for (std::size_t i = 0; i < FRunOrder.size(); ++i) FRunOrder[i] = static_cast<std::uint32_t>(i);
+}
+
+void TPlatine::ShowValuesAtFrames(bool on) {
+  if (!IsTop() || on == FShowAtFrames) return;
+  if (!on) ShowValues();
+  FShowAtFrames = on;
+  FRunStepsBuilt = false;
+}
+
+void TPlatine::ShowValues() {
+  // A table out of date may name components gone; the next cycle builds it anew.
+  if (!IsTop() || !FRunStepsBuilt || FRunStepsLinks != TBauteilPin::FCellLinkChanges) return;
+  for (const TRunShown& s : FRunFrameShown) {
+    TRunStep& t = FRunSteps[s.Step];
+    if (ShownDue(s, *t.Component)) t.Call(*t.Component, TIOBauteil::kNoClockLevel);
+  }
 }
 
 // One cycle through the step table. Leaving out a step whose idle test holds
@@ -633,9 +672,15 @@ void TPlatine::RunSteps() {
   std::uint8_t* settled = FRunSettled.data();
   const std::uint32_t* always = FRunAlways.data();
   const TRunTest* tests = FRunTests.data();
-  const TRunWatch* watches = FRunWatches.data();
+  const TRunShown* shown = FRunShown.data();
   for (std::size_t r = 0; r < FRunStretches.size(); ++r) {
     const TRunStretch stretch = FRunStretches[r];
+    // The displays first: no step before them in the stretch writes what they
+    // read, and no step reads what they write.
+    for (std::uint32_t d = stretch.ShownBegin; d < stretch.ShownEnd; ++d) {
+      TRunStep& t = steps[shown[d].Step];
+      if (ShownDue(shown[d], *t.Component)) t.Call(*t.Component, TIOBauteil::kNoClockLevel);
+    }
     for (std::uint32_t l = stretch.LevelsBegin; l < stretch.LevelsEnd; ++l)
       levels[l - stretch.LevelsBegin + 1] = level::High(cells[l]);
     // Whether every group's steps are idle (each group's byte is the level at
@@ -652,20 +697,11 @@ void TPlatine::RunSteps() {
       idle = idle && byte == settled[g];
       edge = edge && (byte ^ settled[g]) == 1;
     }
-    // A stretch with steps that watch a value goes through the pass over the
-    // tests: its watching steps are neither in the list without a test nor
-    // due at every edge.
-    if (stretch.WatchesEnd > stretch.WatchesBegin) {
-      std::uint8_t* watchGroups = groups + (stretch.TestsEnd - stretch.TestsBegin + 1);
-      for (std::uint32_t w = stretch.WatchesBegin; w < stretch.WatchesEnd; ++w)
-        watchGroups[w - stretch.WatchesBegin] = *watches[w].Cell == watches[w].Kept->Get() ? 0 : kRunGroupNever;
-      idle = edge = false;
-    }
     const std::uint32_t* list = always + stretch.AlwaysBegin;
     std::uint32_t n = stretch.AlwaysEnd - stretch.AlwaysBegin;
     if (!idle && edge) {
-      list = FRunOrder.data() + stretch.Begin;
-      n = stretch.End - stretch.Begin;
+      list = FRunOrder.data() + stretch.OrderBegin;
+      n = stretch.OrderEnd - stretch.OrderBegin;
     } else if (!idle) {
       // Without branches: which flip-flops see an edge depends on where each
       // lies from its clock's driver, at random in a sheet drawn by hand.
@@ -836,6 +872,8 @@ void TPlatine::ShowComponentStates(bool on) {
 }
 
 void TPlatine::StopSimulation(bool keepRunLinks) {
+  // The displays show where the circuit stopped before they stop themselves.
+  if (FShowAtFrames) ShowValues();
   for (std::size_t i = 0; i < Objects.size(); ++i) {
     TBauteil* o = Objects[i];
     if (auto* c = dynamic_cast<TIOBauteil*>(o)) c->SimStop();

@@ -13,7 +13,14 @@ class TBTBar : public TBTIndicator {
   explicit TBTBar(const TIndicatorRow& row);
   void SetPanelElement(TFP_Element* element) override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTBar>(0); }
+  // A rise (or fall) with no attack (decay) time shows at once and then falls
+  // (rises) at the timers' pace, and the LED bar's peak is taken from every
+  // value: what a bar shows depends on the values between two frames too.
+  TCycleTraits CycleTraits() const override {
+    TCycleTraits t = DisplayCycleTraits<TBTBar>(0);
+    t.EveryValue = true;
+    return t;
+  }
   // The bar goes dark at once, whatever its speeds.
   void SimStart() override;
 

@@ -108,7 +108,10 @@ void TBTLed::Calculate() {
 // The sensor outputs follow the mouse, so only an LED without them has an idle test.
 TIOBauteil::TCycleTraits TBTLed::CycleTraits() const {
   TCycleTraits t = DisplayCycleTraits<TBTLed>();
-  if (OutputCount == 0) t.Clock = 0;
+  if (OutputCount == 0)
+    t.Clock = 0;
+  else
+    t.Shows = false;
   return t;
 }
 

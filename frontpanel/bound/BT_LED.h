@@ -19,6 +19,7 @@ template <class T>
 TIOBauteil::TCycleTraits DisplayCycleTraits(int watch = -1) {
   TIOBauteil::TCycleTraits t;
   t.OwnPinsOnly = true;
+  t.Shows = true;
   t.Calculate = [](TIOBauteil& c, unsigned) { static_cast<T&>(c).T::Calculate(); };
   t.Watch = watch;
   return t;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "PanelFixture.h"
@@ -56,6 +57,8 @@ struct TDisplayCase {
   std::function<Extended(Extended)> Shows;
   // What a start shows.
   Extended Started;
+  // It shows every value, however fast the circuit runs (the LED bar's peak is taken from each).
+  bool EveryValue = false;
 };
 
 const TDisplayCase kDisplays[] = {
@@ -71,7 +74,7 @@ const TDisplayCase kDisplays[] = {
        TLEDBAR& b = PlaceBound<TBTLedBar, TLEDBAR>(s, es, from);
        return [&b] { return b.Wert; };
      },
-     [](Extended v) { return v; }, -1e8L},
+     [](Extended v) { return v; }, -1e8L, true},
     {"numeric display",
      [](TPlatine& s, TElements& es, const TBauteilPin& from) -> std::function<Extended()> {
        TNumDisplay& d = PlaceBound<TBTNumDisplay, TNumDisplay>(s, es, from);
@@ -115,6 +118,63 @@ TEST_F(DisplaysInTheCycle, EachCycleShowsWhatTheInputHolds) {
       EXPECT_EQ(shown(), d.Shows(5));
       sheet.StopSimulation();
     }
+}
+
+// Shown at frames, a display shows what its input holds at each frame and
+// nothing in between; turned off, at once what it holds then.
+TEST_F(DisplaysInTheCycle, AtFramesEachFrameShowsWhatTheInputHoldsThen) {
+  const Extended frames[][3] = {{1.5L, 3.25L, 1.5L}, {0, 5, 5}, {2.5L, -4, 2.5L}, {5, 0, 5}};
+  for (const TDisplayCase& d : kDisplays)
+    for (const bool quiet : {false, true}) {
+      SCOPED_TRACE(std::string(d.Name) + (quiet ? ", quiet source" : ", source that may do anything"));
+      TElements elements;
+      TPlatine sheet;
+      TTestSource* src = quiet ? Place<TQuietSource>(sheet, 300, 300) : Place<TTestSource>(sheet, 300, 300);
+      const auto shown = d.Place(sheet, elements, *src->Outputs[0]);
+      sheet.StartSimulation();
+      sheet.ShowValuesAtFrames(true);
+      Extended atFrame = d.Started;
+      for (const auto& frame : frames) {
+        for (const Extended v : frame) {
+          src->Value = v;
+          sheet.SimulationStep();
+          EXPECT_EQ(shown(), d.EveryValue ? d.Shows(v) : atFrame) << "input " << static_cast<double>(v);
+        }
+        sheet.ShowValues();
+        atFrame = d.Shows(frame[2]);
+        EXPECT_EQ(shown(), atFrame);
+      }
+      src->Value = 3.25L;
+      sheet.SimulationStep();
+      sheet.ShowValuesAtFrames(false);
+      EXPECT_EQ(shown(), d.Shows(3.25L));
+      src->Value = 0;
+      sheet.SimulationStep();
+      EXPECT_EQ(shown(), d.Shows(0));
+      sheet.StopSimulation();
+    }
+}
+
+// The peak an LED bar holds is the same whether the values are shown at frames or not.
+TEST_F(DisplaysInTheCycle, AnLedBarHoldsThePeakOfEveryValueAtFrames) {
+  const Extended inputs[] = {90, 10, 50, 20, 95, 30, 60, 5};
+  std::vector<int> peaks[2];
+  for (const bool atFrames : {false, true}) {
+    TElements elements;
+    TPlatine sheet;
+    TTestSource* src = Place<TQuietSource>(sheet, 300, 300);
+    TLEDBAR& bar = PlaceBound<TBTLedBar, TLEDBAR>(sheet, elements, *src->Outputs[0]);
+    sheet.StartSimulation();
+    sheet.ShowValuesAtFrames(atFrames);
+    for (const Extended v : inputs) {
+      src->Value = v;
+      sheet.SimulationStep();
+      peaks[atFrames].push_back(bar.PeakIndex);
+    }
+    sheet.StopSimulation();
+  }
+  EXPECT_EQ(peaks[0], peaks[1]);
+  EXPECT_NE(std::set<int>(peaks[0].begin(), peaks[0].end()).size(), 1u) << "the values never moved the peak";
 }
 
 // Switched to unformatted while running, the display shows the text of an input
