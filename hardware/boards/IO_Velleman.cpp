@@ -89,6 +89,12 @@ std::vector<std::unique_ptr<TIOPort>> MakePorts() {
   return ports;
 }
 
+void BuildPorts(TIOInterface& board, TVellemanPortMaker makePorts) {
+  board.FreePorts();
+  board.Ports = makePorts();
+  board.RebuildPinList();
+}
+
 }  // namespace
 
 void BuildVellemanPort(TIOPort& port, TVellemanPortKind kind, int count, Extended low, Extended high, bool analog,
@@ -106,19 +112,13 @@ void BuildVellemanPort(TIOPort& port, TVellemanPortKind kind, int count, Extende
 
 // ---- USB boards ----
 
-TVellemanUsbBoard::TVellemanUsbBoard(std::string name, int maxCard, TPortMaker makePorts,
+TVellemanUsbBoard::TVellemanUsbBoard(std::string name, int maxCard, TVellemanPortMaker makePorts,
                                      std::vector<std::size_t> pinCounts)
     : maxCard_(maxCard), makePorts_(makePorts), pinCounts_(std::move(pinCounts)) {
   Name = std::move(name);
-  BuildPorts();
+  BuildPorts(*this, makePorts_);
   BaseAddress = 0;
   UpdatePorts();
-}
-
-void TVellemanUsbBoard::BuildPorts() {
-  FreePorts();
-  Ports = makePorts_();
-  RebuildPinList();
 }
 
 void TVellemanUsbBoard::getKonfigData() {
@@ -138,7 +138,7 @@ void TVellemanUsbBoard::setKonfigData() {
 
 void TVellemanUsbBoard::readFromStream(TStream& stream, TReader& r) {
   TIOInterface::readFromStream(stream, r);
-  if (!PinsMatch(Ports, pinCounts_)) BuildPorts();
+  if (!PinsMatch(Ports, pinCounts_)) BuildPorts(*this, makePorts_);
   BaseAddress = std::min<std::uint16_t>(BaseAddress, static_cast<std::uint16_t>(maxCard_));
   UpdatePorts();
 }
@@ -431,9 +431,15 @@ void TK8000N_AInPort::MachEsJetzt() { StepAIn(*this, Card()); }
 TK8000N_AOutPort::TK8000N_AOutPort() { BuildK8000AOut(*this); }
 void TK8000N_AOutPort::MachEsJetzt() { StepAOut(*this, Card(), Sent); }
 
-TK8000Base::TK8000Base() {
+TK8000Base::TK8000Base(TVellemanPortMaker makePorts) : makePorts_(makePorts) {
   Name = "Velleman K8000";
   GreyInPalette = true;
+  BuildPorts(*this, makePorts_);
+}
+
+void TK8000Base::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  if (!PinsMatch(Ports, {16, 16, 4, 9})) BuildPorts(*this, makePorts_);
 }
 
 void TK8000Base::MachEsJetzt() {
@@ -471,18 +477,8 @@ const std::vector<std::string>& CardList() {
 }
 }  // namespace
 
-TK8000::TK8000() {
-  BuildPorts();
+TK8000::TK8000() : TK8000Base(MakePorts<TK8000_DOutPort, TK8000_DInPort, TK8000_AInPort, TK8000_AOutPort>) {
   UpdatePorts();
-}
-
-void TK8000::BuildPorts() {
-  FreePorts();
-  Ports.push_back(std::make_unique<TK8000_DOutPort>());
-  Ports.push_back(std::make_unique<TK8000_DInPort>());
-  Ports.push_back(std::make_unique<TK8000_AInPort>());
-  Ports.push_back(std::make_unique<TK8000_AOutPort>());
-  RebuildPinList();
 }
 
 std::uint16_t TK8000::PortAddress() const {
@@ -508,8 +504,7 @@ void TK8000::setKonfigData() {
 }
 
 void TK8000::readFromStream(TStream& stream, TReader& r) {
-  TIOInterface::readFromStream(stream, r);
-  if (!PinsMatch(Ports, {16, 16, 4, 9})) BuildPorts();
+  TK8000Base::readFromStream(stream, r);
   // The card field holds 0..3; an LPT index above 2 stays, and selects no port.
   BaseAddress = static_cast<std::uint16_t>((BaseAddress & 0x0F) | (std::min(Card(), 3) << 4));
   UpdatePorts();
@@ -537,18 +532,8 @@ void TK8000::ReadSettings(TIniFile& ini, const std::string& section) {
   UpdatePorts();
 }
 
-TK8000N::TK8000N() {
-  BuildPorts();
+TK8000N::TK8000N() : TK8000Base(MakePorts<TK8000N_DOutPort, TK8000N_DInPort, TK8000N_AInPort, TK8000N_AOutPort>) {
   UpdatePorts();
-}
-
-void TK8000N::BuildPorts() {
-  FreePorts();
-  Ports.push_back(std::make_unique<TK8000N_DOutPort>());
-  Ports.push_back(std::make_unique<TK8000N_DInPort>());
-  Ports.push_back(std::make_unique<TK8000N_AInPort>());
-  Ports.push_back(std::make_unique<TK8000N_AOutPort>());
-  RebuildPinList();
 }
 
 std::int32_t& TK8000N::CardField() {
@@ -585,8 +570,7 @@ void TK8000N::setKonfigData() {
 }
 
 void TK8000N::readFromStream(TStream& stream, TReader& r) {
-  TIOInterface::readFromStream(stream, r);
-  if (!PinsMatch(Ports, {16, 16, 4, 9})) BuildPorts();
+  TK8000Base::readFromStream(stream, r);
   UpdatePorts();
 }
 

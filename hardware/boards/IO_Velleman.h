@@ -21,6 +21,9 @@ enum class TVellemanPortKind { AIn, DIn, AOut, DOut, Counter, CounterReset };
 void BuildVellemanPort(TIOPort& port, TVellemanPortKind kind, int count, Extended low, Extended high, bool analog,
                        std::uint16_t rawMax = 255);
 
+// Makes a board's own ports, in order.
+using TVellemanPortMaker = std::vector<std::unique_ptr<TIOPort>> (*)();
+
 // The USB boards: the card number 0..maxCard is the base address, and a record
 // whose pins are not the board's gets the board's own ports back.
 class TVellemanUsbBoard : public TIOInterface {
@@ -32,13 +35,11 @@ class TVellemanUsbBoard : public TIOInterface {
   void ReadSettings(TIniFile& ini, const std::string& section) override;
 
  protected:
-  using TPortMaker = std::vector<std::unique_ptr<TIOPort>> (*)();
-  TVellemanUsbBoard(std::string name, int maxCard, TPortMaker makePorts, std::vector<std::size_t> pinCounts);
+  TVellemanUsbBoard(std::string name, int maxCard, TVellemanPortMaker makePorts, std::vector<std::size_t> pinCounts);
 
  private:
-  void BuildPorts();
   int maxCard_;
-  TPortMaker makePorts_;
+  TVellemanPortMaker makePorts_;
   std::vector<std::size_t> pinCounts_;
   int cardCopy_ = 0;
 };
@@ -202,18 +203,23 @@ class TK8000N_AOutPort : public TK8000N_Port {
 // The I/O of both drivers runs at most every 500 ms.
 class TK8000Base : public TTVicInterface {
  public:
-  TK8000Base();
   void MachEsJetzt() override;
   void SimStop() override;
+  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "K8000-"; }
   std::string BiboName() const override { return "Velleman K8000\rInterface"; }
   std::string Beschriftung() const override { return "Velleman K8000"; }
 
  protected:
+  // Makes the driver's ports.
+  explicit TK8000Base(TVellemanPortMaker makePorts);
   // Starts the library's bus on the driver's printer port.
   virtual void SelectPort() = 0;
   void StartCard();
   std::uint32_t lastTick_ = 0;
+
+ private:
+  TVellemanPortMaker makePorts_;
 };
 
 class TK8000 : public TK8000Base {
@@ -236,7 +242,6 @@ class TK8000 : public TK8000Base {
   void SelectPort() override;
 
  private:
-  void BuildPorts();
   int lptCopy_ = 0;
   int cardCopy_ = 0;
 };
@@ -258,7 +263,6 @@ class TK8000N : public TK8000Base {
   void SelectPort() override;
 
  private:
-  void BuildPorts();
   std::string addressText_;
   int cardCopy_ = 0;
 };
