@@ -18,16 +18,6 @@ const TVoltcraftIds TAD_USB2XX::Ids{
 const TVoltcraftIds TAD_USB::Ids{
     "{A65DC4E4-C4EE-11D3-B92D-F8F51A18FC47}", "{A65DC4E2-C4EE-11D3-B92D-F8F51A18FC47}", 1, 0, 10, 8};
 
-std::unique_ptr<TAD_USB2XX> TAD_USB2XX::Create(void* owner) {
-  auto d = TryCreate(Ids.ClassId, owner);
-  return d ? std::unique_ptr<TAD_USB2XX>(new TAD_USB2XX(std::move(d))) : nullptr;
-}
-
-std::unique_ptr<TAD_USB> TAD_USB::Create(void* owner) {
-  auto d = TryCreate(Ids.ClassId, owner);
-  return d ? std::unique_ptr<TAD_USB>(new TAD_USB(std::move(d))) : nullptr;
-}
-
 bool TVoltcraftControl::Open(std::int16_t device) {
   TVariant args[] = {TVariant::Short(device)};
   return Dispatch().Invoke(ids_.Open, TInvokeKind::Method, args).AsBool();
@@ -58,11 +48,6 @@ void TVoltcraftControl::SetDigital(std::int16_t device, std::int16_t value) {
 }
 
 // ---- LabJack U12 ----
-
-std::unique_ptr<TLjackuwx> TLjackuwx::Create(void* owner) {
-  auto d = TryCreate(ClassIdText, owner);
-  return d ? std::unique_ptr<TLjackuwx>(new TLjackuwx(std::move(d))) : nullptr;
-}
 
 std::int32_t TLjackuwx::AISample(std::int32_t& localId, std::int32_t& ioState, std::int32_t led, std::int32_t channels,
                                  std::int32_t gains, std::int32_t& overVoltage, float (&volts)[4]) {
@@ -114,11 +99,6 @@ void Put(activex::IDispatchObject& d, std::int32_t dispid, TVariant value) {
 void SetControlOwner(void* owner) { gOwner = owner; }
 void* ControlOwner() { return gOwner; }
 
-std::unique_ptr<TmeMPIO> TmeMPIO::Create(void* owner) {
-  auto d = TryCreate(ClassIdText, owner);
-  return d ? std::unique_ptr<TmeMPIO>(new TmeMPIO(std::move(d))) : nullptr;
-}
-
 void TmeMPIO::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
 void TmeMPIO::SetDirection(std::int32_t dispid, std::int32_t output) { Put(Dispatch(), dispid, TVariant::Int(output)); }
 void TmeMPIO::SetDisableErrors(bool disable) { Put(Dispatch(), kDisableErrors, TVariant::Boolean(disable)); }
@@ -137,16 +117,6 @@ void TmeMPIO::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); 
 
 const TmeMADIds TmeMADDA::Ids{"{5653F80C-009B-11D4-831F-00105A3831C1}", "{5653F80A-009B-11D4-831F-00105A3831C1}"};
 const TmeMADIds TmeMADfo::Ids{"{119E24F6-A019-11D4-83B3-00105A3831C1}", "{119E24F4-A019-11D4-83B3-00105A3831C1}"};
-
-std::unique_ptr<TmeMADDA> TmeMADDA::Create(void* owner) {
-  auto d = TryCreate(Ids.ClassId, owner);
-  return d ? std::unique_ptr<TmeMADDA>(new TmeMADDA(std::move(d))) : nullptr;
-}
-
-std::unique_ptr<TmeMADfo> TmeMADfo::Create(void* owner) {
-  auto d = TryCreate(Ids.ClassId, owner);
-  return d ? std::unique_ptr<TmeMADfo>(new TmeMADfo(std::move(d))) : nullptr;
-}
 
 void TmeMADControl::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
 void TmeMADControl::SetDisableErrors(bool disable) { Put(Dispatch(), kDisableErrors, TVariant::Boolean(disable)); }
@@ -172,11 +142,6 @@ std::int32_t TmeMADControl::ReadPort(std::int16_t port) {
 }
 
 void TmeMADControl::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); }
-
-std::unique_ptr<TPC20> TPC20::Create(void* owner) {
-  auto d = TryCreate(ClassIdText, owner);
-  return d ? std::unique_ptr<TPC20>(new TPC20(std::move(d))) : nullptr;
-}
 
 void TPC20::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
 void TPC20::SetDirection(int group, std::int32_t output) {
@@ -205,11 +170,6 @@ void TPC20::SetLine(std::int32_t line, std::int32_t value) {
 }
 
 // ---- LibadX ----
-
-std::unique_ptr<TLIBADX> TLIBADX::Create(void* owner) {
-  auto d = TryCreate(ClassIdText, owner);
-  return d ? std::unique_ptr<TLIBADX>(new TLIBADX(std::move(d))) : nullptr;
-}
 
 bool TLIBADX::Open(const std::string& name) {
   // Device names are plain ASCII ("usbbase", "im:" and an address).

@@ -31,6 +31,26 @@ class TOleControl {
   std::unique_ptr<activex::IDispatchObject> dispatch_;
 };
 
+// A wrapper class with the identifiers of its control: ClassIdText, or Ids
+// with the class id among them. TSelf befriends this base, which makes it.
+template <class TSelf, class TBase = TOleControl>
+class TOleControlOf : public TBase {
+ public:
+  static std::unique_ptr<TSelf> Create(void* owner = nullptr) {
+    auto d = TOleControl::TryCreate(ClassIdOf(), owner);
+    return d ? std::unique_ptr<TSelf>(new TSelf(std::move(d))) : nullptr;
+  }
+
+ protected:
+  using TBase::TBase;
+
+ private:
+  static const char* ClassIdOf() {
+    if constexpr (requires { TSelf::Ids.ClassId; }) return TSelf::Ids.ClassId;
+    else return TSelf::ClassIdText;
+  }
+};
+
 // The two Voltcraft controls differ only in their identifiers and in whether
 // the device is closed.
 struct TVoltcraftIds {
@@ -58,32 +78,31 @@ class TVoltcraftControl : public TOleControl {
   const TVoltcraftIds& ids_;
 };
 
-class TAD_USB2XX : public TVoltcraftControl {
+class TAD_USB2XX : public TOleControlOf<TAD_USB2XX, TVoltcraftControl> {
  public:
   static const TVoltcraftIds Ids;
-  static std::unique_ptr<TAD_USB2XX> Create(void* owner = nullptr);
 
  private:
-  explicit TAD_USB2XX(std::unique_ptr<activex::IDispatchObject> d) : TVoltcraftControl(Ids, std::move(d)) {}
+  friend TOleControlOf;
+  explicit TAD_USB2XX(std::unique_ptr<activex::IDispatchObject> d) : TOleControlOf(Ids, std::move(d)) {}
 };
 
-class TAD_USB : public TVoltcraftControl {
+class TAD_USB : public TOleControlOf<TAD_USB, TVoltcraftControl> {
  public:
   static const TVoltcraftIds Ids;
-  static std::unique_ptr<TAD_USB> Create(void* owner = nullptr);
 
  private:
-  explicit TAD_USB(std::unique_ptr<activex::IDispatchObject> d) : TVoltcraftControl(Ids, std::move(d)) {}
+  friend TOleControlOf;
+  explicit TAD_USB(std::unique_ptr<activex::IDispatchObject> d) : TOleControlOf(Ids, std::move(d)) {}
 };
 
 // The LabJack U12's control: a four-channel sample, the packing of four
 // numbers, and the update of outputs, directions, states and counter.
-class TLjackuwx : public TOleControl {
+class TLjackuwx : public TOleControlOf<TLjackuwx> {
  public:
   static constexpr const char* ClassIdText = "{E46BCC05-8469-11D5-B00B-00008654A834}";
   static constexpr const char* InterfaceIdText = "{E46BCC03-8469-11D5-B00B-00008654A834}";
   enum : std::int32_t { kSample = 1, kPack = 2, kUpdate = 6 };
-  static std::unique_ptr<TLjackuwx> Create(void* owner = nullptr);
 
   // The result is the control's error code, which the driver does not use.
   std::int32_t AISample(std::int32_t& localId, std::int32_t& ioState, std::int32_t led, std::int32_t channels,
@@ -93,8 +112,9 @@ class TLjackuwx : public TOleControl {
                       std::int32_t& ioStates, std::int32_t resetCounter, double& count, float out0, float out1);
 
  private:
+  friend TOleControlOf;
   explicit TLjackuwx(std::unique_ptr<activex::IDispatchObject> d)
-      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+      : TOleControlOf(ClassIdText, InterfaceIdText, std::move(d)) {}
 };
 
 // The owner the BMC controls are created with: the main window, once the
@@ -103,7 +123,7 @@ void SetControlOwner(void* owner);
 void* ControlOwner();
 
 // The meM-PIO's control (three 8255-style ports).
-class TmeMPIO : public TOleControl {
+class TmeMPIO : public TOleControlOf<TmeMPIO> {
  public:
   static constexpr const char* ClassIdText = "{EF954698-F5A8-11D3-8314-00105A3831C1}";
   static constexpr const char* InterfaceIdText = "{EF954696-F5A8-11D3-8314-00105A3831C1}";
@@ -118,7 +138,6 @@ class TmeMPIO : public TOleControl {
     kRefresh = 15,
     kReadPort = 17
   };
-  static std::unique_ptr<TmeMPIO> Create(void* owner);
 
   void SetCardId(std::int32_t id);
   // dispid one of kDirPort1 .. kDirPort3H; 0 input, 1 output.
@@ -129,8 +148,9 @@ class TmeMPIO : public TOleControl {
   void Refresh();
 
  private:
+  friend TOleControlOf;
   explicit TmeMPIO(std::unique_ptr<activex::IDispatchObject> d)
-      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+      : TOleControlOf(ClassIdText, InterfaceIdText, std::move(d)) {}
 };
 
 // The meM-ADDA's and meM-ADfo's controls: the same members under their own identifiers.
@@ -163,26 +183,26 @@ class TmeMADControl : public TOleControl {
       : TOleControl(ids.ClassId, ids.InterfaceId, std::move(d)) {}
 };
 
-class TmeMADDA : public TmeMADControl {
+class TmeMADDA : public TOleControlOf<TmeMADDA, TmeMADControl> {
  public:
   static const TmeMADIds Ids;
-  static std::unique_ptr<TmeMADDA> Create(void* owner);
 
  private:
-  explicit TmeMADDA(std::unique_ptr<activex::IDispatchObject> d) : TmeMADControl(Ids, std::move(d)) {}
+  friend TOleControlOf;
+  explicit TmeMADDA(std::unique_ptr<activex::IDispatchObject> d) : TOleControlOf(Ids, std::move(d)) {}
 };
 
-class TmeMADfo : public TmeMADControl {
+class TmeMADfo : public TOleControlOf<TmeMADfo, TmeMADControl> {
  public:
   static const TmeMADIds Ids;
-  static std::unique_ptr<TmeMADfo> Create(void* owner);
 
  private:
-  explicit TmeMADfo(std::unique_ptr<activex::IDispatchObject> d) : TmeMADControl(Ids, std::move(d)) {}
+  friend TOleControlOf;
+  explicit TmeMADfo(std::unique_ptr<activex::IDispatchObject> d) : TOleControlOf(Ids, std::move(d)) {}
 };
 
 // The PC16/PC20's control.
-class TPC20 : public TOleControl {
+class TPC20 : public TOleControlOf<TPC20> {
  public:
   static constexpr const char* ClassIdText = "{E827D883-C8F2-11CF-BC1A-0080489D4CB5}";
   static constexpr const char* InterfaceIdText = "{E827D881-C8F2-11CF-BC1A-0080489D4CB5}";
@@ -194,7 +214,6 @@ class TPC20 : public TOleControl {
     kDirPin01to08 = 6,
     kAnalogInRange = 10
   };
-  static std::unique_ptr<TPC20> Create(void* owner);
 
   void SetCardId(std::int32_t id);
   // group 0..3: lines 1..8 .. 25..32; 0 input, 1 output.
@@ -206,12 +225,13 @@ class TPC20 : public TOleControl {
   void SetLine(std::int32_t line, std::int32_t value);
 
  private:
+  friend TOleControlOf;
   explicit TPC20(std::unique_ptr<activex::IDispatchObject> d)
-      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+      : TOleControlOf(ClassIdText, InterfaceIdText, std::move(d)) {}
 };
 
 // The generic LibadX control: a device opened by a text name.
-class TLIBADX : public TOleControl {
+class TLIBADX : public TOleControlOf<TLIBADX> {
  public:
   static constexpr const char* ClassIdText = "{85D570E9-3167-46DC-B6DE-116150A92B8D}";
   static constexpr const char* InterfaceIdText = "{FBC4D7BD-9812-4A8C-A9F5-2F8C40964256}";
@@ -226,7 +246,6 @@ class TLIBADX : public TOleControl {
     kLineOut = 20,
     kDirection = 21
   };
-  static std::unique_ptr<TLIBADX> Create(void* owner = nullptr);
 
   bool Open(const std::string& name);
   void Close();
@@ -239,6 +258,7 @@ class TLIBADX : public TOleControl {
   void Direction(std::int32_t index, std::int32_t value);
 
  private:
+  friend TOleControlOf;
   explicit TLIBADX(std::unique_ptr<activex::IDispatchObject> d)
-      : TOleControl(ClassIdText, InterfaceIdText, std::move(d)) {}
+      : TOleControlOf(ClassIdText, InterfaceIdText, std::move(d)) {}
 };

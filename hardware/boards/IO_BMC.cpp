@@ -132,15 +132,12 @@ void TMEMPIOPort::MachEsJetzt() {
   }
 }
 
-// ---- meM-PIO driver ----
+// ---- boards behind one control ----
 
-TBMCMEMPIO::TBMCMEMPIO() : TBMCMEMPIO("BMC meM-PIO") {}
-
-TBMCMEMPIO::TBMCMEMPIO(const std::string& name) {
-  Name = name;
+template <class TControl>
+TBmcControlBoard<TControl>::TBmcControlBoard(std::unique_ptr<TControl> control) : control_(std::move(control)) {
   GreyInPalette = true;
   BaseAddress = 0;
-  control_ = TmeMPIO::Create(ControlOwner());
   if (control_) {
     try {
       control_->SetDisableErrors(true);
@@ -149,6 +146,58 @@ TBMCMEMPIO::TBMCMEMPIO(const std::string& name) {
       control_.reset();
     }
   }
+}
+
+template <class TControl>
+TBmcControlBoard<TControl>::~TBmcControlBoard() = default;
+
+template <class TControl>
+void TBmcControlBoard<TControl>::MachEsJetzt() {
+  if (!control_) return;
+  try {
+    if (refresh_.Due()) control_->Refresh();
+    TIOInterface::MachEsJetzt();
+  } catch (const activex::TActiveXError&) {
+    // The board did not answer: this cycle's work ends, the pins stay.
+  }
+}
+
+template <class TControl>
+void TBmcControlBoard<TControl>::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  DeviceText = Hex(BaseAddress);
+  if (KonfigDlg) KonfigDlg->Rows().AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
+}
+
+template <class TControl>
+int TBmcControlBoard<TControl>::ExecuteKonfigDialog() {
+  if (!control_) {
+    ShowDriverRequired(Name);
+    return 0;
+  }
+  return TIOInterface::ExecuteKonfigDialog();
+}
+
+template <class TControl>
+void TBmcControlBoard<TControl>::SelectCard() {
+  if (!control_) return;
+  try {
+    control_->SetCardId(BaseAddress);
+  } catch (const activex::TActiveXError&) {
+    // The cycles fail the same way and end quietly.
+  }
+}
+
+template class TBmcControlBoard<TmeMPIO>;
+template class TBmcControlBoard<TmeMADControl>;
+
+// ---- meM-PIO driver ----
+
+TBMCMEMPIO::TBMCMEMPIO() : TBMCMEMPIO("BMC meM-PIO") {}
+
+TBMCMEMPIO::TBMCMEMPIO(const std::string& name) : TBmcControlBoard(TmeMPIO::Create(ControlOwner())) {
+  Name = name;
   Ports.push_back(std::make_unique<TMEMPIOPortA>());
   Ports.push_back(std::make_unique<TMEMPIOPortB>());
   Ports.push_back(std::make_unique<TMEMPIOPortCL>());
@@ -174,26 +223,17 @@ void TBMCMEMPIO::UpdatePorts() {
 }
 
 void TBMCMEMPIO::MachEsJetzt() {
-  if (!control_ || BaseAddress == 0) return;
-  try {
-    if (refresh_.Due()) control_->Refresh();
-    TIOInterface::MachEsJetzt();
-  } catch (const activex::TActiveXError&) {
-    // The board did not answer: this cycle's work ends, the pins stay.
-  }
+  if (BaseAddress != 0) TBmcControlBoard::MachEsJetzt();
 }
 
 void TBMCMEMPIO::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  DeviceText = Hex(BaseAddress);
+  TBmcControlBoard::getKonfigData();
   for (int h = 0; h < 4; ++h) {
     DlgDirection[h] = flags_ & kHalves[h].Mask ? 0 : 1;
     directionRows_[h] = nullptr;
   }
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
-  sheet.AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
   if (!Running) {
     static const char* const rows[4] = {"Port A", "Port B", "Port CL", "Port CH"};
     const std::vector<std::string> directions = {Translate("Eingang"), Translate("Ausgang")};
@@ -243,13 +283,7 @@ void TBMCMEMPIO::readFromStream(TStream& stream, TReader& r) {
 
 void TBMCMEMPIO::SimStart() {
   TIOInterface::SimStart();
-  if (control_ && BaseAddress != 0) {
-    try {
-      control_->SetCardId(BaseAddress);
-    } catch (const activex::TActiveXError&) {
-      // The cycles fail the same way and end quietly.
-    }
-  }
+  if (BaseAddress != 0) SelectCard();
   UpdatePorts();
   Reset();
   for (auto& p : Ports) {
@@ -257,14 +291,6 @@ void TBMCMEMPIO::SimStart() {
     port.Last = ~port.Last;
   }
   refresh_.Restart();
-}
-
-int TBMCMEMPIO::ExecuteKonfigDialog() {
-  if (!control_) {
-    ShowDriverRequired(Name);
-    return 0;
-  }
-  return TIOInterface::ExecuteKonfigDialog();
 }
 
 // ---- meM-ADfo, meM-ADDA and USB-AD12 ports ----
@@ -351,17 +377,7 @@ TBMCMEMADDA_DOUT::TBMCMEMADDA_DOUT() : TBmcBoardPort(TBmcRole::DOut) {
 
 TBmcAnalogBoard::TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports,
                                  int outputs)
-    : control_(std::move(control)) {
-  GreyInPalette = true;
-  BaseAddress = 0;
-  if (control_) {
-    try {
-      control_->SetDisableErrors(true);
-      control_->SetCardId(0);
-    } catch (const activex::TActiveXError&) {
-      control_.reset();
-    }
-  }
+    : TBmcControlBoard(std::move(control)) {
   Ports = std::move(ports);
   NumOutputs = outputs;
   UpdatePorts();
@@ -373,23 +389,6 @@ TBmcAnalogBoard::~TBmcAnalogBoard() { PointPortsAt<TBmcBoardPort>(Ports, nullptr
 void TBmcAnalogBoard::UpdatePorts() {
   TIOInterface::UpdatePorts();
   PointPortsAt<TBmcBoardPort>(Ports, control_.get());
-}
-
-void TBmcAnalogBoard::MachEsJetzt() {
-  if (!control_) return;
-  try {
-    if (refresh_.Due()) control_->Refresh();
-    TIOInterface::MachEsJetzt();
-  } catch (const activex::TActiveXError&) {
-    // The board did not answer: this cycle's work ends, the pins stay.
-  }
-}
-
-void TBmcAnalogBoard::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  DeviceText = Hex(BaseAddress);
-  if (KonfigDlg) KonfigDlg->Rows().AddEdit(Translate("Gerät") + " [hex]", DeviceText, 4, 50);
 }
 
 void TBmcAnalogBoard::setKonfigData() {
@@ -411,23 +410,9 @@ void TBmcAnalogBoard::SimStart() {
     port.LastWord = -1;
     port.LastAnalog = -99;
   }
-  if (control_) {
-    try {
-      control_->SetCardId(BaseAddress);
-    } catch (const activex::TActiveXError&) {
-      // The cycles fail the same way and end quietly.
-    }
-  }
+  SelectCard();
   Reset();
   refresh_.Restart();
-}
-
-int TBmcAnalogBoard::ExecuteKonfigDialog() {
-  if (!control_) {
-    ShowDriverRequired(Name);
-    return 0;
-  }
-  return TIOInterface::ExecuteKonfigDialog();
 }
 
 namespace {

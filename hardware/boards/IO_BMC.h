@@ -68,20 +68,45 @@ class TRefreshClock {
   std::uint32_t last_ = 0;
 };
 
-class TBMCMEMPIO : public TIOInterface {
+// A board behind one vendor control: the control keeps quiet and starts at card
+// 0, is refreshed while the board runs, and a failed call ends a cycle quietly.
+// The dialog shows the card number (the base address) in hex.
+template <class TControl>
+class TBmcControlBoard : public TIOInterface {
+ public:
+  ~TBmcControlBoard() override;
+  bool HasControl() const { return control_ != nullptr; }
+  std::string DeviceText;
+
+  void MachEsJetzt() override;
+  void getKonfigData() override;
+  int ExecuteKonfigDialog() override;
+
+ protected:
+  explicit TBmcControlBoard(std::unique_ptr<TControl> control);
+  // The control takes the base address as its card; a failure shows in the cycles.
+  void SelectCard();
+
+  std::unique_ptr<TControl> control_;
+  TRefreshClock refresh_;
+};
+
+class TmeMADControl;
+extern template class TBmcControlBoard<TmeMPIO>;
+extern template class TBmcControlBoard<TmeMADControl>;
+
+class TBMCMEMPIO : public TBmcControlBoard<TmeMPIO> {
  public:
   static constexpr int kDefaultFlags = 0x8A;
   TBMCMEMPIO();
   ~TBMCMEMPIO() override;
 
   std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMPIO", "TIOInterface", "TIOPort"}; }
-  bool HasControl() const { return control_ != nullptr; }
   // 0x80 plus the mask of every input port.
   int DirectionFlags() const { return flags_; }
   void SetDirectionFlags(int flags);
   TMEMPIOPort& PioPort(TPioHalf h) const { return static_cast<TMEMPIOPort&>(*Ports[static_cast<std::size_t>(h)]); }
 
-  std::string DeviceText;
   int DlgDirection[4] = {0, 0, 0, 0};
 
   void MachEsJetzt() override;
@@ -90,7 +115,6 @@ class TBMCMEMPIO : public TIOInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  int ExecuteKonfigDialog() override;
   void UpdatePorts() override;
   std::string Praefix() const override { return "meM-PIO-"; }
   std::string BiboName() const override { return "BMC\rmeM-PIO"; }
@@ -104,9 +128,7 @@ class TBMCMEMPIO : public TIOInterface {
   // Cancel puts the stored directions back with the rest of the record.
   void DirectionRowsChanged();
   TPropRow* directionRows_[4] = {};
-  std::unique_ptr<TmeMPIO> control_;
   int flags_ = kDefaultFlags;
-  TRefreshClock refresh_;
 };
 
 class TBMCUSBPIO : public TBMCMEMPIO {
@@ -120,8 +142,6 @@ class TBMCUSBPIO : public TBMCMEMPIO {
 };
 
 // ---- meM-ADfo, meM-ADDA and USB-AD12 ----
-
-class TmeMADControl;
 
 enum class TBmcRole : std::uint8_t { Relais, Opto, AIn, AOut, DIn, DOut };
 
@@ -174,27 +194,18 @@ class TBMCMEMADDA_DOUT : public TBmcBoardPort {
   TBMCMEMADDA_DOUT();
 };
 
-class TBmcAnalogBoard : public TIOInterface {
+class TBmcAnalogBoard : public TBmcControlBoard<TmeMADControl> {
  public:
   ~TBmcAnalogBoard() override;
-  bool HasControl() const { return control_ != nullptr; }
   TBmcBoardPort& BoardPort(int i) const { return static_cast<TBmcBoardPort&>(*Ports[static_cast<std::size_t>(i)]); }
-  std::string DeviceText;
 
-  void MachEsJetzt() override;
-  void getKonfigData() override;
   void setKonfigData() override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  int ExecuteKonfigDialog() override;
   void UpdatePorts() override;
 
  protected:
   TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports, int outputs);
-
- private:
-  std::unique_ptr<TmeMADControl> control_;
-  TRefreshClock refresh_;
 };
 
 class TBMCMEMADFO : public TBmcAnalogBoard {

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-#include "core/ByteSequence.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "platform/Clock.h"
-#include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
 
 namespace delib {
@@ -105,13 +102,6 @@ constexpr double kWaitMs = 5;
 
 std::vector<TDEDITECInterface*> gTurns;
 
-void Rebuild(TIOPort& port, int count, const char* name, const char* shortName, bool input) {
-  port.ClearPins();
-  port.Pins.clear();
-  port.AddNumberedPins(name, shortName, 1, count, 0, 5.0L, false);
-  port.SetIsInput(input);
-}
-
 std::int32_t RoundedCount(Extended x) {
   // A value that is no number writes 0 rather than an undefined count.
   if (std::isnan(x)) return 0;
@@ -134,7 +124,7 @@ TDEDITEC_DINPort::TDEDITEC_DINPort() {
 void TDEDITEC_DINPort::ApplyFunction(int function) {
   static constexpr int widths[] = {1, 8, 16, 32, 32};
   Function = function;
-  Rebuild(*this, function >= 0 && function < 5 ? widths[function] : 0, "DIN", "IN", true);
+  RenumberPins(function >= 0 && function < 5 ? widths[function] : 0, "DIN", "IN", true);
 }
 
 void TDEDITEC_DINPort::MachEsJetzt() {
@@ -148,7 +138,7 @@ void TDEDITEC_DINPort::MachEsJetzt() {
     case 4: value = delib::DOReadback32.Call(0, Handle, Channel); break;
     default: break;
   }
-  for (std::size_t i = 0; i < Pins.size() && i < 32; ++i) Pins[i]->SetLogic(((value >> i) & 1u) != 0);
+  SetPinBits(value, 32);
   Delay(kWaitMs);
 }
 
@@ -160,14 +150,12 @@ TDEDITEC_DOUTPort::TDEDITEC_DOUTPort() {
 void TDEDITEC_DOUTPort::ApplyFunction(int function) {
   static constexpr int widths[] = {1, 8, 16, 32, 64};
   Function = function;
-  Rebuild(*this, function >= 0 && function < 5 ? widths[function] : 0, "DOUT", "DO", false);
+  RenumberPins(function >= 0 && function < 5 ? widths[function] : 0, "DOUT", "DO", false);
 }
 
 void TDEDITEC_DOUTPort::MachEsJetzt() {
   if (Handle == 0) return;
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < Pins.size() && i < 32; ++i)
-    if (Pins[i]->GetLogic()) value |= 1u << i;
+  const std::uint32_t value = GetPortBits();
   if (value != Last) {
     Last = value;
     switch (Function) {
@@ -267,7 +255,7 @@ void TDEDITEC_TimeoutPort::MachEsJetzt() {
 
 // ---- Drivers ----
 
-TDEDITECInterface::TDEDITECInterface() {
+TDEDITECInterface::TDEDITECInterface() : TFunctionDriver(delib::Binding(), kDEDITECCaption, 255) {
   HelpContext = 36011;
   LoadDelibLibrary();
 }
@@ -279,17 +267,11 @@ TDEDITECInterface::~TDEDITECInterface() {
 
 void TDEDITECInterface::Init(std::unique_ptr<TDEDITECPort> port, std::vector<std::string> functions, int function,
                              std::string header) {
-  Ports.push_back(std::move(port));
-  functions_ = std::move(functions);
   header_ = std::move(header);
-  SetFunction(function);
+  TFunctionDriver::Init(std::move(port), std::move(functions), function);
 }
 
-void TDEDITECInterface::SetFunction(int function) {
-  DPort().ApplyFunction(std::clamp(function, 0, 255));
-  RebuildPinList();
-  UpdatePorts();
-}
+void TDEDITECInterface::SetFunction(int function) { ShowFunction(std::clamp(function, 0, 255)); }
 
 void TDEDITECInterface::MachEsJetzt() {
   if (gTurns.empty()) return;
@@ -331,11 +313,6 @@ void TDEDITECInterface::setKonfigData() {
   if (!IsTimeout() && functionCopy_ != DPort().Function) SetFunction(functionCopy_);
 }
 
-int TDEDITECInterface::ExecuteKonfigDialog() {
-  Bind(delib::Binding(), kDEDITECCaption);
-  return TIOInterface::ExecuteKonfigDialog();
-}
-
 void TDEDITECInterface::writeToStream(TStream& stream, TWriter& w) {
   TIOInterface::writeToStream(stream, w);
   w.WriteInteger(ModuleId);
@@ -365,31 +342,20 @@ void TDEDITECInterface::readFromStream(TStream& stream, TReader& r) {
 
 void TDEDITECInterface::SimStart() {
   if (std::find(gTurns.begin(), gTurns.end(), this) == gTurns.end()) gTurns.push_back(this);
-  Handle = 0;
-  if (Bind(delib::Binding(), kDEDITECCaption) && ModuleId > 0)
-    Handle = delib::OpenModule.Call(0, static_cast<std::uint32_t>(ModuleId), static_cast<std::uint32_t>(ModuleNumber));
-  DPort().Handle = Handle;
-  TIOInterface::SimStart();
+  TFunctionDriver::SimStart();
 }
 
 void TDEDITECInterface::SimStop() {
-  TIOInterface::SimStop();
   gTurns.clear();
-  if (delib::Binding().Loaded() && Handle != 0) delib::CloseModule.Call(0, Handle);
-  Handle = 0;
-  DPort().Handle = 0;
+  TFunctionDriver::SimStop();
 }
 
-void TDEDITECInterface::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  char device[8];
-  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(ModuleNumber) & 0xFFFFu);
-  ini.WriteString(section, "Device", device);
+std::uint32_t TDEDITECInterface::Open() {
+  if (ModuleId <= 0) return 0;
+  return delib::OpenModule.Call(0, static_cast<std::uint32_t>(ModuleId), static_cast<std::uint32_t>(ModuleNumber));
 }
 
-void TDEDITECInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  ModuleNumber = std::min<int>(HexToWord(ini.ReadString(section, "Device", "0000")), 255);
-}
+void TDEDITECInterface::Close(std::uint32_t handle) { delib::CloseModule.Call(0, handle); }
 
 TDEDITEC_ReadDI::TDEDITEC_ReadDI() {
   Name = "DELIB - Digital In";

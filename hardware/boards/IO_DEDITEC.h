@@ -99,43 +99,40 @@ class TDEDITEC_TimeoutPort : public TDEDITECPort {
   bool LastLevel = false;
 };
 
-class TDEDITECInterface : public TIOInterface {
+class TDEDITECInterface : public TFunctionDriver<std::uint32_t> {
  public:
   TDEDITECInterface();
   ~TDEDITECInterface() override;
 
   int ModuleId = 0;
   int ModuleNumber = 0;
-  std::uint32_t Handle = 0;
 
   TDEDITECPort& DPort() const { return static_cast<TDEDITECPort&>(*Ports[0]); }
   // The kind's function: 0..255 kept as stored, pins as the function gives them.
-  void SetFunction(int function);
+  void SetFunction(int function) override;
   int Function() const { return DPort().Function; }
 
   void MachEsJetzt() override;
   void getKonfigData() override;
   void setKonfigData() override;
-  int ExecuteKonfigDialog() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "DELIB"; }
   std::string Beschriftung() const override { return "DELIB"; }
   std::vector<std::string> BaseClassNames() const override { return {"TDEDITECInterface", "TIOInterface", "TIOPort"}; }
 
  protected:
   void Init(std::unique_ptr<TDEDITECPort> port, std::vector<std::string> functions, int function, std::string header);
+  std::uint32_t Open() override;
+  void Close(std::uint32_t handle) override;
+  int& DeviceNumberRef() override { return ModuleNumber; }
   virtual bool HasRange() const { return false; }
   virtual int& RangeRef() const { return DPort().Channel; }
   virtual bool IsTimeout() const { return false; }
 
-  std::vector<std::string> functions_;
   std::string header_;
-  int functionCopy_ = 0;
   int width_ = 110;
 };
 

@@ -441,7 +441,7 @@ void TLabJack_UE9::getKonfigData() {
   if (!KonfigDlg) return;
   KeepSettingsInRange();
   IPropertySink& sheet = KonfigDlg->Rows();
-  sheet.AddCaption("(@USB: Local ID)   (@Ethernet: IP)");
+  sheet.AddCaption(AddressCaption());
   sheet.AddEdit(Translate("Adresse") + " (->LJControlPanel)", Address, 15, 120);
   AddTimerRows();
 }
@@ -466,11 +466,14 @@ void TLabJack_UE9::writeToStream(TStream& stream, TWriter& w) {
   w.WriteString(Address);
 }
 
-void TLabJack_UE9::readFromStream(TStream& stream, TReader& r) {
-  TIOInterface::readFromStream(stream, r);
-  // A record that brought other pins than a port has gets the port's own back.
+void TLabJack_UE9::KeepOwnPins() {
   for (std::size_t i = 0; i < Ports.size(); ++i)
     if (Ports[i]->Pins.size() != LJPort(i).PinTotal()) LJPort(i).MakePins();
+}
+
+void TLabJack_UE9::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  KeepOwnPins();
   for (const auto& p : Ports)
     for (auto& pin : p->Pins) pin->Extra[kRangeField] = std::clamp(pin->Extra[kRangeField], 0, 3);
   Address = StoredVersion < FormatVersion2 ? std::to_string(BaseAddress) : r.ReadString();
@@ -929,17 +932,7 @@ void TLabJackFlexible::ConfigurePin(IPinPanel& edit, TPin& pin, bool u6) {
   edit.ShowPin(&pin);
 }
 
-void TLabJackFlexible::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  RegisterPinDialog();
-  if (!KonfigDlg) return;
-  KeepSettingsInRange();
-  IPropertySink& sheet = KonfigDlg->Rows();
-  sheet.AddCaption("Local ID");
-  sheet.AddEdit(Translate("Adresse") + " (->LJControlPanel)", Address, 15, 120);
-  AddTimerCounterRows(labjack::ClockBaseNames(), &LineNames());
-}
+void TLabJackFlexible::AddTimerRows() { AddTimerCounterRows(labjack::ClockBaseNames(), &LineNames()); }
 
 void TLabJackFlexible::writeToStream(TStream& stream, TWriter& w) {
   TIOInterface::writeToStream(stream, w);
@@ -949,8 +942,7 @@ void TLabJackFlexible::writeToStream(TStream& stream, TWriter& w) {
 
 void TLabJackFlexible::readFromStream(TStream& stream, TReader& r) {
   TIOInterface::readFromStream(stream, r);
-  for (std::size_t i = 0; i < Ports.size(); ++i)
-    if (Ports[i]->Pins.size() != LJPort(i).PinTotal()) LJPort(i).MakePins();
+  KeepOwnPins();
   Address = r.ReadString();
   ReadTimerSettings(r, true);
   KeepSettingsInRange();

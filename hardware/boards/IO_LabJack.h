@@ -163,6 +163,10 @@ class TLabJack_UE9 : public TIOInterface {
   virtual void KeepSettingsInRange();
   virtual void RegisterPinDialog();
   virtual void AddTimerRows() {}
+  // The caption above the address row.
+  virtual const char* AddressCaption() const { return "(@USB: Local ID)   (@Ethernet: IP)"; }
+  // A record that brought other pins than a port has gives the port its own back.
+  void KeepOwnPins();
   // The timer and counter rows of the drivers with timers, bound to the fields above;
   // with pinOffsets, the pin offset row follows the timer count.
   void AddTimerCounterRows(const std::vector<std::string>& clockBases, const std::vector<std::string>* pinOffsets);
@@ -235,7 +239,6 @@ class TU6FlexiblePort : public TLJFlexiblePort {
 // The U3 and U6: timers and counters on a chosen line, switched off again at stop.
 class TLabJackFlexible : public TLabJack_UE9 {
  public:
-  void getKonfigData() override;
   void SimStart() override;
   void SimStop() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
@@ -256,6 +259,8 @@ class TLabJackFlexible : public TLabJack_UE9 {
   void CounterWasReset(int c) override;
   void KeepSettingsInRange() override;
   void RegisterPinDialog() override;
+  void AddTimerRows() override;
+  const char* AddressCaption() const override { return "Local ID"; }
 
  private:
   bool u6_;

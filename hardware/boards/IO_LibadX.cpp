@@ -117,12 +117,30 @@ void TBMC_AD25A_Digital1bis4::MachEsJetzt() {
   }
 }
 
+// ---- drivers on a shared control ----
+
+void TLibadxDriver::SimStop() {
+  TIOInterface::SimStop();
+  lease_.Release();
+  UpdatePorts();
+}
+
+void TLibadxDriver::WriteSettings(TIniFile& ini, const std::string& section) {
+  ini.WriteString(section, "Name", Name);
+  ini.WriteString(section, "ADDRESS", SettingsAddress());
+}
+
+void TLibadxDriver::ReadSettings(TIniFile& ini, const std::string& section) {
+  SettingsAddress() = ini.ReadString(section, "ADDRESS", addressDefault_);
+  UpdatePorts();
+}
+
 const std::vector<std::string>& TBMC_AD25A::RangeNames() {
   static const std::vector<std::string> names = {"+/-  5.12 V", "+/- 10.24 V"};
   return names;
 }
 
-TBMC_AD25A::TBMC_AD25A() {
+TBMC_AD25A::TBMC_AD25A() : TLibadxDriver("0.0.0.0") {
   Name = "BMC iM-AD25a";
   GreyInPalette = true;
   Ports.push_back(std::make_unique<TBMC_AD25A_AInPort>());
@@ -176,22 +194,6 @@ void TBMC_AD25A::SimStart() {
   lease_.Acquire("im:" + Address);
   UpdatePorts();
   TIOInterface::SimStart();
-}
-
-void TBMC_AD25A::SimStop() {
-  TIOInterface::SimStop();
-  lease_.Release();
-  UpdatePorts();
-}
-
-void TBMC_AD25A::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "ADDRESS", Address);
-}
-
-void TBMC_AD25A::ReadSettings(TIniFile& ini, const std::string& section) {
-  Address = ini.ReadString(section, "ADDRESS", "0.0.0.0");
-  UpdatePorts();
 }
 
 // ---- one LibadX function ----
@@ -255,7 +257,7 @@ void TBMC_LIBADXPort::Exchange(TPin& pin) {
   }
 }
 
-TBMC_LIBADX::TBMC_LIBADX() {
+TBMC_LIBADX::TBMC_LIBADX() : TLibadxDriver("") {
   Name = "BMC-LIBADX V4";
   Ports.push_back(std::make_unique<TBMC_LIBADXPort>());
   NumOutputs = 0;
@@ -325,25 +327,9 @@ void TBMC_LIBADX::SimStart() {
   TIOInterface::SimStart();
 }
 
-void TBMC_LIBADX::SimStop() {
-  TIOInterface::SimStop();
-  lease_.Release();
-  UpdatePorts();
-}
-
-void TBMC_LIBADX::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "ADDRESS", OpenText);
-}
-
-void TBMC_LIBADX::ReadSettings(TIniFile& ini, const std::string& section) {
-  OpenText = ini.ReadString(section, "ADDRESS", "");
-  UpdatePorts();
-}
-
 // ---- named BMC devices ----
 
-TBMC_Device::TBMC_Device() {
+TBMC_Device::TBMC_Device() : TLibadxDriver("") {
   Name = "BMC Device";
   NumOutputs = 0;
   RebuildPinList();
@@ -394,22 +380,6 @@ void TBMC_Device::SimStart() {
   if (!lease_.Opened()) return;
   UpdatePorts();
   TIOInterface::SimStart();
-}
-
-void TBMC_Device::SimStop() {
-  TIOInterface::SimStop();
-  lease_.Release();
-  UpdatePorts();
-}
-
-void TBMC_Device::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "ADDRESS", OpenText);
-}
-
-void TBMC_Device::ReadSettings(TIniFile& ini, const std::string& section) {
-  OpenText = ini.ReadString(section, "ADDRESS", "");
-  UpdatePorts();
 }
 
 namespace bmcdevice {

@@ -100,7 +100,29 @@ class TBMC_AD25A_Digital1bis4 : public TBMC_AD25APort {
   bool last_[4] = {false, false, false, false};
 };
 
-class TBMC_AD25A : public TIOInterface {
+// A driver on the shared control of the device it names: the hold ends with
+// the run, and the settings file keeps the name under ADDRESS.
+class TLibadxDriver : public TIOInterface {
+ public:
+  bool Acquired() const { return lease_.Acquired(); }
+
+  void SimStop() override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+  std::string Beschriftung() const override { return Name; }
+
+ protected:
+  // addressDefault: the name a settings file without one gives.
+  explicit TLibadxDriver(const char* addressDefault) : addressDefault_(addressDefault) {}
+  virtual std::string& SettingsAddress() = 0;
+
+  TLibadxLease lease_;
+
+ private:
+  const char* addressDefault_;
+};
+
+class TBMC_AD25A : public TLibadxDriver {
  public:
   TBMC_AD25A();
   std::vector<std::string> BaseClassNames() const override { return {"TBMC_AD25A", "TIOInterface", "TIOPort"}; }
@@ -108,23 +130,18 @@ class TBMC_AD25A : public TIOInterface {
 
   std::string Address = "0.0.0.0";
   int Range = 1;
-  bool Acquired() const { return lease_.Acquired(); }
 
   void getKonfigData() override;
   void setKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  void SimStop() override;
   void UpdatePorts() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "iM-"; }
   std::string BiboName() const override { return "BMC\riM-AD25a"; }
-  std::string Beschriftung() const override { return Name; }
 
- private:
-  TLibadxLease lease_;
+ protected:
+  std::string& SettingsAddress() override { return Address; }
 };
 
 class TBMC_LIBADXPort : public TIOPort {
@@ -148,7 +165,7 @@ class TBMC_LIBADXPort : public TIOPort {
 
 const std::vector<std::string>& LibadxFunctionNames();
 
-class TBMC_LIBADX : public TIOInterface {
+class TBMC_LIBADX : public TLibadxDriver {
  public:
   TBMC_LIBADX();
   std::vector<std::string> BaseClassNames() const override { return {"TBMC_LIBADX", "TIOInterface", "TIOPort"}; }
@@ -157,23 +174,18 @@ class TBMC_LIBADX : public TIOInterface {
   std::string OpenText;
   int DlgFunction = 0;
   std::string IndexText, RangeLineText;
-  bool Acquired() const { return lease_.Acquired(); }
 
   void getKonfigData() override;
   void setKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  void SimStop() override;
   void UpdatePorts() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "LibadX-"; }
   std::string BiboName() const override { return "BMC\rLibadX"; }
-  std::string Beschriftung() const override { return Name; }
 
- private:
-  TLibadxLease lease_;
+ protected:
+  std::string& SettingsAddress() override { return OpenText; }
 };
 
 // ---- named BMC devices ----
@@ -183,13 +195,12 @@ class TBMC_DevicePort : public TIOPort {
   TLIBADX* Control = nullptr;
 };
 
-class TBMC_Device : public TIOInterface {
+class TBMC_Device : public TLibadxDriver {
  public:
   TBMC_Device();
   std::vector<std::string> BaseClassNames() const override { return {"TBMC_Device", "TIOInterface", "TIOPort"}; }
 
   std::string OpenText;
-  bool Acquired() const { return lease_.Acquired(); }
   bool Opened() const { return lease_.Opened(); }
 
   void MachEsJetzt() override;
@@ -198,16 +209,12 @@ class TBMC_Device : public TIOInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  void SimStop() override;
   void UpdatePorts() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "bmc-"; }
   std::string BiboName() const override { return "BMC\r" + Name; }
-  std::string Beschriftung() const override { return Name; }
 
- private:
-  TLibadxLease lease_;
+ protected:
+  std::string& SettingsAddress() override { return OpenText; }
 };
 
 // The USB-AD16f's ports; their names differ from the framework's stock ports

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
@@ -82,12 +81,6 @@ bool LoadQLIB32Library() { return qlib::Binding().Load(); }
 namespace {
 
 constexpr double kQuancomWaitMs = 10;
-
-std::string Hex4Text(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-  return text;
-}
 
 }  // namespace
 
@@ -203,7 +196,7 @@ void TQuancom_USBREL8::SimStop() {
 
 void TQuancom_USBREL8::WriteSettings(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", Hex4Text(BaseAddress));
+  ini.WriteString(section, "Device", Hex4(BaseAddress));
 }
 
 void TQuancom_USBREL8::ReadSettings(TIniFile& ini, const std::string& section) {
@@ -228,10 +221,7 @@ TQuancom_DINPort::TQuancom_DINPort() {
 
 void TQuancom_DINPort::ApplyFunction(int function) {
   Function = function;
-  ClearPins();
-  Pins.clear();
-  AddNumberedPins("DIN", "IN", 1, Width(function), 0, 5.0L, false);
-  SetIsInput(true);
+  RenumberPins(Width(function), "DIN", "IN", true);
 }
 
 void TQuancom_DINPort::MachEsJetzt() {
@@ -244,8 +234,7 @@ void TQuancom_DINPort::MachEsJetzt() {
     case 3: value = static_cast<std::uint32_t>(qlib::ReadDI32.Call(0, Handle, Channel, Mode)); break;
     default: value = static_cast<std::uint64_t>(qlib::ReadDI64.Call(0, Handle, Channel, Mode)); break;
   }
-  const int n = std::min<int>(static_cast<int>(Pins.size()), 64);
-  for (int i = 0; i < n; ++i) Pins[static_cast<std::size_t>(i)]->SetLogic(((value >> i) & 1u) != 0);
+  SetPinBits(value, 64);
   Delay(kQuancomWaitMs);
 }
 
@@ -256,18 +245,12 @@ TQuancom_DOUTPort::TQuancom_DOUTPort() {
 
 void TQuancom_DOUTPort::ApplyFunction(int function) {
   Function = function;
-  ClearPins();
-  Pins.clear();
-  AddNumberedPins("DOUT", "DO", 1, Width(function), 0, 5.0L, false);
-  SetIsInput(false);
+  RenumberPins(Width(function), "DOUT", "DO", false);
 }
 
 void TQuancom_DOUTPort::MachEsJetzt() {
   if (Handle == 0) return;
-  std::uint64_t value = 0;
-  const int n = std::min<int>(static_cast<int>(Pins.size()), 64);
-  for (int i = 0; i < n; ++i)
-    if (Pins[static_cast<std::size_t>(i)]->GetLogic()) value |= std::uint64_t{1} << i;
+  const std::uint64_t value = PinBits(64);
   if (value != Last) {
     Last = value;
     const auto low = static_cast<qlib::Int>(static_cast<std::uint32_t>(value));
@@ -315,23 +298,14 @@ void TQuancom_ADPort::MachEsJetzt() {
   Delay(kQuancomWaitMs);
 }
 
-TQuancomInterface::TQuancomInterface() {
+TQuancomInterface::TQuancomInterface() : TFunctionDriver(qlib::Binding(), "QLIB", 15) {
   Name = "QLIB";
   HelpContext = 36014;
   LoadQLIB32Library();
 }
 
-void TQuancomInterface::Init(std::unique_ptr<TQuancomPort> port, std::vector<std::string> functions, int function) {
-  Ports.push_back(std::move(port));
-  functions_ = std::move(functions);
-  SetFunction(function);
-}
-
 void TQuancomInterface::SetFunction(int function) {
-  function_ = function >= 0 && function < static_cast<int>(functions_.size()) ? function : 0;
-  QPort().ApplyFunction(function_);
-  RebuildPinList();
-  UpdatePorts();
+  ShowFunction(function >= 0 && function < static_cast<int>(functions_.size()) ? function : 0);
 }
 
 void TQuancomInterface::getKonfigData() {
@@ -340,7 +314,7 @@ void TQuancomInterface::getKonfigData() {
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
   TQuancomPort& port = QPort();
-  functionCopy_ = function_;
+  functionCopy_ = port.Function;
   sheet.AddCaption("QUANCOM QLIB");
   sheet.AddCombo(Translate("Funktion"), functionCopy_, functions_, 200);
   sheet.AddCaption(Translate("Parameter") + " (QLIB)");
@@ -355,19 +329,14 @@ void TQuancomInterface::setKonfigData() {
   TIOInterface::setKonfigData();
   CardId = std::clamp(CardId, 0, 255);
   DeviceNumber = std::clamp(DeviceNumber, 0, 15);
-  if (functionCopy_ != function_) SetFunction(functionCopy_);
-}
-
-int TQuancomInterface::ExecuteKonfigDialog() {
-  Bind(qlib::Binding(), "QLIB");
-  return TIOInterface::ExecuteKonfigDialog();
+  if (functionCopy_ != Function()) SetFunction(functionCopy_);
 }
 
 void TQuancomInterface::writeToStream(TStream& stream, TWriter& w) {
   TIOInterface::writeToStream(stream, w);
   w.WriteInteger(CardId);
   w.WriteInteger(DeviceNumber);
-  w.WriteInteger(function_);
+  w.WriteInteger(Function());
   w.WriteInteger(QPort().Channel);
   w.WriteInteger(QPort().Mode);
 }
@@ -381,28 +350,9 @@ void TQuancomInterface::readFromStream(TStream& stream, TReader& r) {
   QPort().Mode = std::clamp(r.ReadInteger(), 0, 255);
 }
 
-void TQuancomInterface::SimStart() {
-  Handle = 0;
-  if (Bind(qlib::Binding(), "QLIB")) Handle = qlib::OpenCard.Call(0, CardId, DeviceNumber);
-  QPort().Handle = Handle;
-  TIOInterface::SimStart();
-}
+qlib::Handle TQuancomInterface::Open() { return qlib::OpenCard.Call(0, CardId, DeviceNumber); }
 
-void TQuancomInterface::SimStop() {
-  TIOInterface::SimStop();
-  if (qlib::Binding().Loaded() && Handle != 0) qlib::CloseCard.Call(0, Handle);
-  Handle = 0;
-  QPort().Handle = 0;
-}
-
-void TQuancomInterface::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", Hex4Text(static_cast<unsigned>(DeviceNumber)));
-}
-
-void TQuancomInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  DeviceNumber = std::min<int>(HexToWord(ini.ReadString(section, "Device", "0000")), 15);
-}
+void TQuancomInterface::Close(qlib::Handle handle) { qlib::CloseCard.Call(0, handle); }
 
 TQuancom_ReadDI::TQuancom_ReadDI() {
   Name = "QLIB - Read Digital Inputs";

@@ -128,38 +128,30 @@ class TQuancom_ADPort : public TQuancomPort {
   void MachEsJetzt() override;
 };
 
-class TQuancomInterface : public TIOInterface {
+class TQuancomInterface : public TFunctionDriver<qlib::Handle> {
  public:
   TQuancomInterface();
 
   int CardId = 0;
   int DeviceNumber = 0;
-  qlib::Handle Handle = 0;
 
   // The kind's function; out-of-range indices fall back to the kind's first.
-  void SetFunction(int function);
-  int Function() const { return function_; }
+  void SetFunction(int function) override;
+  int Function() const { return QPort().Function; }
 
   void getKonfigData() override;
   void setKonfigData() override;
-  int ExecuteKonfigDialog() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
-  void SimStart() override;
-  void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "QLIB"; }
   std::string Beschriftung() const override { return "QLIB"; }
   std::vector<std::string> BaseClassNames() const override { return {"TQuancomInterface", "TIOInterface", "TIOPort"}; }
 
  protected:
   TQuancomPort& QPort() const { return static_cast<TQuancomPort&>(*Ports[0]); }
-  void Init(std::unique_ptr<TQuancomPort> port, std::vector<std::string> functions, int function);
-
-  std::vector<std::string> functions_;
-  int function_ = 0;
-  int functionCopy_ = 0;
+  qlib::Handle Open() override;
+  void Close(qlib::Handle handle) override;
+  int& DeviceNumberRef() override { return DeviceNumber; }
 };
 
 class TQuancom_ReadDI : public TQuancomInterface {

@@ -69,7 +69,7 @@ void SetRawOf(TIOPort& port, std::size_t k, std::int64_t raw) {
 
 // True when every port holds the board's pin count; a record that stored
 // others gets the board's own ports back, so that no step reaches past a port.
-bool PinsMatch(const std::vector<std::unique_ptr<TIOPort>>& ports, std::initializer_list<std::size_t> counts) {
+bool PinsMatch(const std::vector<std::unique_ptr<TIOPort>>& ports, const std::vector<std::size_t>& counts) {
   if (ports.size() != counts.size()) return false;
   std::size_t i = 0;
   for (std::size_t n : counts)
@@ -80,6 +80,19 @@ bool PinsMatch(const std::vector<std::unique_ptr<TIOPort>>& ports, std::initiali
 void WriteDevice(TIniFile& ini, const std::string& section, const std::string& name, unsigned device, int digits) {
   ini.WriteString(section, "Name", name);
   ini.WriteString(section, "Device", VellemanHex(device, digits));
+}
+
+template <class... P>
+std::vector<std::unique_ptr<TIOPort>> MakePorts() {
+  std::vector<std::unique_ptr<TIOPort>> ports;
+  (ports.push_back(std::make_unique<P>()), ...);
+  return ports;
+}
+
+void BuildPorts(TIOInterface& board, TVellemanPortMaker makePorts) {
+  board.FreePorts();
+  board.Ports = makePorts();
+  board.RebuildPinList();
 }
 
 }  // namespace
@@ -95,6 +108,49 @@ void BuildVellemanPort(TIOPort& port, TVellemanPortKind kind, int count, Extende
     pin.RawMax = rawMax;
   }
   port.SetIsInput(IsInputKind(kind));
+}
+
+// ---- USB boards ----
+
+TVellemanUsbBoard::TVellemanUsbBoard(std::string name, int maxCard, TVellemanPortMaker makePorts,
+                                     std::vector<std::size_t> pinCounts)
+    : maxCard_(maxCard), makePorts_(makePorts), pinCounts_(std::move(pinCounts)) {
+  Name = std::move(name);
+  BuildPorts(*this, makePorts_);
+  BaseAddress = 0;
+  UpdatePorts();
+}
+
+void TVellemanUsbBoard::getKonfigData() {
+  TIOInterface::getKonfigData();
+  SetPinPanelPorts(Ports);
+  if (!KonfigDlg) return;
+  cardCopy_ = BaseAddress;
+  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " [0.." + std::to_string(maxCard_) + "]", cardCopy_, 0, maxCard_,
+                            50);
+}
+
+void TVellemanUsbBoard::setKonfigData() {
+  BaseAddress = static_cast<std::uint16_t>(std::clamp(cardCopy_, 0, maxCard_));
+  TIOInterface::setKonfigData();
+  UpdatePorts();
+}
+
+void TVellemanUsbBoard::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  if (!PinsMatch(Ports, pinCounts_)) BuildPorts(*this, makePorts_);
+  BaseAddress = std::min<std::uint16_t>(BaseAddress, static_cast<std::uint16_t>(maxCard_));
+  UpdatePorts();
+}
+
+void TVellemanUsbBoard::WriteSettings(TIniFile& ini, const std::string& section) {
+  WriteDevice(ini, section, Name, BaseAddress, 4);
+}
+
+void TVellemanUsbBoard::ReadSettings(TIniFile& ini, const std::string& section) {
+  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")),
+                                        static_cast<std::uint16_t>(maxCard_));
+  UpdatePorts();
 }
 
 // ---- K8055 ----
@@ -175,44 +231,11 @@ void TK8055_CCPort::MachEsJetzt() {
   }
 }
 
-TK8055::TK8055() {
-  Name = "Velleman K8055";
-  BuildPorts();
-  BaseAddress = 0;
-  UpdatePorts();
-}
-
-void TK8055::BuildPorts() {
-  FreePorts();
-  Ports.push_back(std::make_unique<TK8055_AInPort>());
-  Ports.push_back(std::make_unique<TK8055_DInPort>());
-  Ports.push_back(std::make_unique<TK8055_AOutPort>());
-  Ports.push_back(std::make_unique<TK8055_DOutPort>());
-  Ports.push_back(std::make_unique<TK8055_CInPort>());
-  Ports.push_back(std::make_unique<TK8055_CCPort>());
-  RebuildPinList();
-}
-
-void TK8055::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  if (!KonfigDlg) return;
-  cardCopy_ = BaseAddress;
-  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " [0..3]", cardCopy_, 0, 3, 50);
-}
-
-void TK8055::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(cardCopy_, 0, 3));
-  TIOInterface::setKonfigData();
-  UpdatePorts();
-}
-
-void TK8055::readFromStream(TStream& stream, TReader& r) {
-  TIOInterface::readFromStream(stream, r);
-  if (!PinsMatch(Ports, {2, 5, 2, 8, 2, 2})) BuildPorts();
-  BaseAddress = std::min<std::uint16_t>(BaseAddress, 3);
-  UpdatePorts();
-}
+TK8055::TK8055()
+    : TVellemanUsbBoard("Velleman K8055", 3,
+                        MakePorts<TK8055_AInPort, TK8055_DInPort, TK8055_AOutPort, TK8055_DOutPort, TK8055_CInPort,
+                                  TK8055_CCPort>,
+                        {2, 5, 2, 8, 2, 2}) {}
 
 void TK8055::SimStart() {
   if (!LoadK8055Library()) return;
@@ -224,15 +247,6 @@ void TK8055::SimStart() {
 void TK8055::SimStop() {
   TIOInterface::SimStop();
   if (K8055Bound()) k8055::CloseDevice.Call();
-}
-
-void TK8055::WriteSettings(TIniFile& ini, const std::string& section) {
-  WriteDevice(ini, section, Name, BaseAddress, 4);
-}
-
-void TK8055::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), 3);
-  UpdatePorts();
 }
 
 // ---- K8061 ----
@@ -310,43 +324,10 @@ void TK8061_PWMPort::MachEsJetzt() {
   Delay(kK8061Wait);
 }
 
-TK8061::TK8061() {
-  Name = "Velleman K8061";
-  BuildPorts();
-  BaseAddress = 0;
-  UpdatePorts();
-}
-
-void TK8061::BuildPorts() {
-  FreePorts();
-  Ports.push_back(std::make_unique<TK8061_AInPort>());
-  Ports.push_back(std::make_unique<TK8061_DInPort>());
-  Ports.push_back(std::make_unique<TK8061_AOutPort>());
-  Ports.push_back(std::make_unique<TK8061_DOutPort>());
-  Ports.push_back(std::make_unique<TK8061_PWMPort>());
-  RebuildPinList();
-}
-
-void TK8061::getKonfigData() {
-  TIOInterface::getKonfigData();
-  SetPinPanelPorts(Ports);
-  if (!KonfigDlg) return;
-  cardCopy_ = BaseAddress;
-  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " [0..7]", cardCopy_, 0, 7, 50);
-}
-
-void TK8061::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(cardCopy_, 0, 7));
-  TIOInterface::setKonfigData();
-  UpdatePorts();
-}
-
-void TK8061::readFromStream(TStream& stream, TReader& r) {
-  TIOInterface::readFromStream(stream, r);
-  if (!PinsMatch(Ports, {8, 8, 8, 8, 1})) BuildPorts();
-  BaseAddress = std::min<std::uint16_t>(BaseAddress, 7);
-  UpdatePorts();
-}
+TK8061::TK8061()
+    : TVellemanUsbBoard("Velleman K8061", 7,
+                        MakePorts<TK8061_AInPort, TK8061_DInPort, TK8061_AOutPort, TK8061_DOutPort, TK8061_PWMPort>,
+                        {8, 8, 8, 8, 1}) {}
 
 void TK8061::SimStart() {
   if (!LoadK8061Library()) return;
@@ -361,15 +342,6 @@ void TK8061::SimStop() {
   if (!K8061Bound()) return;
   k8061::CloseDevices.Call();
   UnloadK8061Library();
-}
-
-void TK8061::WriteSettings(TIniFile& ini, const std::string& section) {
-  WriteDevice(ini, section, Name, BaseAddress, 4);
-}
-
-void TK8061::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), 7);
-  UpdatePorts();
 }
 
 // ---- K8000 ----
@@ -459,9 +431,15 @@ void TK8000N_AInPort::MachEsJetzt() { StepAIn(*this, Card()); }
 TK8000N_AOutPort::TK8000N_AOutPort() { BuildK8000AOut(*this); }
 void TK8000N_AOutPort::MachEsJetzt() { StepAOut(*this, Card(), Sent); }
 
-TK8000Base::TK8000Base() {
+TK8000Base::TK8000Base(TVellemanPortMaker makePorts) : makePorts_(makePorts) {
   Name = "Velleman K8000";
   GreyInPalette = true;
+  BuildPorts(*this, makePorts_);
+}
+
+void TK8000Base::readFromStream(TStream& stream, TReader& r) {
+  TIOInterface::readFromStream(stream, r);
+  if (!PinsMatch(Ports, {16, 16, 4, 9})) BuildPorts(*this, makePorts_);
 }
 
 void TK8000Base::MachEsJetzt() {
@@ -499,18 +477,8 @@ const std::vector<std::string>& CardList() {
 }
 }  // namespace
 
-TK8000::TK8000() {
-  BuildPorts();
+TK8000::TK8000() : TK8000Base(MakePorts<TK8000_DOutPort, TK8000_DInPort, TK8000_AInPort, TK8000_AOutPort>) {
   UpdatePorts();
-}
-
-void TK8000::BuildPorts() {
-  FreePorts();
-  Ports.push_back(std::make_unique<TK8000_DOutPort>());
-  Ports.push_back(std::make_unique<TK8000_DInPort>());
-  Ports.push_back(std::make_unique<TK8000_AInPort>());
-  Ports.push_back(std::make_unique<TK8000_AOutPort>());
-  RebuildPinList();
 }
 
 std::uint16_t TK8000::PortAddress() const {
@@ -536,8 +504,7 @@ void TK8000::setKonfigData() {
 }
 
 void TK8000::readFromStream(TStream& stream, TReader& r) {
-  TIOInterface::readFromStream(stream, r);
-  if (!PinsMatch(Ports, {16, 16, 4, 9})) BuildPorts();
+  TK8000Base::readFromStream(stream, r);
   // The card field holds 0..3; an LPT index above 2 stays, and selects no port.
   BaseAddress = static_cast<std::uint16_t>((BaseAddress & 0x0F) | (std::min(Card(), 3) << 4));
   UpdatePorts();
@@ -565,18 +532,8 @@ void TK8000::ReadSettings(TIniFile& ini, const std::string& section) {
   UpdatePorts();
 }
 
-TK8000N::TK8000N() {
-  BuildPorts();
+TK8000N::TK8000N() : TK8000Base(MakePorts<TK8000N_DOutPort, TK8000N_DInPort, TK8000N_AInPort, TK8000N_AOutPort>) {
   UpdatePorts();
-}
-
-void TK8000N::BuildPorts() {
-  FreePorts();
-  Ports.push_back(std::make_unique<TK8000N_DOutPort>());
-  Ports.push_back(std::make_unique<TK8000N_DInPort>());
-  Ports.push_back(std::make_unique<TK8000N_AInPort>());
-  Ports.push_back(std::make_unique<TK8000N_AOutPort>());
-  RebuildPinList();
 }
 
 std::int32_t& TK8000N::CardField() {
@@ -613,8 +570,7 @@ void TK8000N::setKonfigData() {
 }
 
 void TK8000N::readFromStream(TStream& stream, TReader& r) {
-  TIOInterface::readFromStream(stream, r);
-  if (!PinsMatch(Ports, {16, 16, 4, 9})) BuildPorts();
+  TK8000Base::readFromStream(stream, r);
   UpdatePorts();
 }
 

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/IO_Ports.h"
@@ -18,6 +20,29 @@ enum class TVellemanPortKind { AIn, DIn, AOut, DOut, Counter, CounterReset };
 // Adds `count` pins of the kind (channels from 1) and names the port.
 void BuildVellemanPort(TIOPort& port, TVellemanPortKind kind, int count, Extended low, Extended high, bool analog,
                        std::uint16_t rawMax = 255);
+
+// Makes a board's own ports, in order.
+using TVellemanPortMaker = std::vector<std::unique_ptr<TIOPort>> (*)();
+
+// The USB boards: the card number 0..maxCard is the base address, and a record
+// whose pins are not the board's gets the board's own ports back.
+class TVellemanUsbBoard : public TIOInterface {
+ public:
+  void setKonfigData() override;
+  void getKonfigData() override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+  void WriteSettings(TIniFile& ini, const std::string& section) override;
+  void ReadSettings(TIniFile& ini, const std::string& section) override;
+
+ protected:
+  TVellemanUsbBoard(std::string name, int maxCard, TVellemanPortMaker makePorts, std::vector<std::size_t> pinCounts);
+
+ private:
+  int maxCard_;
+  TVellemanPortMaker makePorts_;
+  std::vector<std::size_t> pinCounts_;
+  int cardCopy_ = 0;
+};
 
 // ---- K8055 ----
 
@@ -58,23 +83,14 @@ class TK8055_CCPort : public TIOPort {
   std::array<bool, 2> Low{};
 };
 
-class TK8055 : public TIOInterface {
+class TK8055 : public TVellemanUsbBoard {
  public:
   TK8055();
-  void setKonfigData() override;
-  void getKonfigData() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "UIO"; }
   std::string BiboName() const override { return "Velleman K8055\rUSB-Interface"; }
   std::string Beschriftung() const override { return "Velleman K8055"; }
-
- private:
-  void BuildPorts();
-  int cardCopy_ = 0;
 };
 
 // ---- K8061 ----
@@ -112,23 +128,14 @@ class TK8061_PWMPort : public TIOPort {
   std::int32_t Sent = -1;
 };
 
-class TK8061 : public TIOInterface {
+class TK8061 : public TVellemanUsbBoard {
  public:
   TK8061();
-  void setKonfigData() override;
-  void getKonfigData() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "K8061-"; }
   std::string BiboName() const override { return "Velleman K8061\rUSB-Interface"; }
   std::string Beschriftung() const override { return "Velleman K8061"; }
-
- private:
-  void BuildPorts();
-  int cardCopy_ = 0;
 };
 
 // ---- K8000 on the printer port ----
@@ -196,18 +203,23 @@ class TK8000N_AOutPort : public TK8000N_Port {
 // The I/O of both drivers runs at most every 500 ms.
 class TK8000Base : public TTVicInterface {
  public:
-  TK8000Base();
   void MachEsJetzt() override;
   void SimStop() override;
+  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "K8000-"; }
   std::string BiboName() const override { return "Velleman K8000\rInterface"; }
   std::string Beschriftung() const override { return "Velleman K8000"; }
 
  protected:
+  // Makes the driver's ports.
+  explicit TK8000Base(TVellemanPortMaker makePorts);
   // Starts the library's bus on the driver's printer port.
   virtual void SelectPort() = 0;
   void StartCard();
   std::uint32_t lastTick_ = 0;
+
+ private:
+  TVellemanPortMaker makePorts_;
 };
 
 class TK8000 : public TK8000Base {
@@ -230,7 +242,6 @@ class TK8000 : public TK8000Base {
   void SelectPort() override;
 
  private:
-  void BuildPorts();
   int lptCopy_ = 0;
   int cardCopy_ = 0;
 };
@@ -252,7 +263,6 @@ class TK8000N : public TK8000Base {
   void SelectPort() override;
 
  private:
-  void BuildPorts();
   std::string addressText_;
   int cardCopy_ = 0;
 };

@@ -1,6 +1,6 @@
 // The BMC boards on fake controls: meM-PIO directions and names, port C's
 // halves, writes only on change, the refresh clock, and device number 0.
-#include "FakeControls.h"
+#include "FakeMembers.h"
 #include "core/Globals.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_BMC.h"
@@ -18,20 +18,9 @@ struct TPioModel {
 class TFakePio : public TFakeControl {
  public:
   TFakePio(std::shared_ptr<TFakeState> state, TPioModel& model)
-      : TFakeControl(std::move(state), Members()), model_(model) {}
+      : TFakeControl(std::move(state), MemPioMembers()), model_(model) {}
 
  private:
-  static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members() {
-    const auto I4 = TVarType::I4;
-    const auto Put = TInvokeKind::PropertyPut, M = TInvokeKind::Method;
-    std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> m;
-    for (std::int32_t id : {3, 5, 6, 7, 8}) m[{id, Put}] = {Put, {I4}};
-    m[{9, Put}] = {Put, {TVarType::Bool}};
-    m[{14, M}] = {M, {TVarType::I2, I4}};
-    m[{17, M}] = {M, {TVarType::I2}};
-    m[{15, M}] = {M, {}};
-    return m;
-  }
   TVariant Answer(std::int32_t dispid, TInvokeKind, std::span<TVariant> args) override {
     if (dispid == 17) return TVariant::Int(model_.Read[std::clamp(args[0].AsInt(), 0, 3)]);
     return {};
@@ -206,22 +195,9 @@ struct TBoardModel {
 class TFakeBoard : public TFakeControl {
  public:
   TFakeBoard(std::shared_ptr<TFakeState> state, TBoardModel& model)
-      : TFakeControl(std::move(state), Members()), model_(model) {}
+      : TFakeControl(std::move(state), MemAdMembers()), model_(model) {}
 
  private:
-  static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members() {
-    const auto Put = TInvokeKind::PropertyPut, M = TInvokeKind::Method;
-    const auto I2 = TVarType::I2;
-    std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> m;
-    m[{1, Put}] = {Put, {TVarType::I4}};
-    m[{5, Put}] = {Put, {TVarType::Bool}};
-    m[{8, M}] = {M, {}};
-    m[{9, M}] = {M, {I2}};
-    m[{10, M}] = {M, {I2, TVarType::R4}};
-    m[{14, M}] = {M, {I2, TVarType::I4}};
-    m[{16, M}] = {M, {I2}};
-    return m;
-  }
   TVariant Answer(std::int32_t dispid, TInvokeKind, std::span<TVariant> args) override {
     if (dispid == 9) return TVariant::Single(model_.Analog[std::clamp(args[0].AsInt(), 0, 16)]);
     if (dispid == 16) return TVariant::Int(model_.Port1);

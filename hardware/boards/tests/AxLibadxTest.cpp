@@ -1,6 +1,6 @@
 // The shared LibadX controls: one per device name, counted over the users of
 // a run; the iM-AD25a's scans and the single-function LibadX component.
-#include "FakeControls.h"
+#include "FakeMembers.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_LibadX.h"
 #include "platform/Clock.h"
@@ -20,24 +20,9 @@ struct TLibadxModel {
 class TFakeLibadx : public TFakeControl {
  public:
   TFakeLibadx(std::shared_ptr<TFakeState> state, TLibadxModel& model)
-      : TFakeControl(std::move(state), Members()), model_(model) {}
+      : TFakeControl(std::move(state), LibadxMembers()), model_(model) {}
 
  private:
-  static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members() {
-    const auto Put = TInvokeKind::PropertyPut, Get = TInvokeKind::PropertyGet, M = TInvokeKind::Method;
-    const auto I4 = TVarType::I4;
-    std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> m;
-    m[{1, M}] = {M, {TVarType::Text}};
-    m[{2, M}] = {M, {}};
-    m[{15, Get}] = {Get, {I4, I4}};
-    m[{16, Put}] = {Put, {I4, I4, TVarType::R4}};
-    m[{17, Get}] = {Get, {I4}};
-    m[{18, Put}] = {Put, {I4, I4}};
-    m[{19, Get}] = {Get, {I4, I4}};
-    m[{20, Put}] = {Put, {I4, I4, TVarType::Bool}};
-    m[{21, Put}] = {Put, {I4, I4}};
-    return m;
-  }
   TVariant Answer(std::int32_t dispid, TInvokeKind, std::span<TVariant> args) override {
     if (dispid == 1) {
       model_.Opened.push_back(args[0].Text);

@@ -1,6 +1,6 @@
 // The BMC PC16/PC20 on a fake control: what a start sends, the port calls,
 // device number 0, the dialog's texts and the record.
-#include "FakeControls.h"
+#include "FakeMembers.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_BMC.h"
 #include "platform/Clock.h"
@@ -18,20 +18,9 @@ struct TPc20Model {
 class TFakePc20 : public TFakeControl {
  public:
   TFakePc20(std::shared_ptr<TFakeState> state, TPc20Model& model)
-      : TFakeControl(std::move(state), Members()), model_(model) {}
+      : TFakeControl(std::move(state), Pc20Members()), model_(model) {}
 
  private:
-  static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members() {
-    const auto Put = TInvokeKind::PropertyPut, Get = TInvokeKind::PropertyGet, M = TInvokeKind::Method;
-    const auto I4 = TVarType::I4;
-    std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> m;
-    for (std::int32_t id : {2, 6, 7, 8, 9, 10}) m[{id, Put}] = {Put, {I4}};
-    m[{3, M}] = {M, {I4}};
-    m[{4, M}] = {M, {I4, TVarType::R8}};
-    m[{5, Get}] = {Get, {I4}};
-    m[{5, Put}] = {Put, {I4, I4}};
-    return m;
-  }
   TVariant Answer(std::int32_t dispid, TInvokeKind kind, std::span<TVariant> args) override {
     if (dispid == 3) return TVariant::Double(model_.Analog[std::clamp(args[0].AsInt(), 0, 16)]);
     if (dispid == 5 && kind == TInvokeKind::PropertyGet)

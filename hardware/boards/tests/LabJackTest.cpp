@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QSpinBox>
 
 #include <cmath>
@@ -376,6 +377,36 @@ TEST_F(LabJackUE9Dialogs, TimerCounterRowsApplyToTheDriver) {
   EXPECT_EQ(d.Modes[1], 8);
   EXPECT_TRUE(d.Counter1);
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(LabJackUE9Dialogs, SettingsNameTheAddressAndOfferEachModelsTimers) {
+  TLabJack_UE9_Timer_Counter ue9;
+  TLabJack_U3 u3;
+  TLabJack_U6 u6;
+  const struct {
+    TLabJack_UE9* Driver;
+    const char* Caption;
+    int Combos;  // the pin offset where the model has one, the clock base, a mode per timer
+    int MaxTimers;
+  } cases[] = {{&ue9, "(@USB: Local ID)   (@Ethernet: IP)", 7, 6}, {&u3, "Local ID", 4, 2}, {&u6, "Local ID", 6, 4}};
+  for (const auto& c : cases) {
+    TModalScript modal;
+    modal.Then([&](QDialog& dialog) {
+      bool captioned = false;
+      for (QLabel* label : dialog.findChildren<QLabel*>()) captioned = captioned || label->text() == c.Caption;
+      EXPECT_TRUE(captioned) << c.Driver->Name;
+      EXPECT_EQ(dialog.findChildren<QComboBox*>().size(), c.Combos) << c.Driver->Name;
+      const auto spins = dialog.findChildren<QSpinBox*>();
+      EXPECT_EQ(spins.size(), 2) << c.Driver->Name;
+      EXPECT_EQ(spins.empty() ? -1 : spins[0]->maximum(), c.MaxTimers) << c.Driver->Name;
+      return mrCancel;
+    });
+    c.Driver->KonfigDlg = c.Driver->CreateKonfigDialog();
+    c.Driver->getKonfigData();
+    EXPECT_EQ(c.Driver->ExecuteKonfigDialog(), mrCancel);
+    EXPECT_EQ(modal.PendingSteps(), 0u);
+    c.Driver->KonfigDlg.reset();
+  }
 }
 
 TEST_F(LabJackUE9Dialogs, AnalogPinDialogInterlocksAndSetsTheRange) {
