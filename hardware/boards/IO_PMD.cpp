@@ -10,6 +10,7 @@
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "hardware/boards/DLL_cbw32.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -393,7 +394,7 @@ void TPMD1608_DPort::RestorePins() {
   IsInput = true;
 }
 
-void TPMD1608_DPort::ClampPins() {
+void TPMDDirectedBits::ClampPins() {
   for (auto& p : Pins) {
     p->Direction = p->Direction == 1 ? 1 : 0;
     p->Mode3 = Digital;
@@ -401,7 +402,7 @@ void TPMD1608_DPort::ClampPins() {
   }
 }
 
-void TPMD1608_DPort::SetConfig() const {
+void TPMDDirectedBits::SetConfig() const {
   if (!cbw::Bound()) return;
   for (std::size_t bit = 0; bit < Pins.size(); ++bit)
     cbw::DConfigBit.Call(0, Board(), cbw::AuxPort, static_cast<std::int32_t>(bit),
@@ -521,15 +522,10 @@ int TPMDModule::ExecuteKonfigDialog() {
 
 void TPMDModule::PinDialog(TPin&) {}
 
-void TPMDModule::WriteSettings(TIniFile& ini, const std::string& section) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", hex);
-}
+void TPMDModule::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
 
 void TPMDModule::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), 127);
+  BaseAddress = ReadDeviceSetting(ini, section, 127);
   UpdatePorts();
 }
 

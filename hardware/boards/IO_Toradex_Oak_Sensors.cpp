@@ -257,34 +257,19 @@ THID_OAK::THID_OAK(const TOakKind& kind) : kind_(kind), productId_(kind.ProductI
 }
 
 void THID_OAK::getKonfigData() {
-  TIOInterface::getKonfigData();
-  EnumerateDevices(DeviceList, kOakVendor, productId_);
-  DeviceNames.clear();
-  for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
-  ChosenDevice->Instance = BaseAddress;
-  DlgDevice = FindDevice(*ChosenDevice);
-  SetPinPanelPorts(Ports);
+  ListDevices(kOakVendor, productId_);
   if (kind_.Port == P::Dio) {
     SetPinPanelConfigure([](IPinPanel& panel) {
       if (panel.SelectedPin()) OakPinDialog(*panel.SelectedPin());
     });
   }
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
+  AddDeviceRow();
 }
 
 void THID_OAK::setKonfigData() {
-  if (DlgDevice > 0) ChooseDevice(DlgDevice);
-  ChosenDevice->VendorId = kOakVendor;
-  ChosenDevice->ProductId = productId_;
+  TakeDevice(kOakVendor, productId_);
   RebuildPinList();
   TIOInterface::setKonfigData();
-}
-
-void THID_OAK::writeToStream(TStream& stream, TWriter& writer) { WriteDeviceRecord(stream, writer); }
-
-void THID_OAK::readFromStream(TStream& stream, TReader& reader) {
-  ReadDeviceRecord(stream, reader);
-  RebuildPinList();
 }
 
 void THID_OAK::SetRegister(int reg, int value) {
