@@ -1,7 +1,6 @@
 #include "hardware/boards/IO_IOWarrior.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"

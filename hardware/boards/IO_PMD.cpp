@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/Globals.h"
@@ -11,6 +10,7 @@
 #include "core/Translate.h"
 #include "hardware/boards/DLL_cbw32.h"
 #include "hardware/boards/DeviceSettings.h"
+#include "hardware/boards/PinDialog.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -57,11 +57,8 @@ TPin& DigitalPin(TIOPort& port, const std::string& name, const std::string& shor
 
 // A pin's range row; on OK the limits become the range.
 void RangeDialog(TPin& pin, const std::vector<TRange>& ranges) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   int index = std::clamp<int>(pin.Extra[kRangeField], 0, static_cast<int>(ranges.size()) - 1);
   dlg.Rows().AddCombo(Translate("Bereich"), index, RangeTexts(ranges), 100);
   if (dlg.ShowModal() != mrOk) return;
@@ -72,11 +69,8 @@ void RangeDialog(TPin& pin, const std::vector<TRange>& ranges) {
 }
 
 void DirectionDialog(TPin& pin, int width) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   int direction = pin.Direction == 1 ? 1 : 0;
   dlg.Rows().AddCombo(Translate("Richtung"), direction, DirectionTexts(), width);
   if (dlg.ShowModal() == mrOk) pin.Direction = direction == 1 ? 1 : 0;

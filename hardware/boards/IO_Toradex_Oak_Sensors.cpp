@@ -6,6 +6,7 @@
 
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "hardware/boards/PinDialog.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -220,11 +221,8 @@ std::uint8_t TOAK_DIOPort::ModeMask() const {
 }
 
 bool OakPinDialog(TPin& pin) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   int direction = pin.Direction == 1 ? 1 : 0;
   int mode = pin.Mode1 == 1 ? 1 : 0;
   static const std::vector<std::string> modes = {"CMOS", "OPEN DRAIN"};
