@@ -217,33 +217,18 @@ void TELV_BAT::Send(std::uint8_t length, std::uint8_t command, const std::uint8_
 }
 
 void TELV_BAT::getKonfigData() {
-  TIOInterface::getKonfigData();
-  EnumerateDevices(DeviceList, kVendor, kProduct);
-  DeviceNames.clear();
-  for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
-  ChosenDevice->Instance = BaseAddress;
-  DlgDevice = FindDevice(*ChosenDevice);
+  ListDevices(kVendor, kProduct);
   DlgStop = StopAction();
-  SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
-  KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
+  AddDeviceRow();
   KonfigDlg->Rows().AddCombo("@Stop", DlgStop, StopActions(), 250);
   KonfigDlg->ShowPinBtn(true);
 }
 
 void TELV_BAT::setKonfigData() {
-  if (DlgDevice > 0) ChooseDevice(DlgDevice);
-  ChosenDevice->VendorId = kVendor;
-  ChosenDevice->ProductId = kProduct;
+  TakeDevice(kVendor, kProduct);
   SetStopAction(DlgStop);
   TIOInterface::setKonfigData();
-}
-
-void TELV_BAT::writeToStream(TStream& stream, TWriter& writer) { WriteDeviceRecord(stream, writer); }
-
-void TELV_BAT::readFromStream(TStream& stream, TReader& reader) {
-  ReadDeviceRecord(stream, reader);
-  RebuildPinList();
 }
 
 void TELV_BAT::SimStart() {

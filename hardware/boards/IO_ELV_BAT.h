@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "hardware/framework/IO_HID.h"
+#include "hardware/boards/IO_HidDevice.h"
 
 // What the receive thread found since the main thread last looked.
 struct TBatHandOver {
@@ -77,7 +77,7 @@ class TELV_BAT_Port : public THIDPort {
   std::string scratch_;
 };
 
-class TELV_BAT : public THIDInterface {
+class TELV_BAT : public THIDDeviceDriver {
  public:
   static constexpr std::uint16_t kVendor = 6383, kProduct = 57370;
   // Pin indexes in the ports.
@@ -99,23 +99,17 @@ class TELV_BAT : public THIDInterface {
   bool ThreadRunning() const { return thread_ != nullptr; }
   TBatHandOver& HandOver() { return handOver_; }
 
-  int DlgDevice = 0;
   int DlgStop = 0;
-  std::vector<std::string> DeviceNames;
 
   // One 64-byte report: id 1, payload length, command, parameters; then the box's 50 ms.
   void Send(std::uint8_t length, std::uint8_t command, const std::uint8_t* params = nullptr, int count = 0);
 
-  void Reset() override {}
   void getKonfigData() override;
   void setKonfigData() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;
   std::string Praefix() const override { return "BAT"; }
-  std::string BiboName() const override { return Name; }
   std::string Beschriftung() const override { return "USB-BAT"; }
 
  private:

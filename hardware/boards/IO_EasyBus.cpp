@@ -8,6 +8,7 @@
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "hardware/boards/DLL_EasyBus.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
 
@@ -360,14 +361,9 @@ void TEasyBus::SimStop() {
   if (!worker_ || worker_->CloseWhenIdle()) easybus::EBCloseCom.Call(0);
 }
 
-void TEasyBus::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  char device[8];
-  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Device", device);
-}
+void TEasyBus::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
 
 void TEasyBus::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
+  BaseAddress = ReadDeviceSetting(ini, section);
   UpdatePorts();
 }

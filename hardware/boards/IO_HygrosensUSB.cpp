@@ -1,13 +1,13 @@
 #include "hardware/boards/IO_HygrosensUSB.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
 #include "hardware/boards/DLL_HygroSens_USB_32In_32Out.h"
 #include "hardware/boards/DLL_HygroSens_USB_8841.h"
 #include "hardware/boards/DLL_HygroSens_USB_Relaiskarte.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -225,14 +225,11 @@ void THygrosensUSB::SimStop() {
 }
 
 void THygrosensUSB::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  char device[8];
-  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Device", device);
+  WriteDeviceSettings(*this, ini, section);
 }
 
 void THygrosensUSB::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), kCards - 1);
+  BaseAddress = ReadDeviceSetting(ini, section, kCards - 1);
   UpdatePorts();
 }
 

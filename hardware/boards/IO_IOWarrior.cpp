@@ -1,11 +1,11 @@
 #include "hardware/boards/IO_IOWarrior.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -73,15 +73,10 @@ void TWarrior::readFromStream(TStream& stream, TReader& reader) {
   UpdatePorts();
 }
 
-void TWarrior::WriteSettings(TIniFile& ini, const std::string& section) {
-  char device[8];
-  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", device);
-}
+void TWarrior::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
 
 void TWarrior::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kIOWarriorMaxDevice);
+  BaseAddress = ReadDeviceSetting(ini, section, kIOWarriorMaxDevice);
   UpdatePorts();
 }
 

@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "hardware/boards/PinDialog.h"
 #include "platform/Dialogs.h"
 #include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
@@ -175,11 +176,8 @@ bool NumberOf(const std::string& text, Extended& x) { return numtext::ParseTyped
 }  // namespace
 
 bool OpenLayerPinDialog(TPin& pin) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   std::string low = NumberText(pin.Low), high = NumberText(pin.High), gain = NumberText(pin.Factor);
   dlg.Rows().AddRange(Translate("Bereich") + " [min/max]", low, high);
   dlg.Rows().AddEdit(Translate("Verstärkung"), gain, 40, 60);

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/Globals.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "hardware/boards/DLL_cbw32.h"
+#include "hardware/boards/DeviceSettings.h"
+#include "hardware/boards/PinDialog.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
@@ -56,11 +57,8 @@ TPin& DigitalPin(TIOPort& port, const std::string& name, const std::string& shor
 
 // A pin's range row; on OK the limits become the range.
 void RangeDialog(TPin& pin, const std::vector<TRange>& ranges) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   int index = std::clamp<int>(pin.Extra[kRangeField], 0, static_cast<int>(ranges.size()) - 1);
   dlg.Rows().AddCombo(Translate("Bereich"), index, RangeTexts(ranges), 100);
   if (dlg.ShowModal() != mrOk) return;
@@ -71,11 +69,8 @@ void RangeDialog(TPin& pin, const std::vector<TRange>& ranges) {
 }
 
 void DirectionDialog(TPin& pin, int width) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   int direction = pin.Direction == 1 ? 1 : 0;
   dlg.Rows().AddCombo(Translate("Richtung"), direction, DirectionTexts(), width);
   if (dlg.ShowModal() == mrOk) pin.Direction = direction == 1 ? 1 : 0;
@@ -393,7 +388,7 @@ void TPMD1608_DPort::RestorePins() {
   IsInput = true;
 }
 
-void TPMD1608_DPort::ClampPins() {
+void TPMDDirectedBits::ClampPins() {
   for (auto& p : Pins) {
     p->Direction = p->Direction == 1 ? 1 : 0;
     p->Mode3 = Digital;
@@ -401,7 +396,7 @@ void TPMD1608_DPort::ClampPins() {
   }
 }
 
-void TPMD1608_DPort::SetConfig() const {
+void TPMDDirectedBits::SetConfig() const {
   if (!cbw::Bound()) return;
   for (std::size_t bit = 0; bit < Pins.size(); ++bit)
     cbw::DConfigBit.Call(0, Board(), cbw::AuxPort, static_cast<std::int32_t>(bit),
@@ -521,15 +516,10 @@ int TPMDModule::ExecuteKonfigDialog() {
 
 void TPMDModule::PinDialog(TPin&) {}
 
-void TPMDModule::WriteSettings(TIniFile& ini, const std::string& section) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", hex);
-}
+void TPMDModule::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
 
 void TPMDModule::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), 127);
+  BaseAddress = ReadDeviceSetting(ini, section, 127);
   UpdatePorts();
 }
 

@@ -213,17 +213,20 @@ class TPMD1608_Control : public TPMDControl {
 };
 class TPMD1608_Counter : public TPMDCounter {};
 // Eight bits, each an input or an output of its own.
-class TPMD1608_DPort : public TPMD1008Port {
+class TPMDDirectedBits : public TPMD1008Port {
  public:
-  TPMD1608_DPort(const std::string& caption = "Digital I/O", const std::string& name = "DIO ",
-                 const std::string& shortName = "DIO");
-  void MachEsJetzt() override;
-  void RestorePins() override;
   std::size_t ExpectedPins() const override { return 8; }
   void ClampPins() override;
   bool DirectionFromRecord() const override { return true; }
   // Directs the module's bits as the pins are (when bound).
   void SetConfig() const;
+};
+class TPMD1608_DPort : public TPMDDirectedBits {
+ public:
+  TPMD1608_DPort(const std::string& caption = "Digital I/O", const std::string& name = "DIO ",
+                 const std::string& shortName = "DIO");
+  void MachEsJetzt() override;
+  void RestorePins() override;
 
  private:
   std::string caption_, name_, short_;

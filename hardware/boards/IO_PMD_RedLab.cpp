@@ -161,21 +161,6 @@ void TPMD_Temp_PortA::RestorePins() {
   ClampPins();
 }
 
-void TPMD_Temp_PortA::ClampPins() {
-  for (auto& p : Pins) {
-    p->Mode3 = Digital;
-    p->Analog = true;
-    p->Direction = p->Direction == 1 ? 1 : 0;
-  }
-}
-
-void TPMD_Temp_PortA::SetConfig() const {
-  if (!cbw::Bound()) return;
-  for (std::size_t bit = 0; bit < Pins.size(); ++bit)
-    cbw::DConfigBit.Call(0, Board(), cbw::AuxPort, static_cast<std::int32_t>(bit),
-                         Pins[bit]->Direction == 1 ? cbw::DigitalOut : cbw::DigitalIn);
-}
-
 void TPMD_Temp_PortA::MachEsJetzt() {
   if (!cbw::Bound()) return;
   const std::size_t n = std::min(Pins.size(), memo_.size());

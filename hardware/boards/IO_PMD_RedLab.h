@@ -48,15 +48,11 @@ class TPMD_Temp_AIN : public TPMD1008Port {
 };
 
 // Eight bits with a direction each; an output bit is written when it changed.
-class TPMD_Temp_PortA : public TPMD1008Port {
+class TPMD_Temp_PortA : public TPMDDirectedBits {
  public:
   TPMD_Temp_PortA() : TPMD_Temp_PortA("Digital IO", "IO") {}
   void MachEsJetzt() override;
   void RestorePins() override;
-  std::size_t ExpectedPins() const override { return 8; }
-  void ClampPins() override;
-  bool DirectionFromRecord() const override { return true; }
-  void SetConfig() const;
 
  protected:
   TPMD_Temp_PortA(std::string caption, std::string shortName);

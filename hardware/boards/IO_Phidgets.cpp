@@ -1,12 +1,12 @@
 #include "hardware/boards/IO_Phidgets.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "hardware/boards/DLL_Phidgets.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -291,15 +291,10 @@ void TPhidgets::SimStop() {
   phidgets::InterfaceKitClose.Call(-1, Handle);
 }
 
-void TPhidgets::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  char device[8];
-  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Device", device);
-}
+void TPhidgets::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
 
 void TPhidgets::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
+  BaseAddress = ReadDeviceSetting(ini, section);
   SizePorts(true);
   UpdatePorts();
 }

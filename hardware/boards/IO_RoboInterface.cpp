@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -187,14 +187,11 @@ void TRoboInterface::readFromStream(TStream& stream, TReader& reader) {
 }
 
 void TRoboInterface::WriteSettings(TIniFile& ini, const std::string& section) {
-  char device[8];
-  std::snprintf(device, sizeof device, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", device);
+  WriteDeviceSettings(*this, ini, section);
 }
 
 void TRoboInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kRoboInterfaceMaxDevice);
+  BaseAddress = ReadDeviceSetting(ini, section, kRoboInterfaceMaxDevice);
   UpdatePorts();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "hardware/boards/PinDialog.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -220,11 +221,8 @@ std::uint8_t TOAK_DIOPort::ModeMask() const {
 }
 
 bool OakPinDialog(TPin& pin) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   int direction = pin.Direction == 1 ? 1 : 0;
   int mode = pin.Mode1 == 1 ? 1 : 0;
   static const std::vector<std::string> modes = {"CMOS", "OPEN DRAIN"};
@@ -257,34 +255,19 @@ THID_OAK::THID_OAK(const TOakKind& kind) : kind_(kind), productId_(kind.ProductI
 }
 
 void THID_OAK::getKonfigData() {
-  TIOInterface::getKonfigData();
-  EnumerateDevices(DeviceList, kOakVendor, productId_);
-  DeviceNames.clear();
-  for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
-  ChosenDevice->Instance = BaseAddress;
-  DlgDevice = FindDevice(*ChosenDevice);
-  SetPinPanelPorts(Ports);
+  ListDevices(kOakVendor, productId_);
   if (kind_.Port == P::Dio) {
     SetPinPanelConfigure([](IPinPanel& panel) {
       if (panel.SelectedPin()) OakPinDialog(*panel.SelectedPin());
     });
   }
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
+  AddDeviceRow();
 }
 
 void THID_OAK::setKonfigData() {
-  if (DlgDevice > 0) ChooseDevice(DlgDevice);
-  ChosenDevice->VendorId = kOakVendor;
-  ChosenDevice->ProductId = productId_;
+  TakeDevice(kOakVendor, productId_);
   RebuildPinList();
   TIOInterface::setKonfigData();
-}
-
-void THID_OAK::writeToStream(TStream& stream, TWriter& writer) { WriteDeviceRecord(stream, writer); }
-
-void THID_OAK::readFromStream(TStream& stream, TReader& reader) {
-  ReadDeviceRecord(stream, reader);
-  RebuildPinList();
 }
 
 void THID_OAK::SetRegister(int reg, int value) {

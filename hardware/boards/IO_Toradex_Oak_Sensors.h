@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hardware/framework/IO_HID.h"
+#include "hardware/boards/IO_HidDevice.h"
 
 class TPin;
 
@@ -99,7 +99,7 @@ class TOAK_DIOPort : public THID_OAK_Port {
 // The pin dialog of the digital I/O module: direction and output mode; true on OK.
 bool OakPinDialog(TPin& pin);
 
-class THID_OAK : public THIDInterface {
+class THID_OAK : public THIDDeviceDriver {
  public:
   // The base: product id 0, "Toradex Oak", no ports.
   THID_OAK();
@@ -110,19 +110,13 @@ class THID_OAK : public THIDInterface {
   }
   const TOakKind& Kind() const { return kind_; }
   std::uint16_t ProductId() const { return productId_; }
-  int DlgDevice = 0;
-  std::vector<std::string> DeviceNames;
 
-  void Reset() override {}
   void getKonfigData() override;
   void setKonfigData() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
   void MachEsJetzt() override;
   std::string Praefix() const override { return "OAK"; }
-  std::string BiboName() const override { return Name; }
   std::string Beschriftung() const override { return "OAK"; }
 
  private:

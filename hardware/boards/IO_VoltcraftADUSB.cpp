@@ -1,12 +1,12 @@
 #include "hardware/boards/IO_VoltcraftADUSB.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "hardware/boards/AX_Controls.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFiles.h"
 
@@ -158,14 +158,11 @@ int TVoltcraftADUSB::ExecuteKonfigDialog() {
 }
 
 void TVoltcraftADUSB::WriteSettings(TIniFile& ini, const std::string& section) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", hex);
+  WriteDeviceSettings(*this, ini, section);
 }
 
 void TVoltcraftADUSB::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), MaxDevice);
+  BaseAddress = ReadDeviceSetting(ini, section, MaxDevice);
   UpdatePorts();
 }
 

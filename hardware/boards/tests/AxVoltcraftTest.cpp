@@ -3,7 +3,7 @@
 // the dialog without a control, the settings and the record.
 #include <filesystem>
 
-#include "FakeControls.h"
+#include "FakeMembers.h"
 #include "hardware/boards/AX_Controls.h"
 #include "hardware/boards/IO_VoltcraftADUSB.h"
 #include "hardware/boards/Vendor.h"
@@ -26,20 +26,9 @@ struct TVoltcraftModel {
 class TFakeVoltcraft : public TFakeControl {
  public:
   TFakeVoltcraft(std::shared_ptr<TFakeState> state, const TVoltcraftIds& ids, TVoltcraftModel& model)
-      : TFakeControl(std::move(state), Members(ids)), ids_(ids), model_(model) {}
+      : TFakeControl(std::move(state), VoltcraftMembers(ids)), ids_(ids), model_(model) {}
 
  private:
-  static std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> Members(const TVoltcraftIds& ids) {
-    const auto I2 = TVarType::I2;
-    std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> m;
-    m[{ids.Open, TInvokeKind::Method}] = {TInvokeKind::Method, {I2}};
-    if (ids.Close) m[{ids.Close, TInvokeKind::Method}] = {TInvokeKind::Method, {}};
-    m[{ids.Analog, TInvokeKind::PropertyGet}] = {TInvokeKind::PropertyGet, {I2, I2}};
-    m[{ids.Analog, TInvokeKind::PropertyPut}] = {TInvokeKind::PropertyPut, {I2, I2, TVarType::R8}};
-    m[{ids.Digital, TInvokeKind::PropertyGet}] = {TInvokeKind::PropertyGet, {I2}};
-    m[{ids.Digital, TInvokeKind::PropertyPut}] = {TInvokeKind::PropertyPut, {I2, I2}};
-    return m;
-  }
   TVariant Answer(std::int32_t dispid, TInvokeKind kind, std::span<TVariant> args) override {
     if (dispid == ids_.Open) return TVariant::Boolean(model_.OpenAnswer);
     if (dispid == ids_.Analog && kind == TInvokeKind::PropertyGet)

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSpinBox>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_CH341A.h"
 #include "hardware/boards/IO_CH341A.h"
@@ -227,10 +228,7 @@ TEST_F(CH341ADialog, OffersTheDeviceAndTheSharedFunctionListAndAppliesThem) {
     SaveScreenshot(dialog, "ch341a-dialog.png");
     return mrOk;
   });
-  driver.KonfigDlg = driver.CreateKonfigDialog();
-  driver.getKonfigData();
-  ASSERT_EQ(driver.ExecuteKonfigDialog(), mrOk);
-  driver.setKonfigData();
+  ASSERT_EQ(RunKonfigDialog(driver), mrOk);
   EXPECT_EQ(driver.Function, 13);
   EXPECT_EQ(driver.BaseAddress, 4);
   EXPECT_EQ(driver.Ports[0]->BaseAddress, 4);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_EasyBus.h"
 #include "hardware/boards/IO_EasyBus.h"
@@ -64,7 +65,13 @@ class EasyBusDrivers : public VendorDriverTest {
   }
   static void Trigger(TEasyBus& d, bool high) { d.Ports[0]->Pins[TEasyBusOutPort::TRG]->SetLogic(high); }
   static Extended Out(TEasyBus& d, int pin) { return d.Ports[1]->Pins[static_cast<std::size_t>(pin)]->GetValue(); }
-  bool WaitUntilHeld() {
+  // Starts a transmission of d that the library holds until "hold" is lifted.
+  bool HoldATransmission(TEasyBus& d) {
+    Fake->Script("hold", 1);
+    Trigger(d, true);
+    Cycle();
+    Trigger(d, false);
+    Cycle(false);
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (!Fake->Script("entered", nullptr, 0))
       if (std::chrono::steady_clock::now() > end) return false;
@@ -130,12 +137,7 @@ TEST_F(EasyBusDrivers, AComponentNeverTriggeredPassesItsTurnEveryCycle) {
 TEST_F(EasyBusDrivers, BusyStaysUpUntilTheResultsAreOut) {
   TEasyBus& a = Add(4);
   StartAll();
-  Fake->Script("hold", 1);
-  Trigger(a, true);
-  Cycle();
-  Trigger(a, false);
-  Cycle(false);
-  ASSERT_TRUE(WaitUntilHeld());
+  ASSERT_TRUE(HoldATransmission(a));
   for (int i = 0; i < 5; ++i) {
     Cycle(false);
     EXPECT_EQ(Out(a, TEasyBusInPort::BSY), 5.0L);
@@ -165,12 +167,7 @@ TEST_F(EasyBusDrivers, AStopOrAnEndDuringATransmissionDoesNotWaitAndThePortClose
     TEasyBus& a = Add(1);
     StartAll();
     Fake->Reset();
-    Fake->Script("hold", 1);
-    Trigger(a, true);
-    Cycle();
-    Trigger(a, false);
-    Cycle(false);
-    ASSERT_TRUE(WaitUntilHeld());
+    ASSERT_TRUE(HoldATransmission(a));
     // The library lets go half a second later: a stop that waited for it would return
     // only after that, having closed the port itself.
     std::atomic<bool> released{false};
@@ -199,12 +196,7 @@ TEST_F(EasyBusDrivers, ATransmissionLeftAtAStopComesOutInTheNextRun) {
   TEasyBus& a = Add(1);
   StartAll();
   Fake->Reset();
-  Fake->Script("hold", 1);
-  Trigger(a, true);
-  Cycle();
-  Trigger(a, false);
-  Cycle(false);
-  ASSERT_TRUE(WaitUntilHeld());
+  ASSERT_TRUE(HoldATransmission(a));
   a.SimStop();
   Fake->Script("hold", 0);
   ASSERT_TRUE(a.Worker()->WaitForTransmission(5000ms));
@@ -276,11 +268,7 @@ TEST_F(EasyBusDrivers, TheDialogShowsTheSharedListsWithTheFunctionNames) {
     SaveScreenshot(dialog, "easybus-dialog.png");
     return mrOk;
   });
-  a.KonfigDlg = a.CreateKonfigDialog();
-  a.getKonfigData();
-  ASSERT_EQ(a.ExecuteKonfigDialog(), mrOk);
-  a.setKonfigData();
-  a.KonfigDlg.reset();
+  ASSERT_EQ(RunKonfigDialog(a), mrOk);
   EXPECT_EQ(a.Function, 12);
 }
 

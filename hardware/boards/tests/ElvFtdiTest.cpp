@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include "KonfigDialog.h"
 #include "hardware/boards/DLL_ELV_UAD8.h"
 #include "hardware/boards/IO_ELV_FTDI.h"
 #include "testsupport/platform/TestModal.h"
@@ -176,11 +177,7 @@ TEST_F(ElvFtdiDriver, ConvertersListTheirDevicesByTheirPlaceInTheWholeList) {
       }
       return mrOk;
     });
-    driver->KonfigDlg = driver->CreateKonfigDialog();
-    driver->getKonfigData();
-    ASSERT_EQ(driver->ExecuteKonfigDialog(), mrOk);
-    driver->setKonfigData();
-    driver->KonfigDlg.reset();
+    ASSERT_EQ(RunKonfigDialog(*driver), mrOk);
     EXPECT_EQ(driver->BaseAddress, 0);
     driver->BaseAddress = 2;
     ClearLog();

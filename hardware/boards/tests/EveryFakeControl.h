@@ -22,13 +22,7 @@ class TEveryControl : public activex::IDispatchObject {
       : answers_(answers), openDispid_(openDispid), members_(members) {}
 
   activex::TVariant Invoke(std::int32_t dispid, activex::TInvokeKind kind, std::span<activex::TVariant> args) override {
-    const auto it = members_.find({dispid, kind});
-    EXPECT_NE(it, members_.end()) << "no member " << dispid << " of kind " << static_cast<int>(kind);
-    if (it != members_.end()) {
-      EXPECT_EQ(args.size(), it->second.Types.size()) << "dispid " << dispid;
-      for (std::size_t i = 0; i < args.size() && i < it->second.Types.size(); ++i)
-        EXPECT_EQ(args[i].Type, it->second.Types[i]) << "dispid " << dispid << " argument " << i;
-    }
+    ExpectMemberCall(members_, dispid, kind, args);
     if (dispid == openDispid_ && kind == activex::TInvokeKind::Method) return activex::TVariant::Boolean(true);
     if (answers_ == TAnswers::Silent) return {};
     ++n_;

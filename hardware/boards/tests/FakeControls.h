@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,22 +48,29 @@ struct TSignature {
   std::vector<TVarType> Types;
 };
 
+using TMembers = std::map<std::pair<std::int32_t, TInvokeKind>, TSignature>;
+
+// A call checked against a control's members: one of them, with its count and types of arguments.
+inline void ExpectMemberCall(const TMembers& members, std::int32_t dispid, TInvokeKind kind,
+                             std::span<const TVariant> args) {
+  const auto it = members.find({dispid, kind});
+  EXPECT_NE(it, members.end()) << "no member " << dispid << " of kind " << static_cast<int>(kind);
+  if (it == members.end()) return;
+  EXPECT_EQ(args.size(), it->second.Types.size()) << "dispid " << dispid;
+  for (std::size_t i = 0; i < args.size() && i < it->second.Types.size(); ++i)
+    EXPECT_EQ(args[i].Type, it->second.Types[i]) << "dispid " << dispid << " argument " << i;
+}
+
 class TFakeControl : public activex::IDispatchObject {
  public:
-  TFakeControl(std::shared_ptr<TFakeState> state, std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> members)
+  TFakeControl(std::shared_ptr<TFakeState> state, TMembers members)
       : state_(std::move(state)), members_(std::move(members)) {
     ++state_->Created;
   }
   ~TFakeControl() override { ++state_->Released; }
 
   TVariant Invoke(std::int32_t dispid, TInvokeKind kind, std::span<TVariant> args) override {
-    const auto it = members_.find({dispid, kind});
-    EXPECT_NE(it, members_.end()) << "no member " << dispid << " of kind " << static_cast<int>(kind);
-    if (it != members_.end()) {
-      EXPECT_EQ(args.size(), it->second.Types.size()) << "dispid " << dispid;
-      for (std::size_t i = 0; i < args.size() && i < it->second.Types.size(); ++i)
-        EXPECT_EQ(args[i].Type, it->second.Types[i]) << "dispid " << dispid << " argument " << i;
-    }
+    ExpectMemberCall(members_, dispid, kind, args);
     TCall call{dispid, kind, {}};
     for (const auto& a : args) call.Args.push_back(a.AsDouble());
     state_->Log.push_back(std::move(call));
@@ -75,7 +83,7 @@ class TFakeControl : public activex::IDispatchObject {
   std::shared_ptr<TFakeState> state_;
 
  private:
-  std::map<std::pair<std::int32_t, TInvokeKind>, TSignature> members_;
+  TMembers members_;
 };
 
 // Registers a control for a test and removes every one at its end.

@@ -11,8 +11,6 @@
 
 namespace fakeax {
 
-using TMembers = std::map<std::pair<std::int32_t, TInvokeKind>, TSignature>;
-
 inline TMembers MemPioMembers() {
   const auto I4 = TVarType::I4;
   const auto Put = TInvokeKind::PropertyPut, M = TInvokeKind::Method;

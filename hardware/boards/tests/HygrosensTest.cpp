@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_HygroSens_USB_8841.h"
 #include "hardware/boards/IO_HygrosensUSB.h"
@@ -250,11 +251,7 @@ TEST_F(HygrosensModules, The8841DialogRebuildsTheAnalogPinsWhenTheModeChanges) {
     SaveScreenshot(dialog, "hygrosens-8841-dialog.png");
     return mrOk;
   });
-  module.KonfigDlg = module.CreateKonfigDialog();
-  module.getKonfigData();
-  ASSERT_EQ(module.ExecuteKonfigDialog(), mrOk);
-  module.setKonfigData();
-  module.KonfigDlg.reset();
+  ASSERT_EQ(RunKonfigDialog(module), mrOk);
   EXPECT_EQ(module.AnalogInputs().Mode, 1);
   EXPECT_EQ(PinOf(module, 2, 2).ShortName, "AD23");
 }

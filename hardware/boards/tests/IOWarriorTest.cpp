@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_IOWarrior.h"
 #include "hardware/boards/VendorLibraries.h"
@@ -146,11 +147,7 @@ TEST_F(IOWarriorDriver, TheDialogListsTheChipsOnceAndABeyondNumberBecomesNone) {
       }
       return mrOk;
     });
-    driver.KonfigDlg = driver.CreateKonfigDialog();
-    driver.getKonfigData();
-    ASSERT_EQ(driver.ExecuteKonfigDialog(), mrOk);
-    driver.setKonfigData();
-    driver.KonfigDlg.reset();
+    ASSERT_EQ(RunKonfigDialog(driver), mrOk);
     EXPECT_EQ(driver.BaseAddress, 3);
     EXPECT_EQ(driver.Ports[5]->BaseAddress, 3);
     Fake->Script("chip", 0x1500);

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_OpenLayers.h"
 #include "platform/Locale.h"
@@ -336,11 +337,7 @@ TEST_F(OpenLayersDriver, CounterDialogOffersTheListsAndAppliesThem) {
     SaveScreenshot(dialog, "openlayers-counter-dialog.png");
     return mrOk;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  ASSERT_EQ(d.ExecuteKonfigDialog(), mrOk);
-  d.setKonfigData();
-  d.KonfigDlg.reset();
+  ASSERT_EQ(RunKonfigDialog(d), mrOk);
   EXPECT_EQ(d.BaseAddress, 2);
   EXPECT_EQ(d.BoardName, "DT9801");
   EXPECT_EQ(d.Lists, (std::array<int, 7>{1, 0, 0, 0, 0, 0, 3}));
@@ -360,11 +357,7 @@ TEST_F(OpenLayersDriver, ADDialogSetsChannelsAndDifferentialMode) {
     QCoreApplication::processEvents();
     return mrOk;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  ASSERT_EQ(d.ExecuteKonfigDialog(), mrOk);
-  d.setKonfigData();
-  d.KonfigDlg.reset();
+  ASSERT_EQ(RunKonfigDialog(d), mrOk);
   EXPECT_EQ(d.BoardName, "DT9800");
   EXPECT_TRUE(d.DifferentialMode());
   EXPECT_EQ(d.Ports[0]->Pins.size(), 8u);
@@ -440,10 +433,7 @@ TEST_F(OpenLayersWithoutLibrary, ReportsTwiceForTheDialogOnceAtStartAndDoesNothi
   EXPECT_TRUE(Boxes().empty());
   TModalScript modal;
   modal.Then([](QDialog&) { return mrCancel; });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  d.ExecuteKonfigDialog();
-  d.KonfigDlg.reset();
+  RunKonfigDialog(d);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"Data Translation", "Data Translation"}));
   d.SimStart();
   d.MachEsJetzt();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "core/Globals.h"
 #include "hardware/boards/DLL_cbw32.h"
@@ -661,10 +662,7 @@ TEST_F(PMDDialogs, The1008DialogShowsStoredPortsAndItsModeRowReconfiguresAtOnce)
     SaveScreenshot(dialog, "pmd1008-dialog.png");
     return mrOk;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  ASSERT_EQ(d.ExecuteKonfigDialog(), mrOk);
-  d.setKonfigData();
+  ASSERT_EQ(RunKonfigDialog(d), mrOk);
   EXPECT_EQ(Calls("cbSetConfig").front(), "cbSetConfig 2 0 0 7 4");
   EXPECT_EQ(Calls("cbSetConfig").back(), "cbSetConfig 2 3 0 7 4");
   EXPECT_EQ(Calls("cbDConfigPort").back(), "cbDConfigPort 3 13 1");

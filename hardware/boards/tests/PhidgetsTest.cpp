@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/DLL_Phidgets.h"
 #include "hardware/boards/IO_Phidgets.h"
@@ -92,11 +93,7 @@ TEST_F(PhidgetsDevices, TheDialogAppliesTheSerialNumberAndSizesThePorts) {
     }
     return mrOk;
   });
-  driver.KonfigDlg = driver.CreateKonfigDialog();
-  driver.getKonfigData();
-  ASSERT_EQ(driver.ExecuteKonfigDialog(), mrOk);
-  driver.setKonfigData();
-  driver.KonfigDlg.reset();
+  ASSERT_EQ(RunKonfigDialog(driver), mrOk);
   EXPECT_EQ(driver.BaseAddress, 77);
   EXPECT_EQ(Sizes(driver), (std::vector<std::size_t>{8, 8, 4}));
   EXPECT_EQ(Fake->Calls("InterfaceKit_open"), TLines{"InterfaceKit_open 77"});
@@ -213,10 +210,7 @@ TEST_F(PhidgetsDevices, WithoutTheLibraryTheMessageComesFromTheDialogTheStartAnd
   UnstageFakeVendor(FAKE_PHIDGET20);
   TPhidgets_TEMP driver;
   TModalScript modal;  // no dialog may be shown
-  driver.KonfigDlg = driver.CreateKonfigDialog();
-  driver.getKonfigData();
-  EXPECT_EQ(driver.ExecuteKonfigDialog(), mrCancel);
-  driver.KonfigDlg.reset();
+  EXPECT_EQ(RunKonfigDialog(driver), mrCancel);
   EXPECT_TRUE(modal.Shown.empty());
   EXPECT_EQ(Boxes().size(), 1u);
   driver.SimStart();

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_RoboInterface.h"
 #include "platform/Clock.h"
@@ -81,11 +82,7 @@ TEST_F(RoboInterfaceDriver, StartsAndStopsInItsSequenceUnderEitherNames) {
       SaveScreenshot(dialog, "robo-interface-dialog.png");
       return mrOk;
     });
-    driver.KonfigDlg = driver.CreateKonfigDialog();
-    driver.getKonfigData();
-    EXPECT_EQ(driver.ExecuteKonfigDialog(), mrOk);
-    driver.setKonfigData();
-    driver.KonfigDlg.reset();
+    EXPECT_EQ(RunKonfigDialog(driver), mrOk);
     EXPECT_EQ(Fake->Calls(c.Count).size(), 1u);
     EXPECT_TRUE(Boxes().empty());
   }
@@ -161,10 +158,7 @@ TEST_F(RoboInterfaceWithoutLibrary, NoDialogAndNoStart) {
   UnstageFakeVendor(FAKE_FTLIB);
   TRoboInterface driver;
   driver.BaseAddress = 1;
-  driver.KonfigDlg = driver.CreateKonfigDialog();
-  driver.getKonfigData();
-  EXPECT_EQ(driver.ExecuteKonfigDialog(), 2);  // refused without being shown
-  driver.KonfigDlg.reset();
+  EXPECT_EQ(RunKonfigDialog(driver), 2);  // refused without being shown
   driver.SimStart();
   EXPECT_FALSE(driver.Running);
   driver.MachEsJetzt();

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_Wasco.h"
 #include "hardware/boards/VendorLibraries.h"
@@ -191,11 +192,7 @@ TEST_F(WascoDriver, DialogOffersBoardsFunctionsAndRegistersAndAppliesThem) {
     QCoreApplication::processEvents();
     return mrOk;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  ASSERT_EQ(d.ExecuteKonfigDialog(), mrOk);
-  d.setKonfigData();
-  d.KonfigDlg.reset();
+  ASSERT_EQ(RunKonfigDialog(d), mrOk);
   EXPECT_EQ(d.BaseAddress, 2);
   EXPECT_EQ(d.Port().Function(), 5);
   EXPECT_EQ(d.Port().RegisterIndex, 7);

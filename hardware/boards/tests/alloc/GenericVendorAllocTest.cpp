@@ -16,21 +16,11 @@
 #include "hardware/boards/IO_Quancom.h"
 #include "hardware/boards/IO_Wasco.h"
 #include "hardware/boards/VendorLibraries.h"
+#include "hardware/boards/tests/alloc/CycleCases.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
-#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
-
-struct TAllocCase {
-  const char* Name;
-  std::function<std::unique_ptr<TIOInterface>()> Make;
-  // Changes the driver's inputs for cycle i.
-  std::function<void(TIOInterface&, int)> Feed;
-  // Per 1,000 cycles: the waits that keep the circuit stepping (Delay) and the blocking sleeps (ms).
-  double DelayMs;
-  double SleepMs;
-};
 
 void Bits(TIOInterface& d, std::uint64_t v) {
   auto& pins = d.Ports[0]->Pins;
@@ -52,24 +42,25 @@ std::function<std::unique_ptr<TIOInterface>()> Make(int id) {
   };
 }
 
-std::vector<TAllocCase> Cases() {
+std::vector<TCycleCase> Cases() {
   const auto none = [](TIOInterface&, int) {};
   const auto counting = [](TIOInterface& d, int i) { Bits(d, static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ULL); };
+  // A Delay's passes ask the clock for sleeps of their own; only drivers without Delay count their sleeps.
   return {
       // Every step waits 10 ms.
-      {"Quancom module", Make<TQuancom_USBREL8>(0), counting, 1000 * 10.0, 0},
-      {"QLIB ReadDI", Make<TQuancom_ReadDI>(1), none, 1000 * 10.0, 0},
-      {"QLIB WriteDO", Make<TQuancom_WriteDO>(1), counting, 1000 * 10.0, 0},
+      {"Quancom module", Make<TQuancom_USBREL8>(0), counting, 1000 * 10.0},
+      {"QLIB ReadDI", Make<TQuancom_ReadDI>(1), none, 1000 * 10.0},
+      {"QLIB WriteDO", Make<TQuancom_WriteDO>(1), counting, 1000 * 10.0},
       {"QLIB WriteDA", Make<TQuancom_WriteDA>(1),
-       [](TIOInterface& d, int i) { d.Ports[0]->Pins[0]->SetValue(i % 4096); }, 1000 * 10.0, 0},
-      {"QLIB ReadAD", Make<TQuancom_ReadAD>(1), none, 1000 * 10.0, 0},
+       [](TIOInterface& d, int i) { d.Ports[0]->Pins[0]->SetValue(i % 4096); }, 1000 * 10.0},
+      {"QLIB ReadAD", Make<TQuancom_ReadAD>(1), none, 1000 * 10.0},
       // One served call a cycle, 5 ms each.
-      {"DELIB ReadDI", Make<TDEDITEC_ReadDI>(1), none, 1000 * 5.0, 0},
-      {"DELIB WriteDO", Make<TDEDITEC_WriteDO>(1), counting, 1000 * 5.0, 0},
+      {"DELIB ReadDI", Make<TDEDITEC_ReadDI>(1), none, 1000 * 5.0},
+      {"DELIB WriteDO", Make<TDEDITEC_WriteDO>(1), counting, 1000 * 5.0},
       {"DELIB WriteDA", Make<TDEDITEC_WriteDA>(1),
-       [](TIOInterface& d, int i) { d.Ports[0]->Pins[0]->SetValue((i % 100) / 10.0L); }, 1000 * 5.0, 0},
-      {"DELIB ReadAD", Make<TDEDITEC_ReadAD>(1), none, 1000 * 5.0, 0},
-      {"DELIB Timeout", Make<TDEDITEC_Timeout>(1), [](TIOInterface& d, int i) { Bits(d, (i / 7) % 2); }, 1000 * 5.0, 0},
+       [](TIOInterface& d, int i) { d.Ports[0]->Pins[0]->SetValue((i % 100) / 10.0L); }, 1000 * 5.0},
+      {"DELIB ReadAD", Make<TDEDITEC_ReadAD>(1), none, 1000 * 5.0},
+      {"DELIB Timeout", Make<TDEDITEC_Timeout>(1), [](TIOInterface& d, int i) { Bits(d, (i / 7) % 2); }, 1000 * 5.0},
       // Request delay 0: a request every cycle, 4 ms (digital) or 10 ms (analog) of sleeps.
       {"ETDL ReadDI", Make<TETDL_ReadDI>(0), none, 0, 1000 * 4.0},
       {"ETDL WriteDO", Make<TETDL_WriteDO>(0), counting, 0, 1000 * 4.0},
@@ -78,16 +69,16 @@ std::vector<TAllocCase> Cases() {
       {"Wasco", Make<TWasco>(1), [](TIOInterface& d, int i) { d.Ports[0]->Pins.back()->SetLogic(i % 2 == 0); }, 0, 0},
       // 1 ms after every single-value call: eight A/D channels, two changing D/A channels,
       // a changing output word, the input word, a changing frequency and the count.
-      {"Open Layers A/D", Make<TOpenLayer_AD>(1), none, 1000 * 8.0, 0},
+      {"Open Layers A/D", Make<TOpenLayer_AD>(1), none, 1000 * 8.0},
       {"Open Layers D/A", Make<TOpenLayer_DA>(1),
        [](TIOInterface& d, int i) {
          for (auto& p : d.Ports[0]->Pins) p->SetValue((i % 200) / 10.0L - 10);
        },
-       1000 * 2.0, 0},
-      {"Open Layers DOUT", Make<TOpenLayer_DOUT>(1), counting, 1000 * 1.0, 0},
-      {"Open Layers DIN", Make<TOpenLayer_DIN>(1), none, 1000 * 1.0, 0},
+       1000 * 2.0},
+      {"Open Layers DOUT", Make<TOpenLayer_DOUT>(1), counting, 1000 * 1.0},
+      {"Open Layers DIN", Make<TOpenLayer_DIN>(1), none, 1000 * 1.0},
       {"Open Layers CT", Make<TOpenLayer_CT>(1), [](TIOInterface& d, int i) { d.Ports[0]->Pins[0]->SetValue(i); },
-       1000 * 2.0, 0},
+       1000 * 2.0},
   };
 }
 
@@ -138,33 +129,9 @@ class GenericVendorCycles : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(GenericVendorCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
-  const bool silent = GetParam();
-  for (const TAllocCase& c : Cases()) {
-    SCOPED_TRACE(c.Name);
-    TVirtualClockScope clock(0);
-    std::unique_ptr<TIOInterface> d = c.Make();
-    d->SimStart();
-    ASSERT_TRUE(d->Running);
-    const TThousandCycles run = RunThousandCycles(*clock, [&](int i) {
-      c.Feed(*d, i);
-      d->MachEsJetzt();
-    });
-    if (!silent) {
-      EXPECT_EQ(run.News, 0);
-    }
-    // A wait ends within one spin of the clock (0.1 ms) after its time.
-    EXPECT_LE(run.ElapsedMs, c.DelayMs * 1.1 + 1.0);
-    // A Delay's passes ask the clock for sleeps of their own; only drivers without Delay count their sleeps here.
-    if (c.DelayMs == 0) {
-      EXPECT_LE(run.SleptMs, c.SleepMs);
-    }
-    d->SimStop();
-  }
+  RunCycleCases(Cases(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Fakes, GenericVendorCycles, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("Silent") : std::string("Delivering");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fakes, GenericVendorCycles, ::testing::Values(false, true), SilentOrDelivering);
 
 }  // namespace

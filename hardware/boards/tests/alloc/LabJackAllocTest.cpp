@@ -11,9 +11,9 @@
 #include "TestPaths.h"
 #include "hardware/boards/DLL_LabJack_U3.h"
 #include "hardware/boards/IO_LabJack.h"
+#include "hardware/boards/tests/alloc/CycleCases.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
-#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
 
@@ -102,9 +102,6 @@ TEST_P(LabJackCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fakes, LabJackCycles, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("Silent") : std::string("Delivering");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fakes, LabJackCycles, ::testing::Values(false, true), SilentOrDelivering);
 
 }  // namespace

@@ -17,27 +17,18 @@
 #include "hardware/boards/IO_Meilhaus_IDS.h"
 #include "hardware/boards/IO_Meilhaus_ME4600.h"
 #include "hardware/boards/VendorLibraries.h"
+#include "hardware/boards/tests/alloc/CycleCases.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeMeIDSModel.h"
 #include "testsupport/fakevendor/FakeVendor.h"
-#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
-
-struct TAllocCase {
-  const char* Name;
-  std::function<std::unique_ptr<TIOInterface>()> Make;
-  // Changes the driver's inputs for cycle i.
-  std::function<void(TIOInterface&, int)> Feed;
-  // The virtual time the driver may wait in 1,000 cycles: its pauses (ms).
-  double WaitMs;
-};
 
 void Toggle(TIOInterface& d, int port, int i) {
   for (auto& p : d.Ports[static_cast<std::size_t>(port)]->Pins) p->SetLogic((i / 2) % 2 == 0);
 }
 
-std::vector<TAllocCase> Cases() {
+std::vector<TCycleCase> Cases() {
   return {
       {"ME4600",
        [] {
@@ -117,30 +108,8 @@ class MeilhausCycles : public ::testing::TestWithParam<bool> {
   }
 };
 
-TEST_P(MeilhausCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
-  const bool silent = GetParam();
-  for (const TAllocCase& c : Cases()) {
-    SCOPED_TRACE(c.Name);
-    TVirtualClockScope clock(0);
-    std::unique_ptr<TIOInterface> d = c.Make();
-    d->SimStart();
-    ASSERT_TRUE(d->Running);
-    const TThousandCycles run = RunThousandCycles(*clock, [&](int i) {
-      c.Feed(*d, i);
-      d->MachEsJetzt();
-    });
-    if (!silent) {
-      EXPECT_EQ(run.News, 0);
-    }
-    // A wait ends within one spin of the clock (0.1 ms) after its time.
-    EXPECT_LE(run.ElapsedMs, c.WaitMs * 1.1 + 1.0);
-    d->SimStop();
-  }
-}
+TEST_P(MeilhausCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) { RunCycleCases(Cases(), GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Fakes, MeilhausCycles, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("Silent") : std::string("Delivering");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fakes, MeilhausCycles, ::testing::Values(false, true), SilentOrDelivering);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "hardware/boards/DLL_cbw32.h"
 #include "hardware/boards/IO_PMD.h"
 #include "hardware/boards/IO_PMD_RedLab.h"
+#include "hardware/boards/tests/alloc/CycleCases.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 
@@ -143,9 +144,6 @@ TEST_P(PMDCycles, AThousandCyclesAllocateNothingAndWaitOnlyAfterTheirCalls) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fakes, PMDCycles, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("Silent") : std::string("Delivering");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fakes, PMDCycles, ::testing::Values(false, true), SilentOrDelivering);
 
 }  // namespace

@@ -17,9 +17,9 @@
 #include "hardware/boards/IO_IOWarrior.h"
 #include "hardware/boards/IO_RoboInterface.h"
 #include "hardware/boards/VendorLibraries.h"
+#include "hardware/boards/tests/alloc/CycleCases.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
-#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
 
@@ -173,9 +173,6 @@ TEST_P(VendorCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fakes, VendorCycles, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("Silent") : std::string("Delivering");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fakes, VendorCycles, ::testing::Values(false, true), SilentOrDelivering);
 
 }  // namespace

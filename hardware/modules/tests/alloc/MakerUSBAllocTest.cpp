@@ -12,26 +12,17 @@
 #include "core/Globals.h"
 #include "hardware/boards/DLL_CH341A.h"
 #include "hardware/boards/IO_CH341A.h"
+#include "hardware/boards/tests/alloc/CycleCases.h"
 #include "hardware/modules/DLL_PARVO9.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
-#include "testsupport/hardware/ThousandCycles.h"
 
 namespace {
 
-struct TAllocCase {
-  const char* Name;
-  std::function<std::unique_ptr<TIOInterface>()> Make;
-  // Changes the driver's inputs for cycle i.
-  std::function<void(TIOInterface&, int)> Feed;
-  // The virtual time the driver may wait in 1,000 cycles: its pauses (ms).
-  double WaitMs;
-};
-
 TPin& PinOf(TIOInterface& d, int i) { return *d.Ports[0]->Pins[static_cast<std::size_t>(i)]; }
 
-std::vector<TAllocCase> Cases() {
+std::vector<TCycleCase> Cases() {
   return {
       {"CH341A",
        [] {
@@ -50,7 +41,8 @@ std::vector<TAllocCase> Cases() {
       {"PT100", [] { return std::make_unique<TNelmor_ADC_PT100>(); }, [](TIOInterface&, int) {}, 0},
       // Every cycle a new relay byte: nine 5 ms pauses each.
       {"Brask", [] { return std::make_unique<TNelmor_Brask>(); },
-       [](TIOInterface& d, int i) { d.Ports[0]->SetPortWord(static_cast<std::uint16_t>(i % 256)); }, 1000 * 45.0},
+       [](TIOInterface& d, int i) { d.Ports[0]->SetPortWord(static_cast<std::uint16_t>(i % 256)); }, 1000 * 45.0,
+       1000 * 45.0},
       // One 1 ms wait a cycle.
       {"Parvo-9", [] { return std::make_unique<TPARVO9>(); },
        [](TIOInterface& d, int i) { d.Ports[0]->SetPortWord(static_cast<std::uint16_t>(i % 512)); }, 1000 * 1.0},
@@ -80,33 +72,8 @@ class MakerUSBCycles : public ::testing::TestWithParam<bool> {
   void TearDown() override { ResetVendorBindings(); }
 };
 
-TEST_P(MakerUSBCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) {
-  const bool silent = GetParam();
-  for (const TAllocCase& c : Cases()) {
-    SCOPED_TRACE(c.Name);
-    TVirtualClockScope clock(0);
-    std::unique_ptr<TIOInterface> d = c.Make();
-    d->SimStart();
-    ASSERT_TRUE(d->Running);
-    const TThousandCycles run = RunThousandCycles(*clock, [&](int i) {
-      c.Feed(*d, i);
-      d->MachEsJetzt();
-    });
-    if (!silent) {
-      EXPECT_EQ(run.News, 0);
-    }
-    // A wait ends within one spin of the clock (0.1 ms) after its time.
-    EXPECT_LE(run.ElapsedMs, c.WaitMs * 1.1 + 1.0);
-    if (std::string(c.Name) == "Brask") {
-      EXPECT_LE(run.SleptMs, c.WaitMs);
-    }
-    d->SimStop();
-  }
-}
+TEST_P(MakerUSBCycles, AThousandCyclesAllocateNothingAndWaitOnlyTheirPauses) { RunCycleCases(Cases(), GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Fakes, MakerUSBCycles, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("Silent") : std::string("Delivering");
-                         });
+INSTANTIATE_TEST_SUITE_P(Fakes, MakerUSBCycles, ::testing::Values(false, true), SilentOrDelivering);
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "hardware/boards/IO_HidDevice.h"
+
+#include "core/PropertySink.h"
+#include "core/Translate.h"
+
+void THIDDeviceDriver::writeToStream(TStream& stream, TWriter& writer) { WriteDeviceRecord(stream, writer); }
+
+void THIDDeviceDriver::readFromStream(TStream& stream, TReader& reader) {
+  ReadDeviceRecord(stream, reader);
+  RebuildPinList();
+}
+
+void THIDDeviceDriver::ListDevices(std::uint16_t vendor, std::uint16_t product) {
+  TIOInterface::getKonfigData();
+  EnumerateDevices(DeviceList, vendor, product);
+  DeviceNames.clear();
+  for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
+  ChosenDevice->Instance = BaseAddress;
+  DlgDevice = FindDevice(*ChosenDevice);
+  SetPinPanelPorts(Ports);
+}
+
+void THIDDeviceDriver::AddDeviceRow() {
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgDevice, DeviceNames, 250);
+}
+
+void THIDDeviceDriver::TakeDevice(std::uint16_t vendor, std::uint16_t product) {
+  if (DlgDevice > 0) ChooseDevice(DlgDevice);
+  ChosenDevice->VendorId = vendor;
+  ChosenDevice->ProductId = product;
+}
