@@ -17,10 +17,6 @@ using portcards::PinAt;
 
 namespace {
 
-std::vector<std::string> KolterBases(const char* own) {
-  return {own, "TKolterPortInterface", "TTVicInterface", "TIOInterface", "TIOPort"};
-}
-
 // The conversion hardware is clocked by the duration of repeated writes.
 void WriteSixTimes(std::uint16_t port, std::uint8_t value) {
   for (int k = 0; k < 6; ++k) WritePortByte(port, value);
@@ -37,6 +33,12 @@ TPropRow* AddRow(TIOInterface& d, const std::string& caption, int& value, const 
 std::uint8_t ChannelAfter(std::uint8_t channel) { return static_cast<std::uint8_t>((channel + 1) % 16); }
 
 }  // namespace
+
+std::vector<std::string> TKolterCard::BaseClassNames() const {
+  return {Facts.ClassName, "TKolterPortInterface", "TTVicInterface", "TIOInterface", "TIOPort"};
+}
+
+int TKolterCard::RequestPortAccess() { return portcards::GrantRange(BaseAddress, Facts.Registers); }
 
 // ---- AD12LC ----
 
@@ -101,7 +103,7 @@ void TAD12DigitalPort::readFromStream(TStream& stream, TReader& reader) {
   Name = "IO-Port";
 }
 
-TAD12LC::TAD12LC() {
+TAD12LC::TAD12LC() : TKolterCard({"TAD12LC", "AD12-", "Kolter\rAD12LC", "Kolter - AD12LC", 7}) {
   Name = "Kolter AD12LC";
   Ports.push_back(std::make_unique<TAD12AInPort>());
   Ports.push_back(std::make_unique<TAD12DigitalPort>());
@@ -111,10 +113,6 @@ TAD12LC::TAD12LC() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TAD12LC::BaseClassNames() const { return KolterBases("TAD12LC"); }
-
-int TAD12LC::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 7); }
 
 void TAD12LC::Reset() {
   if (!Running || !IsCardAddress(BaseAddress)) return;
@@ -220,7 +218,7 @@ void TADGVTAInPort::readFromStream(TStream& stream, TReader& reader) {
   SetRange(std::clamp(reader.ReadInteger(), 0, 2));
 }
 
-TADGVT::TADGVT() {
+TADGVT::TADGVT() : TKolterCard({"TADGVT", "ADGVT-", "Kolter\rADGVT 12/16 (ISA)", "Kolter - ADGVT 12/16 Bit", 1}) {
   Name = "Kolter ADGVT";
   Ports.push_back(std::make_unique<TADGVTAInPort>());
   BaseAddress = 0x0300;
@@ -229,13 +227,11 @@ TADGVT::TADGVT() {
   RebuildPinList();
 }
 
-std::vector<std::string> TADGVT::BaseClassNames() const { return KolterBases("TADGVT"); }
-
 // Nothing is granted below the card addresses; reporting success there would
 // switch direct access on for ports this driver never asked for.
 int TADGVT::RequestPortAccess() {
   if (!IsCardAddress(BaseAddress)) return 1;
-  return portcards::GrantRange(BaseAddress, 1);
+  return TKolterCard::RequestPortAccess();
 }
 
 void TADGVT::Reset() {
@@ -279,7 +275,7 @@ void TDAC4AOutPort::MachEsJetzt() {
   ReadPortByte(BaseAddress);
 }
 
-TDAC4::TDAC4() {
+TDAC4::TDAC4() : TKolterCard({"TDAC4", "DAC4-", "Kolter\rDAC-4", "DAC-4", 8}) {
   Name = "Kolter DAC4";
   Ports.push_back(std::make_unique<TDAC4AOutPort>());
   BaseAddress = 0x0300;
@@ -287,10 +283,6 @@ TDAC4::TDAC4() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TDAC4::BaseClassNames() const { return KolterBases("TDAC4"); }
-
-int TDAC4::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 8); }
 
 void TDAC4::setKonfigData() { UpdatePorts(); }
 
@@ -391,7 +383,7 @@ void TDigitalOutPort::MachEsJetzt() {
 
 }  // namespace pcianalog
 
-TPCIAnalogkarte::TPCIAnalogkarte() {
+TPCIAnalogkarte::TPCIAnalogkarte() : TKolterCard({"TPCIAnalogkarte", "PCI-A-", "", "", 60}) {
   Name = ByLanguage("Analoge Kolter PCI-Karte", "Analogue Kolter PCI card", "Carte analogique PCI Kolter");
   BuildPorts(CardType);
   RebuildPinList();
@@ -403,10 +395,6 @@ std::string TPCIAnalogkarte::BiboName() const {
 std::string TPCIAnalogkarte::Beschriftung() const {
   return ByLanguage("Kolter PCI-Analog", "Kolter PCI-AD/DA", "Kolter PCI-AN/NA");
 }
-std::vector<std::string> TPCIAnalogkarte::BaseClassNames() const { return KolterBases("TPCIAnalogkarte"); }
-
-int TPCIAnalogkarte::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 60); }
-
 void TPCIAnalogkarte::BuildPorts(int cardType) {
   FreePorts();
   const bool inputs = cardType == 0 || cardType == 1 || cardType == 3;
@@ -560,7 +548,7 @@ void TDigitalOutPort::MachEsJetzt() {
 
 }  // namespace dac416
 
-TDAC416::TDAC416() {
+TDAC416::TDAC416() : TKolterCard({"TDAC416", "DA", "Kolter\rPCI-DAC 416/412", "PCI-DAC 416/412", 80}) {
   Name = "Kolter PCI-DAC 416/412";
   Ports.push_back(std::make_unique<dac416::TDAOutPort>());
   Ports.push_back(std::make_unique<dac416::TDigitalOutPort>());
@@ -568,10 +556,6 @@ TDAC416::TDAC416() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TDAC416::BaseClassNames() const { return KolterBases("TDAC416"); }
-
-int TDAC416::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 80); }
 
 void TDAC416::getKonfigData() {
   portcards::BeginKonfig(*this);
@@ -640,7 +624,7 @@ void TOpto3DInPort::MachEsJetzt() {
     portcards::BitsToPins(*this, 8 * i, static_cast<std::uint8_t>(~ReadPortByte(At(BaseAddress, i))));
 }
 
-TOpto3::TOpto3() {
+TOpto3::TOpto3() : TKolterCard({"TOpto3", "Opto3-", "Kolter\rOpto3", "Kolter - Opto3", 6}) {
   Name = ByLanguage("Kolter Opto-3 Karte", "Kolter Opto-3 card", "Carte Kolter Opto-3");
   Ports.push_back(std::make_unique<TOpto3DOutPort>());
   Ports.push_back(std::make_unique<TOpto3DInPort>());
@@ -648,10 +632,6 @@ TOpto3::TOpto3() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TOpto3::BaseClassNames() const { return KolterBases("TOpto3"); }
-
-int TOpto3::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 6); }
 
 void TOpto3::getKonfigData() {
   portcards::BeginKonfig(*this);
@@ -726,7 +706,7 @@ void TTTL16InPort::MachEsJetzt() {
   for (unsigned i = 0; i < 2; ++i) portcards::BitsToPins(*this, 8 * i, ReadPortByte(At(BaseAddress, 4 + i)));
 }
 
-TPCIDigitalkarte::TPCIDigitalkarte() {
+TPCIDigitalkarte::TPCIDigitalkarte() : TKolterCard({"TPCIDigitalkarte", "PCI-D-", "", "Kolter PCI-Digital", 5}) {
   Name = ByLanguage("Digitale Kolter PCI-Karte", "Digital Kolter PCI card", "Carte digitale PCI Kolter");
   CardType = 4;
   BuildPorts();
@@ -735,10 +715,6 @@ TPCIDigitalkarte::TPCIDigitalkarte() {
 std::string TPCIDigitalkarte::BiboName() const {
   return ByLanguage("Kolter\rPCI-Digitalkarte", "Kolter\rPCI-digital card", "Carte digitale PCI\rKolter");
 }
-std::vector<std::string> TPCIDigitalkarte::BaseClassNames() const { return KolterBases("TPCIDigitalkarte"); }
-
-int TPCIDigitalkarte::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 5); }
-
 void TPCIDigitalkarte::BuildPorts() {
   FreePorts();
   const auto add = [this](std::unique_ptr<TIOPort> port, const char* de, const char* en, const char* fr) {
@@ -857,7 +833,7 @@ void TCounter1DigitalPort::MachEsJetzt() {
   if (IsCardAddress(BaseAddress)) WritePortByte(At(BaseAddress, 0xFC), static_cast<std::uint8_t>(GetPortWord() & 0xFF));
 }
 
-TCounter1::TCounter1() {
+TCounter1::TCounter1() : TKolterCard({"TCounter1", "CNT", "Kolter\rPCI-Counter", "CNT", 255}) {
   Name = "Kolter PCI-COUNTER";
   Ports.push_back(std::make_unique<TCounter1CounterPort>());
   Ports.push_back(std::make_unique<TCounter1DigitalPort>());
@@ -866,10 +842,6 @@ TCounter1::TCounter1() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TCounter1::BaseClassNames() const { return KolterBases("TCounter1"); }
-
-int TCounter1::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 255); }
 
 // Below the card addresses these writes would reach the PC's own ports.
 void TCounter1::Reset() {

@@ -13,6 +13,32 @@
 
 class TPropRow;
 
+// What sets one card apart: its class name in the class checks, its pin
+// prefix, its library entry and symbol caption, and how many registers above
+// the base address it claims.
+struct KolterCardFacts {
+  const char* ClassName;
+  const char* Prefix;
+  const char* LibraryName;
+  const char* Caption;
+  unsigned Registers;
+};
+
+class TKolterCard : public TKolterPortInterface {
+ public:
+  int RequestPortAccess() override;
+  std::string Praefix() const override { return Facts.Prefix; }
+  std::string BiboName() const override { return Facts.LibraryName; }
+  std::string Beschriftung() const override { return Facts.Caption; }
+  std::vector<std::string> BaseClassNames() const override;
+
+ protected:
+  explicit TKolterCard(const KolterCardFacts& facts) : Facts(facts) {}
+
+ private:
+  KolterCardFacts Facts;
+};
+
 // ---- AD12LC: 16 inputs of 12 bits and the 8-bit port A of its 8255 ----
 
 class TAD12AInPort : public TAInPort {
@@ -40,7 +66,7 @@ class TAD12DigitalPort : public T8255PortA {
   void Relabel();
 };
 
-class TAD12LC : public TKolterPortInterface {
+class TAD12LC : public TKolterCard {
  public:
   TAD12LC();
   std::vector<std::string> DigitalItems, AnalogItems;
@@ -54,11 +80,6 @@ class TAD12LC : public TKolterPortInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "AD12-"; }
-  std::string BiboName() const override { return "Kolter\rAD12LC"; }
-  std::string Beschriftung() const override { return "Kolter - AD12LC"; }
-  std::vector<std::string> BaseClassNames() const override;
   TAD12AInPort& Analog() const { return static_cast<TAD12AInPort&>(*Ports[0]); }
   TAD12DigitalPort& Digital() const { return static_cast<TAD12DigitalPort&>(*Ports[1]); }
 };
@@ -79,7 +100,7 @@ class TADGVTAInPort : public TAInPort {
   void SetRange(int index);
 };
 
-class TADGVT : public TKolterPortInterface {
+class TADGVT : public TKolterCard {
  public:
   TADGVT();
   int RangeValue = 0;
@@ -90,10 +111,6 @@ class TADGVT : public TKolterPortInterface {
   void getKonfigData() override;
   void SimStart() override;
   int RequestPortAccess() override;
-  std::string Praefix() const override { return "ADGVT-"; }
-  std::string BiboName() const override { return "Kolter\rADGVT 12/16 (ISA)"; }
-  std::string Beschriftung() const override { return "Kolter - ADGVT 12/16 Bit"; }
-  std::vector<std::string> BaseClassNames() const override;
   TADGVTAInPort& Input() const { return static_cast<TADGVTAInPort&>(*Ports[0]); }
 };
 
@@ -105,17 +122,12 @@ class TDAC4AOutPort : public TAOutPort {
   void MachEsJetzt() override;
 };
 
-class TDAC4 : public TKolterPortInterface {
+class TDAC4 : public TKolterCard {
  public:
   TDAC4();
   void setKonfigData() override;
   void SimStart() override;
   int ExecuteKonfigDialog() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "DAC4-"; }
-  std::string BiboName() const override { return "Kolter\rDAC-4"; }
-  std::string Beschriftung() const override { return "DAC-4"; }
-  std::vector<std::string> BaseClassNames() const override;
 };
 
 // ---- PCI analog card family ----
@@ -151,7 +163,7 @@ class TDigitalOutPort : public TDOutPort {
 };
 }  // namespace pcianalog
 
-class TPCIAnalogkarte : public TKolterPortInterface {
+class TPCIAnalogkarte : public TKolterCard {
  public:
   TPCIAnalogkarte();
   std::vector<std::string> RangeItems, TypeItems;
@@ -166,11 +178,8 @@ class TPCIAnalogkarte : public TKolterPortInterface {
   void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "PCI-A-"; }
   std::string BiboName() const override;
   std::string Beschriftung() const override;
-  std::vector<std::string> BaseClassNames() const override;
   void BuildPorts(int cardType);
   void TypeChanged();
   void RangeChanged();
@@ -200,7 +209,7 @@ class TDigitalOutPort : public TDOutPort {
 };
 }  // namespace dac416
 
-class TDAC416 : public TKolterPortInterface {
+class TDAC416 : public TKolterCard {
  public:
   TDAC416();
   int SpanValue = 0;
@@ -211,11 +220,6 @@ class TDAC416 : public TKolterPortInterface {
 
   void setKonfigData() override;
   void getKonfigData() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "DA"; }
-  std::string BiboName() const override { return "Kolter\rPCI-DAC 416/412"; }
-  std::string Beschriftung() const override { return "PCI-DAC 416/412"; }
-  std::vector<std::string> BaseClassNames() const override;
   void RangeChanged();
   dac416::TDAOutPort& Outputs() const { return static_cast<dac416::TDAOutPort&>(*Ports[0]); }
 };
@@ -233,16 +237,11 @@ class TOpto3DInPort : public TDInPort {
   void MachEsJetzt() override;
 };
 
-class TOpto3 : public TKolterPortInterface {
+class TOpto3 : public TKolterCard {
  public:
   TOpto3();
   void setKonfigData() override;
   void getKonfigData() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "Opto3-"; }
-  std::string BiboName() const override { return "Kolter\rOpto3"; }
-  std::string Beschriftung() const override { return "Kolter - Opto3"; }
-  std::vector<std::string> BaseClassNames() const override;
 };
 
 // ---- PCI digital card family ----
@@ -276,7 +275,7 @@ class TTTL16InPort : public TDInPort {
   void MachEsJetzt() override;
 };
 
-class TPCIDigitalkarte : public TKolterPortInterface {
+class TPCIDigitalkarte : public TKolterCard {
  public:
   TPCIDigitalkarte();
   int TypeValue = 0;
@@ -288,11 +287,7 @@ class TPCIDigitalkarte : public TKolterPortInterface {
   void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "PCI-D-"; }
   std::string BiboName() const override;
-  std::string Beschriftung() const override { return "Kolter PCI-Digital"; }
-  std::vector<std::string> BaseClassNames() const override;
   void BuildPorts();
   void TypeChanged();
 };
@@ -310,7 +305,7 @@ class TCounter1DigitalPort : public TDOutPort {
   void MachEsJetzt() override;
 };
 
-class TCounter1 : public TKolterPortInterface {
+class TCounter1 : public TKolterCard {
  public:
   TCounter1();
   int OscillatorValue = 0;
@@ -323,9 +318,4 @@ class TCounter1 : public TKolterPortInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "CNT"; }
-  std::string BiboName() const override { return "Kolter\rPCI-Counter"; }
-  std::string Beschriftung() const override { return "CNT"; }
-  std::vector<std::string> BaseClassNames() const override;
 };
