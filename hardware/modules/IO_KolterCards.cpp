@@ -30,8 +30,6 @@ TPropRow* AddRow(TIOInterface& d, const std::string& caption, int& value, const 
   return d.KonfigDlg ? d.KonfigDlg->Rows().AddCombo(caption, value, items, width) : nullptr;
 }
 
-std::uint8_t ChannelAfter(std::uint8_t channel) { return static_cast<std::uint8_t>((channel + 1) % 16); }
-
 }  // namespace
 
 std::vector<std::string> TKolterCard::BaseClassNames() const {
@@ -39,6 +37,22 @@ std::vector<std::string> TKolterCard::BaseClassNames() const {
 }
 
 int TKolterCard::RequestPortAccess() { return portcards::GrantRange(BaseAddress, Facts.Registers); }
+
+void TScanningAInPort::MachEsJetzt() {
+  if (!IsCardAddress(BaseAddress)) return;
+  if (Ready() && Selected && Started) {
+    Selected = Started = false;
+    const std::uint16_t raw = Conversion();
+    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(raw);
+  } else if (!Selected) {
+    Channel = static_cast<std::uint8_t>((Channel + 1) % 16);
+    SelectChannel();
+    Selected = true;
+  } else if (!Started) {
+    Started = true;
+    StartConversion();
+  }
+}
 
 // ---- AD12LC ----
 
@@ -53,22 +67,16 @@ void TAD12AInPort::SetUnipolar(bool unipolar) {
   portcards::SetPinRange(*this, unipolar ? 0.0L : -2.5L, unipolar ? 5.0L : 2.5L, 4095);
 }
 
-void TAD12AInPort::MachEsJetzt() {
-  if (!IsCardAddress(BaseAddress)) return;
-  const bool ready = (ReadPortByte(At(BaseAddress, 2)) & 0x80) == 0;
-  if (ready && Selected && Started) {
-    Selected = Started = false;
-    const int high = ReadPortByte(At(BaseAddress, 6));
-    const int low = ReadPortByte(At(BaseAddress, 7));
-    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(static_cast<std::uint16_t>(high * 16 + (low >> 4)));
-  } else if (!Selected) {
-    Channel = ChannelAfter(Channel);
-    WritePortByte(At(BaseAddress, 1), Channel);
-    Selected = true;
-  } else if (!Started) {
-    Started = true;
-    ReadPortByte(At(BaseAddress, 4));
-  }
+bool TAD12AInPort::Ready() { return (ReadPortByte(At(BaseAddress, 2)) & 0x80) == 0; }
+
+void TAD12AInPort::SelectChannel() { WritePortByte(At(BaseAddress, 1), Channel); }
+
+void TAD12AInPort::StartConversion() { ReadPortByte(At(BaseAddress, 4)); }
+
+std::uint16_t TAD12AInPort::Conversion() {
+  const int high = ReadPortByte(At(BaseAddress, 6));
+  const int low = ReadPortByte(At(BaseAddress, 7));
+  return static_cast<std::uint16_t>(high * 16 + (low >> 4));
 }
 
 void TAD12AInPort::writeToStream(TStream& stream, TWriter& writer) {
@@ -179,33 +187,30 @@ void TADGVTAInPort::SetRange(int index) {
   portcards::SetPinRange(*this, -span, span, 65535);
 }
 
-void TADGVTAInPort::MachEsJetzt() {
-  if (!IsCardAddress(BaseAddress)) return;
+bool TADGVTAInPort::Ready() { return (ReadPortByte(BaseAddress) & 0x01) == 0; }
+
+void TADGVTAInPort::SelectChannel() { WriteSixTimes(BaseAddress, Channel); }
+
+void TADGVTAInPort::StartConversion() {
   const std::uint16_t control = At(BaseAddress, 1);
-  const bool ready = (ReadPortByte(BaseAddress) & 0x01) == 0;
-  if (ready && Selected && Started) {
-    Selected = Started = false;
-    WriteSixTimes(control, 0x01);
+  WriteSixTimes(control, 0x00);
+  WriteSixTimes(control, 0x02);
+  WriteSixTimes(control, 0x00);
+}
+
+std::uint16_t TADGVTAInPort::Conversion() {
+  const std::uint16_t control = At(BaseAddress, 1);
+  WriteSixTimes(control, 0x01);
+  WriteSixTimes(control, 0x03);
+  WriteSixTimes(control, 0x01);
+  std::uint16_t value = 0;
+  for (int bit = 0; bit < 16; ++bit) {
     WriteSixTimes(control, 0x03);
+    if (ReadPortByte(BaseAddress) == 0xFF) value |= 1u;
+    if (bit < 15) value = static_cast<std::uint16_t>(value << 1);
     WriteSixTimes(control, 0x01);
-    std::uint16_t value = 0;
-    for (int bit = 0; bit < 16; ++bit) {
-      WriteSixTimes(control, 0x03);
-      if (ReadPortByte(BaseAddress) == 0xFF) value |= 1u;
-      if (bit < 15) value = static_cast<std::uint16_t>(value << 1);
-      WriteSixTimes(control, 0x01);
-    }
-    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(value);
-  } else if (!Selected) {
-    Channel = ChannelAfter(Channel);
-    WriteSixTimes(BaseAddress, Channel);
-    Selected = true;
-  } else if (!Started) {
-    Started = true;
-    WriteSixTimes(control, 0x00);
-    WriteSixTimes(control, 0x02);
-    WriteSixTimes(control, 0x00);
   }
+  return value;
 }
 
 void TADGVTAInPort::writeToStream(TStream& stream, TWriter& writer) {
@@ -315,26 +320,24 @@ void TADInPort::SetRange(int index) {
   portcards::SetPinRange(*this, r[0], r[1], 65535);
 }
 
-void TADInPort::MachEsJetzt() {
-  if (!IsCardAddress(BaseAddress)) return;
-  const bool ready = (ReadPortByte(At(BaseAddress, 1)) & 0x01) != 0;
-  if (ready && Selected && Started) {
-    Selected = Started = false;
-    WritePortByte(BaseAddress, 1);
-    const int high = ReadPortByte(BaseAddress);
-    WritePortByte(BaseAddress, 3);
-    const int low = ReadPortByte(BaseAddress);
-    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(static_cast<std::uint16_t>(high * 256 + low));
-  } else if (!Selected) {
-    Channel = ChannelAfter(Channel);
-    WritePortByte(At(BaseAddress, 4), Channel);
-    Selected = true;
-    Delay(SettlingTime);
-  } else if (!Started) {
-    Started = true;
-    WritePortByte(BaseAddress, 1);
-    WritePortByte(BaseAddress, 0);
-  }
+bool TADInPort::Ready() { return (ReadPortByte(At(BaseAddress, 1)) & 0x01) != 0; }
+
+void TADInPort::SelectChannel() {
+  WritePortByte(At(BaseAddress, 4), Channel);
+  Delay(SettlingTime);
+}
+
+void TADInPort::StartConversion() {
+  WritePortByte(BaseAddress, 1);
+  WritePortByte(BaseAddress, 0);
+}
+
+std::uint16_t TADInPort::Conversion() {
+  WritePortByte(BaseAddress, 1);
+  const int high = ReadPortByte(BaseAddress);
+  WritePortByte(BaseAddress, 3);
+  const int low = ReadPortByte(BaseAddress);
+  return static_cast<std::uint16_t>(high * 256 + low);
 }
 
 TDigitalInPort::TDigitalInPort() {

@@ -39,20 +39,42 @@ class TKolterCard : public TKolterPortInterface {
   KolterCardFacts Facts;
 };
 
-// ---- AD12LC: 16 inputs of 12 bits and the 8-bit port A of its 8255 ----
-
-class TAD12AInPort : public TAInPort {
+// The analog inputs of these cards are scanned one step at a time so that no
+// step waits: select the next of the 16 channels, start its conversion, and
+// read it once the card reports it ready.
+class TScanningAInPort : public TAInPort {
  public:
-  TAD12AInPort();
-  bool Unipolar = true;
   std::uint8_t Channel = 0;
   bool Selected = false;
   bool Started = false;
 
   void MachEsJetzt() override;
+
+ protected:
+  // Asked first at every step.
+  virtual bool Ready() = 0;
+  virtual void SelectChannel() = 0;
+  virtual void StartConversion() = 0;
+  // The raw value of the finished conversion of Channel.
+  virtual std::uint16_t Conversion() = 0;
+};
+
+// ---- AD12LC: 16 inputs of 12 bits and the 8-bit port A of its 8255 ----
+
+class TAD12AInPort : public TScanningAInPort {
+ public:
+  TAD12AInPort();
+  bool Unipolar = true;
+
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SetUnipolar(bool unipolar);
+
+ protected:
+  bool Ready() override;
+  void SelectChannel() override;
+  void StartConversion() override;
+  std::uint16_t Conversion() override;
 };
 
 class TAD12DigitalPort : public T8255PortA {
@@ -86,18 +108,20 @@ class TAD12LC : public TKolterCard {
 
 // ---- ADGVT: 16 inputs of 16 bits shifted out serially ----
 
-class TADGVTAInPort : public TAInPort {
+class TADGVTAInPort : public TScanningAInPort {
  public:
   TADGVTAInPort();
   std::uint8_t Range = 2;
-  std::uint8_t Channel = 0;
-  bool Selected = false;
-  bool Started = false;
 
-  void MachEsJetzt() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SetRange(int index);
+
+ protected:
+  bool Ready() override;
+  void SelectChannel() override;
+  void StartConversion() override;
+  std::uint16_t Conversion() override;
 };
 
 class TADGVT : public TKolterCard {
@@ -132,16 +156,18 @@ class TDAC4 : public TKolterCard {
 
 // ---- PCI analog card family ----
 
-class TADInPort : public TAInPort {
+class TADInPort : public TScanningAInPort {
  public:
   TADInPort();
   double SettlingTime = 0.05;
-  std::uint8_t Channel = 0;
-  bool Selected = false;
-  bool Started = false;
 
-  void MachEsJetzt() override;
   void SetRange(int index);
+
+ protected:
+  bool Ready() override;
+  void SelectChannel() override;
+  void StartConversion() override;
+  std::uint16_t Conversion() override;
 };
 
 class TDigitalInPort : public TDInPort {
