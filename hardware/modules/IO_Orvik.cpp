@@ -108,6 +108,14 @@ bool TOrvikLink::GiveUp(std::uint32_t now) {
   return true;
 }
 
+void TOrvikLink::Restart(TCate& comm) {
+  if (comm.Connected()) {
+    comm.PurgeIn();
+    comm.PurgeOut();
+  }
+  Awaiting = false;
+}
+
 void SetupOrvikLine(TCate& c) {
   c.SetBaudRate(TBaudRate::__57600);
   c.SetDatabits(TDataBits::_8);
@@ -133,12 +141,7 @@ void TOrvikInterface::SetupComm() {
 
 void TOrvikInterface::SimStart() {
   TSerialInterface::SimStart();
-  TCate& c = GetComm();
-  if (c.Connected()) {
-    c.PurgeIn();
-    c.PurgeOut();
-  }
-  Link.Awaiting = false;
+  Link.Restart(GetComm());
   Sleep(100);
 }
 

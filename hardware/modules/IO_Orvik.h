@@ -46,6 +46,9 @@ class TOrvikLink {
   // True when the awaited answer is more than AnswerTimeoutMs late (then no
   // longer awaited); a tick found below the start restarts the interval.
   bool GiveUp(std::uint32_t now);
+  // A start on the line just opened: what either side left queued is dropped
+  // and no answer is awaited.
+  void Restart(TCate& comm);
 };
 
 // 57600 baud, 8 data bits, no parity, 1 stop bit, plain byte mode.
