@@ -33,13 +33,14 @@ const char* KernelDeviceAnalogInCaption() {
 
 // ---- device files ----
 
-void TDeviceFileInterface::OpenDevice() {
-  handle_ = DeviceIo().Open(devicePrefix_ + std::to_string(static_cast<int>(BaseAddress) - 1));
+TDeviceFileInterface::TDeviceFileInterface(const char* devicePrefix, const char* itemPrefix, const char* prefix,
+                                           const char* model)
+    : devicePrefix_(devicePrefix), itemPrefix_(itemPrefix), prefix_(prefix), model_(model) {
+  Name = model;
 }
 
-void TDeviceFileInterface::CloseDevice() {
-  if (handle_ >= 0) DeviceIo().Close(handle_);
-  handle_ = -1;
+void TDeviceFileInterface::OpenDevice() {
+  handle_ = DeviceIo().Open(devicePrefix_ + std::to_string(static_cast<int>(BaseAddress) - 1));
 }
 
 void TDeviceFileInterface::AddDeviceRow() {
@@ -51,7 +52,25 @@ void TDeviceFileInterface::AddDeviceRow() {
   KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
 }
 
-void TDeviceFileInterface::TakeDeviceRow() { BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice)); }
+void TDeviceFileInterface::getKonfigData() {
+  TIOInterface::getKonfigData();
+  AddDeviceRow();
+  if (KonfigDlg) AddModelRows(KonfigDlg->Rows());
+}
+
+void TDeviceFileInterface::setKonfigData() {
+  TIOInterface::setKonfigData();
+  BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice));
+  TakeModelRows();
+}
+
+void TDeviceFileInterface::SimStop() {
+  if (BaseAddress == 0) return;
+  TIOInterface::SimStop();
+  BeforeClose();
+  if (handle_ >= 0) DeviceIo().Close(handle_);
+  handle_ = -1;
+}
 
 void TDeviceFileInterface::WriteSettings(TIniFile& ini, const std::string& section) {
   ini.WriteString(section, "Name", Name);
@@ -73,8 +92,7 @@ TCompulabUSBAnalogInPort::TCompulabUSBAnalogInPort() {
   SetIsInput(true);
 }
 
-TCompulab_USB::TCompulab_USB() : TDeviceFileInterface("\\\\.\\CompuLABusb_", "CompuLAB USB #") {
-  Name = "CompuLAB USB";
+TCompulab_USB::TCompulab_USB() : TDeviceFileInterface("\\\\.\\CompuLABusb_", "CompuLAB USB #", "CLAB", "CompuLAB USB") {
   auto out = std::make_unique<TDOutPort>();
   out->Name = ByLanguage("Digitalausgänge", "Digital outputs", "Sorties digitales");
   auto in = std::make_unique<TDInPort>();
@@ -100,12 +118,6 @@ void TCompulab_USB::SimStart() {
   OpenDevice();
   TIOInterface::SimStart();
   Select(0x80);
-}
-
-void TCompulab_USB::SimStop() {
-  if (BaseAddress == 0) return;
-  TIOInterface::SimStop();
-  CloseDevice();
 }
 
 void TCompulab_USB::MachEsJetzt() {
@@ -147,23 +159,17 @@ void TCompulab_USB::MachEsJetzt() {
   if (next >= 0) Select(static_cast<std::uint8_t>(next));
 }
 
-void TCompulab_USB::getKonfigData() {
-  TIOInterface::getKonfigData();
-  AddDeviceRow();
-  if (!KonfigDlg) return;
+void TCompulab_USB::AddModelRows(IPropertySink& rows) {
   static std::vector<std::string> modes;
   modes = {Translate("Digital"), Translate("Analog")};
   dlgLow_ = AnalogLow ? 1 : 0;
   dlgHigh_ = AnalogHigh ? 1 : 0;
-  IPropertySink& sheet = KonfigDlg->Rows();
-  sheet.AddCaption(Translate("Modus"));
-  sheet.AddCombo("DI0 .. DI3", dlgLow_, modes, 130);
-  sheet.AddCombo("DI4 .. DI7", dlgHigh_, modes, 130);
+  rows.AddCaption(Translate("Modus"));
+  rows.AddCombo("DI0 .. DI3", dlgLow_, modes, 130);
+  rows.AddCombo("DI4 .. DI7", dlgHigh_, modes, 130);
 }
 
-void TCompulab_USB::setKonfigData() {
-  TIOInterface::setKonfigData();
-  TakeDeviceRow();
+void TCompulab_USB::TakeModelRows() {
   AnalogLow = dlgLow_ == 1;
   AnalogHigh = dlgHigh_ == 1;
   UpdatePorts();
@@ -280,8 +286,7 @@ TSerai812USBPortC::TSerai812USBPortC() {
   SetIsInput(true);
 }
 
-TSerai812_USB::TSerai812_USB() : TDeviceFileInterface("\\\\.\\ezusb-", "SERAI USB #") {
-  Name = "SERAI 8/12 USB";
+TSerai812_USB::TSerai812_USB() : TDeviceFileInterface("\\\\.\\ezusb-", "SERAI USB #", "SER", "SERAI 8/12 USB") {
   Ports.push_back(std::make_unique<TSerai812USBAnalogInPort>());
   Ports.push_back(std::make_unique<TSerai812USBPortA>());
   Ports.push_back(std::make_unique<TSerai812USBPortB>());
@@ -331,12 +336,7 @@ void TSerai812_USB::SimStart() {
   TIOInterface::SimStart();
 }
 
-void TSerai812_USB::SimStop() {
-  if (BaseAddress == 0) return;
-  TIOInterface::SimStop();
-  WriteByte(0x7F92, 1);
-  CloseDevice();
-}
+void TSerai812_USB::BeforeClose() { WriteByte(0x7F92, 1); }
 
 void TSerai812_USB::MachEsJetzt() {
   if (BaseAddress == 0) return;
@@ -364,19 +364,14 @@ void TSerai812_USB::MachEsJetzt() {
   SetBits(*Ports[2], pins[1], {5, 6, 7});
 }
 
-void TSerai812_USB::getKonfigData() {
-  TIOInterface::getKonfigData();
-  AddDeviceRow();
-  if (!KonfigDlg) return;
+void TSerai812_USB::AddModelRows(IPropertySink& rows) {
   static std::vector<std::string> directions;
   directions = {Translate("Eingang"), Translate("Ausgang")};
   dlgPortC_ = portCOutput_ ? 1 : 0;
-  KonfigDlg->Rows().AddCombo("Port C", dlgPortC_, directions, 130);
+  rows.AddCombo("Port C", dlgPortC_, directions, 130);
 }
 
-void TSerai812_USB::setKonfigData() {
-  TIOInterface::setKonfigData();
-  TakeDeviceRow();
+void TSerai812_USB::TakeModelRows() {
   SetPortCOutput(dlgPortC_ == 1);
   RebuildPinList();
 }

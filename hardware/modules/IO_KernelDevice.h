@@ -13,27 +13,41 @@
 
 #include "hardware/framework/IO_Framework.h"
 
+class IPropertySink;
+
 // A driver on a kernel device file: the device index, its settings key
-// "Device", the handle while running and the dialog's device row.
+// "Device", the handle while running, the dialog's device row and the names
+// the model shows everywhere.
 class TDeviceFileInterface : public TIOInterface {
  public:
   void WriteSettings(TIniFile& ini, const std::string& section) override;
   void ReadSettings(TIniFile& ini, const std::string& section) override;
+  void getKonfigData() override;
+  void setKonfigData() override;
+  // Nothing was opened without a device.
+  void SimStop() override;
+  std::string Praefix() const override { return prefix_; }
+  std::string BiboName() const override { return model_; }
+  std::string Beschriftung() const override { return model_; }
 
  protected:
-  // The device file's name without its number; the dialog's item without its number.
-  TDeviceFileInterface(const char* devicePrefix, const char* itemPrefix)
-      : devicePrefix_(devicePrefix), itemPrefix_(itemPrefix) {}
+  // The device file's name without its number; the dialog's item without its
+  // number; the pin prefix; the model's name.
+  TDeviceFileInterface(const char* devicePrefix, const char* itemPrefix, const char* prefix, const char* model);
   void OpenDevice();
-  void CloseDevice();
-  // After the driver's own rows: the pins panel and the "Gerät" row.
-  void AddDeviceRow();
-  void TakeDeviceRow();
+  // The model's rows after the pins panel and the "Gerät" row, and their taking.
+  virtual void AddModelRows(IPropertySink& rows) = 0;
+  virtual void TakeModelRows() = 0;
+  // The last word to the module before its device closes.
+  virtual void BeforeClose() {}
   int handle_ = -1;
 
  private:
+  void AddDeviceRow();
   const char* devicePrefix_;
   const char* itemPrefix_;
+  const char* prefix_;
+  const char* model_;
   int dlgDevice_ = 0;
   std::vector<std::string> devices_;
 };
@@ -50,15 +64,9 @@ class TCompulab_USB : public TDeviceFileInterface {
   static constexpr std::uint32_t SelectCode = 4, ExchangeCode = 8;
   TCompulab_USB();
   void MachEsJetzt() override;
-  void setKonfigData() override;
-  void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  void SimStop() override;
-  std::string Praefix() const override { return "CLAB"; }
-  std::string BiboName() const override { return "CompuLAB USB"; }
-  std::string Beschriftung() const override { return "CompuLAB USB"; }
 
   // DI0..DI3 and DI4..DI7 read as analog values.
   bool AnalogLow = false;
@@ -67,6 +75,8 @@ class TCompulab_USB : public TDeviceFileInterface {
   std::uint8_t Selection = 0x80;
 
  private:
+  void AddModelRows(IPropertySink& rows) override;
+  void TakeModelRows() override;
   void Select(std::uint8_t group);
   int dlgLow_ = 0, dlgHigh_ = 0;
 };
@@ -103,21 +113,18 @@ class TSerai812_USB : public TDeviceFileInterface {
   static constexpr std::uint32_t DownloadCode = 0x22206D, VendorCode = 0x222014;
   TSerai812_USB();
   void MachEsJetzt() override;
-  void setKonfigData() override;
-  void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  void SimStop() override;
-  std::string Praefix() const override { return "SER"; }
-  std::string BiboName() const override { return "SERAI 8/12 USB"; }
-  std::string Beschriftung() const override { return "SERAI 8/12 USB"; }
 
   bool PortCOutput() const { return portCOutput_; }
   void SetPortCOutput(bool output);
   const std::vector<std::string>& Firmware() const { return firmware_; }
 
  private:
+  void AddModelRows(IPropertySink& rows) override;
+  void TakeModelRows() override;
+  void BeforeClose() override;
   void WriteByte(std::uint16_t address, std::uint8_t value);
   bool ReadBytes(std::uint16_t address, std::uint16_t count);
   bool portCOutput_ = false;

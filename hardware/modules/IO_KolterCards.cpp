@@ -17,10 +17,6 @@ using portcards::PinAt;
 
 namespace {
 
-std::vector<std::string> KolterBases(const char* own) {
-  return {own, "TKolterPortInterface", "TTVicInterface", "TIOInterface", "TIOPort"};
-}
-
 // The conversion hardware is clocked by the duration of repeated writes.
 void WriteSixTimes(std::uint16_t port, std::uint8_t value) {
   for (int k = 0; k < 6; ++k) WritePortByte(port, value);
@@ -34,9 +30,29 @@ TPropRow* AddRow(TIOInterface& d, const std::string& caption, int& value, const 
   return d.KonfigDlg ? d.KonfigDlg->Rows().AddCombo(caption, value, items, width) : nullptr;
 }
 
-std::uint8_t ChannelAfter(std::uint8_t channel) { return static_cast<std::uint8_t>((channel + 1) % 16); }
-
 }  // namespace
+
+std::vector<std::string> TKolterCard::BaseClassNames() const {
+  return {Facts.ClassName, "TKolterPortInterface", "TTVicInterface", "TIOInterface", "TIOPort"};
+}
+
+int TKolterCard::RequestPortAccess() { return portcards::GrantRange(BaseAddress, Facts.Registers); }
+
+void TScanningAInPort::MachEsJetzt() {
+  if (!IsCardAddress(BaseAddress)) return;
+  if (Ready() && Selected && Started) {
+    Selected = Started = false;
+    const std::uint16_t raw = Conversion();
+    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(raw);
+  } else if (!Selected) {
+    Channel = static_cast<std::uint8_t>((Channel + 1) % 16);
+    SelectChannel();
+    Selected = true;
+  } else if (!Started) {
+    Started = true;
+    StartConversion();
+  }
+}
 
 // ---- AD12LC ----
 
@@ -51,22 +67,16 @@ void TAD12AInPort::SetUnipolar(bool unipolar) {
   portcards::SetPinRange(*this, unipolar ? 0.0L : -2.5L, unipolar ? 5.0L : 2.5L, 4095);
 }
 
-void TAD12AInPort::MachEsJetzt() {
-  if (!IsCardAddress(BaseAddress)) return;
-  const bool ready = (ReadPortByte(At(BaseAddress, 2)) & 0x80) == 0;
-  if (ready && Selected && Started) {
-    Selected = Started = false;
-    const int high = ReadPortByte(At(BaseAddress, 6));
-    const int low = ReadPortByte(At(BaseAddress, 7));
-    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(static_cast<std::uint16_t>(high * 16 + (low >> 4)));
-  } else if (!Selected) {
-    Channel = ChannelAfter(Channel);
-    WritePortByte(At(BaseAddress, 1), Channel);
-    Selected = true;
-  } else if (!Started) {
-    Started = true;
-    ReadPortByte(At(BaseAddress, 4));
-  }
+bool TAD12AInPort::Ready() { return (ReadPortByte(At(BaseAddress, 2)) & 0x80) == 0; }
+
+void TAD12AInPort::SelectChannel() { WritePortByte(At(BaseAddress, 1), Channel); }
+
+void TAD12AInPort::StartConversion() { ReadPortByte(At(BaseAddress, 4)); }
+
+std::uint16_t TAD12AInPort::Conversion() {
+  const int high = ReadPortByte(At(BaseAddress, 6));
+  const int low = ReadPortByte(At(BaseAddress, 7));
+  return static_cast<std::uint16_t>(high * 16 + (low >> 4));
 }
 
 void TAD12AInPort::writeToStream(TStream& stream, TWriter& writer) {
@@ -101,7 +111,7 @@ void TAD12DigitalPort::readFromStream(TStream& stream, TReader& reader) {
   Name = "IO-Port";
 }
 
-TAD12LC::TAD12LC() {
+TAD12LC::TAD12LC() : TKolterCard({"TAD12LC", "AD12-", "Kolter\rAD12LC", "Kolter - AD12LC", 7}) {
   Name = "Kolter AD12LC";
   Ports.push_back(std::make_unique<TAD12AInPort>());
   Ports.push_back(std::make_unique<TAD12DigitalPort>());
@@ -111,10 +121,6 @@ TAD12LC::TAD12LC() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TAD12LC::BaseClassNames() const { return KolterBases("TAD12LC"); }
-
-int TAD12LC::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 7); }
 
 void TAD12LC::Reset() {
   if (!Running || !IsCardAddress(BaseAddress)) return;
@@ -181,33 +187,30 @@ void TADGVTAInPort::SetRange(int index) {
   portcards::SetPinRange(*this, -span, span, 65535);
 }
 
-void TADGVTAInPort::MachEsJetzt() {
-  if (!IsCardAddress(BaseAddress)) return;
+bool TADGVTAInPort::Ready() { return (ReadPortByte(BaseAddress) & 0x01) == 0; }
+
+void TADGVTAInPort::SelectChannel() { WriteSixTimes(BaseAddress, Channel); }
+
+void TADGVTAInPort::StartConversion() {
   const std::uint16_t control = At(BaseAddress, 1);
-  const bool ready = (ReadPortByte(BaseAddress) & 0x01) == 0;
-  if (ready && Selected && Started) {
-    Selected = Started = false;
-    WriteSixTimes(control, 0x01);
+  WriteSixTimes(control, 0x00);
+  WriteSixTimes(control, 0x02);
+  WriteSixTimes(control, 0x00);
+}
+
+std::uint16_t TADGVTAInPort::Conversion() {
+  const std::uint16_t control = At(BaseAddress, 1);
+  WriteSixTimes(control, 0x01);
+  WriteSixTimes(control, 0x03);
+  WriteSixTimes(control, 0x01);
+  std::uint16_t value = 0;
+  for (int bit = 0; bit < 16; ++bit) {
     WriteSixTimes(control, 0x03);
+    if (ReadPortByte(BaseAddress) == 0xFF) value |= 1u;
+    if (bit < 15) value = static_cast<std::uint16_t>(value << 1);
     WriteSixTimes(control, 0x01);
-    std::uint16_t value = 0;
-    for (int bit = 0; bit < 16; ++bit) {
-      WriteSixTimes(control, 0x03);
-      if (ReadPortByte(BaseAddress) == 0xFF) value |= 1u;
-      if (bit < 15) value = static_cast<std::uint16_t>(value << 1);
-      WriteSixTimes(control, 0x01);
-    }
-    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(value);
-  } else if (!Selected) {
-    Channel = ChannelAfter(Channel);
-    WriteSixTimes(BaseAddress, Channel);
-    Selected = true;
-  } else if (!Started) {
-    Started = true;
-    WriteSixTimes(control, 0x00);
-    WriteSixTimes(control, 0x02);
-    WriteSixTimes(control, 0x00);
   }
+  return value;
 }
 
 void TADGVTAInPort::writeToStream(TStream& stream, TWriter& writer) {
@@ -220,7 +223,7 @@ void TADGVTAInPort::readFromStream(TStream& stream, TReader& reader) {
   SetRange(std::clamp(reader.ReadInteger(), 0, 2));
 }
 
-TADGVT::TADGVT() {
+TADGVT::TADGVT() : TKolterCard({"TADGVT", "ADGVT-", "Kolter\rADGVT 12/16 (ISA)", "Kolter - ADGVT 12/16 Bit", 1}) {
   Name = "Kolter ADGVT";
   Ports.push_back(std::make_unique<TADGVTAInPort>());
   BaseAddress = 0x0300;
@@ -229,13 +232,11 @@ TADGVT::TADGVT() {
   RebuildPinList();
 }
 
-std::vector<std::string> TADGVT::BaseClassNames() const { return KolterBases("TADGVT"); }
-
 // Nothing is granted below the card addresses; reporting success there would
 // switch direct access on for ports this driver never asked for.
 int TADGVT::RequestPortAccess() {
   if (!IsCardAddress(BaseAddress)) return 1;
-  return portcards::GrantRange(BaseAddress, 1);
+  return TKolterCard::RequestPortAccess();
 }
 
 void TADGVT::Reset() {
@@ -279,7 +280,7 @@ void TDAC4AOutPort::MachEsJetzt() {
   ReadPortByte(BaseAddress);
 }
 
-TDAC4::TDAC4() {
+TDAC4::TDAC4() : TKolterCard({"TDAC4", "DAC4-", "Kolter\rDAC-4", "DAC-4", 8}) {
   Name = "Kolter DAC4";
   Ports.push_back(std::make_unique<TDAC4AOutPort>());
   BaseAddress = 0x0300;
@@ -287,10 +288,6 @@ TDAC4::TDAC4() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TDAC4::BaseClassNames() const { return KolterBases("TDAC4"); }
-
-int TDAC4::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 8); }
 
 void TDAC4::setKonfigData() { UpdatePorts(); }
 
@@ -323,26 +320,24 @@ void TADInPort::SetRange(int index) {
   portcards::SetPinRange(*this, r[0], r[1], 65535);
 }
 
-void TADInPort::MachEsJetzt() {
-  if (!IsCardAddress(BaseAddress)) return;
-  const bool ready = (ReadPortByte(At(BaseAddress, 1)) & 0x01) != 0;
-  if (ready && Selected && Started) {
-    Selected = Started = false;
-    WritePortByte(BaseAddress, 1);
-    const int high = ReadPortByte(BaseAddress);
-    WritePortByte(BaseAddress, 3);
-    const int low = ReadPortByte(BaseAddress);
-    if (TPin* p = PinAt(*this, Channel)) p->SetRaw(static_cast<std::uint16_t>(high * 256 + low));
-  } else if (!Selected) {
-    Channel = ChannelAfter(Channel);
-    WritePortByte(At(BaseAddress, 4), Channel);
-    Selected = true;
-    Delay(SettlingTime);
-  } else if (!Started) {
-    Started = true;
-    WritePortByte(BaseAddress, 1);
-    WritePortByte(BaseAddress, 0);
-  }
+bool TADInPort::Ready() { return (ReadPortByte(At(BaseAddress, 1)) & 0x01) != 0; }
+
+void TADInPort::SelectChannel() {
+  WritePortByte(At(BaseAddress, 4), Channel);
+  Delay(SettlingTime);
+}
+
+void TADInPort::StartConversion() {
+  WritePortByte(BaseAddress, 1);
+  WritePortByte(BaseAddress, 0);
+}
+
+std::uint16_t TADInPort::Conversion() {
+  WritePortByte(BaseAddress, 1);
+  const int high = ReadPortByte(BaseAddress);
+  WritePortByte(BaseAddress, 3);
+  const int low = ReadPortByte(BaseAddress);
+  return static_cast<std::uint16_t>(high * 256 + low);
 }
 
 TDigitalInPort::TDigitalInPort() {
@@ -391,7 +386,7 @@ void TDigitalOutPort::MachEsJetzt() {
 
 }  // namespace pcianalog
 
-TPCIAnalogkarte::TPCIAnalogkarte() {
+TPCIAnalogkarte::TPCIAnalogkarte() : TKolterCard({"TPCIAnalogkarte", "PCI-A-", "", "", 60}) {
   Name = ByLanguage("Analoge Kolter PCI-Karte", "Analogue Kolter PCI card", "Carte analogique PCI Kolter");
   BuildPorts(CardType);
   RebuildPinList();
@@ -403,10 +398,6 @@ std::string TPCIAnalogkarte::BiboName() const {
 std::string TPCIAnalogkarte::Beschriftung() const {
   return ByLanguage("Kolter PCI-Analog", "Kolter PCI-AD/DA", "Kolter PCI-AN/NA");
 }
-std::vector<std::string> TPCIAnalogkarte::BaseClassNames() const { return KolterBases("TPCIAnalogkarte"); }
-
-int TPCIAnalogkarte::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 60); }
-
 void TPCIAnalogkarte::BuildPorts(int cardType) {
   FreePorts();
   const bool inputs = cardType == 0 || cardType == 1 || cardType == 3;
@@ -560,7 +551,7 @@ void TDigitalOutPort::MachEsJetzt() {
 
 }  // namespace dac416
 
-TDAC416::TDAC416() {
+TDAC416::TDAC416() : TKolterCard({"TDAC416", "DA", "Kolter\rPCI-DAC 416/412", "PCI-DAC 416/412", 80}) {
   Name = "Kolter PCI-DAC 416/412";
   Ports.push_back(std::make_unique<dac416::TDAOutPort>());
   Ports.push_back(std::make_unique<dac416::TDigitalOutPort>());
@@ -568,10 +559,6 @@ TDAC416::TDAC416() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TDAC416::BaseClassNames() const { return KolterBases("TDAC416"); }
-
-int TDAC416::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 80); }
 
 void TDAC416::getKonfigData() {
   portcards::BeginKonfig(*this);
@@ -640,7 +627,7 @@ void TOpto3DInPort::MachEsJetzt() {
     portcards::BitsToPins(*this, 8 * i, static_cast<std::uint8_t>(~ReadPortByte(At(BaseAddress, i))));
 }
 
-TOpto3::TOpto3() {
+TOpto3::TOpto3() : TKolterCard({"TOpto3", "Opto3-", "Kolter\rOpto3", "Kolter - Opto3", 6}) {
   Name = ByLanguage("Kolter Opto-3 Karte", "Kolter Opto-3 card", "Carte Kolter Opto-3");
   Ports.push_back(std::make_unique<TOpto3DOutPort>());
   Ports.push_back(std::make_unique<TOpto3DInPort>());
@@ -648,10 +635,6 @@ TOpto3::TOpto3() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TOpto3::BaseClassNames() const { return KolterBases("TOpto3"); }
-
-int TOpto3::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 6); }
 
 void TOpto3::getKonfigData() {
   portcards::BeginKonfig(*this);
@@ -726,7 +709,7 @@ void TTTL16InPort::MachEsJetzt() {
   for (unsigned i = 0; i < 2; ++i) portcards::BitsToPins(*this, 8 * i, ReadPortByte(At(BaseAddress, 4 + i)));
 }
 
-TPCIDigitalkarte::TPCIDigitalkarte() {
+TPCIDigitalkarte::TPCIDigitalkarte() : TKolterCard({"TPCIDigitalkarte", "PCI-D-", "", "Kolter PCI-Digital", 5}) {
   Name = ByLanguage("Digitale Kolter PCI-Karte", "Digital Kolter PCI card", "Carte digitale PCI Kolter");
   CardType = 4;
   BuildPorts();
@@ -735,10 +718,6 @@ TPCIDigitalkarte::TPCIDigitalkarte() {
 std::string TPCIDigitalkarte::BiboName() const {
   return ByLanguage("Kolter\rPCI-Digitalkarte", "Kolter\rPCI-digital card", "Carte digitale PCI\rKolter");
 }
-std::vector<std::string> TPCIDigitalkarte::BaseClassNames() const { return KolterBases("TPCIDigitalkarte"); }
-
-int TPCIDigitalkarte::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 5); }
-
 void TPCIDigitalkarte::BuildPorts() {
   FreePorts();
   const auto add = [this](std::unique_ptr<TIOPort> port, const char* de, const char* en, const char* fr) {
@@ -857,7 +836,7 @@ void TCounter1DigitalPort::MachEsJetzt() {
   if (IsCardAddress(BaseAddress)) WritePortByte(At(BaseAddress, 0xFC), static_cast<std::uint8_t>(GetPortWord() & 0xFF));
 }
 
-TCounter1::TCounter1() {
+TCounter1::TCounter1() : TKolterCard({"TCounter1", "CNT", "Kolter\rPCI-Counter", "CNT", 255}) {
   Name = "Kolter PCI-COUNTER";
   Ports.push_back(std::make_unique<TCounter1CounterPort>());
   Ports.push_back(std::make_unique<TCounter1DigitalPort>());
@@ -866,10 +845,6 @@ TCounter1::TCounter1() {
   UpdatePorts();
   RebuildPinList();
 }
-
-std::vector<std::string> TCounter1::BaseClassNames() const { return KolterBases("TCounter1"); }
-
-int TCounter1::RequestPortAccess() { return portcards::GrantRange(BaseAddress, 255); }
 
 // Below the card addresses these writes would reach the PC's own ports.
 void TCounter1::Reset() {

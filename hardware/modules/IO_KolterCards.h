@@ -13,20 +13,68 @@
 
 class TPropRow;
 
-// ---- AD12LC: 16 inputs of 12 bits and the 8-bit port A of its 8255 ----
+// What sets one card apart: its class name in the class checks, its pin
+// prefix, its library entry and symbol caption, and how many registers above
+// the base address it claims.
+struct KolterCardFacts {
+  const char* ClassName;
+  const char* Prefix;
+  const char* LibraryName;
+  const char* Caption;
+  unsigned Registers;
+};
 
-class TAD12AInPort : public TAInPort {
+class TKolterCard : public TKolterPortInterface {
  public:
-  TAD12AInPort();
-  bool Unipolar = true;
+  int RequestPortAccess() override;
+  std::string Praefix() const override { return Facts.Prefix; }
+  std::string BiboName() const override { return Facts.LibraryName; }
+  std::string Beschriftung() const override { return Facts.Caption; }
+  std::vector<std::string> BaseClassNames() const override;
+
+ protected:
+  explicit TKolterCard(const KolterCardFacts& facts) : Facts(facts) {}
+
+ private:
+  KolterCardFacts Facts;
+};
+
+// The analog inputs of these cards are scanned one step at a time so that no
+// step waits: select the next of the 16 channels, start its conversion, and
+// read it once the card reports it ready.
+class TScanningAInPort : public TAInPort {
+ public:
   std::uint8_t Channel = 0;
   bool Selected = false;
   bool Started = false;
 
   void MachEsJetzt() override;
+
+ protected:
+  // Asked first at every step.
+  virtual bool Ready() = 0;
+  virtual void SelectChannel() = 0;
+  virtual void StartConversion() = 0;
+  // The raw value of the finished conversion of Channel.
+  virtual std::uint16_t Conversion() = 0;
+};
+
+// ---- AD12LC: 16 inputs of 12 bits and the 8-bit port A of its 8255 ----
+
+class TAD12AInPort : public TScanningAInPort {
+ public:
+  TAD12AInPort();
+  bool Unipolar = true;
+
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SetUnipolar(bool unipolar);
+
+ protected:
+  bool Ready() override;
+  void SelectChannel() override;
+  void StartConversion() override;
+  std::uint16_t Conversion() override;
 };
 
 class TAD12DigitalPort : public T8255PortA {
@@ -40,7 +88,7 @@ class TAD12DigitalPort : public T8255PortA {
   void Relabel();
 };
 
-class TAD12LC : public TKolterPortInterface {
+class TAD12LC : public TKolterCard {
  public:
   TAD12LC();
   std::vector<std::string> DigitalItems, AnalogItems;
@@ -54,32 +102,29 @@ class TAD12LC : public TKolterPortInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "AD12-"; }
-  std::string BiboName() const override { return "Kolter\rAD12LC"; }
-  std::string Beschriftung() const override { return "Kolter - AD12LC"; }
-  std::vector<std::string> BaseClassNames() const override;
   TAD12AInPort& Analog() const { return static_cast<TAD12AInPort&>(*Ports[0]); }
   TAD12DigitalPort& Digital() const { return static_cast<TAD12DigitalPort&>(*Ports[1]); }
 };
 
 // ---- ADGVT: 16 inputs of 16 bits shifted out serially ----
 
-class TADGVTAInPort : public TAInPort {
+class TADGVTAInPort : public TScanningAInPort {
  public:
   TADGVTAInPort();
   std::uint8_t Range = 2;
-  std::uint8_t Channel = 0;
-  bool Selected = false;
-  bool Started = false;
 
-  void MachEsJetzt() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SetRange(int index);
+
+ protected:
+  bool Ready() override;
+  void SelectChannel() override;
+  void StartConversion() override;
+  std::uint16_t Conversion() override;
 };
 
-class TADGVT : public TKolterPortInterface {
+class TADGVT : public TKolterCard {
  public:
   TADGVT();
   int RangeValue = 0;
@@ -90,10 +135,6 @@ class TADGVT : public TKolterPortInterface {
   void getKonfigData() override;
   void SimStart() override;
   int RequestPortAccess() override;
-  std::string Praefix() const override { return "ADGVT-"; }
-  std::string BiboName() const override { return "Kolter\rADGVT 12/16 (ISA)"; }
-  std::string Beschriftung() const override { return "Kolter - ADGVT 12/16 Bit"; }
-  std::vector<std::string> BaseClassNames() const override;
   TADGVTAInPort& Input() const { return static_cast<TADGVTAInPort&>(*Ports[0]); }
 };
 
@@ -105,31 +146,28 @@ class TDAC4AOutPort : public TAOutPort {
   void MachEsJetzt() override;
 };
 
-class TDAC4 : public TKolterPortInterface {
+class TDAC4 : public TKolterCard {
  public:
   TDAC4();
   void setKonfigData() override;
   void SimStart() override;
   int ExecuteKonfigDialog() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "DAC4-"; }
-  std::string BiboName() const override { return "Kolter\rDAC-4"; }
-  std::string Beschriftung() const override { return "DAC-4"; }
-  std::vector<std::string> BaseClassNames() const override;
 };
 
 // ---- PCI analog card family ----
 
-class TADInPort : public TAInPort {
+class TADInPort : public TScanningAInPort {
  public:
   TADInPort();
   double SettlingTime = 0.05;
-  std::uint8_t Channel = 0;
-  bool Selected = false;
-  bool Started = false;
 
-  void MachEsJetzt() override;
   void SetRange(int index);
+
+ protected:
+  bool Ready() override;
+  void SelectChannel() override;
+  void StartConversion() override;
+  std::uint16_t Conversion() override;
 };
 
 class TDigitalInPort : public TDInPort {
@@ -151,7 +189,7 @@ class TDigitalOutPort : public TDOutPort {
 };
 }  // namespace pcianalog
 
-class TPCIAnalogkarte : public TKolterPortInterface {
+class TPCIAnalogkarte : public TKolterCard {
  public:
   TPCIAnalogkarte();
   std::vector<std::string> RangeItems, TypeItems;
@@ -166,11 +204,8 @@ class TPCIAnalogkarte : public TKolterPortInterface {
   void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "PCI-A-"; }
   std::string BiboName() const override;
   std::string Beschriftung() const override;
-  std::vector<std::string> BaseClassNames() const override;
   void BuildPorts(int cardType);
   void TypeChanged();
   void RangeChanged();
@@ -200,7 +235,7 @@ class TDigitalOutPort : public TDOutPort {
 };
 }  // namespace dac416
 
-class TDAC416 : public TKolterPortInterface {
+class TDAC416 : public TKolterCard {
  public:
   TDAC416();
   int SpanValue = 0;
@@ -211,11 +246,6 @@ class TDAC416 : public TKolterPortInterface {
 
   void setKonfigData() override;
   void getKonfigData() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "DA"; }
-  std::string BiboName() const override { return "Kolter\rPCI-DAC 416/412"; }
-  std::string Beschriftung() const override { return "PCI-DAC 416/412"; }
-  std::vector<std::string> BaseClassNames() const override;
   void RangeChanged();
   dac416::TDAOutPort& Outputs() const { return static_cast<dac416::TDAOutPort&>(*Ports[0]); }
 };
@@ -233,16 +263,11 @@ class TOpto3DInPort : public TDInPort {
   void MachEsJetzt() override;
 };
 
-class TOpto3 : public TKolterPortInterface {
+class TOpto3 : public TKolterCard {
  public:
   TOpto3();
   void setKonfigData() override;
   void getKonfigData() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "Opto3-"; }
-  std::string BiboName() const override { return "Kolter\rOpto3"; }
-  std::string Beschriftung() const override { return "Kolter - Opto3"; }
-  std::vector<std::string> BaseClassNames() const override;
 };
 
 // ---- PCI digital card family ----
@@ -276,7 +301,7 @@ class TTTL16InPort : public TDInPort {
   void MachEsJetzt() override;
 };
 
-class TPCIDigitalkarte : public TKolterPortInterface {
+class TPCIDigitalkarte : public TKolterCard {
  public:
   TPCIDigitalkarte();
   int TypeValue = 0;
@@ -288,11 +313,7 @@ class TPCIDigitalkarte : public TKolterPortInterface {
   void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "PCI-D-"; }
   std::string BiboName() const override;
-  std::string Beschriftung() const override { return "Kolter PCI-Digital"; }
-  std::vector<std::string> BaseClassNames() const override;
   void BuildPorts();
   void TypeChanged();
 };
@@ -310,7 +331,7 @@ class TCounter1DigitalPort : public TDOutPort {
   void MachEsJetzt() override;
 };
 
-class TCounter1 : public TKolterPortInterface {
+class TCounter1 : public TKolterCard {
  public:
   TCounter1();
   int OscillatorValue = 0;
@@ -323,9 +344,4 @@ class TCounter1 : public TKolterPortInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  int RequestPortAccess() override;
-  std::string Praefix() const override { return "CNT"; }
-  std::string BiboName() const override { return "Kolter\rPCI-Counter"; }
-  std::string Beschriftung() const override { return "CNT"; }
-  std::vector<std::string> BaseClassNames() const override;
 };

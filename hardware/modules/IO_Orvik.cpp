@@ -108,6 +108,14 @@ bool TOrvikLink::GiveUp(std::uint32_t now) {
   return true;
 }
 
+void TOrvikLink::Restart(TCate& comm) {
+  if (comm.Connected()) {
+    comm.PurgeIn();
+    comm.PurgeOut();
+  }
+  Awaiting = false;
+}
+
 void SetupOrvikLine(TCate& c) {
   c.SetBaudRate(TBaudRate::__57600);
   c.SetDatabits(TDataBits::_8);
@@ -133,12 +141,7 @@ void TOrvikInterface::SetupComm() {
 
 void TOrvikInterface::SimStart() {
   TSerialInterface::SimStart();
-  TCate& c = GetComm();
-  if (c.Connected()) {
-    c.PurgeIn();
-    c.PurgeOut();
-  }
-  Link.Awaiting = false;
+  Link.Restart(GetComm());
   Sleep(100);
 }
 
@@ -244,7 +247,7 @@ Extended RoundFrequency(int g, Extended x) {
   return digits == 0 ? x : RoundToDigits(digits, x);
 }
 
-TNelmorFreq::TNelmorFreq() {
+TNelmorFreq::TNelmorFreq() : TOrvikInterface("FREQ") {
   Name = "Nelmor Orvik / FREQ";
   FreePorts();
   auto counter = std::make_unique<TSerialPort>();
@@ -416,7 +419,7 @@ TNelmor_MultiAInPort::TNelmor_MultiAInPort() {
   SetIsInput(true);
 }
 
-TNelmor_Multi::TNelmor_Multi() {
+TNelmor_Multi::TNelmor_Multi() : TOrvikInterface("HALVEK") {
   Name = "Orvik / HALVEK";
   FreePorts();
   for (char code : {'B', 'C', 'D', 'H', 'I', 'J', 'K', 'L', 'M'})
@@ -507,7 +510,7 @@ TNelmor_IncrCounterPort::TNelmor_IncrCounterPort(const std::string& kind, int nu
   Mark(AddPin("Reset " + kind + n, "|RST" + n, 0, 5.0L, false)).Direction = 1;
 }
 
-TNelmor_Incr::TNelmor_Incr() {
+TNelmor_Incr::TNelmor_Incr() : TOrvikInterface("ZIMTAK") {
   Name = "Orvik / ZIMTAK";
   FreePorts();
   for (const char* kind : {"CN", "Z"})

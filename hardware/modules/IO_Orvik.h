@@ -46,6 +46,9 @@ class TOrvikLink {
   // True when the awaited answer is more than AnswerTimeoutMs late (then no
   // longer awaited); a tick found below the start restarts the interval.
   bool GiveUp(std::uint32_t now);
+  // A start on the line just opened: what either side left queued is dropped
+  // and no answer is awaited.
+  void Restart(TCate& comm);
 };
 
 // 57600 baud, 8 data bits, no parity, 1 stop bit, plain byte mode.
@@ -93,8 +96,13 @@ class TOrvikInterface : public TSerialInterface {
   std::vector<std::string> BaseClassNames() const override {
     return {"TSerialInterface", "TIOInterface", "TIOPort"};
   }
+  std::string Praefix() const override { return "Orvik"; }
+  std::string BiboName() const override { return std::string("Orvik / ") + model_; }
+  std::string Beschriftung() const override { return BiboName(); }
 
  protected:
+  // The module's name after the family's.
+  explicit TOrvikInterface(const char* model) : model_(model) {}
   // One protocol step; the port is open and the driver running.
   virtual void Step(TCate& comm) = 0;
   // Forgets a partial answer when it is given up.
@@ -109,6 +117,7 @@ class TOrvikInterface : public TSerialInterface {
 
  private:
   std::vector<std::size_t> layout_;
+  const char* model_;
 };
 
 class TNelmorFreq : public TOrvikInterface {
@@ -133,9 +142,6 @@ class TNelmorFreq : public TOrvikInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SetupComm() override;
-  std::string Praefix() const override { return "Orvik"; }
-  std::string BiboName() const override { return "Orvik / FREQ"; }
-  std::string Beschriftung() const override { return "Orvik / FREQ"; }
 
   static constexpr int AnswerSize = 33;
   enum : std::size_t { CounterPort, AdcPort, ReadB, ReadC, ReadD, DoutPort, Gen1Port, Gen2Port, Gen3Port };
@@ -173,9 +179,6 @@ class TNelmor_Multi : public TOrvikInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  std::string Praefix() const override { return "Orvik"; }
-  std::string BiboName() const override { return "Orvik / HALVEK"; }
-  std::string Beschriftung() const override { return "Orvik / HALVEK"; }
 
   static constexpr int AnswerSize = 15;
   enum : std::size_t { ReadB, ReadC, ReadD, WriteB, WriteC, WriteD, DirB, DirC, DirD, AdcPort };
@@ -211,9 +214,6 @@ class TNelmor_Incr : public TOrvikInterface {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
-  std::string Praefix() const override { return "Orvik"; }
-  std::string BiboName() const override { return "Orvik / ZIMTAK"; }
-  std::string Beschriftung() const override { return "Orvik / ZIMTAK"; }
 
   static constexpr int AnswerSize = 21;
   static constexpr std::size_t CounterPorts = 6;

@@ -445,11 +445,7 @@ void TNelmor_SENDRA::SimStart() {
   Config->Error = false;
   TSerialInterface::SimStart();
   TCate& c = GetComm();
-  if (c.Connected()) {
-    c.PurgeIn();
-    c.PurgeOut();
-  }
-  Link.Awaiting = false;
+  Link.Restart(c);
   if (AutoUpload) {
     Config->Upload(c, false, globals::LanguageIndex);
     return;

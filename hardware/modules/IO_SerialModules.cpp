@@ -35,18 +35,6 @@ std::uint32_t Since(std::uint32_t& tick) {
   return now - tick;
 }
 
-// The line of a running driver whose first port's byte changed since it was
-// last sent, with that byte taken as sent; nullptr when nothing is to go out.
-TCate* ChangedOutput(const TIOInterface& d, std::uint8_t& lastSent, std::uint8_t& data) {
-  if (!d.Running) return nullptr;
-  TCate* c = OpenOf(d);
-  if (!c) return nullptr;
-  data = SerialModulesLowByte(*d.Ports[0]);
-  if (data == lastSent) return nullptr;
-  lastSent = data;
-  return c;
-}
-
 TPropRow* Spin(TIOInterface& d, const std::string& caption, int& value, int lo, int hi) {
   value = std::clamp(value, lo, hi);
   return d.KonfigDlg->Rows().AddSpin(caption, value, lo, hi, 120);
@@ -156,6 +144,41 @@ void TAD210::readFromStream(TStream& stream, TReader& r) {
 
 void TAD210::SetupComm() { ApplyLine(GetComm(), {TBaudRate::__38400, TParity::None, TStopBits::_1, false}); }
 
+// ---- modules at a device address ----
+
+void TAddressedOutputModule::MachEsJetzt() {
+  if (!Running) return;
+  TCate* c = OpenOf(*this);
+  if (!c) return;
+  const std::uint8_t data = SerialModulesLowByte(*Ports[0]);
+  if (data == LastSent) return;
+  LastSent = data;
+  SendOutput(*c, data);
+}
+
+void TAddressedOutputModule::SimStart() {
+  TSerialInterface::SimStart();
+  if (TCate* c = OpenOf(*this); c && PurgeAtStart) Purge(*c);
+  LastSent = static_cast<std::uint8_t>(~LastSent);
+}
+
+void TAddressedOutputModule::getKonfigData() {
+  TSerialInterface::getKonfigData();
+  if (!KonfigDlg) return;
+  KonfigDlg->Rows().AddCaption(Translate("Adresse"));
+  Spin(*this, Translate("Gerät"), Device, 1, 255);
+}
+
+void TAddressedOutputModule::writeToStream(TStream& stream, TWriter& w) {
+  TComByteInterface::writeToStream(stream, w);
+  w.WriteInteger(Device);
+}
+
+void TAddressedOutputModule::readFromStream(TStream& stream, TReader& r) {
+  TComByteInterface::readFromStream(stream, r);
+  Device = std::clamp(r.ReadInteger(), 1, 255);
+}
+
 // ---- WR64 ----
 
 TWR64DigitalPort::TWR64DigitalPort() {
@@ -164,41 +187,27 @@ TWR64DigitalPort::TWR64DigitalPort() {
   SetIsInput(false);
 }
 
-TWR64::TWR64() {
+TWR64::TWR64() : TAddressedOutputModule(true) {
   Name = "WR64";
   AdoptPorts<TWR64DigitalPort>();
 }
 
-void TWR64::MachEsJetzt() {
-  std::uint8_t data = 0;
-  TCate* c = ChangedOutput(*this, LastSent, data);
-  if (!c) return;
-  Send(*c, {static_cast<std::uint8_t>(Device), static_cast<std::uint8_t>(Group), data});
-}
-
-void TWR64::SimStart() {
-  TSerialInterface::SimStart();
-  if (TCate* c = OpenOf(*this)) Purge(*c);
-  LastSent = static_cast<std::uint8_t>(~LastSent);
+void TWR64::SendOutput(TCate& c, std::uint8_t data) {
+  Send(c, {static_cast<std::uint8_t>(Device), static_cast<std::uint8_t>(Group), data});
 }
 
 void TWR64::getKonfigData() {
-  TSerialInterface::getKonfigData();
-  if (!KonfigDlg) return;
-  KonfigDlg->Rows().AddCaption(Translate("Adresse"));
-  Spin(*this, Translate("Gerät"), Device, 1, 255);
-  Spin(*this, Translate("Gruppe"), Group, 1, 8);
+  TAddressedOutputModule::getKonfigData();
+  if (KonfigDlg) Spin(*this, Translate("Gruppe"), Group, 1, 8);
 }
 
 void TWR64::writeToStream(TStream& stream, TWriter& w) {
-  TComByteInterface::writeToStream(stream, w);
-  w.WriteInteger(Device);
+  TAddressedOutputModule::writeToStream(stream, w);
   w.WriteInteger(Group);
 }
 
 void TWR64::readFromStream(TStream& stream, TReader& r) {
-  TComByteInterface::readFromStream(stream, r);
-  Device = std::clamp(r.ReadInteger(), 1, 255);
+  TAddressedOutputModule::readFromStream(stream, r);
   Group = std::clamp(r.ReadInteger(), 1, 8);
 }
 
@@ -257,38 +266,13 @@ TRelIntDigitalPort::TRelIntDigitalPort() {
   SetIsInput(false);
 }
 
-TRelInt::TRelInt() {
+TRelInt::TRelInt() : TAddressedOutputModule(false) {
   Name = "RelInt";
   AdoptPorts<TRelIntDigitalPort>();
 }
 
-void TRelInt::MachEsJetzt() {
-  std::uint8_t data = 0;
-  TCate* c = ChangedOutput(*this, LastSent, data);
-  if (!c) return;
-  Send(*c, {0x1B, static_cast<std::uint8_t>(Device), '@', data, 0x00});
-}
-
-void TRelInt::SimStart() {
-  TSerialInterface::SimStart();
-  LastSent = static_cast<std::uint8_t>(~LastSent);
-}
-
-void TRelInt::getKonfigData() {
-  TSerialInterface::getKonfigData();
-  if (!KonfigDlg) return;
-  KonfigDlg->Rows().AddCaption(Translate("Adresse"));
-  Spin(*this, Translate("Gerät"), Device, 1, 255);
-}
-
-void TRelInt::writeToStream(TStream& stream, TWriter& w) {
-  TComByteInterface::writeToStream(stream, w);
-  w.WriteInteger(Device);
-}
-
-void TRelInt::readFromStream(TStream& stream, TReader& r) {
-  TComByteInterface::readFromStream(stream, r);
-  Device = std::clamp(r.ReadInteger(), 1, 255);
+void TRelInt::SendOutput(TCate& c, std::uint8_t data) {
+  Send(c, {0x1B, static_cast<std::uint8_t>(Device), '@', data, 0x00});
 }
 
 void TRelInt::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___9600, TParity::None, TStopBits::_2, false}); }

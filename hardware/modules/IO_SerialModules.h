@@ -58,11 +58,32 @@ class TWR64DigitalPort : public TSerialPort {
   TWR64DigitalPort();
 };
 
-class TWR64 : public TComByteInterface {
+// A module at a device address that is sent its output byte whenever that
+// byte changes; the start sends it once whatever it holds.
+class TAddressedOutputModule : public TComByteInterface {
  public:
-  TWR64();
   void MachEsJetzt() override;
   void SimStart() override;
+  void getKonfigData() override;
+  void writeToStream(TStream& stream, TWriter& writer) override;
+  void readFromStream(TStream& stream, TReader& reader) override;
+
+  int Device = 1;
+  std::uint8_t LastSent = 0;
+
+ protected:
+  // purgeAtStart: the line is emptied when the circuit starts.
+  explicit TAddressedOutputModule(bool purgeAtStart) : PurgeAtStart(purgeAtStart) {}
+  // The frame that carries a changed output byte.
+  virtual void SendOutput(TCate& c, std::uint8_t data) = 0;
+
+ private:
+  bool PurgeAtStart;
+};
+
+class TWR64 : public TAddressedOutputModule {
+ public:
+  TWR64();
   void getKonfigData() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
@@ -71,9 +92,10 @@ class TWR64 : public TComByteInterface {
   std::string Beschriftung() const override { return "WR64"; }
   void SetupComm() override;
 
-  int Device = 1;
   int Group = 1;
-  std::uint8_t LastSent = 0;
+
+ protected:
+  void SendOutput(TCate& c, std::uint8_t data) override;
 };
 
 class TRD30DigitalPort : public TSerialPort {
@@ -97,21 +119,16 @@ class TRelIntDigitalPort : public TSerialPort {
   TRelIntDigitalPort();
 };
 
-class TRelInt : public TComByteInterface {
+class TRelInt : public TAddressedOutputModule {
  public:
   TRelInt();
-  void MachEsJetzt() override;
-  void SimStart() override;
-  void getKonfigData() override;
-  void writeToStream(TStream& stream, TWriter& writer) override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "RelInt-"; }
   std::string BiboName() const override { return "Rel. Interface"; }
   std::string Beschriftung() const override { return "Rel. Interface"; }
   void SetupComm() override;
 
-  int Device = 1;
-  std::uint8_t LastSent = 0;
+ protected:
+  void SendOutput(TCate& c, std::uint8_t data) override;
 };
 
 // ---- IR-365 RF ----

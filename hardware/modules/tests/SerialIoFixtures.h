@@ -6,24 +6,15 @@
 #include <memory>
 #include <string_view>
 
-#include "core/Translate.h"
 #include "hardware/modules/IO_CommandByte.h"
 #include "hardware/modules/IO_ELVSerial.h"
-#include "hardware/modules/Modules.h"
+#include "hardware/modules/tests/ModuleSerialFixture.h"
 #include "platform/Clock.h"
-#include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 
-class SerialIoTest : public SerialTest {
+class SerialIoTest : public ModuleSerialTest {
  protected:
-  void SetUp() override {
-    SerialTest::SetUp();
-    globals::LanguageIndex = 0;
-    if (!TranslationTableExists()) BuildTranslationTable();
-    RegisterModuleDrivers(ClassRegistry());
-  }
-  TFakeSerialLine& Line() { return FakeCom(3); }
   // A driver on COM 3, started; what its start sent is left on the line.
   template <class D>
   std::unique_ptr<D> Started() {
@@ -40,5 +31,15 @@ class SerialIoTest : public SerialTest {
   }
   static TByteVec Text(std::string_view s) { return TByteVec(s.begin(), s.end()); }
 };
+
+// An answer awaited from a tick at Start for Ms: still awaited at 999 ms and
+// at 1000 ms, given up after that; a tick that wraps meanwhile starts the
+// interval again. Next: whether the next command goes out.
+struct TGiveUpCase {
+  std::uint32_t Start;
+  std::int64_t Ms;
+  bool Next;
+};
+constexpr TGiveUpCase GiveUpCases[] = {{0, 999, false}, {0, 1000, false}, {0, 1001, true}, {0xFFFFFF00u, 1001, false}};
 
 }  // namespace

@@ -67,43 +67,11 @@ class TDlpPeer : public TSerialPeer {
   }
 };
 
-class TK8056Peer : public TSerialPeer {
- public:
-  using TSerialPeer::TSerialPeer;
-  std::atomic<int> BadChecks{0};
-
- protected:
-  void Take(std::uint8_t b) override {
-    frame_.push_back(b);
-    if (frame_.size() < 5) return;
-    std::uint8_t sum = 0;
-    for (std::uint8_t x : frame_) sum = static_cast<std::uint8_t>(sum + x);
-    if (sum != 0 || frame_[0] != 0x0D || frame_[2] != 'B') ++BadChecks;
-    Log(std::exchange(frame_, {}));
-  }
-
- private:
-  TByteVec frame_;
-};
-
-TBTHardware* PlaceOnPty(TPlatine& sheet, TPty& pty, const std::string& cls) {
-  MapCom(5, pty.SlavePath);
-  auto host = MakeHost(cls);
-  std::unique_ptr<TIOInterface> driver(static_cast<TIOInterface*>(ClassRegistry().CreateObject(cls).release()));
-  static_cast<TSerialInterface&>(*driver).SetComPort(5);
-  host->AssignDriver(std::move(driver));
-  host->X = 1200;
-  host->Y = 500;
-  host->LayoutPins();
-  return sheet.Add(std::move(host));
-}
-
-template <class Pins>
-std::size_t PinNamed(const Pins& pins, int count, const std::string& name) {
-  for (int j = 0; j < count; ++j)
-    if (pins[static_cast<std::size_t>(j)]->Name == name) return static_cast<std::size_t>(j);
-  ADD_FAILURE() << name;
-  return 0;
+// A K8056 frame: CR, card, command 'B', relay, and a byte that brings the sum to zero.
+bool K8056Check(const TByteVec& f) {
+  std::uint8_t sum = 0;
+  for (std::uint8_t x : f) sum = static_cast<std::uint8_t>(sum + x);
+  return sum == 0 && f[0] == 0x0D && f[2] == 'B';
 }
 
 TEST_F(SerialModulesPeer, Sla1PeerFeedsFourChannels) {
@@ -122,14 +90,11 @@ TEST_F(SerialModulesPeer, Sla1PeerFeedsFourChannels) {
   peer.Begin();
   sheet.StartSimulation();
   const Extended want[] = {1.0L, 100.0L, -1.0L, 7.84L};
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        sheet.SimulationStep();
-        for (int i = 0; i < 4; ++i)
-          if (std::fabs(static_cast<double>(probes[static_cast<std::size_t>(i)]->Value - want[i])) > 1e-9) return false;
-        return true;
-      },
-      10000));
+  EXPECT_TRUE(StepUntil(sheet, [&] {
+    for (int i = 0; i < 4; ++i)
+      if (std::fabs(static_cast<double>(probes[static_cast<std::size_t>(i)]->Value - want[i])) > 1e-9) return false;
+    return true;
+  }));
   sheet.StopSimulation();
   peer.Stop();
   const auto frames = peer.Frames();
@@ -148,12 +113,7 @@ TEST_F(SerialModulesPeer, DlpIo8PeerAnswersEveryChannel) {
   TDlpPeer peer(pty);
   peer.Begin();
   sheet.StartSimulation();
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        sheet.SimulationStep();
-        return std::fabs(static_cast<double>(p8->Value) - 5.0) < 1e-9;
-      },
-      10000));
+  EXPECT_TRUE(StepUntil(sheet, [&] { return std::fabs(static_cast<double>(p8->Value) - 5.0) < 1e-9; }));
   sheet.StopSimulation();
   peer.Stop();
   const auto frames = peer.Frames();
@@ -171,22 +131,12 @@ TEST_F(SerialModulesPeer, K8056PeerChecksEveryFrame) {
   auto* s1 = Place<TTestSource>(sheet, 300, 300);
   s1->Value = 5.0L;
   Connect(sheet, End(*s1->Outputs[0]), End(*hw->Inputs[PinNamed(hw->Inputs, hw->InputCount, "R1")]), 700);
-  TK8056Peer peer(pty);
+  TCheckedFramePeer peer(pty, 5, K8056Check);
   peer.Begin();
   sheet.StartSimulation();
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        sheet.SimulationStep();
-        return peer.Frames().size() >= 1;
-      },
-      10000));
+  EXPECT_TRUE(StepUntil(sheet, [&] { return peer.Frames().size() >= 1; }));
   s1->Value = 0;
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        sheet.SimulationStep();
-        return peer.Frames().size() >= 2;
-      },
-      10000));
+  EXPECT_TRUE(StepUntil(sheet, [&] { return peer.Frames().size() >= 2; }));
   for (int k = 0; k < 5; ++k) sheet.SimulationStep();
   sheet.StopSimulation();
   peer.Stop();

@@ -90,14 +90,7 @@ TEST_F(SerialModules, AD210RequestDelayCountsOnTheTickAcrossItsWrap) {
 }
 
 TEST_F(SerialModules, AnswersAwaitedTooLongAreGivenUpOnTheTick) {
-  // Still awaited at 999 ms and at 1000 ms; the next command goes out after
-  // that. A tick that wraps meanwhile starts the interval again.
-  const struct {
-    std::uint32_t Start;
-    std::int64_t Ms;
-    bool Next;
-  } cases[] = {{0, 999, false}, {0, 1000, false}, {0, 1001, true}, {0xFFFFFF00u, 1001, false}};
-  for (const auto& c : cases) {
+  for (const TGiveUpCase& c : GiveUpCases) {
     SCOPED_TRACE(c.Ms);
     TVirtualClockScope clock{1'000'000, {0, c.Start, 0, 0}};
     auto d = Started<TAD210>();

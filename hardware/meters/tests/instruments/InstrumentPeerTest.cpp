@@ -93,6 +93,15 @@ TBauteilPin* PinNamed(std::vector<std::unique_ptr<TBauteilPin>>& pins, const std
     if (p->Name == name) return p.get();
   return nullptr;
 }
+// Steps the running sheet until done holds, for ms at the most.
+bool StepUntil(TPlatine& sheet, int ms, const std::function<bool()>& done) {
+  return PollUntil(
+      [&] {
+        sheet.SimulationStep();
+        return done();
+      },
+      ms);
+}
 
 TEST_F(InstrumentPeer, DualSupplyOnAPseudoTerminal) {
   TPty pty;
@@ -118,12 +127,7 @@ TEST_F(InstrumentPeer, DualSupplyOnAPseudoTerminal) {
     return "OK\r\n";
   });
   sheet.StartSimulation();
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        sheet.SimulationStep();
-        return volts->Value == 12.5L && output->Value == 5.0L;
-      },
-      15000))
+  EXPECT_TRUE(StepUntil(sheet, 15000, [&] { return volts->Value == 12.5L && output->Value == 5.0L; }))
       << "V1+ " << static_cast<double>(volts->Value) << ", OE " << static_cast<double>(output->Value);
   sheet.StopSimulation();
   supply.Stop();
@@ -148,12 +152,7 @@ TEST_F(InstrumentPeer, FrequencyCounterOnAPseudoTerminal) {
   TInstrumentPlayer counter(
       pty, false, [](const std::string& c) -> std::string { return c == "D" ? "   12.3456KHzA 01FRQH  \r" : ""; });
   sheet.StartSimulation();
-  EXPECT_TRUE(PollUntil(
-      [&] {
-        sheet.SimulationStep();
-        return std::abs(static_cast<double>(probe->Value) - 12345.6) < 1e-6;
-      },
-      10000))
+  EXPECT_TRUE(StepUntil(sheet, 10000, [&] { return std::abs(static_cast<double>(probe->Value) - 12345.6) < 1e-6; }))
       << "FRQ reads " << static_cast<double>(probe->Value);
   sheet.StopSimulation();
   counter.Stop();

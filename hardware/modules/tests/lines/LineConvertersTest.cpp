@@ -304,12 +304,8 @@ TEST_F(LinesTest, TwinRecordsCarryTheComByte) {
   const TBytes bytes = Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.back(), 3);
-  TMemoryStream s;
-  s.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  s.SetPosition(0);
   TSerai812_API back;
-  TReader r(s);
-  back.readFromStream(s, r);
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
   EXPECT_EQ(back.ComNumber(), 3);
 }
 

@@ -9,28 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "core/Translate.h"
-#include "hardware/modules/Modules.h"
+#include "hardware/modules/tests/ModuleSerialFixture.h"
 #include "platform/Clock.h"
 #include "testsupport/hardware/LineModels.h"
 #include "testsupport/hardware/PortSpace.h"
-#include "testsupport/hardware/SerialFixtures.h"
 
 namespace lines_test {
 
 constexpr std::uint16_t kBase = 0x03F8;
 
-class LinesTest : public SerialTest {
+class LinesTest : public ModuleSerialTest {
  protected:
-  void SetUp() override {
-    SerialTest::SetUp();
-    globals::LanguageIndex = 0;
-    if (!TranslationTableExists()) BuildTranslationTable();
-    RegisterModuleDrivers(ClassRegistry());
-  }
-
-  TFakeSerialLine& Line() { return FakeCom(3); }
-
   // A register driver at 0x03F8 with the model behind its UART, started.
   template <class D>
   std::unique_ptr<D> OnRegisters(TLineModel& model) {

@@ -220,12 +220,8 @@ TEST_F(VModulTest, AdRecordStartsWithTheRange) {
   d.Range = 4;
   d.BaseAddress = 2;
   const TBytes bytes = Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
-  TMemoryStream s;
-  s.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  s.SetPosition(0);
   TVModulAD back;
-  TReader r(s);
-  back.readFromStream(s, r);
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
   EXPECT_EQ(back.Range, 4);
   EXPECT_EQ(back.BaseAddress, 2);
   EXPECT_EQ(back.Ports[0]->Pins[0]->High, 2.5L);

@@ -127,27 +127,42 @@ class LinesAlloc : public LinesTest {
     for (auto& p : d->Ports) p->NoMessagePump = true;
     return d;
   }
+  // Each driver of the table started behind COM 3 and a UART at the base
+  // address whose lines toggle (or stay silent), handed to check, and all put
+  // back after it.
+  template <class Check>
+  void ForEachDriver(bool silent, Check check) {
+    for (const TDriverRow& row : kDrivers) {
+      SCOPED_TRACE(row.Class);
+      TVirtualClockScope clock(1'000'000);
+      TTogglingBackend backend(silent);
+      ISerialBackend* previous = SetSerialBackend(&backend);
+      MapCom(3, silent ? "silent" : "toggling");
+      Space.Reset();
+      Space.Recording = false;
+      TTogglingUart& uart = Space.Add<TTogglingUart>(kBase, silent);
+      auto d = Make(row);
+      d->SimStart();
+      check(row, *d, clock, backend, uart);
+      d->SimStop();
+      d.reset();
+      ClearComPortTable();
+      SetSerialBackend(previous);
+      Space.Recording = true;
+    }
+  }
 
  private:
   TFastModeScope fast_;
 };
 
 TEST_F(LinesAlloc, ThousandAnsweredCyclesAllocateNothing) {
-  for (const TDriverRow& row : kDrivers) {
-    SCOPED_TRACE(row.Class);
-    TVirtualClockScope clock(1'000'000);
-    TTogglingBackend backend(false);
-    ISerialBackend* previous = SetSerialBackend(&backend);
-    MapCom(3, "toggling");
-    Space.Reset();
-    Space.Recording = false;
-    TTogglingUart& uart = Space.Add<TTogglingUart>(kBase, false);
-    auto d = Make(row);
-    d->SimStart();
+  ForEachDriver(false, [](const TDriverRow& row, TIOInterface& d, TVirtualClockScope& clock, TTogglingBackend& backend,
+                          TTogglingUart& uart) {
     const auto cycle = [&](int i) {
       // Outputs that change now and then, so the output ports send too.
-      if (d->NumOutputs > 0) d->SetPinValue(0, (i / 7) % 2 ? 5.0L : 0.0L);
-      d->MachEsJetzt();
+      if (d.NumOutputs > 0) d.SetPinValue(0, (i / 7) % 2 ? 5.0L : 0.0L);
+      d.MachEsJetzt();
       clock->AdvanceCycle();
     };
     for (int i = 0; i < 10; ++i) cycle(i);
@@ -158,41 +173,22 @@ TEST_F(LinesAlloc, ThousandAnsweredCyclesAllocateNothing) {
     EXPECT_EQ(gNews.load() - before, 0);
     if (row.Registers) EXPECT_GT(uart.Writes - writes, 100);
     else EXPECT_GT(backend.Last->Lines - lines, 10);
-    d->SimStop();
-    d.reset();
-    ClearComPortTable();
-    SetSerialBackend(previous);
-    Space.Recording = true;
-  }
+  });
 }
 
 TEST_F(LinesAlloc, SilentLinesWaitOnlyWhatTheSequencesPrescribe) {
-  for (const TDriverRow& row : kDrivers) {
-    SCOPED_TRACE(row.Class);
-    TVirtualClockScope clock(1'000'000);
-    TTogglingBackend backend(true);
-    ISerialBackend* previous = SetSerialBackend(&backend);
-    MapCom(3, "silent");
-    Space.Reset();
-    Space.Recording = false;
-    Space.Add<TTogglingUart>(kBase, true);
-    auto d = Make(row);
-    d->SimStart();
-    const std::uint64_t sleptAtStart = clock->SleptMs();
-    const std::int64_t start = clock->ElapsedNs();
-    for (int i = 0; i < 1000; ++i) {
-      d->MachEsJetzt();
-      clock->AdvanceCycle();
-    }
-    const double waitedMs = static_cast<double>(clock->ElapsedNs() - start) / 1e6 - 1000.0;
-    EXPECT_LE(waitedMs, 1000 * row.SilentWaitPerStep + 1e-6);
-    EXPECT_EQ(clock->SleptMs(), sleptAtStart);
-    d->SimStop();
-    d.reset();
-    ClearComPortTable();
-    SetSerialBackend(previous);
-    Space.Recording = true;
-  }
+  ForEachDriver(
+      true, [](const TDriverRow& row, TIOInterface& d, TVirtualClockScope& clock, TTogglingBackend&, TTogglingUart&) {
+        const std::uint64_t sleptAtStart = clock->SleptMs();
+        const std::int64_t start = clock->ElapsedNs();
+        for (int i = 0; i < 1000; ++i) {
+          d.MachEsJetzt();
+          clock->AdvanceCycle();
+        }
+        const double waitedMs = static_cast<double>(clock->ElapsedNs() - start) / 1e6 - 1000.0;
+        EXPECT_LE(waitedMs, 1000 * row.SilentWaitPerStep + 1e-6);
+        EXPECT_EQ(clock->SleptMs(), sleptAtStart);
+      });
 }
 
 }  // namespace

@@ -66,12 +66,8 @@ inline std::vector<Extended> PinValues(const TIOPort& port) {
 // A driver's record written and read back into a new driver of the class.
 template <class T>
 std::unique_ptr<T> ReadBack(const TBytes& bytes) {
-  TMemoryStream s;
-  s.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  s.SetPosition(0);
   auto d = std::make_unique<T>();
-  TReader r(s);
-  d->readFromStream(s, r);
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { d->readFromStream(s, r); });
   return d;
 }
 
