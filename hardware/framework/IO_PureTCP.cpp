@@ -70,7 +70,12 @@ bool PortFromText(const std::string& text, std::uint16_t& port) {
   return true;
 }
 
-int ClockSecond() { return Clock().LocalNow().Second; }
+bool ReconnectDue(int& lastSecond, int every) {
+  const int second = Clock().LocalNow().Second;
+  if (second % every != 0 || second == lastSecond) return false;
+  lastSecond = second;
+  return true;
+}
 
 void SwitchListener(TNetServer& listener, bool on) {
   try {
@@ -261,10 +266,7 @@ void TPureTCP::ConnectClient(int timeoutMs, bool setReadTimeout) {
 }
 
 void TPureTCP::RetryClient(int timeoutMs, bool setReadTimeout) {
-  const int second = ClockSecond();
-  if (second % 30 != 0 || second == LastAttemptSecond) return;
-  LastAttemptSecond = second;
-  ConnectClient(timeoutMs, setReadTimeout);
+  if (ReconnectDue(LastAttemptSecond, 30)) ConnectClient(timeoutMs, setReadTimeout);
 }
 
 void TPureTCP::SimStart() {

@@ -286,14 +286,10 @@ void TTCP::ClientStep() {
       out.LastSent = value;
     }
     if (client_ && client_->Reader) ShowReceived(client_->Reader->Slots.Get(Channel));
-  } else {
-    const int second = ClockSecond();
-    if (second % 20 == 0 && second != lastAttemptSecond_) {
-      lastAttemptSecond_ = second;
-      MoveLastSent();
-      RequestFlag = true;
-      ConnectClient();
-    }
+  } else if (ReconnectDue(lastAttemptSecond_, 20)) {
+    MoveLastSent();
+    RequestFlag = true;
+    ConnectClient();
   }
   in.Pins.back()->SetLogic(client_ && client_->Connection.Connected());
 }
