@@ -77,6 +77,13 @@ bool ReconnectDue(int& lastSecond, int every) {
   return true;
 }
 
+TPropRow* AddModeRow(IPropertySink& sheet, int& mode, std::function<void()> onChange) {
+  static const std::vector<std::string> modes{"Client", "Server"};
+  TPropRow* row = sheet.AddCombo(Translate("Typ"), mode, modes, 120);
+  row->OnChange = std::move(onChange);
+  return row;
+}
+
 void SwitchListener(TNetServer& listener, bool on) {
   try {
     listener.SetActive(on);
@@ -421,17 +428,13 @@ void TPureTCP::getKonfigData() {
   HostRow = SyncRow = nullptr;
   DelimiterRow = FixedRow = nullptr;
   if (!KonfigDlg) return;
-  static const std::vector<std::string> modes{"Client", "Server"};
   const std::vector<std::string> framings{Translate("Trennzeichen"), Translate("Fest") + " (n Bytes)"};
   IPropertySink& sheet = KonfigDlg->Rows();
   ModeCopy = Options.Mode;
   FramingCopy = Options.FramingMode;
   PortText = std::to_string(Options.Port);
   sheet.AddCaption("TCP");
-  if (!InRuntimeMode && !InSimulation) {
-    TypRow = sheet.AddCombo(Translate("Typ"), ModeCopy, modes, 120);
-    TypRow->OnChange = [this] { OptionChanged(); };
-  }
+  if (!InRuntimeMode && !InSimulation) TypRow = AddModeRow(sheet, ModeCopy, [this] { OptionChanged(); });
   HostRow = sheet.AddEdit("Host", Options.Host, 0, 120);
   sheet.AddEdit("Port [TCP]", PortText, 6, 60);
   sheet.AddCaption("RX");

@@ -323,7 +323,6 @@ void TTCP::getKonfigData() {
   typRow_ = signalRow_ = nullptr;
   hostRow_ = nullptr;
   if (!KonfigDlg) return;
-  static const std::vector<std::string> modes{"Client", "Server"};
   const std::vector<std::string> kinds{Translate("Analog"), Translate("Digital")};
   IPropertySink& sheet = KonfigDlg->Rows();
   const bool editing = !InRuntimeMode && !InSimulation;
@@ -331,10 +330,7 @@ void TTCP::getKonfigData() {
   channelCopy_ = Channel;
   kindCopy_ = SignalKind;
   portText_ = std::to_string(TcpPort);
-  if (editing) {
-    typRow_ = sheet.AddCombo(Translate("Typ"), modeCopy_, modes, 120);
-    typRow_->OnChange = [this] { OptionChanged(); };
-  }
+  if (editing) typRow_ = AddModeRow(sheet, modeCopy_, [this] { OptionChanged(); });
   sheet.AddEdit("Port [TCP]", portText_, 6, 60);
   hostRow_ = sheet.AddEdit("Host", Host, 0, 120);
   sheet.AddCaption(Translate("Übertragung"));
