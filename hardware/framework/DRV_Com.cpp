@@ -32,29 +32,15 @@ int BaudRateValue(TBaudRate rate) {
 
 // ---- event characters ----
 
-void TCommEventChars::Changed() {
+void TCommEventChars::Store(std::uint8_t& field, std::uint8_t c) {
+  field = c;
   if (owner_) owner_->UpdateDCB();
 }
-void TCommEventChars::SetXonChar(std::uint8_t c) {
-  XonChar = c;
-  Changed();
-}
-void TCommEventChars::SetXoffChar(std::uint8_t c) {
-  XoffChar = c;
-  Changed();
-}
-void TCommEventChars::SetErrorChar(std::uint8_t c) {
-  ErrorChar = c;
-  Changed();
-}
-void TCommEventChars::SetEofChar(std::uint8_t c) {
-  EofChar = c;
-  Changed();
-}
-void TCommEventChars::SetEvtChar(std::uint8_t c) {
-  EvtChar = c;
-  Changed();
-}
+void TCommEventChars::SetXonChar(std::uint8_t c) { Store(XonChar, c); }
+void TCommEventChars::SetXoffChar(std::uint8_t c) { Store(XoffChar, c); }
+void TCommEventChars::SetErrorChar(std::uint8_t c) { Store(ErrorChar, c); }
+void TCommEventChars::SetEofChar(std::uint8_t c) { Store(EofChar, c); }
+void TCommEventChars::SetEvtChar(std::uint8_t c) { Store(EvtChar, c); }
 void TCommEventChars::Assign(const TCommEventChars& source) {
   XonChar = source.XonChar;
   XoffChar = source.XoffChar;

@@ -70,7 +70,7 @@ class TCommEventChars {
   void Assign(const TCommEventChars& source);
 
  private:
-  void Changed();
+  void Store(std::uint8_t& field, std::uint8_t c);
   TCustomComm* owner_;
 };
 

@@ -1,7 +1,5 @@
 #include "hardware/framework/IO_HID.h"
 
-#include <cstdio>
-
 #include "core/ByteSequence.h"
 #include "core/Translate.h"
 #include "platform/IniFiles.h"
@@ -161,10 +159,8 @@ void THIDInterface::SimStop() {
 }
 
 void THIDInterface::WriteSettings(TIniFile& ini, const std::string& section) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(BaseAddress));
   ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "DeviceIndex", hex);
+  ini.WriteString(section, "DeviceIndex", Hex4(BaseAddress));
 }
 
 void THIDInterface::ReadSettings(TIniFile& ini, const std::string& section) {

@@ -30,22 +30,6 @@ int ChannelsFor(int code, int channels) {
   return std::clamp(channels, 1, kModbusMaxChannels);
 }
 
-// Both families' data ports share one pin layout.
-void BuildDataPins(TIOPort& port, int code, int channels) {
-  port.ClearPins();
-  const int n = ChannelsFor(code, channels);
-  const bool single = code == 5 || code == 6;
-  const bool registers = code == 3 || code == 4 || code == 6 || code == 16;
-  const char* name = code == 2 ? "Input status" : registers ? "Register status" : "Coil status";
-  const char* shortName = code == 2 ? "IN" : registers ? "REG" : "CL";
-  for (int i = 1; i <= n; ++i) {
-    const std::string suffix = single ? "" : std::to_string(i);
-    port.AddPin(std::string(name) + (single ? "" : " " + suffix), shortName + suffix, 0,
-                registers ? 65535.0L : 5.0L, false);
-  }
-  port.SetIsInput(!ModbusWrites(code));
-}
-
 std::vector<Extended> PinValues(const TIOPort* port) {
   std::vector<Extended> v;
   if (!port) return v;
@@ -56,6 +40,14 @@ std::vector<Extended> PinValues(const TIOPort* port) {
 void PutValues(TIOPort* port, const std::vector<Extended>& values) {
   if (!port) return;
   for (std::size_t i = 0; i < values.size() && i < port->Pins.size(); ++i) port->Pins[i]->SetValue(values[i]);
+}
+
+// After a broken or cut-off reply no frame boundary can be found again: what
+// the connection has buffered goes.
+void DropBuffered(TNetConnection& c) {
+  std::uint8_t drop[512];
+  while (c.InputCount() > 0 && c.ReadSome(drop, sizeof drop, 0) > 0) {
+  }
 }
 
 void StatusPins(TIOPort& port, const char* firstName, const char* firstShort) {
@@ -206,12 +198,28 @@ std::string TModbusFunction::PaletteText() const {
   return Translate("Funktion") + " " + FunctionName().substr(0, 2) + "\r" + Caption();
 }
 
-// ---- data ports ----
+// ---- data port ----
 
-TModbusTCPDataPort::TModbusTCPDataPort() { Name = "Transfer Data"; }
-void TModbusTCPDataPort::BuildPins(int code, int channels) { BuildDataPins(*this, code, channels); }
-TModbusRTUDataPort::TModbusRTUDataPort() { Name = "Transfer Data"; }
-void TModbusRTUDataPort::BuildPins(int code, int channels) { BuildDataPins(*this, code, channels); }
+TModbusDataPort::TModbusDataPort() { Name = "Transfer Data"; }
+
+void TModbusDataPort::BuildPins(int code, int channels) {
+  ClearPins();
+  const int n = ChannelsFor(code, channels);
+  const bool single = code == 5 || code == 6;
+  const bool registers = code == 3 || code == 4 || code == 6 || code == 16;
+  const char* name = code == 2 ? "Input status" : registers ? "Register status" : "Coil status";
+  const char* shortName = code == 2 ? "IN" : registers ? "REG" : "CL";
+  for (int i = 1; i <= n; ++i) {
+    const std::string suffix = single ? "" : std::to_string(i);
+    AddPin(std::string(name) + (single ? "" : " " + suffix), shortName + suffix, 0, registers ? 65535.0L : 5.0L, false);
+  }
+  SetIsInput(!ModbusWrites(code));
+}
+
+void TModbusDataPort::FitPins(int code) {
+  const int n = PinCount();
+  if (n != ChannelsFor(code, n)) BuildPins(code, n);
+}
 
 // ---- Modbus TCP ----
 
@@ -221,7 +229,7 @@ TModbusTCP::TModbusTCP() {
   Options.Port = 502;
   Options.TimeOut = 1000;
   Options.FramingMode = 2;
-  Ports.push_back(std::make_unique<TModbusTCPDataPort>());
+  Ports.push_back(std::make_unique<TModbusDataPort>());
   ForcePins();
   RebuildPinList();
   UpdatePorts();
@@ -231,16 +239,6 @@ TModbusTCP::TModbusTCP() {
 TModbusTCP::~TModbusTCP() {
   if (ModbusTcpBusOwner == this) ModbusTcpBusOwner = nullptr;
 }
-
-void TModbusTCP::SetCode(int code) {
-  FunctionCode = code;
-  if (TModbusTCPDataPort* data = DataPort()) data->BuildPins(code, 1);
-  RebuildPinList();
-  Name += "-" + Beschriftung();
-}
-
-
-TModbusTCPDataPort* TModbusTCP::DataPort() const { return dynamic_cast<TModbusTCPDataPort*>(Port(2)); }
 
 void TModbusTCP::ForcePins() {
   if (TIOPort* control = ControlPort(); control && (control->PinCount() != 1 || control->Pins[0]->ShortName != "|CLK")) {
@@ -253,10 +251,7 @@ void TModbusTCP::ForcePins() {
     status->Name = "Status";
     StatusPins(*status, "Error", "ERR");
   }
-  if (TModbusTCPDataPort* data = DataPort()) {
-    const int n = data->PinCount();
-    if (n != ChannelsFor(FunctionCode, n)) data->BuildPins(FunctionCode, n);
-  }
+  if (TModbusDataPort* data = DataPort()) data->FitPins(FunctionCode);
 }
 
 void TModbusTCP::SetPin(int port, int pin, Extended value) {
@@ -304,20 +299,16 @@ bool TModbusTCP::ReadReply() {
   std::array<std::uint8_t, 7 + 254> frame{};
   c.ReadBytes(frame.data(), 7, timeout);
   const int length = frame[4] * 256 + frame[5];
-  if (length < 2 || length > 254) {
-    // No frame boundary can be found again: what is buffered goes.
-    std::uint8_t drop[512];
-    while (c.InputCount() > 0 && c.ReadSome(drop, sizeof drop, 0) > 0) {
+  bool whole = length >= 2 && length <= 254;
+  if (whole) {
+    try {
+      c.ReadBytes(frame.data() + 7, static_cast<std::size_t>(length - 1), timeout);
+    } catch (const ENetTimeout&) {
+      whole = false;
     }
-    EndTransaction(kErrNoReply);
-    return true;
   }
-  try {
-    c.ReadBytes(frame.data() + 7, static_cast<std::size_t>(length - 1), timeout);
-  } catch (const ENetTimeout&) {
-    std::uint8_t drop[512];
-    while (c.InputCount() > 0 && c.ReadSome(drop, sizeof drop, 0) > 0) {
-    }
+  if (!whole) {
+    DropBuffered(c);
     EndTransaction(kErrNoReply);
     return true;
   }
@@ -337,10 +328,7 @@ bool TModbusTCP::AwaitReply() {
   } catch (const ENetError&) {
     // A reply cut off by the time-out must not be taken for the start of the next one.
     try {
-      std::uint8_t drop[512];
-      TNetConnection& c = Client()->Connection;
-      while (c.InputCount() > 0 && c.ReadSome(drop, sizeof drop, 0) > 0) {
-      }
+      DropBuffered(Client()->Connection);
     } catch (const ENetError&) {
     }
     EndTransaction(5.0L);
@@ -390,7 +378,7 @@ void TModbusTCP::getKonfigData() {
   ModeCopy = 0;
   FramingCopy = 2;
   PortText = std::to_string(Options.Port);
-  Channels = DataPort() ? std::max(1, DataPort()->PinCount()) : 1;
+  TakeChannels();
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption("TCP");
@@ -405,8 +393,7 @@ void TModbusTCP::getKonfigData() {
 void TModbusTCP::setKonfigData() {
   TPureTCP::setKonfigData();
   UnitId = static_cast<std::uint8_t>(std::clamp(unitCopy_, 0, 255));
-  if (TModbusTCPDataPort* data = DataPort()) data->BuildPins(FunctionCode, Channels);
-  RebuildPinList();
+  ApplyChannels();
 }
 
 void TModbusTCP::writeToStream(TStream& stream, TWriter& w) {
@@ -453,7 +440,7 @@ TModbusRTU::TModbusRTU() {
   Name = "Modbus/RTU";
   Ports.push_back(std::make_unique<TRTUOutPort>());
   Ports.push_back(std::make_unique<TRTUInPort>());
-  Ports.push_back(std::make_unique<TModbusRTUDataPort>());
+  Ports.push_back(std::make_unique<TModbusDataPort>());
   DataPort()->BuildPins(0, 1);
   RebuildPinList();
   UpdatePorts();
@@ -464,25 +451,13 @@ TModbusRTU::~TModbusRTU() {
   if (ModbusRtuBusOwner == this) ModbusRtuBusOwner = nullptr;
 }
 
-void TModbusRTU::SetCode(int code) {
-  FunctionCode = code;
-  DataPort()->BuildPins(code, 1);
-  RebuildPinList();
-  Name += "-" + Beschriftung();
-}
-
-
 TRTUOutPort* TModbusRTU::ControlPort() const { return dynamic_cast<TRTUOutPort*>(Port(0)); }
 TRTUInPort* TModbusRTU::StatusPort() const { return dynamic_cast<TRTUInPort*>(Port(1)); }
-TModbusRTUDataPort* TModbusRTU::DataPort() const { return dynamic_cast<TModbusRTUDataPort*>(Port(2)); }
 
 void TModbusRTU::ForcePins() {
   if (TRTUOutPort* c = ControlPort(); c && c->PinCount() != 2) c->BuildPins();
   if (TRTUInPort* s = StatusPort(); s && s->PinCount() != 3) s->BuildPins();
-  if (TModbusRTUDataPort* data = DataPort()) {
-    const int n = data->PinCount();
-    if (n != ChannelsFor(FunctionCode, n)) data->BuildPins(FunctionCode, n);
-  }
+  if (TModbusDataPort* data = DataPort()) data->FitPins(FunctionCode);
 }
 
 void TModbusRTU::SimStart() {
@@ -576,7 +551,7 @@ void TModbusRTU::MachEsJetzt() {
 
 void TModbusRTU::getKonfigData() {
   TSerialInterface::getKonfigData();
-  Channels = DataPort() ? std::max(1, DataPort()->PinCount()) : 1;
+  TakeChannels();
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
   sheet.AddCaption(Translate("Parameter"));
@@ -590,8 +565,7 @@ void TModbusRTU::getKonfigData() {
 
 void TModbusRTU::setKonfigData() {
   TSerialInterface::setKonfigData();
-  if (TModbusRTUDataPort* data = DataPort()) data->BuildPins(FunctionCode, Channels);
-  RebuildPinList();
+  ApplyChannels();
 }
 
 void TModbusRTU::writeToStream(TStream& stream, TWriter& w) {

@@ -5,6 +5,7 @@
 // checked here; a reply that does not fit its request never reaches a pin.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,15 +59,12 @@ TModbusReply ModbusParsePdu(int code, int quantity, const std::uint8_t* pdu, std
 TModbusReply ModbusParseRtu(int code, int quantity, std::uint8_t unit, const std::uint8_t* reply, std::size_t size);
 
 // The data port, "Transfer Data": its pins by function code and channel count.
-class TModbusTCPDataPort : public TIOPort {
+class TModbusDataPort : public TIOPort {
  public:
-  TModbusTCPDataPort();
+  TModbusDataPort();
   void BuildPins(int code, int channels);
-};
-class TModbusRTUDataPort : public TIOPort {
- public:
-  TModbusRTUDataPort();
-  void BuildPins(int code, int channels);
+  // Rebuilds the pins when their count (from a record) does not suit the code.
+  void FitPins(int code);
 };
 
 // What the devices of both families keep of their function, and the texts made from it.
@@ -84,7 +82,32 @@ struct TModbusFunction {
   std::string PaletteText() const;
 };
 
-class TModbusTCP : public TPureTCP, public TModbusFunction {
+// A master of either family: its link (TCP connection or serial line), its
+// function, and the data port the function's channels live on as port 2.
+template <class Link>
+class TModbusMaster : public Link, public TModbusFunction {
+ public:
+  std::string BiboName() const override { return PaletteText(); }
+  std::string Beschriftung() const override { return Caption(); }
+
+  TModbusDataPort* DataPort() const { return dynamic_cast<TModbusDataPort*>(this->Port(2)); }
+
+ protected:
+  void SetCode(int code) {
+    FunctionCode = code;
+    if (TModbusDataPort* data = DataPort()) data->BuildPins(code, 1);
+    this->RebuildPinList();
+    this->Name += "-" + Beschriftung();
+  }
+  // The dialog edits Channels; it starts from the data port and goes back to it.
+  void TakeChannels() { Channels = DataPort() ? std::max(1, DataPort()->PinCount()) : 1; }
+  void ApplyChannels() {
+    if (TModbusDataPort* data = DataPort()) data->BuildPins(FunctionCode, Channels);
+    this->RebuildPinList();
+  }
+};
+
+class TModbusTCP : public TModbusMaster<TPureTCP> {
  public:
   TModbusTCP();
   ~TModbusTCP() override;
@@ -92,8 +115,6 @@ class TModbusTCP : public TPureTCP, public TModbusFunction {
   int WaitCounter = 0;
 
   std::string Praefix() const override { return "MBTCP-"; }
-  std::string BiboName() const override { return PaletteText(); }
-  std::string Beschriftung() const override { return Caption(); }
   std::vector<std::string> BaseClassNames() const override {
     return {"TModbusTCP", "TPureTCP", "TIOInterface", "TIOPort"};
   }
@@ -112,10 +133,8 @@ class TModbusTCP : public TPureTCP, public TModbusFunction {
 
   TIOPort* ControlPort() const { return Port(0); }
   TIOPort* StatusPort() const { return Port(1); }
-  TModbusTCPDataPort* DataPort() const;
 
  protected:
-  void SetCode(int code);
   void ForcePins() override;
 
  private:
@@ -141,7 +160,7 @@ class TRTUInPort : public TRTUPort {
   void BuildPins();
 };
 
-class TModbusRTU : public TSerialInterface, public TModbusFunction {
+class TModbusRTU : public TModbusMaster<TSerialInterface> {
  public:
   TModbusRTU();
   ~TModbusRTU() override;
@@ -151,8 +170,6 @@ class TModbusRTU : public TSerialInterface, public TModbusFunction {
   std::uint32_t RequestTime = 0;
 
   std::string Praefix() const override { return "MBRTU-"; }
-  std::string BiboName() const override { return PaletteText(); }
-  std::string Beschriftung() const override { return Caption(); }
   std::vector<std::string> BaseClassNames() const override {
     return {"TModbusRTU", "TSerialInterface", "TIOInterface", "TIOPort"};
   }
@@ -170,10 +187,6 @@ class TModbusRTU : public TSerialInterface, public TModbusFunction {
 
   TRTUOutPort* ControlPort() const;
   TRTUInPort* StatusPort() const;
-  TModbusRTUDataPort* DataPort() const;
-
- protected:
-  void SetCode(int code);
 
  private:
   void ForcePins();

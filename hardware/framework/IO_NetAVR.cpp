@@ -25,6 +25,12 @@ std::string TNetAVRPort::ReadAnswer() {
   return line;
 }
 
+std::optional<std::string> TNetAVRPort::Ask(const std::string& command) {
+  if (Connected()) Connection->WriteLn(command);
+  if (!Connected()) return std::nullopt;
+  return ReadAnswer();
+}
+
 // ---- analog inputs ----
 
 TNetAVRAINPort::TNetAVRAINPort() {
@@ -39,13 +45,11 @@ void TNetAVRAINPort::BuildPins() { NumberedPins(*this, 4, Translate("Analog") + 
 // driver's: they close the connection.
 void TNetAVRAINPort::MachEsJetzt() {
   if (!Connected()) return;
-  Connection->WriteLn("GETADC 1");
-  if (Connected()) ReadAnswer();
+  Ask("GETADC 1");
   for (int n = 1; n <= 4 && n <= PinCount(); ++n) {
-    if (Connected()) Connection->WriteLn("GETADC " + std::to_string(n));
-    if (!Connected()) continue;
+    const std::optional<std::string> answer = Ask("GETADC " + std::to_string(n));
     std::int64_t code = 0;
-    if (ParseWholeNumber(ReadAnswer(), code))
+    if (answer && ParseWholeNumber(*answer, code))
       Pins[static_cast<std::size_t>(n - 1)]->SetValue(static_cast<Extended>(code) * Vref / 1000.0L / 1023.0L);
   }
 }
@@ -97,11 +101,9 @@ void TNetAVRDINPort::BuildPins() { NumberedPins(*this, 4, "Digital In ", "DI", t
 void TNetAVRDINPort::MachEsJetzt() {
   try {
     for (int n = 1; n <= 4 && n <= PinCount(); ++n) {
-      if (Connected()) Connection->WriteLn("GETPORT " + std::to_string(n));
-      if (!Connected()) continue;
-      const std::string answer = ReadAnswer();
-      if (!answer.empty() && (answer[0] == '0' || answer[0] == '1'))
-        Pins[static_cast<std::size_t>(n - 1)]->SetLogic(answer[0] == '1');
+      const std::optional<std::string> answer = Ask("GETPORT " + std::to_string(n));
+      if (answer && !answer->empty() && ((*answer)[0] == '0' || (*answer)[0] == '1'))
+        Pins[static_cast<std::size_t>(n - 1)]->SetLogic((*answer)[0] == '1');
     }
   } catch (const ENetError&) {
     // Missing or overlong answers leave the inputs as they were.

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "hardware/framework/IO_PureTCP.h"
 
@@ -19,6 +21,9 @@ class TNetAVRPort : public TIOPort {
   // One answer line: up to a line feed, a carriage return before it dropped,
   // at most 256 bytes, within the connection's read time-out.
   std::string ReadAnswer();
+  // Sends a command line and reads its answer; none while (or once) the
+  // connection is closed.
+  std::optional<std::string> Ask(const std::string& command);
 };
 
 class TNetAVRAINPort : public TNetAVRPort {

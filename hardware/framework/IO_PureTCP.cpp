@@ -70,7 +70,19 @@ bool PortFromText(const std::string& text, std::uint16_t& port) {
   return true;
 }
 
-int ClockSecond() { return Clock().LocalNow().Second; }
+bool ReconnectDue(int& lastSecond, int every) {
+  const int second = Clock().LocalNow().Second;
+  if (second % every != 0 || second == lastSecond) return false;
+  lastSecond = second;
+  return true;
+}
+
+TPropRow* AddModeRow(IPropertySink& sheet, int& mode, std::function<void()> onChange) {
+  static const std::vector<std::string> modes{"Client", "Server"};
+  TPropRow* row = sheet.AddCombo(Translate("Typ"), mode, modes, 120);
+  row->OnChange = std::move(onChange);
+  return row;
+}
 
 void SwitchListener(TNetServer& listener, bool on) {
   try {
@@ -261,10 +273,7 @@ void TPureTCP::ConnectClient(int timeoutMs, bool setReadTimeout) {
 }
 
 void TPureTCP::RetryClient(int timeoutMs, bool setReadTimeout) {
-  const int second = ClockSecond();
-  if (second % 30 != 0 || second == LastAttemptSecond) return;
-  LastAttemptSecond = second;
-  ConnectClient(timeoutMs, setReadTimeout);
+  if (ReconnectDue(LastAttemptSecond, 30)) ConnectClient(timeoutMs, setReadTimeout);
 }
 
 void TPureTCP::SimStart() {
@@ -419,17 +428,13 @@ void TPureTCP::getKonfigData() {
   HostRow = SyncRow = nullptr;
   DelimiterRow = FixedRow = nullptr;
   if (!KonfigDlg) return;
-  static const std::vector<std::string> modes{"Client", "Server"};
   const std::vector<std::string> framings{Translate("Trennzeichen"), Translate("Fest") + " (n Bytes)"};
   IPropertySink& sheet = KonfigDlg->Rows();
   ModeCopy = Options.Mode;
   FramingCopy = Options.FramingMode;
   PortText = std::to_string(Options.Port);
   sheet.AddCaption("TCP");
-  if (!InRuntimeMode && !InSimulation) {
-    TypRow = sheet.AddCombo(Translate("Typ"), ModeCopy, modes, 120);
-    TypRow->OnChange = [this] { OptionChanged(); };
-  }
+  if (!InRuntimeMode && !InSimulation) TypRow = AddModeRow(sheet, ModeCopy, [this] { OptionChanged(); });
   HostRow = sheet.AddEdit("Host", Options.Host, 0, 120);
   sheet.AddEdit("Port [TCP]", PortText, 6, 60);
   sheet.AddCaption("RX");

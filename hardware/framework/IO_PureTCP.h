@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "hardware/framework/IO_NetFrames.h"
 #include "platform/Net.h"
 
+class IPropertySink;
 class TPropRow;
 
 // A whole number as the dialogs take one (blanks before it, a sign, "$" for
@@ -26,9 +28,12 @@ bool ParseWholeNumber(const std::string& text, std::int64_t& value);
 // The port of a dialog's text, its low 16 bits; a text that is no whole number
 // shows the conversion error and gives false.
 bool PortFromText(const std::string& text, std::uint16_t& port);
-// The second (0..59) of the simulation clock's local time: network drivers
-// retry a closed connection only at fixed seconds.
-int ClockSecond();
+// Network drivers retry a closed connection only at the seconds of the
+// simulation clock's local time that are multiples of `every`, once in each:
+// true when such a second has come since lastSecond, which then takes it.
+bool ReconnectDue(int& lastSecond, int every);
+// The dialog's client/server choice; a change calls onChange.
+TPropRow* AddModeRow(IPropertySink& sheet, int& mode, std::function<void()> onChange);
 // Switches a server's listener; a port that cannot be listened on is reported
 // to the user and the server runs without peers.
 void SwitchListener(TNetServer& listener, bool on);

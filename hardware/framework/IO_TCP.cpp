@@ -286,14 +286,10 @@ void TTCP::ClientStep() {
       out.LastSent = value;
     }
     if (client_ && client_->Reader) ShowReceived(client_->Reader->Slots.Get(Channel));
-  } else {
-    const int second = ClockSecond();
-    if (second % 20 == 0 && second != lastAttemptSecond_) {
-      lastAttemptSecond_ = second;
-      MoveLastSent();
-      RequestFlag = true;
-      ConnectClient();
-    }
+  } else if (ReconnectDue(lastAttemptSecond_, 20)) {
+    MoveLastSent();
+    RequestFlag = true;
+    ConnectClient();
   }
   in.Pins.back()->SetLogic(client_ && client_->Connection.Connected());
 }
@@ -327,7 +323,6 @@ void TTCP::getKonfigData() {
   typRow_ = signalRow_ = nullptr;
   hostRow_ = nullptr;
   if (!KonfigDlg) return;
-  static const std::vector<std::string> modes{"Client", "Server"};
   const std::vector<std::string> kinds{Translate("Analog"), Translate("Digital")};
   IPropertySink& sheet = KonfigDlg->Rows();
   const bool editing = !InRuntimeMode && !InSimulation;
@@ -335,10 +330,7 @@ void TTCP::getKonfigData() {
   channelCopy_ = Channel;
   kindCopy_ = SignalKind;
   portText_ = std::to_string(TcpPort);
-  if (editing) {
-    typRow_ = sheet.AddCombo(Translate("Typ"), modeCopy_, modes, 120);
-    typRow_->OnChange = [this] { OptionChanged(); };
-  }
+  if (editing) typRow_ = AddModeRow(sheet, modeCopy_, [this] { OptionChanged(); });
   sheet.AddEdit("Port [TCP]", portText_, 6, 60);
   hostRow_ = sheet.AddEdit("Host", Host, 0, 120);
   sheet.AddCaption(Translate("Übertragung"));

@@ -5,6 +5,8 @@
 #include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFrame>
 #include <QImage>
@@ -47,6 +49,14 @@ class SnmpBoards : public HwTest {
       clock_->AdvanceCycle();
       d.MachEsJetzt();
     }
+  }
+  // A board on a fresh fake, started, its first request sent.
+  std::unique_ptr<TTeracomSNMP> Started(const std::function<std::unique_ptr<TTeracomSNMP>()>& make) {
+    TestSnmp().Reset();
+    std::unique_ptr<TTeracomSNMP> d = make();
+    d->SimStart();
+    Step(*d);
+    return d;
   }
   static TFakeSnmp::TSession& Session() { return *TestSnmp().Sessions.at(0); }
   // The board's answer to its last request: every variable asked for with the given values.
@@ -144,10 +154,7 @@ TEST_F(SnmpBoards, RepliesMapOntoTheReadPins) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    TestSnmp().Reset();
-    std::unique_ptr<TTeracomSNMP> d = c.Make();
-    d->SimStart();
-    Step(*d);
+    std::unique_ptr<TTeracomSNMP> d = Started(c.Make);
     ASSERT_EQ(Session().Sent.size(), 1u);
     EXPECT_TRUE(PinOf(*d, kControl, static_cast<int>(d->Ports[kControl]->Pins.size()) - 1).GetLogic());
     Answer(c.Reply);
@@ -255,10 +262,7 @@ TEST_F(SnmpBoards, NoReplyWithinTenSecondsSwitchesThePrefixAndAsksAtOnce) {
                {"TCW180", [] { return std::make_unique<TCW180>(); }, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    TestSnmp().Reset();
-    std::unique_ptr<TTeracomSNMP> d = c.Make();
-    d->SimStart();
-    Step(*d);
+    std::unique_ptr<TTeracomSNMP> d = Started(c.Make);
     Step(*d, 9999);
     EXPECT_TRUE(d->Awaiting);
     Step(*d);
