@@ -33,6 +33,12 @@ void ForceOutputCount(TIOBauteil& c, int n) {
   Restore(c.Outputs, flags);
 }
 
+void ForceInputsOnly(TIOBauteil& c, int inputs) {
+  ForceInputCount(c, inputs);
+  ForceOutputCount(c, 0);
+  c.NameInputs();
+}
+
 void ClampInputCount(TIOBauteil& c, int lo, int hi) { ForceInputCount(c, std::clamp(c.InputCount, lo, hi)); }
 
 void ClampOutputCount(TIOBauteil& c, int lo, int hi) { ForceOutputCount(c, std::clamp(c.OutputCount, lo, hi)); }

@@ -11,6 +11,8 @@ class TIOBauteil;
 // that remain is kept.
 void ForceInputCount(TIOBauteil& c, int n);
 void ForceOutputCount(TIOBauteil& c, int n);
+// A class whose pins are `inputs` inputs and no outputs gets them back, named again.
+void ForceInputsOnly(TIOBauteil& c, int inputs);
 // A variable count is brought into the range its dialog offers.
 void ClampInputCount(TIOBauteil& c, int lo, int hi);
 void ClampOutputCount(TIOBauteil& c, int lo, int hi);

@@ -119,9 +119,7 @@ void TBT_Analyser::WriteToStream(TStream& stream, TWriter& w) {
 void TBT_Analyser::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TWindowedBT::ReadFromStream(stream, r, version);
   Stored = AnalyserComponentRecord::Read(r, version);
-  ForceInputCount(*this, 10);
-  ForceOutputCount(*this, 0);
-  NameInputs();
+  ForceInputsOnly(*this, 10);
 }
 
 void TBT_Analyser::Paint(TCanvas& canvas) {

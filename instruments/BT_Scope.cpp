@@ -128,9 +128,7 @@ void TBT_Scope::WriteToStream(TStream& stream, TWriter& w) {
 void TBT_Scope::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TWindowedBT::ReadFromStream(stream, r, version);
   Stored = ScopeComponentRecord::Read(r, version);
-  ForceInputCount(*this, 3);
-  ForceOutputCount(*this, 0);
-  NameInputs();
+  ForceInputsOnly(*this, 3);
 }
 
 void TBT_Scope::Paint(TCanvas& canvas) {

@@ -5,7 +5,6 @@
 
 #include "core/FP_Element.h"
 #include "core/Translate.h"
-#include "core/Validation.h"
 #include "instruments/InstrumentSymbol.h"
 #include "instruments/Stiftplotter.h"
 #include "platform/Graphics.h"
@@ -27,15 +26,7 @@ std::uint8_t Channel(Extended v) { return static_cast<std::uint8_t>(Limited(v / 
 
 }  // namespace
 
-void TBTStiftplotter::Init() {
-  TBTFront::Init();
-  SetInputCount(kInputs);
-  SetOutputCount(0);
-  Prefix = "PLOT";
-  PanelElementClass = "TStiftplotter";
-  HelpContext = kStiftplotterHelpContext;
-  TimerService = true;
-}
+TBTStiftplotter::TBTStiftplotter() : TBTPlotFront(kInputs, "PLOT", "TStiftplotter", kStiftplotterHelpContext) {}
 
 IStiftplotter* TBTStiftplotter::Plotter() const { return dynamic_cast<IStiftplotter*>(PanelElement); }
 
@@ -86,13 +77,6 @@ void TBTStiftplotter::Calculate() {
 
 void TBTStiftplotter::TimerTick() {
   if (IStiftplotter* p = Plotter()) p->Fade();
-}
-
-void TBTStiftplotter::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
-  TBTFront::ReadFromStream(stream, reader, version);
-  ForceInputCount(*this, kInputs);
-  ForceOutputCount(*this, 0);
-  NameInputs();
 }
 
 void TBTStiftplotter::Paint(TCanvas& canvas) {

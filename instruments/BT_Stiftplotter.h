@@ -3,13 +3,13 @@
 // the pen; a falling edge of "|RST" clears the sheet, and each timer tick fades it.
 #pragma once
 
-#include "core/BT_Front.h"
+#include "instruments/BT_PlotFront.h"
 
 class IStiftplotter;
 
-class TBTStiftplotter : public TBTFront {
+class TBTStiftplotter : public TBTPlotFront {
  public:
-  void Init() override;
+  TBTStiftplotter();
 
   bool LastRst = true;
 
@@ -18,9 +18,7 @@ class TBTStiftplotter : public TBTFront {
   // The drawing stays after a stop, to be saved, copied or printed.
   void SimStop() override {}
   void TimerTick() override;
-  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   void NameInputs() override;
-  void NameOutputs() override {}
   std::string GetTypeName() const override;
   void Paint(TCanvas& canvas) override;
 

@@ -2,7 +2,6 @@
 
 #include "core/FP_Element.h"
 #include "core/Translate.h"
-#include "core/Validation.h"
 #include "instruments/InstrumentSymbol.h"
 #include "instruments/XyRecorder.h"
 #include "platform/Graphics.h"
@@ -19,15 +18,7 @@ TBTXY::~TBTXY() {
   if (IXyRecorder* r = Recorder()) r->OnAddPoint = nullptr;
 }
 
-void TBTXY::Init() {
-  TBTFront::Init();
-  SetInputCount(4);
-  SetOutputCount(0);
-  Prefix = "XY";
-  PanelElementClass = "TFPXY";
-  HelpContext = kXYSchreiberHelpContext;
-  TimerService = true;
-}
+TBTXY::TBTXY() : TBTPlotFront(4, "XY", "TFPXY", kXYSchreiberHelpContext) {}
 
 IXyRecorder* TBTXY::Recorder() const { return dynamic_cast<IXyRecorder*>(PanelElement); }
 
@@ -62,14 +53,6 @@ void TBTXY::Calculate() {
 void TBTXY::TimerTick() {
   if (IXyRecorder* r = Recorder())
     r->MoveMarker(static_cast<double>(GetInputValue(kXIn)), static_cast<double>(GetInputValue(kYIn)));
-}
-
-void TBTXY::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) {
-  TBTFront::ReadFromStream(stream, reader, version);
-  // Records of older versions have no "|RST"; it stays open and reads high.
-  ForceInputCount(*this, 4);
-  ForceOutputCount(*this, 0);
-  NameInputs();
 }
 
 void TBTXY::Paint(TCanvas& canvas) {

@@ -3,14 +3,15 @@
 // marker moved to the inputs' position on every timer tick.
 #pragma once
 
-#include "core/BT_Front.h"
+#include "instruments/BT_PlotFront.h"
 
 class IXyRecorder;
 
-class TBTXY : public TBTFront {
+// Records of older versions have no "|RST"; it stays open and reads high.
+class TBTXY : public TBTPlotFront {
  public:
+  TBTXY();
   ~TBTXY() override;
-  void Init() override;
 
   bool LastAdd = false;
   bool LastRst = false;
@@ -21,9 +22,7 @@ class TBTXY : public TBTFront {
   void Calculate() override;
   void SimStart() override;
   void TimerTick() override;
-  void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   void NameInputs() override;
-  void NameOutputs() override {}
   std::string GetTypeName() const override;
   void Paint(TCanvas& canvas) override;
 

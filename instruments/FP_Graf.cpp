@@ -22,6 +22,7 @@
 #include "core/ui/ToolIcons.h"
 #include "instruments/Graf.h"
 #include "instruments/GrfFile.h"
+#include "instruments/InstrumentForm.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -133,15 +134,8 @@ constexpr int kToggleAction = 16;
 
 // The toggle button's two glyphs: 0 an arrow up (bar hidden), 1 an arrow down (bar shown).
 QPixmap ToggleGlyph(bool down) {
-  QPixmap p(11, 11);
-  p.fill(Qt::transparent);
-  QPainter painter(&p);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Qt::black);
-  const QPolygon up({QPoint(1, 8), QPoint(9, 8), QPoint(5, 3)});
-  const QPolygon dn({QPoint(1, 3), QPoint(9, 3), QPoint(5, 8)});
-  painter.drawPolygon(down ? dn : up);
-  return p;
+  return instrument::ArrowGlyph(11, down ? QPolygon({QPoint(1, 3), QPoint(9, 3), QPoint(5, 8)})
+                                         : QPolygon({QPoint(1, 8), QPoint(9, 8), QPoint(5, 3)}));
 }
 
 std::string Truncated(std::string s, std::size_t n) {

@@ -348,15 +348,19 @@ QPixmap EdgeGlyph(bool rising) {
   return p;
 }
 
-QPixmap ToolGlyph(bool visible) {
-  QPixmap p(12, 12);
+QPixmap ArrowGlyph(int side, const QPolygon& arrow) {
+  QPixmap p(side, side);
   p.fill(Qt::transparent);
   QPainter painter(&p);
   painter.setPen(Qt::NoPen);
   painter.setBrush(Qt::black);
-  painter.drawPolygon(visible ? QPolygon({QPoint(3, 1), QPoint(9, 6), QPoint(3, 11)})
-                              : QPolygon({QPoint(9, 1), QPoint(3, 6), QPoint(9, 11)}));
+  painter.drawPolygon(arrow);
   return p;
+}
+
+QPixmap ToolGlyph(bool visible) {
+  return ArrowGlyph(12, visible ? QPolygon({QPoint(3, 1), QPoint(9, 6), QPoint(3, 11)})
+                                : QPolygon({QPoint(9, 1), QPoint(3, 6), QPoint(9, 11)}));
 }
 
 void PlaceToolButtons(QToolButton* tool, QToolButton* print, QToolButton* start, bool toolsVisible, int height) {

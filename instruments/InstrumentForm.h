@@ -137,6 +137,7 @@ class TInstrumentForm : public QWidget {
 class QComboBox;
 class QGroupBox;
 class QPixmap;
+class QPolygon;
 class QToolButton;
 class TBitmap;
 class TStringList;
@@ -153,6 +154,8 @@ void Fill(QWidget* widget, TColor color);
 // (tools shown: hide them; hidden: show them).
 QPixmap EdgeGlyph(bool rising);
 QPixmap ToolGlyph(bool visible);
+// A black arrow head `arrow` on a clear square of `side` pixels.
+QPixmap ArrowGlyph(int side, const QPolygon& arrow);
 // The tool, print and start buttons: a row at the bottom of the tool area, or a
 // column at its top while the tools are hidden.
 void PlaceToolButtons(QToolButton* tool, QToolButton* print, QToolButton* start, bool toolsVisible, int height);

@@ -290,9 +290,18 @@ int TBTChannelSelector::EditProperties() {
   return result;
 }
 
+void TBTChannelSelector::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawVerticalCaption(canvas, Caption, clr::Black);
+}
+
+void TBTChannelSelector::SimStart() {
+  for (int i = 0; i < OutputCount; ++i) SetOutputValue(i, 0);
+}
+
 // ---- TBTAnalogMux ----
 
-TBTAnalogMux::TBTAnalogMux() : TBTChannelSelector(kMuxMember) {}
+TBTAnalogMux::TBTAnalogMux() : TBTChannelSelector(kMuxMember, "AMUX") {}
 
 int TBTAnalogMux::InputsOf(int type) const { return MuxInputs(type); }
 
@@ -315,13 +324,6 @@ void TBTAnalogMux::NameInputs() {
 
 void TBTAnalogMux::NameOutputs() { NamePins(Outputs, {"A"}); }
 
-void TBTAnalogMux::Paint(TCanvas& canvas) {
-  TGrundBT::Paint(canvas);
-  DrawVerticalCaption(canvas, "AMUX", clr::Black);
-}
-
-void TBTAnalogMux::SimStart() { SetOutputValue(0, 0); }
-
 void TBTAnalogMux::Calculate() {
   if (!GetInputBit(0)) {
     SetOutputValue(0, 0);
@@ -333,7 +335,7 @@ void TBTAnalogMux::Calculate() {
 
 // ---- TBTAnalogDemux ----
 
-TBTAnalogDemux::TBTAnalogDemux() : TBTChannelSelector(kDemuxMember) {}
+TBTAnalogDemux::TBTAnalogDemux() : TBTChannelSelector(kDemuxMember, "ADMX") {}
 
 int TBTAnalogDemux::InputsOf(int type) const { return DemuxInputs(type); }
 
@@ -350,13 +352,8 @@ void TBTAnalogDemux::NameOutputs() {
   for (std::size_t i = 0; i < n; ++i) Outputs[i]->Name = "A" + std::to_string(n - 1 - i);
 }
 
-void TBTAnalogDemux::Paint(TCanvas& canvas) {
-  TGrundBT::Paint(canvas);
-  DrawVerticalCaption(canvas, "ADMX", clr::Black);
-}
-
 void TBTAnalogDemux::SimStart() {
-  for (int i = 0; i < OutputCount; ++i) SetOutputValue(i, 0);
+  TBTChannelSelector::SimStart();
   LastValue = 0;
   LastSelection = -1;
 }

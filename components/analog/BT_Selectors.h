@@ -92,9 +92,12 @@ constexpr int ChannelCount(int type) { return 2 << type; }
 // count as their only setting, and pins that always match the type their inputs give.
 class TBTChannelSelector : public TBTAnalog {
  public:
-  using TBTAnalog::TBTAnalog;
+  TBTChannelSelector(const TFamilyMember& member, const char* caption) : TBTAnalog(member), Caption(caption) {}
   void Init() override;
   int EditProperties() override;
+  void Paint(TCanvas& canvas) override;
+  // All outputs 0.
+  void SimStart() override;
 
   virtual int GetType() const = 0;
   // The pins of `type` (brought into 0 .. 3), named.
@@ -104,6 +107,9 @@ class TBTChannelSelector : public TBTAnalog {
   void ValidateRecord() override;
   virtual int InputsOf(int type) const = 0;
   virtual int OutputsOf(int type) const = 0;
+
+ private:
+  const char* const Caption;
 };
 
 class TBTAnalogMux final : public TBTChannelSelector {
@@ -111,8 +117,6 @@ class TBTAnalogMux final : public TBTChannelSelector {
   TBTAnalogMux();
   void NameInputs() override;
   void NameOutputs() override;
-  void Paint(TCanvas& canvas) override;
-  void SimStart() override;
   void Calculate() override;
 
   // Any input count gives the largest type whose pins it holds (at least type 0).
@@ -128,7 +132,6 @@ class TBTAnalogDemux final : public TBTChannelSelector {
   TBTAnalogDemux();
   void NameInputs() override;
   void NameOutputs() override;
-  void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
 

@@ -1,7 +1,5 @@
 #include "components/digital/BT_Counters.h"
 
-#include <algorithm>
-
 #include "platform/IniFiles.h"
 
 namespace {
@@ -61,8 +59,8 @@ void TBTCounterBase::NameInputs() {
 }
 
 void TBTCounterBase::NameOutputs() {
-  const int n = static_cast<int>(Outputs.size());
-  for (int i = 0; i < n; ++i) Outputs[static_cast<std::size_t>(i)]->Name = i == 0 ? "/RCO" : "Q" + std::to_string(n - 1 - i);
+  TBTWordFamily::NameOutputs();
+  if (!Outputs.empty()) Outputs[0]->Name = "/RCO";
 }
 
 void TBTCounterBase::Paint(TCanvas& canvas) {
@@ -73,13 +71,13 @@ void TBTCounterBase::Paint(TCanvas& canvas) {
 }
 
 void TBTCounterBase::SimStart() {
-  for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
+  TBTWordFamily::SimStart();
   Count = 0;
   Carry = false;
 }
 
 template <CounterKind K>
-void TBTCounter<K>::Calculate() {
+void TBTCounterBase::Step() {
   static constexpr TCounterSpec S = kSpecs[static_cast<int>(K)];
   const bool clock = GetInputBit(kClock);
   const bool reset = GetInputBit(kReset);
@@ -100,7 +98,7 @@ void TBTCounter<K>::Calculate() {
     }
   }
   if (next != Count) {
-    WriteCount(next);
+    WriteQ(next);
     Count = next;
   }
   // The carry of the last cycle: "/RCO" follows the terminal count one cycle late.
@@ -115,17 +113,15 @@ void TBTCounterBase::SaveState(TIniFile& ini, const std::string& sheetName) {
 
 void TBTCounterBase::LoadState(TIniFile& ini, const std::string& sheetName, int) {
   if (!Spec.KeepsCount) return;
-  // A count that does not fit the outputs comes from a damaged file; counting on
-  // from it could step past the integer range.
-  Count = std::clamp(ini.ReadInteger(StateSection(sheetName), "Z", 0), 0, (1 << Spec.Bits) - 1);
-  WriteCount(Count);
+  Count = ReadKept(ini, StateSection(sheetName), "Z");
+  WriteQ(Count);
 }
 
-template class TBTCounter<CounterKind::CNT4>;
-template class TBTCounter<CounterKind::CNT8>;
-template class TBTCounter<CounterKind::CNT16>;
-template class TBTCounter<CounterKind::CNT4D>;
-template class TBTCounter<CounterKind::CNTLD>;
-template class TBTCounter<CounterKind::CNTL>;
-template class TBTCounter<CounterKind::CNTL8>;
-template class TBTCounter<CounterKind::CNTL16>;
+template void TBTCounterBase::Step<CounterKind::CNT4>();
+template void TBTCounterBase::Step<CounterKind::CNT8>();
+template void TBTCounterBase::Step<CounterKind::CNT16>();
+template void TBTCounterBase::Step<CounterKind::CNT4D>();
+template void TBTCounterBase::Step<CounterKind::CNTLD>();
+template void TBTCounterBase::Step<CounterKind::CNTL>();
+template void TBTCounterBase::Step<CounterKind::CNTL8>();
+template void TBTCounterBase::Step<CounterKind::CNTL16>();

@@ -20,10 +20,10 @@ struct TCounterSpec {
 const TDigitalMember& CounterMember(CounterKind kind);
 const TCounterSpec& CounterSpec(CounterKind kind);
 
-// What the members share; the class template only fixes the member.
-class TBTCounterBase : public TBTClockedFamily<TCounterSpec> {
+// What the members share; a member only fixes its kind.
+class TBTCounterBase : public TBTWordFamily<TCounterSpec, 1> {
  public:
-  using TBTClockedFamily::TBTClockedFamily;
+  explicit TBTCounterBase(CounterKind kind) : TBTWordFamily(CounterMember(kind), CounterSpec(kind)) {}
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
@@ -35,31 +35,15 @@ class TBTCounterBase : public TBTClockedFamily<TCounterSpec> {
   std::int32_t Count = 0;
 
  protected:
-  // Output 1 is the top bit, output n bit 0.
-  void WriteCount(std::int32_t value) { WriteWord(1, Spec.Bits, static_cast<std::uint32_t>(value)); }
+  template <CounterKind K>
+  void Step();
 };
 
-template <CounterKind K>
-class TBTCounter final : public TBTCounterBase {
- public:
-  TBTCounter() : TBTCounterBase(CounterMember(K), CounterSpec(K)) {}
-  void Calculate() override;
-};
-
-using TBTCNT4 = TBTCounter<CounterKind::CNT4>;
-using TBTCNT8 = TBTCounter<CounterKind::CNT8>;
-using TBTCNT16 = TBTCounter<CounterKind::CNT16>;
-using TBTCNT4D = TBTCounter<CounterKind::CNT4D>;
-using TBTCNTLD = TBTCounter<CounterKind::CNTLD>;
-using TBTCNTL = TBTCounter<CounterKind::CNTL>;
-using TBTCNTL8 = TBTCounter<CounterKind::CNTL8>;
-using TBTCNTL16 = TBTCounter<CounterKind::CNTL16>;
-
-extern template class TBTCounter<CounterKind::CNT4>;
-extern template class TBTCounter<CounterKind::CNT8>;
-extern template class TBTCounter<CounterKind::CNT16>;
-extern template class TBTCounter<CounterKind::CNT4D>;
-extern template class TBTCounter<CounterKind::CNTLD>;
-extern template class TBTCounter<CounterKind::CNTL>;
-extern template class TBTCounter<CounterKind::CNTL8>;
-extern template class TBTCounter<CounterKind::CNTL16>;
+using TBTCNT4 = TBTKindMember<TBTCounterBase, CounterKind::CNT4>;
+using TBTCNT8 = TBTKindMember<TBTCounterBase, CounterKind::CNT8>;
+using TBTCNT16 = TBTKindMember<TBTCounterBase, CounterKind::CNT16>;
+using TBTCNT4D = TBTKindMember<TBTCounterBase, CounterKind::CNT4D>;
+using TBTCNTLD = TBTKindMember<TBTCounterBase, CounterKind::CNTLD>;
+using TBTCNTL = TBTKindMember<TBTCounterBase, CounterKind::CNTL>;
+using TBTCNTL8 = TBTKindMember<TBTCounterBase, CounterKind::CNTL8>;
+using TBTCNTL16 = TBTKindMember<TBTCounterBase, CounterKind::CNTL16>;

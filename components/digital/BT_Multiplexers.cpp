@@ -36,39 +36,30 @@ const TDigitalMember kDemux[] = {
 constexpr const char* kMuxText[] = {"Mux (2)", "Mux (4)", "Mux (8)", "Mux (16)"};
 constexpr const char* kDemuxText[] = {"DMux", "DMux (4)", "DMux (8)", "DMux (16)"};
 
-constexpr int kEnable = 0, kFirstSelect = 1;
+}  // namespace
 
-// "EN", then "S0".."S(k-1)"; the multiplexers go on with their data inputs.
-void NameSelects(TIOBauteil::PinList& pins, int selects, int data) {
-  for (std::size_t i = 0; i < pins.size(); ++i) {
+void TBTSelector::NameInputs() {
+  for (std::size_t i = 0; i < Inputs.size(); ++i) {
     const int n = static_cast<int>(i);
-    if (n == kEnable) pins[i]->Name = "EN";
-    else if (n <= selects) pins[i]->Name = "S" + std::to_string(n - kFirstSelect);
-    else if (n <= selects + data) pins[i]->Name = "D" + std::to_string(n - kFirstSelect - selects);
+    if (n == kEnable) Inputs[i]->Name = "EN";
+    else if (n <= Selects) Inputs[i]->Name = "S" + std::to_string(n - kFirstSelect);
+    else if (n <= Selects + DataInputs) Inputs[i]->Name = "D" + std::to_string(n - kFirstSelect - Selects);
   }
 }
 
-}  // namespace
-
-const TDigitalMember& MuxMember(int selects) { return kMux[selects - 1]; }
-const TDigitalMember& DemuxMember(int selects) { return kDemux[selects - 1]; }
+void TBTSelector::Paint(TCanvas& canvas) {
+  TGrundBT::Paint(canvas);
+  DrawVerticalCaption(canvas, Text, clr::Black);
+}
 
 // ---- multiplexers ----
 
 template <int K>
-void TBTMux<K>::NameInputs() {
-  NameSelects(Inputs, K, Channels);
-}
+TBTMux<K>::TBTMux() : TBTSelector(kMux[K - 1], K, Channels, kMuxText[K - 1]) {}
 
 template <int K>
 void TBTMux<K>::NameOutputs() {
   NamePins(Outputs, {"/Q", "Q"});
-}
-
-template <int K>
-void TBTMux<K>::Paint(TCanvas& canvas) {
-  TGrundBT::Paint(canvas);
-  DrawVerticalCaption(canvas, kMuxText[K - 1], clr::Black);
 }
 
 template <int K>
@@ -89,21 +80,13 @@ void TBTMux<K>::Calculate() {
 // ---- demultiplexers ----
 
 template <int K>
-void TBTDemux<K>::NameInputs() {
-  NameSelects(Inputs, K, 0);
-}
+TBTDemux<K>::TBTDemux() : TBTSelector(kDemux[K - 1], K, 0, kDemuxText[K - 1]) {}
 
 // Output 0 carries the highest number, the last output "Q0".
 template <int K>
 void TBTDemux<K>::NameOutputs() {
   for (std::size_t i = 0; i < Outputs.size(); ++i)
     Outputs[i]->Name = "Q" + std::to_string(Channels - 1 - static_cast<int>(i));
-}
-
-template <int K>
-void TBTDemux<K>::Paint(TCanvas& canvas) {
-  TGrundBT::Paint(canvas);
-  DrawVerticalCaption(canvas, kDemuxText[K - 1], clr::Black);
 }
 
 template <int K>

@@ -5,30 +5,40 @@
 
 #include "components/digital/BT_Digital.h"
 
-// The member of a family by its number of select inputs, 1..4.
-const TDigitalMember& MuxMember(int selects);
-const TDigitalMember& DemuxMember(int selects);
+// What both families share: "EN", the select inputs "S0".."S(k-1)" and the body text.
+class TBTSelector : public TBTDigital {
+ public:
+  TBTSelector(const TDigitalMember& member, int selects, int dataInputs, const char* text)
+      : TBTDigital(member), Selects(selects), DataInputs(dataInputs), Text(text) {}
+  void NameInputs() override;
+  void Paint(TCanvas& canvas) override;
+
+ protected:
+  static constexpr int kEnable = 0, kFirstSelect = 1;
+
+ private:
+  const int Selects;
+  // The multiplexers' data inputs follow the selects.
+  const int DataInputs;
+  const char* const Text;
+};
 
 template <int K>
-class TBTMux final : public TBTDigital {
+class TBTMux final : public TBTSelector {
  public:
   static constexpr int Channels = 1 << K;
-  TBTMux() : TBTDigital(MuxMember(K)) {}
-  void NameInputs() override;
+  TBTMux();
   void NameOutputs() override;
-  void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
 };
 
 template <int K>
-class TBTDemux final : public TBTDigital {
+class TBTDemux final : public TBTSelector {
  public:
   static constexpr int Channels = 1 << K;
-  TBTDemux() : TBTDigital(DemuxMember(K)) {}
-  void NameInputs() override;
+  TBTDemux();
   void NameOutputs() override;
-  void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
 

@@ -1,7 +1,5 @@
 #include "components/digital/BT_Registers.h"
 
-#include <algorithm>
-
 #include "platform/IniFiles.h"
 
 namespace {
@@ -47,11 +45,6 @@ void TBTRegisterBase::NameInputs() {
                                              : "D" + std::to_string(i - kRegistersData);
 }
 
-void TBTRegisterBase::NameOutputs() {
-  const int n = static_cast<int>(Outputs.size());
-  for (int i = 0; i < n; ++i) Outputs[static_cast<std::size_t>(i)]->Name = "Q" + std::to_string(n - 1 - i);
-}
-
 void TBTRegisterBase::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   if (!Spec.Latch) DrawClockMark(canvas, kRegistersClock);
@@ -65,13 +58,13 @@ std::int32_t TBTRegisterBase::DataValue() const {
 }
 
 void TBTRegisterBase::SimStart() {
-  for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
+  TBTWordFamily::SimStart();
   State = 0;
   Internal = 0;
 }
 
 template <RegisterKind K>
-void TBTRegister<K>::Calculate() {
+void TBTRegisterBase::Step() {
   const bool reset = GetInputBit(kRegistersReset);
   const bool clock = GetInputBit(kRegistersClock);
   std::int32_t out = 0;
@@ -96,17 +89,16 @@ void TBTRegisterBase::SaveState(TIniFile& ini, const std::string& sheetName) {
 
 void TBTRegisterBase::LoadState(TIniFile& ini, const std::string& sheetName, int) {
   const std::string section = StateSection(sheetName);
-  const std::int32_t top = (1 << Spec.Bits) - 1;
-  State = std::clamp(ini.ReadInteger(section, "State", 0), 0, top);
-  if (!Spec.Latch) Internal = std::clamp(ini.ReadInteger(section, "StateInternal", 0), 0, top);
+  State = ReadKept(ini, section, "State");
+  if (!Spec.Latch) Internal = ReadKept(ini, section, "StateInternal");
   WriteQ(State);
 }
 
-template class TBTRegister<RegisterKind::REG2>;
-template class TBTRegister<RegisterKind::REG4>;
-template class TBTRegister<RegisterKind::REG8>;
-template class TBTRegister<RegisterKind::REG16>;
-template class TBTRegister<RegisterKind::REG2_T>;
-template class TBTRegister<RegisterKind::REG4_T>;
-template class TBTRegister<RegisterKind::REG8_T>;
-template class TBTRegister<RegisterKind::REG16_T>;
+template void TBTRegisterBase::Step<RegisterKind::REG2>();
+template void TBTRegisterBase::Step<RegisterKind::REG4>();
+template void TBTRegisterBase::Step<RegisterKind::REG8>();
+template void TBTRegisterBase::Step<RegisterKind::REG16>();
+template void TBTRegisterBase::Step<RegisterKind::REG2_T>();
+template void TBTRegisterBase::Step<RegisterKind::REG4_T>();
+template void TBTRegisterBase::Step<RegisterKind::REG8_T>();
+template void TBTRegisterBase::Step<RegisterKind::REG16_T>();

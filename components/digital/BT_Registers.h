@@ -22,11 +22,10 @@ struct TRegisterSpec {
 const TDigitalMember& RegisterMember(RegisterKind kind);
 const TRegisterSpec& RegisterSpec(RegisterKind kind);
 
-class TBTRegisterBase : public TBTClockedFamily<TRegisterSpec> {
+class TBTRegisterBase : public TBTWordFamily<TRegisterSpec> {
  public:
-  using TBTClockedFamily::TBTClockedFamily;
+  explicit TBTRegisterBase(RegisterKind kind) : TBTWordFamily(RegisterMember(kind), RegisterSpec(kind)) {}
   void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
@@ -38,33 +37,17 @@ class TBTRegisterBase : public TBTClockedFamily<TRegisterSpec> {
   std::int32_t Internal = 0;
 
  protected:
+  template <RegisterKind K>
+  void Step();
   // The data inputs "D0" (weight 1) upwards as a number.
   std::int32_t DataValue() const;
-  // Output 0 is the top bit, the last output bit 0.
-  void WriteQ(std::int32_t value) { WriteWord(0, Spec.Bits, static_cast<std::uint32_t>(value)); }
 };
 
-template <RegisterKind K>
-class TBTRegister final : public TBTRegisterBase {
- public:
-  TBTRegister() : TBTRegisterBase(RegisterMember(K), RegisterSpec(K)) {}
-  void Calculate() override;
-};
-
-using TBTREG2 = TBTRegister<RegisterKind::REG2>;
-using TBTREG4 = TBTRegister<RegisterKind::REG4>;
-using TBTREG8 = TBTRegister<RegisterKind::REG8>;
-using TBTREG16 = TBTRegister<RegisterKind::REG16>;
-using TBTREG2_T = TBTRegister<RegisterKind::REG2_T>;
-using TBTREG4_T = TBTRegister<RegisterKind::REG4_T>;
-using TBTREG8_T = TBTRegister<RegisterKind::REG8_T>;
-using TBTREG16_T = TBTRegister<RegisterKind::REG16_T>;
-
-extern template class TBTRegister<RegisterKind::REG2>;
-extern template class TBTRegister<RegisterKind::REG4>;
-extern template class TBTRegister<RegisterKind::REG8>;
-extern template class TBTRegister<RegisterKind::REG16>;
-extern template class TBTRegister<RegisterKind::REG2_T>;
-extern template class TBTRegister<RegisterKind::REG4_T>;
-extern template class TBTRegister<RegisterKind::REG8_T>;
-extern template class TBTRegister<RegisterKind::REG16_T>;
+using TBTREG2 = TBTKindMember<TBTRegisterBase, RegisterKind::REG2>;
+using TBTREG4 = TBTKindMember<TBTRegisterBase, RegisterKind::REG4>;
+using TBTREG8 = TBTKindMember<TBTRegisterBase, RegisterKind::REG8>;
+using TBTREG16 = TBTKindMember<TBTRegisterBase, RegisterKind::REG16>;
+using TBTREG2_T = TBTKindMember<TBTRegisterBase, RegisterKind::REG2_T>;
+using TBTREG4_T = TBTKindMember<TBTRegisterBase, RegisterKind::REG4_T>;
+using TBTREG8_T = TBTKindMember<TBTRegisterBase, RegisterKind::REG8_T>;
+using TBTREG16_T = TBTKindMember<TBTRegisterBase, RegisterKind::REG16_T>;

@@ -1,7 +1,5 @@
 #include "components/digital/BT_ShiftRegisters.h"
 
-#include <algorithm>
-
 #include "platform/IniFiles.h"
 
 namespace {
@@ -58,11 +56,6 @@ void TBTShiftRegisterBase::NameInputs() {
     Inputs[i]->Name = i < std::size(kNames) ? kNames[i] : "D" + std::to_string(i - kShiftRegistersData);
 }
 
-void TBTShiftRegisterBase::NameOutputs() {
-  const int n = static_cast<int>(Outputs.size());
-  for (int i = 0; i < n; ++i) Outputs[static_cast<std::size_t>(i)]->Name = "Q" + std::to_string(n - 1 - i);
-}
-
 void TBTShiftRegisterBase::Paint(TCanvas& canvas) {
   TGrundBT::Paint(canvas);
   DrawClockMark(canvas, kShiftRegistersClock);
@@ -70,7 +63,7 @@ void TBTShiftRegisterBase::Paint(TCanvas& canvas) {
 }
 
 void TBTShiftRegisterBase::SimStart() {
-  for (int i = 0; i < OutputCount; ++i) SetOutputBit(i, false);
+  TBTWordFamily::SimStart();
   State = 0;
   SampledDL = false;
   SampledDR = false;
@@ -78,7 +71,7 @@ void TBTShiftRegisterBase::SimStart() {
 }
 
 template <ShiftRegisterKind K>
-void TBTShiftRegister<K>::Calculate() {
+void TBTShiftRegisterBase::Step() {
   static constexpr TShiftRegisterSpec S = kShiftRegistersSpecs[static_cast<int>(K)];
   constexpr std::int32_t mask = (1 << S.Bits) - 1;
   constexpr std::int32_t top = 1 << (S.Bits - 1);
@@ -118,14 +111,13 @@ void TBTShiftRegisterBase::SaveState(TIniFile& ini, const std::string& sheetName
 }
 
 void TBTShiftRegisterBase::LoadState(TIniFile& ini, const std::string& sheetName, int) {
-  // A value beyond the outputs comes from a damaged file; shifting it could overflow.
-  State = std::clamp(ini.ReadInteger(StateSection(sheetName), "State", 0), 0, (1 << Spec.Bits) - 1);
+  State = ReadKept(ini, StateSection(sheetName), "State");
   WriteQ(State);
 }
 
-template class TBTShiftRegister<ShiftRegisterKind::SREG>;
-template class TBTShiftRegister<ShiftRegisterKind::SREG8>;
-template class TBTShiftRegister<ShiftRegisterKind::SREG16>;
-template class TBTShiftRegister<ShiftRegisterKind::SREGL>;
-template class TBTShiftRegister<ShiftRegisterKind::SREGL8>;
-template class TBTShiftRegister<ShiftRegisterKind::SREGL16>;
+template void TBTShiftRegisterBase::Step<ShiftRegisterKind::SREG>();
+template void TBTShiftRegisterBase::Step<ShiftRegisterKind::SREG8>();
+template void TBTShiftRegisterBase::Step<ShiftRegisterKind::SREG16>();
+template void TBTShiftRegisterBase::Step<ShiftRegisterKind::SREGL>();
+template void TBTShiftRegisterBase::Step<ShiftRegisterKind::SREGL8>();
+template void TBTShiftRegisterBase::Step<ShiftRegisterKind::SREGL16>();

@@ -19,11 +19,11 @@ struct TShiftRegisterSpec {
 const TDigitalMember& ShiftRegisterMember(ShiftRegisterKind kind);
 const TShiftRegisterSpec& ShiftRegisterSpec(ShiftRegisterKind kind);
 
-class TBTShiftRegisterBase : public TBTClockedFamily<TShiftRegisterSpec> {
+class TBTShiftRegisterBase : public TBTWordFamily<TShiftRegisterSpec> {
  public:
-  using TBTClockedFamily::TBTClockedFamily;
+  explicit TBTShiftRegisterBase(ShiftRegisterKind kind)
+      : TBTWordFamily(ShiftRegisterMember(kind), ShiftRegisterSpec(kind)) {}
   void NameInputs() override;
-  void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
@@ -35,27 +35,13 @@ class TBTShiftRegisterBase : public TBTClockedFamily<TShiftRegisterSpec> {
   std::int32_t SampledParallel = 0;
 
  protected:
-  // Output 0 is the top bit, the last output bit 0.
-  void WriteQ(std::int32_t value) { WriteWord(0, Spec.Bits, static_cast<std::uint32_t>(value)); }
+  template <ShiftRegisterKind K>
+  void Step();
 };
 
-template <ShiftRegisterKind K>
-class TBTShiftRegister final : public TBTShiftRegisterBase {
- public:
-  TBTShiftRegister() : TBTShiftRegisterBase(ShiftRegisterMember(K), ShiftRegisterSpec(K)) {}
-  void Calculate() override;
-};
-
-using TBTSREG = TBTShiftRegister<ShiftRegisterKind::SREG>;
-using TBTSREG8 = TBTShiftRegister<ShiftRegisterKind::SREG8>;
-using TBTSREG16 = TBTShiftRegister<ShiftRegisterKind::SREG16>;
-using TBTSREGL = TBTShiftRegister<ShiftRegisterKind::SREGL>;
-using TBTSREGL8 = TBTShiftRegister<ShiftRegisterKind::SREGL8>;
-using TBTSREGL16 = TBTShiftRegister<ShiftRegisterKind::SREGL16>;
-
-extern template class TBTShiftRegister<ShiftRegisterKind::SREG>;
-extern template class TBTShiftRegister<ShiftRegisterKind::SREG8>;
-extern template class TBTShiftRegister<ShiftRegisterKind::SREG16>;
-extern template class TBTShiftRegister<ShiftRegisterKind::SREGL>;
-extern template class TBTShiftRegister<ShiftRegisterKind::SREGL8>;
-extern template class TBTShiftRegister<ShiftRegisterKind::SREGL16>;
+using TBTSREG = TBTKindMember<TBTShiftRegisterBase, ShiftRegisterKind::SREG>;
+using TBTSREG8 = TBTKindMember<TBTShiftRegisterBase, ShiftRegisterKind::SREG8>;
+using TBTSREG16 = TBTKindMember<TBTShiftRegisterBase, ShiftRegisterKind::SREG16>;
+using TBTSREGL = TBTKindMember<TBTShiftRegisterBase, ShiftRegisterKind::SREGL>;
+using TBTSREGL8 = TBTKindMember<TBTShiftRegisterBase, ShiftRegisterKind::SREGL8>;
+using TBTSREGL16 = TBTKindMember<TBTShiftRegisterBase, ShiftRegisterKind::SREGL16>;

@@ -284,47 +284,59 @@ void Place(TPlatine& sheet, const TLayout& layout) {
   for (TPoint g : layout.Gates) ::Place<TTestAnd>(sheet, g.X, g.Y);
 }
 
-class NetUpkeepReference : public ::testing::TestWithParam<TLayout> {};
-
-TEST_P(NetUpkeepReference, DrawingWireByWire) {
-  const TLayout& layout = GetParam();
-  TPlatine sheet;
+// The layout's gates placed and its wires drawn one by one, on the sheet and in the model.
+TRefSheet Drawn(TPlatine& sheet, const TLayout& layout) {
   Place(sheet, layout);
   TRefSheet ref = ModelOf(sheet);
   for (const TWire& w : layout.Wires) {
     sheet.AddWire(w.A, w.B);
     ref.AddWire(w.A, w.B);
   }
-  ExpectSame(sheet, ref, layout.Name);
+  return ref;
 }
 
-TEST_P(NetUpkeepReference, ReadingAndNormalising) {
-  const TLayout& layout = GetParam();
+// The layout's wires read as they stand, then normalised.
+void ExpectSameNormalised(const TLayout& layout, const std::string& what) {
   TPlatine sheet;
   Place(sheet, layout);
   for (const TWire& w : layout.Wires) sheet.AddSegment(w.A, w.B);
   TRefSheet ref = ModelOf(sheet);
   sheet.NormalizeWires();
   ref.Normalize();
-  ExpectSame(sheet, ref, layout.Name);
+  ExpectSame(sheet, ref, what);
 }
 
-// Every second object selected, detached (the first move of a drag) and joined again.
-TEST_P(NetUpkeepReference, DetachingAndJoiningASelection) {
-  const TLayout& layout = GetParam();
-  TPlatine sheet;
-  Place(sheet, layout);
-  for (const TWire& w : layout.Wires) sheet.AddWire(w.A, w.B);
-  for (std::size_t i = 0; i < sheet.Objects.size(); i += 2)
-    if (!dynamic_cast<TSegment*>(sheet.Objects[i]) || !static_cast<TSegment*>(sheet.Objects[i])->IsPinSegment())
-      sheet.SetObjectSelected(sheet.Objects[i], true);
+// The selection detached (the first move of a drag) and joined again.
+void ExpectSameDetachedAndJoined(TPlatine& sheet, const std::string& what) {
   TRefSheet ref = ModelOf(sheet);
   sheet.DetachSelectedWires();
   ref.Detach();
-  ExpectSame(sheet, ref, std::string(layout.Name) + ", detached");
+  ExpectSame(sheet, ref, what + ", detached");
   sheet.JoinSelectedWires();
   ref.Join();
-  ExpectSame(sheet, ref, std::string(layout.Name) + ", joined");
+  ExpectSame(sheet, ref, what + ", joined");
+}
+
+class NetUpkeepReference : public ::testing::TestWithParam<TLayout> {};
+
+TEST_P(NetUpkeepReference, DrawingWireByWire) {
+  const TLayout& layout = GetParam();
+  TPlatine sheet;
+  const TRefSheet ref = Drawn(sheet, layout);
+  ExpectSame(sheet, ref, layout.Name);
+}
+
+TEST_P(NetUpkeepReference, ReadingAndNormalising) { ExpectSameNormalised(GetParam(), GetParam().Name); }
+
+// Every second object selected but the pin segments.
+TEST_P(NetUpkeepReference, DetachingAndJoiningASelection) {
+  const TLayout& layout = GetParam();
+  TPlatine sheet;
+  Drawn(sheet, layout);
+  for (std::size_t i = 0; i < sheet.Objects.size(); i += 2)
+    if (!dynamic_cast<TSegment*>(sheet.Objects[i]) || !static_cast<TSegment*>(sheet.Objects[i])->IsPinSegment())
+      sheet.SetObjectSelected(sheet.Objects[i], true);
+  ExpectSameDetachedAndJoined(sheet, layout.Name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, NetUpkeepReference, ::testing::ValuesIn(kLayouts),
@@ -358,33 +370,13 @@ TEST(NetUpkeepReferenceRandom, ManyLayoutsGiveWhatThePlainRulesGive) {
     const std::string what = "round " + std::to_string(round);
     {
       TPlatine sheet;
-      Place(sheet, layout);
-      TRefSheet ref = ModelOf(sheet);
-      for (const TWire& w : wires) {
-        sheet.AddWire(w.A, w.B);
-        ref.AddWire(w.A, w.B);
-      }
-      ExpectSame(sheet, ref, what + ", drawn");
+      ExpectSame(sheet, Drawn(sheet, layout), what + ", drawn");
       // Many selected pieces take the index path of the selection's neighbours.
       for (std::size_t i = 0; i < sheet.Objects.size(); ++i)
         if (i % 3 != 1) sheet.SetObjectSelected(sheet.Objects[i], true);
-      ref = ModelOf(sheet);
-      sheet.DetachSelectedWires();
-      ref.Detach();
-      ExpectSame(sheet, ref, what + ", detached");
-      sheet.JoinSelectedWires();
-      ref.Join();
-      ExpectSame(sheet, ref, what + ", joined");
+      ExpectSameDetachedAndJoined(sheet, what);
     }
-    {
-      TPlatine sheet;
-      Place(sheet, layout);
-      for (const TWire& w : wires) sheet.AddSegment(w.A, w.B);
-      TRefSheet ref = ModelOf(sheet);
-      sheet.NormalizeWires();
-      ref.Normalize();
-      ExpectSame(sheet, ref, what + ", normalised");
-    }
+    ExpectSameNormalised(layout, what + ", normalised");
     if (HasFailure()) return;
   }
 }

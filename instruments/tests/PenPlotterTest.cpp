@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 
+#include "BoundElementTest.h"
 #include "PrintOutputs.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
@@ -32,29 +33,15 @@ namespace {
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 enum : int { inX, inY, inOX, inOY, inRX, inRY, inDU, inPW, inR, inG, inB, inFAD, inCRS, inRST };
 
-class PenPlotterTest : public ::testing::Test {
+class PenPlotterTest : public TBoundElementTest<TStiftplotter, TBTStiftplotter> {
  protected:
   void SetUp() override {
-    userlocale::SetOverride(userlocale::Override{".", "%H:%M:%S", "%d.%m.%Y"});
-    if (!TranslationTableExists()) BuildTranslationTable();
-    globals::ProgramDir = temp.Path();
-    plotter = std::make_unique<TStiftplotter>();
-    plotter->show();
-    component = MakeObject<TBTStiftplotter>();
-    component->SetPanelElement(plotter.get());
-    plotter->Component = component.get();
-    component->LayoutPins();
-    drive = std::make_unique<TDrive>(*component);
+    TBoundElementTest::SetUp();
     // A red pen, one pixel wide, down, no fading; "|RST" open as on a new sheet.
     drive->Value(inR, 5).Value(inG, 0).Value(inB, 0).Value(inPW, 0).Value(inFAD, 0).Bit(inDU, true).Open(inRST);
   }
-  void TearDown() override {
-    drive.reset();
-    component.reset();
-    plotter.reset();
-    globals::ProgramDir.clear();
-    userlocale::SetOverride(std::nullopt);
-  }
+  void BeforeElement() override { globals::ProgramDir = temp.Path(); }
+  void AfterElement() override { globals::ProgramDir.clear(); }
   void At(long double x, long double y) { drive->Value(inX, x).Value(inY, y).Step(); }
   // Three positions: the first after a reset only sets where the line starts.
   void Stroke() {
@@ -77,11 +64,7 @@ class PenPlotterTest : public ::testing::Test {
   }
 
   TVirtualClockScope clock{1'000'000, {.WallClockMs = WallClockMsOfLocal(2024, 6, 2, 13, 5, 7)}};
-  TRecordingDialogs dialogs;
-  TTempDir temp;
-  std::unique_ptr<TStiftplotter> plotter;
-  std::unique_ptr<TBTStiftplotter> component;
-  std::unique_ptr<TDrive> drive;
+  std::unique_ptr<TStiftplotter>& plotter = element;
 };
 
 TEST_F(PenPlotterTest, ANewPlotterAndItsComponent) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 
+#include "BoundElementTest.h"
 #include "PrintOutputs.h"
 #include "core/Globals.h"
 #include "core/Hotkey.h"
@@ -29,25 +30,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class XyRecorderTest : public ::testing::Test {
+class XyRecorderTest : public TBoundElementTest<TFPXY, TBTXY> {
  protected:
-  void SetUp() override {
-    userlocale::SetOverride(userlocale::Override{".", "%H:%M:%S", "%d.%m.%Y"});
-    if (!TranslationTableExists()) BuildTranslationTable();
-    element = std::make_unique<TFPXY>();
-    element->show();
-    component = MakeObject<TBTXY>();
-    component->SetPanelElement(element.get());
-    element->Component = component.get();
-    component->LayoutPins();
-    drive = std::make_unique<TDrive>(*component);
-  }
-  void TearDown() override {
-    drive.reset();
-    component.reset();
-    element.reset();
-    userlocale::SetOverride(std::nullopt);
-  }
   // A plot area 320 pixels wide: a column is 1/16 of the range -10 .. 10, exactly.
   void Width320() { element->SetSize(320 + 30 + 2, 192); }
   static constexpr double kColumn = 20.0 / 320;
@@ -59,12 +43,7 @@ class XyRecorderTest : public ::testing::Test {
     return out;
   }
 
-  TRecordingDialogs dialogs;
   TModalScript modal;
-  TTempDir temp;
-  std::unique_ptr<TFPXY> element;
-  std::unique_ptr<TBTXY> component;
-  std::unique_ptr<TDrive> drive;
 };
 
 TEST_F(XyRecorderTest, ANewElementShowsMinusTenToTenInMillivoltsAndMilliamperes) {

@@ -58,9 +58,20 @@ void ExpectWaves(const TIOBauteil& g, const TWaves& want, const std::string& whe
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(got[i], expected[i], 1E-9) << names[i] << " " << where;
 }
 
-TEST(SignalGenerator, FiveWavesOfOnePhase) {
-  TVirtualClockScope clock(kEighth);
-  auto g = Create("TBTFktGenerator");
+// A generator started with f = 1 Hz and A = 2, on cycles of an eighth of a second.
+class OneHertzGenerator : public testing::Test {
+ protected:
+  void SetUp() override {
+    g->SimStart();
+    drive.Value(0, 1).Value(1, 2);
+  }
+
+  TVirtualClockScope clock{kEighth};
+  std::unique_ptr<TBTFktGenerator> g = CreateAs<TBTFktGenerator>("TBTFktGenerator");
+  TDrive drive{*g};
+};
+
+TEST_F(OneHertzGenerator, FiveWavesOfOnePhase) {
   EXPECT_EQ(PinNames(g->Inputs), (std::vector<std::string>{"f", "A"}));
   EXPECT_EQ(PinNames(g->Outputs), (std::vector<std::string>{"DWN", "RUP", "TRI", "REC", "SIN"}));
   const double r2 = std::sqrt(2.0);
@@ -70,9 +81,6 @@ TEST(SignalGenerator, FiveWavesOfOnePhase) {
       {1.5, -1.5, -1, 2, r2},  {1, -1, 0, 2, 2},    {0.5, -0.5, 1, 2, r2},   {0, 0, 2, -2, 0},
       {-0.5, 0.5, 1, -2, -r2}, {-1, 1, 0, -2, -2}, {-1.5, 1.5, -1, -2, -r2}, {2, -2, -2, 2, 0},
   };
-  g->SimStart();
-  TDrive drive(*g);
-  drive.Value(0, 1).Value(1, 2);
   for (int n = 0; n < 8; ++n) {
     Cycle(*clock, *g);
     ExpectWaves(*g, rows[n], "at " + std::to_string(n + 1) + "/8 s");
@@ -118,12 +126,7 @@ TEST(SignalGenerator, StaysWithinTheAmplitudeAboveTheCycleRateAndAfterAPause) {
   EXPECT_NEAR(static_cast<double>(Out(*g, 1)), 2 * 3 * 0.3 - 3, 1E-4) << "the phase is the remainder of the pause";
 }
 
-TEST(SignalGenerator, ANewFrequencyGoesOnFromThePhaseTimeReached) {
-  TVirtualClockScope clock(kEighth);
-  auto g = CreateAs<TBTFktGenerator>("TBTFktGenerator");
-  g->SimStart();
-  TDrive drive(*g);
-  drive.Value(0, 1).Value(1, 2);
+TEST_F(OneHertzGenerator, ANewFrequencyGoesOnFromThePhaseTimeReached) {
   Cycle(*clock, *g, 12);  // 1.5 s: half a period into the second one
   EXPECT_NEAR(g->PhaseTime, 0.5, 1E-12);
   drive.Value(0, 0.5L);
@@ -132,12 +135,7 @@ TEST(SignalGenerator, ANewFrequencyGoesOnFromThePhaseTimeReached) {
   ExpectWaves(*g, {2 - 4 * phi, 4 * phi - 2, 4 * 2 * phi - 2, 2, 2 * std::sin(2 * M_PI * phi)}, "at 1.75 s");
 }
 
-TEST(SignalGenerator, StartClearsOnlyTheFallingSawTooth) {
-  TVirtualClockScope clock(kEighth);
-  auto g = CreateAs<TBTFktGenerator>("TBTFktGenerator");
-  g->SimStart();
-  TDrive drive(*g);
-  drive.Value(0, 1).Value(1, 2);
+TEST_F(OneHertzGenerator, StartClearsOnlyTheFallingSawTooth) {
   Cycle(*clock, *g, 2);
   g->SimStop();
   EXPECT_EQ(Out(*g, 0), 0);

@@ -345,6 +345,23 @@ class Budget:
         return self.steps <= STEP_LIMIT
 
 
+def operand_values(l, r, budget, depth, unprotect):
+    """Both operands of a binary operator evaluated and read as numbers, left first;
+    None where either fails."""
+    if l == ERROR or r == ERROR:
+        return None
+    a = evaluate(l, budget, depth + 1)
+    if a == ERROR:
+        return None
+    b = evaluate(r, budget, depth + 1)
+    if b == ERROR:
+        return None
+    x, y = read_double(unprotect(a)), read_double(unprotect(b))
+    if x is None or y is None:
+        return None
+    return x, y
+
+
 def evaluate(text, budget=None, depth=0):
     budget = budget or Budget()
     if not budget.step() or depth > DEPTH_LIMIT or text == "":
@@ -378,17 +395,10 @@ def evaluate(text, budget=None, depth=0):
             if not budget.step():
                 return ERROR
             l, r = left_operand(op, s), right_operand(op, s)
-            if l == ERROR or r == ERROR:
+            xy = operand_values(l, r, budget, depth, lambda v: v)
+            if xy is None:
                 return ERROR
-            a = evaluate(l, budget, depth + 1)
-            if a == ERROR:
-                return ERROR
-            b = evaluate(r, budget, depth + 1)
-            if b == ERROR:
-                return ERROR
-            x, y = read_double(a), read_double(b)
-            if x is None or y is None:
-                return ERROR
+            x, y = xy
             if op == "^" and x == 0:
                 t = "(0)"
             else:
@@ -426,17 +436,10 @@ def evaluate(text, budget=None, depth=0):
             if minus and l.startswith("M"):
                 l = "-" + l[1:]
             r = right_operand(op, s)
-            if l == ERROR or r == ERROR:
+            xy = operand_values(l, r, budget, depth, restore)
+            if xy is None:
                 return ERROR
-            a = evaluate(l, budget, depth + 1)
-            if a == ERROR:
-                return ERROR
-            b = evaluate(r, budget, depth + 1)
-            if b == ERROR:
-                return ERROR
-            x, y = read_double(restore(a)), read_double(restore(b))
-            if x is None or y is None:
-                return ERROR
+            x, y = xy
             z = operate(op, x, y)
             if not finite_double(z):
                 return ERROR
