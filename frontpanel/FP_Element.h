@@ -78,6 +78,11 @@ void WriteRefreshingDetail(TFP_Element& element, TStringList& lines);
 // The snapshot picture of the element with its image map opened: the lines
 // `<img ... usemap>` and `<map name>`; the caller adds the areas and "</map>".
 void BeginImageMap(TFP_Element& element, TStringList& lines);
+// The size in the elements' own records, two integers. Read back, each is at most
+// 32767: a damaged record must not ask for a giant window.
+void WriteSize(TWriter& w, const TFP_Element& element);
+int ReadExtent(TReader& r);
+void ReadSize(TReader& r, TFP_Element& element);
 // A Qt control inside an element hands its double-clicks to `handler` (the
 // element's ElementDblClick) instead of taking them itself.
 void PassDoubleClicks(QWidget& control, std::function<void()> handler);
