@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "frontpanel/FP_Designer.h"
 #include "testsupport/frontpanel/ElementBytes.h"
+#include "testsupport/platform/TempDir.h"
 
 // The typed-value builder shared with the other tests of panel elements.
 using TBytes = TElementBytes;
@@ -45,4 +48,31 @@ class PanelDialogTest : public PanelTest {
     globals::LanguageIndex = 0;
     PanelTest::TearDown();
   }
+};
+
+// The names of a component's pins, in order.
+inline std::vector<std::string> InputNames(const TIOBauteil& c) {
+  std::vector<std::string> names;
+  for (const auto& i : c.Inputs) names.push_back(i->Name);
+  return names;
+}
+inline std::vector<std::string> OutputNames(const TIOBauteil& c) {
+  std::vector<std::string> names;
+  for (const auto& o : c.Outputs) names.push_back(o->Name);
+  return names;
+}
+
+// The dialog tests whose elements also write web pages, into a folder of their own.
+class PanelWebDialogTest : public PanelDialogTest {
+ protected:
+  void TearDown() override {
+    panel::WebDir.clear();
+    PanelDialogTest::TearDown();
+  }
+  // Web pages need a folder for the element's snapshot.
+  void WebFolder() {
+    std::filesystem::create_directories(dir_.Path() / "TempFiles");
+    panel::WebDir = dir_.Path();
+  }
+  TTempDir dir_;
 };
