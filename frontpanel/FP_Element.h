@@ -163,10 +163,18 @@ class TElementWidget : public QWidget, public Base {
 
 using TPanelElement = TElementWidget<TFP_Element>;
 
+// The elements whose web page is their picture with an image map of their
+// controls, refreshed every 3 s.
+class TImageMapElement : public TPanelElement {
+ public:
+  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
+  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
+};
+
 // What sliders and knobs share: their value in the run-time state under "Value"
 // (the default when the key is missing), the default after a reset, digital mode
 // when a component binds them so, and web pages of their picture with an image map.
-class TAdjustorElement : public TPanelElement {
+class TAdjustorElement : public TImageMapElement {
  public:
   virtual Extended AdjustorValue() const = 0;
   virtual void SetAdjustorValue(Extended value) = 0;
@@ -179,6 +187,4 @@ class TAdjustorElement : public TPanelElement {
   }
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
 };
