@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,17 +63,30 @@ inline std::vector<std::string> OutputNames(const TIOBauteil& c) {
   return names;
 }
 
-// The dialog tests whose elements also write web pages, into a folder of their own.
-class PanelWebDialogTest : public PanelDialogTest {
- protected:
-  void TearDown() override {
-    panel::WebDir.clear();
-    PanelDialogTest::TearDown();
-  }
-  // Web pages need a folder for the element's snapshot.
-  void WebFolder() {
+// A folder for the web pages of one test (the snapshots go into its TempFiles),
+// the element's web folder while it lives.
+class TWebFolder {
+ public:
+  TWebFolder() : before_(panel::WebDir) {
     std::filesystem::create_directories(dir_.Path() / "TempFiles");
     panel::WebDir = dir_.Path();
   }
+  ~TWebFolder() { panel::WebDir = before_; }
+  TWebFolder(const TWebFolder&) = delete;
+  TWebFolder& operator=(const TWebFolder&) = delete;
+  const std::filesystem::path& Path() const { return dir_.Path(); }
+
+ private:
   TTempDir dir_;
+  std::filesystem::path before_;
+};
+
+// The dialog tests whose elements also write web pages; dir_ holds their other files.
+class PanelWebDialogTest : public PanelDialogTest {
+ protected:
+  void WebFolder() { web_.emplace(); }
+  TTempDir dir_;
+
+ private:
+  std::optional<TWebFolder> web_;
 };
