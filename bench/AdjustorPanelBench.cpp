@@ -8,20 +8,18 @@
 // stays linear. Painting the panel and moving every needle run twice: with the
 // instruments' faces kept as pictures and with every face drawn anew, and the
 // ratio of the two is printed.
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
 
+#include "bench/OffscreenBench.h"
 #include "bench/Print.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
@@ -70,11 +68,22 @@ struct TPanel {
   }
 };
 
+// Microseconds of all the state's iterations of `step(cycle)`, the cycle counted
+// from 1; `untimed`, where given, runs after each step outside the timing.
 template <class F>
-double TimeUs(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+double TimeCycles(benchmark::State& state, F&& step, const std::function<void()>& untimed = {}) {
+  int cycle = 0;
+  double total = 0;
+  for (auto _ : state) {
+    ++cycle;
+    total += Elapsed<std::micro>([&] { step(cycle); });
+    if (untimed) {
+      state.PauseTiming();
+      untimed();
+      state.ResumeTiming();
+    }
+  }
+  return total;
 }
 
 void Record(benchmark::State& state, int what, double total, int n) {
@@ -89,12 +98,10 @@ void BM_PaintPanel(benchmark::State& state) {
   TFaces faces(keep);
   TPanel panel(n);
   QImage image(panel.widget->size(), QImage::Format_RGB32);
-  double total = 0;
-  for (auto _ : state)
-    total += TimeUs([&] {
-      QPainter painter(&image);
-      panel.widget->render(&painter);
-    });
+  const double total = TimeCycles(state, [&](int) {
+    QPainter painter(&image);
+    panel.widget->render(&painter);
+  });
   if (keep) Record(state, 0, total, n);
   gMs[{0, n, keep}] = total / 1000.0 / static_cast<double>(state.iterations());
 }
@@ -104,24 +111,17 @@ void BM_NewValueForEveryElement(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool repaint = state.range(1) != 0;
   TPanel panel(n);
-  int cycle = 0;
-  double total = 0;
-  for (auto _ : state) {
-    ++cycle;
-    total += TimeUs([&] {
-      for (int i = 0; i < n; ++i) {
-        panel.knobs[static_cast<std::size_t>(i)]->SetValue((cycle * 7 + i) % 100);
-        panel.sliders[static_cast<std::size_t>(i)]->SetWert((cycle * 13 + i) % 256);
-        panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
-      }
-      if (repaint) QApplication::processEvents();
-    });
-    if (!repaint) {
-      state.PauseTiming();
-      QApplication::processEvents();
-      state.ResumeTiming();
-    }
-  }
+  const double total = TimeCycles(
+      state,
+      [&](int cycle) {
+        for (int i = 0; i < n; ++i) {
+          panel.knobs[static_cast<std::size_t>(i)]->SetValue((cycle * 7 + i) % 100);
+          panel.sliders[static_cast<std::size_t>(i)]->SetWert((cycle * 13 + i) % 256);
+          panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
+        }
+        if (repaint) QApplication::processEvents();
+      },
+      repaint ? std::function<void()>{} : [] { QApplication::processEvents(); });
   Record(state, repaint ? 1 : 2, total, n);
 }
 BENCHMARK(BM_NewValueForEveryElement)
@@ -138,15 +138,10 @@ void BM_EveryMeterANewValue(benchmark::State& state) {
   const bool keep = state.range(1) != 0;
   TFaces faces(keep);
   TPanel panel(n);
-  int cycle = 0;
-  double total = 0;
-  for (auto _ : state) {
-    ++cycle;
-    total += TimeUs([&] {
-      for (int i = 0; i < n; ++i) panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
-      QApplication::processEvents();
-    });
-  }
+  const double total = TimeCycles(state, [&](int cycle) {
+    for (int i = 0; i < n; ++i) panel.meters[static_cast<std::size_t>(i)]->SetMWert((cycle * 11 + i) % 100);
+    QApplication::processEvents();
+  });
   // Per meter.
   if (keep) Record(state, 3, total * 3, n);
   gMs[{1, n, keep}] = total / 1000.0 / static_cast<double>(state.iterations());
@@ -156,11 +151,7 @@ BENCHMARK(BM_EveryMeterANewValue)->ArgsProduct({{100, 400}, {0, 1}})->Unit(bench
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunBenchmarksOffscreen(argc, argv);
   const char* names[] = {"paint the panel", "a new value for every element, repainted",
                          "a new value for every element, without the repaint",
                          "a new value for every pointer instrument, repainted"};

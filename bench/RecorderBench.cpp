@@ -4,19 +4,17 @@
 // at "1 ms" after 1,000 and after 72,000 samples, with and without Auto-zoom.
 // The frame should stay well under a 60 Hz frame (16.7 ms) and the scroll update
 // should not grow with the history.
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/OffscreenBench.h"
 #include "bench/Print.h"
 #include "instruments/FP_Graf.h"
 #include "instruments/Graf.h"
@@ -36,13 +34,6 @@ std::unique_ptr<TFPGraf> Recorder(int timeBase, int samples) {
     for (int k = 0; k < samples; ++k)
       e->AddSample(c, e->SamplePeriod * k, (c + 1) * std::sin(2 * M_PI * (c + 1) * k / samples));
   return e;
-}
-
-template <class F>
-double TimeMs(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_FullFrame(benchmark::State& state) {
@@ -69,7 +60,7 @@ void BM_FullFrame(benchmark::State& state) {
     return;
   }
   double total = 0;
-  for (auto _ : state) total += TimeMs(frame);
+  for (auto _ : state) total += Elapsed<std::milli>(frame);
   gMeanMs["frame"] = total / static_cast<double>(state.iterations());
   state.counters["ms/frame"] = gMeanMs["frame"];
 }
@@ -87,7 +78,7 @@ void BM_ScrollUpdate(benchmark::State& state) {
   QApplication::processEvents();
   double total = 0;
   for (auto _ : state)
-    total += TimeMs([&] {
+    total += Elapsed<std::milli>([&] {
       e->Follow(100);
       QApplication::processEvents();
     });
@@ -105,11 +96,7 @@ BENCHMARK(BM_ScrollUpdate)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  RunBenchmarksOffscreen(argc, argv);
   if (gMeanMs.count("frame"))
     PrintFigures("full frame of 4 x 72000 samples at 1600 x 900: %.2f ms (a 60 Hz frame is 16.7 ms)\n",
                 gMeanMs["frame"]);

@@ -202,10 +202,6 @@ float QuiloMid1x::GetReferenceCurrent(int id) {
   throw std::invalid_argument("Invalid current source specified.");
 }
 
-void QuiloMid1x::CheckCounter(int counterId) const {
-  if (counterId != ids::kCounter) throw std::invalid_argument("Invalid counter id.");
-}
-
 void QuiloMid1x::ResetCounter(int counterId) {
   CheckCounter(counterId);
   WriteRegister(reg::kCounterControl, 0xFF);
@@ -220,11 +216,6 @@ void QuiloMid1x::SetCounterEnable(int counterId, bool on) {
 bool QuiloMid1x::GetCounterEnable(int counterId) {
   CheckCounter(counterId);
   return counterEnabled_;
-}
-
-uint64_t QuiloMid1x::ReadCounter(int counterId) {
-  CheckCounter(counterId);
-  return Transport().ReadRegister(reg::kCounterValue);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,17 +239,12 @@ ModelLayout QuiloCore1x::MakeLayout() {
 QuiloCore1x::QuiloCore1x(std::shared_ptr<core::Device> transport, std::string identifier)
     : DualRangeModel(std::move(transport), std::move(identifier), MakeLayout(), 8) {}
 
-float QuiloCore1x::GetReferenceCurrent(int) {
-  throw std::invalid_argument("Invalid current source specified.");
-}
-
-void QuiloCore1x::ResetCounter(int) { throw std::invalid_argument("Invalid counter id."); }
+// No counter: every id is refused.
+void QuiloCore1x::ResetCounter(int counterId) { CheckCounter(counterId); }
 
 void QuiloCore1x::SetCounterEnable(int, bool) {}
 
 bool QuiloCore1x::GetCounterEnable(int) { return false; }
-
-uint64_t QuiloCore1x::ReadCounter(int) { throw std::invalid_argument("Invalid counter id."); }
 
 int QuiloCore1x::WriteNonBlocking(const float* floats, const int* ints, int frameCount) {
   return StreamOutput(floats, ints, frameCount);

@@ -110,6 +110,17 @@ void QuiloModel::RefuseDuringAcquisition() const {
   if (acquisitionActive_) throw std::logic_error(kDuringAcquisition);
 }
 
+void QuiloModel::CheckCounter(int counterId) const {
+  if (!layout_.counter || counterId != ids::kCounter) throw std::invalid_argument("Invalid counter id.");
+}
+
+float QuiloModel::GetReferenceCurrent(int) { throw std::invalid_argument("Invalid current source specified."); }
+
+uint64_t QuiloModel::ReadCounter(int counterId) {
+  CheckCounter(counterId);
+  return Transport().ReadRegister(reg::kCounterValue);
+}
+
 int QuiloModel::FindAnalogInput(int id) const {
   const int singleEnded = int(layout_.singleEndedNames.size());
   const int index = InFamily(id, ids::kAnalogInput, singleEnded);

@@ -189,6 +189,10 @@ class QuiloModel : public QuiloMsrDevice {
   int ReadDigitalPort(int portId) override;
   void WriteDigitalPort(int portId, int value) override;
   float ReadAnalogInput(int inputId) override;
+  // A model without current sources has no reference current.
+  float GetReferenceCurrent(int id) override;
+  // The counter register; models without a counter refuse every id.
+  uint64_t ReadCounter(int counterId) override;
 
   int CalculateMaxBufferedInputFrames() override;
   void SetupInputFrame(const int* ids, int count) override;
@@ -214,6 +218,7 @@ class QuiloModel : public QuiloMsrDevice {
   int PortIndex(int id) const;
   int AnalogOutputIndex(int id) const;
   void RefuseDuringAcquisition() const;
+  void CheckCounter(int counterId) const;
 
   // The frame/mask state after open and reset.
   virtual void ResetSoftwareState();
@@ -301,14 +306,12 @@ class QuiloMid1x : public DualRangeModel {
   void ResetCounter(int counterId) override;
   void SetCounterEnable(int counterId, bool on) override;
   bool GetCounterEnable(int counterId) override;
-  uint64_t ReadCounter(int counterId) override;
 
  protected:
   void ResetSoftwareState() override;
   void ReadCalibration(const CalibrationBlock& block) override;
 
  private:
-  void CheckCounter(int counterId) const;
   bool counterEnabled_ = false;
   std::array<float, 2> referenceCurrents_{};
 };
@@ -318,11 +321,9 @@ class QuiloCore1x : public DualRangeModel {
   QuiloCore1x(std::shared_ptr<core::Device> transport, std::string identifier);
   static ModelLayout MakeLayout();
 
-  float GetReferenceCurrent(int id) override;
   void ResetCounter(int counterId) override;
   void SetCounterEnable(int counterId, bool on) override;
   bool GetCounterEnable(int counterId) override;
-  uint64_t ReadCounter(int counterId) override;
   int WriteNonBlocking(const float* floats, const int* ints, int frameCount) override;
   void WriteBlocking(const float* floats, const int* ints, int frameCount, Pacer& pacer) override;
   using QuiloMsrDevice::WriteBlocking;
@@ -341,7 +342,6 @@ class QuiloPen1x : public QuiloModel {
   int GetMinAnalogInputInterChannelDelay(int inputId) override;
   void GetTemperature(float* temperature) override;
   void SetLed(int ledId, bool on) override;
-  float GetReferenceCurrent(int id) override;
   int SetAnalogInputParameters(int inputId, int rangeId, int delay) override;
   int GetAnalogInputRange(int inputId) override;
   int GetAnalogInputInterChannelDelay(int inputId) override;
@@ -354,7 +354,6 @@ class QuiloPen1x : public QuiloModel {
   int GetCounterConfig(int counterId) override;
   void SetCounterEnable(int counterId, bool on) override;
   bool GetCounterEnable(int counterId) override;
-  uint64_t ReadCounter(int counterId) override;
   void WriteAnalogOutput(int outputId, float volts) override;
 
  protected:
@@ -363,7 +362,6 @@ class QuiloPen1x : public QuiloModel {
   int RangeIndex(int) const override { return 0; }
 
  private:
-  void CheckCounter(int counterId) const;
   void CheckTrigger(int triggerId) const;
   void ApplyCounter();
   void ApplyTrigger();

@@ -105,10 +105,6 @@ void QuiloPen1x::GetTemperature(float* temperature) { *temperature = 0.0f; }
 
 void QuiloPen1x::SetLed(int, bool) {}
 
-float QuiloPen1x::GetReferenceCurrent(int) {
-  throw std::invalid_argument("Invalid current source specified.");
-}
-
 int QuiloPen1x::SetAnalogInputParameters(int inputId, int, int delay) {
   RefuseDuringAcquisition();
   AnalogInputIndex(inputId, "Invalid analog in-port id.");
@@ -126,10 +122,6 @@ int QuiloPen1x::GetAnalogInputInterChannelDelay(int inputId) {
 }
 
 void QuiloPen1x::WriteAnalogOutput(int, float) {}
-
-void QuiloPen1x::CheckCounter(int counterId) const {
-  if (counterId != ids::kCounter) throw std::invalid_argument("Invalid counter id.");
-}
 
 void QuiloPen1x::CheckTrigger(int triggerId) const {
   if (triggerId != ids::kTrigger) throw std::invalid_argument("Invalid trigger id.");
@@ -172,11 +164,6 @@ int QuiloPen1x::GetCounterConfig(int counterId) {
 void QuiloPen1x::ResetCounter(int counterId) {
   CheckCounter(counterId);
   WriteRegister(reg::kCounterValue, 8);
-}
-
-uint64_t QuiloPen1x::ReadCounter(int counterId) {
-  CheckCounter(counterId);
-  return Transport().ReadRegister(reg::kCounterValue);
 }
 
 void QuiloPen1x::SetTriggerEnable(int triggerId, bool on) {

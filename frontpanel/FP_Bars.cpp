@@ -420,8 +420,7 @@ void TLeuchtbalken::ElementResized(int, int, int, int) {
 
 void TLeuchtbalken::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   WriteZones(w);
   w.WriteRawUInt8(LEDModus);
   w.WriteRawInt16(LEDAttack);
@@ -435,9 +434,7 @@ void TLeuchtbalken::ReadFromStream(TStream& stream, TReader& r, std::uint8_t ver
   // The size snaps once the record's direction is known, not along the old one.
   snap_ = false;
   TPanelElement::ReadFromStream(stream, r, version);
-  // A damaged record must not ask for a giant window.
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  SetSize(w, h);
+  panel::ReadSize(r, *this);
   ReadZones(r);
   LEDModus = ModeOf(r.ReadRawUInt8());
   const int attack = r.ReadRawInt16();

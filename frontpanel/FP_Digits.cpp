@@ -179,15 +179,14 @@ void T7Segment::SetHintergrundFarbe(TColor color) {
 
 void T7Segment::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   w.WriteRawUInt32(static_cast<std::uint32_t>(painter_->LightOnColor));
   w.WriteRawUInt32(static_cast<std::uint32_t>(painter_->LightOffColor));
 }
 
 void T7Segment::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
+  const int w = panel::ReadExtent(r), h = panel::ReadExtent(r);
   const auto on = static_cast<TColor>(r.ReadRawUInt32());
   const auto off = static_cast<TColor>(r.ReadRawUInt32());
   SetSize(w, h);

@@ -290,8 +290,7 @@ void TNumEingabe::KeyTyped(int key) {
 
 void TNumEingabe::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   w.WriteRawDouble(Vorgabe);
   w.WriteRawUInt32(static_cast<std::uint32_t>(HintergrundFarbe));
   w.WriteRawUInt32(static_cast<std::uint32_t>(ZeichenFarbe));
@@ -299,8 +298,7 @@ void TNumEingabe::WriteToStream(TStream& stream, TWriter& w) {
 
 void TNumEingabe::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  SetSize(w, h);
+  panel::ReadSize(r, *this);
   const double preset = r.ReadRawDouble();
   Vorgabe = std::isnan(preset) ? 0 : std::clamp(preset, -DBL_MAX, DBL_MAX);
   HintergrundFarbe = static_cast<TColor>(r.ReadRawUInt32());

@@ -13,7 +13,7 @@
 class QComboBox;
 class QToolButton;
 
-class THexInput : public TPanelElement {
+class THexInput : public TImageMapElement {
  public:
   THexInput();
 
@@ -47,8 +47,6 @@ class THexInput : public TPanelElement {
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;
 

@@ -17,6 +17,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
 #include "platform/ui/Modal.h"
 
 namespace panel {
@@ -183,6 +184,18 @@ void WriteRefreshingDetail(TFP_Element& e, TStringList& lines) {
   lines.Add("<meta http-equiv=\"refresh\" content=\"3\">");
   e.WriteControlsHtml(lines);
   for (int i = 0; i < e.HtmlFoot.Count(); ++i) lines.Add(e.HtmlFoot[i]);
+}
+
+void WriteSize(TWriter& w, const TFP_Element& e) {
+  w.WriteInteger(e.Width);
+  w.WriteInteger(e.Height);
+}
+
+int ReadExtent(TReader& r) { return std::clamp(r.ReadInteger(), 0, 32767); }
+
+void ReadSize(TReader& r, TFP_Element& e) {
+  const int w = ReadExtent(r), h = ReadExtent(r);
+  e.SetSize(w, h);
 }
 
 void BeginImageMap(TFP_Element& e, TStringList& lines) {

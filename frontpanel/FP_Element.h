@@ -78,6 +78,11 @@ void WriteRefreshingDetail(TFP_Element& element, TStringList& lines);
 // The snapshot picture of the element with its image map opened: the lines
 // `<img ... usemap>` and `<map name>`; the caller adds the areas and "</map>".
 void BeginImageMap(TFP_Element& element, TStringList& lines);
+// The size in the elements' own records, two integers. Read back, each is at most
+// 32767: a damaged record must not ask for a giant window.
+void WriteSize(TWriter& w, const TFP_Element& element);
+int ReadExtent(TReader& r);
+void ReadSize(TReader& r, TFP_Element& element);
 // A Qt control inside an element hands its double-clicks to `handler` (the
 // element's ElementDblClick) instead of taking them itself.
 void PassDoubleClicks(QWidget& control, std::function<void()> handler);
@@ -158,10 +163,18 @@ class TElementWidget : public QWidget, public Base {
 
 using TPanelElement = TElementWidget<TFP_Element>;
 
+// The elements whose web page is their picture with an image map of their
+// controls, refreshed every 3 s.
+class TImageMapElement : public TPanelElement {
+ public:
+  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
+  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
+};
+
 // What sliders and knobs share: their value in the run-time state under "Value"
 // (the default when the key is missing), the default after a reset, digital mode
 // when a component binds them so, and web pages of their picture with an image map.
-class TAdjustorElement : public TPanelElement {
+class TAdjustorElement : public TImageMapElement {
  public:
   virtual Extended AdjustorValue() const = 0;
   virtual void SetAdjustorValue(Extended value) = 0;
@@ -174,6 +187,4 @@ class TAdjustorElement : public TPanelElement {
   }
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
 };

@@ -33,7 +33,7 @@ class TJoystickKnob : public QWidget {
   TFPJoystick* joystick_;
 };
 
-class TFPJoystick : public TPanelElement {
+class TFPJoystick : public TImageMapElement {
  public:
   TFPJoystick();
 
@@ -83,8 +83,6 @@ class TFPJoystick : public TPanelElement {
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;
 
@@ -126,7 +124,7 @@ struct TWheelEvent {
   std::uint8_t Direction = 0;
 };
 
-class TFPRaendel : public TPanelElement {
+class TFPRaendel : public TImageMapElement {
  public:
   TFPRaendel();
 
@@ -154,8 +152,6 @@ class TFPRaendel : public TPanelElement {
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
-  void WriteDetailHtml(TStringList& lines) override { panel::WriteRefreshingDetail(*this, lines); }
-  void WriteImageHtml(TStringList& lines) override { WriteControlsHtml(lines); }
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;
 

@@ -20,9 +20,6 @@
 
 namespace {
 
-// A damaged record must not ask for a giant window.
-int ReadExtent(TReader& r) { return std::clamp(r.ReadInteger(), 0, 32767); }
-
 bool IsFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(files::NativePath(path), ec);
@@ -86,16 +83,14 @@ void TProjektor::Paint(TCanvas& canvas) {
 
 void TProjektor::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   w.WriteInteger(static_cast<std::int32_t>(Slides.size()) - 1);
   for (const std::string& path : Slides) w.WriteString(path);
 }
 
 void TProjektor::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = ReadExtent(r), h = ReadExtent(r);
-  SetSize(w, h);
+  panel::ReadSize(r, *this);
   Slides.clear();
   // Counted down as read: a damaged count ends at the stream's end, not in a huge allocation.
   const std::int32_t last = r.ReadInteger();
@@ -264,16 +259,14 @@ void TFP_Browser::PaintToBitmap(TBitmap& bitmap) {
 
 void TFP_Browser::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   w.WriteString(HomeUrl);
   w.WriteString(CurrentUrl);
 }
 
 void TFP_Browser::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = ReadExtent(r), h = ReadExtent(r);
-  SetSize(w, h);
+  panel::ReadSize(r, *this);
   HomeUrl = r.ReadString();
   CurrentUrl = r.ReadString();
   SetParent(parentWidget());

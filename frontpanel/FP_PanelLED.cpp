@@ -262,8 +262,7 @@ void TPLampe::Paint(TCanvas& canvas) {
 
 void TPLampe::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   w.WriteRawUInt32(static_cast<std::uint32_t>(BaseColour));
   w.WriteRawUInt8(light_->LedClass());
   w.WriteInteger(light_->Angle());
@@ -275,7 +274,7 @@ void TPLampe::WriteToStream(TStream& stream, TWriter& w) {
 void TPLampe::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
   // The head's size fields hold no more; a damaged record must not ask for a giant picture.
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
+  const int w = panel::ReadExtent(r), h = panel::ReadExtent(r);
   BaseColour = static_cast<TColor>(r.ReadRawUInt32());
   const std::uint8_t shape = r.ReadRawUInt8();
   const int angle = r.ReadInteger();

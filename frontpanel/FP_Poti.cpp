@@ -326,8 +326,7 @@ void TPoti::WriteToStream(TStream& stream, TWriter& w) {
   w.WriteInteger(Teilungen);
   w.WriteInteger(Start);
   w.WriteInteger(Abstand);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   w.WriteBoolean(Mittelstellung);
 }
 
@@ -358,8 +357,7 @@ void TPoti::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
     Teilungen = setting();
     Start = setting();
     Abstand = setting();
-    const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-    SetSize(w, h);
+    panel::ReadSize(r, *this);
     Mittelstellung = r.ReadBoolean();
   }
   ResetToDefault();

@@ -317,8 +317,7 @@ void TSchalter::WriteToStream(TStream& stream, TWriter& w) {
   w.WriteRawUInt32(static_cast<std::uint32_t>(on_ ? button_->BeginColor() : button_->EndColor()));
   w.WriteRawUInt8(button_->GradientStyle());
   w.WriteRawUInt8(button_->TextStyle());
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   if (fontName_.Text() != button_->Font.Name) fontName_.SetText(button_->Font.Name);
   fontName_.WriteTo(w);
   w.WriteRawInt16(static_cast<std::int16_t>(button_->Font.Height));
@@ -360,9 +359,7 @@ void TSchalter::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version
     button_->SetGradientStyle(gradient <= gsHorizCenter ? static_cast<TGradientStyle>(gradient) : gsHorizontal);
     const std::uint8_t text = r.ReadRawUInt8();
     button_->SetTextStyle(text <= tsInset ? static_cast<TTextStyle>(text) : tsRaised);
-    // A damaged record must not ask for a giant window.
-    const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-    SetSize(w, h);
+    panel::ReadSize(r, *this);
     button_->setVisible(Look == 1);
     button_->SetTxtHiliteClr(button_->BeginColor());
     button_->SetTxtShadowClr(button_->EndColor());

@@ -60,8 +60,7 @@ void ReadAreaFont(TReader& r, TFont& font) {
 
 // The text areas' record after the element's own: size, font, background.
 void WriteAreaRecord(const TFP_Element& e, TWriter& w, const TFont& font, TColor background) {
-  w.WriteInteger(e.Width);
-  w.WriteInteger(e.Height);
+  panel::WriteSize(w, e);
   WriteAreaFont(w, font);
   w.WriteRawUInt32(static_cast<std::uint32_t>(background));
 }
@@ -69,8 +68,7 @@ void WriteAreaRecord(const TFP_Element& e, TWriter& w, const TFont& font, TColor
 // Reads it back into the element's size and the font; the background read,
 // negative where the one there is stays.
 TColor ReadAreaRecord(TFP_Element& e, TReader& r, TFont& font) {
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  e.SetSize(w, h);
+  panel::ReadSize(r, e);
   ReadAreaFont(r, font);
   return static_cast<TColor>(r.ReadRawUInt32());
 }
@@ -104,29 +102,61 @@ TFont AreaFont(TColor colour) {
 
 }  // namespace
 
-// ---- ASCII display ----
+// ---- both text areas ----
 
-TASCII_Display::TASCII_Display() : Memo(NewTextArea(this)), TextFont(AreaFont(0x808000)) {
+TTextAreaElement::TTextAreaElement(TColor textColour) : Memo(NewTextArea(this)), TextFont(AreaFont(textColour)) {
   BevelInner = panel::bvLowered;
-  BevelOuter = panel::bvNone;
-  BevelWidth = 3;
-  Memo->setReadOnly(true);
   Memo->setTabChangesFocus(false);
   panel::PassDoubleClicks(*Memo, [this] { ElementDblClick(); });
   panel::PassDoubleClicks(*Memo->viewport(), [this] { ElementDblClick(); });
-  Hint = "ASCII-Display";
   panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR"});
+}
+
+void TTextAreaElement::ElementResized(int, int, int, int) { FillClientArea(*this, *Memo); }
+
+void TTextAreaElement::ColourArea() { inputs::SetPaletteColours(*Memo, AreaBackground(), TextFont.Color); }
+
+void TTextAreaElement::ApplyFont() { SetAreaFont(*Memo, TextFont, AreaBackground()); }
+
+void TTextAreaElement::Clear() { Memo->clear(); }
+
+void TTextAreaElement::HotkeyDown(THotkey* hotkey) {
+  if (hotkey->ActionIndex == 1) Clear();
+}
+
+void TTextAreaElement::WriteToStream(TStream& stream, TWriter& w) {
+  TPanelElement::WriteToStream(stream, w);
+  WriteAreaRecord(*this, w, TextFont, AreaBackground());
+}
+
+void TTextAreaElement::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
+  TPanelElement::ReadFromStream(stream, r, version);
+  if (const TColor background = ReadAreaRecord(*this, r, TextFont); background >= 0) TakeAreaBackground(background);
+  ApplyFont();
+  update();
+}
+
+int TTextAreaElement::EditProperties() {
+  TColor background = HintergrundFarbe;
+  const int result = EditAreaProperties(*this, TextFont, background);
+  SetHintergrundFarbe(background);
+  ApplyFont();
+  update();
+  return result;
+}
+
+// ---- ASCII display ----
+
+TASCII_Display::TASCII_Display() : TTextAreaElement(0x808000) {
+  BevelOuter = panel::bvNone;
+  BevelWidth = 3;
+  Memo->setReadOnly(true);
+  Hint = "ASCII-Display";
   SetHintergrundFarbe(0x09EAB7);
   SetSize(160, 64);
   ElementResized(0, 0, Width, Height);
   ApplyFont();
 }
-
-void TASCII_Display::ElementResized(int, int, int, int) { FillClientArea(*this, *Memo); }
-
-void TASCII_Display::ColourArea() { inputs::SetPaletteColours(*Memo, AreaColor, TextFont.Color); }
-
-void TASCII_Display::ApplyFont() { SetAreaFont(*Memo, TextFont, AreaColor); }
 
 void TASCII_Display::SetHintergrundFarbe(TColor color) {
   const bool changed = color != AreaColor;
@@ -137,7 +167,7 @@ void TASCII_Display::SetHintergrundFarbe(TColor color) {
 
 void TASCII_Display::Clear() {
   lines_.clear();
-  Memo->clear();
+  TTextAreaElement::Clear();
 }
 
 void TASCII_Display::PutChar(std::uint8_t code) {
@@ -183,31 +213,6 @@ void TASCII_Display::PutChar(std::uint8_t code) {
   }
 }
 
-void TASCII_Display::HotkeyDown(THotkey* hotkey) {
-  if (hotkey->ActionIndex == 1) Clear();
-}
-
-void TASCII_Display::WriteToStream(TStream& stream, TWriter& w) {
-  TPanelElement::WriteToStream(stream, w);
-  WriteAreaRecord(*this, w, TextFont, AreaColor);
-}
-
-void TASCII_Display::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
-  TPanelElement::ReadFromStream(stream, r, version);
-  if (const TColor background = ReadAreaRecord(*this, r, TextFont); background >= 0) AreaColor = background;
-  ApplyFont();
-  update();
-}
-
-int TASCII_Display::EditProperties() {
-  TColor background = HintergrundFarbe;
-  const int result = EditAreaProperties(*this, TextFont, background);
-  SetHintergrundFarbe(background);
-  ApplyFont();
-  update();
-  return result;
-}
-
 // The received lines are the circuit's, not the author's: escaped.
 void TASCII_Display::WriteDetailHtml(TStringList& lines) {
   WriteTitleHtml(lines);
@@ -217,16 +222,11 @@ void TASCII_Display::WriteDetailHtml(TStringList& lines) {
 
 // ---- keyboard field ----
 
-TTastatur::TTastatur() : Memo(NewTextArea(this)), TextFont(AreaFont(clr::WindowText)) {
-  BevelInner = panel::bvLowered;
+TTastatur::TTastatur() : TTextAreaElement(clr::WindowText) {
   BevelWidth = 2;
   Memo->installEventFilter(this);
-  Memo->setTabChangesFocus(false);
-  panel::PassDoubleClicks(*Memo, [this] { ElementDblClick(); });
-  panel::PassDoubleClicks(*Memo->viewport(), [this] { ElementDblClick(); });
   Hint = ByLanguage("ASCII-Eingabefeld", "ASCII input field", "Entr\u00e9e de saisie ASCII");
   setFocusPolicy(Qt::StrongFocus);
-  panel::AddHotkeys(*this, 5, [this](THotkey* h) { HotkeyDown(h); }, {" ---", "= CLR"});
   SetHintergrundFarbe(0xFFFFFF);
   SetSize(128, 32);
   ElementResized(0, 0, Width, Height);
@@ -234,12 +234,6 @@ TTastatur::TTastatur() : Memo(NewTextArea(this)), TextFont(AreaFont(clr::WindowT
 }
 
 TTastatur::~TTastatur() { Memo->removeEventFilter(this); }
-
-void TTastatur::ElementResized(int, int, int, int) { FillClientArea(*this, *Memo); }
-
-void TTastatur::ColourArea() { inputs::SetPaletteColours(*Memo, HintergrundFarbe, TextFont.Color); }
-
-void TTastatur::ApplyFont() { SetAreaFont(*Memo, TextFont, HintergrundFarbe); }
 
 void TTastatur::SetHintergrundFarbe(TColor color) {
   const bool changed = color != HintergrundFarbe;
@@ -275,12 +269,6 @@ void TTastatur::KeyPressed(int qtKey, const std::string& text) {
 
 void TTastatur::KeyReleased() { KeyHeld = false; }
 
-void TTastatur::Clear() { Memo->clear(); }
-
-void TTastatur::HotkeyDown(THotkey* hotkey) {
-  if (hotkey->ActionIndex == 1) Clear();
-}
-
 bool TTastatur::eventFilter(QObject* watched, QEvent* event) {
   if (watched != Memo) return TPanelElement::eventFilter(watched, event);
   if (event->type() == QEvent::KeyPress) {
@@ -291,27 +279,6 @@ bool TTastatur::eventFilter(QObject* watched, QEvent* event) {
     if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) KeyReleased();
   }
   return false;
-}
-
-void TTastatur::WriteToStream(TStream& stream, TWriter& w) {
-  TPanelElement::WriteToStream(stream, w);
-  WriteAreaRecord(*this, w, TextFont, HintergrundFarbe);
-}
-
-void TTastatur::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
-  TPanelElement::ReadFromStream(stream, r, version);
-  if (const TColor background = ReadAreaRecord(*this, r, TextFont); background >= 0) SetHintergrundFarbe(background);
-  ApplyFont();
-  update();
-}
-
-int TTastatur::EditProperties() {
-  TColor background = HintergrundFarbe;
-  const int result = EditAreaProperties(*this, TextFont, background);
-  SetHintergrundFarbe(background);
-  ApplyFont();
-  update();
-  return result;
 }
 
 void TTastatur::SaveState(TIniFile& ini, const std::string& prefix) {
@@ -366,8 +333,7 @@ void TFP_Str_Edit::WebValue(const std::string& text) {
 
 void TFP_Str_Edit::WriteToStream(TStream& stream, TWriter& w) {
   TPanelElement::WriteToStream(stream, w);
-  w.WriteInteger(Width);
-  w.WriteInteger(Height);
+  panel::WriteSize(w, *this);
   w.WriteString(DefaultText);
   w.WriteRawUInt32(static_cast<std::uint32_t>(HintergrundFarbe));
   w.WriteRawUInt32(static_cast<std::uint32_t>(TextColor));
@@ -375,8 +341,7 @@ void TFP_Str_Edit::WriteToStream(TStream& stream, TWriter& w) {
 
 void TFP_Str_Edit::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
-  const int w = std::clamp(r.ReadInteger(), 0, 32767), h = std::clamp(r.ReadInteger(), 0, 32767);
-  SetSize(w, h);
+  panel::ReadSize(r, *this);
   DefaultText = r.ReadString();
   HintergrundFarbe = static_cast<TColor>(r.ReadRawUInt32());
   TextColor = static_cast<TColor>(r.ReadRawUInt32());

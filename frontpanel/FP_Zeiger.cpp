@@ -538,7 +538,7 @@ void TMeter::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
     m.NeedleColour = static_cast<TColor>(r.ReadRawUInt32());
     m.MirrorColour = static_cast<TColor>(r.ReadRawUInt32());
     m.BackgroundColour = static_cast<TColor>(r.ReadRawUInt32());
-    height = std::clamp(r.ReadInteger(), 0, 32767);
+    height = panel::ReadExtent(r);
     SetLayout(r.ReadInteger());
     const int characteristic = r.ReadInteger(), scale = r.ReadInteger();
     Charakteristik = characteristic >= 0 && characteristic <= 2 ? static_cast<std::uint8_t>(characteristic) : 0;

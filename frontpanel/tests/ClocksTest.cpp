@@ -404,14 +404,12 @@ TEST_F(AlarmClock, TheDetailPageOffersTheFormOnlyWhenEditable) {
   EXPECT_TRUE(has("<form action=\"/Submit\">"));
 
   e.RuntimeEditable = false;
-  TTempDir web;
-  std::filesystem::create_directories(web.Path() / "TempFiles");
-  const std::filesystem::path before = panel::WebDir;
-  panel::WebDir = web.Path();
   TStringList overview, detail;
-  e.WriteOverviewHtml(overview);
-  e.WriteDetailHtml(detail);
-  panel::WebDir = before;
+  {
+    const TWebFolder web;
+    e.WriteOverviewHtml(overview);
+    e.WriteDetailHtml(detail);
+  }
   EXPECT_EQ(detail.Text(), overview.Text());
 }
 

@@ -201,17 +201,14 @@ TEST_F(ElementBlock, SnapshotNamesStayInsideTheWebFolder) {
     e.AssignFullName("MainModul.R", "");
     EXPECT_EQ(e.SnapshotName(), c.file) << c.designation;
   }
-  TTempDir dir;
-  panel::WebDir = dir.Path();
-  std::filesystem::create_directories(dir.Path() / "TempFiles");
+  const TWebFolder web;
   TPanelElement e;
   e.Designation = "../x";
   e.AssignFullName("MainModul.R", "");
   e.WebAction(1);
   QImage jpeg;
-  EXPECT_TRUE(jpeg.load(QString::fromStdString((dir.Path() / "TempFiles" / "MainModul...x.JPG").string())));
+  EXPECT_TRUE(jpeg.load(QString::fromStdString((web.Path() / "TempFiles" / "MainModul...x.JPG").string())));
   EXPECT_EQ(jpeg.width(), e.Width);
-  panel::WebDir.clear();
 }
 
 TEST_F(ElementBlock, TextToFloatNeverThrows) {

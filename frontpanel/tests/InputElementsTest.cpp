@@ -29,31 +29,19 @@
 
 namespace {
 
-class InputElements : public PanelDialogTest {
+class InputElements : public PanelWebDialogTest {
  protected:
   void SetUp() override {
-    PanelDialogTest::SetUp();
+    PanelWebDialogTest::SetUp();
     userlocale::SetOverride(userlocale::Override{".", "", ""});
   }
   void TearDown() override {
     userlocale::SetOverride(std::nullopt);
-    panel::WebDir.clear();
-    PanelDialogTest::TearDown();
+    PanelWebDialogTest::TearDown();
   }
-  // Web pages need a folder for the element's snapshot.
-  void WebFolder() {
-    std::filesystem::create_directories(dir_.Path() / "TempFiles");
-    panel::WebDir = dir_.Path();
-  }
-  TTempDir dir_;
 };
 
 std::string RawDouble(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
-
-// The bytes of the record head an element of the class writes, without its own fields.
-std::string Head(TFP_Element& e) {
-  return Written([&](TStream& s, TWriter& w) { e.TFP_Element::WriteToStream(s, w); });
-}
 
 // The high bit outputs of the selection list's component by name.
 std::string HighBits(const TIOBauteil& c) {
@@ -61,12 +49,6 @@ std::string HighBits(const TIOBauteil& c) {
   for (std::size_t i = 1; i < c.Outputs.size(); ++i)
     if (c.Outputs[i]->Value == 5.0L) out += c.Outputs[i]->Name + " ";
   return out;
-}
-
-std::vector<std::string> OutputNames(const TIOBauteil& c) {
-  std::vector<std::string> names;
-  for (const auto& o : c.Outputs) names.push_back(o->Name);
-  return names;
 }
 
 // ---- hex input ----
@@ -414,22 +396,10 @@ TEST_F(InputElements, NumericRecordsAndTheCancelledDialog) {
   EXPECT_EQ(read.Value, 0);
   EXPECT_EQ(read.BevelWidth, 1);
   EXPECT_EQ(ElementRecord(read), ElementRecord(n));
-  // Before version 43 the head has no web settings and the bevel is one narrower.
-  n.BevelWidth = 3;
-  TBytes web;
-  web.Int(n.SortIndex).Bool(true).Bool(true).Int(0).Int(0);
-  const std::string head = Head(n);
-  ASSERT_EQ(head.substr(head.size() - web.s.size()), web.s);
-  TNumEingabe old;
-  ReadBytes(head.substr(0, head.size() - web.s.size()) + tail.s, [&](TStream& s, TReader& r) {
-    old.ReadFromStream(s, r, 42);
-    EXPECT_EQ(s.Position(), s.Size());
-  });
-  EXPECT_EQ(old.BevelWidth, 2);
   // A stored default beyond the double range is the largest double.
   TBytes huge;
   huge.Int(96).Int(21).Raw(RawDouble(-HUGE_VAL)).U32(0).U32(0);
-  ReadBytes(Head(read) + huge.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
+  ReadBytes(ElementHead(read) + huge.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
   EXPECT_EQ(read.Vorgabe, -DBL_MAX);
 
   // Cancelled, the dialog still rounds the default to its eight-digit text.
@@ -438,28 +408,6 @@ TEST_F(InputElements, NumericRecordsAndTheCancelledDialog) {
   modal.Answer(mrCancel);
   n.EditProperties();
   EXPECT_DOUBLE_EQ(n.Vorgabe, 0.33333333);
-}
-
-TEST_F(InputElements, NumericWebForm) {
-  WebFolder();
-  TNumEingabe n;
-  n.FullName = "NE1";
-  n.SetEditText(" 1<2\"&");
-  TStringList lines;
-  n.WriteDetailHtml(lines);
-  const int k = lines.Count();
-  ASSERT_GE(k, 5);
-  EXPECT_EQ(lines[k - 5], "</BR>");
-  EXPECT_EQ(lines[k - 4], "<form action=\"/Submit\">");
-  EXPECT_EQ(lines[k - 3], "<input style=\"width:96px;\" name=\"Client0.FPL0.NE1\" type=\"text\" size=\"30\" "
-                          "maxlength=\"30\" Value=\" 1&lt;2&quot;&amp;\">");
-  EXPECT_EQ(lines[k - 2], "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">");
-  EXPECT_EQ(lines[k - 1], "</form>");
-  TStringList map;
-  n.WriteImageHtml(map);
-  ASSERT_EQ(map.Count(), 4);
-  EXPECT_EQ(map[2], "<area shape=\"rect\" coords=\"0,0,96,21\" HREF=\"/Details?ClientNo=0&FPLNo=0&Control=NE1&Action=1\"alt=\""
-                    "Numerische Eingabe\" title=\"Numerische Eingabe\">");
 }
 
 TEST_F(InputElements, TheNumericComponentPutsTheShownValueOnAAtStart) {
@@ -545,12 +493,12 @@ TEST_F(InputElements, SelectionListRecords) {
   EXPECT_EQ(ElementRecord(read), ElementRecord(l));
   TBytes negative;
   negative.Int(-1).U32(0).U32(0).Int(0);
-  EXPECT_THROW(ReadBytes(Head(l) + negative.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); }),
+  EXPECT_THROW(ReadBytes(ElementHead(l) + negative.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); }),
                EReadError);
   // A count beyond the bytes left ends in a read error, not in a loop over it.
   TBytes huge;
   huge.Int(2000000000).Str("a");
-  EXPECT_THROW(ReadBytes(Head(l) + huge.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); }),
+  EXPECT_THROW(ReadBytes(ElementHead(l) + huge.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); }),
                EReadError);
 }
 

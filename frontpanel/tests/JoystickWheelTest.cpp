@@ -236,9 +236,7 @@ TEST_F(JoystickElement, RecordBytesAndRoundTrip) {
 }
 
 TEST_F(JoystickElement, WebImageMapOfTwentyFiveAreas) {
-  TTempDir dir;
-  std::filesystem::create_directories(dir.Path() / "TempFiles");
-  panel::WebDir = dir.Path();
+  const TWebFolder web;
   TFPJoystick j;
   j.FullName = "JST1";
   j.SetSize(97, 96);
@@ -259,7 +257,6 @@ TEST_F(JoystickElement, WebImageMapOfTwentyFiveAreas) {
   TStringList detail;
   j.WriteDetailHtml(detail);
   EXPECT_EQ(detail[detail.Count() - 29], "<meta http-equiv=\"refresh\" content=\"3\">");
-  panel::WebDir.clear();
 }
 
 TEST_F(WheelElement, NotchesFromEveryInputQueueSteps) {
@@ -353,9 +350,7 @@ TEST_F(WheelElement, RecordBytesWebMapsAndActions) {
   EXPECT_EQ(read.Ribs()->Colour, 0x112233u);
   EXPECT_EQ(ElementRecord(read), ElementRecord(w));
 
-  TTempDir dir;
-  std::filesystem::create_directories(dir.Path() / "TempFiles");
-  panel::WebDir = dir.Path();
+  const TWebFolder web;
   w.FullName = "RDL1";
   for (const bool horizontal : {true, false}) {
     w.SetHorizontal(horizontal);
@@ -366,7 +361,6 @@ TEST_F(WheelElement, RecordBytesWebMapsAndActions) {
     EXPECT_EQ(lines[3], Area(horizontal ? "0,0,20,20" : "0,10,40,20", 5, "DOWN", "RDL1"));
     EXPECT_EQ(lines[4], "</map>");
   }
-  panel::WebDir.clear();
 }
 
 // The clock and direction outputs over the cycles, "c" low clock, "C" high, then

@@ -144,9 +144,7 @@ TEST_F(KnobElement, MarkerPlacesAndScaleTicks) {
 }
 
 TEST_F(KnobElement, WebImageMapAndActions) {
-  TTempDir dir;
-  std::filesystem::create_directories(dir.Path() / "TempFiles");
-  panel::WebDir = dir.Path();
+  const TWebFolder web;
   TPoti p;
   p.FullName = "PT1";
   TStringList lines;
@@ -165,7 +163,6 @@ TEST_F(KnobElement, WebImageMapAndActions) {
     p.WebAction(code);
     EXPECT_EQ(p.Step(), step) << code;
   }
-  panel::WebDir.clear();
 }
 
 TEST_F(KnobElement, RecordsOfVersionsTwoAndThree) {

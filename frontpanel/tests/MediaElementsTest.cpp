@@ -134,7 +134,7 @@ TEST_F(MediaProjector, RecordHoldsSizeCountAndPathsAndResolvesThemOnRead) {
 
   // A path whose file lies only in the program's "Data" folder takes that file.
   SavePicture(globals::ProgramDir / "Data" / "a.bmp", 4, 4, "BMP");
-  const std::string head = Written([&](TStream& s, TWriter& w) { p.TFP_Element::WriteToStream(s, w); });
+  const std::string head = ElementHead(p);
   TProjektor read;
   ReadBytes(head + TBytes().Int(150).Int(90).Int(0).Str("C:\\Dias\\a.bmp").s,
             [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 50); });
@@ -263,7 +263,7 @@ TEST_F(MediaPlayerFake, MediumOpensOnReadResizeDialogAndClearAndPausesAtItsMiddl
   WriteBytes(globals::ProgramDir / "Data" / "clip.mp4", "clip");
   const std::string inData = (globals::ProgramDir / "Data" / "clip.mp4").string();
   TMediPlayer m;
-  const std::string head = Written([&](TStream& s, TWriter& w) { m.TFP_Element::WriteToStream(s, w); });
+  const std::string head = ElementHead(m);
   ReadBytes(head + TBytes().Str("C:\\Filme\\clip.mp4").s,
             [&](TStream& s, TReader& r) { m.ReadFromStream(s, r, 50); });
   EXPECT_EQ(m.Player.FileName, inData);
@@ -462,7 +462,7 @@ TEST_F(MediaBrowserFake, RecordAndPageLinkAreEscaped) {
 
   // Reading re-parents the element to where it is: a new control at the address read.
   browsers.Log.clear();
-  const std::string head = Written([&](TStream& s, TWriter& w) { e.TFP_Element::WriteToStream(s, w); });
+  const std::string head = ElementHead(e);
   ReadBytes(head + TBytes().Int(120).Int(80).Str("http://h/").Str("http://b/").s,
             [&](TStream& s, TReader& r) { e.ReadFromStream(s, r, 50); });
   EXPECT_EQ(browsers.Log, (std::vector<std::string>{"create", "navigate http://b/"}));

@@ -197,9 +197,7 @@ TEST_F(SliderElement, ScaleTicks) {
 }
 
 TEST_F(SliderElement, WebImageMapAndActions) {
-  TTempDir dir;
-  std::filesystem::create_directories(dir.Path() / "TempFiles");
-  panel::WebDir = dir.Path();
+  const TWebFolder web;
   for (const bool vertical : {true, false}) {
     TSlider s;
     s.FullName = "SR1";
@@ -240,8 +238,7 @@ TEST_F(SliderElement, WebImageMapAndActions) {
   EXPECT_EQ(detail[n - 26], "<meta http-equiv=\"refresh\" content=\"3\">");
   EXPECT_EQ(detail[n - 25], "<img src=\"\\TempFiles\\SR2.jpg\" border=\"0\" alt=\"Einsteller\" usemap=\"#SR2\">");
   EXPECT_EQ(detail[n - 1], "<p>foot</p>");
-  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "TempFiles" / "SR2.JPG"));
-  panel::WebDir.clear();
+  EXPECT_TRUE(std::filesystem::exists(web.Path() / "TempFiles" / "SR2.JPG"));
 }
 
 TEST_F(SliderElement, RunTimeStateKeepsTheValueAndSurvivesBadOnes) {

@@ -30,20 +30,14 @@
 
 namespace {
 
-class TextInputs : public PanelDialogTest {
+class TextInputs : public PanelWebDialogTest {
  protected:
   void TearDown() override {
-    panel::WebDir.clear();
     globals::ProjectDir.clear();
     panel::SettingsLoadHook = nullptr;
-    PanelDialogTest::TearDown();
-  }
-  void WebFolder() {
-    std::filesystem::create_directories(dir_.Path() / "TempFiles");
-    panel::WebDir = dir_.Path();
+    PanelWebDialogTest::TearDown();
   }
   void Touch(const std::string& name) { std::ofstream(dir_.Path() / name) << "[Korvix]\n"; }
-  TTempDir dir_;
 };
 
 std::vector<std::string> Lines(const TASCII_Display& d) { return {d.Lines().begin(), d.Lines().end()}; }
@@ -58,26 +52,10 @@ std::vector<std::string> Shown(const TASCII_Display& d) {
   return out;
 }
 
-std::vector<std::string> OutputNames(const TIOBauteil& c) {
-  std::vector<std::string> names;
-  for (const auto& o : c.Outputs) names.push_back(o->Name);
-  return names;
-}
-
-std::vector<std::string> InputNames(const TIOBauteil& c) {
-  std::vector<std::string> names;
-  for (const auto& i : c.Inputs) names.push_back(i->Name);
-  return names;
-}
-
 std::vector<std::string> Entries(const TSetliste& l) {
   std::vector<std::string> out;
   for (int i = 0; i < l.Count(); ++i) out.push_back(l.EntryText(i));
   return out;
-}
-
-std::string Head(TFP_Element& e) {
-  return Written([&](TStream& s, TWriter& w) { e.TFP_Element::WriteToStream(s, w); });
 }
 
 // ---- text display ----
@@ -163,10 +141,10 @@ TEST_F(TextInputs, TextAreaRecordsAgainstHandMadeBytes) {
     TBytes colours;
     colours.Int(160).Int(64).Str("Arial").Int(-13).Raw({0x00}).U32(0x0000FF).U32(0x00FF00);
     TASCII_Display c;
-    ReadBytes(Head(c) + colours.s, [&](TStream& s, TReader& r) { c.ReadFromStream(s, r, 44); });
+    ReadBytes(ElementHead(c) + colours.s, [&](TStream& s, TReader& r) { c.ReadFromStream(s, r, 44); });
     EXPECT_EQ(c.TextFont.Color, 0x0000FF);
     EXPECT_EQ(c.AreaColor, 0x00FF00);
-    ReadBytes(Head(c) + negative.s, [&](TStream& s, TReader& r) { c.ReadFromStream(s, r, 44); });
+    ReadBytes(ElementHead(c) + negative.s, [&](TStream& s, TReader& r) { c.ReadFromStream(s, r, 44); });
     EXPECT_EQ(c.TextFont.Color, 0x0000FF);
     EXPECT_EQ(c.AreaColor, 0x00FF00);
   }
@@ -425,48 +403,9 @@ TEST_F(TextInputs, TextInputRecordsAndOldVersions) {
   EXPECT_EQ(read.BevelWidth, 1);
   EXPECT_EQ(FromQColor(read.Edit->palette().color(QPalette::Base)), 0x102030u);
   EXPECT_EQ(ElementRecord(read), ElementRecord(e));
-  // Before version 43 the head has no web settings and the bevel is one narrower.
-  e.BevelWidth = 3;
-  TBytes web;
-  web.Int(e.SortIndex).Bool(true).Bool(true).Int(0).Int(0);
-  const std::string head = Head(e);
-  ASSERT_EQ(head.substr(head.size() - web.s.size()), web.s);
-  TFP_Str_Edit old;
-  ReadBytes(head.substr(0, head.size() - web.s.size()) + tail.s, [&](TStream& s, TReader& r) {
-    old.ReadFromStream(s, r, 42);
-    EXPECT_EQ(s.Position(), s.Size());
-  });
-  EXPECT_EQ(old.BevelWidth, 2);
   // A resize fits the font to the edit, also while the element is hidden.
   e.SetSize(200, 40);
   EXPECT_EQ(e.Edit->font().pixelSize(), e.Edit->height() - 4);
-}
-
-TEST_F(TextInputs, TextInputWebForm) {
-  WebFolder();
-  TFP_Str_Edit e;
-  e.FullName = "$EDT1";
-  e.SetEditText("a\"<b>&");
-  TStringList lines;
-  e.WriteDetailHtml(lines);
-  const int k = lines.Count();
-  ASSERT_GE(k, 5);
-  const std::vector<std::string> tail(lines.begin() + (k - 5), lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      "</BR>",
-                      "<form action=\"/Submit\">",
-                      "<input style=\"width:160px;\" name=\"Client0.FPL0.$EDT1\" type=\"text\" size=\"30\" "
-                      "maxlength=\"30\" Value=\"a&quot;&lt;b&gt;&amp;\">",
-                      "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">",
-                      "</form>",
-                  }));
-  TStringList map;
-  e.WriteImageHtml(map);
-  ASSERT_EQ(map.Count(), 4);
-  EXPECT_EQ(
-      map[2],
-      "<area shape=\"rect\" coords=\"0,0,160,21\" HREF=\"/Details?ClientNo=0&FPLNo=0&Control=$EDT1&Action=1\"alt=\""
-      "Texteingabe\" title=\"Texteingabe\">");
 }
 
 TEST_F(TextInputs, TheStringEditPutsTheAcceptedTextOnItsOutput) {

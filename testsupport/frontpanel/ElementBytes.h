@@ -41,11 +41,12 @@ void ReadBytes(const std::string& bytes, F&& read) {
 inline std::string ElementRecord(TFP_Element& e) {
   return Written([&](TStream& s, TWriter& w) { e.WriteToStream(s, w); });
 }
-// Only what the class writes after the record head, to compare with a class's stored tail.
-inline std::string ElementTail(TFP_Element& e) {
-  const std::string head = Written([&](TStream& s, TWriter& w) { e.TFP_Element::WriteToStream(s, w); });
-  return ElementRecord(e).substr(head.size());
+// The record head alone, as every element writes it before its own fields.
+inline std::string ElementHead(TFP_Element& e) {
+  return Written([&](TStream& s, TWriter& w) { e.TFP_Element::WriteToStream(s, w); });
 }
+// Only what the class writes after the record head, to compare with a class's stored tail.
+inline std::string ElementTail(TFP_Element& e) { return ElementRecord(e).substr(ElementHead(e).size()); }
 // A component's record as its class writes it, without the flag of its element.
 inline std::string ComponentRecordOf(TBauteil& c) {
   return Written([&](TStream& s, TWriter& w) { c.WriteToStream(s, w); });
