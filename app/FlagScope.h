@@ -1,14 +1,4 @@
-// Sets a mode flag for a scope and puts its old value back on every path out.
+// The scope guard of mode flags lives with the platform's helpers.
 #pragma once
 
-class TFlagScope {
- public:
-  TFlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~TFlagScope() { flag_ = saved_; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
+#include "platform/FlagScope.h"

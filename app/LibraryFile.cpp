@@ -5,13 +5,13 @@
 #include <set>
 #include <stdexcept>
 
-#include "app/FlagScope.h"
 #include "app/Main.h"
 #include "core/Bauteil.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/ObjectStream.h"
 
 namespace {

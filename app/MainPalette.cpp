@@ -17,7 +17,6 @@
 #include <algorithm>
 
 #include "app/Bibo.h"
-#include "app/FlagScope.h"
 #include "app/LibraryFile.h"
 #include "app/Main.h"
 #include "app/SheetView.h"
@@ -28,6 +27,7 @@
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/QtText.h"

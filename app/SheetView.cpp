@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "app/Cursors.h"
-#include "app/FlagScope.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
+#include "platform/FlagScope.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Numeric.h"

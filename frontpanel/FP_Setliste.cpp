@@ -15,29 +15,13 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "frontpanel/InputControls.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/HtmlEscape.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
-
-namespace {
-
-// Restores a flag however the guarded call ends.
-class TFlagScope {
- public:
-  TFlagScope(bool& flag, bool value) : flag_(flag), saved_(flag) { flag_ = value; }
-  ~TFlagScope() { flag_ = saved_; }
-  TFlagScope(const TFlagScope&) = delete;
-  TFlagScope& operator=(const TFlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
-
-}  // namespace
 
 TSetliste::TSetliste() : List(new QListWidget(this)) {
   HintergrundFarbe = 0;

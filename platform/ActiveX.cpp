@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 namespace activex {
 
@@ -11,6 +12,15 @@ namespace {
 std::map<std::string, TControlFactory>& Factories() {
   static std::map<std::string, TControlFactory> factories;
   return factories;
+}
+
+// A value of `type` in the field that holds it.
+template <auto Field, class T>
+TVariant MakeValue(TVarType type, T v) {
+  TVariant r;
+  r.Type = type;
+  r.*Field = std::move(v);
+  return r;
 }
 
 template <class T>
@@ -24,42 +34,12 @@ TVariant MakeRef(TVarType type, T& v) {
 
 }  // namespace
 
-TVariant TVariant::Short(std::int16_t v) {
-  TVariant r;
-  r.Type = TVarType::I2;
-  r.I2 = v;
-  return r;
-}
-TVariant TVariant::Int(std::int32_t v) {
-  TVariant r;
-  r.Type = TVarType::I4;
-  r.I4 = v;
-  return r;
-}
-TVariant TVariant::Single(float v) {
-  TVariant r;
-  r.Type = TVarType::R4;
-  r.R4 = v;
-  return r;
-}
-TVariant TVariant::Double(double v) {
-  TVariant r;
-  r.Type = TVarType::R8;
-  r.R8 = v;
-  return r;
-}
-TVariant TVariant::Boolean(bool v) {
-  TVariant r;
-  r.Type = TVarType::Bool;
-  r.Bool = v;
-  return r;
-}
-TVariant TVariant::Wide(std::u16string v) {
-  TVariant r;
-  r.Type = TVarType::Text;
-  r.Text = std::move(v);
-  return r;
-}
+TVariant TVariant::Short(std::int16_t v) { return MakeValue<&TVariant::I2>(TVarType::I2, v); }
+TVariant TVariant::Int(std::int32_t v) { return MakeValue<&TVariant::I4>(TVarType::I4, v); }
+TVariant TVariant::Single(float v) { return MakeValue<&TVariant::R4>(TVarType::R4, v); }
+TVariant TVariant::Double(double v) { return MakeValue<&TVariant::R8>(TVarType::R8, v); }
+TVariant TVariant::Boolean(bool v) { return MakeValue<&TVariant::Bool>(TVarType::Bool, v); }
+TVariant TVariant::Wide(std::u16string v) { return MakeValue<&TVariant::Text>(TVarType::Text, std::move(v)); }
 TVariant TVariant::RefShort(std::int16_t& v) { return MakeRef(TVarType::I2, v); }
 TVariant TVariant::RefInt(std::int32_t& v) { return MakeRef(TVarType::I4, v); }
 TVariant TVariant::RefSingle(float& v) { return MakeRef(TVarType::R4, v); }

@@ -10,17 +10,7 @@
 
 #include "platform/Application.h"
 #include "platform/Timer.h"
-
-namespace {
-
-// Lets the queue run until done() holds; a bounded number of rounds, no sleeping.
-template <class F>
-bool ProcessUntil(F done) {
-  for (int i = 0; i < 1000 && !done(); ++i) ProcessEvents();
-  return done();
-}
-
-}  // namespace
+#include "testsupport/platform/ProcessUntil.h"
 
 class TerminationSignal : public ::testing::TestWithParam<int> {};
 

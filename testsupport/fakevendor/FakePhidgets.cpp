@@ -4,6 +4,7 @@
 // that reaches a device is logged.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "testsupport/fakevendor/FakeLoadLog.h"
 #include "testsupport/fakevendor/FakeScript.h"
@@ -52,10 +53,13 @@ Int Count(Handle h, Int* out, Int TDevice::*field) {
   *out = d->*field;
   return 0;
 }
-Int Value(Handle h, Int k, double* out) {
+// Entry k of one of the device's tables; a double is read as thousandths.
+template <class T>
+Int Entry(Handle h, Int k, T* out, Int (TDevice::*table)[64]) {
   TDevice* d = Of(h);
   if (!d || !out || k < 0 || k >= 64) return 1;
-  *out = d->Values[k] / 1000.0;
+  if constexpr (std::is_same_v<T, double>) *out = (d->*table)[k] / 1000.0;
+  else *out = (d->*table)[k];
   return 0;
 }
 }  // namespace
@@ -98,31 +102,18 @@ Int CPhidgetRFID_read(Handle h) { return Logged("RFID_read", h); }
 Int CPhidgetInterfaceKit_getNumOutputs(Handle h, Int* n) { return Count(h, n, &TDevice::Outputs); }
 Int CPhidgetInterfaceKit_getNumInputs(Handle h, Int* n) { return Count(h, n, &TDevice::Inputs); }
 Int CPhidgetInterfaceKit_getNumSensors(Handle h, Int* n) { return Count(h, n, &TDevice::Sensors); }
-Int CPhidgetInterfaceKit_getInputState(Handle h, Int k, Int* state) {
-  TDevice* d = Of(h);
-  if (!d || !state || k < 0 || k >= 64) return 1;
-  *state = d->States[k];
-  return 0;
-}
+Int CPhidgetInterfaceKit_getInputState(Handle h, Int k, Int* state) { return Entry(h, k, state, &TDevice::States); }
 Int CPhidgetInterfaceKit_setOutputState(Handle h, Int k, Int on) {
   Log("setOutputState %d %d %d\n", Index(h), k, on);
   return 0;
 }
-Int CPhidgetInterfaceKit_getSensorRawValue(Handle h, Int k, Int* out) {
-  TDevice* d = Of(h);
-  if (!d || !out || k < 0 || k >= 64) return 1;
-  *out = d->Values[k];
-  return 0;
+Int CPhidgetInterfaceKit_getSensorRawValue(Handle h, Int k, Int* out) { return Entry(h, k, out, &TDevice::Values); }
+Int CPhidgetAccelerometer_getAcceleration(Handle h, Int k, double* out) { return Entry(h, k, out, &TDevice::Values); }
+Int CPhidgetTemperatureSensor_getTemperature(Handle h, Int k, double* out) {
+  return Entry(h, k, out, &TDevice::Values);
 }
-Int CPhidgetAccelerometer_getAcceleration(Handle h, Int k, double* out) { return Value(h, k, out); }
-Int CPhidgetTemperatureSensor_getTemperature(Handle h, Int k, double* out) { return Value(h, k, out); }
-Int CPhidgetServo_getMotorPosition(Handle h, Int k, double* out) { return Value(h, k, out); }
-Int CPhidgetEncoder_getEncoderPosition(Handle h, Int k, Int* out) {
-  TDevice* d = Of(h);
-  if (!d || !out || k < 0 || k >= 64) return 1;
-  *out = d->Values[k];
-  return 0;
-}
+Int CPhidgetServo_getMotorPosition(Handle h, Int k, double* out) { return Entry(h, k, out, &TDevice::Values); }
+Int CPhidgetEncoder_getEncoderPosition(Handle h, Int k, Int* out) { return Entry(h, k, out, &TDevice::Values); }
 Int CPhidgetServo_setMotorPosition(Handle h, Int k, double position) {
   Log("setMotorPosition %d %d %g\n", Index(h), k, position);
   return 0;

@@ -10,20 +10,10 @@
 #include <functional>
 
 #include "platform/Application.h"
-#include "testsupport/platform/TestDialogs.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/QtDialogs.h"
-
-namespace {
-
-// Lets the queue run until done() holds; a bounded number of rounds, no sleeping.
-template <class F>
-bool ProcessUntil(F done) {
-  for (int i = 0; i < 1000 && !done(); ++i) ProcessEvents();
-  return done();
-}
-
-}  // namespace
+#include "testsupport/platform/ProcessUntil.h"
+#include "testsupport/platform/TestDialogs.h"
 
 class TerminationSignalWithDialogs : public ::testing::TestWithParam<int> {};
 
