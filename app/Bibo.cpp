@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/FlagScope.h"
 #include "app/LibraryFile.h"
 #include "core/Bauteil.h"
 #include "core/Colors.h"
@@ -16,6 +15,7 @@
 #include "core/Makro.h"
 #include "core/Registration.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"

@@ -33,7 +33,6 @@
 #include <cmath>
 
 #include "app/Bibo.h"
-#include "app/FlagScope.h"
 #include "app/FrontPanelStandIn.h"
 #include "app/SheetView.h"
 #include "app/StatusProgress.h"
@@ -52,13 +51,14 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/GraphicsQt.h"
 #include "platform/IniFiles.h"
-#include "platform/PaintPacing.h"
-#include "platform/ui/QtLanguage.h"
 #include "platform/LocaleFree.h"
+#include "platform/PaintPacing.h"
 #include "platform/QtText.h"
 #include "platform/StringList.h"
+#include "platform/ui/QtLanguage.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "app/DLG_Compiler.h"
-#include "app/FlagScope.h"
 #include "app/Main.h"
 #include "core/DataFiles.h"
 #include "core/Globals.h"
@@ -29,6 +28,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/IniFiles.h"
 #include "platform/Shell.h"
 #include "platform/ui/Modal.h"

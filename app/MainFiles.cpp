@@ -6,7 +6,6 @@
 
 #include <random>
 
-#include "app/FlagScope.h"
 #include "app/Main.h"
 #include "app/SheetView.h"
 #include "core/Globals.h"
@@ -16,6 +15,7 @@
 #include "core/WindowedComponent.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 

@@ -8,7 +8,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/FlagScope.h"
 #include "app/Main.h"
 #include "app/MainTexts.h"
 #include "app/SheetView.h"
@@ -20,6 +19,7 @@
 #include "core/Services.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "platform/FlagScope.h"
 #include "platform/IniFiles.h"
 #include "platform/PaintPacing.h"
 

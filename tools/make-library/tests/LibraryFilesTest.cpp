@@ -10,11 +10,11 @@
 #include <set>
 
 #include "TestPaths.h"
-#include "app/FlagScope.h"
 #include "app/LibraryFile.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "hardware/framework/IO_Framework.h"
+#include "platform/FlagScope.h"
 #include "registry/Families.h"
 #include "testsupport/app/AppFixture.h"
 
