@@ -377,12 +377,22 @@ void TLabJack_UE9::RegisterPinDialog() {
   });
 }
 
+namespace {
+
+// A pin's own dialog: captioned with its name, without help or pin button.
+std::unique_ptr<IPropertyDialog> NewPinDialog(const TPin& pin) {
+  std::unique_ptr<IPropertyDialog> dlg = NewPropertyDialog();
+  dlg->SetHelpContext(0);
+  dlg->SetCaption(pin.Name);
+  dlg->ShowPinBtn(false);
+  return dlg;
+}
+
+}  // namespace
+
 void TLabJack_UE9::ConfigurePin(IPinPanel& edit, TPin& pin) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   IPropertySink& sheet = dlg.Rows();
   bool disabled = pin.Extra[kDisabledField] != 0;
   if (pin.Mode3 == labjack::AnalogDialog) {
@@ -883,11 +893,8 @@ void TLabJackFlexible::UpdatePinDialog(TPropRow* mode, TPropRow& negative, TProp
 }
 
 void TLabJackFlexible::ConfigurePin(IPinPanel& edit, TPin& pin, bool u6) {
-  const std::unique_ptr<IPropertyDialog> fresh = NewPropertyDialog();
+  const std::unique_ptr<IPropertyDialog> fresh = NewPinDialog(pin);
   IPropertyDialog& dlg = *fresh;
-  dlg.SetHelpContext(0);
-  dlg.SetCaption(pin.Name);
-  dlg.ShowPinBtn(false);
   IPropertySink& sheet = dlg.Rows();
   bool disabled = pin.Extra[kDisabledField] != 0;
   const int cls = std::clamp(pin.Extra[kClassField], 0, 2);

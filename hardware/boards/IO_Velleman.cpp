@@ -232,10 +232,10 @@ void TK8055_CCPort::MachEsJetzt() {
 }
 
 TK8055::TK8055()
-    : TVellemanUsbBoard("Velleman K8055", 3,
-                        MakePorts<TK8055_AInPort, TK8055_DInPort, TK8055_AOutPort, TK8055_DOutPort, TK8055_CInPort,
-                                  TK8055_CCPort>,
-                        {2, 5, 2, 8, 2, 2}) {}
+    : TVellemanUsbBoard(
+          "Velleman K8055", 3,
+          MakePorts<TK8055_AInPort, TK8055_DInPort, TK8055_AOutPort, TK8055_DOutPort, TK8055_CInPort, TK8055_CCPort>,
+          {2, 5, 2, 8, 2, 2}) {}
 
 void TK8055::SimStart() {
   if (!LoadK8055Library()) return;

@@ -2,6 +2,7 @@
 // what the start configures, one exchange per cycle in a fixed order, the FIO
 // lines the timers and counters take, results kept sane, the pin dialog's
 // interlock, and the stored records.
+#include "SettingsDialog.h"
 #include "testsupport/hardware/VendorFixtures.h"
 
 #include <QCheckBox>
@@ -318,9 +319,7 @@ TEST_F(LabJackUE9Missing, NoDialogAndNoCallsWithoutTheLibrary) {
   TModalScript modal;
   TLabJack_UE9_Timer_Counter d;
   EXPECT_TRUE(Boxes().empty());
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  EXPECT_EQ(d.ExecuteKonfigDialog(), mrCancel);
+  EXPECT_EQ(RunSettings(d), mrCancel);
   EXPECT_TRUE(modal.Shown.empty());
   EXPECT_EQ(Boxes(), Lines{"LabJack UE9"});
   d.KonfigDlg.reset();
@@ -368,10 +367,7 @@ TEST_F(LabJackUE9Dialogs, TimerCounterRowsApplyToTheDriver) {
     EXPECT_TRUE(SaveScreenshot(dialog, "labjack-ue9-timer-counter-dialog.png"));
     return mrOk;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  ASSERT_EQ(d.ExecuteKonfigDialog(), mrOk);
-  d.setKonfigData();
+  ASSERT_EQ(RunSettings(d), mrOk);
   EXPECT_EQ(d.Timers, 2);
   EXPECT_EQ(d.ClockBase, 1);
   EXPECT_EQ(d.Modes[1], 8);
@@ -401,9 +397,7 @@ TEST_F(LabJackUE9Dialogs, SettingsNameTheAddressAndOfferEachModelsTimers) {
       EXPECT_EQ(spins.empty() ? -1 : spins[0]->maximum(), c.MaxTimers) << c.Driver->Name;
       return mrCancel;
     });
-    c.Driver->KonfigDlg = c.Driver->CreateKonfigDialog();
-    c.Driver->getKonfigData();
-    EXPECT_EQ(c.Driver->ExecuteKonfigDialog(), mrCancel);
+    EXPECT_EQ(RunSettings(*c.Driver), mrCancel);
     EXPECT_EQ(modal.PendingSteps(), 0u);
     c.Driver->KonfigDlg.reset();
   }
@@ -691,9 +685,7 @@ TEST_F(LabJackFlex, WithoutTheLibraryNeitherDialogNorCalls) {
   TLabJack_U3 u3;
   TLabJack_U6 u6;
   for (TLabJackFlexible* d : {static_cast<TLabJackFlexible*>(&u3), static_cast<TLabJackFlexible*>(&u6)}) {
-    d->KonfigDlg = d->CreateKonfigDialog();
-    d->getKonfigData();
-    EXPECT_EQ(d->ExecuteKonfigDialog(), mrCancel);
+    EXPECT_EQ(RunSettings(*d), mrCancel);
     d->KonfigDlg.reset();
   }
   EXPECT_TRUE(modal.Shown.empty());

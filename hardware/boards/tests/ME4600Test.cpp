@@ -7,6 +7,7 @@
 #include <QSpinBox>
 
 #include "MeilhausFixtures.h"
+#include "SettingsDialog.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/IO_Meilhaus_ME4600.h"
 #include "hardware/boards/VendorLibraries.h"
@@ -161,9 +162,7 @@ TEST_F(MeilhausMissing, ME4600ShowsItsDialogAnywayAndItsPortsStayIdle) {
   lonely.SimStart();
   lonely.MachEsJetzt();
   TModalScript modal;
-  lonely.KonfigDlg = lonely.CreateKonfigDialog();
-  lonely.getKonfigData();
-  EXPECT_EQ(lonely.ExecuteKonfigDialog(), mrCancel);
+  EXPECT_EQ(RunSettings(lonely), mrCancel);
   EXPECT_EQ(modal.Shown.size(), 1u);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"ME4600", "ME4600"}));
   lonely.SimStop();
@@ -210,9 +209,7 @@ TEST_F(ME4600Dialog, RowsRebuildPinsWhileOpenAndCancelRestoresThem) {
     SaveScreenshot(dialog, "me4600-dialog.png");
     return mrCancel;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  EXPECT_EQ(d.ExecuteKonfigDialog(), mrCancel);
+  EXPECT_EQ(RunSettings(d), mrCancel);
   QCoreApplication::processEvents();
   EXPECT_EQ(d.AIn().Pins.size(), 4u);
   EXPECT_EQ(d.DPort(1).Direction(), 0);
@@ -224,10 +221,7 @@ TEST_F(ME4600Dialog, RowsRebuildPinsWhileOpenAndCancelRestoresThem) {
     Row<TComboPropEditor>(d, 7).SetItemIndex(1);
     return mrOk;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  ASSERT_EQ(d.ExecuteKonfigDialog(), mrOk);
-  d.setKonfigData();
+  ASSERT_EQ(RunSettings(d), mrOk);
   EXPECT_EQ(d.BaseAddress, 3);
   EXPECT_EQ(d.Ports.back()->BaseAddress, 3);
   EXPECT_EQ(d.AIn().Pins.size(), 6u);

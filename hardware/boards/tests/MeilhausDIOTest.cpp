@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "MeilhausFixtures.h"
+#include "SettingsDialog.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_Meilhaus.h"
 #include "hardware/boards/IO_Meilhaus_8254_Counter.h"
@@ -235,10 +236,7 @@ TEST_F(MeilhausDIO, ME8100DialogRelabelsAtOnceAndHidesTheModeRowForInputs) {
     modeShown = Row<TComboPropEditor>(d, 3).Visible();
     return mrOk;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  ASSERT_EQ(d.ExecuteKonfigDialog(), mrOk);
-  d.setKonfigData();
+  ASSERT_EQ(RunSettings(d), mrOk);
   EXPECT_FALSE(modeShown);
   EXPECT_EQ(d.Port().Pins.size(), 16u);
   EXPECT_EQ(d.Port().Direction(), 0);
@@ -260,9 +258,7 @@ TEST_F(MeilhausDIO, ME1400DialogCancelRestoresTheLetter) {
     EXPECT_EQ(d.Port().Pins[0]->ShortName, "F0");
     return mrCancel;
   });
-  d.KonfigDlg = d.CreateKonfigDialog();
-  d.getKonfigData();
-  EXPECT_EQ(d.ExecuteKonfigDialog(), mrCancel);
+  EXPECT_EQ(RunSettings(d), mrCancel);
   QCoreApplication::processEvents();
   EXPECT_EQ(d.Port().Pins[0]->ShortName, "A0");
   EXPECT_EQ(d.Port().Direction(), 1);
@@ -290,9 +286,7 @@ TEST_F(MeilhausDIOMissing, DialogsAreRefusedAndStartsNamedTheirDriver) {
     Dialogs.Requests.clear();
     std::unique_ptr<TIOInterface> d = Make(c.Class);
     TModalScript modal;
-    d->KonfigDlg = d->CreateKonfigDialog();
-    d->getKonfigData();
-    EXPECT_EQ(d->ExecuteKonfigDialog(), mrCancel);
+    EXPECT_EQ(RunSettings(*d), mrCancel);
     EXPECT_TRUE(modal.Shown.empty());
     d->SimStart();
     const std::int64_t before = Clock->ElapsedNs();
@@ -342,10 +336,7 @@ TEST_F(MeilhausDialogs, EachBoardOffersItsRowsAndTakesTheBoardNumberOnOk) {
         static_cast<TSpinPropEditor&>(*sheet.Row(board)->Editor).SetValue(17);
       return mrOk;
     });
-    d->KonfigDlg = d->CreateKonfigDialog();
-    d->getKonfigData();
-    ASSERT_EQ(d->ExecuteKonfigDialog(), mrOk);
-    d->setKonfigData();
+    ASSERT_EQ(RunSettings(*d), mrOk);
     EXPECT_EQ(rows, c.Rows);
     EXPECT_EQ(counts, c.Counts);
     EXPECT_EQ(d->BaseAddress, 17);

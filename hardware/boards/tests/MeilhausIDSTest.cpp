@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "MeilhausFixtures.h"
+#include "SettingsDialog.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/boards/DLL_meIDS.h"
 #include "hardware/boards/IO_Meilhaus_IDS.h"
@@ -114,10 +115,7 @@ TEST_F(MeilhausIDS, DialogListsDevicesAndSubdevicesAndTheChoiceAddressesTheLibra
     caption = dialog.windowTitle().toStdString();
     return mrOk;
   });
-  D.KonfigDlg = D.CreateKonfigDialog();
-  D.getKonfigData();
-  ASSERT_EQ(D.ExecuteKonfigDialog(), mrOk);
-  D.setKonfigData();
+  ASSERT_EQ(RunSettings(D), mrOk);
   EXPECT_EQ(devices, (std::vector<std::string>{"NONE", "DEVICE 0: ME-4680", "DEVICE 1: ME-RedLab"}));
   EXPECT_EQ(subdevices,
             (std::vector<std::string>{"SUBDEVICE 0: DIGITAL I/O; CHANNELS: 24", "SUBDEVICE 1: ADC IN; CHANNELS: 16",
@@ -189,10 +187,7 @@ TEST_F(MeilhausIDS, ByteGroupDirectionsReachThePinsOnOk) {
     Row<TComboPropEditor>(4).SetItemIndex(1);  // DIR  8..15
     return mrOk;
   });
-  D.KonfigDlg = D.CreateKonfigDialog();
-  D.getKonfigData();
-  ASSERT_EQ(D.ExecuteKonfigDialog(), mrOk);
-  D.setKonfigData();
+  ASSERT_EQ(RunSettings(D), mrOk);
   for (int i = 0; i < 24; ++i) EXPECT_EQ(D.Port().Pins[static_cast<std::size_t>(i)]->Direction, i >= 8 && i < 16) << i;
   EXPECT_EQ(D.NumOutputs, 8);
   D.SimStart();

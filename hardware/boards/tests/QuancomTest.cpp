@@ -2,6 +2,7 @@
 // record, relays switched off before the card closes, each kind's function
 // choosing call and pins, first writes of a run, rounding of D/A counts, and
 // what happens without a card or a library.
+#include "SettingsDialog.h"
 #include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
@@ -309,10 +310,7 @@ TEST_F(QuancomDriver, KindsDialogOffersCardIdsDevicesAndAppliesTheFunction) {
     SaveScreenshot(dialog, "quancom-cardid-dialog.png");
     return mrOk;
   });
-  driver.KonfigDlg = driver.CreateKonfigDialog();
-  driver.getKonfigData();
-  ASSERT_EQ(driver.ExecuteKonfigDialog(), mrOk);
-  driver.setKonfigData();
+  ASSERT_EQ(RunSettings(driver), mrOk);
   driver.KonfigDlg.reset();
   EXPECT_EQ(driver.Function(), 2);
   EXPECT_EQ(driver.Ports[0]->Pins.size(), 16u);

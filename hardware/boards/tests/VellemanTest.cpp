@@ -3,6 +3,7 @@
 // from), the card arithmetic of the printer-port card and its 500 ms gate,
 // the grant of its printer port, and the extended board's library freed at
 // every stop.
+#include "SettingsDialog.h"
 #include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
@@ -408,10 +409,7 @@ TEST_F(K8000Card, K8000NDialogTakesTheHexAddressAndTheCard) {
     }
     return mrOk;
   });
-  card.KonfigDlg = card.CreateKonfigDialog();
-  card.getKonfigData();
-  ASSERT_EQ(card.ExecuteKonfigDialog(), mrOk);
-  card.setKonfigData();
+  ASSERT_EQ(RunSettings(card), mrOk);
   card.KonfigDlg.reset();
   EXPECT_EQ(card.BaseAddress, 0x2F8);
   EXPECT_EQ(card.CardField(), 2);
