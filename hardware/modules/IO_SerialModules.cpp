@@ -35,6 +35,13 @@ std::uint32_t Since(std::uint32_t& tick) {
   return now - tick;
 }
 
+// Logic pins (0 or 5 V) named stem and their number, counted from first.
+void LogicPins(TIOPort& port, const char* name, const char* stem, int first, int count, bool input) {
+  port.Name = name;
+  port.AddNumberedPins(stem, stem, first, count, 0, 5.0L, false);
+  port.SetIsInput(input);
+}
+
 TPropRow* Spin(TIOInterface& d, const std::string& caption, int& value, int lo, int hi) {
   value = std::clamp(value, lo, hi);
   return d.KonfigDlg->Rows().AddSpin(caption, value, lo, hi, 120);
@@ -181,11 +188,7 @@ void TAddressedOutputModule::readFromStream(TStream& stream, TReader& r) {
 
 // ---- WR64 ----
 
-TWR64DigitalPort::TWR64DigitalPort() {
-  Name = "DOUT";
-  AddNumberedPins("D", "D", 0, 8, 0, 5.0L, false);
-  SetIsInput(false);
-}
+TWR64DigitalPort::TWR64DigitalPort() { LogicPins(*this, "DOUT", "D", 0, 8, false); }
 
 TWR64::TWR64() : TAddressedOutputModule(true) {
   Name = "WR64";
@@ -215,11 +218,7 @@ void TWR64::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___9600, TParity::Non
 
 // ---- RD30 ----
 
-TRD30DigitalPort::TRD30DigitalPort() {
-  Name = "DIN";
-  AddNumberedPins("D", "D", 1, 30, 0, 5.0L, false);
-  SetIsInput(true);
-}
+TRD30DigitalPort::TRD30DigitalPort() { LogicPins(*this, "DIN", "D", 1, 30, true); }
 
 TRD30::TRD30() {
   Name = "RD30";
@@ -260,11 +259,7 @@ void TRD30::SetupComm() { ApplyLine(GetComm(), {TBaudRate::___9600, TParity::Non
 
 // ---- relay interface ----
 
-TRelIntDigitalPort::TRelIntDigitalPort() {
-  Name = "REL";
-  AddNumberedPins("REL", "REL", 1, 8, 0, 5.0L, false);
-  SetIsInput(false);
-}
+TRelIntDigitalPort::TRelIntDigitalPort() { LogicPins(*this, "REL", "REL", 1, 8, false); }
 
 TRelInt::TRelInt() : TAddressedOutputModule(false) {
   Name = "RelInt";
