@@ -89,8 +89,9 @@ const TDisplayCase kDisplays[] = {
      [](Extended v) { return v >= 2.5L ? 5.0L : 0.0L; }, 0},
 };
 
-TEST_F(DisplaysInTheCycle, EachCycleShowsWhatTheInputHolds) {
-  const Extended inputs[] = {1.5L, 1.5L, 3.25L, 0, 0, 5, 2.5L, 2.5L, -4, 5};
+// Runs `check` on each display fed by each kind of source, on a started sheet.
+void ForEachDisplay(
+    const std::function<void(const TDisplayCase&, TPlatine&, TTestSource&, const std::function<Extended()>&)>& check) {
   for (const TDisplayCase& d : kDisplays)
     for (const bool quiet : {false, true}) {
       SCOPED_TRACE(std::string(d.Name) + (quiet ? ", quiet source" : ", source that may do anything"));
@@ -99,60 +100,60 @@ TEST_F(DisplaysInTheCycle, EachCycleShowsWhatTheInputHolds) {
       TTestSource* src = quiet ? Place<TQuietSource>(sheet, 300, 300) : Place<TTestSource>(sheet, 300, 300);
       const auto shown = d.Place(sheet, elements, *src->Outputs[0]);
       sheet.StartSimulation();
-      EXPECT_EQ(shown(), d.Started);
-      for (const Extended v : inputs) {
-        src->Value = v;
-        sheet.SimulationStep();
-        EXPECT_EQ(shown(), d.Shows(v)) << "input " << static_cast<double>(v);
-      }
-      // The dialogs' restart, without new run lists, then a new run: the same input shows again.
-      sheet.StopSimulation(true);
-      sheet.SimStartAll();
-      EXPECT_EQ(shown(), d.Started);
-      sheet.SimulationStep();
-      EXPECT_EQ(shown(), d.Shows(5));
-      sheet.StopSimulation();
-      sheet.StartSimulation();
-      sheet.SimulationStep();
-      sheet.SimulationStep();
-      EXPECT_EQ(shown(), d.Shows(5));
-      sheet.StopSimulation();
+      check(d, sheet, *src, shown);
     }
+}
+
+TEST_F(DisplaysInTheCycle, EachCycleShowsWhatTheInputHolds) {
+  const Extended inputs[] = {1.5L, 1.5L, 3.25L, 0, 0, 5, 2.5L, 2.5L, -4, 5};
+  ForEachDisplay([&](const TDisplayCase& d, TPlatine& sheet, TTestSource& source, const auto& shown) {
+    EXPECT_EQ(shown(), d.Started);
+    for (const Extended v : inputs) {
+      source.Value = v;
+      sheet.SimulationStep();
+      EXPECT_EQ(shown(), d.Shows(v)) << "input " << static_cast<double>(v);
+    }
+    // The dialogs' restart, without new run lists, then a new run: the same input shows again.
+    sheet.StopSimulation(true);
+    sheet.SimStartAll();
+    EXPECT_EQ(shown(), d.Started);
+    sheet.SimulationStep();
+    EXPECT_EQ(shown(), d.Shows(5));
+    sheet.StopSimulation();
+    sheet.StartSimulation();
+    sheet.SimulationStep();
+    sheet.SimulationStep();
+    EXPECT_EQ(shown(), d.Shows(5));
+    sheet.StopSimulation();
+  });
 }
 
 // Shown at frames, a display shows what its input holds at each frame and
 // nothing in between; turned off, at once what it holds then.
 TEST_F(DisplaysInTheCycle, AtFramesEachFrameShowsWhatTheInputHoldsThen) {
   const Extended frames[][3] = {{1.5L, 3.25L, 1.5L}, {0, 5, 5}, {2.5L, -4, 2.5L}, {5, 0, 5}};
-  for (const TDisplayCase& d : kDisplays)
-    for (const bool quiet : {false, true}) {
-      SCOPED_TRACE(std::string(d.Name) + (quiet ? ", quiet source" : ", source that may do anything"));
-      TElements elements;
-      TPlatine sheet;
-      TTestSource* src = quiet ? Place<TQuietSource>(sheet, 300, 300) : Place<TTestSource>(sheet, 300, 300);
-      const auto shown = d.Place(sheet, elements, *src->Outputs[0]);
-      sheet.StartSimulation();
-      sheet.ShowValuesAtFrames(true);
-      Extended atFrame = d.Started;
-      for (const auto& frame : frames) {
-        for (const Extended v : frame) {
-          src->Value = v;
-          sheet.SimulationStep();
-          EXPECT_EQ(shown(), d.EveryValue ? d.Shows(v) : atFrame) << "input " << static_cast<double>(v);
-        }
-        sheet.ShowValues();
-        atFrame = d.Shows(frame[2]);
-        EXPECT_EQ(shown(), atFrame);
+  ForEachDisplay([&](const TDisplayCase& d, TPlatine& sheet, TTestSource& source, const auto& shown) {
+    sheet.ShowValuesAtFrames(true);
+    Extended atFrame = d.Started;
+    for (const auto& frame : frames) {
+      for (const Extended v : frame) {
+        source.Value = v;
+        sheet.SimulationStep();
+        EXPECT_EQ(shown(), d.EveryValue ? d.Shows(v) : atFrame) << "input " << static_cast<double>(v);
       }
-      src->Value = 3.25L;
-      sheet.SimulationStep();
-      sheet.ShowValuesAtFrames(false);
-      EXPECT_EQ(shown(), d.Shows(3.25L));
-      src->Value = 0;
-      sheet.SimulationStep();
-      EXPECT_EQ(shown(), d.Shows(0));
-      sheet.StopSimulation();
+      sheet.ShowValues();
+      atFrame = d.Shows(frame[2]);
+      EXPECT_EQ(shown(), atFrame);
     }
+    source.Value = 3.25L;
+    sheet.SimulationStep();
+    sheet.ShowValuesAtFrames(false);
+    EXPECT_EQ(shown(), d.Shows(3.25L));
+    source.Value = 0;
+    sheet.SimulationStep();
+    EXPECT_EQ(shown(), d.Shows(0));
+    sheet.StopSimulation();
+  });
 }
 
 // The peak an LED bar holds is the same whether the values are shown at frames or not.
