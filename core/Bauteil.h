@@ -457,12 +457,12 @@ class TIOBauteil : public TBauteil {
   // to 8 only, hence bytes). NaN equals no value, so it asks for the next call.
   struct TKeptValue {
     alignas(8) std::byte Bytes[sizeof(Extended)];
-    Extended Get() const {
-      Extended v;
-      std::memcpy(&v, Bytes, sizeof v);
-      return v;
-    }
-    void Set(Extended v) { std::memcpy(Bytes, &v, sizeof v); }
+    // Read and written in place as one number: a copy through a temporary stores
+    // ten bytes and loads sixteen, which the processor cannot forward, and a
+    // display that takes every value stalled on it for each one.
+    typedef Extended TInPlace __attribute__((aligned(8), may_alias));
+    Extended Get() const { return *reinterpret_cast<const TInPlace*>(Bytes); }
+    void Set(Extended v) { *reinterpret_cast<TInPlace*>(Bytes) = v; }
   };
   // The component's panel element changed outside the cycle (a dialog while
   // running): what Calculate shows may differ now though no input changed.

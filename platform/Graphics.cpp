@@ -5,13 +5,17 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
+#include <string>
+#include <unordered_map>
 
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
@@ -197,6 +201,82 @@ double EllipseAngle(const QRectF& box, double x, double y) {
 
 }  // namespace
 
+namespace {
+
+// A panel paints each element on a canvas of its own, in a few fonts and mostly
+// the same short texts (digits, units, captions) frame after frame: resolving
+// the font and measuring its texts anew for every element and every frame cost
+// more than drawing them. The faces last used are kept per thread.
+class TFontFace {
+ public:
+  TFontFace(const TFont& font, int devHeight)
+      : key_(font), devHeight_(devHeight), font_(ToQFont(font, devHeight)), metrics_(font_) {
+    ascent_ = static_cast<int>(std::ceil(metrics_.ascent() - 1e-6));
+    cell_ = ascent_ + static_cast<int>(std::ceil(metrics_.descent() - 1e-6));
+  }
+  bool Is(const TFont& font, int devHeight) const { return devHeight == devHeight_ && font == key_; }
+  const QFont& Font() const { return font_; }
+  int Ascent() const { return ascent_; }
+  int Cell() const { return cell_; }
+  int Width(std::string_view text) {
+    if (auto it = widths_.find(text); it != widths_.end()) return it->second;
+    // Texts made from running values never end: past a bound the kept ones start anew.
+    if (widths_.size() >= kMostTexts) widths_.clear();
+    const int w = static_cast<int>(std::lround(metrics_.horizontalAdvance(ToQString(text))));
+    widths_.emplace(std::string(text), w);
+    return w;
+  }
+  // Text with its baseline at `baseline`, as QPainter::drawText draws it (the same
+  // pixels) but laid out once per text: shaping it anew for every paint was
+  // most of what a panel of numeric displays cost.
+  void Draw(QPainter& p, QPoint baseline, std::string_view text) {
+    // Laid-out text puts its lines elsewhere, and a turned painter would lay it out anew each time.
+    if (!p.transform().isIdentity() || font_.underline() || font_.strikeOut()) {
+      p.drawText(baseline, ToQString(text));
+      return;
+    }
+    auto it = layouts_.find(text);
+    if (it == layouts_.end()) {
+      if (layouts_.size() >= kMostTexts) layouts_.clear();
+      QStaticText layout(ToQString(text));
+      layout.setTextFormat(Qt::PlainText);
+      layout.prepare(QTransform(), font_);
+      it = layouts_.emplace(std::string(text), std::move(layout)).first;
+    }
+    p.drawStaticText(QPointF(baseline.x(), baseline.y() - metrics_.ascent()), it->second);
+  }
+
+ private:
+  static constexpr std::size_t kMostTexts = 1024;
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  TFont key_;
+  int devHeight_;
+  QFont font_;
+  QFontMetricsF metrics_;
+  int ascent_ = 0, cell_ = 0;
+  std::unordered_map<std::string, int, THash, std::equal_to<>> widths_;
+  std::unordered_map<std::string, QStaticText, THash, std::equal_to<>> layouts_;
+};
+
+std::shared_ptr<TFontFace> FontFace(const TFont& font, int devHeight) {
+  constexpr std::size_t kMostFaces = 32;
+  thread_local std::vector<std::shared_ptr<TFontFace>> faces;  // the last used first
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    if (faces[i]->Is(font, devHeight)) {
+      std::rotate(faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(i),
+                  faces.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return faces.front();
+    }
+  if (faces.size() >= kMostFaces) faces.pop_back();
+  faces.insert(faces.begin(), std::make_shared<TFontFace>(font, devHeight));
+  return faces.front();
+}
+
+}  // namespace
+
 struct TCanvas::Impl {
   QPaintDevice* device = nullptr;
   QPainter* painter = nullptr;
@@ -209,12 +289,8 @@ struct TCanvas::Impl {
   bool clipped = false;
   QRect clip;  // device pixels
 
-  // Font of the last text call, rebuilt only when the font or the scale changes.
-  bool fontValid = false;
-  TFont fontKey;
-  int fontDevHeight = 0;
-  QFont qfont;
-  std::unique_ptr<QFontMetricsF> metrics;
+  // Font of the last text call, looked up again only when the font or the scale changes.
+  std::shared_ptr<TFontFace> face;
   int ascent = 0, cell = 0;
 
   QPainter* Begin() {
@@ -377,38 +453,31 @@ struct TCanvas::Impl {
 
   void EnsureFont(const TFont& font) {
     const int devHeight = font.Height < 0 ? -DevH(-font.Height) : DevH(font.Height);
-    if (fontValid && devHeight == fontDevHeight && font == fontKey) return;
-    fontKey = font;
-    fontDevHeight = devHeight;
-    qfont = ToQFont(font, devHeight);
-    metrics = std::make_unique<QFontMetricsF>(qfont);
-    ascent = static_cast<int>(std::ceil(metrics->ascent() - 1e-6));
-    cell = ascent + static_cast<int>(std::ceil(metrics->descent() - 1e-6));
-    fontValid = true;
+    if (face && face->Is(font, devHeight)) return;
+    face = FontFace(font, devHeight);
+    ascent = face->Ascent();
+    cell = face->Cell();
   }
 
-  int DevTextWidth(std::string_view text) const {
-    return static_cast<int>(std::lround(metrics->horizontalAdvance(ToQString(text))));
-  }
+  int DevTextWidth(std::string_view text) const { return face->Width(text); }
 
   // Text with its top-left at the device point, turned by the font's orientation.
   // `opaque` paints the text cell in the brush colour first.
   void Text(QPainter* p, QPoint at, std::string_view text, const TFont& font, const QColor* opaque) {
-    const QString s = ToQString(text);
     const double angle = font.Orientation / 10.0;
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setFont(qfont);
+    p->setFont(face->Font());
     p->setPen(ToQColor(font.Color));
     if (angle == 0) {
       if (opaque) p->fillRect(QRect(at.x(), at.y(), DevTextWidth(text), cell), *opaque);
-      p->drawText(QPoint(at.x(), at.y() + ascent), s);
+      face->Draw(*p, QPoint(at.x(), at.y() + ascent), text);
       return;
     }
     p->save();
     p->translate(at);
     p->rotate(-angle);
     if (opaque) p->fillRect(QRect(0, 0, DevTextWidth(text), cell), *opaque);
-    p->drawText(QPoint(0, ascent), s);
+    p->drawText(QPoint(0, ascent), ToQString(text));
     p->restore();
   }
 

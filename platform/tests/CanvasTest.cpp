@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -268,6 +270,55 @@ TEST(Canvas, SolidBrushPaintsTheTextCell) {
   EXPECT_EQ(c.Pixels(10, 10), clr::Yellow);
   EXPECT_EQ(c.Pixels(10 + c.TextWidth("AND") - 1, 10 + c.TextHeight("AND") - 1), clr::Yellow);
   EXPECT_EQ(c.Pixels(10 + c.TextWidth("AND"), 10), clr::White);
+}
+
+// Texts are laid out once and kept; what lands on the canvas must stay what Qt's
+// own text call draws, for a text met for the first time and for one met again.
+TEST(Canvas, TextOutDrawsWhatQtsOwnTextCallDraws) {
+  struct TextCase {
+    const char* family;
+    int height;
+    TFontStyles style;
+    const char* text;
+  };
+  const TextCase cases[] = {
+      {"Arial", -11, 0, "12,5"},
+      {"Arial", -20, fsBold, "-0.25 V"},
+      {"Courier New", -13, 0, "+"},
+      {"Courier New", 16, fsItalic, "I"},
+      {"Times New Roman", -24, 0, "\u00b0C"},
+      {"Arial", -37, 0, "W\u00e4g"},
+      {"MS Sans Serif", -8, 0, "1234567890"},
+      {"Arial", 14, fsUnderline, "Hz"},
+      {"Arial", -15, fsStrikeOut | fsBold, "OFF"},
+  };
+  for (const TextCase& tc : cases) {
+    SCOPED_TRACE(std::string(tc.family) + " " + std::to_string(tc.height) + " " + tc.text);
+    TFont font;
+    font.Name = tc.family;
+    font.Height = tc.height;
+    font.Style = tc.style;
+    font.Color = clr::Black;
+    QImage expected(160, 60, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+      const QFont q = ToQFont(font);
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::TextAntialiasing, false);
+      p.setFont(q);
+      p.setPen(Qt::black);
+      p.drawText(QPoint(7, 9 + static_cast<int>(std::ceil(QFontMetricsF(q).ascent() - 1e-6))),
+                 QString::fromUtf8(tc.text));
+    }
+    for (int round = 0; round < 2; ++round) {
+      TBitmap bitmap(160, 60);
+      TCanvas& c = bitmap.Canvas();
+      c.Font = font;
+      c.Brush.Style = bsClear;
+      c.TextOut(7, 9, tc.text);
+      EXPECT_TRUE(BitmapImage(bitmap).convertToFormat(QImage::Format_RGB32) == expected) << "round " << round;
+    }
+  }
 }
 
 TEST(Canvas, Escapement900TurnsTextUpwardsFromTheAnchor) {
