@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hardware/boards/DLL_FTDI_D2XX.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_FrameEscape.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -46,8 +47,7 @@ class TUIO88 : public TIOInterface {
   d2xx::Handle handle_ = nullptr;
   bool inputNext_ = false;
   std::vector<std::string> serials_;
-  std::vector<std::string> devices_;
-  int dlgDevice_ = 0;
+  TDeviceChoice devices_;
   int lastOut_ = -1;
   bool pending_ = false;
   std::array<std::uint8_t, 16> text_{};
@@ -84,8 +84,7 @@ class TELVConverter : public TIOInterface {
  private:
   const char* description_;
   const char* dialogEntry_;
-  std::vector<std::string> devices_;
-  int dlgDevice_ = 0;
+  TDeviceChoice devices_;
 };
 
 class TUAD8 : public TELVConverter {

@@ -70,7 +70,7 @@ void TVoltcraftPort::MachEsJetzt() {
 
 TVoltcraftADUSB::TVoltcraftADUSB(std::unique_ptr<TVoltcraftControl> control,
                                  std::vector<std::unique_ptr<TIOPort>> ports)
-    : control_(std::move(control)) {
+    : TDeviceNumberDriver(MaxDevice), control_(std::move(control)) {
   GreyInPalette = true;
   BaseAddress = 0;
   Ports = std::move(ports);
@@ -155,15 +155,6 @@ int TVoltcraftADUSB::ExecuteKonfigDialog() {
     return mrCancel;
   }
   return TIOInterface::ExecuteKonfigDialog();
-}
-
-void TVoltcraftADUSB::WriteSettings(TIniFile& ini, const std::string& section) {
-  WriteDeviceSettings(*this, ini, section);
-}
-
-void TVoltcraftADUSB::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = ReadDeviceSetting(ini, section, MaxDevice);
-  UpdatePorts();
 }
 
 namespace {
