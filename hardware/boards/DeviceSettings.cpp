@@ -17,6 +17,12 @@ std::uint16_t ReadDeviceSetting(TIniFile& ini, const std::string& section, std::
   return std::min(HexToWord(ini.ReadString(section, "Device", "0000")), highest);
 }
 
+void TDeviceNumberDriver::readFromStream(TStream& stream, TReader& reader) {
+  TIOInterface::readFromStream(stream, reader);
+  BaseAddress = std::min(BaseAddress, highest_);
+  UpdatePorts();
+}
+
 void TDeviceNumberDriver::WriteSettings(TIniFile& ini, const std::string& section) {
   WriteDeviceSettings(*this, ini, section);
 }

@@ -14,15 +14,17 @@ void WriteDeviceSettings(const TIOInterface& driver, TIniFile& ini, const std::s
 // The device number kept (0 without one), at most highest.
 std::uint16_t ReadDeviceSetting(TIniFile& ini, const std::string& section, std::uint16_t highest = 0xFFFF);
 
-// A driver whose settings are those entries; the number read is kept to highest
-// and the ports follow it.
+// A driver whose settings are those entries; the number read, from them or
+// from a record, is kept to highest and the ports follow it.
 class TDeviceNumberDriver : public TIOInterface {
  public:
+  void readFromStream(TStream& stream, TReader& reader) override;
   void WriteSettings(TIniFile& ini, const std::string& section) override;
   void ReadSettings(TIniFile& ini, const std::string& section) override;
 
  protected:
   explicit TDeviceNumberDriver(std::uint16_t highest = 0xFFFF) : highest_(highest) {}
+  int Highest() const { return highest_; }
 
  private:
   std::uint16_t highest_;

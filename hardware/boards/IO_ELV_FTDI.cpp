@@ -81,13 +81,12 @@ void TUIO88::readFromStream(TStream& stream, TReader& r) {
 }
 
 void TUIO88::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", Hex4(BaseAddress));
+  WriteDeviceSettings(*this, ini, section);
   ini.WriteString(section, "Prefered_SerialNo", PreferredSerialNo);
 }
 
 void TUIO88::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kMaxDevice);
+  BaseAddress = ReadDeviceSetting(ini, section, kMaxDevice);
   PreferredSerialNo = ini.ReadString(section, "Prefered_SerialNo", "");
   UpdatePorts();
 }
@@ -189,7 +188,7 @@ void TUIO88::InputStep() {
 // ---- the converters ----
 
 TELVConverter::TELVConverter(const char* description, const char* dialogEntry)
-    : description_(description), dialogEntry_(dialogEntry) {
+    : TDeviceNumberDriver(kMaxDevice), description_(description), dialogEntry_(dialogEntry) {
   GreyInPalette = true;
 }
 
@@ -238,22 +237,6 @@ void TELVConverter::getKonfigData() {
 void TELVConverter::setKonfigData() {
   devices_.Apply(*this, kMaxDevice);
   TIOInterface::setKonfigData();
-}
-
-void TELVConverter::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kMaxDevice);
-  UpdatePorts();
-}
-
-void TELVConverter::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", Hex4(BaseAddress));
-}
-
-void TELVConverter::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kMaxDevice);
-  UpdatePorts();
 }
 
 TUAD8::TUAD8() : TELVConverter("ELV USB-AD-Wandler", "ELV-UAD 8 #") {

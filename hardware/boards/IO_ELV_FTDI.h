@@ -57,14 +57,11 @@ class TUIO88 : public TIOInterface {
 
 // What the two converters share: the device found by its description and
 // opened by list index, their dialog, settings and stop.
-class TELVConverter : public TIOInterface {
+class TELVConverter : public TDeviceNumberDriver {
  public:
   void SimStop() override;
   void getKonfigData() override;
   void setKonfigData() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string BiboName() const override { return Name; }
   std::string Beschriftung() const override { return Name; }
 

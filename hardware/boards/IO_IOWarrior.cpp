@@ -65,12 +65,6 @@ void TWarrior::setKonfigData() {
   UpdatePorts();
 }
 
-void TWarrior::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kIOWarriorMaxDevice);
-  UpdatePorts();
-}
-
 void TWarrior::SimStart() {
   firstCycle_ = true;
   if (!BindLibrary()) return;

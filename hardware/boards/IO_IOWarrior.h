@@ -28,7 +28,6 @@ class TWarrior : public TDeviceNumberDriver {
   void SimStart() override;
   void getKonfigData() override;
   void setKonfigData() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "IOW-"; }
   std::string BiboName() const override { return Name; }
   std::string Beschriftung() const override { return Name; }

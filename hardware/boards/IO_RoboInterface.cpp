@@ -179,12 +179,6 @@ void TRoboInterface::setKonfigData() {
   UpdatePorts();
 }
 
-void TRoboInterface::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kRoboInterfaceMaxDevice);
-  UpdatePorts();
-}
-
 void TRoboInterface::SimStart() {
   if (!Bind(ftlib::Binding(), Name)) return;
   ftlib::InitFtLib.Call(-1);

@@ -120,7 +120,6 @@ class TRoboInterface : public TDeviceNumberDriver {
   void setKonfigData() override;
   int ExecuteKonfigDialog() override;
   void UpdatePorts() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
   std::string Praefix() const override { return "ROBO Interface-"; }
   std::string BiboName() const override { return "fischertechnik\rROBO Interface"; }
   std::string Beschriftung() const override { return "ROBO Interface (93293)"; }

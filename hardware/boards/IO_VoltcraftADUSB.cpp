@@ -118,9 +118,7 @@ void TVoltcraftADUSB::setKonfigData() {
 }
 
 void TVoltcraftADUSB::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min<std::uint16_t>(BaseAddress, MaxDevice);
-  UpdatePorts();
+  TDeviceNumberDriver::readFromStream(stream, reader);
   RebuildPinList();
 }
 
