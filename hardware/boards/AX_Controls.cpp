@@ -99,27 +99,31 @@ void Put(activex::IDispatchObject& d, std::int32_t dispid, TVariant value) {
 void SetControlOwner(void* owner) { gOwner = owner; }
 void* ControlOwner() { return gOwner; }
 
-void TmeMPIO::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
-void TmeMPIO::SetDirection(std::int32_t dispid, std::int32_t output) { Put(Dispatch(), dispid, TVariant::Int(output)); }
-void TmeMPIO::SetDisableErrors(bool disable) { Put(Dispatch(), kDisableErrors, TVariant::Boolean(disable)); }
+void TmeMControl::SetCardId(std::int32_t id) { Put(Dispatch(), members_.CardId, TVariant::Int(id)); }
+void TmeMControl::SetDisableErrors(bool disable) {
+  Put(Dispatch(), members_.DisableErrors, TVariant::Boolean(disable));
+}
 
-void TmeMPIO::WritePort(std::int16_t port, std::int32_t value) {
+void TmeMControl::WritePort(std::int16_t port, std::int32_t value) {
   TVariant args[] = {TVariant::Short(port), TVariant::Int(value)};
-  Dispatch().Invoke(kWritePort, TInvokeKind::Method, args);
+  Dispatch().Invoke(members_.WritePort, TInvokeKind::Method, args);
 }
 
-std::int32_t TmeMPIO::ReadPort(std::int16_t port) {
+std::int32_t TmeMControl::ReadPort(std::int16_t port) {
   TVariant args[] = {TVariant::Short(port)};
-  return Dispatch().Invoke(kReadPort, TInvokeKind::Method, args).AsInt();
+  return Dispatch().Invoke(members_.ReadPort, TInvokeKind::Method, args).AsInt();
 }
 
-void TmeMPIO::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); }
+void TmeMControl::Refresh() { Dispatch().Invoke(members_.Refresh, TInvokeKind::Method, {}); }
 
+const TmeMMembers TmeMPIO::Members{.CardId = 3, .DisableErrors = 9, .Refresh = 15, .WritePort = 14, .ReadPort = 17};
+
+void TmeMPIO::SetDirection(std::int32_t dispid, std::int32_t output) { Put(Dispatch(), dispid, TVariant::Int(output)); }
+
+const TmeMMembers TmeMADControl::Members{
+    .CardId = 1, .DisableErrors = 5, .Refresh = 8, .WritePort = 14, .ReadPort = 16};
 const TmeMADIds TmeMADDA::Ids{"{5653F80C-009B-11D4-831F-00105A3831C1}", "{5653F80A-009B-11D4-831F-00105A3831C1}"};
 const TmeMADIds TmeMADfo::Ids{"{119E24F6-A019-11D4-83B3-00105A3831C1}", "{119E24F4-A019-11D4-83B3-00105A3831C1}"};
-
-void TmeMADControl::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
-void TmeMADControl::SetDisableErrors(bool disable) { Put(Dispatch(), kDisableErrors, TVariant::Boolean(disable)); }
 
 float TmeMADControl::ReadAnalog(std::int16_t channel) {
   TVariant args[] = {TVariant::Short(channel)};
@@ -130,18 +134,6 @@ void TmeMADControl::WriteAnalog(std::int16_t channel, float value) {
   TVariant args[] = {TVariant::Short(channel), TVariant::Single(value)};
   Dispatch().Invoke(kWriteAnalog, TInvokeKind::Method, args);
 }
-
-void TmeMADControl::WritePort(std::int16_t port, std::int32_t value) {
-  TVariant args[] = {TVariant::Short(port), TVariant::Int(value)};
-  Dispatch().Invoke(kWritePort, TInvokeKind::Method, args);
-}
-
-std::int32_t TmeMADControl::ReadPort(std::int16_t port) {
-  TVariant args[] = {TVariant::Short(port)};
-  return Dispatch().Invoke(kReadPort, TInvokeKind::Method, args).AsInt();
-}
-
-void TmeMADControl::Refresh() { Dispatch().Invoke(kRefresh, TInvokeKind::Method, {}); }
 
 void TPC20::SetCardId(std::int32_t id) { Put(Dispatch(), kCardId, TVariant::Int(id)); }
 void TPC20::SetDirection(int group, std::int32_t output) {

@@ -122,35 +122,43 @@ class TLjackuwx : public TOleControlOf<TLjackuwx> {
 void SetControlOwner(void* owner);
 void* ControlOwner();
 
-// The meM-PIO's control (three 8255-style ports).
-class TmeMPIO : public TOleControlOf<TmeMPIO> {
- public:
-  static constexpr const char* ClassIdText = "{EF954698-F5A8-11D3-8314-00105A3831C1}";
-  static constexpr const char* InterfaceIdText = "{EF954696-F5A8-11D3-8314-00105A3831C1}";
-  enum : std::int32_t {
-    kCardId = 3,
-    kDirPort1 = 5,
-    kDirPort2 = 6,
-    kDirPort3L = 7,
-    kDirPort3H = 8,
-    kDisableErrors = 9,
-    kWritePort = 14,
-    kRefresh = 15,
-    kReadPort = 17
-  };
+// The members the meM boards' controls share, each control under its own ids.
+struct TmeMMembers {
+  std::int32_t CardId, DisableErrors, Refresh, WritePort, ReadPort;
+};
 
+class TmeMControl : public TOleControl {
+ public:
   void SetCardId(std::int32_t id);
-  // dispid one of kDirPort1 .. kDirPort3H; 0 input, 1 output.
-  void SetDirection(std::int32_t dispid, std::int32_t output);
   void SetDisableErrors(bool disable);
   void WritePort(std::int16_t port, std::int32_t value);
   std::int32_t ReadPort(std::int16_t port);
   void Refresh();
 
+ protected:
+  TmeMControl(const char* classId, const char* interfaceId, const TmeMMembers& members,
+              std::unique_ptr<activex::IDispatchObject> d)
+      : TOleControl(classId, interfaceId, std::move(d)), members_(members) {}
+
+ private:
+  TmeMMembers members_;
+};
+
+// The meM-PIO's control (three 8255-style ports).
+class TmeMPIO : public TOleControlOf<TmeMPIO, TmeMControl> {
+ public:
+  static constexpr const char* ClassIdText = "{EF954698-F5A8-11D3-8314-00105A3831C1}";
+  static constexpr const char* InterfaceIdText = "{EF954696-F5A8-11D3-8314-00105A3831C1}";
+  static const TmeMMembers Members;
+  enum : std::int32_t { kDirPort1 = 5, kDirPort2 = 6, kDirPort3L = 7, kDirPort3H = 8 };
+
+  // dispid one of kDirPort1 .. kDirPort3H; 0 input, 1 output.
+  void SetDirection(std::int32_t dispid, std::int32_t output);
+
  private:
   friend TOleControlOf;
   explicit TmeMPIO(std::unique_ptr<activex::IDispatchObject> d)
-      : TOleControlOf(ClassIdText, InterfaceIdText, std::move(d)) {}
+      : TOleControlOf(ClassIdText, InterfaceIdText, Members, std::move(d)) {}
 };
 
 // The meM-ADDA's and meM-ADfo's controls: the same members under their own identifiers.
@@ -159,28 +167,16 @@ struct TmeMADIds {
   const char* InterfaceId;
 };
 
-class TmeMADControl : public TOleControl {
+class TmeMADControl : public TmeMControl {
  public:
-  enum : std::int32_t {
-    kCardId = 1,
-    kDisableErrors = 5,
-    kRefresh = 8,
-    kReadAnalog = 9,
-    kWriteAnalog = 10,
-    kWritePort = 14,
-    kReadPort = 16
-  };
-  void SetCardId(std::int32_t id);
-  void SetDisableErrors(bool disable);
+  static const TmeMMembers Members;
+  enum : std::int32_t { kReadAnalog = 9, kWriteAnalog = 10 };
   float ReadAnalog(std::int16_t channel);
   void WriteAnalog(std::int16_t channel, float value);
-  void WritePort(std::int16_t port, std::int32_t value);
-  std::int32_t ReadPort(std::int16_t port);
-  void Refresh();
 
  protected:
   TmeMADControl(const TmeMADIds& ids, std::unique_ptr<activex::IDispatchObject> d)
-      : TOleControl(ids.ClassId, ids.InterfaceId, std::move(d)) {}
+      : TmeMControl(ids.ClassId, ids.InterfaceId, Members, std::move(d)) {}
 };
 
 class TmeMADDA : public TOleControlOf<TmeMADDA, TmeMADControl> {

@@ -10,13 +10,8 @@ namespace usb32io {
 
 using hygrosens::Int;
 
-extern const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
-extern const TVendorEntry<Int(Int)> CloseDevice;
-extern const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
-extern const TVendorEntry<Int(Int)> SetDeviceDisabled;
 extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_WriteBlockInc;
 extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_ReadBlockInc;
-extern const TVendorEntry<Int(Int)> GetDeviceError;
 
 const hygrosens::TDeviceCalls& Calls();
 

@@ -9,18 +9,12 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice(Binding(), "OpenDevice");
-const TVendorEntry<Int(Int)> CloseDevice(Binding(), "CloseDevice");
-const TVendorEntry<Int(Int, Int)> SetDeviceEnabled(Binding(), "SetDeviceEnabled");
-const TVendorEntry<Int(Int)> SetDeviceDisabled(Binding(), "SetDeviceDisabled");
 const TVendorEntry<Int(Int, Int)> PB_ReadByte(Binding(), "PB_ReadByte");
-const TVendorEntry<Int(Int)> GetDeviceError(Binding(), "GetDeviceError");
 const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_ReadBlock(Binding(), "I2C_ReadBlock");
 const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_WriteBlock(Binding(), "I2C_WriteBlock");
 
 const hygrosens::TDeviceCalls& Calls() {
-  static const hygrosens::TDeviceCalls calls{OpenDevice,     CloseDevice, SetDeviceEnabled,
-                                             GetDeviceError, Binding,     LoadUSB8IOADDLibrary};
+  static const hygrosens::TDeviceCalls calls(Binding, LoadUSB8IOADDLibrary);
   return calls;
 }
 

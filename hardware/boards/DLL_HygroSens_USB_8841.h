@@ -13,12 +13,7 @@ using hygrosens::Int;
 
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
-extern const TVendorEntry<Int(Int)> CloseDevice;
-extern const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
-extern const TVendorEntry<Int(Int)> SetDeviceDisabled;
 extern const TVendorEntry<Int(Int, Int)> PB_ReadByte;
-extern const TVendorEntry<Int(Int)> GetDeviceError;
 extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_ReadBlock;
 extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_WriteBlock;
 

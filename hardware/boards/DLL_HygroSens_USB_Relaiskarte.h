@@ -12,12 +12,21 @@ namespace hygrosens {
 
 using Int = std::int32_t;
 
-// The calls all three module libraries share.
+// The calls all three module libraries share, each bound to its own library.
 struct TDeviceCalls {
-  const TVendorEntry<Int(Int, const char*, Int, Int)>& OpenDevice;
-  const TVendorEntry<Int(Int)>& CloseDevice;
-  const TVendorEntry<Int(Int, Int)>& SetDeviceEnabled;
-  const TVendorEntry<Int(Int)>& GetDeviceError;
+  TDeviceCalls(TVendorBinding& (*binding)(), bool (*load)())
+      : OpenDevice(binding(), "OpenDevice"),
+        CloseDevice(binding(), "CloseDevice"),
+        SetDeviceEnabled(binding(), "SetDeviceEnabled"),
+        SetDeviceDisabled(binding(), "SetDeviceDisabled"),
+        GetDeviceError(binding(), "GetDeviceError"),
+        Binding(binding),
+        Load(load) {}
+  const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
+  const TVendorEntry<Int(Int)> CloseDevice;
+  const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
+  const TVendorEntry<Int(Int)> SetDeviceDisabled;
+  const TVendorEntry<Int(Int)> GetDeviceError;
   TVendorBinding& (*Binding)();
   bool (*Load)();
 };
@@ -28,13 +37,8 @@ namespace usb8io {
 
 using hygrosens::Int;
 
-extern const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
-extern const TVendorEntry<Int(Int)> CloseDevice;
-extern const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
-extern const TVendorEntry<Int(Int)> SetDeviceDisabled;
 // Sends the output byte and answers the input byte.
 extern const TVendorEntry<Int(Int, Int)> PB_ReadByte;
-extern const TVendorEntry<Int(Int)> GetDeviceError;
 
 const hygrosens::TDeviceCalls& Calls();
 

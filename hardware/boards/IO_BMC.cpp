@@ -135,7 +135,8 @@ void TMEMPIOPort::MachEsJetzt() {
 // ---- boards behind one control ----
 
 template <class TControl>
-TBmcControlBoard<TControl>::TBmcControlBoard(std::unique_ptr<TControl> control) : control_(std::move(control)) {
+TBmcControlBoard<TControl>::TBmcControlBoard(std::unique_ptr<TControl> control, const char* model)
+    : control_(std::move(control)), model_(model) {
   GreyInPalette = true;
   BaseAddress = 0;
   if (control_) {
@@ -194,10 +195,10 @@ template class TBmcControlBoard<TmeMADControl>;
 
 // ---- meM-PIO driver ----
 
-TBMCMEMPIO::TBMCMEMPIO() : TBMCMEMPIO("BMC meM-PIO") {}
+TBMCMEMPIO::TBMCMEMPIO() : TBMCMEMPIO("meM-PIO") {}
 
-TBMCMEMPIO::TBMCMEMPIO(const std::string& name) : TBmcControlBoard(TmeMPIO::Create(ControlOwner())) {
-  Name = name;
+TBMCMEMPIO::TBMCMEMPIO(const char* model) : TBmcControlBoard(TmeMPIO::Create(ControlOwner()), model) {
+  Name = std::string("BMC ") + model;
   Ports.push_back(std::make_unique<TMEMPIOPortA>());
   Ports.push_back(std::make_unique<TMEMPIOPortB>());
   Ports.push_back(std::make_unique<TMEMPIOPortCL>());
@@ -375,9 +376,9 @@ TBMCMEMADDA_DOUT::TBMCMEMADDA_DOUT() : TBmcBoardPort(TBmcRole::DOut) {
 
 // ---- meM-ADfo, meM-ADDA and USB-AD12 drivers ----
 
-TBmcAnalogBoard::TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports,
-                                 int outputs)
-    : TBmcControlBoard(std::move(control)) {
+TBmcAnalogBoard::TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, const char* model,
+                                 std::vector<std::unique_ptr<TIOPort>> ports, int outputs)
+    : TBmcControlBoard(std::move(control), model) {
   Ports = std::move(ports);
   NumOutputs = outputs;
   UpdatePorts();
@@ -427,18 +428,20 @@ std::vector<std::unique_ptr<TIOPort>> MakePorts() {
 }  // namespace
 
 TBMCMEMADFO::TBMCMEMADFO()
-    : TBmcAnalogBoard(TmeMADfo::Create(ControlOwner()),
+    : TBmcAnalogBoard(TmeMADfo::Create(ControlOwner()), "meM-ADfo",
                       MakePorts<TBMCMEMADFO_Relais, TBMCMEMADFO_Opto, TBMCMEMADFO_AIN, TBMCMEMADFO_AOUT>(), 9) {
   Name = "BMC meM-ADfo";
 }
 
-TBMCMEMADDA::TBMCMEMADDA()
-    : TBmcAnalogBoard(TmeMADDA::Create(ControlOwner()),
+TBMCMEMADDA::TBMCMEMADDA() : TBMCMEMADDA("meM-ADDA") {}
+
+TBMCMEMADDA::TBMCMEMADDA(const char* model)
+    : TBmcAnalogBoard(TmeMADDA::Create(ControlOwner()), model,
                       MakePorts<TBMCMEMADDA_AIN, TBMCMEMADDA_AOUT, TBMCMEMADDA_DIN, TBMCMEMADDA_DOUT>(), 5) {
-  Name = "BMC\rmeM-ADDA";
+  Name = std::string("BMC\r") + model;
 }
 
-TBMC_USB_AD12::TBMC_USB_AD12() { Name = "BMC\rUSB-AD12"; }
+TBMC_USB_AD12::TBMC_USB_AD12() : TBMCMEMADDA("USB-AD12") {}
 
 // ---- PC16/PC20 ----
 

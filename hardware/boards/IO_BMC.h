@@ -70,7 +70,8 @@ class TRefreshClock {
 
 // A board behind one vendor control: the control keeps quiet and starts at card
 // 0, is refreshed while the board runs, and a failed call ends a cycle quietly.
-// The dialog shows the card number (the base address) in hex.
+// The dialog shows the card number (the base address) in hex. The board's
+// prefix and library name follow from its model name.
 template <class TControl>
 class TBmcControlBoard : public TIOInterface {
  public:
@@ -81,14 +82,17 @@ class TBmcControlBoard : public TIOInterface {
   void MachEsJetzt() override;
   void getKonfigData() override;
   int ExecuteKonfigDialog() override;
+  std::string Praefix() const override { return std::string(model_) + "-"; }
+  std::string BiboName() const override { return std::string("BMC\r") + model_; }
 
  protected:
-  explicit TBmcControlBoard(std::unique_ptr<TControl> control);
+  TBmcControlBoard(std::unique_ptr<TControl> control, const char* model);
   // The control takes the base address as its card; a failure shows in the cycles.
   void SelectCard();
 
   std::unique_ptr<TControl> control_;
   TRefreshClock refresh_;
+  const char* model_;
 };
 
 class TmeMADControl;
@@ -116,12 +120,10 @@ class TBMCMEMPIO : public TBmcControlBoard<TmeMPIO> {
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void UpdatePorts() override;
-  std::string Praefix() const override { return "meM-PIO-"; }
-  std::string BiboName() const override { return "BMC\rmeM-PIO"; }
   std::string Beschriftung() const override { return Name; }
 
  protected:
-  explicit TBMCMEMPIO(const std::string& name);
+  explicit TBMCMEMPIO(const char* model);
 
  private:
   // A changed direction list shows the ports under their new names at once;
@@ -133,12 +135,10 @@ class TBMCMEMPIO : public TBmcControlBoard<TmeMPIO> {
 
 class TBMCUSBPIO : public TBMCMEMPIO {
  public:
-  TBMCUSBPIO() : TBMCMEMPIO("BMC USB-PIO") {}
+  TBMCUSBPIO() : TBMCMEMPIO("USB-PIO") {}
   std::vector<std::string> BaseClassNames() const override {
     return {"TBMCUSBPIO", "TBMCMEMPIO", "TIOInterface", "TIOPort"};
   }
-  std::string Praefix() const override { return "USB-PIO-"; }
-  std::string BiboName() const override { return "BMC\rUSB-PIO"; }
 };
 
 // ---- meM-ADfo, meM-ADDA and USB-AD12 ----
@@ -203,27 +203,26 @@ class TBmcAnalogBoard : public TBmcControlBoard<TmeMADControl> {
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void UpdatePorts() override;
+  std::string Beschriftung() const override { return std::string("BMC ") + model_; }
 
  protected:
-  TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, std::vector<std::unique_ptr<TIOPort>> ports, int outputs);
+  TBmcAnalogBoard(std::unique_ptr<TmeMADControl> control, const char* model,
+                  std::vector<std::unique_ptr<TIOPort>> ports, int outputs);
 };
 
 class TBMCMEMADFO : public TBmcAnalogBoard {
  public:
   TBMCMEMADFO();
   std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMADFO", "TIOInterface", "TIOPort"}; }
-  std::string Praefix() const override { return "meM-ADfo-"; }
-  std::string BiboName() const override { return "BMC\rmeM-ADfo"; }
-  std::string Beschriftung() const override { return "BMC meM-ADfo"; }
 };
 
 class TBMCMEMADDA : public TBmcAnalogBoard {
  public:
   TBMCMEMADDA();
   std::vector<std::string> BaseClassNames() const override { return {"TBMCMEMADDA", "TIOInterface", "TIOPort"}; }
-  std::string Praefix() const override { return "meM-ADDA-"; }
-  std::string BiboName() const override { return "BMC\rmeM-ADDA"; }
-  std::string Beschriftung() const override { return "BMC meM-ADDA"; }
+
+ protected:
+  explicit TBMCMEMADDA(const char* model);
 };
 
 class TBMC_USB_AD12 : public TBMCMEMADDA {
@@ -232,9 +231,6 @@ class TBMC_USB_AD12 : public TBMCMEMADDA {
   std::vector<std::string> BaseClassNames() const override {
     return {"TBMC_USB_AD12", "TBMCMEMADDA", "TIOInterface", "TIOPort"};
   }
-  std::string Praefix() const override { return "USB-AD12-"; }
-  std::string BiboName() const override { return "BMC\rUSB-AD12"; }
-  std::string Beschriftung() const override { return "BMC USB-AD12"; }
 };
 
 // ---- PC16/PC20 ----

@@ -54,18 +54,16 @@ void TUIO88::SearchDevices() {
 void TUIO88::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (devices_.empty()) {
+  if (devices_.StartList()) {
     SearchDevices();
-    devices_.push_back(Translate("Kein"));
-    for (std::size_t n = 1; n <= serials_.size(); ++n) devices_.push_back("ELV - UIO88 #" + std::to_string(n));
+    for (std::size_t n = 1; n <= serials_.size(); ++n) devices_.Names.push_back("ELV - UIO88 #" + std::to_string(n));
   }
-  dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  devices_.AddRow(*this, 130);
 }
 
 void TUIO88::setKonfigData() {
   SearchDevices();
-  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kMaxDevice));
+  devices_.Apply(*this, kMaxDevice);
   if (BaseAddress >= 1 && BaseAddress <= serials_.size()) PreferredSerialNo = serials_[BaseAddress - 1u];
   TIOInterface::setKonfigData();
 }
@@ -83,13 +81,12 @@ void TUIO88::readFromStream(TStream& stream, TReader& r) {
 }
 
 void TUIO88::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", Hex4(BaseAddress));
+  WriteDeviceSettings(*this, ini, section);
   ini.WriteString(section, "Prefered_SerialNo", PreferredSerialNo);
 }
 
 void TUIO88::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kMaxDevice);
+  BaseAddress = ReadDeviceSetting(ini, section, kMaxDevice);
   PreferredSerialNo = ini.ReadString(section, "Prefered_SerialNo", "");
   UpdatePorts();
 }
@@ -191,7 +188,7 @@ void TUIO88::InputStep() {
 // ---- the converters ----
 
 TELVConverter::TELVConverter(const char* description, const char* dialogEntry)
-    : description_(description), dialogEntry_(dialogEntry) {
+    : TDeviceNumberDriver(kMaxDevice), description_(description), dialogEntry_(dialogEntry) {
   GreyInPalette = true;
 }
 
@@ -226,37 +223,20 @@ void TELVConverter::getKonfigData() {
   TIOInterface::getKonfigData();
   BindLibrary();
   SetPinPanelPorts(Ports);
-  if (devices_.empty()) {
-    devices_.push_back(Translate("Kein"));
+  if (devices_.StartList()) {
     const d2xx::TEntries& ft = d2xx::UAD8();
     d2xx::Status status = d2xx::Ok;
     const d2xx::Dword count = ft.Count(status);
-    for (d2xx::Dword i = 0; i < count && devices_.size() <= kMaxDevice; ++i)
-      if (ft.Text(i, d2xx::OpenByDescription) == description_) devices_.push_back(dialogEntry_ + std::to_string(i + 1));
+    for (d2xx::Dword i = 0; i < count && devices_.Names.size() <= kMaxDevice; ++i)
+      if (ft.Text(i, d2xx::OpenByDescription) == description_)
+        devices_.Names.push_back(dialogEntry_ + std::to_string(i + 1));
   }
-  dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  devices_.AddRow(*this, 130);
 }
 
 void TELVConverter::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kMaxDevice));
+  devices_.Apply(*this, kMaxDevice);
   TIOInterface::setKonfigData();
-}
-
-void TELVConverter::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kMaxDevice);
-  UpdatePorts();
-}
-
-void TELVConverter::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", Hex4(BaseAddress));
-}
-
-void TELVConverter::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min(HexToWord(ini.ReadString(section, "Device", "0000")), kMaxDevice);
-  UpdatePorts();
 }
 
 TUAD8::TUAD8() : TELVConverter("ELV USB-AD-Wandler", "ELV-UAD 8 #") {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hardware/boards/DLL_FTDI_D2XX.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_FrameEscape.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -46,8 +47,7 @@ class TUIO88 : public TIOInterface {
   d2xx::Handle handle_ = nullptr;
   bool inputNext_ = false;
   std::vector<std::string> serials_;
-  std::vector<std::string> devices_;
-  int dlgDevice_ = 0;
+  TDeviceChoice devices_;
   int lastOut_ = -1;
   bool pending_ = false;
   std::array<std::uint8_t, 16> text_{};
@@ -57,14 +57,11 @@ class TUIO88 : public TIOInterface {
 
 // What the two converters share: the device found by its description and
 // opened by list index, their dialog, settings and stop.
-class TELVConverter : public TIOInterface {
+class TELVConverter : public TDeviceNumberDriver {
  public:
   void SimStop() override;
   void getKonfigData() override;
   void setKonfigData() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string BiboName() const override { return Name; }
   std::string Beschriftung() const override { return Name; }
 
@@ -84,8 +81,7 @@ class TELVConverter : public TIOInterface {
  private:
   const char* description_;
   const char* dialogEntry_;
-  std::vector<std::string> devices_;
-  int dlgDevice_ = 0;
+  TDeviceChoice devices_;
 };
 
 class TUAD8 : public TELVConverter {

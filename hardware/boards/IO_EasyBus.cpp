@@ -360,10 +360,3 @@ void TEasyBus::SimStop() {
   // after it, and its results come out at the driver's next turn in a later run.
   if (!worker_ || worker_->CloseWhenIdle()) easybus::EBCloseCom.Call(0);
 }
-
-void TEasyBus::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
-
-void TEasyBus::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = ReadDeviceSetting(ini, section);
-  UpdatePorts();
-}

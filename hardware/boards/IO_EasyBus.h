@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
 // One transmission's fields and the hand-over between the threads.
@@ -75,7 +76,7 @@ class TEasyBusInPort : public TIOPort {
   TEasyBusInPort();
 };
 
-class TEasyBus : public TIOInterface {
+class TEasyBus : public TDeviceNumberDriver {
  public:
   static constexpr int ConverterCount = 20;
   static constexpr int ComCount = 31;  // "Kein", COM 1 .. COM 30
@@ -97,8 +98,6 @@ class TEasyBus : public TIOInterface {
   void SimPrepare() override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "EsyB-"; }
   std::string BiboName() const override { return "EasyBus"; }
   std::string Beschriftung() const override { return "EasyBus"; }

@@ -119,13 +119,12 @@ void TFTDIDevice::getKonfigData() {
   if (KonfigDlg) KonfigDlg->SetCaption(FTDIDescription);
   BindLibrary();
   SetPinPanelPorts(Ports);
-  OfferedDevices(&devices_);
-  dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 220);
+  OfferedDevices(&devices_.Names);
+  devices_.AddRow(*this, 220);
 }
 
 void TFTDIDevice::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kFTDID2XXMaxDevice));
+  devices_.Apply(*this, kFTDID2XXMaxDevice);
   TIOInterface::setKonfigData();
 }
 

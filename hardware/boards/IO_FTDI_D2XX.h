@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hardware/boards/DLL_FTDI_D2XX.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_FrameEscape.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -54,8 +55,7 @@ class TFTDIDevice : public TIOInterface {
   bool BindLibrary();
 
  private:
-  std::vector<std::string> devices_;
-  int dlgDevice_ = 0;
+  TDeviceChoice devices_;
 };
 
 class TSuper4Rel : public TFTDIDevice {

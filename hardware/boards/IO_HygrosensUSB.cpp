@@ -159,7 +159,7 @@ void THygrosensAOutPort::MachEsJetzt() {
 // ---- The driver base ----
 
 THygrosensUSB::THygrosensUSB(const hygrosens::TDeviceCalls& calls, std::uint16_t idBase)
-    : calls_(calls), idBase_(idBase) {}
+    : TDeviceNumberDriver(kCards - 1), calls_(calls), idBase_(idBase) {}
 
 void THygrosensUSB::getKonfigData() {
   TIOInterface::getKonfigData();
@@ -222,15 +222,6 @@ void THygrosensUSB::SimStart() {
 void THygrosensUSB::SimStop() {
   TIOInterface::SimStop();
   if (DeviceNumber != 255) calls_.CloseDevice.Call(0, DeviceNumber);
-}
-
-void THygrosensUSB::WriteSettings(TIniFile& ini, const std::string& section) {
-  WriteDeviceSettings(*this, ini, section);
-}
-
-void THygrosensUSB::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = ReadDeviceSetting(ini, section, kCards - 1);
-  UpdatePorts();
 }
 
 // ---- The three modules ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Translate.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -88,7 +89,7 @@ class THygrosensAOutPort : public THygrosensPort {
   THygrosensAInPort* Inputs = nullptr;
 };
 
-class THygrosensUSB : public TIOInterface {
+class THygrosensUSB : public TDeviceNumberDriver {
  public:
   THygrosensUSB(const hygrosens::TDeviceCalls& calls, std::uint16_t idBase);
 
@@ -98,8 +99,6 @@ class THygrosensUSB : public TIOInterface {
   void SimPrepare() override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
 
   // The device number the locate step found; 255: none.
   std::uint8_t DeviceNumber = 255;

@@ -24,7 +24,7 @@ TWarriorDIOPort::TWarriorDIOPort(int port, bool write) {
   SetIsInput(!write);
 }
 
-TWarrior::TWarrior() {
+TWarrior::TWarrior() : TDeviceNumberDriver(kIOWarriorMaxDevice) {
   Name = "CodeMercs\rIO-Warrior 24/40";
   AddChipPorts(0, 4);
   LoadIowKitLibrary();
@@ -51,32 +51,17 @@ void TWarrior::getKonfigData() {
   TIOInterface::getKonfigData();
   BindLibrary();
   SetPinPanelPorts(Ports);
-  if (devices_.empty()) {
-    devices_.push_back(Translate("Kein"));
+  if (devices_.StartList()) {
     const iowkit::Ulong count = std::min<iowkit::Ulong>(iowkit::GetNumDevs.Call(0), kIOWarriorMaxDevice);
-    for (iowkit::Ulong n = 1; n <= count; ++n) devices_.push_back("IO-Warrior #" + std::to_string(n));
+    for (iowkit::Ulong n = 1; n <= count; ++n) devices_.Names.push_back("IO-Warrior #" + std::to_string(n));
   }
-  dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  devices_.AddRow(*this, 130);
 }
 
 void TWarrior::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kIOWarriorMaxDevice));
+  devices_.Apply(*this, kIOWarriorMaxDevice);
   TIOInterface::setKonfigData();
   RebuildPinList();
-  UpdatePorts();
-}
-
-void TWarrior::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kIOWarriorMaxDevice);
-  UpdatePorts();
-}
-
-void TWarrior::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
-
-void TWarrior::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = ReadDeviceSetting(ini, section, kIOWarriorMaxDevice);
   UpdatePorts();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hardware/boards/DLL_IOWarrior.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
 class TWarriorDIOPort : public TIOPort {
@@ -17,7 +18,7 @@ class TWarriorDIOPort : public TIOPort {
   TWarriorDIOPort(int port, bool write);
 };
 
-class TWarrior : public TIOInterface {
+class TWarrior : public TDeviceNumberDriver {
  public:
   static constexpr int MaxPorts = 7;
 
@@ -27,9 +28,6 @@ class TWarrior : public TIOInterface {
   void SimStart() override;
   void getKonfigData() override;
   void setKonfigData() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "IOW-"; }
   std::string BiboName() const override { return Name; }
   std::string Beschriftung() const override { return Name; }
@@ -55,8 +53,7 @@ class TWarrior : public TIOInterface {
 
  private:
   std::int64_t written_ = -1;
-  std::vector<std::string> devices_;
-  int dlgDevice_ = 0;
+  TDeviceChoice devices_;
 };
 
 class TWarrior56 : public TWarrior {

@@ -311,15 +311,3 @@ int TLabJack_U12::ExecuteKonfigDialog() {
   if (!control_) ShowDriverRequired("LabJack U12");
   return TIOInterface::ExecuteKonfigDialog();
 }
-
-void TLabJack_U12::WriteSettings(TIniFile& ini, const std::string& section) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(BaseAddress));
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", hex);
-}
-
-void TLabJack_U12::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = HexToWord(ini.ReadString(section, "Device", "0000"));
-  UpdatePorts();
-}

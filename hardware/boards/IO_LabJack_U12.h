@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
 class TLjackuwx;
@@ -91,7 +92,7 @@ Extended U12RangeHigh(int index);
 // The pin dialog of an even analog input pin; true when applied.
 bool U12PinDialog(TPin& pin);
 
-class TLabJack_U12 : public TIOInterface {
+class TLabJack_U12 : public TDeviceNumberDriver {
  public:
   static constexpr std::uint32_t kExchangeMs = 100;
   TLabJack_U12();
@@ -112,8 +113,6 @@ class TLabJack_U12 : public TIOInterface {
   void SimStart() override;
   int ExecuteKonfigDialog() override;
   void UpdatePorts() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "LJ"; }
   std::string BiboName() const override { return "LabJack U12"; }
   std::string Beschriftung() const override { return "LabJack U12"; }

@@ -423,7 +423,7 @@ void TPMD1608_DPort::MachEsJetzt() {
 
 // ---- the module base ----
 
-TPMDModule::TPMDModule(std::string caption) : caption_(std::move(caption)) {
+TPMDModule::TPMDModule(std::string caption) : TDeviceNumberDriver(127), caption_(std::move(caption)) {
   Name = caption_;
   LoadCbw32Library();
 }
@@ -515,13 +515,6 @@ int TPMDModule::ExecuteKonfigDialog() {
 }
 
 void TPMDModule::PinDialog(TPin&) {}
-
-void TPMDModule::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
-
-void TPMDModule::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = ReadDeviceSetting(ini, section, 127);
-  UpdatePorts();
-}
 
 // ---- PMD-1008 and the 1208 family ----
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
 // Pin fields the modules keep their settings in.
@@ -249,7 +250,7 @@ class TPMD1024_Counter : public TPMDCounter {};
 
 // What every driver on the Universal Library shares: the board number, the
 // binding, the settings keys, the board row and the pin dialog hook.
-class TPMDModule : public TIOInterface {
+class TPMDModule : public TDeviceNumberDriver {
  public:
   explicit TPMDModule(std::string caption);
   void writeToStream(TStream& stream, TWriter& writer) override;
@@ -259,8 +260,6 @@ class TPMDModule : public TIOInterface {
   void getKonfigData() override;
   int ExecuteKonfigDialog() override;
   void UpdatePorts() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string BiboName() const override { return "Meilhaus\r" + caption_; }
   std::string Beschriftung() const override { return caption_; }
 

@@ -291,8 +291,6 @@ void TPhidgets::SimStop() {
   phidgets::InterfaceKitClose.Call(-1, Handle);
 }
 
-void TPhidgets::WriteSettings(TIniFile& ini, const std::string& section) { WriteDeviceSettings(*this, ini, section); }
-
 void TPhidgets::ReadSettings(TIniFile& ini, const std::string& section) {
   BaseAddress = ReadDeviceSetting(ini, section);
   SizePorts(true);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
 struct TPhidgetKind;
@@ -48,7 +49,7 @@ class TPhidgets_Sensors : public TPhidgetsPort {
   void MachEsJetzt() override;
 };
 
-class TPhidgets : public TIOInterface {
+class TPhidgets : public TDeviceNumberDriver {
  public:
   static constexpr int MaxPins = 64;
 
@@ -63,7 +64,6 @@ class TPhidgets : public TIOInterface {
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
   void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override;
   std::string BiboName() const override;

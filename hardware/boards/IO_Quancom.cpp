@@ -118,7 +118,7 @@ void TQuancom_USBREL8_DOutPort::Reset() {
   MachEsJetzt();
 }
 
-TQuancom_USBREL8::TQuancom_USBREL8() {
+TQuancom_USBREL8::TQuancom_USBREL8() : TDeviceNumberDriver(3) {
   Name = "Quancom";
   HelpContext = 37000;
   Ports.push_back(std::make_unique<TQuancom_USBREL8_DOutPort>());
@@ -192,16 +192,6 @@ void TQuancom_USBREL8::SimStop() {
   if (qlib::Binding().Loaded() && Handle != 0) qlib::CloseCard.Call(0, Handle);
   Handle = 0;
   Port().Handle = 0;
-}
-
-void TQuancom_USBREL8::WriteSettings(TIniFile& ini, const std::string& section) {
-  ini.WriteString(section, "Name", Name);
-  ini.WriteString(section, "Device", Hex4(BaseAddress));
-}
-
-void TQuancom_USBREL8::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")), 3);
-  UpdatePorts();
 }
 
 // ---- The generic kinds ----

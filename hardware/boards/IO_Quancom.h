@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/boards/IO_FunctionPort.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
@@ -61,7 +62,7 @@ class TQuancom_USBREL8_DOutPort : public TDOutPort {
   std::uint16_t Last = 0;
 };
 
-class TQuancom_USBREL8 : public TIOInterface {
+class TQuancom_USBREL8 : public TDeviceNumberDriver {
  public:
   static constexpr int TypeCount = 4;
   TQuancom_USBREL8();
@@ -78,8 +79,6 @@ class TQuancom_USBREL8 : public TIOInterface {
   void readFromStream(TStream& stream, TReader& reader) override;
   void SimStart() override;
   void SimStop() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "QCOM"; }
   std::string BiboName() const override { return "Quancom"; }
   std::string Beschriftung() const override { return "Quancom"; }

@@ -122,7 +122,7 @@ void TRoboInterfaceTimerPort::MachEsJetzt() {
   for (std::size_t i = 0; i < Pins.size(); ++i) Pins[i]->SetValue(Word(roboarea::Timers + 2 * i));
 }
 
-TRoboInterface::TRoboInterface() {
+TRoboInterface::TRoboInterface() : TDeviceNumberDriver(kRoboInterfaceMaxDevice) {
   Name = "ROBO Interface";
   GreyInPalette = true;
   Ports.push_back(std::make_unique<TRoboInterfaceDINPort1>());
@@ -160,38 +160,22 @@ void TRoboInterface::getKonfigData() {
     ftlib::InitFtUsbDeviceList.Call(-1);
   }
   SetPinPanelPorts(Ports);
-  if (devices_.empty()) {
-    devices_.push_back(Translate("Kein"));
+  if (devices_.StartList()) {
     const unsigned count = std::min<unsigned>(ftlib::GetNumFtUsbDevice.Call(0u), kRoboInterfaceMaxDevice);
     for (unsigned n = 1; n <= count; ++n) {
       const ftlib::Handle h = ftlib::GetFtUsbDeviceHandle.Call(nullptr, static_cast<unsigned char>(n - 1));
       const char* longName = h ? ftlib::GetFtLongNameStrg.Call(nullptr, h) : nullptr;
-      devices_.push_back("Interface #" + std::to_string(n) + "-" + (longName ? std::string(longName) : std::string()));
+      devices_.Names.push_back("Interface #" + std::to_string(n) + "-" +
+                               (longName ? std::string(longName) : std::string()));
     }
   }
-  dlgDevice_ = BaseAddress < devices_.size() ? BaseAddress : 0;
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 250);
+  devices_.AddRow(*this, 250);
 }
 
 void TRoboInterface::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp<int>(dlgDevice_, 0, kRoboInterfaceMaxDevice));
+  devices_.Apply(*this, kRoboInterfaceMaxDevice);
   TIOInterface::setKonfigData();
   RebuildPinList();
-  UpdatePorts();
-}
-
-void TRoboInterface::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min(BaseAddress, kRoboInterfaceMaxDevice);
-  UpdatePorts();
-}
-
-void TRoboInterface::WriteSettings(TIniFile& ini, const std::string& section) {
-  WriteDeviceSettings(*this, ini, section);
-}
-
-void TRoboInterface::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = ReadDeviceSetting(ini, section, kRoboInterfaceMaxDevice);
   UpdatePorts();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hardware/boards/DLL_Fischertechnik_RoboInterface.h"
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
 // Byte offsets into the transfer area (16-bit values little-endian).
@@ -108,7 +109,7 @@ class TRoboInterfaceTimerPort : public TRoboInterfacePort {
   void MachEsJetzt() override;
 };
 
-class TRoboInterface : public TIOInterface {
+class TRoboInterface : public TDeviceNumberDriver {
  public:
   TRoboInterface();
 
@@ -119,9 +120,6 @@ class TRoboInterface : public TIOInterface {
   void setKonfigData() override;
   int ExecuteKonfigDialog() override;
   void UpdatePorts() override;
-  void readFromStream(TStream& stream, TReader& reader) override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
   std::string Praefix() const override { return "ROBO Interface-"; }
   std::string BiboName() const override { return "fischertechnik\rROBO Interface"; }
   std::string Beschriftung() const override { return "ROBO Interface (93293)"; }
@@ -132,6 +130,5 @@ class TRoboInterface : public TIOInterface {
   ftlib::Handle handle_ = nullptr;
   bool opened_ = false;
   std::uint8_t* area_ = nullptr;
-  std::vector<std::string> devices_;
-  int dlgDevice_ = 0;
+  TDeviceChoice devices_;
 };

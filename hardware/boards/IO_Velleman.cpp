@@ -114,7 +114,9 @@ void BuildVellemanPort(TIOPort& port, TVellemanPortKind kind, int count, Extende
 
 TVellemanUsbBoard::TVellemanUsbBoard(std::string name, int maxCard, TVellemanPortMaker makePorts,
                                      std::vector<std::size_t> pinCounts)
-    : maxCard_(maxCard), makePorts_(makePorts), pinCounts_(std::move(pinCounts)) {
+    : TDeviceNumberDriver(static_cast<std::uint16_t>(maxCard)),
+      makePorts_(makePorts),
+      pinCounts_(std::move(pinCounts)) {
   Name = std::move(name);
   BuildPorts(*this, makePorts_);
   BaseAddress = 0;
@@ -126,12 +128,12 @@ void TVellemanUsbBoard::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   cardCopy_ = BaseAddress;
-  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " [0.." + std::to_string(maxCard_) + "]", cardCopy_, 0, maxCard_,
+  KonfigDlg->Rows().AddSpin(Translate("Adresse") + " [0.." + std::to_string(Highest()) + "]", cardCopy_, 0, Highest(),
                             50);
 }
 
 void TVellemanUsbBoard::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(cardCopy_, 0, maxCard_));
+  BaseAddress = static_cast<std::uint16_t>(std::clamp(cardCopy_, 0, Highest()));
   TIOInterface::setKonfigData();
   UpdatePorts();
 }
@@ -139,17 +141,7 @@ void TVellemanUsbBoard::setKonfigData() {
 void TVellemanUsbBoard::readFromStream(TStream& stream, TReader& r) {
   TIOInterface::readFromStream(stream, r);
   if (!PinsMatch(Ports, pinCounts_)) BuildPorts(*this, makePorts_);
-  BaseAddress = std::min<std::uint16_t>(BaseAddress, static_cast<std::uint16_t>(maxCard_));
-  UpdatePorts();
-}
-
-void TVellemanUsbBoard::WriteSettings(TIniFile& ini, const std::string& section) {
-  WriteDevice(ini, section, Name, BaseAddress, 4);
-}
-
-void TVellemanUsbBoard::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = std::min<std::uint16_t>(HexToWord(ini.ReadString(section, "Device", "0000")),
-                                        static_cast<std::uint16_t>(maxCard_));
+  BaseAddress = std::min(BaseAddress, static_cast<std::uint16_t>(Highest()));
   UpdatePorts();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/IO_Ports.h"
 
@@ -26,19 +27,16 @@ using TVellemanPortMaker = std::vector<std::unique_ptr<TIOPort>> (*)();
 
 // The USB boards: the card number 0..maxCard is the base address, and a record
 // whose pins are not the board's gets the board's own ports back.
-class TVellemanUsbBoard : public TIOInterface {
+class TVellemanUsbBoard : public TDeviceNumberDriver {
  public:
   void setKonfigData() override;
   void getKonfigData() override;
   void readFromStream(TStream& stream, TReader& reader) override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
 
  protected:
   TVellemanUsbBoard(std::string name, int maxCard, TVellemanPortMaker makePorts, std::vector<std::size_t> pinCounts);
 
  private:
-  int maxCard_;
   TVellemanPortMaker makePorts_;
   std::vector<std::size_t> pinCounts_;
   int cardCopy_ = 0;

@@ -70,7 +70,7 @@ void TVoltcraftPort::MachEsJetzt() {
 
 TVoltcraftADUSB::TVoltcraftADUSB(std::unique_ptr<TVoltcraftControl> control,
                                  std::vector<std::unique_ptr<TIOPort>> ports)
-    : control_(std::move(control)) {
+    : TDeviceNumberDriver(MaxDevice), control_(std::move(control)) {
   GreyInPalette = true;
   BaseAddress = 0;
   Ports = std::move(ports);
@@ -118,9 +118,7 @@ void TVoltcraftADUSB::setKonfigData() {
 }
 
 void TVoltcraftADUSB::readFromStream(TStream& stream, TReader& reader) {
-  TIOInterface::readFromStream(stream, reader);
-  BaseAddress = std::min<std::uint16_t>(BaseAddress, MaxDevice);
-  UpdatePorts();
+  TDeviceNumberDriver::readFromStream(stream, reader);
   RebuildPinList();
 }
 
@@ -155,15 +153,6 @@ int TVoltcraftADUSB::ExecuteKonfigDialog() {
     return mrCancel;
   }
   return TIOInterface::ExecuteKonfigDialog();
-}
-
-void TVoltcraftADUSB::WriteSettings(TIniFile& ini, const std::string& section) {
-  WriteDeviceSettings(*this, ini, section);
-}
-
-void TVoltcraftADUSB::ReadSettings(TIniFile& ini, const std::string& section) {
-  BaseAddress = ReadDeviceSetting(ini, section, MaxDevice);
-  UpdatePorts();
 }
 
 namespace {

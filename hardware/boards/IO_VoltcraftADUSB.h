@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
 class TVoltcraftControl;
@@ -71,7 +72,7 @@ class TVoltcraft_AD_USB4_DoutPort : public TVoltcraft_AD_USB4Port {
   TVoltcraft_AD_USB4_DoutPort() : TVoltcraft_AD_USB4Port(TVoltcraftRole::Dout) {}
 };
 
-class TVoltcraftADUSB : public TIOInterface {
+class TVoltcraftADUSB : public TDeviceNumberDriver {
  public:
   static constexpr int MaxDevice = 126;
   ~TVoltcraftADUSB() override;
@@ -88,8 +89,6 @@ class TVoltcraftADUSB : public TIOInterface {
   void SimStop() override;
   int ExecuteKonfigDialog() override;
   void UpdatePorts() override;
-  void WriteSettings(TIniFile& ini, const std::string& section) override;
-  void ReadSettings(TIniFile& ini, const std::string& section) override;
 
  protected:
   TVoltcraftADUSB(std::unique_ptr<TVoltcraftControl> control, std::vector<std::unique_ptr<TIOPort>> ports);
