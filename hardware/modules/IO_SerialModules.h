@@ -181,7 +181,7 @@ class THTronic_BT_ExchangePort : public TSerialPort {
 extern template class THTronic_BT_ExchangePort<17>;
 extern template class THTronic_BT_ExchangePort<6>;
 
-// Polled for a 17-byte answer: eight 12-bit channels, high byte first.
+// Polled for a 17-byte answer that begins with eight 12-bit channels, high byte first.
 class THTronic_BT_ModulAInPort : public THTronic_BT_ExchangePort<17> {
  public:
   THTronic_BT_ModulAInPort();
