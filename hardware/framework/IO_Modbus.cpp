@@ -198,6 +198,16 @@ std::string TModbusFunction::PaletteText() const {
   return Translate("Funktion") + " " + FunctionName().substr(0, 2) + "\r" + Caption();
 }
 
+void TModbusFunction::WriteUnitAndStart(TWriter& w) const {
+  w.WriteInteger(UnitId);
+  w.WriteInteger(StartAddress);
+}
+
+void TModbusFunction::ReadUnitAndStart(TReader& r) {
+  UnitId = static_cast<std::uint8_t>(std::clamp(r.ReadInteger(), 0, 255));
+  StartAddress = std::clamp(r.ReadInteger(), 1, 65536);
+}
+
 // ---- data port ----
 
 TModbusDataPort::TModbusDataPort() { Name = "Transfer Data"; }
@@ -398,8 +408,7 @@ void TModbusTCP::setKonfigData() {
 
 void TModbusTCP::writeToStream(TStream& stream, TWriter& w) {
   TPureTCP::writeToStream(stream, w);
-  w.WriteInteger(UnitId);
-  w.WriteInteger(StartAddress);
+  WriteUnitAndStart(w);
 }
 
 void TModbusTCP::readFromStream(TStream& stream, TReader& r) {
@@ -407,8 +416,7 @@ void TModbusTCP::readFromStream(TStream& stream, TReader& r) {
   Options.TimeOut = std::clamp(Options.TimeOut, 0, kModbusMaxTimeout);
   Options.Mode = 0;
   Options.FramingMode = 2;
-  UnitId = static_cast<std::uint8_t>(std::clamp(r.ReadInteger(), 0, 255));
-  StartAddress = std::clamp(r.ReadInteger(), 1, 65536);
+  ReadUnitAndStart(r);
 }
 
 // ---- Modbus RTU ----
@@ -571,8 +579,7 @@ void TModbusRTU::setKonfigData() {
 void TModbusRTU::writeToStream(TStream& stream, TWriter& w) {
   TIOInterface::writeToStream(stream, w);
   const TCate& c = GetComm();
-  w.WriteInteger(UnitId);
-  w.WriteInteger(StartAddress);
+  WriteUnitAndStart(w);
   w.WriteInteger(TimeOut);
   w.WriteInteger(ComNumber());
   w.WriteInteger(static_cast<int>(c.BaudRate()));
@@ -583,8 +590,7 @@ void TModbusRTU::writeToStream(TStream& stream, TWriter& w) {
 
 void TModbusRTU::readFromStream(TStream& stream, TReader& r) {
   TIOInterface::readFromStream(stream, r);
-  UnitId = static_cast<std::uint8_t>(std::clamp(r.ReadInteger(), 0, 255));
-  StartAddress = std::clamp(r.ReadInteger(), 1, 65536);
+  ReadUnitAndStart(r);
   TimeOut = std::clamp(r.ReadInteger(), 0, kModbusMaxTimeout);
   const int com = r.ReadInteger();
   const int baud = r.ReadInteger();

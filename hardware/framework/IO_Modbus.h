@@ -80,6 +80,9 @@ struct TModbusFunction {
   std::string Caption() const;
   // Translate("Funktion"), the code's two digits, a line break and the caption.
   std::string PaletteText() const;
+  // The unit and the first address, as the records of both families keep them.
+  void WriteUnitAndStart(TWriter& writer) const;
+  void ReadUnitAndStart(TReader& reader);
 };
 
 // A master of either family: its link (TCP connection or serial line), its

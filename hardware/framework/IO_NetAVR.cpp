@@ -1,6 +1,7 @@
 #include "hardware/framework/IO_NetAVR.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/PropertySink.h"
 #include "core/Translate.h"
@@ -11,13 +12,19 @@ namespace {
 
 constexpr std::size_t kMaxAnswer = 256;
 
-void NumberedPins(TIOPort& port, int count, const std::string& stem, const std::string& shortStem, bool input) {
-  port.ClearPins();
-  port.AddNumberedPins(stem, shortStem, 0, count, 0, 5.0L, false);
-  port.SetIsInput(input);
+}  // namespace
+
+TNetAVRPort::TNetAVRPort(std::string name, int count, std::string stem, std::string shortStem, bool input)
+    : count_(count), stem_(std::move(stem)), shortStem_(std::move(shortStem)), input_(input) {
+  Name = std::move(name);
+  BuildPins();
 }
 
-}  // namespace
+void TNetAVRPort::BuildPins() {
+  ClearPins();
+  AddNumberedPins(stem_, shortStem_, 0, count_, 0, 5.0L, false);
+  SetIsInput(input_);
+}
 
 std::string TNetAVRPort::ReadAnswer() {
   std::string line = Connection->ReadLn('\n', kMaxAnswer, Connection->ReadTimeout());
@@ -33,12 +40,8 @@ std::optional<std::string> TNetAVRPort::Ask(const std::string& command) {
 
 // ---- analog inputs ----
 
-TNetAVRAINPort::TNetAVRAINPort() {
-  Name = Translate("Analog") + " IN";
-  BuildPins();
-}
-
-void TNetAVRAINPort::BuildPins() { NumberedPins(*this, 4, Translate("Analog") + " In ", "AI", true); }
+TNetAVRAINPort::TNetAVRAINPort()
+    : TNetAVRPort(Translate("Analog") + " IN", 4, Translate("Analog") + " In ", "AI", true) {}
 
 // The board's converter answers the first conversion after a pause with a
 // stale value, so that one is asked for and thrown away. Errors here are the
@@ -66,12 +69,7 @@ void TNetAVRAINPort::readFromStream(TStream& stream, TReader& r) {
 
 // ---- digital outputs ----
 
-TNetAVRDOUTPort::TNetAVRDOUTPort() {
-  Name = "Digital OUT";
-  BuildPins();
-}
-
-void TNetAVRDOUTPort::BuildPins() { NumberedPins(*this, 8, "Digital Out ", "DO", false); }
+TNetAVRDOUTPort::TNetAVRDOUTPort() : TNetAVRPort("Digital OUT", 8, "Digital Out ", "DO", false) {}
 
 // A level counts as sent only once its line went out, so a change lost with
 // the connection is sent after the reconnect.
@@ -91,12 +89,7 @@ void TNetAVRDOUTPort::MachEsJetzt() {
 
 // ---- digital inputs ----
 
-TNetAVRDINPort::TNetAVRDINPort() {
-  Name = "Digital IN";
-  BuildPins();
-}
-
-void TNetAVRDINPort::BuildPins() { NumberedPins(*this, 4, "Digital In ", "DI", true); }
+TNetAVRDINPort::TNetAVRDINPort() : TNetAVRPort("Digital IN", 4, "Digital In ", "DI", true) {}
 
 void TNetAVRDINPort::MachEsJetzt() {
   try {

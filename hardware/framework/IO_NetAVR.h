@@ -15,8 +15,11 @@
 class TNetAVRPort : public TIOPort {
  public:
   TNetConnection* Connection = nullptr;
+  // The port's pins anew: count logic pins (0 or 5 V), stem and their number from 0.
+  void BuildPins();
 
  protected:
+  TNetAVRPort(std::string name, int count, std::string stem, std::string shortStem, bool input);
   bool Connected() const { return Connection && Connection->Connected(); }
   // One answer line: up to a line feed, a carriage return before it dropped,
   // at most 256 bytes, within the connection's read time-out.
@@ -24,13 +27,17 @@ class TNetAVRPort : public TIOPort {
   // Sends a command line and reads its answer; none while (or once) the
   // connection is closed.
   std::optional<std::string> Ask(const std::string& command);
+
+ private:
+  int count_;
+  std::string stem_, shortStem_;
+  bool input_;
 };
 
 class TNetAVRAINPort : public TNetAVRPort {
  public:
   TNetAVRAINPort();
   int Vref = 5000;  // mV
-  void BuildPins();
   void MachEsJetzt() override;
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
@@ -41,14 +48,12 @@ class TNetAVRDOUTPort : public TNetAVRPort {
   TNetAVRDOUTPort();
   // The level last sent for each output.
   std::array<bool, 8> LastLevel{};
-  void BuildPins();
   void MachEsJetzt() override;
 };
 
 class TNetAVRDINPort : public TNetAVRPort {
  public:
   TNetAVRDINPort();
-  void BuildPins();
   void MachEsJetzt() override;
 };
 

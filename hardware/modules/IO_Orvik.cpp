@@ -132,6 +132,21 @@ void AddRequestDelayRow(IPropertySink& box, int& delay, int width) {
 
 int OrvikMs(int v) { return std::clamp(v, 0, 5300); }
 
+namespace {
+
+// The converter's reference source and voltage, as the modules with one keep them in their records.
+void WriteAdc(TWriter& writer, int source, int vref) {
+  writer.WriteInteger(source);
+  writer.WriteInteger(vref);
+}
+
+void ReadAdc(TReader& reader, int& source, int& vref) {
+  source = std::clamp(reader.ReadInteger(), 0, 2);
+  vref = OrvikMs(reader.ReadInteger());
+}
+
+}  // namespace
+
 void TOrvikInterface::SetupComm() {
   try {
     SetupOrvikLine(GetComm());
@@ -393,8 +408,7 @@ void TNelmorFreq::writeToStream(TStream& stream, TWriter& writer) {
   writer.WriteInteger(ComNumber());
   for (bool b : {OptReset, OptEnable, OptSync, OptClock}) writer.WriteBoolean(b);
   writer.WriteInteger(Link.RequestDelay);
-  writer.WriteInteger(AdcSource);
-  writer.WriteInteger(Vref);
+  WriteAdc(writer, AdcSource, Vref);
 }
 
 void TNelmorFreq::readFromStream(TStream& stream, TReader& reader) {
@@ -403,8 +417,7 @@ void TNelmorFreq::readFromStream(TStream& stream, TReader& reader) {
   const int com = reader.ReadInteger();
   for (bool* b : {&OptReset, &OptEnable, &OptSync, &OptClock}) *b = reader.ReadBoolean();
   Link.RequestDelay = OrvikMs(reader.ReadInteger());
-  AdcSource = std::clamp(reader.ReadInteger(), 0, 2);
-  Vref = OrvikMs(reader.ReadInteger());
+  ReadAdc(reader, AdcSource, Vref);
   SetComPort(com);
   UpdatePorts();
 }
@@ -482,8 +495,7 @@ void TNelmor_Multi::getKonfigData() {
 void TNelmor_Multi::writeToStream(TStream& stream, TWriter& writer) {
   TSerialInterface::writeToStream(stream, writer);
   writer.WriteInteger(ComNumber());
-  writer.WriteInteger(AdcSource);
-  writer.WriteInteger(Vref);
+  WriteAdc(writer, AdcSource, Vref);
   writer.WriteInteger(Link.RequestDelay);
 }
 
@@ -491,8 +503,7 @@ void TNelmor_Multi::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   CheckLayout();
   const int com = reader.ReadInteger();
-  AdcSource = std::clamp(reader.ReadInteger(), 0, 2);
-  Vref = OrvikMs(reader.ReadInteger());
+  ReadAdc(reader, AdcSource, Vref);
   Link.RequestDelay = OrvikMs(reader.ReadInteger());
   SetComPort(com);
 }

@@ -333,7 +333,8 @@ THTronic_BT_ModulAInPort::THTronic_BT_ModulAInPort() {
   SetIsInput(true);
 }
 
-void THTronic_BT_ModulAInPort::SimStart() {
+template <std::size_t Size>
+void THTronic_BT_ExchangePort<Size>::SimStart() {
   Awaiting = false;
   TimedOut = false;
   Tick = GetTickCount();
@@ -341,6 +342,19 @@ void THTronic_BT_ModulAInPort::SimStart() {
   TSerialPort::SimStart();
   if (TCate* c = Open(*this)) CommQuietly([&] { c->PurgeIn(); });
 }
+
+template <std::size_t Size>
+bool THTronic_BT_ExchangePort<Size>::Collect(TCate* c) {
+  if (Since(Tick) > SilenceMs) TimedOut = true;
+  if (!c) return false;
+  std::array<std::uint8_t, Size> got{};
+  const int n = ReadSome(*c, got.data(), std::min<int>(Available(*c), Size));
+  for (int i = 0; i < n; ++i) Buffer.Add(got[static_cast<std::size_t>(i)]);
+  return Buffer.Count >= Size;
+}
+
+template class THTronic_BT_ExchangePort<17>;
+template class THTronic_BT_ExchangePort<6>;
 
 void THTronic_BT_ModulAInPort::MachEsJetzt() {
   if (!Running) return;
@@ -351,12 +365,7 @@ void THTronic_BT_ModulAInPort::MachEsJetzt() {
     if (c) Send(*c, {'c', '0', '9'});
     return;
   }
-  if (Since(Tick) > SilenceMs) TimedOut = true;
-  if (!c) return;
-  std::array<std::uint8_t, AnswerSize> got{};
-  const int n = ReadSome(*c, got.data(), std::min<int>(Available(*c), AnswerSize));
-  for (int i = 0; i < n; ++i) Buffer.Add(got[static_cast<std::size_t>(i)]);
-  if (Buffer.Count < AnswerSize) return;
+  if (!Collect(c)) return;
   for (std::size_t k = 0; k < 8; ++k)
     if (TPin* p = PinAt(*this, k))
       p->SetRaw(static_cast<std::uint16_t>(((Buffer.At(2 * k) * 256) & 0xFFF) + Buffer.At(2 * k + 1)));
@@ -372,24 +381,14 @@ THTronic_BT_ModulDOutPort::THTronic_BT_ModulDOutPort() {
 
 void THTronic_BT_ModulDOutPort::SimStart() {
   LastSent = static_cast<std::uint8_t>(~LastSent);
-  Awaiting = false;
-  TimedOut = false;
-  Tick = GetTickCount();
-  Buffer.Clear();
-  TSerialPort::SimStart();
-  if (TCate* c = Open(*this)) CommQuietly([&] { c->PurgeIn(); });
+  THTronic_BT_ExchangePort::SimStart();
 }
 
 void THTronic_BT_ModulDOutPort::MachEsJetzt() {
   if (!Running) return;
   TCate* c = Open(*this);
   if (Awaiting) {
-    if (Since(Tick) > THTronic_BT_ModulAInPort::SilenceMs) TimedOut = true;
-    if (!c) return;
-    std::array<std::uint8_t, AckSize> got{};
-    const int n = ReadSome(*c, got.data(), std::min<int>(Available(*c), AckSize));
-    for (int i = 0; i < n; ++i) Buffer.Add(got[static_cast<std::size_t>(i)]);
-    if (Buffer.Count < AckSize) return;
+    if (!Collect(c)) return;
     Buffer.Clear();
     Awaiting = false;
     return;

@@ -160,30 +160,41 @@ class TIR365RF : public TComByteInterface {
 
 // ---- H-TRONIC Bluetooth ----
 
-class THTronic_BT_ModulAInPort : public TSerialPort {
+// One request and its answer of Size bytes at a time; TimedOut once an answer
+// stays away longer than SilenceMs.
+template <std::size_t Size>
+class THTronic_BT_ExchangePort : public TSerialPort {
  public:
-  static constexpr std::size_t AnswerSize = 17;
   static constexpr std::uint32_t SilenceMs = 5000;
-  THTronic_BT_ModulAInPort();
+  // Forgets a pending exchange and empties the input of an open port.
   void SimStart() override;
-  void MachEsJetzt() override;
   bool Awaiting = false;
   bool TimedOut = false;
   std::uint32_t Tick = 0;
-  serialmod::TRxText<AnswerSize> Buffer;
+  serialmod::TRxText<Size> Buffer;
+
+ protected:
+  // Marks TimedOut when the answer is overdue, then takes what has arrived;
+  // true once the whole answer is in Buffer.
+  bool Collect(TCate* c);
+};
+extern template class THTronic_BT_ExchangePort<17>;
+extern template class THTronic_BT_ExchangePort<6>;
+
+// Polled for a 17-byte answer that begins with eight 12-bit channels, high byte first.
+class THTronic_BT_ModulAInPort : public THTronic_BT_ExchangePort<17> {
+ public:
+  THTronic_BT_ModulAInPort();
+  void MachEsJetzt() override;
 };
 
-class THTronic_BT_ModulDOutPort : public TSerialPort {
+// Each change of the outputs is acknowledged in 6 bytes.
+class THTronic_BT_ModulDOutPort : public THTronic_BT_ExchangePort<6> {
  public:
-  static constexpr std::size_t AckSize = 6;
   THTronic_BT_ModulDOutPort();
   void SimStart() override;
   void MachEsJetzt() override;
   std::uint8_t LastSent = 0;
-  bool Awaiting = false;
-  bool TimedOut = false;
-  std::uint32_t Tick = 0;
-  serialmod::TRxText<AckSize> Buffer;
 };
 
 class THTronic_BT_Modul : public TComByteInterface {
