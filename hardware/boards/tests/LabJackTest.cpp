@@ -3,6 +3,7 @@
 // lines the timers and counters take, results kept sane, the pin dialog's
 // interlock, and the stored records.
 #include "SettingsDialog.h"
+#include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/hardware/VendorFixtures.h"
 
 #include <QCheckBox>
@@ -273,9 +274,8 @@ TEST_F(LabJackUE9, RecordsKeepTheSettingsInRangeAndOldOnesTakeTheBaseAddress) {
   d.Modes = {0, 1, 7, 13, 20, -1};
   d.Counter1 = true;
   Ain(3).Mode2 = 1;
-  const TBytes stored = ::Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   TLabJack_UE9_Timer_Counter back;
-  ReadBytes(stored, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  CopyRecord(d, back);
   EXPECT_EQ(back.Address, "10.0.0.7");
   EXPECT_EQ(back.Timers, 6);
   EXPECT_EQ(back.ClockBase, 1);
@@ -645,9 +645,8 @@ TEST_F(LabJackFlex, RecordsKeepTheSettingsInRange) {
   d.Modes = {1, 2, 3, 99, 10, 10};
   d.Counter0 = true;
   Pin('A', 3).Extra[labjack::kNegativeField] = 1;
-  const TBytes stored = ::Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   TLabJack_U6 back;
-  ReadBytes(stored, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  CopyRecord(d, back);
   EXPECT_EQ(back.Address, "2");
   EXPECT_EQ(back.Timers, 4);
   EXPECT_EQ(back.PinOffset, 15);
