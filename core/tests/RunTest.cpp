@@ -53,11 +53,7 @@ TEST(Run, OpenProbe) {
 
 TEST(Run, TwoSourcesOnOneProbeFormAWiredOr) {
   TPlatine sheet;
-  auto* a = Place<TTestSource>(sheet, 300, 300);
-  auto* b = Place<TTestSource>(sheet, 300, 700);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 500);
-  Connect(sheet, End(*a->Outputs[0]), End(*probe->Inputs[0]), 700);
-  Connect(sheet, End(*b->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [a, b, probe] = TTwoSourcesToProbe(sheet);
   a->WriteAs = b->WriteAs = TTestSource::Kind::Bit;
   a->Bit = true;
   b->Bit = false;
@@ -106,11 +102,7 @@ TEST(Run, WireEndingInsideAnotherIsASeparateNet) {
 
 TEST(Run, DriverValuesStartFresh) {
   TPlatine sheet;
-  auto* a = Place<TTestSource>(sheet, 300, 300);
-  auto* b = Place<TTestSource>(sheet, 300, 700);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 500);
-  Connect(sheet, End(*a->Outputs[0]), End(*probe->Inputs[0]), 700);
-  Connect(sheet, End(*b->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [a, b, probe] = TTwoSourcesToProbe(sheet);
   a->Outputs[0]->DriverValue = 5;  // left over from an earlier run
   b->Outputs[0]->DriverValue = 5;
   a->WriteAs = TTestSource::Kind::Bit;
@@ -376,11 +368,7 @@ TEST(Macro, SheetNamesFollowRenumbering) {
 
 TEST(Removal, DeletingASourceWhileRunningOpensItsReaders) {
   TPlatine sheet;
-  auto* src = Place<TTestSource>(sheet, 300, 300);
-  auto* other = Place<TTestSource>(sheet, 300, 700);
-  auto* probe = Place<TTestProbe>(sheet, 1000, 500);
-  Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
-  Connect(sheet, End(*other->Outputs[0]), End(*probe->Inputs[0]), 700);
+  auto [src, other, probe] = TTwoSourcesToProbe(sheet);
   sheet.StartSimulation();
   sheet.SimulationStep();
   sheet.SetObjectSelected(src, true);

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <filesystem>
 
+#include "DetailPage.h"
 #include "FocusWindow.h"
 #include "PanelFixture.h"
 #include "TestPaths.h"
@@ -305,30 +306,24 @@ TEST_F(InputElements, LeavingTheEditForAnotherControlTakesTheInputOver) {
   TFocusWindow<TNumEingabe> window;
   ASSERT_TRUE(window.Active());
   auto* n = window.E;
-  auto* other = window.Other;
-  int calls = 0;
-  n->OnSetWert = [&](TNumEingabe*) { ++calls; };
-  n->Edit->setFocus(Qt::MouseFocusReason);
-  QTest::keyClicks(n->Edit, "42");
-  QTest::mouseClick(other, Qt::LeftButton);
-  EXPECT_TRUE(other->hasFocus());
-  EXPECT_EQ(calls, 1);
+  window.TypeAndLeave("42");
+  EXPECT_TRUE(window.Other->hasFocus());
+  EXPECT_EQ(window.Taken, 1);
   EXPECT_EQ(n->Value, 42);
   // The window losing activation is no take-over.
   n->Edit->setFocus(Qt::MouseFocusReason);
   QTest::keyClicks(n->Edit, "7");
   QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
   QApplication::sendEvent(n->Edit, &out);
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(window.Taken, 1);
   EXPECT_EQ(n->EditText(), "7");
   // Tab leaves the edit without emptying it first, and the leaving takes it over.
   n->ApplyInput();
   n->Edit->setFocus(Qt::MouseFocusReason);
-  calls = 0;
+  window.Taken = 0;
   QTest::keyClick(n->Edit, Qt::Key_Tab);
   EXPECT_EQ(n->EditText(), " 7");
-  EXPECT_EQ(calls, 1);
-  n->OnSetWert = nullptr;
+  EXPECT_EQ(window.Taken, 1);
 }
 
 TEST_F(InputElements, WebValuesHotkeysAndStateAlwaysTakeOver) {
@@ -508,22 +503,17 @@ TEST_F(InputElements, SelectionListWebSelect) {
   l.FullName = "LI1";
   l.SetItems({"Off", "S<low"});
   l.Select(1);
-  TStringList lines;
-  l.WriteDetailHtml(lines);
-  const int k = lines.Count();
-  ASSERT_GE(k, 8);
-  const std::vector<std::string> tail(lines.begin() + (k - 8), lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      "</BR>",
-                      "<form style=\"display:inline;\" action=\"/Submit\"> ",
-                      "<select style=\"width:144px; color:#00FF00;BACKGROUND-COLOR:#000000\" "
-                      "name=\"Client0.FPL0.LI1\" Value=S<low>",
-                      "<option VALUE=\"0\">Off",
-                      "<option VALUE=\"1\"selected>S<low",
-                      "</select>",
-                      "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">",
-                      "</form>",
-                  }));
+  EXPECT_EQ(DetailHtmlTail(l, 8), (std::vector<std::string>{
+                                      "</BR>",
+                                      "<form style=\"display:inline;\" action=\"/Submit\"> ",
+                                      "<select style=\"width:144px; color:#00FF00;BACKGROUND-COLOR:#000000\" "
+                                      "name=\"Client0.FPL0.LI1\" Value=S<low>",
+                                      "<option VALUE=\"0\">Off",
+                                      "<option VALUE=\"1\"selected>S<low",
+                                      "</select>",
+                                      "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">",
+                                      "</form>",
+                                  }));
 }
 
 TEST_F(InputElements, SelectionListComponentOutputs) {

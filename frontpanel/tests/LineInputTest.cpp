@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DetailPage.h"
 #include "PanelFixture.h"
 #include "frontpanel/FP_Eingabe.h"
 #include "frontpanel/FP_TextInput.h"
@@ -57,20 +58,16 @@ TEST_F(LineInputs, WebFormCarriesTheEscapedTextAndTheMapOneArea) {
     const auto e = c.make();
     e->FullName = c.name;
     e->SetEditText(c.text);
-    TStringList lines;
-    e->WriteDetailHtml(lines);
-    const int k = lines.Count();
-    ASSERT_GE(k, 5);
-    const std::vector<std::string> tail(lines.begin() + (k - 5), lines.end());
     const std::string width = std::to_string(c.width), name = c.name, hint = c.hint;
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "</BR>",
-                        "<form action=\"/Submit\">",
-                        "<input style=\"width:" + width + "px;\" name=\"Client0.FPL0." + name +
-                            "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + c.escaped + "\">",
-                        "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">",
-                        "</form>",
-                    }));
+    EXPECT_EQ(DetailHtmlTail(*e, 5),
+              (std::vector<std::string>{
+                  "</BR>",
+                  "<form action=\"/Submit\">",
+                  "<input style=\"width:" + width + "px;\" name=\"Client0.FPL0." + name +
+                      "\" type=\"text\" size=\"30\" maxlength=\"30\" Value=\"" + c.escaped + "\">",
+                  "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">",
+                  "</form>",
+              }));
     TStringList map;
     e->WriteImageHtml(map);
     ASSERT_EQ(map.Count(), 4);

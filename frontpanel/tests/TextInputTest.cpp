@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 
+#include "DetailPage.h"
 #include "FocusWindow.h"
 #include "PanelFixture.h"
 #include "TestPaths.h"
@@ -111,13 +112,7 @@ TEST_F(TextInputs, TextDisplayDetailPageEscapesWhatItReceived) {
   for (const char c : std::string("<b>x</b>")) d.PutChar(static_cast<std::uint8_t>(c));
   d.PutChar(13);
   d.PutChar('&');
-  TStringList lines;
-  d.WriteDetailHtml(lines);
-  const int k = lines.Count();
-  ASSERT_GE(k, 3);
-  EXPECT_EQ(lines[k - 3], "&lt;b&gt;x&lt;/b&gt;</BR>");
-  EXPECT_EQ(lines[k - 2], "&amp;</BR>");
-  EXPECT_EQ(lines[k - 1], "</BR>");
+  EXPECT_EQ(DetailHtmlTail(d, 3), (std::vector<std::string>{"&lt;b&gt;x&lt;/b&gt;</BR>", "&amp;</BR>", "</BR>"}));
 }
 
 TEST_F(TextInputs, TextAreaRecordsAgainstHandMadeBytes) {
@@ -327,17 +322,10 @@ TEST_F(TextInputs, TypedTextIsTakenOverOnlyByEnterTheButtonOrLeaving) {
 
   TFocusWindow<TFP_Str_Edit> window;
   ASSERT_TRUE(window.Active());
-  auto* f = window.E;
-  auto* other = window.Other;
-  int taken = 0;
-  f->OnSetWert = [&](TFP_Str_Edit*) { ++taken; };
-  f->Edit->setFocus(Qt::MouseFocusReason);
-  QTest::keyClicks(f->Edit, "xyz");
-  QTest::mouseClick(other, Qt::LeftButton);
-  EXPECT_TRUE(other->hasFocus());
-  EXPECT_EQ(taken, 1);
-  EXPECT_EQ(f->CurrentText, "xyz");
-  f->OnSetWert = nullptr;
+  window.TypeAndLeave("xyz");
+  EXPECT_TRUE(window.Other->hasFocus());
+  EXPECT_EQ(window.Taken, 1);
+  EXPECT_EQ(window.E->CurrentText, "xyz");
 }
 
 TEST_F(TextInputs, ValuesSetFromOutsideAreShownAndTakenOver) {
@@ -557,22 +545,17 @@ TEST_F(TextInputs, SetListWebValuesAndSelect) {
   }
   EXPECT_EQ(web, (std::vector<bool>{true, true}));
   EXPECT_FALSE(panel::SetListWebLoading);
-  TStringList lines;
-  l.WriteDetailHtml(lines);
-  const int k = lines.Count();
-  ASSERT_GE(k, 8);
-  const std::vector<std::string> tail(lines.begin() + (k - 8), lines.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{
-                      "</BR>",
-                      "<form style=\"display:inline;\" action=\"/Submit\">",
-                      "<select style=\"width:144px; color:#00FF00;BACKGROUND-COLOR:#000000 \" "
-                      "name=\"Client0.FPL0.SL1\">",
-                      "<option VALUE=\"0\"selected>A",
-                      "<option VALUE=\"1\">b&lt;1&gt;",
-                      "</select>",
-                      "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">",
-                      "</form>",
-                  }));
+  EXPECT_EQ(DetailHtmlTail(l, 8), (std::vector<std::string>{
+                                      "</BR>",
+                                      "<form style=\"display:inline;\" action=\"/Submit\">",
+                                      "<select style=\"width:144px; color:#00FF00;BACKGROUND-COLOR:#000000 \" "
+                                      "name=\"Client0.FPL0.SL1\">",
+                                      "<option VALUE=\"0\"selected>A",
+                                      "<option VALUE=\"1\">b&lt;1&gt;",
+                                      "</select>",
+                                      "<input type=\"submit\" value=\"" + Translate("Absenden") + "\">",
+                                      "</form>",
+                                  }));
 }
 
 TEST_F(TextInputs, SetListRecords) {

@@ -106,6 +106,13 @@ std::vector<std::string> EveryComponentClass() {
   return names;
 }
 
+std::vector<std::string> EveryComponentClassAmong(std::span<const char* const> names) {
+  std::vector<std::string> among;
+  for (const std::string& name : EveryComponentClass())
+    if (std::find(names.begin(), names.end(), name) != names.end()) among.push_back(name);
+  return among;
+}
+
 std::vector<std::string> EveryPanelElementClass() {
   InstallComponentFamilies();
   // The element classes are those the panel's registration adds to an empty

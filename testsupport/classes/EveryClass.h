@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@
 // returns every sheet component among them but the base and circuit classes, in
 // registration order.
 std::vector<std::string> EveryComponentClass();
+// Those of EveryComponentClass() that the list names, in registration order: a
+// suite over a few classes runs only the ones the program registers.
+std::vector<std::string> EveryComponentClassAmong(std::span<const char* const> names);
 // The test name of a class's row in a suite: the class name.
 std::string ClassTestName(const ::testing::TestParamInfo<std::string>& info);
 

@@ -133,3 +133,17 @@ struct TSourceToProbe {
     Connect(sheet, End(*src->Outputs[0]), End(*probe->Inputs[0]), 700);
   }
 };
+
+// Two sources at (300,300) and (300,700) both wired to one probe at (1000,500): a wired-or net.
+struct TTwoSourcesToProbe {
+  TTestSource* a;
+  TTestSource* b;
+  TTestProbe* probe;
+  explicit TTwoSourcesToProbe(TPlatine& sheet)
+      : a(Place<TTestSource>(sheet, 300, 300)),
+        b(Place<TTestSource>(sheet, 300, 700)),
+        probe(Place<TTestProbe>(sheet, 1000, 500)) {
+    Connect(sheet, End(*a->Outputs[0]), End(*probe->Inputs[0]), 700);
+    Connect(sheet, End(*b->Outputs[0]), End(*probe->Inputs[0]), 700);
+  }
+};

@@ -4,23 +4,21 @@
 // ports to the pins; nothing may overflow a conversion or index a table wrongly.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "hardware/boards/DLL_cbw32.h"
 #include "hardware/boards/IO_PMD.h"
 #include "hardware/boards/IO_PMD_RedLab.h"
 #include "platform/Clock.h"
-#include "platform/Files.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 
 namespace {
 
 struct TRig {
   TRig() : Clock(250'000'000) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
-    if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+    UseFreshProgramDir();
     StageFakeVendor(FAKE_CBW32);
     LoadCbw32Library();
     Fake = std::make_unique<TFakeVendor>(Cbw32Binding().Module());
@@ -41,9 +39,7 @@ struct TRig {
 };
 
 std::int32_t Take(const std::uint8_t*& data, std::size_t& size) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4 && size > 0; ++i, --size) v |= static_cast<std::uint32_t>(*data++) << (8 * i);
-  return static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(TakeBytes(data, size, 4));
 }
 
 }  // namespace

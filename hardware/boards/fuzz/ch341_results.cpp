@@ -4,22 +4,20 @@
 // conversion pipeline; nothing may read or write beyond a buffer.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "hardware/boards/DLL_CH341A.h"
 #include "hardware/boards/IO_CH341A.h"
 #include "hardware/modules/IO_MakerUSB.h"
-#include "platform/Files.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 
 namespace {
 
 struct TRig {
   TRig() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
-    if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+    UseFreshProgramDir();
     StageFakeVendor(FAKE_CH341);
     LoadCH341Library();
     Fake = std::make_unique<TFakeVendor>(ch341::Binding().Module());
@@ -31,27 +29,22 @@ struct TRig {
   TNelmor_ADC Adc;
 };
 
-std::uint32_t Take(const std::uint8_t*& data, std::size_t& size, std::size_t n) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < n && size > 0; ++i, --size) v |= static_cast<std::uint32_t>(*data++) << (8 * i);
-  return v;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static TRig rig;
   const TFakeVendor& fake = *rig.Fake;
   fake.Reset();
-  fake.Script("status", static_cast<std::int32_t>(Take(data, size, 4)));
-  fake.Script("input", static_cast<std::int32_t>(Take(data, size, 4)));
-  fake.Script("readlength", static_cast<std::int32_t>(Take(data, size, 4)));
-  fake.Script("result", static_cast<std::int32_t>(Take(data, size, 1)));
-  rig.Generic.Function = static_cast<int>(Take(data, size, 1) % TCH341A::FunctionCount);
+  fake.Script("status", static_cast<std::int32_t>(TakeBytes(data, size, 4)));
+  fake.Script("input", static_cast<std::int32_t>(TakeBytes(data, size, 4)));
+  fake.Script("readlength", static_cast<std::int32_t>(TakeBytes(data, size, 4)));
+  fake.Script("result", static_cast<std::int32_t>(TakeBytes(data, size, 1)));
+  rig.Generic.Function = static_cast<int>(TakeBytes(data, size, 1) % TCH341A::FunctionCount);
   auto& pins = rig.Generic.Ports[0]->Pins;
   for (int p : {TCH341APort::WA, TCH341APort::WB, TCH341APort::WC})
-    pins[static_cast<std::size_t>(p)]->SetValue(static_cast<Extended>(static_cast<std::int16_t>(Take(data, size, 2))));
-  const std::size_t textLength = std::min<std::size_t>(Take(data, size, 1), size);
+    pins[static_cast<std::size_t>(p)]->SetValue(
+        static_cast<Extended>(static_cast<std::int16_t>(TakeBytes(data, size, 2))));
+  const std::size_t textLength = std::min<std::size_t>(TakeBytes(data, size, 1), size);
   pins[TCH341APort::W_TEXT]->Text.assign(reinterpret_cast<const char*>(data), textLength);
   data += textLength;
   size -= textLength;

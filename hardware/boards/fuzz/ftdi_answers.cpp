@@ -3,17 +3,16 @@
 // and the UAD 8. Nothing may read or write beyond a buffer, and no driver may
 // wait for ever.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "hardware/boards/DLL_ELV_UAD8.h"
 #include "hardware/boards/IO_ELV_FTDI.h"
 #include "hardware/boards/IO_FTDI_D2XX.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "platform/Clock.h"
-#include "platform/Files.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 
 namespace {
@@ -23,8 +22,7 @@ const char* const kDevices[] = {"TCTEC TOP16DIO|T|0x1", "ELV CSI 8|C|0x2", "ELV 
 
 struct TRig {
   TRig() : Clock(20'000'000) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
-    if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+    UseFreshProgramDir();
     SetClock(&Clock);
     StageFakeVendor(FAKE_FTD2XX);
     LoadFTD2XXLibrary();

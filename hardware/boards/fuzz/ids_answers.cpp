@@ -7,9 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
+#include "FuzzInput.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -17,7 +17,6 @@
 #include "hardware/boards/IO_Meilhaus_IDS.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/Files.h"
 #include "platform/ui/Modal.h"
 #include "testsupport/core/DialogWidgets.h"
 #include "testsupport/fakevendor/FakeMeIDSModel.h"
@@ -35,8 +34,7 @@ struct TRig {
     new QApplication(argc, argv);
     // The driver's dialogs are the program's sheet, as the program installs it.
     InstallPropertyDialogs();
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
-    if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+    UseFreshProgramDir();
     StageFakeVendor(FAKE_MEIDS);
     LoadMeIDSLibrary();
     Fake = std::make_unique<TFakeVendor>(meids::Binding().Module());

@@ -4,20 +4,18 @@
 // may index outside the timer modes, clock bases or ranges.
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
+#include "FuzzInput.h"
 #include "hardware/boards/DLL_LabJack_U3.h"
 #include "hardware/boards/IO_LabJack.h"
-#include "platform/Files.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 
 namespace {
 
 struct TRig {
   TRig() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
-    if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+    UseFreshProgramDir();
     StageFakeVendor(FAKE_LABJACKUD);
     LoadLabJackUDLibrary();
     Fake = std::make_unique<TFakeVendor>(labjackud::Binding().Module());
@@ -29,9 +27,7 @@ struct TRig {
 };
 
 std::int32_t Take(const std::uint8_t*& data, std::size_t& size, std::size_t n) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < n && size > 0; ++i, --size) v |= static_cast<std::uint32_t>(*data++) << (8 * i);
-  return static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(TakeBytes(data, size, n));
 }
 
 double TakeDouble(const std::uint8_t*& data, std::size_t& size) {

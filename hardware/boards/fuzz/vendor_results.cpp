@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "FuzzInput.h"
 #include "hardware/boards/DLL_EasyBus.h"
 #include "hardware/boards/DLL_HygroSens_USB_32In_32Out.h"
 #include "hardware/boards/DLL_HygroSens_USB_8841.h"
@@ -22,7 +22,6 @@
 #include "hardware/boards/IO_Phidgets.h"
 #include "hardware/boards/IO_Velleman.h"
 #include "platform/Clock.h"
-#include "platform/Files.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 
 namespace {
@@ -49,8 +48,7 @@ void Script(TVendorBinding& binding, const char* key, const std::vector<std::int
 
 struct TRig {
   TRig() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
-    if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+    UseFreshProgramDir();
     for (const char* fake :
          {FAKE_B32E, FAKE_USB8IO, FAKE_USB32IO, FAKE_USB8IOADD, FAKE_PHIDGET20, FAKE_K8055, FAKE_K8061})
       StageFakeVendor(fake);

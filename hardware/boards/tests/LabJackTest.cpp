@@ -3,6 +3,7 @@
 // lines the timers and counters take, results kept sane, the pin dialog's
 // interlock, and the stored records.
 #include "SettingsDialog.h"
+#include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/hardware/VendorFixtures.h"
 
 #include <QCheckBox>
@@ -29,7 +30,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class LabJackUE9 : public VendorDriverTest {
+// Either driver family on the fake UD library, with the calls of one cycle.
+template <class TDriver, class TDefault>
+class LabJackTest : public VendorDriverTest {
  protected:
   void SetUp() override {
     VendorDriverTest::SetUp();
@@ -39,7 +42,7 @@ class LabJackUE9 : public VendorDriverTest {
     if (Driver) Driver->SimStop();
     VendorDriverTest::TearDown();
   }
-  template <class T = TLabJack_UE9_Timer_Counter>
+  template <class T = TDefault>
   T& Make() {
     auto d = std::make_unique<T>();
     T& ref = *d;
@@ -48,7 +51,6 @@ class LabJackUE9 : public VendorDriverTest {
     Fake->Reset();
     return ref;
   }
-  void Start() { Driver->SimStart(); }
   // One cycle, and the calls it made.
   Lines Cycle() {
     const std::size_t before = Fake->Log().size();
@@ -56,6 +58,18 @@ class LabJackUE9 : public VendorDriverTest {
     const Lines log = Fake->Log();
     return Lines(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
   }
+  TPin& Tc(int n) { return *Driver->Ports.front()->Pins[static_cast<std::size_t>(n)]; }
+  static std::size_t Count(const Lines& log, const std::string& line) {
+    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
+  }
+
+  std::unique_ptr<TDriver> Driver;
+  std::unique_ptr<TFakeVendor> Fake;
+};
+
+class LabJackUE9 : public LabJackTest<TLabJack_UE9, TLabJack_UE9_Timer_Counter> {
+ protected:
+  void Start() { Driver->SimStart(); }
   TIOPort& PortNamed(const std::string& name) {
     for (auto& p : Driver->Ports)
       if (p->Name == name) return *p;
@@ -64,16 +78,9 @@ class LabJackUE9 : public VendorDriverTest {
   TPin& Fio(int n) { return *PortNamed("Port F").Pins[static_cast<std::size_t>(n)]; }
   TPin& Ain(int n) { return *PortNamed("AIN 0..13").Pins[static_cast<std::size_t>(n)]; }
   TPin& Dac(int n) { return *PortNamed("DAC 0..1").Pins[static_cast<std::size_t>(n)]; }
-  TPin& Tc(int n) { return *Driver->Ports.front()->Pins[static_cast<std::size_t>(n)]; }
   static bool Has(const Lines& log, const std::string& line) {
     return std::find(log.begin(), log.end(), line) != log.end();
   }
-  static std::size_t Count(const Lines& log, const std::string& line) {
-    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
-  }
-
-  std::unique_ptr<TLabJack_UE9> Driver;
-  std::unique_ptr<TFakeVendor> Fake;
 };
 
 TEST_F(LabJackUE9, OpensByAddressKindAndConfiguresTimersEvenWithoutThem) {
@@ -267,9 +274,8 @@ TEST_F(LabJackUE9, RecordsKeepTheSettingsInRangeAndOldOnesTakeTheBaseAddress) {
   d.Modes = {0, 1, 7, 13, 20, -1};
   d.Counter1 = true;
   Ain(3).Mode2 = 1;
-  const TBytes stored = ::Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   TLabJack_UE9_Timer_Counter back;
-  ReadBytes(stored, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  CopyRecord(d, back);
   EXPECT_EQ(back.Address, "10.0.0.7");
   EXPECT_EQ(back.Timers, 6);
   EXPECT_EQ(back.ClockBase, 1);
@@ -471,40 +477,15 @@ TEST_F(LabJackUE9Dialogs, DirectionChosenInThePinDialogBecomesAComponentInputOnA
 
 // ---- U3 and U6 ----
 
-class LabJackFlex : public VendorDriverTest {
+class LabJackFlex : public LabJackTest<TLabJackFlexible, TLabJackFlexible> {
  protected:
-  void SetUp() override {
-    VendorDriverTest::SetUp();
-    StageFakeVendor(FAKE_LABJACKUD);
-  }
-  void TearDown() override {
-    if (Driver) Driver->SimStop();
-    VendorDriverTest::TearDown();
-  }
+  // A test may switch models: the previous driver stops before the next one opens.
   template <class T>
   T& Make() {
     if (Driver) Driver->SimStop();
-    auto d = std::make_unique<T>();
-    T& ref = *d;
-    Driver = std::move(d);
-    Fake = std::make_unique<TFakeVendor>(labjackud::Binding().Module());
-    Fake->Reset();
-    return ref;
-  }
-  Lines Cycle() {
-    const std::size_t before = Fake->Log().size();
-    Driver->MachEsJetzt();
-    const Lines log = Fake->Log();
-    return Lines(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
+    return LabJackTest::Make<T>();
   }
   TPin& Pin(char port, int n) { return *Driver->PortLetter(port)->Pins[static_cast<std::size_t>(n)]; }
-  TPin& Tc(int n) { return *Driver->Ports.front()->Pins[static_cast<std::size_t>(n)]; }
-  static std::size_t Count(const Lines& log, const std::string& line) {
-    return static_cast<std::size_t>(std::count(log.begin(), log.end(), line));
-  }
-
-  std::unique_ptr<TLabJackFlexible> Driver;
-  std::unique_ptr<TFakeVendor> Fake;
 };
 
 TEST_F(LabJackFlex, AnalogInputsAreReadSingleEndedOrAgainstTheirNegativeLine) {
@@ -664,9 +645,8 @@ TEST_F(LabJackFlex, RecordsKeepTheSettingsInRange) {
   d.Modes = {1, 2, 3, 99, 10, 10};
   d.Counter0 = true;
   Pin('A', 3).Extra[labjack::kNegativeField] = 1;
-  const TBytes stored = ::Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   TLabJack_U6 back;
-  ReadBytes(stored, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  CopyRecord(d, back);
   EXPECT_EQ(back.Address, "2");
   EXPECT_EQ(back.Timers, 4);
   EXPECT_EQ(back.PinOffset, 15);

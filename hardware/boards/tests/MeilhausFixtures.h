@@ -8,6 +8,7 @@
 #include "TestPaths.h"
 #include "platform/Clock.h"
 #include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/hardware/VendorFixtures.h"
 
 class MeilhausTest : public VendorDriverTest {
@@ -40,11 +41,6 @@ class MeilhausTest : public VendorDriverTest {
   }
   static void Script(const TFakeVendor& fake, const char* key, std::vector<std::int32_t> values) {
     fake.Script(key, values.data(), static_cast<int>(values.size() * sizeof(std::int32_t)));
-  }
-  // A driver's record read into another (or the same) driver.
-  static void CopyRecord(TIOInterface& from, TIOInterface& to) {
-    ReadBytes(Written([&](TStream& s, TWriter& w) { from.writeToStream(s, w); }),
-              [&](TStream& s, TReader& r) { to.readFromStream(s, r); });
   }
 
   TVirtualClockScope Clock;

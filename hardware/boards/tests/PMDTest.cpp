@@ -22,10 +22,9 @@
 #include "hardware/boards/IO_PMD_RedLab.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "platform/Clock.h"
-#include "platform/IniFiles.h"
 #include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/hardware/Screenshots.h"
-#include "testsupport/platform/TempDir.h"
+#include "testsupport/hardware/StoredSettings.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -404,14 +403,9 @@ TEST_F(PMDModules, NamesPrefixAndSettingsKeys) {
   EXPECT_EQ(d.BiboName(), "Meilhaus\rPMD-1008");
   EXPECT_EQ(d.HelpContext, 18832);
   EXPECT_EQ(TPMD1608().Beschriftung(), "PMD-1608FS");
-  TTempDir dir;
-  TIniFile ini(dir.Path() / "HARDWARE.INI");
-  d.BaseAddress = 5;
-  d.WriteSettings(ini, "HW");
-  EXPECT_EQ(ini.ReadString("HW", "Device", ""), "0005");
-  EXPECT_EQ(ini.ReadString("HW", "Name", ""), "PMD-1008");
-  ini.WriteString("HW", "Device", "00FF");
-  d.ReadSettings(ini, "HW");
+  const TStoredSettings stored = StoreSettingsThenRead(d, 5, "Device", "00FF");
+  EXPECT_EQ(stored.Address, "0005");
+  EXPECT_EQ(stored.Name, "PMD-1008");
   EXPECT_EQ(d.BaseAddress, 127);
   EXPECT_EQ(d.Ports[3]->BaseAddress, 127);
 }

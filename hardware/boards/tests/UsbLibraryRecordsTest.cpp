@@ -11,6 +11,7 @@
 #include "hardware/boards/IO_RoboInterface.h"
 #include "platform/IniFiles.h"
 #include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/hardware/StoredSettings.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {
@@ -35,16 +36,12 @@ TEST_F(UsbLibraryRecords, SettingsKeepTheDeviceAsFourHexDigits) {
   for (const TCase& c : cases) {
     auto driver = c.Make();
     SCOPED_TRACE(driver->Name);
-    driver->BaseAddress = 26;
-    driver->WriteSettings(ini, "S");
-    EXPECT_EQ(ini.ReadString("S", "Name", ""), driver->Name);
-    EXPECT_EQ(ini.ReadString("S", c.Key, ""), "001A");
     // A number no dialog offers is held to the device table.
-    ini.WriteString("S", c.Key, "FFFF");
-    driver->ReadSettings(ini, "S");
+    const TStoredSettings stored = StoreSettingsThenRead(*driver, 26, c.Key, "FFFF");
+    EXPECT_EQ(stored.Name, driver->Name);
+    EXPECT_EQ(stored.Address, "001A");
     EXPECT_EQ(driver->BaseAddress, 255);
     EXPECT_EQ(driver->Ports[0]->BaseAddress, 255);
-    ini.EraseSection("S");
   }
   TUIO88 uio;
   uio.PreferredSerialNo = "ELV12345";

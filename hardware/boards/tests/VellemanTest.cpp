@@ -4,6 +4,7 @@
 // the grant of its printer port, and the extended board's library freed at
 // every stop.
 #include "SettingsDialog.h"
+#include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/hardware/VendorFixtures.h"
 
 #include <QComboBox>
@@ -378,9 +379,8 @@ TEST_F(K8000Card, K8000NKeepsItsCardInTheFirstInputPinsRecord) {
   card.BaseAddress = 0x2F8;
   card.CardField() = 2;
   card.UpdatePorts();
-  const TBytes saved = Written([&](TStream& s, TWriter& w) { card.writeToStream(s, w); });
   TK8000N back;
-  ReadBytes(saved, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  CopyRecord(card, back);
   EXPECT_EQ(back.CardField(), 2);
   EXPECT_EQ(back.BaseAddress, 0x2F8);
   back.SimStart();

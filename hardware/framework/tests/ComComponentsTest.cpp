@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
+#include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
@@ -238,9 +239,8 @@ TEST_F(ComComponents, OldHandshakeRecordsAreMapped) {
   model.BaseAddress = 0x2F8;
   model.Ports[0]->Pins.pop_back();
   model.RebuildPinList();
-  const TBytes old = Written([&](TStream& s, TWriter& w) { model.writeToStream(s, w); });
   TCOM_D d;
-  ReadBytes(old, [&](TStream& s, TReader& r) { d.readFromStream(s, r); });
+  CopyRecord(model, d);
   EXPECT_EQ(d.BaseAddress, 2);
   ASSERT_EQ(d.Ports[0]->Pins.size(), 3u);
   EXPECT_EQ(d.Ports[0]->Pins[2]->ShortName, "TXD");

@@ -11,6 +11,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Joyst.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
 
@@ -172,9 +173,8 @@ TEST_F(JoystickDrivers, DialogListsTheAnsweringDevicesAndKeepsTheStoredNumber) {
 TEST_F(JoystickDrivers, SettingsAndRecords) {
   TGamePad d;
   d.BaseAddress = 4;
-  const TBytes bytes = Written([&](TStream& s, TWriter& w) { d.writeToStream(s, w); });
   TGamePad back;
-  ReadBytes(bytes, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  CopyRecord(d, back);
   EXPECT_EQ(back.BaseAddress, 4);
   EXPECT_EQ(back.Ports[1]->BaseAddress, 4);
   EXPECT_EQ(back.PinCount(), 12);

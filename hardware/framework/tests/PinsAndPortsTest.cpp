@@ -7,8 +7,7 @@
 
 #include "core/ByteSequence.h"
 #include "platform/Clock.h"
-#include "platform/IniFiles.h"
-#include "testsupport/platform/TempDir.h"
+#include "testsupport/hardware/StoredSettings.h"
 
 namespace {
 
@@ -214,15 +213,10 @@ TEST_F(HwTest, WordsAndBitsBypassTheFilter) {
 }
 
 TEST_F(HwTest, SettingsKeepNameAndAddress) {
-  TTempDir dir;
-  TIniFile ini(dir / "HARDWARE.INI");
   TLPTInterface lpt;
-  lpt.BaseAddress = 0x378;
-  lpt.WriteSettings(ini, "1.LPT1");
-  EXPECT_EQ(ini.ReadString("1.LPT1", "Name", ""), "LPT-Port");
-  EXPECT_EQ(ini.ReadString("1.LPT1", "Basisadresse", ""), "0378");
-  ini.WriteString("1.LPT1", "Basisadresse", "3bc");
-  lpt.ReadSettings(ini, "1.LPT1");
+  const TStoredSettings stored = StoreSettingsThenRead(lpt, 0x378, "Basisadresse", "3bc");
+  EXPECT_EQ(stored.Name, "LPT-Port");
+  EXPECT_EQ(stored.Address, "0378");
   EXPECT_EQ(lpt.BaseAddress, 956);
   for (auto& p : lpt.Ports) EXPECT_EQ(p->BaseAddress, 956);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/Platine.h"
+#include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {
@@ -169,9 +170,8 @@ TEST_F(HwTest, OldPrinterRecordDropsTheStrobePin) {
   TLPTInterface model;
   model.Ports[0]->AddPin("Pin 1 - STROBE", "STR", 0, 5.0L, false).Direction = 1;
   model.RebuildPinList();
-  const TBytes old = Written([&](TStream& s, TWriter& w) { model.writeToStream(s, w); });
   TLPTInterface lpt;
-  ReadBytes(old, [&](TStream& s, TReader& r) { lpt.readFromStream(s, r); });
+  CopyRecord(model, lpt);
   EXPECT_EQ(lpt.Ports[0]->PinCount(), 11);
   EXPECT_EQ(lpt.InputPinCount(), 5);
   EXPECT_EQ(lpt.NumOutputs, 11);

@@ -2,6 +2,7 @@
 // projects, the stored type recomputed from the name, and the record byte by
 // byte.
 #include "testsupport/hardware/MeterFixtures.h"
+#include "testsupport/hardware/RecordCopy.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ TEST_F(MeterModels, UnknownNameReadsAsTheFirstMetexAndKeepsItsName) {
   writer.Name = "XYZ";
   writer.SetType(22);
   writer.SetComPort(3);
-  const TBytes stored = ::Written([&](TStream& s, TWriter& w) { writer.writeToStream(s, w); });
   TDMMInterface d;
-  ReadBytes(stored, [&](TStream& s, TReader& r) { d.readFromStream(s, r); });
+  CopyRecord(writer, d);
   EXPECT_EQ(d.Name, "XYZ");
   EXPECT_EQ(d.Type(), 0);
   EXPECT_EQ(ClassOf(d), "TMetex");
@@ -110,9 +110,8 @@ TEST_F(MeterModels, HandheldAndBalanceDriversKeepTheirOwnTypes) {
   for (const auto& [name, type] : hygroNames) EXPECT_EQ(hygro.ModelType(name), type) << name;
   hygro.Name = "XYZ";
   hygro.SetType(9);
-  const TBytes stored = ::Written([&](TStream& s, TWriter& w) { hygro.writeToStream(s, w); });
   THygrotecInterface back;
-  ReadBytes(stored, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
+  CopyRecord(hygro, back);
   EXPECT_EQ(back.Name, "XYZ");
   EXPECT_EQ(back.Type(), 10);
   EXPECT_TRUE(back.GreyInPalette);

@@ -16,10 +16,9 @@
 #include "hardware/modules/DLL_PARVO9.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "platform/Clock.h"
-#include "platform/IniFiles.h"
 #include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/hardware/Screenshots.h"
-#include "testsupport/platform/TempDir.h"
+#include "testsupport/hardware/StoredSettings.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -263,15 +262,10 @@ TEST_F(Parvo9, WithoutItsLibraryItDoesNothingAndShowsTheBoxAtDialogAndStart) {
 }
 
 TEST_F(Parvo9, SettingsKeepTheDeviceAsFourHexDigits) {
-  TTempDir dir;
-  TIniFile ini(dir.Path() / "HARDWARE.INI");
   TPARVO9 parvo;
-  parvo.BaseAddress = 26;
-  parvo.WriteSettings(ini, "1.Parvo");
-  EXPECT_EQ(ini.ReadString("1.Parvo", "Name", ""), "Parvo-9");
-  EXPECT_EQ(ini.ReadString("1.Parvo", "Device", ""), "001A");
-  ini.WriteString("1.Parvo", "Device", "00ff");
-  parvo.ReadSettings(ini, "1.Parvo");
+  const TStoredSettings stored = StoreSettingsThenRead(parvo, 26, "Device", "00ff");
+  EXPECT_EQ(stored.Name, "Parvo-9");
+  EXPECT_EQ(stored.Address, "001A");
   EXPECT_EQ(parvo.BaseAddress, 32);
 }
 

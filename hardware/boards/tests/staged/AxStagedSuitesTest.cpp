@@ -5,9 +5,6 @@
 // A program of its own: it replaces operator new.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
-
 #include "../EveryFakeControl.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
@@ -17,6 +14,7 @@
 #include "platform/ActiveX.h"
 #include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
+#include "testsupport/hardware/DriverDialog.h"
 #include "testsupport/platform/CountingNew.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
@@ -26,14 +24,6 @@ namespace {
 const char* const kControlDrivers[] = {"TVoltcraft_AD_USB3", "TVoltcraft_AD_USB4", "TLabJack_U12", "TBMCMEMPIO",
                                        "TBMCUSBPIO",         "TBMC_PC20",          "TBMCMEMADFO",  "TBMCMEMADDA",
                                        "TBMC_USB_AD12",      "TBMC_AD25A",         "TBMC_LIBADX",  "TAD16f"};
-
-std::vector<std::string> ControlDriverClasses() {
-  std::vector<std::string> drivers;
-  for (const std::string& name : EveryComponentClass())
-    if (std::find(std::begin(kControlDrivers), std::end(kControlDrivers), name) != std::end(kControlDrivers))
-      drivers.push_back(name);
-  return drivers;
-}
 
 class ControlDrivers : public ::testing::TestWithParam<std::string> {
  protected:
@@ -63,15 +53,7 @@ class ControlDrivers : public ::testing::TestWithParam<std::string> {
 TEST_P(ControlDrivers, DamagedRecordsAndTheDialogStayWithinTheirTables) {
   ExpectDamagedRecordsStayWithinThePins(GetParam());
   ExpectOwnRecordReadsBack(GetParam());
-  std::unique_ptr<TIOBauteil> component = Component();
-  auto* host = dynamic_cast<TBTHardware*>(component.get());
-  ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->Driver);
-  TIOInterface& driver = *host->Driver;
-  driver.KonfigDlg = driver.CreateKonfigDialog();
-  driver.getKonfigData();
-  driver.ExecuteKonfigDialog();
-  driver.KonfigDlg.reset();
+  RunHostedDriverDialog(*Component());
 }
 
 TEST_P(ControlDrivers, ThousandCyclesOnASheetAllocateNothing) {
@@ -89,6 +71,7 @@ TEST_P(ControlDrivers, ThousandCyclesOnASheetAllocateNothing) {
   rig.Sheet.StopSimulation();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryControl, ControlDrivers, ::testing::ValuesIn(ControlDriverClasses()), ClassTestName);
+INSTANTIATE_TEST_SUITE_P(EveryControl, ControlDrivers, ::testing::ValuesIn(EveryComponentClassAmong(kControlDrivers)),
+                         ClassTestName);
 
 }  // namespace

@@ -18,53 +18,24 @@ namespace {
 
 // A module on the line: every request frame gets its answer at once, kept in a
 // fixed ring, so the device itself allocates nothing once open.
-class TAnsweringDevice : public TQuietSerialDevice {
+class TAnsweringDevice : public TRingSerialDevice {
  public:
-  int ReadSome(std::uint8_t* buffer, int count) override {
-    std::lock_guard lock(Mutex);
-    int n = 0;
-    while (n < count && head_ != tail_) {
-      buffer[n++] = ring_[head_];
-      head_ = (head_ + 1) % ring_.size();
-    }
-    return n;
-  }
   int WriteSome(const std::uint8_t* d, int count) override {
     std::lock_guard lock(Mutex);
     const auto at = [&](int i) -> int { return i < count ? d[i] : -1; };
-    const auto answer = [&](std::initializer_list<std::uint8_t> bytes) {
-      for (std::uint8_t b : bytes) {
-        ring_[tail_] = b;
-        tail_ = (tail_ + 1) % ring_.size();
-      }
-    };
     ++Requests;
-    if (at(0) == 0x02 && at(1) == 'I') answer({0x02, 'I', 0x05, 0x13, 0x03});
-    else if (at(0) == 0x01 && (at(1) == 'S' || at(1) == 'C' || at(1) == 'A')) answer({0x04});
-    else if (at(0) == 0x01 && at(1) == 'F') answer({0x01, 0x10, 0x81, 0x22, 0x33, 0x04});
-    else if (at(0) == 0x01 && at(1) == 'D') answer({0x01, 0xA5, 0x77, 0x04});
-    else if (at(0) == 0x01 && at(1) == 'W') answer({0x06});
-    else if (at(0) == 0x01 && at(1) == 'x') answer({'A', '5', 0x06});
-    else if (at(0) == 0x01 && at(1) == 'a') answer({'3', 'F', 'F', 0x06});
+    if (at(0) == 0x02 && at(1) == 'I') Put({0x02, 'I', 0x05, 0x13, 0x03});
+    else if (at(0) == 0x01 && (at(1) == 'S' || at(1) == 'C' || at(1) == 'A')) Put({0x04});
+    else if (at(0) == 0x01 && at(1) == 'F') Put({0x01, 0x10, 0x81, 0x22, 0x33, 0x04});
+    else if (at(0) == 0x01 && at(1) == 'D') Put({0x01, 0xA5, 0x77, 0x04});
+    else if (at(0) == 0x01 && at(1) == 'W') Put({0x06});
+    else if (at(0) == 0x01 && at(1) == 'x') Put({'A', '5', 0x06});
+    else if (at(0) == 0x01 && at(1) == 'a') Put({'3', 'F', 'F', 0x06});
     else if (count == 1 && (at(0) == 0x40 || at(0) == 0x20 || at(0) == ':' || at(0) == '<' || (at(0) >= '0' && at(0) <= '3')))
-      answer({0xC3});
-    else if (at(0) == 's' && at(1) == '9')
-      answer({0x03, 0xFF, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0});
+      Put({0xC3});
+    else if (at(0) == 's' && at(1) == '9') Put({0x03, 0xFF, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0});
     return count;
   }
-  int InQueue() override {
-    std::lock_guard lock(Mutex);
-    return static_cast<int>((tail_ + ring_.size() - head_) % ring_.size());
-  }
-  void Purge(bool input, bool) override {
-    std::lock_guard lock(Mutex);
-    if (input) head_ = tail_;
-  }
-  std::atomic<long> Requests{0};
-
- private:
-  std::array<std::uint8_t, 4096> ring_{};
-  std::size_t head_ = 0, tail_ = 0;
 };
 
 class TAnsweringBackend : public ISerialBackend {

@@ -22,19 +22,10 @@ namespace {
 
 // Answers each request at once from a fixed ring; a module that reports on its
 // own gets its frame whenever nothing waits.
-class TModuleDevice : public TQuietSerialDevice {
+class TModuleDevice : public TRingSerialDevice {
  public:
   std::string_view Spontaneous;
 
-  int ReadSome(std::uint8_t* buffer, int count) override {
-    std::lock_guard lock(Mutex);
-    int n = 0;
-    while (n < count && head_ != tail_) {
-      buffer[n++] = ring_[head_];
-      head_ = (head_ + 1) % ring_.size();
-    }
-    return n;
-  }
   int WriteSome(const std::uint8_t* d, int count) override {
     std::lock_guard lock(Mutex);
     const auto at = [&](int i) -> int { return i < count ? d[i] : -1; };
@@ -53,28 +44,9 @@ class TModuleDevice : public TQuietSerialDevice {
   }
   int InQueue() override {
     std::lock_guard lock(Mutex);
-    if (head_ == tail_) Put(Spontaneous);
-    return static_cast<int>((tail_ + ring_.size() - head_) % ring_.size());
+    if (Queued() == 0) Put(Spontaneous);
+    return Queued();
   }
-  void Purge(bool input, bool) override {
-    std::lock_guard lock(Mutex);
-    if (input) head_ = tail_;
-  }
-  std::atomic<long> Requests{0};
-
- private:
-  void Put(std::initializer_list<std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) Put1(b);
-  }
-  void Put(std::string_view s) {
-    for (char ch : s) Put1(static_cast<std::uint8_t>(ch));
-  }
-  void Put1(std::uint8_t b) {
-    ring_[tail_] = b;
-    tail_ = (tail_ + 1) % ring_.size();
-  }
-  std::array<std::uint8_t, 4096> ring_{};
-  std::size_t head_ = 0, tail_ = 0;
 };
 
 // Never answers, never sends: every read finds nothing.

@@ -5,8 +5,6 @@
 // driver classes here and its fakes to KORVIX_STAGED_FAKES.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <iterator>
 #include <sstream>
 
 #include "TestPaths.h"
@@ -18,6 +16,7 @@
 #include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/fakevendor/FakeVendor.h"
+#include "testsupport/hardware/DriverDialog.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -97,14 +96,6 @@ const char* const kVendorDrivers[] = {"TNelmor_Brask",
                                       "TETDL_WriteDO",
                                       "TETDL_ReadAI"};
 
-std::vector<std::string> VendorDrivers() {
-  std::vector<std::string> drivers;
-  for (const std::string& name : EveryComponentClass())
-    if (std::find(std::begin(kVendorDrivers), std::end(kVendorDrivers), name) != std::end(kVendorDrivers))
-      drivers.push_back(name);
-  return drivers;
-}
-
 class StagedVendorDrivers : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -122,17 +113,10 @@ class StagedVendorDrivers : public ::testing::TestWithParam<std::string> {
 TEST_P(StagedVendorDrivers, DamagedRecordsAndTheDialogStayWithinTheirTables) {
   ExpectDamagedRecordsStayWithinThePins(GetParam());
   ExpectOwnRecordReadsBack(GetParam());
-  std::unique_ptr<TIOBauteil> component = CreateComponent(GetParam());
-  auto* host = dynamic_cast<TBTHardware*>(component.get());
-  ASSERT_NE(host, nullptr);
-  ASSERT_TRUE(host->Driver);
-  TIOInterface& driver = *host->Driver;
-  driver.KonfigDlg = driver.CreateKonfigDialog();
-  driver.getKonfigData();
-  driver.ExecuteKonfigDialog();
-  driver.KonfigDlg.reset();
+  RunHostedDriverDialog(*CreateComponent(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDriver, StagedVendorDrivers, ::testing::ValuesIn(VendorDrivers()), ClassTestName);
+INSTANTIATE_TEST_SUITE_P(EveryDriver, StagedVendorDrivers,
+                         ::testing::ValuesIn(EveryComponentClassAmong(kVendorDrivers)), ClassTestName);
 
 }  // namespace

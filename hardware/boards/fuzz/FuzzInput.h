@@ -1,0 +1,26 @@
+// What the fuzzers on fakes of vendor libraries share: a program folder of
+// their own, and the input taken as numbers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/Files.h"
+
+// Points the program folder at a fresh temporary one, so nothing the drivers
+// store lands beside the fuzzer.
+inline void UseFreshProgramDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
+  if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+}
+
+// The next n bytes (at most four) as a little-endian number; where the input
+// runs out the missing bytes count as zero.
+inline std::uint32_t TakeBytes(const std::uint8_t*& data, std::size_t& size, std::size_t n) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < n && size > 0; ++i, --size) v |= static_cast<std::uint32_t>(*data++) << (8 * i);
+  return v;
+}
