@@ -6,9 +6,36 @@
 
 #include <cmath>
 
+#include "core/Platine.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
+
+void CopyPreviewFields(const TSheetPrintSettings& from, TPrintSettings& to) {
+  to.ZoomPosition = from.Zoom;
+  to.BlackAndWhite = from.BlackAndWhite;
+  to.Centre = from.Centre;
+  to.Background = from.Background;
+  to.PrinterIndex = from.PrinterIndex;
+  to.Orientation = from.Orientation;
+  to.PreviewOffsetX = from.PreviewX;
+  to.PreviewOffsetY = from.PreviewY;
+  to.Headline = from.Headline;
+  to.Comments = from.Comments;
+}
+
+void CopyPreviewFields(const TPrintSettings& from, TSheetPrintSettings& to) {
+  to.Zoom = from.ZoomPosition;
+  to.BlackAndWhite = from.BlackAndWhite;
+  to.Centre = from.Centre;
+  to.Background = from.Background;
+  to.PrinterIndex = from.PrinterIndex;
+  to.Orientation = from.Orientation;
+  to.PreviewX = from.PreviewOffsetX;
+  to.PreviewY = from.PreviewOffsetY;
+  to.Headline = from.Headline;
+  to.Comments = from.Comments;
+}
 
 double PrintScaleOf(int zoomPosition) { return std::pow(10.0, (200 - zoomPosition) / 100.0) / 10; }
 
