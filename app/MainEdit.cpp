@@ -361,28 +361,8 @@ void TForm1::Drucken1Click() {
   if (!PrintFileName.empty()) printing::SetFileOutput(printing::TFileOutput{PrintFileName});
   // The sheet's record of its printouts as the shared preview keeps them, and back.
   TPrintSettings settings;
-  settings.ZoomPosition = ps.Zoom;
-  settings.BlackAndWhite = ps.BlackAndWhite;
-  settings.Centre = ps.Centre;
-  settings.Background = ps.Background;
-  settings.PrinterIndex = ps.PrinterIndex;
-  settings.Orientation = ps.Orientation;
-  settings.PreviewOffsetX = ps.PreviewX;
-  settings.PreviewOffsetY = ps.PreviewY;
-  settings.Headline = ps.Headline;
-  settings.Comments = ps.Comments;
-  const auto store = [&] {
-    ps.Zoom = settings.ZoomPosition;
-    ps.BlackAndWhite = settings.BlackAndWhite;
-    ps.Centre = settings.Centre;
-    ps.Background = settings.Background;
-    ps.PrinterIndex = settings.PrinterIndex;
-    ps.Orientation = settings.Orientation;
-    ps.PreviewX = settings.PreviewOffsetX;
-    ps.PreviewY = settings.PreviewOffsetY;
-    ps.Headline = settings.Headline;
-    ps.Comments = settings.Comments;
-  };
+  CopyPreviewFields(ps, settings);
+  const auto store = [&] { CopyPreviewFields(settings, ps); };
   SetPrintScale(ps.Zoom);
   TPreviewRequest request;
   request.Settings = &settings;

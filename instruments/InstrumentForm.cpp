@@ -206,37 +206,19 @@ std::function<void()> TInstrumentForm::DoubleClickOf(TFP_Element* e) {
 }
 
 void TInstrumentForm::SetPrintRecord(const TSheetPrintSettings& p) {
+  CopyPreviewFields(p, Print);
   Print.PrintOffsetX = p.OriginX;
   Print.PrintOffsetY = p.OriginY;
-  Print.PreviewOffsetX = p.PreviewX;
-  Print.PreviewOffsetY = p.PreviewY;
-  Print.ZoomPosition = p.Zoom;
   const double scale = static_cast<double>(p.Scale);
   Print.Scale = std::isfinite(scale) ? scale : 0.0;
-  Print.Headline = p.Headline;
-  Print.BlackAndWhite = p.BlackAndWhite;
-  Print.Centre = p.Centre;
-  Print.Background = p.Background;
-  Print.PrinterIndex = p.PrinterIndex;
-  Print.Orientation = p.Orientation;
-  Print.Comments = p.Comments;
 }
 
 TSheetPrintSettings TInstrumentForm::PrintRecord() const {
   TSheetPrintSettings p;
+  CopyPreviewFields(Print, p);
   p.OriginX = Print.PrintOffsetX;
   p.OriginY = Print.PrintOffsetY;
-  p.PreviewX = Print.PreviewOffsetX;
-  p.PreviewY = Print.PreviewOffsetY;
-  p.Zoom = Print.ZoomPosition;
   p.Scale = Print.Scale;
-  p.Headline = Print.Headline;
-  p.BlackAndWhite = Print.BlackAndWhite;
-  p.Centre = Print.Centre;
-  p.Background = Print.Background;
-  p.PrinterIndex = Print.PrinterIndex;
-  p.Orientation = Print.Orientation;
-  p.Comments = Print.Comments;
   return p;
 }
 

@@ -36,3 +36,12 @@ class TBTAnalog : public TBTFamily {
     return t;
   }
 };
+
+// Class T on Base, whose Calculate reads nothing but its own pins and fields (see
+// OwnPinsTraits), so the cycle runs it from its step table.
+template <class T, class Base>
+class TOwnPinsAnalog : public Base {
+ public:
+  using Base::Base;
+  TIOBauteil::TCycleTraits CycleTraits() const override { return Base::template OwnPinsTraits<T>(); }
+};

@@ -124,7 +124,7 @@ void DrawSymbolLine(TCanvas& canvas, TPoint centre, TColor color, std::initializ
 
 // ---- TBTIntegrierer ----
 
-TBTIntegrierer::TBTIntegrierer() : TBTSampled(kIntegratorMember) {}
+TBTIntegrierer::TBTIntegrierer() : TOwnPinsAnalog(kIntegratorMember) {}
 
 void TBTIntegrierer::NameInputs() { NamePins(Inputs, {"E", "/RST"}); }
 
@@ -153,8 +153,6 @@ void TBTIntegrierer::Calculate() {
   });
 }
 
-TIOBauteil::TCycleTraits TBTIntegrierer::CycleTraits() const { return OwnPinsTraits<TBTIntegrierer>(); }
-
 int TBTIntegrierer::EditProperties() { return EditSampled(nullptr); }
 
 void TBTIntegrierer::SaveState(TIniFile& ini, const std::string& sheetName) {
@@ -168,7 +166,7 @@ void TBTIntegrierer::LoadState(TIniFile& ini, const std::string& sheetName, int)
 
 // ---- TBTDifferenzierer ----
 
-TBTDifferenzierer::TBTDifferenzierer() : TBTSampled(kDifferentiatorMember) {}
+TBTDifferenzierer::TBTDifferenzierer() : TOwnPinsAnalog(kDifferentiatorMember) {}
 
 void TBTDifferenzierer::NameInputs() { NamePins(Inputs, {"X", "/RST"}); }
 
@@ -215,8 +213,6 @@ void TBTDifferenzierer::Calculate() {
   }
 }
 
-TIOBauteil::TCycleTraits TBTDifferenzierer::CycleTraits() const { return OwnPinsTraits<TBTDifferenzierer>(); }
-
 int TBTDifferenzierer::EditProperties() { return EditSampled(&Filter); }
 
 void TBTDifferenzierer::WriteFields(TWriter& writer) {
@@ -231,7 +227,7 @@ void TBTDifferenzierer::ReadFields(TReader& reader, std::uint8_t version) {
 
 // ---- TBTPT1 ----
 
-TBTPT1::TBTPT1() : TBTSampled(kPt1Member) {}
+TBTPT1::TBTPT1() : TOwnPinsAnalog(kPt1Member) {}
 
 void TBTPT1::NameInputs() { NamePins(Inputs, {"X", "P", "1/T1", "/RST"}); }
 
@@ -264,8 +260,6 @@ void TBTPT1::Calculate() {
   });
 }
 
-TIOBauteil::TCycleTraits TBTPT1::CycleTraits() const { return OwnPinsTraits<TBTPT1>(); }
-
 int TBTPT1::EditProperties() { return EditSampled(nullptr); }
 
 void TBTPT1::SaveState(TIniFile& ini, const std::string& sheetName) {
@@ -280,7 +274,7 @@ void TBTPT1::LoadState(TIniFile& ini, const std::string& sheetName, int) {
 
 // ---- TBTPT2 ----
 
-TBTPT2::TBTPT2() : TBTSampled(kPt2Member) {}
+TBTPT2::TBTPT2() : TOwnPinsAnalog(kPt2Member) {}
 
 void TBTPT2::NameInputs() { NamePins(Inputs, {"X", "P", "1/T", "D", "/RST"}); }
 
@@ -322,8 +316,6 @@ void TBTPT2::Calculate() {
   });
 }
 
-TIOBauteil::TCycleTraits TBTPT2::CycleTraits() const { return OwnPinsTraits<TBTPT2>(); }
-
 int TBTPT2::EditProperties() { return EditSampled(nullptr); }
 
 void TBTPT2::SaveState(TIniFile& ini, const std::string& sheetName) {
@@ -341,7 +333,7 @@ void TBTPT2::LoadState(TIniFile& ini, const std::string& sheetName, int) {
 
 // ---- TBTDT1 ----
 
-TBTDT1::TBTDT1() : TBTSampled(kDt1Member) {}
+TBTDT1::TBTDT1() : TOwnPinsAnalog(kDt1Member) {}
 
 void TBTDT1::NameInputs() { NamePins(Inputs, {"X", "KD", "T1"}); }
 
@@ -377,8 +369,6 @@ void TBTDT1::Calculate() {
   PreviousInput = xf;
   LastTime = now;
 }
-
-TIOBauteil::TCycleTraits TBTDT1::CycleTraits() const { return OwnPinsTraits<TBTDT1>(); }
 
 int TBTDT1::EditProperties() { return EditSampled(&Filter); }
 

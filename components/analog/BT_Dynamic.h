@@ -58,7 +58,7 @@ class TBTSampled : public TBTAnalog {
   }
 };
 
-class TBTIntegrierer final : public TBTSampled {
+class TBTIntegrierer final : public TOwnPinsAnalog<TBTIntegrierer, TBTSampled> {
  public:
   TBTIntegrierer();
   void NameInputs() override;
@@ -66,7 +66,6 @@ class TBTIntegrierer final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
@@ -74,7 +73,7 @@ class TBTIntegrierer final : public TBTSampled {
   Extended Integral = 0;
 };
 
-class TBTDifferenzierer final : public TBTSampled {
+class TBTDifferenzierer final : public TOwnPinsAnalog<TBTDifferenzierer, TBTSampled> {
  public:
   TBTDifferenzierer();
   void NameInputs() override;
@@ -82,7 +81,6 @@ class TBTDifferenzierer final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 
   Extended Previous = 0;
@@ -95,7 +93,7 @@ class TBTDifferenzierer final : public TBTSampled {
   void ReadFields(TReader& reader, std::uint8_t version) override;
 };
 
-class TBTPT1 final : public TBTSampled {
+class TBTPT1 final : public TOwnPinsAnalog<TBTPT1, TBTSampled> {
  public:
   TBTPT1();
   void NameInputs() override;
@@ -103,7 +101,6 @@ class TBTPT1 final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
@@ -112,7 +109,7 @@ class TBTPT1 final : public TBTSampled {
   Extended Y = 0;
 };
 
-class TBTPT2 final : public TBTSampled {
+class TBTPT2 final : public TOwnPinsAnalog<TBTPT2, TBTSampled> {
  public:
   TBTPT2();
   void NameInputs() override;
@@ -120,7 +117,6 @@ class TBTPT2 final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
@@ -130,7 +126,7 @@ class TBTPT2 final : public TBTSampled {
   Extended Y = 0;
 };
 
-class TBTDT1 final : public TBTSampled {
+class TBTDT1 final : public TOwnPinsAnalog<TBTDT1, TBTSampled> {
  public:
   TBTDT1();
   void NameInputs() override;
@@ -138,7 +134,6 @@ class TBTDT1 final : public TBTSampled {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;

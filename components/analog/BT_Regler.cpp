@@ -26,7 +26,7 @@ const TFamilyMember kDeadBandMember =
 
 // ---- TBT_P_Regler ----
 
-TBT_P_Regler::TBT_P_Regler() : TBTAnalog(kPMember) {}
+TBT_P_Regler::TBT_P_Regler() : TOwnPinsAnalog(kPMember) {}
 
 void TBT_P_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP"}); }
 
@@ -38,8 +38,6 @@ void TBT_P_Regler::Paint(TCanvas& canvas) {
 }
 
 void TBT_P_Regler::Calculate() { SetOutputValue(0, (GetInputValue(0) - GetInputValue(1)) * GetInputValue(2)); }
-
-TIOBauteil::TCycleTraits TBT_P_Regler::CycleTraits() const { return OwnPinsTraits<TBT_P_Regler>(); }
 
 // ---- TBTLimitedController ----
 
@@ -77,7 +75,7 @@ void TBTIntegratingController::LoadState(TIniFile& ini, const std::string& sheet
 
 // ---- TBT_PI_Regler ----
 
-TBT_PI_Regler::TBT_PI_Regler() : TBTIntegratingController(kPiMember) {}
+TBT_PI_Regler::TBT_PI_Regler() : TOwnPinsAnalog(kPiMember) {}
 
 void TBT_PI_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KI", "/RST"}); }
 
@@ -112,13 +110,11 @@ void TBT_PI_Regler::Calculate() {
   LastTime = now;
 }
 
-TIOBauteil::TCycleTraits TBT_PI_Regler::CycleTraits() const { return OwnPinsTraits<TBT_PI_Regler>(); }
-
 int TBT_PI_Regler::EditProperties() { return EditSampled(nullptr, &Minimum, &Maximum, &Init); }
 
 // ---- TBT_PID_Regler ----
 
-TBT_PID_Regler::TBT_PID_Regler() : TBTDifferentiating(kPidMember) {}
+TBT_PID_Regler::TBT_PID_Regler() : TOwnPinsAnalog(kPidMember) {}
 
 void TBT_PID_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KI", "KD", "/RST"}); }
 
@@ -158,13 +154,11 @@ void TBT_PID_Regler::Calculate() {
   LastTime = now;
 }
 
-TIOBauteil::TCycleTraits TBT_PID_Regler::CycleTraits() const { return OwnPinsTraits<TBT_PID_Regler>(); }
-
 int TBT_PID_Regler::EditProperties() { return EditSampled(&Filter, &Minimum, &Maximum, &Init); }
 
 // ---- TBT_PD_Regler ----
 
-TBT_PD_Regler::TBT_PD_Regler() : TBTDifferentiating(kPdMember) {}
+TBT_PD_Regler::TBT_PD_Regler() : TOwnPinsAnalog(kPdMember) {}
 
 void TBT_PD_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "KP", "KD"}); }
 
@@ -194,13 +188,11 @@ void TBT_PD_Regler::Calculate() {
   LastTime = now;
 }
 
-TIOBauteil::TCycleTraits TBT_PD_Regler::CycleTraits() const { return OwnPinsTraits<TBT_PD_Regler>(); }
-
 int TBT_PD_Regler::EditProperties() { return EditSampled(&Filter, &Minimum, &Maximum); }
 
 // ---- TBT_2_Punkt_Regler ----
 
-TBT_2_Punkt_Regler::TBT_2_Punkt_Regler() : TBTAnalog(kTwoPointMember) {}
+TBT_2_Punkt_Regler::TBT_2_Punkt_Regler() : TOwnPinsAnalog(kTwoPointMember) {}
 
 void TBT_2_Punkt_Regler::NameInputs() { NamePins(Inputs, {"X+", "X-", "HYS"}); }
 
@@ -229,8 +221,6 @@ void TBT_2_Punkt_Regler::Calculate() {
   }
 }
 
-TIOBauteil::TCycleTraits TBT_2_Punkt_Regler::CycleTraits() const { return OwnPinsTraits<TBT_2_Punkt_Regler>(); }
-
 void TBT_2_Punkt_Regler::SaveState(TIniFile& ini, const std::string& sheetName) {
   ini.WriteBool(StateSection(sheetName), "Status", On);
 }
@@ -242,7 +232,7 @@ void TBT_2_Punkt_Regler::LoadState(TIniFile& ini, const std::string& sheetName, 
 
 // ---- TBT_Spiel ----
 
-TBT_Spiel::TBT_Spiel() : TBTAnalog(kBacklashMember) {}
+TBT_Spiel::TBT_Spiel() : TOwnPinsAnalog(kBacklashMember) {}
 
 void TBT_Spiel::NameInputs() { NamePins(Inputs, {"X", "HYS"}); }
 
@@ -279,8 +269,6 @@ void TBT_Spiel::Calculate() {
   }
 }
 
-TIOBauteil::TCycleTraits TBT_Spiel::CycleTraits() const { return OwnPinsTraits<TBT_Spiel>(); }
-
 void TBT_Spiel::SaveState(TIniFile& ini, const std::string& sheetName) {
   const std::string section = StateSection(sheetName);
   ini.WriteFloat(section, "Output", Output);
@@ -298,7 +286,7 @@ void TBT_Spiel::LoadState(TIniFile& ini, const std::string& sheetName, int) {
 
 // ---- TBT_Totzone ----
 
-TBT_Totzone::TBT_Totzone() : TBTAnalog(kDeadBandMember) {}
+TBT_Totzone::TBT_Totzone() : TOwnPinsAnalog(kDeadBandMember) {}
 
 void TBT_Totzone::NameInputs() { NamePins(Inputs, {"X", "XL", "XH"}); }
 
@@ -328,5 +316,3 @@ void TBT_Totzone::Calculate() {
     SetOutputValue(0, 0);
   }
 }
-
-TIOBauteil::TCycleTraits TBT_Totzone::CycleTraits() const { return OwnPinsTraits<TBT_Totzone>(); }

@@ -6,14 +6,13 @@
 
 #include "components/analog/BT_Dynamic.h"
 
-class TBT_P_Regler final : public TBTAnalog {
+class TBT_P_Regler final : public TOwnPinsAnalog<TBT_P_Regler, TBTAnalog> {
  public:
   TBT_P_Regler();
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
 };
 
 // The sampled controllers: output limits (a value above the maximum becomes the maximum,
@@ -54,7 +53,7 @@ class TBTIntegratingController : public TBTLimitedController {
   void ReadFields(TReader& reader, std::uint8_t version) override;
 };
 
-class TBT_PI_Regler final : public TBTIntegratingController {
+class TBT_PI_Regler final : public TOwnPinsAnalog<TBT_PI_Regler, TBTIntegratingController> {
  public:
   TBT_PI_Regler();
   void NameInputs() override;
@@ -62,7 +61,6 @@ class TBT_PI_Regler final : public TBTIntegratingController {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 };
 
@@ -91,7 +89,7 @@ class TBTDifferentiating : public Controller {
   }
 };
 
-class TBT_PID_Regler final : public TBTDifferentiating<TBTIntegratingController> {
+class TBT_PID_Regler final : public TOwnPinsAnalog<TBT_PID_Regler, TBTDifferentiating<TBTIntegratingController>> {
  public:
   TBT_PID_Regler();
   void NameInputs() override;
@@ -99,11 +97,10 @@ class TBT_PID_Regler final : public TBTDifferentiating<TBTIntegratingController>
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 };
 
-class TBT_PD_Regler final : public TBTDifferentiating<TBTLimitedController> {
+class TBT_PD_Regler final : public TOwnPinsAnalog<TBT_PD_Regler, TBTDifferentiating<TBTLimitedController>> {
  public:
   TBT_PD_Regler();
   void NameInputs() override;
@@ -111,32 +108,29 @@ class TBT_PD_Regler final : public TBTDifferentiating<TBTLimitedController> {
   void Paint(TCanvas& canvas) override;
   void SimStart() override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   int EditProperties() override;
 };
 
-class TBT_2_Punkt_Regler final : public TBTAnalog {
+class TBT_2_Punkt_Regler final : public TOwnPinsAnalog<TBT_2_Punkt_Regler, TBTAnalog> {
  public:
   TBT_2_Punkt_Regler();
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
   bool On = false;
 };
 
-class TBT_Spiel final : public TBTAnalog {
+class TBT_Spiel final : public TOwnPinsAnalog<TBT_Spiel, TBTAnalog> {
  public:
   TBT_Spiel();
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
   void SaveState(TIniFile& ini, const std::string& sheetName) override;
   void LoadState(TIniFile& ini, const std::string& sheetName, int unused) override;
 
@@ -146,12 +140,11 @@ class TBT_Spiel final : public TBTAnalog {
   Extended Output = 0;
 };
 
-class TBT_Totzone final : public TBTAnalog {
+class TBT_Totzone final : public TOwnPinsAnalog<TBT_Totzone, TBTAnalog> {
  public:
   TBT_Totzone();
   void NameInputs() override;
   void NameOutputs() override;
   void Paint(TCanvas& canvas) override;
   void Calculate() override;
-  TCycleTraits CycleTraits() const override;
 };

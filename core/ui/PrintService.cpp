@@ -6,9 +6,37 @@
 
 #include <cmath>
 
+#include "core/Platine.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
+
+namespace {
+
+// The fields a sheet's record and the preview's settings share, each pair (record, preview) once.
+template <class Record, class Preview, class Each>
+void ForPreviewFields(Record& record, Preview& preview, Each each) {
+  each(record.Zoom, preview.ZoomPosition);
+  each(record.BlackAndWhite, preview.BlackAndWhite);
+  each(record.Centre, preview.Centre);
+  each(record.Background, preview.Background);
+  each(record.PrinterIndex, preview.PrinterIndex);
+  each(record.Orientation, preview.Orientation);
+  each(record.PreviewX, preview.PreviewOffsetX);
+  each(record.PreviewY, preview.PreviewOffsetY);
+  each(record.Headline, preview.Headline);
+  each(record.Comments, preview.Comments);
+}
+
+}  // namespace
+
+void CopyPreviewFields(const TSheetPrintSettings& from, TPrintSettings& to) {
+  ForPreviewFields(from, to, [](const auto& record, auto& preview) { preview = record; });
+}
+
+void CopyPreviewFields(const TPrintSettings& from, TSheetPrintSettings& to) {
+  ForPreviewFields(to, from, [](auto& record, const auto& preview) { record = preview; });
+}
 
 double PrintScaleOf(int zoomPosition) { return std::pow(10.0, (200 - zoomPosition) / 100.0) / 10; }
 

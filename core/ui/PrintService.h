@@ -28,6 +28,13 @@ struct TPrintSettings {
   std::vector<std::string> Comments;
 };
 
+struct TSheetPrintSettings;
+
+// The fields a sheet's record and the preview's settings share but for the page origin and
+// the scale, which each owner carries over in its own way.
+void CopyPreviewFields(const TSheetPrintSettings& from, TPrintSettings& to);
+void CopyPreviewFields(const TPrintSettings& from, TSheetPrintSettings& to);
+
 // The print scale of a size-bar position: 10 at 0, 1 at 100, 0.1 at 200.
 double PrintScaleOf(int zoomPosition);
 

@@ -13,8 +13,6 @@ constexpr TIndicatorRow k7Segment{
 constexpr TIndicatorRow kHexDisplay{"THexDisplay", "HD", {"HEX-Display", "HEX display", "Afficheur HEX"}, 18040, 4};
 constexpr TIndicatorRow kCounter{"TCounter", "CO", {"Z\u00E4hler", "Counter", "Compteur"}, 18050, 3};
 
-TPoint BodyCentre(const TIOBauteil& c) { return {c.Body.Left + c.Body.Width() / 2, c.Body.Top + c.Body.Height() / 2}; }
-
 }  // namespace
 
 // ---- seven-segment digit ----
@@ -117,7 +115,7 @@ void TBTHexDisplay::Calculate() {
 void TBTHexDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const TPoint c = BodyCentre(*this);
-  PaintDisplayBody(canvas, *this, {c.X - 26, c.Y - 62, c.X + 26, c.Y}, 0x808080);
+  PaintSymbolBox(canvas, *this, {c.X - 26, c.Y - 62, c.X + 26, c.Y}, 0x808080);
   const char shown[2] = {ShowComponentStates ? (symbolChar_ ? symbolChar_ : '0') : 'F', 0};
   PaintSymbolText(canvas, c.X - 15, c.Y - 62, 64, ShowComponentStates ? 0x00FF00 : 0xC0C0C0, shown);
   PaintSymbolText(canvas, c.X - 28, c.Y + 5, 32, 0x808080, "HEX");
@@ -192,12 +190,7 @@ void TBTCounter::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const TPoint c = BodyCentre(*this);
   const int cx = c.X, cy = c.Y;
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Width = 2;
-  canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
-  canvas.Brush.Style = bsSolid;
-  canvas.Brush.Color = Selected ? clr::Red : CaptionColor;
-  canvas.Rectangle(cx - 40, cy - 31, cx + 40, cy + 1);
+  PaintSymbolBox(canvas, *this, {cx - 40, cy - 31, cx + 40, cy + 1}, CaptionColor);
   canvas.Font.Name = "ARIAL";
   canvas.Font.Height = 30;
   canvas.Font.Style = fsBold;

@@ -9,6 +9,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "frontpanel/FP_Eingabe.h"
 #include "frontpanel/FP_Joystick.h"
+#include "frontpanel/bound/SymbolPaint.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -30,26 +31,8 @@ constexpr std::int64_t kUnsent = INT64_MIN;
 // The thumbwheel's clock stays high, and then low, this many cycles after a change.
 constexpr std::int32_t kPulseWait = 5;
 
-TPoint EingabeBodyCentre(const TGrundBT& c) {
-  return {c.Body.Left + (c.Body.Right - c.Body.Left) / 2, c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2};
-}
-
-void SetFont(TCanvas& canvas, int height, bool bold, TColor colour) {
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = height;
-  canvas.Font.Style = bold ? TFontStyles{fsBold} : TFontStyles{0};
-  canvas.Font.Color = colour;
-}
-
-// The box of the hex input's and the selection list's symbol, red while selected.
-void PaintSymbolBox(TCanvas& canvas, const TIOBauteil& c, TPoint at, TColor brush) {
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Width = 2;
-  canvas.Pen.Color = c.Selected ? clr::Red : c.CaptionColor;
-  canvas.Brush.Style = bsSolid;
-  canvas.Brush.Color = c.Selected ? clr::Red : brush;
-  canvas.Rectangle(at.X - 26, at.Y - 55, at.X + 26, at.Y + 7);
-}
+// The box of the hex input's and the selection list's symbol.
+TRect HexBox(TPoint at) { return {at.X - 26, at.Y - 55, at.X + 26, at.Y + 7}; }
 
 }  // namespace
 
@@ -57,7 +40,7 @@ void PaintSymbolBox(TCanvas& canvas, const TIOBauteil& c, TPoint at, TColor brus
 
 void TBTStickFront::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = EingabeBodyCentre(*this);
+  const TPoint c = BodyCentre(*this);
   canvas.Pen.Style = psSolid;
   canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
   canvas.Pen.Width = 3;
@@ -178,12 +161,12 @@ void TBTHexInput::Paint(TCanvas& canvas) {
 }
 
 void TBTHexInput::PaintSymbol(TCanvas& canvas) {
-  const TPoint c = EingabeBodyCentre(*this);
-  PaintSymbolBox(canvas, *this, c, clr::Gray);
+  const TPoint c = BodyCentre(*this);
+  PaintSymbolBox(canvas, *this, HexBox(c), clr::Gray);
   canvas.Brush.Style = bsClear;
-  SetFont(canvas, 64, true, ShowComponentStates ? clr::Lime : clr::Silver);
+  SetSymbolFont(canvas, 64, true, ShowComponentStates ? clr::Lime : clr::Silver);
   canvas.TextOut(c.X - 15, c.Y - 55, std::string(1, ShowComponentStates ? SymbolChar : 'F'));
-  SetFont(canvas, 32, false, clr::Gray);
+  SetSymbolFont(canvas, 32, false, clr::Gray);
   canvas.TextOut(c.X - 28, c.Y - 87, "HEX");
   canvas.Pen.Color = clr::Silver;
   canvas.Brush.Style = bsSolid;
@@ -237,7 +220,7 @@ void TBTNumEingabe::Paint(TCanvas& canvas) {
 }
 
 void TBTNumEingabe::PaintSymbol(TCanvas& canvas) {
-  const TPoint c = EingabeBodyCentre(*this);
+  const TPoint c = BodyCentre(*this);
   canvas.Pen.Style = psSolid;
   canvas.Pen.Width = 1;
   canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
@@ -245,7 +228,7 @@ void TBTNumEingabe::PaintSymbol(TCanvas& canvas) {
   canvas.Brush.Color = clr::Black;
   canvas.Rectangle(c.X - 36, c.Y - 30, c.X + 36, c.Y + 2);
   canvas.Brush.Style = bsClear;
-  SetFont(canvas, 30, false, ShowComponentStates ? clr::Lime : clr::Silver);
+  SetSymbolFont(canvas, 30, false, ShowComponentStates ? clr::Lime : clr::Silver);
   canvas.TextOut(c.X - 32, c.Y - 30, ShowComponentStates ? SymbolText.substr(0, 5) : std::string("1.234"));
   canvas.Brush.Style = bsSolid;
 }
@@ -319,12 +302,12 @@ void TBTAuswahlliste::Calculate() {
 
 void TBTAuswahlliste::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = EingabeBodyCentre(*this);
-  PaintSymbolBox(canvas, *this, c, clr::Silver);
+  const TPoint c = BodyCentre(*this);
+  PaintSymbolBox(canvas, *this, HexBox(c), clr::Silver);
   canvas.Pen.Color = CaptionColor;
   canvas.Brush.Style = bsClear;
   canvas.Polyline({{c.X - 20, c.Y - 40}, {c.X + 20, c.Y - 40}, {c.X, c.Y - 5}, {c.X - 20, c.Y - 40}});
-  SetFont(canvas, 32, true, clr::Gray);
+  SetSymbolFont(canvas, 32, true, clr::Gray);
   canvas.TextOut(c.X - 28, c.Y + 10, "HEX");
   canvas.Pen.Width = 1;
   canvas.Brush.Style = bsSolid;

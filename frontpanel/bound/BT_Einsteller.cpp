@@ -5,6 +5,7 @@
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Slider.h"
 #include "frontpanel/FP_Zeiger.h"
+#include "frontpanel/bound/SymbolPaint.h"
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
 
@@ -47,11 +48,6 @@ constexpr TAdjustorRow kDPoti{
     2, {{{0, -78, 0, -60}, {0, 58, 0, 40}, {-36, 22, 36, -42}, {36, -42, 24, -42}, {36, -42, 36, -30}}},
     -45, 90};
 constexpr TIndicatorRow kZeiger{"TMeter", "M", {"Zeigerinstrument", "Meter", "Afficheur\ranalogique"}, 18055, 1, 0};
-
-// The centre of the body, truncating toward zero.
-TPoint EinstellerBodyCentre(const TGrundBT& c) {
-  return {c.Body.Left + (c.Body.Right - c.Body.Left) / 2, c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2};
-}
 
 }  // namespace
 
@@ -100,7 +96,7 @@ void TBTAdjustor::Calculate() {
 
 void TBTAdjustor::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = EinstellerBodyCentre(*this);
+  const TPoint c = BodyCentre(*this);
   const TAdjustorRow& r = adjustor_;
   canvas.Pen.Style = psSolid;
   canvas.Pen.Color = Selected ? clr::Red : CaptionColor;
@@ -148,7 +144,7 @@ void TBTZeiger::Calculate() {
 
 void TBTZeiger::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = EinstellerBodyCentre(*this);
+  const TPoint c = BodyCentre(*this);
   canvas.Pen.Style = psSolid;
   canvas.Pen.Width = 2;
   canvas.Pen.Color = Selected ? clr::Red : clr::Black;

@@ -32,26 +32,6 @@ std::uint8_t NumDisplayColourByte(Extended v) {
 
 }  // namespace
 
-void PaintDisplayBody(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TColor idle) {
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Width = 2;
-  canvas.Pen.Color = c.Selected ? clr::Red : c.CaptionColor;
-  canvas.Brush.Style = bsSolid;
-  canvas.Brush.Color = c.Selected ? clr::Red : idle;
-  canvas.Rectangle(r);
-}
-
-void PaintSymbolText(TCanvas& canvas, int x, int y, int height, TColor color, std::string_view text, bool centred) {
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = height;
-  canvas.Font.Style = fsBold;
-  canvas.Font.Color = color;
-  canvas.Brush.Style = bsClear;
-  canvas.TextOut(centred ? x - canvas.TextWidth(text) / 2 : x, y, text);
-  canvas.Font.Style = 0;
-  canvas.Brush.Style = bsSolid;
-}
-
 int FourBitValue(const TIOBauteil& c) {
   return (c.GetInputBit(0) ? 1 : 0) + (c.GetInputBit(1) ? 2 : 0) + (c.GetInputBit(2) ? 4 : 0) +
          (c.GetInputBit(3) ? 8 : 0);
@@ -93,7 +73,7 @@ void TBTNumDisplay::Calculate() { ShowInput(); }
 void TBTNumDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
-  PaintDisplayBody(canvas, *this, {cx - 35, cy - 32, cx + 35, cy + 6}, 0x808080);
+  PaintSymbolBox(canvas, *this, {cx - 35, cy - 32, cx + 35, cy + 6}, 0x808080);
   std::string_view text = "1,23";
   if (ShowComponentStates) {
     text = cached_;
@@ -169,7 +149,7 @@ void TBTTextDisplay::Calculate() {
 void TBTTextDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
-  PaintDisplayBody(canvas, *this, {cx - 35, cy - 27, cx + 35, cy + 5}, 0x808080);
+  PaintSymbolBox(canvas, *this, {cx - 35, cy - 27, cx + 35, cy + 5}, 0x808080);
   PaintSymbolText(canvas, cx - 25, cy - 27, 32, 0xC0C0C0, "TXT");
   canvas.Pen.Width = 1;
 }
@@ -232,7 +212,7 @@ void TBTStrDisplay::Calculate() {
 void TBTStrDisplay::Paint(TCanvas& canvas) {
   TBTFront::Paint(canvas);
   const int cx = Body.Left + Body.Width() / 2, cy = Body.Top + Body.Height() / 2;
-  PaintDisplayBody(canvas, *this, {cx - 35, cy - 32, cx + 35, cy + 6}, 0x808080);
+  PaintSymbolBox(canvas, *this, {cx - 35, cy - 32, cx + 35, cy + 6}, 0x808080);
   PaintSymbolText(canvas, cx - 23, cy - 26, 25, 0xC0C0C0, "$STR");
   canvas.Pen.Width = 1;
 }

@@ -11,17 +11,11 @@
 
 #include "core/Text.h"
 #include "frontpanel/bound/BT_LED.h"
+#include "frontpanel/bound/SymbolPaint.h"
 
 class TNumDisplay;
 class TLEDDisplay;
 
-// The symbols of the displays: a body filled with `idle` (red when selected),
-// outlined in the caption colour, the pen 2 wide.
-void PaintDisplayBody(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TColor idle);
-// Bold Arial of `height` in `color` over a clear brush, starting at x or centred on it;
-// the style and brush set back after.
-void PaintSymbolText(TCanvas& canvas, int x, int y, int height, TColor color, std::string_view text,
-                     bool centred = false);
 // Inputs 0..3 as the bits of a number 0..15.
 int FourBitValue(const TIOBauteil& c);
 

@@ -2,6 +2,7 @@
 
 #include "frontpanel/FP_Setliste.h"
 #include "frontpanel/FP_TextInput.h"
+#include "frontpanel/bound/SymbolPaint.h"
 #include "platform/Graphics.h"
 
 namespace {
@@ -13,33 +14,8 @@ constexpr TIndicatorRow kTastatur{"TTastatur", "KB", {"ASCII\rEingabe", "ASCII\r
 constexpr TIndicatorRow kStrEdit{"TFP_Str_Edit", "$EDT", {"$Eingabe", "$Edit", "$Entr\u00e9e"}, 18180, 0, 1};
 constexpr TIndicatorRow kSetliste{"TSetliste", "SL", {"Setliste", "Set list", "Liste de r\u00e9glages"}, 18140, 0, 2};
 
-TPoint TextInputBodyCentre(const TGrundBT& c) {
-  return {c.Body.Left + (c.Body.Right - c.Body.Left) / 2, c.Body.Top + (c.Body.Bottom - c.Body.Top) / 2};
-}
-
-void TextInputSetFont(TCanvas& canvas, int height, bool bold, TColor colour) {
-  canvas.Font.Name = "ARIAL";
-  canvas.Font.Height = height;
-  canvas.Font.Style = bold ? TFontStyles{fsBold} : TFontStyles{0};
-  canvas.Font.Color = colour;
-}
-
-// A box in red while selected, else framed in the caption colour and filled with `fill`.
-void PaintBox(TCanvas& canvas, const TIOBauteil& c, const TRect& r, TColor fill) {
-  canvas.Pen.Style = psSolid;
-  canvas.Pen.Width = 2;
-  canvas.Pen.Color = c.Selected ? clr::Red : c.CaptionColor;
-  canvas.Brush.Style = bsSolid;
-  canvas.Brush.Color = c.Selected ? clr::Red : fill;
-  canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
-}
-
 void LabelOnBox(TCanvas& canvas, int x, int y, const char* text, TColor colour) {
-  canvas.Brush.Style = bsClear;
-  TextInputSetFont(canvas, 32, true, colour);
-  canvas.TextOut(x, y, text);
-  canvas.Font.Style = 0;
-  canvas.Brush.Style = bsSolid;
+  PaintSymbolText(canvas, x, y, 32, colour, text);
   canvas.Pen.Width = 1;
 }
 
@@ -92,8 +68,8 @@ void TBTASCII_Display::Calculate() {
 
 void TBTASCII_Display::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = TextInputBodyCentre(*this);
-  PaintBox(canvas, *this, {c.X - 35, c.Y - 27, c.X + 35, c.Y + 5}, clr::Gray);
+  const TPoint c = BodyCentre(*this);
+  PaintSymbolBox(canvas, *this, {c.X - 35, c.Y - 27, c.X + 35, c.Y + 5}, clr::Gray);
   LabelOnBox(canvas, c.X - 25, c.Y - 27, "TXT", clr::Silver);
 }
 
@@ -131,8 +107,8 @@ void TBTTastatur::Calculate() {
 
 void TBTTastatur::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = TextInputBodyCentre(*this);
-  PaintBox(canvas, *this, {c.X - 50, c.Y - 50, c.X + 50, c.Y - 10}, clr::White);
+  const TPoint c = BodyCentre(*this);
+  PaintSymbolBox(canvas, *this, {c.X - 50, c.Y - 50, c.X + 50, c.Y - 10}, clr::White);
   LabelOnBox(canvas, c.X - 35, c.Y - 45, "ASCII", clr::Gray);
 }
 
@@ -161,8 +137,8 @@ void TBTStrEdit::SimStart() {
 
 void TBTStrEdit::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = TextInputBodyCentre(*this);
-  TextInputSetFont(canvas, 35, false, Selected ? clr::Red : CaptionColor);
+  const TPoint c = BodyCentre(*this);
+  SetSymbolFont(canvas, 35, false, Selected ? clr::Red : CaptionColor);
   canvas.Brush.Style = bsClear;
   canvas.TextOut(c.X - 35, c.Y - 24, "$EDT");
   canvas.Brush.Style = bsSolid;
@@ -197,9 +173,9 @@ void TBTSetliste::Calculate() {
 
 void TBTSetliste::Paint(TCanvas& canvas) {
   TBTRowFront::Paint(canvas);
-  const TPoint c = TextInputBodyCentre(*this);
+  const TPoint c = BodyCentre(*this);
   canvas.Brush.Style = bsClear;
-  TextInputSetFont(canvas, 32, true, clr::Gray);
+  SetSymbolFont(canvas, 32, true, clr::Gray);
   canvas.TextOut(c.X - 28, c.Y - 30, "SET");
   canvas.Font.Style = 0;
   canvas.Brush.Style = bsSolid;
