@@ -15,7 +15,9 @@
 // - BM_PanelOnRunningCircuit: the 64 banks with 512 displays on the front panel
 //   (pointer instruments, LEDs, numeric displays and LED bar graphs in turn, one
 //   on each flip-flop of the first 32 banks), against the same circuit with an
-//   empty panel, paced and not.
+//   empty panel, paced and not; and the 512 without bar graphs (the three other
+//   kinds in turn): a bar takes every value its input passes, the others show
+//   what it holds at each frame.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -35,8 +38,9 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <tuple>
+#include <span>
 #include <string>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -404,18 +408,21 @@ constexpr int kCellWidth = 50, kCellHeight = 62;
 
 QWidget* PanelWindow(TForm1& form) { return dynamic_cast<QWidget*>(form.FrontPanel.get()); }
 
+constexpr std::array<const char*, 4> kDisplayKinds{"TBTZeiger", "TBTLed", "TBTNumDisplay", "TBTLedBar"};
+// The same without the bar graph.
+constexpr std::array<const char*, 3> kFrameKinds{"TBTZeiger", "TBTLed", "TBTNumDisplay"};
+
 // Displays placed as the user places them from the palette, each dropped with
 // its input on a flip-flop's output (the first `count` in bank order, kinds in
 // turn), and laid out on the panel in a grid. False when one did not land.
-bool PlaceDisplays(TForm1& form, const TProject& p, int count) {
+bool PlaceDisplays(TForm1& form, const TProject& p, int count, std::span<const char* const> kinds = kDisplayKinds) {
   TPlatine& sheet = *form.RootSheet;
-  const char* kinds[] = {"TBTZeiger", "TBTLed", "TBTNumDisplay", "TBTLedBar"};
   for (int n = 0; n < count; ++n) {
     const auto components = ComponentsOf(sheet);
     const auto& bank = p.Bits[static_cast<std::size_t>(n / kDisplaysPerBank)];
     const TBauteilPin& q = *components.at(bank[static_cast<std::size_t>(n % kDisplaysPerBank)])->Outputs[1];
     const TPoint at(q.X, q.Y);
-    const QString kind = QString::fromLatin1(kinds[n % 4]);
+    const QString kind = QString::fromLatin1(kinds[static_cast<std::size_t>(n) % kinds.size()]);
     form.CreateCombo->addItem(kind);
     form.CreateCombo->setCurrentText(kind);
     form.Button1Click();
@@ -432,16 +439,23 @@ bool PlaceDisplays(TForm1& form, const TProject& p, int count) {
 }
 
 // The 64 banks with a display on each flip-flop of the first 32.
+fs::path MakePanelProject(const char* name, std::span<const char* const> kinds) {
+  const TProject& p = Project(kRunBanks);
+  const fs::path out = BenchFolder() / name;
+  auto form = NewWindow();
+  if (!form->OpenProjectFile(p.File.string())) return fs::path();
+  if (!PlaceDisplays(*form, p, kDisplayBanks * kDisplaysPerBank, kinds)) return fs::path();
+  if (!form->SaveProjectFile(out.string())) return fs::path();
+  return out;
+}
+
 const fs::path& PanelProject() {
-  static const fs::path file = [] {
-    const TProject& p = Project(kRunBanks);
-    const fs::path out = BenchFolder() / "lfsr64-panel.prj";
-    auto form = NewWindow();
-    if (!form->OpenProjectFile(p.File.string())) return fs::path();
-    if (!PlaceDisplays(*form, p, kDisplayBanks * kDisplaysPerBank)) return fs::path();
-    if (!form->SaveProjectFile(out.string())) return fs::path();
-    return out;
-  }();
+  static const fs::path file = MakePanelProject("lfsr64-panel.prj", kDisplayKinds);
+  return file;
+}
+
+const fs::path& FramePanelProject() {
+  static const fs::path file = MakePanelProject("lfsr64-panel-nobars.prj", kFrameKinds);
   return file;
 }
 
@@ -478,17 +492,18 @@ void BM_PlaceDisplays(benchmark::State& state) {
 BENCHMARK(BM_PlaceDisplays)->Arg(128)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 std::map<std::pair<bool, bool>, double> gPanelRate;
-double gHiddenPanelRate = 0;
+double gHiddenPanelRate = 0, gNoBarsRate = 0;
 
-// 0: an empty panel, 1: 512 displays; unpaced or paced; the panel window shown,
-// or hidden once the circuit runs (what the display components and their
-// elements cost without painting).
+// 0: an empty panel, 1: 512 displays, 2: 512 displays without bar graphs;
+// unpaced or paced; the panel window shown, or hidden once the circuit runs
+// (what the display components and their elements cost without painting).
 void BM_PanelOnRunningCircuit(benchmark::State& state) {
   const bool displays = state.range(0) != 0;
+  const bool noBars = state.range(0) == 2;
   const bool paced = state.range(1) != 0;
   const bool shown = state.range(2) != 0;
   TRealFrontPanel real;
-  const fs::path file = displays ? PanelProject() : Project(kRunBanks).File;
+  const fs::path file = noBars ? FramePanelProject() : displays ? PanelProject() : Project(kRunBanks).File;
   if (file.empty()) {
     state.SkipWithError("the displays could not be placed on the flip-flops' outputs");
     return;
@@ -531,7 +546,8 @@ void BM_PanelOnRunningCircuit(benchmark::State& state) {
     return;
   }
   state.counters["cycles/s"] = rate;
-  if (shown) gPanelRate[{displays, paced}] = rate;
+  if (noBars) gNoBarsRate = rate;
+  else if (shown) gPanelRate[{displays, paced}] = rate;
   else gHiddenPanelRate = rate;
 }
 BENCHMARK(BM_PanelOnRunningCircuit)
@@ -539,6 +555,7 @@ BENCHMARK(BM_PanelOnRunningCircuit)
     ->Args({1, 0, 1})
     ->Args({1, 1, 1})
     ->Args({1, 1, 0})
+    ->Args({2, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -575,6 +592,10 @@ int main(int argc, char** argv) {
                   gPanelRate[{true, true}] / gHiddenPanelRate,
                   100.0 * (1 - gPanelRate[{true, true}] / gHiddenPanelRate));
   }
+  if (gPanelRate.count({false, true}) && gNoBarsRate > 0)
+    PrintFigures(
+        "512 displays without bar graphs, paints paced: %.2f of the rate with an empty panel (costs %.0f %%)\n",
+        gNoBarsRate / gPanelRate[{false, true}], 100.0 * (1 - gNoBarsRate / gPanelRate[{false, true}]));
   if (gPlaceMs.count(128) && gPlaceMs.count(512))
     PrintFigures(
         "placing displays one by one: 128 in %.0f ms, 512 in %.0f ms: %.1f times the time for 4 times as many\n",
