@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """scripts/run-headless with this build's program, as scripts/run starts it on a
-machine without a display: the VNC port is open on 127.0.0.1 only, the program
-runs on the script's own X display, and after SIGTERM to the script the program
-has closed normally (its run-time state written) and nothing of the run is left.
+machine without a display: the VNC port is open on 127.0.0.1 only and lets in
+only a client that has the password the script printed (or the one of
+KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, and
+after SIGTERM to the script the program has closed normally (its run-time state
+written) and nothing of the run is left.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
-Exit code 77 (skipped) when Xvfb, x11vnc, xdotool or ss is missing."""
+Exit code 77 (skipped) when Xvfb, x11vnc, xdotool, ss or openssl is missing."""
 
 import os
 import re
@@ -76,8 +78,112 @@ def alive(pid):
     return stat[stat.rindex(")") + 2] != "Z"
 
 
+def receive(sock, n):
+    data = b""
+    while len(data) < n:
+        chunk = sock.recv(n - len(data))
+        if not chunk:
+            raise ConnectionError(f"closed after {len(data)} of {n} bytes")
+        data += chunk
+    return data
+
+
+def vnc_response(password, challenge):
+    """The challenge DES-encrypted with the password as VNC authentication does it:
+    the key is the password's first eight bytes, each with its bits reversed."""
+    key = bytes(int(f"{b:08b}"[::-1], 2) for b in password.encode()[:8].ljust(8, b"\0"))
+    return subprocess.run(
+        ["openssl", "enc", "-des-ecb", "-provider", "legacy", "-provider", "default", "-nopad",
+         "-K", key.hex()], input=challenge, capture_output=True, check=True).stdout
+
+
+def rfb_login(port, password):
+    """An RFB 3.8 handshake: the security types the server offers, and the server's
+    verdict on the client's choice: None when password is None, else VNC
+    authentication with it. The verdict is 0 for "let in"; a closed connection
+    counts as refused."""
+    with socket.create_connection(("127.0.0.1", port), timeout=CAP) as sock:
+        version = receive(sock, 12)
+        assert version.startswith(b"RFB 003."), version
+        sock.sendall(b"RFB 003.008\n")
+        count = receive(sock, 1)[0]
+        assert count > 0, "the server refused the connection: " + repr(sock.recv(1024))
+        offered = list(receive(sock, count))
+        try:
+            if password is None:
+                sock.sendall(bytes([1]))
+            else:
+                sock.sendall(bytes([2]))
+                sock.sendall(vnc_response(password, receive(sock, 16)))
+            verdict = int.from_bytes(receive(sock, 4), "big")
+        except (ConnectionError, OSError):
+            verdict = -1
+        return offered, verdict
+
+
+def check_vnc_password(port, password):
+    for tried, let_in in ((None, False), ("wrong123", False), (password, True)):
+        offered, verdict = rfb_login(port, tried)
+        assert 1 not in offered and 2 in offered, f"security types offered: {offered}"
+        assert (verdict == 0) == let_in, f"password {tried!r}: verdict {verdict}"
+
+
+def start(program, env, *arguments):
+    return subprocess.Popen(
+        [str(SCRIPT), str(program), *arguments],
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
+def connect_text(run):
+    """What the script printed up to the line that tells how to tunnel."""
+    text = ""
+    while "ssh -N" not in text:
+        line = run.stdout.readline()
+        assert line, "the script ended early:\n" + text
+        text += line
+    return text
+
+
+def stop(run):
+    """Ends a script that is still running (a failed check), helpers included."""
+    if run.poll() is None:
+        leftovers = children(run.pid)
+        run.terminate()
+        try:
+            run.wait(CAP)
+        except subprocess.TimeoutExpired:
+            for pid in [run.pid, *leftovers]:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            run.wait()
+    run.stdout.close()
+
+
+def own_password_file(folder, env):
+    """KORVIX_VNC_PASSWORD_FILE: its password lets in; a file that other users may
+    read is refused before anything starts."""
+    own = folder / "own.passwd"
+    subprocess.run(["x11vnc", "-storepasswd", "Eigen42", str(own)], capture_output=True, check=True)
+    own.chmod(0o640)
+    refused = subprocess.run([str(SCRIPT), "/bin/true"], env=dict(env, KORVIX_VNC_PASSWORD_FILE=str(own)),
+                             capture_output=True, text=True, timeout=CAP)
+    assert refused.returncode == 1 and "chmod 600" in refused.stderr, refused
+    own.chmod(0o600)
+    env = dict(env, KORVIX_VNC_PASSWORD_FILE=str(own), KORVIX_VNC_PORT=str(free_port()))
+    # Any program that waits does: this run looks at the VNC server only.
+    run = start(shutil.which("sleep"), env, "60")
+    try:
+        text = connect_text(run)
+        assert f"with the password in {own}" in text, text
+        check_vnc_password(int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1)), "Eigen42")
+    finally:
+        stop(run)
+
+
 def main():
-    missing = [t for t in ("Xvfb", "x11vnc", "xdotool", "ss") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "x11vnc", "xdotool", "ss", "openssl") if not shutil.which(t)]
     if missing:
         print("skipped: " + ", ".join(missing) + " missing (scripts/bootstrap installs them)")
         return 77
@@ -90,20 +196,16 @@ def main():
         shutil.copy2(staged.parent / "Beispiele" / "Counter.prj", folder / "Beispiele")
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env["KORVIX_VNC_PORT"] = str(free_port())
-        run = subprocess.Popen(
-            [str(SCRIPT), str(folder / "korvix40"), str(folder / "Beispiele" / "Counter.prj"), "/RUN"],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        run = start(folder / "korvix40", env, str(folder / "Beispiele" / "Counter.prj"), "/RUN")
         try:
-            text = ""
-            while "ssh -N" not in text:
-                line = run.stdout.readline()
-                assert line, "the script ended early:\n" + text
-                text += line
+            text = connect_text(run)
             port = int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1))
+            password = re.search(r"with the password ([A-Za-z0-9]{8})\.", text).group(1)
             display = re.search(r"X display (:\d+)", text).group(1)
 
             addresses = wait_for("the VNC port", lambda: listeners(port))
             assert addresses == ["127.0.0.1"], f"VNC listens on {addresses}"
+            check_vnc_password(port, password)
 
             # The main window is on the script's display, and the example was started.
             xdo = dict(env, DISPLAY=display)
@@ -123,19 +225,8 @@ def main():
             assert (folder / "Beispiele" / "COUNTER_Default.set").exists(), "no run-time state written"
         finally:
             # A failed run still leaves nothing behind: the script ends its helpers.
-            if run.poll() is None:
-                leftovers = children(run.pid)
-                run.terminate()
-                try:
-                    run.wait(CAP)
-                except subprocess.TimeoutExpired:
-                    for pid in [run.pid, *leftovers]:
-                        try:
-                            os.kill(pid, signal.SIGKILL)
-                        except ProcessLookupError:
-                            pass
-                    run.wait()
-            run.stdout.close()
+            stop(run)
+        own_password_file(folder, env)
     print("passed")
     return 0
 
