@@ -1,27 +1,32 @@
 #include "platform/Mail.h"
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QSysInfo>
+
 #include <Poco/Base64Encoder.h>
 #include <Poco/Exception.h>
 #include <Poco/Net/FilePartSource.h>
 #include <Poco/Net/MailMessage.h>
 #include <Poco/Net/MailRecipient.h>
-#include <Poco/Net/NetException.h>
-#include <Poco/Net/SMTPClientSession.h>
-#include <Poco/Net/SocketAddress.h>
-#include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/MailStream.h>
 #include <Poco/Net/StringPartSource.h>
-#include <Poco/Timespan.h>
 
 #include <algorithm>
-#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 namespace mail {
 
 namespace {
 
 using Poco::Net::MailMessage;
-using Poco::Net::SMTPClientSession;
+
+std::string& ExtraTrustedPem() {
+  static std::string pem;
+  return pem;
+}
 
 bool IsAscii(const std::string& text) {
   for (const char c : text)
@@ -38,25 +43,11 @@ std::string Base64(const std::string& text) {
   return out.str();
 }
 
-Poco::Timespan Milliseconds(int ms) { return Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(ms) * 1000); }
-
-// AUTH LOGIN as three commands of our own: the library's own exchange expects the
-// prompts to read "Username:" and "Password:" and, when a server words them otherwise,
-// carries on unauthenticated, so that the server takes the next command for the name.
-void AuthLogin(SMTPClientSession& session, const TSmtpServer& server) {
-  std::string response;
-  if (session.sendCommand("AUTH LOGIN", response) != 334) throw Poco::Net::SMTPException("AUTH LOGIN refused", response);
-  if (session.sendCommand(Base64(server.User), response) != 334)
-    throw Poco::Net::SMTPException("user name refused", response);
-  if (session.sendCommand(Base64(server.Password), response) != 235)
-    throw Poco::Net::SMTPException("login refused", response);
-}
-
 // The display name of "From" as mail readers parse it: a quoted string ("@mail", a comma
 // or a colon would otherwise read as addresses of their own), or, for text beyond printable
 // ASCII, RFC 2047 encoded words. Control characters become blanks, so a caption never
-// starts a header line of its own. A name with "<" or ">" is encoded too: the SMTP session
-// takes the envelope sender from the first "<" of the header.
+// starts a header line of its own. A name with "<" or ">" is encoded too: some readers
+// take the address from the first "<" of the header.
 std::string DisplayName(const std::string& caption) {
   std::string name = caption;
   bool plain = true;
@@ -107,38 +98,208 @@ void Compose(MailMessage& m, const TMailMessage& message) {
   }
 }
 
+
+// A failure of the dialogue; `untrusted` when the server's certificate failed verification.
+struct TSmtpError : std::runtime_error {
+  TSmtpError(const std::string& what, bool untrusted = false) : std::runtime_error(what), Untrusted(untrusted) {}
+  bool Untrusted;
+};
+
+// An address goes into a command line of its own: a line break in it would start a
+// command the user never wrote.
+void CheckAddress(const std::string& address) {
+  for (const char c : address) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '<' || c == '>') throw TSmtpError("invalid address: " + address);
+  }
+}
+
+// One SMTP dialogue over a socket that turns to TLS when asked. Blocking calls with
+// limits, so it needs no event loop and never waits longer than they allow.
+class TSmtpDialogue {
+ public:
+  TSmtpDialogue(const TSmtpServer& server, TSmtpLimits limits) : server_(server), limits_(limits) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (!ExtraTrustedPem().empty())
+      config.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(ExtraTrustedPem())));
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket_.setSslConfiguration(config);
+  }
+  ~TSmtpDialogue() { socket_.abort(); }
+
+  void Open() {
+    const QString host = QString::fromStdString(server_.Host);
+    const auto port = static_cast<quint16>(server_.Port);
+    if (server_.ImplicitTls) {
+      RequireTls();
+      socket_.connectToHostEncrypted(host, port);
+      AwaitEncrypted();
+    } else {
+      socket_.connectToHost(host, port);
+      if (!socket_.waitForConnected(limits_.ConnectMs)) throw TSmtpError(SocketError("no connection"));
+    }
+    Expect(Reply(), 220, "greeting");
+    Hello();
+    if (!socket_.isEncrypted() && offersStartTls_) {
+      RequireTls();
+      Expect(Command("STARTTLS"), 220, "STARTTLS");
+      socket_.startClientEncryption();
+      AwaitEncrypted();
+      // What the server said before TLS counts no more.
+      Hello();
+    }
+  }
+
+  void AuthLogin() {
+    Expect(Command("AUTH LOGIN"), 334, "AUTH LOGIN");
+    Expect(Command(Base64(server_.User)), 334, "user name");
+    Expect(Command(Base64(server_.Password)), 235, "login");
+  }
+
+  void Send(const std::string& sender, const std::vector<std::string>& recipients, const std::string& data) {
+    Expect(Command("MAIL FROM:<" + sender + ">"), 250, "sender");
+    for (const std::string& to : recipients) {
+      const int code = Command("RCPT TO:<" + to + ">");
+      if (code != 250 && code != 251) Expect(code, 250, "recipient " + to);
+    }
+    Expect(Command("DATA"), 354, "DATA");
+    Write(data);
+    Expect(Reply(), 250, "message");
+  }
+
+  void Quit() {
+    // The message is accepted already: whatever the server says to QUIT changes nothing.
+    try {
+      Command("QUIT");
+    } catch (const TSmtpError&) {
+    }
+  }
+
+ private:
+  void RequireTls() {
+    if (!QSslSocket::supportsSsl()) throw TSmtpError("TLS is not available on this system");
+  }
+
+  void AwaitEncrypted() {
+    if (socket_.waitForEncrypted(limits_.ConnectMs)) return;
+    const QList<QSslError> errors = socket_.sslHandshakeErrors();
+    if (errors.isEmpty()) throw TSmtpError(SocketError("no TLS connection"));
+    std::string text;
+    for (const QSslError& e : errors) text += (text.empty() ? "" : "; ") + e.errorString().toStdString();
+    throw TSmtpError(text, true);
+  }
+
+  void Hello() {
+    std::string name = QSysInfo::machineHostName().toStdString();
+    if (name.empty()) name = "localhost";
+    lines_.clear();
+    if (Command("EHLO " + name) != 250) {
+      Expect(Command("HELO " + name), 250, "HELO");
+      lines_.clear();
+    }
+    offersStartTls_ = false;
+    for (const std::string& line : lines_) {
+      if (line.size() <= 4) continue;
+      std::string keyword = line.substr(4, line.find(' ', 4) - 4);
+      for (char& c : keyword)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      offersStartTls_ = offersStartTls_ || keyword == "STARTTLS";
+    }
+  }
+
+  std::string SocketError(const char* what) const {
+    return std::string(what) + ": " + socket_.errorString().toStdString();
+  }
+
+  void Write(const std::string& bytes) {
+    socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    while (socket_.bytesToWrite() > 0 || socket_.encryptedBytesToWrite() > 0)
+      if (!socket_.waitForBytesWritten(limits_.ReplyMs)) throw TSmtpError(SocketError("not sent"));
+  }
+
+  int Command(const std::string& line) {
+    Write(line + "\r\n");
+    return Reply();
+  }
+
+  // One reply, all its lines ("250-..." up to "250 ..."); the lines kept for EHLO.
+  int Reply() {
+    lines_.clear();
+    for (;;) {
+      const std::string line = ReadLine();
+      if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+        throw TSmtpError("not an SMTP reply: " + line);
+      lines_.push_back(line);
+      if (line.size() == 3 || line[3] != '-') return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+    }
+  }
+
+  std::string ReadLine() {
+    for (;;) {
+      if (const qsizetype end = buffer_.indexOf('\n'); end >= 0) {
+        std::string line = buffer_.left(end).toStdString();
+        buffer_.remove(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+      }
+      if (buffer_.size() > kMaxReply) throw TSmtpError("reply line too long");
+      if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(limits_.ReplyMs))
+        throw TSmtpError(SocketError("no reply"));
+      buffer_ += socket_.readAll();
+    }
+  }
+
+  void Expect(int code, int expected, const std::string& step) const {
+    if (code == expected) return;
+    std::string said;
+    for (const std::string& line : lines_) said += (said.empty() ? "" : " ") + line;
+    throw TSmtpError(step + " refused: " + said);
+  }
+
+  static constexpr qsizetype kMaxReply = 64 * 1024;
+  const TSmtpServer& server_;
+  TSmtpLimits limits_;
+  QSslSocket socket_;
+  QByteArray buffer_;
+  std::vector<std::string> lines_;
+  bool offersStartTls_ = false;
+};
+
 }  // namespace
 
-bool SendMail(const TSmtpServer& server, const TMailMessage& message, std::string& error, TSmtpLimits limits) {
-  Poco::Net::StreamSocket socket;
-  // Ended after the socket is closed: its end would otherwise say QUIT to a server
-  // out of step and wait for the answer.
-  std::optional<SMTPClientSession> session;
+TMailResult SendMail(const TSmtpServer& server, const TMailMessage& message, std::string& error, TSmtpLimits limits) {
   try {
+    CheckAddress(message.SenderAddress);
+    for (const std::string& to : message.Recipients) CheckAddress(to);
     MailMessage composed;
     Compose(composed, message);
-    socket.connect(Poco::Net::SocketAddress(server.Host, static_cast<Poco::UInt16>(server.Port)),
-                   Milliseconds(limits.ConnectMs));
-    socket.setSendTimeout(Milliseconds(limits.ReplyMs));
-    session.emplace(socket);
-    session->setTimeout(Milliseconds(limits.ReplyMs));
-    session->login();
-    if (!server.User.empty()) AuthLogin(*session, server);
-    session->sendMessage(composed);
-    session->close();
-    return true;
+    // The message as it goes after DATA: line ends as CR LF, lines that begin with a
+    // dot doubled, and the closing dot.
+    std::ostringstream data;
+    {
+      Poco::Net::MailOutputStream out(data);
+      composed.write(out);
+      out.close();
+    }
+    TSmtpDialogue dialogue(server, limits);
+    dialogue.Open();
+    if (!server.User.empty()) dialogue.AuthLogin();
+    dialogue.Send(message.SenderAddress, message.Recipients, data.str());
+    dialogue.Quit();
+    return TMailResult::Sent;
+  } catch (const TSmtpError& e) {
+    error = e.what();
+    return e.Untrusted ? TMailResult::Untrusted : TMailResult::Failed;
   } catch (const Poco::Exception& e) {
     error = e.displayText();
   } catch (const std::exception& e) {
     error = e.what();
   }
-  // No connection outlives an error: the dialogue may be out of step.
-  try {
-    socket.close();
-  } catch (...) {
-  }
-  session.reset();
-  return false;
+  return TMailResult::Failed;
 }
+
+namespace testing {
+void SetExtraTrustedCertificate(const std::string& pem) { ExtraTrustedPem() = pem; }
+}  // namespace testing
 
 }  // namespace mail

@@ -1,6 +1,8 @@
-// Sending one e-mail through an SMTP server, plain SMTP without TLS. Every message
-// gets a connection of its own that is closed afterwards, whatever happened, and
-// nothing waits longer than its time limit.
+// Sending one e-mail through an SMTP server. The dialogue switches to TLS before
+// anything else when the server offers STARTTLS, or speaks TLS from the first byte
+// (port 465); the server's certificate is checked against the system's authorities
+// and its name. Every message gets a connection of its own that is closed
+// afterwards, whatever happened, and nothing waits longer than its time limit.
 #pragma once
 
 #include <filesystem>
@@ -12,10 +14,16 @@ namespace mail {
 struct TSmtpServer {
   std::string Host;
   int Port = 25;
-  // Empty: no authentication; else AUTH LOGIN.
+  // Empty: no authentication; else AUTH LOGIN, in clear only with a server that
+  // offers no STARTTLS.
   std::string User;
   std::string Password;
+  // TLS from the first byte instead of STARTTLS (the submission port 465).
+  bool ImplicitTls = false;
 };
+
+// The port whose servers speak TLS from the first byte.
+constexpr int kImplicitTlsPort = 465;
 
 struct TMailMessage {
   std::string SenderAddress;
@@ -36,7 +44,21 @@ struct TSmtpLimits {
   int ReplyMs = 10000;
 };
 
-// True when the server accepted the message; else false with the reason in `error`.
-bool SendMail(const TSmtpServer& server, const TMailMessage& message, std::string& error, TSmtpLimits limits = {});
+enum class TMailResult {
+  Sent,
+  Failed,
+  // The server's certificate failed verification: nothing was sent after the greeting.
+  Untrusted,
+};
+
+// Sent when the server accepted the message; else the reason is in `error`.
+TMailResult SendMail(const TSmtpServer& server, const TMailMessage& message, std::string& error,
+                     TSmtpLimits limits = {});
+
+namespace testing {
+// A certificate (PEM) trusted besides the system's authorities, for tests' own
+// servers; empty: none.
+void SetExtraTrustedCertificate(const std::string& pem);
+}  // namespace testing
 
 }  // namespace mail

@@ -28,6 +28,7 @@
 #include "platform/Files.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
+#include "platform/Mail.h"
 #include "platform/Midi.h"
 #include "platform/Locale.h"
 #include "platform/Media.h"
@@ -98,6 +99,7 @@ void AddPlatformHooks(THookList& h) {
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });
   h.Add([] { dynlib::SetOpenHook(nullptr); });  // paths handed to the system's loader
+  h.Add([] { mail::testing::SetExtraTrustedCertificate({}); });  // a test server's certificate
   h.Add([dir = files::ProgramDir()] {  // the process's own program folder, empty
     files::SetProgramDirOverride(dir);
     EmptyFolder(dir);

@@ -4,6 +4,8 @@
 
 #include "core/DataFiles.h"
 #include "core/PropertySink.h"
+#include "core/Services.h"
+#include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
@@ -111,9 +113,27 @@ void TBTEmailSenden::Send() {
     const std::filesystem::path file = StoredFilePath(Attachments[i]);
     if (files::FileExists(file)) message.Attachments.push_back(file);
   }
-  const mail::TSmtpServer server{Trimmed(Host), Port, User, Password};
+  const mail::TSmtpServer server{Trimmed(Host), Port, User, Password, Port == mail::kImplicitTlsPort};
   lastError_.clear();
-  mail::SendMail(server, message, lastError_);
+  std::string reason;
+  switch (mail::SendMail(server, message, reason)) {
+    case mail::TMailResult::Sent:
+      break;
+    case mail::TMailResult::Failed:
+      lastError_ = reason;
+      break;
+    case mail::TMailResult::Untrusted:
+      // Unlike a server that is down, this does not pass by itself: the user has to
+      // learn of it, and a status line does not stop the run.
+      lastError_ = ByLanguage("E-Mail nicht gesendet: Das Zertifikat des Servers ",
+                              "E-mail not sent: the certificate of the server ",
+                              "E-mail non envoy\u00e9 : le certificat du serveur ") +
+                   server.Host +
+                   ByLanguage(" ist nicht vertrauensw\u00fcrdig", " is not trusted", " n'est pas digne de confiance") +
+                   " (" + reason + ")";
+      services::ShowStatusMessage(lastError_);
+      break;
+  }
 }
 
 int TBTEmailSenden::EditProperties() {

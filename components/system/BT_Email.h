@@ -1,8 +1,10 @@
 // An e-mail per falling edge: recipients from a stored list and a text input, the
 // subject from a text input, a stored text whose placeholders "$P1".. take the texts
 // of their inputs, and stored files as attachments, sent through an SMTP server
-// (platform/Mail.h). Sending waits for the server, within the transport's limits;
-// failures are swallowed and the next edge tries again.
+// (platform/Mail.h), over TLS where the server offers it. Sending waits for the
+// server, within the transport's limits; failures are swallowed and the next edge
+// tries again, except that a server certificate that fails verification is shown
+// in the status line.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +41,8 @@ class TBTEmailSenden final : public TBTFamily {
   std::vector<std::string> MessageRecipients() const;
   // The template with every placeholder replaced, highest number first, lines joined by CR LF.
   std::string MessageText() const;
-  // The reason the last message was not sent; empty after one was.
+  // The reason the last message was not sent, in the user's language where the user
+  // has to act (an untrusted certificate); empty after one was sent.
   const std::string& LastError() const { return lastError_; }
 
  protected:

@@ -1,6 +1,7 @@
 // The e-mail component: how it collects recipients and fills its text, its record,
-// its dialog, and whole messages against a local SMTP server (aiosmtpd on
-// 127.0.0.1) that reports what it received.
+// its dialog, and whole messages against local SMTP servers (aiosmtpd on
+// 127.0.0.1) that report what they received: one plain, one offering STARTTLS and
+// one speaking TLS from the first byte.
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -19,13 +20,16 @@
 #include "ChildProcess.h"
 #include "TestPaths.h"
 #include "components/system/BT_Email.h"
+#include "core/Services.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "platform/Mail.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/components/SystemFixtures.h"
+#include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -450,6 +454,131 @@ TEST_F(EmailAiosmtpd, AServerThatIsDownCostsNothingAndTheNextEdgeSends) {
   mail->Port = port_;
   Edge(feed);
   EXPECT_TRUE(Received()) << mail->LastError();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against servers that offer TLS, with a certificate the server makes for 127.0.0.1.
+
+class EmailTls : public EmailAiosmtpd {
+ protected:
+  struct TServer {
+    TChildProcess* Process = nullptr;
+    int Port = 0;
+  };
+
+  static void SetUpTestSuite() {
+    if (access("/usr/bin/python3", X_OK) != 0 || access("/usr/bin/openssl", X_OK) != 0) return;
+    char folder[] = "/tmp/korvix-smtp-tls-XXXXXX";
+    if (!mkdtemp(folder)) return;
+    folder_ = folder;
+    for (const char* mode : {"starttls", "tls"}) {
+      const std::filesystem::path dir = folder_ / mode;
+      std::filesystem::create_directory(dir);
+      TServer& s = std::string(mode) == "tls" ? implicit_ : starttls_;
+      s.Process = new TChildProcess(
+          {"/usr/bin/python3", KORVIX_TEST_DATA_DIR "/smtp_server.py", kUser, kPassword, mode, dir.string()});
+      if (const std::optional<std::string> line = s.Process->ReadLine(10000)) s.Port = std::stoi(*line);
+    }
+    certificate_ = Bytes(folder_ / "starttls" / "cert.pem");
+    implicitCertificate_ = Bytes(folder_ / "tls" / "cert.pem");
+  }
+  static void TearDownTestSuite() {
+    for (TServer* s : {&starttls_, &implicit_}) {
+      delete s->Process;
+      *s = {};
+    }
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    folder_.clear();
+  }
+
+  void SetUp() override {
+    TProgramFolderTest::SetUp();
+    if (starttls_.Port == 0 || implicit_.Port == 0)
+      GTEST_SKIP() << "the local TLS SMTP servers did not start (Debian's python3-aiosmtpd and openssl are needed)";
+    for (TServer* s : {&starttls_, &implicit_})
+      while (s->Process->ReadLine(0)) {
+      }
+  }
+
+  std::unique_ptr<TBTEmailSenden> TlsMailer() {
+    auto mail = Mailer();
+    mail->Port = starttls_.Port;
+    mail->Recipients.Add("a@x.de");
+    mail->Text.Add("Wert $P1");
+    return mail;
+  }
+
+  // What a server reported after a sending, which has ended by then: "starttls",
+  // "auth in TLS", "auth in clear", "message".
+  static std::vector<std::string> Reported(TServer& server) {
+    std::vector<std::string> seen;
+    while (const std::optional<std::string> line = server.Process->ReadLine(300)) {
+      const auto object = Poco::JSON::Parser().parse(*line).extract<Poco::JSON::Object::Ptr>();
+      if (!object->has("event")) seen.push_back("message");
+      else if (object->getValue<std::string>("event") == "starttls") seen.push_back("starttls");
+      else seen.push_back(object->getValue<bool>("tls") ? "auth in TLS" : "auth in clear");
+    }
+    return seen;
+  }
+
+  static std::filesystem::path folder_;
+  static TServer starttls_, implicit_;
+  static std::string certificate_, implicitCertificate_;
+};
+
+std::filesystem::path EmailTls::folder_;
+EmailTls::TServer EmailTls::starttls_, EmailTls::implicit_;
+std::string EmailTls::certificate_, EmailTls::implicitCertificate_;
+
+TEST_F(EmailTls, TheLoginWaitsForStartTls) {
+  mail::testing::SetExtraTrustedCertificate(certificate_);
+  auto mail = TlsMailer();
+  TFeed feed(*mail);
+  Edge(feed);
+  EXPECT_EQ(mail->LastError(), "");
+  EXPECT_EQ(Reported(starttls_), (std::vector<std::string>{"starttls", "auth in TLS", "message"}));
+}
+
+TEST_F(EmailTls, AnUntrustedCertificateEndsTheSendingBeforeTheLoginInTheUsersLanguage) {
+  struct TCase {
+    int Language;
+    const char* Text;
+  } cases[] = {
+      {0, "E-Mail nicht gesendet: Das Zertifikat des Servers 127.0.0.1 ist nicht vertrauensw\u00fcrdig ("},
+      {1, "E-mail not sent: the certificate of the server 127.0.0.1 is not trusted ("},
+      {2, "E-mail non envoy\u00e9 : le certificat du serveur 127.0.0.1 n'est pas digne de confiance ("},
+  };
+  std::vector<std::string> status;
+  services::StatusMessage = [&](const std::string& text) { status.push_back(text); };
+  // Trusting another server's certificate does not make this one's trusted.
+  mail::testing::SetExtraTrustedCertificate(implicitCertificate_);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    TLanguageScope language(c.Language);
+    status.clear();
+    auto mail = TlsMailer();
+    TFeed feed(*mail);
+    Edge(feed);
+    EXPECT_EQ(Reported(starttls_), std::vector<std::string>{"starttls"});
+    EXPECT_EQ(mail->LastError().rfind(c.Text, 0), 0u) << mail->LastError();
+    EXPECT_EQ(status, std::vector<std::string>{mail->LastError()});
+  }
+}
+
+TEST_F(EmailTls, TlsFromTheFirstByte) {
+  mail::TMailMessage message;
+  message.SenderAddress = "anlage@example.org";
+  message.Recipients = {"a@x.de"};
+  message.Body = "Wert";
+  mail::TSmtpServer server{"127.0.0.1", implicit_.Port, kUser, kPassword, true};
+  std::string error;
+  EXPECT_EQ(mail::SendMail(server, message, error), mail::TMailResult::Untrusted) << error;
+  EXPECT_EQ(Reported(implicit_), std::vector<std::string>{});
+
+  mail::testing::SetExtraTrustedCertificate(implicitCertificate_);
+  error.clear();
+  EXPECT_EQ(mail::SendMail(server, message, error), mail::TMailResult::Sent) << error;
+  EXPECT_EQ(Reported(implicit_), (std::vector<std::string>{"auth in TLS", "message"}));
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 """A local SMTP server for the e-mail tests.
 
 Listens on 127.0.0.1 on a free port, accepts AUTH LOGIN (and PLAIN) for the one
-user given on the command line without TLS and refuses mail before it, prints the
-port, then one JSON line per message it accepted.
+user given on the command line and refuses mail before it, prints the port, then
+one JSON line per message it accepted.
 
-Usage: smtp_server.py USER PASSWORD
+Usage: smtp_server.py USER PASSWORD [starttls|tls FOLDER]
+
+With "starttls" it offers STARTTLS but also takes AUTH without it, as a careless
+server would, so that a client that sends its password in clear is seen doing so;
+with "tls" it speaks TLS from the first byte. Either makes a self-signed certificate
+for 127.0.0.1 in FOLDER (cert.pem) and reports, as JSON lines too, each STARTTLS
+({"event": "starttls"}) and each AUTH with whether it came inside TLS
+({"event": "auth", "tls": ...}).
 """
 import asyncio
 import email
@@ -12,6 +19,9 @@ import email.policy
 import hashlib
 import json
 import logging
+import os
+import ssl
+import subprocess
 import sys
 import warnings
 
@@ -23,6 +33,31 @@ logging.disable(logging.CRITICAL)
 
 USER = sys.argv[1].encode()
 PASSWORD = sys.argv[2].encode()
+MODE = sys.argv[3] if len(sys.argv) > 3 else "plain"
+
+
+def report(event):
+    print(json.dumps(event), flush=True)
+
+
+class ReportingSMTP(SMTP):
+    async def smtp_STARTTLS(self, arg):
+        report({"event": "starttls"})
+        return await super().smtp_STARTTLS(arg)
+
+    async def smtp_AUTH(self, arg):
+        report({"event": "auth", "tls": self.transport.get_extra_info("ssl_object") is not None})
+        return await super().smtp_AUTH(arg)
+
+
+def tls_context(folder):
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost",
+                    "-keyout", key, "-out", cert], check=True, capture_output=True)
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
 
 
 def authenticator(server, session, envelope, mechanism, auth_data):
@@ -47,7 +82,7 @@ class Handler:
                                     "type": part.get_content_type()})
             elif body is None and part.get_content_type() == "text/plain":
                 body = part.get_content()
-        print(json.dumps({
+        report({
             "mail_from": envelope.mail_from,
             "rcpt": envelope.rcpt_tos,
             "subject": str(message["subject"]),
@@ -58,15 +93,23 @@ class Handler:
             "from_defects": len(message["from"].defects),
             "body": body,
             "attachments": attachments,
-        }), flush=True)
+        })
         return "250 OK"
 
 
 async def main():
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(
-        lambda: SMTP(Handler(), authenticator=authenticator, auth_required=True, auth_require_tls=False),
-        "127.0.0.1", 0)
+    if MODE == "plain":
+        server = await loop.create_server(
+            lambda: SMTP(Handler(), authenticator=authenticator, auth_required=True, auth_require_tls=False),
+            "127.0.0.1", 0)
+    else:
+        context = tls_context(sys.argv[4])
+        starttls = MODE == "starttls"
+        server = await loop.create_server(
+            lambda: ReportingSMTP(Handler(), authenticator=authenticator, auth_required=True,
+                                  auth_require_tls=False, tls_context=context if starttls else None),
+            "127.0.0.1", 0, ssl=None if starttls else context)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 
