@@ -98,7 +98,6 @@ void Compose(MailMessage& m, const TMailMessage& message) {
   }
 }
 
-
 // A failure of the dialogue; `untrusted` when the server's certificate failed verification.
 struct TSmtpError : std::runtime_error {
   TSmtpError(const std::string& what, bool untrusted = false) : std::runtime_error(what), Untrusted(untrusted) {}
@@ -143,6 +142,8 @@ class TSmtpDialogue {
     if (!socket_.isEncrypted() && offersStartTls_) {
       RequireTls();
       Expect(Command("STARTTLS"), 220, "STARTTLS");
+      // Whatever came in clear after that reply was not said by the server we verify.
+      buffer_.clear();
       socket_.startClientEncryption();
       AwaitEncrypted();
       // What the server said before TLS counts no more.

@@ -194,7 +194,8 @@ def main():
         shutil.copy2(staged, folder / "korvix40")
         (folder / "Beispiele").mkdir()
         shutil.copy2(staged.parent / "Beispiele" / "Counter.prj", folder / "Beispiele")
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        decided_here = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVIX_VNC_PASSWORD_FILE")
+        env = {k: v for k, v in os.environ.items() if k not in decided_here}
         env["KORVIX_VNC_PORT"] = str(free_port())
         run = start(folder / "korvix40", env, str(folder / "Beispiele" / "Counter.prj"), "/RUN")
         try:
