@@ -20,7 +20,8 @@
 //   what it holds at each frame.
 // - BM_OpenPanels: a project whose LED lies on its last panel, with 1 and with
 //   4,094 panels (one short of what a window can have), opened in a fresh
-//   window up to the panel window painted; the second against the first.
+//   window up to the panel window painted, in processor time; the second
+//   against the first.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -529,10 +530,10 @@ void BM_OpenPanels(benchmark::State& state) {
     auto form = NewWindow();
     QApplication::processEvents();
     state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = CpuSeconds();
     const bool opened = form->OpenProjectFile(file.string());
     QApplication::processEvents();
-    totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    totalMs += 1000 * (CpuSeconds() - t0);
     state.PauseTiming();
     const bool right =
         opened && form->PanelPages().TabCount() == panels && form->PanelWindow().ActivePanel() == panels - 1;
@@ -546,7 +547,7 @@ void BM_OpenPanels(benchmark::State& state) {
   gOpenPanelsMs[panels] = totalMs / static_cast<double>(state.iterations());
   state.counters["ms"] = gOpenPanelsMs[panels];
 }
-BENCHMARK(BM_OpenPanels)->Arg(1)->Arg(4094)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPanels)->Arg(1)->Arg(4094)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 std::map<std::pair<bool, bool>, double> gPanelRate;
 double gHiddenPanelRate = 0, gNoBarsRate = 0;

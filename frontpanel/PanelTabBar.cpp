@@ -1,6 +1,7 @@
 #include "frontpanel/PanelTabBar.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QStyleOptionTab>
 #include <QStyleOptionTabBarBase>
@@ -10,6 +11,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
 
 namespace panel {
 
@@ -31,9 +35,6 @@ TPanelTabBar::TPanelTabBar(QWidget* parent) : QWidget(parent) {
 void TPanelTabBar::SetTabs(const std::vector<std::string>& names, int current) {
   if (names != names_) {
     names_ = names;
-    texts_.clear();
-    texts_.reserve(names_.size());
-    for (const std::string& n : names_) texts_.push_back(QString::fromStdString(n));
     laidOut_ = false;
     updateGeometry();
   }
@@ -43,7 +44,7 @@ void TPanelTabBar::SetTabs(const std::vector<std::string>& names, int current) {
 }
 
 QString TPanelTabBar::tabText(int index) const {
-  return index >= 0 && index < count() ? texts_[static_cast<std::size_t>(index)] : QString();
+  return index >= 0 && index < count() ? QString::fromStdString(names_[static_cast<std::size_t>(index)]) : QString();
 }
 
 void TPanelTabBar::InitOption(QStyleOptionTab& option, int index) const {
@@ -74,14 +75,45 @@ void TPanelTabBar::Layout() const {
   const int vspace = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
   const int textHeight = metrics.height() + vspace;
   tabHeight_ = style()->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(hspace, textHeight), this).height();
+  texts_.clear();
+  texts_.reserve(names_.size());
+  for (const std::string& name : names_) texts_.push_back(QString::fromStdString(name));
   edges_.assign(1, 0);
   edges_.reserve(texts_.size() + 1);
+  // A name of Latin letters is as wide as its letters, each measured once: measuring
+  // thousands of names whole shapes each, which costs more than the rest of a read.
+  // Kerning only narrows such a text, so no name is cut. Others are measured whole.
+  const QFontMetricsF letters(font());
+  std::array<qreal, 0x300> advance;
+  advance.fill(-1);
+  const auto widthOf = [&](const QString& text) {
+    qreal sum = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      if (c >= advance.size()) return metrics.horizontalAdvance(text);
+      // A single "&" marks the next letter as the tab's key and is not shown.
+      if (c == u'&' && (++i >= text.size() || text[i] != u'&')) {
+        --i;
+        continue;
+      }
+      qreal& a = advance[c];
+      if (a < 0) a = letters.horizontalAdvance(QChar(c));
+      sum += a;
+    }
+    return static_cast<int>(std::ceil(sum));
+  };
+  // Tabs whose texts are as wide are as large: the style is asked once for each width.
+  std::unordered_map<int, QSize> byTextWidth;
   for (const QString& text : texts_) {
-    option.text = text;
-    const QSize content(metrics.size(Qt::TextShowMnemonic, text).width() + hspace, textHeight);
-    const QSize tab = style()->sizeFromContents(QStyle::CT_TabBarTab, &option, content, this);
-    tabHeight_ = std::max(tabHeight_, tab.height());
-    edges_.push_back(edges_.back() + tab.width());
+    const int textWidth = widthOf(text);
+    auto [size, fresh] = byTextWidth.try_emplace(textWidth);
+    if (fresh) {
+      option.text = text;
+      size->second =
+          style()->sizeFromContents(QStyle::CT_TabBarTab, &option, QSize(textWidth + hspace, textHeight), this);
+      tabHeight_ = std::max(tabHeight_, size->second.height());
+    }
+    edges_.push_back(edges_.back() + size->second.width());
   }
   laidOut_ = true;
 }

@@ -22,7 +22,7 @@ class TPanelTabBar : public QWidget {
   // The tabs and the selected one (out of range: none); the same names again
   // only move the selection.
   void SetTabs(const std::vector<std::string>& names, int current);
-  int count() const { return static_cast<int>(texts_.size()); }
+  int count() const { return static_cast<int>(names_.size()); }
   QString tabText(int index) const;
   int currentIndex() const { return current_; }
   // Where the tab lies in the strip as it is scrolled now; empty out of range.
@@ -58,9 +58,9 @@ class TPanelTabBar : public QWidget {
   const std::vector<int>& Edges() const;
 
   std::vector<std::string> names_;
-  std::vector<QString> texts_;
   // Laid out when first asked for: a project read changes the tabs more than once.
   mutable bool laidOut_ = false;
+  mutable std::vector<QString> texts_;
   // The left edge of each tab and, last, the right edge of the last one.
   mutable std::vector<int> edges_;
   mutable int tabHeight_ = 0;

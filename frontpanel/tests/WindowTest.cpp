@@ -286,15 +286,16 @@ TEST_F(FrontPanelWindow, ThousandsOfTabsAreMadeAndTakenAwayAtOnce) {
   ASSERT_EQ(tabs.count(), last + 1);
   EXPECT_EQ(tabs.tabText(0), "Frontplatte 1");
   EXPECT_EQ(tabs.tabText(last), "Frontplatte 4094");
-  // The panel of the element is shown, its tab selected and in view.
+  // The panel of the element is shown, its tab selected and wholly in view, left of the arrows.
   EXPECT_EQ(w.ActivePanel(), last);
   EXPECT_EQ(tabs.currentIndex(), last);
   EXPECT_TRUE(tabs.isVisible());
-  EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(last)));
-  // The tabs before it are brought into view with the arrow and chosen with a click.
   auto* back = tabs.findChildren<QToolButton*>().value(0);
   ASSERT_NE(back, nullptr);
   ASSERT_TRUE(back->isVisible());
+  EXPECT_GE(tabs.tabRect(last).left(), 0);
+  EXPECT_LT(tabs.tabRect(last).right(), back->x());
+  // The tabs before it are brought into view with the arrow and chosen with a click.
   const QPoint leftEdge(1, tabs.tabRect(last).center().y());
   const int firstInView = tabs.tabAt(leftEdge);
   QTest::mouseClick(back, Qt::LeftButton);
