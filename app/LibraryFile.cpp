@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/FlagScope.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 
 namespace {
 
@@ -102,8 +103,8 @@ std::uint8_t ReadLibraryHeader(TReader& reader) {
   std::array<std::uint8_t, 5> header{};
   reader.Read(header.data(), header.size());
   if (header[0] != 2 || header[3] > kProjectFileVersion)
-    throw EReadError("no library file of this program (format " + std::to_string(header[0]) + ", version " +
-                     std::to_string(header[3]) + ")");
+    throw EReadError(
+        readreason::Text(readreason::kNoLibraryFile, {std::to_string(header[0]), std::to_string(header[3])}));
   return header[3];
 }
 

@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/FlagScope.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -164,8 +165,8 @@ bool TForm1::ReadFileHeader(TReader& reader) {
   std::array<std::uint8_t, 5> header{};
   reader.Read(header.data(), header.size());
   if (header[0] != 2 || header[3] > kProjectFileVersion)
-    throw EReadError("no project file of this program (format " + std::to_string(header[0]) + ", version " +
-                     std::to_string(header[3]) + ")");
+    throw EReadError(
+        readreason::Text(readreason::kNoProjectFile, {std::to_string(header[0]), std::to_string(header[3])}));
   FileVersion = header[3];
   return true;
 }
@@ -436,7 +437,7 @@ void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t v
     return;
   }
   if (!c->PanelElementClass.empty()) ReadBoundElement(sheet, c, version, reader, stream);
-  else ReadNoPanelElement(reader, std::string(c->ClassName()) + " has no panel element");
+  else ReadNoPanelElement(reader, readreason::Text(readreason::kNoElement, {c->ClassName()}));
   if (windowed) windowed->BindWindow(c->PanelElement);
   if (IsMacroPin(c) && sheet->OwnerMacro)
     if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro)) UpdateMacroPins(*m);
@@ -449,7 +450,7 @@ void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t versi
   IPanelDesign* design = DesignOf(sheet);
   TFP_Element* element = designs.AddElement(*design, c->PanelElementClass);
   if (!element) {
-    ReadNoPanelElement(reader, "the front panel made no " + c->PanelElementClass);
+    ReadNoPanelElement(reader, readreason::Text(readreason::kPanelMadeNo, {c->PanelElementClass}));
     return;
   }
   element->Designation = c->Prefix + std::to_string(c->Number);

@@ -18,6 +18,10 @@
 //   empty panel, paced and not; and the 512 without bar graphs (the three other
 //   kinds in turn): a bar takes every value its input passes, the others show
 //   what it holds at each frame.
+// - BM_OpenPanels: a project whose LED lies on its last panel, with 1 and with
+//   4,094 panels (one short of what a window can have), opened in a fresh
+//   window up to the panel window painted, in processor time; the second
+//   against the first.
 // A time or rate counts only when the circuit then holds what the register
 // model holds.
 #include <benchmark/benchmark.h>
@@ -491,6 +495,60 @@ void BM_PlaceDisplays(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaceDisplays)->Arg(128)->Arg(512)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// An LED placed from the palette on the last of `panels` panels, saved as a project.
+fs::path PanelsProject(int panels) {
+  TRealFrontPanel real;
+  const fs::path file = BenchFolder() / ("panels" + std::to_string(panels) + ".prj");
+  auto form = NewWindow();
+  form->NewProject();
+  auto& window = dynamic_cast<panel::TFrontplatte&>(*PanelWindow(*form));
+  for (int i = 1; i < panels; ++i) window.Tabs.push_back("Seite " + std::to_string(i + 1));
+  window.ShowPanelTab(panels - 1);
+  form->CreateCombo->addItem("TBTLed");
+  form->CreateCombo->setCurrentText("TBTLed");
+  form->Button1Click();
+  const auto components = ComponentsOf(*form->RootSheet);
+  if (components.size() != 1 || !components[0]->PanelElement ||
+      components[0]->PanelElement->FrontplattenNR != panels - 1 || !form->SaveProjectFile(file.string()))
+    return fs::path();
+  return file;
+}
+
+std::map<int, double> gOpenPanelsMs;
+
+void BM_OpenPanels(benchmark::State& state) {
+  const int panels = static_cast<int>(state.range(0));
+  TRealFrontPanel real;
+  const fs::path file = PanelsProject(panels);
+  if (file.empty()) {
+    state.SkipWithError("the LED could not be placed on the last panel");
+    return;
+  }
+  double totalMs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = NewWindow();
+    QApplication::processEvents();
+    state.ResumeTiming();
+    const double t0 = CpuSeconds();
+    const bool opened = form->OpenProjectFile(file.string());
+    QApplication::processEvents();
+    totalMs += 1000 * (CpuSeconds() - t0);
+    state.PauseTiming();
+    const bool right =
+        opened && form->PanelPages().TabCount() == panels && form->PanelWindow().ActivePanel() == panels - 1;
+    form.reset();
+    state.ResumeTiming();
+    if (!right) {
+      state.SkipWithError("the project did not open with its panels and the LED's panel shown");
+      return;
+    }
+  }
+  gOpenPanelsMs[panels] = totalMs / static_cast<double>(state.iterations());
+  state.counters["ms"] = gOpenPanelsMs[panels];
+}
+BENCHMARK(BM_OpenPanels)->Arg(1)->Arg(4094)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 std::map<std::pair<bool, bool>, double> gPanelRate;
 double gHiddenPanelRate = 0, gNoBarsRate = 0;
 
@@ -600,6 +658,9 @@ int main(int argc, char** argv) {
     PrintFigures(
         "placing displays one by one: 128 in %.0f ms, 512 in %.0f ms: %.1f times the time for 4 times as many\n",
         gPlaceMs[128], gPlaceMs[512], gPlaceMs[512] / gPlaceMs[128]);
+  if (gOpenPanelsMs.count(1) && gOpenPanelsMs.count(4094))
+    PrintFigures("opening a project: 4094 panels %.1f ms, 1 panel %.1f ms: %.2f times the time\n", gOpenPanelsMs[4094],
+                 gOpenPanelsMs[1], gOpenPanelsMs[4094] / gOpenPanelsMs[1]);
   std::error_code ec;
   fs::remove_all(BenchFolder(), ec);
   return 0;

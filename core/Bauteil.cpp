@@ -16,6 +16,7 @@
 #include "platform/Graphics.h"
 #include "platform/LargePages.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 
 // ---- TBauteil ----
 
@@ -290,12 +291,10 @@ namespace {
 // must not make us allocate pins for it.
 constexpr int kMaxPinsPerSide = 4096;
 
-int ReadPinCount(TReader& reader, const char* side) {
+int ReadPinCount(TReader& reader, const char* reason) {
   const std::int64_t at = reader.Position();
   const int n = reader.ReadInteger();
-  if (n < 0 || n > kMaxPinsPerSide)
-    throw EReadError("Invalid " + std::string(side) + " count " + std::to_string(n) + " at position " +
-                     std::to_string(at));
+  if (n < 0 || n > kMaxPinsPerSide) throw EReadError(readreason::Text(reason, {std::to_string(n), std::to_string(at)}));
   return n;
 }
 
@@ -307,8 +306,8 @@ void TIOBauteil::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t v
   // every sum of the pin layout far from overflow, and places a program wrote keep their bytes.
   X = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
   Y = std::clamp(reader.ReadInteger(), -panel::kMaxPlace, panel::kMaxPlace);
-  const int inputs = ReadPinCount(reader, "input");
-  const int outputs = ReadPinCount(reader, "output");
+  const int inputs = ReadPinCount(reader, readreason::kInputCount);
+  const int outputs = ReadPinCount(reader, readreason::kOutputCount);
   SetInputCount(inputs);
   SetOutputCount(outputs);
   SetMirrored(reader.ReadBoolean());

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "core/Registration.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 std::unique_ptr<TIOBauteil> CreateComponent(std::string_view className, const TClassRegistry& registry) {
   std::unique_ptr<TBauteil> object = CreateObjectByName(className, registry);
   auto* component = dynamic_cast<TIOBauteil*>(object.get());
-  if (!component) throw EReadError("Class " + std::string(className) + " is no component");
+  if (!component) throw EReadError(readreason::Text(readreason::kNoComponent, {className}));
   object.release();
   return std::unique_ptr<TIOBauteil>(component);
 }

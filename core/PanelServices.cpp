@@ -6,11 +6,12 @@
 #include "core/Translate.h"
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 
 void ReadNoPanelElement(TReader& reader, const std::string& why) {
   const std::int64_t at = reader.Position();
   if (reader.ReadBoolean())
-    throw EReadError("Stream read error at position " + std::to_string(at) + ": a panel element follows, but " + why);
+    throw EReadError(readreason::AtPosition(at, readreason::Text(readreason::kElementFollows, {why})));
 }
 
 namespace panel {

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 
 std::vector<std::string> ReadStringLines(TReader& r) {
   std::vector<std::string> lines;
@@ -21,8 +22,7 @@ void WriteStringLines(TWriter& w, const std::vector<std::string>& lines) {
 int CheckedPanelNumber(std::int64_t panel, std::int64_t at) {
   // Each panel number gets a tab when its element is read: a far one would make millions.
   if (panel < 0 || panel >= kMaxFrontPanels)
-    throw EReadError("Stream read error at position " + std::to_string(at) + ": panel number " + std::to_string(panel) +
-                     " out of range");
+    throw EReadError(readreason::AtPosition(at, readreason::Text(readreason::kPanelNumber, {std::to_string(panel)})));
   return static_cast<int>(panel);
 }
 
@@ -133,8 +133,9 @@ void TPanelWindowBlock::ReadBlock(TReader& r, std::uint8_t version) {
     const std::int64_t at = r.Position();
     Tabs = ReadStringLines(r);
     if (Tabs.size() > static_cast<std::size_t>(kMaxFrontPanels))
-      throw EReadError("Stream read error at position " + std::to_string(at) + ": " + std::to_string(Tabs.size()) +
-                       " front panels, at most " + std::to_string(kMaxFrontPanels));
+      throw EReadError(readreason::AtPosition(
+          at,
+          readreason::Text(readreason::kPanelCount, {std::to_string(Tabs.size()), std::to_string(kMaxFrontPanels)})));
     TabIndex = r.ReadInteger();
     for (bool* b : {&AllowPanelDialog, &AllowLoad, &AllowSave, &AllowHelp, &SmallTitleBar, &Resizable, &Remember})
       *b = r.ReadBoolean();

@@ -20,6 +20,7 @@
 #include "platform/Graphics.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ class TDepthGuard {
   explicit TDepthGuard(std::int64_t at) {
     if (++gReadDepth > kMaxMacroDepth) {
       --gReadDepth;
-      throw EReadError("Stream read error at position " + std::to_string(at) + ": macros nested deeper than " +
-                       std::to_string(kMaxMacroDepth));
+      throw EReadError(
+          readreason::AtPosition(at, readreason::Text(readreason::kMacroDepth, {std::to_string(kMaxMacroDepth)})));
     }
   }
   ~TDepthGuard() { --gReadDepth; }
@@ -51,7 +52,7 @@ bool IsPinSegment(const TBauteil* o) {
 // Without a front panel no panel element can be created, so its block cannot be skipped.
 void ReadPanelFlagHeadless(TReader& reader) {
   if (globals::LoadingLibrary) return;
-  ReadNoPanelElement(reader, "there is no front panel to take it");
+  ReadNoPanelElement(reader, readreason::kNoPanel);
 }
 
 }  // namespace

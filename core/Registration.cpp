@@ -8,6 +8,7 @@
 #include "core/Makro.h"
 #include "core/Segment.h"
 #include "core/Text.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -48,5 +49,5 @@ std::unique_ptr<TBauteil> CreateObjectByName(std::string_view name, const TClass
     return std::unique_ptr<TBauteil>(b);
   }
   if (hardware::Classes) return hardware::Classes->WrapDriver(std::move(object));
-  throw EReadError("Class " + std::string(name) + " cannot be placed on a sheet");
+  throw EReadError(readreason::Text(readreason::kNotOnSheet, {name}));
 }

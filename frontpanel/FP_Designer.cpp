@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/WebPublishing.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
+#include "core/WebPublishing.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -431,8 +432,8 @@ void TDesign::WriteToStream(TStream& stream, TWriter& w) {
 
 void TDesign::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   if (gDesignBlockDepth >= kMaxDesignBlockDepth)
-    throw EReadError("Stream read error at position " + std::to_string(r.Position()) +
-                     ": panel designs nested deeper than " + std::to_string(kMaxDesignBlockDepth));
+    throw EReadError(readreason::AtPosition(
+        r.Position(), readreason::Text(readreason::kDesignDepth, {std::to_string(kMaxDesignBlockDepth)})));
   struct TLevel {
     TLevel() { ++gDesignBlockDepth; }
     ~TLevel() { --gDesignBlockDepth; }

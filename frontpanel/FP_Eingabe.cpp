@@ -27,6 +27,7 @@
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/QtText.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -442,7 +443,7 @@ void TAuswahlliste::WriteToStream(TStream& stream, TWriter& w) {
 void TAuswahlliste::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
   TPanelElement::ReadFromStream(stream, r, version);
   const int n = r.ReadInteger();
-  if (n < 0) throw EReadError("Invalid item count " + std::to_string(n) + " of a selection list");
+  if (n < 0) throw EReadError(readreason::Text(readreason::kSelectionItems, {std::to_string(n)}));
   std::vector<std::string> items;
   // Each item takes at least two bytes, so a damaged count ends at the stream's end.
   for (int i = 0; i < n; ++i) items.push_back(r.ReadString());

@@ -24,6 +24,7 @@
 #include "platform/HtmlEscape.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Shell.h"
 #include "platform/Streams.h"
 
@@ -497,7 +498,7 @@ void TTabelle::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version)
   const int channels = r.ReadRawInt16();
   // The fields below are counted by the channels: a count out of range cannot be skipped.
   if (channels < 1 || channels > kMaxChannels)
-    throw EReadError("Table with " + std::to_string(channels) + " channels");
+    throw EReadError(readreason::Text(readreason::kTableChannels, {std::to_string(channels)}));
   SetSize(Width, std::max(height, 0));
   if (fontColour >= 0) GridFont.Color = fontColour;
   if (gridColour >= 0) HintergrundFarbe = gridColour;

@@ -19,6 +19,7 @@
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 
 namespace {
 
@@ -582,7 +583,7 @@ void TWochenSchaltuhr::ReadFromStream(TStream& stream, TReader& r, std::uint8_t 
   ZeichenFarbe = ReadSizeAndColours(r, *this);
   Tag = r.ReadInteger();
   const int n = r.ReadInteger();
-  if (n < 0) throw EReadError("negative number of switching times");
+  if (n < 0) throw EReadError(readreason::kSwitchingTimes);
   TSwitchTimes read;
   // Entries are added as they are read: a count beyond the record ends in the
   // stream's read error, never in a huge allocation.

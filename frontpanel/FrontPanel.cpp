@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,7 +127,7 @@ TFrontplatte::TFrontplatte() {
   toolPanel_->setMouseTracking(true);
   auto* strip = new QHBoxLayout(toolPanel_);
   strip->setContentsMargins(0, 0, 0, 0);
-  tabBar_ = new QTabBar(toolPanel_);
+  tabBar_ = new TPanelTabBar(toolPanel_);
   tabBar_->setFocusPolicy(Qt::NoFocus);
   strip->addWidget(tabBar_, 1);
   // With a single panel the tabs are hidden and the buttons keep to the right.
@@ -151,11 +150,11 @@ TFrontplatte::TFrontplatte() {
   QObject::connect(buttons_["DlgBtn"], &QToolButton::clicked, this, [this] { DlgBtnClick(); });
   QObject::connect(buttons_["HintBtn"], &QToolButton::clicked, this, [this] { HintBtnClick(); });
   QObject::connect(buttons_["HelpBtn"], &QToolButton::clicked, this, [this] { HelpBtnClick(); });
-  QObject::connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
-    if (index < 0 || index == TabIndex) return;
+  tabBar_->OnSelect = [this](int index) {
+    if (index == TabIndex) return;
     TabIndex = index;
     TabControl1Change();
-  });
+  };
   layout->addWidget(toolPanel_);
 
   scrollBox_ = new QWidget(this);

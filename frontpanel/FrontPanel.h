@@ -15,12 +15,12 @@
 #include "core/PanelWindowBlock.h"
 #include "core/ui/PrintService.h"
 #include "frontpanel/FP_Designer.h"
+#include "frontpanel/PanelTabBar.h"
 #include "frontpanel/WebThread.h"
 
 class QAbstractButton;
 class QImage;
 class QMenu;
-class QTabBar;
 class QTimer;
 class TLineClient;
 class QToolButton;
@@ -45,7 +45,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
 
   // ---- controls ----
   QWidget* ToolPanel() const { return toolPanel_; }
-  QTabBar* TabBar() const { return tabBar_; }
+  TPanelTabBar* TabBar() const { return tabBar_; }
   QWidget* ScrollBox() const { return scrollBox_; }
   QWidget* StatusBar() const { return statusBar_; }
   // "OpenBtn", "SaveBtn", "PrintBtn", "CopyBtn", "InternalBtn", "HWBtn", "DlgBtn", "HintBtn", "HelpBtn".
@@ -257,7 +257,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void CompanionWaitTick();
 
   QWidget* toolPanel_ = nullptr;
-  QTabBar* tabBar_ = nullptr;
+  TPanelTabBar* tabBar_ = nullptr;
   QWidget* scrollBox_ = nullptr;
   QWidget* statusBar_ = nullptr;
   QWidget* hiddenPanel_ = nullptr;

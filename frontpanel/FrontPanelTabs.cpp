@@ -2,8 +2,6 @@
 // shows: elements added, placed, deleted, written and read on a design.
 #include "frontpanel/FrontPanel.h"
 
-#include <QTabBar>
-
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 
@@ -12,17 +10,9 @@ namespace panel {
 // ---- tabs ----
 
 void TFrontplatte::SyncTabBar() {
-  const QSignalBlocker block(tabBar_);
-  // Only what changed: the tab bar lays out every tab again for each one added or removed.
   const int count = TabCount();
-  while (tabBar_->count() > count) tabBar_->removeTab(tabBar_->count() - 1);
-  for (int i = 0; i < tabBar_->count(); ++i) {
-    const QString text = QString::fromStdString(Tabs[static_cast<std::size_t>(i)]);
-    if (tabBar_->tabText(i) != text) tabBar_->setTabText(i, text);
-  }
-  for (int i = tabBar_->count(); i < count; ++i) tabBar_->addTab(QString::fromStdString(Tabs[static_cast<std::size_t>(i)]));
-  tabBar_->setCurrentIndex(TabIndex >= 0 && TabIndex < count ? TabIndex : 0);
-  tabBar_->setVisible(TabCount() > 1);
+  tabBar_->SetTabs(Tabs, TabIndex >= 0 && TabIndex < count ? TabIndex : 0);
+  tabBar_->setVisible(count > 1);
 }
 
 void TFrontplatte::TabControl1Change() { ShowTabIndex(true); }

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -145,7 +144,7 @@ void TFrontplatte::BuildStatusBar() {
   timer1_->start();
 
   tabBar_->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(tabBar_, &QTabBar::customContextMenuRequested, this, [this](const QPoint& at) {
+  QObject::connect(tabBar_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     // The tabs have their menu only in the edit appearance.
     if (!EditAppearance()) return;
     FPopupPopup();

@@ -7,6 +7,7 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Numeric.h"
+#include "platform/ReadReasons.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ std::int64_t TReader::BytesLeft() const {
 }
 
 void TReader::Fail(const std::string& what, std::int64_t at) const {
-  throw EReadError("Stream read error at position " + std::to_string(at) + ": " + what);
+  throw EReadError(readreason::AtPosition(at, what));
 }
 
 void TReader::Fill() {
@@ -210,7 +211,7 @@ void TReader::Read(void* data, std::size_t count) {
   while (count > 0) {
     if (bufPos_ == bufEnd_) {
       Fill();
-      if (bufEnd_ == 0) Fail("unexpected end of stream", Position());
+      if (bufEnd_ == 0) Fail(readreason::kEndOfStream, Position());
     }
     const std::size_t n = std::min(count, bufEnd_ - bufPos_);
     std::memcpy(p, buf_.data() + bufPos_, n);
@@ -233,7 +234,7 @@ TValueType TReader::ReadValue() { return static_cast<TValueType>(ReadByte()); }
 TValueType TReader::NextValue() {
   if (bufPos_ == bufEnd_) {
     Fill();
-    if (bufEnd_ == 0) Fail("unexpected end of stream", Position());
+    if (bufEnd_ == 0) Fail(readreason::kEndOfStream, Position());
   }
   return static_cast<TValueType>(buf_[bufPos_]);
 }
@@ -246,8 +247,7 @@ std::int32_t TReader::ReadIntegerOf(TValueType type, std::int64_t at, const char
       return ReadRawInt16();
     case vaInt32:
       return ReadRawInt32();
-    default:
-      Fail(std::string("expected ") + expected + ", found " + TypeName(type), at);
+    default: Fail(readreason::Text(readreason::kExpectedType, {expected, TypeName(type)}), at);
   }
 }
 
@@ -261,7 +261,7 @@ bool TReader::ReadBoolean() {
   const TValueType type = ReadValue();
   if (type == vaTrue) return true;
   if (type == vaFalse) return false;
-  Fail("expected Boolean, found " + TypeName(type), at);
+  Fail(readreason::Text(readreason::kExpectedType, {"Boolean", TypeName(type)}), at);
 }
 
 Extended TReader::ReadFloat() {
@@ -272,9 +272,9 @@ Extended TReader::ReadFloat() {
 }
 
 std::string TReader::ReadBytes(std::int32_t length, std::int64_t at) {
-  if (length < 0) Fail("negative text length " + std::to_string(length), at);
+  if (length < 0) Fail(readreason::Text(readreason::kNegativeTextLength, {std::to_string(length)}), at);
   if (length > BytesLeft())
-    Fail("text length " + std::to_string(length) + " exceeds the " + std::to_string(BytesLeft()) + " bytes left", at);
+    Fail(readreason::Text(readreason::kTextBeyondStream, {std::to_string(length), std::to_string(BytesLeft())}), at);
   std::string bytes(static_cast<std::size_t>(length), '\0');
   Read(bytes.data(), bytes.size());
   return bytes;
@@ -291,17 +291,16 @@ std::string TReader::ReadString() {
     }
     case vaUTF8String:
       return ValidUtf8(ReadBytes(ReadRawInt32(), at));
-    default:
-      Fail("expected String, found " + TypeName(type), at);
+    default: Fail(readreason::Text(readreason::kExpectedType, {"String", TypeName(type)}), at);
   }
 }
 
 std::int32_t TReader::ReadCount() {
   const std::int64_t at = Position();
   const std::int32_t count = ReadInteger();
-  if (count < 0) Fail("negative count " + std::to_string(count), at);
+  if (count < 0) Fail(readreason::Text(readreason::kNegativeCount, {std::to_string(count)}), at);
   if (count > BytesLeft())
-    Fail("count " + std::to_string(count) + " exceeds the " + std::to_string(BytesLeft()) + " bytes left", at);
+    Fail(readreason::Text(readreason::kCountBeyondStream, {std::to_string(count), std::to_string(BytesLeft())}), at);
   return count;
 }
 

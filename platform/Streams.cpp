@@ -1,6 +1,7 @@
 #include "platform/Streams.h"
 
 #include "platform/Files.h"
+#include "platform/ReadReasons.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +25,9 @@ std::int64_t TStream::Size() {
 }
 
 void TStream::ReadBuffer(void* buffer, std::int64_t count) {
-  if (count < 0) throw EReadError("Stream read error: negative byte count");
-  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error: unexpected end of stream");
+  if (count < 0) throw EReadError(readreason::Text(readreason::kStream, {readreason::kNegativeByteCount}));
+  if (count != 0 && Read(buffer, count) != count)
+    throw EReadError(readreason::Text(readreason::kStream, {readreason::kEndOfStream}));
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count) {

@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -144,11 +145,11 @@ void TBTMemory::WriteByte(int value) {
 void TBTMemory::ReadMemory(TReader& reader) {
   const int bits = AddressBits();
   if (bits < kMinAddressBits || bits > kMaxAddressBits)
-    throw EReadError(GetTypeName() + " record: " + std::to_string(InputCount) + " inputs give no memory size");
+    throw EReadError(readreason::Text(readreason::kMemorySize, {GetTypeName(), std::to_string(InputCount)}));
   const int size = 1 << bits;
   if (reader.BytesLeft() < size)
-    throw EReadError(GetTypeName() + " record: " + std::to_string(size) + " bytes of memory expected, " +
-                     std::to_string(reader.BytesLeft()) + " left");
+    throw EReadError(readreason::Text(readreason::kMemoryBeyondStream,
+                                      {GetTypeName(), std::to_string(size), std::to_string(reader.BytesLeft())}));
   reader.Read(Memory.data(), static_cast<std::size_t>(size));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -85,7 +86,7 @@ void TBTMesswertRecorder::ReadFields(TReader& reader, std::uint8_t version) {
   // Every stored format is read, so the stream stays in step whatever the count says;
   // formats beyond the channels a recorder can have are dropped.
   if (Channels < 0 || Channels > reader.BytesLeft())
-    throw EReadError("recorder: " + std::to_string(Channels) + " channel formats cannot follow");
+    throw EReadError(readreason::Text(readreason::kRecorderFormats, {std::to_string(Channels)}));
   for (int i = 0; i < Channels; ++i) {
     TFormat format = Formats[0];
     format.ReadFromStream(reader);

@@ -6,6 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "platform/ReadReasons.h"
 
 namespace {
 
@@ -28,6 +29,22 @@ TEST(Messages, EveryRowHasItsOwnTextInEachLanguageWithTheSameParts) {
   }
 }
 
+// A reason a reader gives without its row would reach a German or French user in English.
+TEST(Messages, EveryReadErrorReasonIsShownInEachLanguage) {
+  for (const char* reason : readreason::kAll) {
+    SCOPED_TRACE(reason);
+    // Each part a number, as positions and counts are: no row translates it.
+    std::string line = reason;
+    std::replace(line.begin(), line.end(), '%', '7');
+    EXPECT_EQ(LocalizedLine(line, 1), line);
+    const std::string german = LocalizedLine(line, 0);
+    const std::string french = LocalizedLine(line, 2);
+    EXPECT_NE(german, line);
+    EXPECT_NE(french, line);
+    EXPECT_NE(german, french);
+  }
+}
+
 struct LineCase {
   const char* English;
   int Language;
@@ -40,30 +57,39 @@ TEST_P(MessageLine, IsShownInTheLanguage) {
   EXPECT_EQ(LocalizedLine(GetParam().English, GetParam().Language), GetParam().Shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MessageLine,
-                         ::testing::Values(LineCase{"Stream read error at position 907: unexpected end of stream", 0,
-                                                    "Lesefehler an Position 907: unerwartetes Ende der Daten"},
-                                           LineCase{"Stream read error at position 907: unexpected end of stream", 2,
-                                                    "Erreur de lecture à la position 907 : fin inattendue des données"},
-                                           LineCase{"Stream read error at position 907: unexpected end of stream", 1,
-                                                    "Stream read error at position 907: unexpected end of stream"},
-                                           LineCase{
-                                               "Cannot open file: No such file or directory", 0,
-                                               "Datei kann nicht geöffnet werden: Datei oder Ordner nicht gefunden"},
-                                           LineCase{"Cannot open file", 2, "Impossible d´ouvrir le fichier"},
-                                           // A part no row knows is taken over as it stands.
-                                           LineCase{"Class TNoSuch cannot be placed on a sheet", 0,
-                                                    "Die Klasse TNoSuch kann nicht in eine Schaltung gesetzt werden"},
-                                           LineCase{"Cannot read file: Input/output error", 0,
-                                                    "Datei kann nicht gelesen werden: Input/output error"},
-                                           // A line no row matches whole stays as it is; so does a German text.
-                                           LineCase{"Cannot open file now", 0, "Cannot open file now"},
-                                           LineCase{"Möchten Sie speichern?", 0, "Möchten Sie speichern?"},
-                                           // Any other language index is German, as the windows' texts.
-                                           LineCase{"not found", 7, "nicht gefunden"},
-                                           // The class lookup speaks German; English and French get their own text.
-                                           LineCase{"Klasse TNoSuch nicht gefunden", 1, "Class TNoSuch not found"},
-                                           LineCase{"Klasse TNoSuch nicht gefunden", 2, "Classe TNoSuch introuvable"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageLine,
+    ::testing::Values(LineCase{"Stream read error at position 907: unexpected end of stream", 0,
+                               "Lesefehler an Position 907: unerwartetes Ende der Daten"},
+                      LineCase{"Stream read error at position 907: unexpected end of stream", 2,
+                               "Erreur de lecture à la position 907 : fin inattendue des données"},
+                      LineCase{"Stream read error at position 907: unexpected end of stream", 1,
+                               "Stream read error at position 907: unexpected end of stream"},
+                      // The reason inside the frame is translated too.
+                      LineCase{"Stream read error at position 59: panel number 9999 out of range", 0,
+                               "Lesefehler an Position 59: Frontplattennummer 9999 außerhalb des "
+                               "gültigen Bereichs"},
+                      LineCase{"Stream read error at position 59: panel number 9999 out of range", 2,
+                               "Erreur de lecture à la position 59 : numéro de panneau de "
+                               "contrôle 9999 hors limites"},
+                      LineCase{"RAM record: 40 inputs give no memory size", 0,
+                               "Datensatz von RAM: 40 Eingänge ergeben keine Speichergröße"},
+                      LineCase{"Cannot open file: No such file or directory", 0,
+                               "Datei kann nicht geöffnet werden: Datei oder Ordner nicht gefunden"},
+                      LineCase{"Cannot open file", 2, "Impossible d´ouvrir le fichier"},
+                      // A part no row knows is taken over as it stands.
+                      LineCase{"Class TNoSuch cannot be placed on a sheet", 0,
+                               "Die Klasse TNoSuch kann nicht in eine Schaltung gesetzt werden"},
+                      LineCase{"Cannot read file: Input/output error", 0,
+                               "Datei kann nicht gelesen werden: Input/output error"},
+                      // A line no row matches whole stays as it is; so does a German text.
+                      LineCase{"Cannot open file now", 0, "Cannot open file now"},
+                      LineCase{"Möchten Sie speichern?", 0, "Möchten Sie speichern?"},
+                      // Any other language index is German, as the windows' texts.
+                      LineCase{"not found", 7, "nicht gefunden"},
+                      // The class lookup speaks German; English and French get their own text.
+                      LineCase{"Klasse TNoSuch nicht gefunden", 1, "Class TNoSuch not found"},
+                      LineCase{"Klasse TNoSuch nicht gefunden", 2, "Classe TNoSuch introuvable"}));
 
 TEST(Messages, EveryLineOfAMessageIsTranslatedOnItsOwn) {
   globals::LanguageIndex = 0;

@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -259,6 +261,60 @@ TEST_F(FrontPanelWindow, TabsAreAddedDeletedAndMovedWithTheirElements) {
   w.wm_FPActivate(9);
   EXPECT_EQ(w.ActivePanel(), 0);
   EXPECT_EQ(w.TabBar()->count(), 3);
+}
+
+// Seconds of processor time this thread has used: a guard against a hang, not a measure.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// An element on the last panel a window can have makes every tab up to it, as a
+// project read does; a new project takes them away again. Each step once, never
+// once per tab: laid out again for every tab, the tabs took seconds.
+TEST_F(FrontPanelWindow, ThousandsOfTabsAreMadeAndTakenAwayAtOnce) {
+  TFrontplatte w;
+  w.resize(640, 300);
+  w.show();
+  const int last = kMaxFrontPanels - 2;
+  const double before = ThreadSeconds();
+  AddState(w, "A", last);
+  w.CheckPanelNumbers();
+  const double made = ThreadSeconds() - before;
+  auto& tabs = *w.TabBar();
+  ASSERT_EQ(tabs.count(), last + 1);
+  EXPECT_EQ(tabs.tabText(0), "Frontplatte 1");
+  EXPECT_EQ(tabs.tabText(last), "Frontplatte 4094");
+  // The panel of the element is shown, its tab selected and wholly in view, left of the arrows.
+  EXPECT_EQ(w.ActivePanel(), last);
+  EXPECT_EQ(tabs.currentIndex(), last);
+  EXPECT_TRUE(tabs.isVisible());
+  auto* back = tabs.findChildren<QToolButton*>().value(0);
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(back->isVisible());
+  EXPECT_GE(tabs.tabRect(last).left(), 0);
+  EXPECT_LT(tabs.tabRect(last).right(), back->x());
+  // The tabs before it are brought into view with the arrow and chosen with a click.
+  const QPoint leftEdge(1, tabs.tabRect(last).center().y());
+  const int firstInView = tabs.tabAt(leftEdge);
+  QTest::mouseClick(back, Qt::LeftButton);
+  QTest::mouseClick(back, Qt::LeftButton);
+  const int shown = tabs.tabAt(leftEdge);
+  EXPECT_LT(shown, firstInView);
+  EXPECT_GE(tabs.tabRect(shown).left(), 0);
+  QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(shown).center());
+  EXPECT_EQ(w.ActivePanel(), shown);
+  EXPECT_EQ(tabs.currentIndex(), shown);
+  const double start = ThreadSeconds();
+  w.NewProject();
+  const double cleared = ThreadSeconds() - start;
+  EXPECT_EQ(tabs.count(), 1);
+  EXPECT_EQ(w.ActivePanel(), 0);
+  EXPECT_FALSE(tabs.isVisible());
+  // Either takes some milliseconds.
+  EXPECT_LT(made, 3.0);
+  EXPECT_LT(cleared, 3.0);
 }
 
 class SettingsFiles : public FrontPanelWindow {

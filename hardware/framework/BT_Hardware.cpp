@@ -13,6 +13,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -103,7 +104,7 @@ constexpr std::array<TLegacyRow, 75> kLegacy{{
 std::unique_ptr<TIOInterface> CreateDriver(std::string_view className) {
   std::unique_ptr<TObject> o = ClassRegistry().CreateObject(className);
   auto* d = dynamic_cast<TIOInterface*>(o.get());
-  if (!d) throw EReadError("Class " + std::string(className) + " is no hardware driver");
+  if (!d) throw EReadError(readreason::Text(readreason::kNoDriver, {className}));
   o.release();
   return std::unique_ptr<TIOInterface>(d);
 }
@@ -332,7 +333,7 @@ std::unique_ptr<TIOBauteil> THardwareClasses::CreateHardware(std::string_view na
 
 std::unique_ptr<TIOBauteil> THardwareClasses::WrapDriver(std::unique_ptr<TObject> driver) {
   auto* d = dynamic_cast<TIOInterface*>(driver.get());
-  if (!d) throw EReadError(std::string("Class ") + (driver ? driver->ClassName() : "?") + " cannot be placed on a sheet");
+  if (!d) throw EReadError(readreason::Text(readreason::kNotOnSheet, {driver ? driver->ClassName() : "?"}));
   driver.release();
   auto host = TBTHardware::CreateNamed("TBTHardware");
   host->AssignDriver(std::unique_ptr<TIOInterface>(d));

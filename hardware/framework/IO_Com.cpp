@@ -7,6 +7,7 @@
 #include "core/Translate.h"
 #include "platform/Cp1252.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 
 namespace {
 
@@ -462,7 +463,7 @@ void TComInterface::writeToStream(TStream& stream, TWriter& writer) {
 
 void TComInterface::readFromStream(TStream& stream, TReader& reader) {
   const int kind = reader.ReadInteger();
-  if (kind < 0 || kind > 7) throw EReadError("COM component kind " + std::to_string(kind) + " out of range");
+  if (kind < 0 || kind > 7) throw EReadError(readreason::Text(readreason::kComKind, {std::to_string(kind)}));
   SetKind(kind);
   TSerialInterface::readFromStream(stream, reader);
   const int com = reader.ReadInteger();

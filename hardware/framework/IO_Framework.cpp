@@ -16,6 +16,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -34,7 +35,7 @@ int SplitVersion(std::string& text) {
   } catch (const std::exception&) {
     used = 0;
   }
-  if (digits.empty() || used != digits.size()) throw EReadError("'" + digits + "' is not a valid integer value");
+  if (digits.empty() || used != digits.size()) throw EReadError(readreason::Text(readreason::kNoInteger, {digits}));
   return v;
 }
 
@@ -229,7 +230,7 @@ void TIOPort::readFromStream(TStream&, TReader& r) {
   BaseAddress = static_cast<std::uint16_t>(r.ReadInteger());
   SetIsInput(r.ReadBoolean());
   const std::int32_t n = r.ReadCount();
-  if (n > MaxStoredPins) throw EReadError("Pin count " + std::to_string(n) + " out of range");
+  if (n > MaxStoredPins) throw EReadError(readreason::Text(readreason::kPinCount, {std::to_string(n)}));
   // The list this record fills: a driver's own list holds copies and may be
   // empty while its ports are full (a driver that builds its ports anew first).
   if (globals::KeepPortPins && n == static_cast<std::int32_t>(Pins.size())) {

@@ -8,6 +8,7 @@
 #include "hardware/framework/IO_PureTCP.h"
 #include "platform/Dialogs.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 using portcards::At;
@@ -491,7 +492,7 @@ void TPCIAnalogkarte::writeToStream(TStream& stream, TWriter& writer) {
 
 void TPCIAnalogkarte::readFromStream(TStream& stream, TReader& reader) {
   const std::int32_t type = reader.ReadInteger();
-  if (type < 0 || type > 3) throw EReadError("PCI analog card type " + std::to_string(type) + " out of range");
+  if (type < 0 || type > 3) throw EReadError(readreason::Text(readreason::kAnalogCardType, {std::to_string(type)}));
   const std::int32_t range = reader.ReadInteger();
   CardType = static_cast<std::uint8_t>(type);
   Range = static_cast<std::uint8_t>(std::clamp(range, 0, 255));
@@ -798,7 +799,7 @@ void TPCIDigitalkarte::writeToStream(TStream& stream, TWriter& writer) {
 
 void TPCIDigitalkarte::readFromStream(TStream& stream, TReader& reader) {
   const std::int32_t type = reader.ReadInteger();
-  if (type < 0 || type > 4) throw EReadError("PCI digital card type " + std::to_string(type) + " out of range");
+  if (type < 0 || type > 4) throw EReadError(readreason::Text(readreason::kDigitalCardType, {std::to_string(type)}));
   CardType = type;
   BuildPorts();
   TIOInterface::readFromStream(stream, reader);

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -181,7 +182,7 @@ void TOrvikInterface::RememberLayout() {
 void TOrvikInterface::CheckLayout() const {
   bool same = Ports.size() == layout_.size();
   for (std::size_t i = 0; same && i < Ports.size(); ++i) same = Ports[i]->Pins.size() == layout_[i];
-  if (!same) throw EReadError(Name + ": stored pins do not match the module");
+  if (!same) throw EReadError(readreason::Text(readreason::kModulePins, {Name}));
 }
 
 void TOrvikInterface::CheckGiveUp(TCate& comm) {

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -30,8 +31,8 @@ void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {
     s.replace(p, what.size(), with);
 }
 
-int RangeChecked(std::int32_t v, int count, const char* what) {
-  if (v < 0 || v >= count) throw EReadError(std::string("Sendra channel: ") + what + " out of range");
+int RangeChecked(std::int32_t v, int count, const char* reason) {
+  if (v < 0 || v >= count) throw EReadError(reason);
   return v;
 }
 
@@ -124,18 +125,19 @@ void TChannelData::WriteRecord(TWriter& w, std::int32_t index) const {
 
 void TChannelData::ReadRecord(TReader& r) {
   const std::int32_t index = r.ReadInteger();
-  if (index < -1 || index >= kSendraChannels) throw EReadError("Sendra channel index out of range");
+  if (index < -1 || index >= kSendraChannels) throw EReadError(readreason::kSendraIndex);
   Index = index;
-  Mode = static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), kSendraModes, "mode"));
+  Mode = static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), kSendraModes, readreason::kSendraMode));
   Name = r.ReadString();
   High = static_cast<double>(r.ReadFloat());
   Low = static_cast<double>(r.ReadFloat());
-  AlarmCondition = static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), kSendraAlarmConditions, "condition"));
-  AlarmMode = static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), 2, "alarm mode"));
+  AlarmCondition =
+      static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), kSendraAlarmConditions, readreason::kSendraCondition));
+  AlarmMode = static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), 2, readreason::kSendraAlarmMode));
   Factor = static_cast<float>(r.ReadFloat());
   Offset = static_cast<float>(r.ReadFloat());
   Unit = r.ReadString();
-  VrefSource = static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), 3, "VREF source"));
+  VrefSource = static_cast<std::uint8_t>(RangeChecked(r.ReadInteger(), 3, readreason::kSendraVrefSource));
   Vref = r.ReadInteger();
 }
 
@@ -476,7 +478,7 @@ void TNelmor_SENDRA::writeToStream(TStream& stream, TWriter& writer) {
 void TNelmor_SENDRA::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   for (std::size_t i = 0; i < 4; ++i)
-    if (Ports[i]->Pins.size() != 6) throw EReadError(Name + ": stored pins do not match the module");
+    if (Ports[i]->Pins.size() != 6) throw EReadError(readreason::Text(readreason::kModulePins, {Name}));
   const int com = reader.ReadInteger();
   Link.RequestDelay = OrvikMs(reader.ReadInteger());
   Config->ReadFromStream(reader);

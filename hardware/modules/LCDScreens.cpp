@@ -11,6 +11,7 @@
 #include "platform/Locale.h"
 #include "platform/LocaleFree.h"
 #include "platform/ObjectStream.h"
+#include "platform/ReadReasons.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -335,7 +336,7 @@ void TLCDScreen::WriteInserts(TWriter& w) const {
 void TLCDScreen::ReadInserts(TReader& r) {
   // Every insert takes at least eleven bytes of the stream.
   const std::int32_t count = r.ReadCount();
-  if (count > r.BytesLeft() / 11) throw EReadError("Insert count beyond the stream");
+  if (count > r.BytesLeft() / 11) throw EReadError(readreason::kLcdInserts);
   ClearInserts();
   for (std::int32_t i = 0; i < count; ++i) {
     auto insert = std::make_unique<TInsert>();
