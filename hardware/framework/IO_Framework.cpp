@@ -102,11 +102,10 @@ void TPin::SetRaw(std::uint16_t r) {
 }
 
 int TPin::GetRaw() const {
-  // Scaled by the raw span before the division by the value span, not through RawStep: a
-  // value halfway between two raw steps (50 % of 0..1023 is 511.5) stays an exact half, so
-  // that it rounds to even instead of falling one step low.
-  const Extended q =
-      (GetValue() - Low) * (static_cast<Extended>(RawMax) - static_cast<Extended>(RawMin)) / (High - Low) + RawMin;
+  // Through RawStep, in extended precision, as stored projects and devices have always
+  // been sent: a value that looks like an exact half (50 % of 0..1023) lands a hair below
+  // it and rounds down (511), so scaling by the raw span first would change what is sent.
+  const Extended q = (GetValue() - Low) / RawStep() + RawMin;
   if (q > RawMax) return RawMax;
   if (!(q >= RawMin)) return RawMin;
   return static_cast<int>(DelphiRound(q));
