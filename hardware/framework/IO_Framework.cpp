@@ -47,6 +47,12 @@ std::string& WithoutCaret(std::string& name) {
 
 }  // namespace
 
+std::optional<std::int64_t> DeviceInteger(Extended x, std::int64_t lo, std::int64_t hi) {
+  if (!std::isfinite(x)) return std::nullopt;
+  // Clamped before rounding, so a huge finite value never reaches the integer conversion.
+  return DelphiRound(std::clamp(x, static_cast<Extended>(lo), static_cast<Extended>(hi)));
+}
+
 std::string Hex4(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/ByteSequence.h"
 #include "platform/Clock.h"
@@ -101,6 +102,31 @@ TEST(Pin, RawReadingGoesThroughTheStep) {
   byte.RawMax = 255;
   byte.Value = 2.5L;
   EXPECT_EQ(byte.GetRaw(), 127);
+}
+
+TEST(Helpers, DeviceIntegerClampsRoundsAndHasNoneForNaNOrInfinity) {
+  constexpr Extended inf = std::numeric_limits<Extended>::infinity();
+  struct TCase {
+    Extended X;
+    std::int64_t Lo, Hi;
+    std::optional<std::int64_t> Expected;
+  } cases[] = {
+      {std::numeric_limits<Extended>::quiet_NaN(), 0, 255, std::nullopt},
+      {-std::numeric_limits<Extended>::quiet_NaN(), 0, 255, std::nullopt},
+      {inf, 0, 255, std::nullopt},
+      {-inf, 0, 255, std::nullopt},
+      {1e300L, 0, 65535, 65535},
+      {-1e300L, 0, 65535, 0},
+      {1e300L, INT64_MIN, INT64_MAX, INT64_MAX},
+      {-1e300L, INT64_MIN, INT64_MAX, INT64_MIN},
+      {255, 0, 255, 255},
+      {255.5L, 0, 255, 255},
+      {-0.5L, 0, 255, 0},
+      {2.5L, 0, 255, 2},  // halves to even
+      {3.5L, 0, 255, 4},
+      {-2.5L, -10, 10, -2},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(DeviceInteger(c.X, c.Lo, c.Hi), c.Expected) << static_cast<double>(c.X);
 }
 
 TEST(Helpers, HexToWordReadsTheLastFourDigits) {
