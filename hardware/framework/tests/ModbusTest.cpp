@@ -390,6 +390,50 @@ TEST_F(ModbusTcp, MalformedRepliesLeaveThePins) {
   }
 }
 
+TEST_F(ModbusTcp, ReplyWithAForeignIdIsDroppedAndTheWaitGoesOn) {
+  TPeerListener listener;
+  auto d = Device<TModbus_ReadRegs>(listener.Port(), 1, 300);
+  d->SimStart();
+  TPeerSocket server = listener.Accept();
+  PinOf(*d, kData, 0).SetValue(9);
+  const std::string body("\0\0\0\5\xFF\3\2\0\x11", 9);
+  const auto foreign = [](std::string id) {
+    id[1] = static_cast<char>(id[1] ^ 0x40);
+    return id;
+  };
+  const auto request = [&] {
+    Pulse(*d);
+    d->MachEsJetzt();
+    EXPECT_EQ(ModbusTcpBusOwner, d.get());
+    return server.ReceiveBytes(12).substr(0, 2);
+  };
+  // A foreign reply, then the matching one in a later step: the first is dropped, the second taken.
+  std::string id = request();
+  server.Send(foreign(id) + body);
+  d->MachEsJetzt();
+  EXPECT_EQ(ModbusTcpBusOwner, d.get()) << "a foreign reply ends nothing";
+  EXPECT_TRUE(PinOf(*d, kStatus, kBSY).GetLogic());
+  EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 9);
+  server.Send(id + body);
+  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  EXPECT_EQ(Err(*d), 0);
+  EXPECT_EQ(Data(*d), std::vector<Extended>{17});
+  // Only a foreign reply: the response time-out ends the wait, and the next request goes out.
+  PinOf(*d, kData, 0).SetValue(9);
+  id = request();
+  server.Send(foreign(id) + body);
+  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  EXPECT_EQ(Err(*d), 5.0L);
+  EXPECT_FALSE(PinOf(*d, kStatus, kBSY).GetLogic());
+  EXPECT_EQ(Data(*d), std::vector<Extended>{9});
+  id = request();
+  server.Send(id + body);
+  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  EXPECT_EQ(Err(*d), 0);
+  EXPECT_EQ(Data(*d), std::vector<Extended>{17});
+  d->SimStop();
+}
+
 // ---- TCP without a peer, on the virtual clock ----
 
 TVirtualClockStart AtSecond(int s) { return {0, 0, 0, WallClockMsOfLocal(2026, 3, 2, 10, 0, s)}; }
