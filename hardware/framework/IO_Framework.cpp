@@ -108,9 +108,9 @@ void TPin::SetRaw(std::uint16_t r) {
 }
 
 int TPin::GetRaw() const {
-  // Through RawStep, in extended precision, as stored projects and devices have always
-  // been sent: a value that looks like an exact half (50 % of 0..1023) lands a hair below
-  // it and rounds down (511), so scaling by the raw span first would change what is sent.
+  // Through RawStep, in extended precision: a value that looks like an exact half (50 %
+  // of 0..1023) lands a hair below it and rounds down to 511, the count devices have
+  // always been sent; scaling by the raw span first would make it 512.
   const Extended q = (GetValue() - Low) / RawStep() + RawMin;
   if (q > RawMax) return RawMax;
   if (!(q >= RawMin)) return RawMin;
