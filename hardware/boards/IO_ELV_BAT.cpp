@@ -127,11 +127,12 @@ void TELV_BAT_Port::MachEsJetzt() {
 
 void TELV_BAT_Port::Beeper() {
   const bool beep = Pins[TELV_BAT::kBeep]->GetLogic();
-  if (beep != beep_) {
+  const std::optional<std::int64_t> d = DeviceInteger(Pins[TELV_BAT::kDuration]->GetValue(), 0, 255);
+  // A beep without a duration waits for one.
+  if (beep != beep_ && (!beep || d)) {
     beep_ = beep;
     if (beep) {
-      const std::int64_t d = DelphiRound(std::clamp(Pins[TELV_BAT::kDuration]->GetValue(), 0.0L, 255.0L));
-      const std::uint8_t duration = static_cast<std::uint8_t>(d);
+      const std::uint8_t duration = static_cast<std::uint8_t>(*d);
       owner_.Send(2, 0xF3, &duration, 1);
     } else {
       owner_.Send(1, 0xF4);

@@ -339,13 +339,14 @@ void TUDA7::MachEsJetzt() {
   const auto i = static_cast<std::size_t>(channel_ - 1);
   const Extended value = Ports[0]->Pins[i]->GetValue();
   if (value == sent_[i]) return;
+  const std::optional<std::int64_t> level = DeviceInteger(value * 100, 0, 255);
+  if (!level) return;
   sent_[i] = value;
-  const Extended v = std::clamp<Extended>(value, 0, 2.55L);
   std::array<std::uint8_t, 8> frame{};
   std::size_t n = 0;
   frame[n++] = STX;
   n = kStuff05.Put(frame, n, static_cast<std::uint8_t>('0' + channel_));
-  n = kStuff05.Put(frame, n, static_cast<std::uint8_t>(DelphiRound(v * 100)));
+  n = kStuff05.Put(frame, n, static_cast<std::uint8_t>(*level));
   frame[n++] = ETX;
   d2xx::UAD8().WriteBytes(handle_, frame.data(), static_cast<d2xx::Dword>(n));
 }

@@ -262,12 +262,19 @@ void TEasyBus::MachEsJetzt() {
         break;
       }
       {
+        const std::optional<std::int64_t> intValue = DeviceInteger(Send(TEasyBusOutPort::INT).GetValue(), INT32_MIN, INT32_MAX);
+        const std::optional<std::int64_t> priority = DeviceInteger(Send(TEasyBusOutPort::PRI).GetValue(), INT32_MIN, INT32_MAX);
+        // The request stays asked for until both are numbers; the bus goes on meanwhile.
+        if (!intValue || !priority) {
+          PassTurn();
+          break;
+        }
         TTransmitJob& job = worker_->Job();
         job.Address = Ports[0]->BaseAddress;
         job.Function = Function;
         job.Value = static_cast<double>(Send(TEasyBusOutPort::VAL).GetValue());
-        job.IntValue = static_cast<std::int32_t>(Send(TEasyBusOutPort::INT).GetRounded());
-        job.Priority = static_cast<std::int32_t>(Send(TEasyBusOutPort::PRI).GetRounded());
+        job.IntValue = static_cast<std::int32_t>(*intValue);
+        job.Priority = static_cast<std::int32_t>(*priority);
       }
       worker_->Post();
       break;

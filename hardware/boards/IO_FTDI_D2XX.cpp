@@ -355,12 +355,15 @@ void TTop16::SendRequest() {
       break;
     }
     case 2: {
-      const int gain = static_cast<int>(std::clamp<std::int64_t>(Pin(1).GetRounded(), 0, 6));
-      n = std::snprintf(text, sizeof text, "#%c%d", 90 - gain, Channel);
+      const std::optional<std::int64_t> gain = DeviceInteger(Pin(1).GetValue(), 0, 6);
+      if (!gain) break;
+      n = std::snprintf(text, sizeof text, "#%c%d", static_cast<int>(90 - *gain), Channel);
       break;
     }
     case 3: {
-      const auto value = static_cast<std::uint8_t>(std::clamp<std::int64_t>(Pin(0).GetRounded(), 0, 255));
+      const std::optional<std::int64_t> duty = DeviceInteger(Pin(0).GetValue(), 0, 255);
+      if (!duty) break;
+      const auto value = static_cast<std::uint8_t>(*duty);
       if (value != pwmSent_) {
         n = std::snprintf(text, sizeof text, "#P%d%02X", Channel, value);
         // One above the value until the board acknowledges it.

@@ -713,9 +713,11 @@ void TLJFlexiblePort::QueueRequests() {
       case labjack::Buzzer: {
         const double v = static_cast<double>(pin.GetValue());
         if (v == lastValue_[n]) break;
+        const std::optional<std::int64_t> tone = DeviceInteger(v, -1'000'000, 1'000'000);
+        if (!tone) break;
         lastValue_[n] = v;
         // The maker's mapping as it stands: 5 chooses channel 0, 0 a tone of 50.
-        std::int64_t k = DelphiRound(std::clamp(v, -1e6, 1e6)) * 10;
+        const std::int64_t k = *tone * 10;
         if (k == 50) Request(Handle, LJ_ioBUZZER, 0, 0.0);
         else Request(Handle, LJ_ioBUZZER, 1, static_cast<double>(k == 0 ? 50 : k));
         break;

@@ -221,8 +221,9 @@ void TBMC_LIBADXPort::SetFunction(int function) {
 void TBMC_LIBADXPort::MachEsJetzt() {
   if (!Running || !Control || Pins.empty() || !countdown_.Due()) return;
   TPin& pin = *Pins[0];
+  // A value without an integer ends as a failed control call does.
   try {
-    Exchange(pin);
+    if (!Exchange(pin)) pin.SetValue(0);
   } catch (const activex::TActiveXError&) {
     pin.SetValue(0);
   }
@@ -231,30 +232,31 @@ void TBMC_LIBADXPort::MachEsJetzt() {
   Delay(5);
 }
 
-void TBMC_LIBADXPort::Exchange(TPin& pin) {
+bool TBMC_LIBADXPort::Exchange(TPin& pin) {
   const Extended value = pin.GetValue();
   const bool logic = pin.GetLogic();
-  const auto rounded = [&] {
-    return static_cast<std::int32_t>(DelphiRound(std::clamp<Extended>(value, INT32_MIN, INT32_MAX)));
-  };
   switch (Function) {
     case 0: pin.SetValue(Control->AnalogIn(Index, RangeLine)); break;
     case 1:
       if (value != LastValue) Control->AnalogOut(Index, RangeLine, static_cast<float>(value));
       break;
     case 2: pin.SetValue(Control->DigitalIn(Index)); break;
-    case 3:
-      if (value != LastValue) Control->DigitalOut(Index, rounded());
-      break;
     case 4: pin.SetLogic(Control->LineIn(Index, RangeLine)); break;
     case 5:
       if (logic != LastLogic) Control->LineOut(Index, RangeLine, logic);
       break;
-    case 6:
-      if (value != LastValue) Control->Direction(Index, rounded());
+    case 3:
+    case 6: {
+      if (value == LastValue) break;
+      const std::optional<std::int64_t> word = DeviceInteger(value, INT32_MIN, INT32_MAX);
+      if (!word) return false;
+      if (Function == 3) Control->DigitalOut(Index, static_cast<std::int32_t>(*word));
+      else Control->Direction(Index, static_cast<std::int32_t>(*word));
       break;
+    }
     default: break;
   }
+  return true;
 }
 
 TBMC_LIBADX::TBMC_LIBADX() : TLibadxDriver("") {

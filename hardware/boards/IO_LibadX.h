@@ -159,7 +159,8 @@ class TBMC_LIBADXPort : public TIOPort {
   void MachEsJetzt() override;
 
  private:
-  void Exchange(TPin& pin);
+  // False when the pin's value has no integer for the device: nothing was written.
+  bool Exchange(TPin& pin);
   TScanCountdown countdown_;
 };
 

@@ -39,9 +39,8 @@ void TME8254LadeRegister::MachEsJetzt() {
   if (level == lastLevel_) return;
   lastLevel_ = level;
   if (level) return;
-  const Extended start = std::clamp(Pins[START]->GetValue(), 0.0L, 65535.0L);
-  const auto value = static_cast<std::uint16_t>(DelphiRound(start));
-  mecounter::CntWrite(Family, BaseAddress, Counter, ModeCode(), value);
+  if (const auto start = DeviceInteger(Pins[START]->GetValue(), 0, 65535))
+    mecounter::CntWrite(Family, BaseAddress, Counter, ModeCode(), static_cast<std::uint16_t>(*start));
 }
 
 TME8254CounterRegister::TME8254CounterRegister() {

@@ -251,7 +251,8 @@ void TIDSInterface::CounterStep() {
   const bool load = pins[TIDSPort::LOAD]->GetLogic();
   if (load != port.LastLoad) {
     port.LastLoad = load;
-    if (!load) Write16(static_cast<std::int32_t>(DelphiRound(pins[TIDSPort::CW]->GetValue()) & 0xFFFF));
+    if (const auto word = DeviceInteger(pins[TIDSPort::CW]->GetValue(), INT64_MIN, INT64_MAX); word && !load)
+      Write16(static_cast<std::int32_t>(*word & 0xFFFF));
     return;
   }
   TSingle& q = requests_[0];

@@ -159,14 +159,16 @@ void SetTemplate(TPin& t, const std::string& name, const std::string& shortName,
   t.Mode3 = selectable ? 1 : 0;
 }
 
-// The count that stands for x on the pin's raw scale, without touching its value.
-std::uint32_t RawOf(const TPin& p, Extended x) {
+// The count that stands for x on the pin's raw scale, without touching its value;
+// none for NaN or an infinity.
+std::optional<std::uint32_t> RawOf(const TPin& p, Extended x) {
+  if (!std::isfinite(x)) return std::nullopt;
   const Extended span = static_cast<Extended>(p.RawMax) - p.RawMin;
-  if (span <= 0 || p.High == p.Low || !std::isfinite(static_cast<double>(x))) return p.RawMin;
+  if (span <= 0 || p.High == p.Low) return p.RawMin;
   const Extended q = (x - p.Low) / ((p.High - p.Low) / span) + p.RawMin;
-  if (!(q >= p.RawMin)) return p.RawMin;
-  if (q > p.RawMax) return p.RawMax;
-  return static_cast<std::uint32_t>(DelphiRound(q));
+  const std::optional<std::int64_t> raw = DeviceInteger(q, p.RawMin, p.RawMax);
+  if (!raw) return std::nullopt;
+  return static_cast<std::uint32_t>(*raw);
 }
 
 std::string NumberText(Extended x) { return GeneralValueText(x, 10); }
@@ -438,7 +440,9 @@ void TOpenLayer_DA::MachEsJetzt() {
     if (v == port.LastSent[i]) continue;
     port.LastSent[i] = v;
     const Extended gain = p.Factor;
-    oldaapi::U32 raw = RawOf(p, gain != 0 ? v / gain : v);
+    const std::optional<std::uint32_t> count = RawOf(p, gain != 0 ? v / gain : v);
+    if (!count) continue;
+    oldaapi::U32 raw = *count;
     if (Encoding != oldaapi::StraightBinary) raw = oldaapi::FlipSign(raw, Resolution);
     oldaapi::PutSingleValue.Call(-1, SubsystemHandle, static_cast<std::int32_t>(raw), static_cast<oldaapi::U32>(i),
                                  static_cast<double>(gain));

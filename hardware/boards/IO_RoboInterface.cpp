@@ -103,8 +103,8 @@ TRoboInterfacePWMPort1::TRoboInterfacePWMPort1() {
 void TRoboInterfacePWMPort1::MachEsJetzt() {
   if (!Area) return;
   for (std::size_t i = 0; i < Pins.size(); ++i) {
-    const Extended v = std::clamp<Extended>(Pins[i]->GetValue(), 0, 100);
-    SetByte(roboarea::Pwm + i, static_cast<std::uint8_t>(DelphiRound(v * 7 / 100)));
+    if (const auto level = DeviceInteger(Pins[i]->GetValue() * 7 / 100, 0, 7))
+      SetByte(roboarea::Pwm + i, static_cast<std::uint8_t>(*level));
   }
 }
 

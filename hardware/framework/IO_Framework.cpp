@@ -48,6 +48,12 @@ std::string& WithoutCaret(std::string& name) {
 
 }  // namespace
 
+std::optional<std::int64_t> DeviceInteger(Extended x, std::int64_t lo, std::int64_t hi) {
+  if (!std::isfinite(x)) return std::nullopt;
+  // Clamped before rounding, so a huge finite value never reaches the integer conversion.
+  return DelphiRound(std::clamp(x, static_cast<Extended>(lo), static_cast<Extended>(hi)));
+}
+
 std::string Hex4(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFFu);
@@ -103,11 +109,10 @@ void TPin::SetRaw(std::uint16_t r) {
 }
 
 int TPin::GetRaw() const {
-  // Scaled by the raw span before the division by the value span, not through RawStep: a
-  // value halfway between two raw steps (50 % of 0..1023 is 511.5) stays an exact half, so
-  // that it rounds to even instead of falling one step low.
-  const Extended q =
-      (GetValue() - Low) * (static_cast<Extended>(RawMax) - static_cast<Extended>(RawMin)) / (High - Low) + RawMin;
+  // Through RawStep, in extended precision: a value that looks like an exact half (50 %
+  // of 0..1023) lands a hair below it and rounds down to 511, the count devices have
+  // always been sent; scaling by the raw span first would make it 512.
+  const Extended q = (GetValue() - Low) / RawStep() + RawMin;
   if (q > RawMax) return RawMax;
   if (!(q >= RawMin)) return RawMin;
   return static_cast<int>(DelphiRound(q));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -253,6 +254,11 @@ class TAInPort : public TIOPort {
 };
 
 Extended RoundToDigits(int n, Extended x);
+// A pin value as the integer a device is sent: clamped to lo..hi, then rounded half
+// to even. NaN and the infinities have no integer (the conversion would fail as an
+// invalid operation): the answer is empty and the caller makes no device write from
+// it, taking the branch its cycle takes when a conversion fails.
+std::optional<std::int64_t> DeviceInteger(Extended x, std::int64_t lo, std::int64_t hi);
 void ShowDriverRequired(const std::string& deviceName);
 // "Board #0" .. "Board #127", built at the first call.
 const std::vector<std::string>& BoardNumberList();

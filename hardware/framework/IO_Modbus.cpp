@@ -16,9 +16,7 @@ constexpr int kErrUnconnected = 768;
 // The largest replies: an MBAP header and a PDU of 253 bytes; an RTU frame of 256.
 constexpr std::size_t kMaxRtuReply = 256;
 
-std::uint16_t ClampedWord(Extended x) {
-  return static_cast<std::uint16_t>(std::clamp<std::int64_t>(DelphiRound(x), 0, 65535));
-}
+std::uint16_t ClampedWord(Extended x) { return static_cast<std::uint16_t>(DeviceInteger(x, 0, 65535).value_or(0)); }
 
 void Put16(std::vector<std::uint8_t>& b, unsigned v) {
   b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
@@ -35,6 +33,13 @@ std::vector<Extended> PinValues(const TIOPort* port) {
   if (!port) return v;
   for (const auto& p : port->Pins) v.push_back(p->GetValue());
   return v;
+}
+
+// Register values without an integer (NaN, an infinity) make no request: it goes
+// out once the values are numbers again.
+bool Sendable(int code, const std::vector<Extended>& values) {
+  if (code != 6 && code != 16) return true;
+  return std::all_of(values.begin(), values.end(), [](Extended x) { return DeviceInteger(x, 0, 65535).has_value(); });
 }
 
 void PutValues(TIOPort* port, const std::vector<Extended>& values) {
@@ -280,10 +285,12 @@ void TModbusTCP::SimStop() {
   TPureTCP::SimStop();
 }
 
-void TModbusTCP::SendRequest() {
+bool TModbusTCP::SendRequest() {
+  const std::vector<Extended> values = PinValues(DataPort());
+  if (!Sendable(FunctionCode, values)) return false;
   if (++ModbusTransactionId > 30000) ModbusTransactionId = 1;
   const std::vector<std::uint8_t> frame =
-      ModbusTcpFrame(ModbusTransactionId, UnitId, ModbusPdu(FunctionCode, StartAddress, PinValues(DataPort())));
+      ModbusTcpFrame(ModbusTransactionId, UnitId, ModbusPdu(FunctionCode, StartAddress, values));
   try {
     Client()->Connection.Send(std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size()));
     SetPin(1, 2, 5.0L);
@@ -292,6 +299,7 @@ void TModbusTCP::SendRequest() {
   } catch (const ENetError&) {
     ModbusTcpBusOwner = nullptr;
   }
+  return true;
 }
 
 void TModbusTCP::EndTransaction(Extended err) {
@@ -361,8 +369,7 @@ void TModbusTCP::MachEsJetzt() {
   TPureClient* client = Client();
   if (client && client->Connection.Connected()) {
     if (RequestFlag && !ModbusTcpBusOwner) {
-      SendRequest();
-      RequestFlag = false;
+      if (SendRequest()) RequestFlag = false;
       return;
     }
     if (ModbusTcpBusOwner == this && !AwaitReply()) return;
@@ -480,11 +487,12 @@ void TModbusRTU::SimStop() {
   TSerialInterface::SimStop();
 }
 
-void TModbusRTU::SendRequest() {
+bool TModbusRTU::SendRequest() {
+  const std::vector<Extended> values = PinValues(DataPort());
+  if (!Sendable(FunctionCode, values)) return false;
   RequestTime = Clock().TickCount();
   sentUnit_ = UnitId;
-  const std::vector<std::uint8_t> frame =
-      ModbusRtuFrame(UnitId, ModbusPdu(FunctionCode, StartAddress, PinValues(DataPort())));
+  const std::vector<std::uint8_t> frame = ModbusRtuFrame(UnitId, ModbusPdu(FunctionCode, StartAddress, values));
   TCate& comm = GetComm();
   try {
     comm.Write(frame.data(), static_cast<int>(frame.size()));
@@ -498,6 +506,7 @@ void TModbusRTU::SendRequest() {
   } else {
     StatusPort()->Pins[0]->SetValue(0);
   }
+  return true;
 }
 
 void TModbusRTU::ReadReply() {
@@ -533,7 +542,8 @@ void TModbusRTU::MachEsJetzt() {
   TRTUOutPort* control = ControlPort();
   TRTUInPort* status = StatusPort();
   if (!control || !status || control->PinCount() < 2 || status->PinCount() < 3 || !DataPort()) return;
-  UnitId = static_cast<std::uint8_t>(std::clamp<std::int64_t>(DelphiRound(control->Pins[0]->GetValue()), 0, 255));
+  // A unit pin without a number keeps the unit: 0 would broadcast to every slave.
+  if (const auto unit = DeviceInteger(control->Pins[0]->GetValue(), 0, 255)) UnitId = static_cast<std::uint8_t>(*unit);
   if (ReplyWait) {
     if (GetComm().InQueCount() > 0) {
       ReplyWait = false;
@@ -542,8 +552,7 @@ void TModbusRTU::MachEsJetzt() {
       status->Pins[1]->SetLogic(false);
     }
   } else if (RequestFlag && !ModbusRtuBusOwner) {
-    SendRequest();
-    RequestFlag = false;
+    if (SendRequest()) RequestFlag = false;
     return;
   } else if (ModbusRtuBusOwner == this) {
     ReadReply();

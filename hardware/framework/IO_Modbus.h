@@ -130,7 +130,8 @@ class TModbusTCP : public TModbusMaster<TPureTCP> {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
 
-  void SendRequest();
+  // False when the data pins hold no values to send: nothing went out.
+  bool SendRequest();
   // Whether the reply was taken (bus freed); sets ERR and the data pins.
   bool ReadReply();
 
@@ -185,7 +186,8 @@ class TModbusRTU : public TModbusMaster<TSerialInterface> {
   void writeToStream(TStream& stream, TWriter& writer) override;
   void readFromStream(TStream& stream, TReader& reader) override;
 
-  void SendRequest();
+  // False when the data pins hold no values to send: nothing went out.
+  bool SendRequest();
   void ReadReply();
 
   TRTUOutPort* ControlPort() const;

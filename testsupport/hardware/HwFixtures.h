@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,11 @@ class HwTest : public ::testing::Test {
     ModbusRtuBusOwner = nullptr;
   }
 };
+
+// Pin values a device can be sent no integer for: no device write may come from them.
+inline const std::array<Extended, 3> kValuesWithoutInteger = {std::numeric_limits<Extended>::quiet_NaN(),
+                                                               std::numeric_limits<Extended>::infinity(),
+                                                               -std::numeric_limits<Extended>::infinity()};
 
 // A hardware component holding a new driver of the class, as the palette places it.
 inline std::unique_ptr<TBTHardware> MakeHost(const std::string& driverClass) {

@@ -183,7 +183,15 @@ TEST_F(ActiveXLibadx, DigitalOutRoundsHalfToEvenWithinThirtyTwoBits) {
   const struct {
     Extended Value;
     double Written;
-  } cases[] = {{2.5L, 2}, {3.5L, 4}, {-2.5L, -2}, {1e12L, 2147483647.0}, {-1e12L, -2147483648.0}};
+  } cases[] = {{2.5L, 2},
+               {3.5L, 4},
+               {-2.5L, -2},
+               {1e12L, 2147483647.0},
+               {-1e12L, -2147483648.0},
+               {1e300L, 2147483647.0},
+               {-1e300L, -2147483648.0},
+               {2147483647.0L, 2147483647.0},
+               {-2147483648.0L, -2147483648.0}};
   for (const auto& c : cases) {
     pin.SetValue(c.Value);
     State->Log.clear();
@@ -192,6 +200,32 @@ TEST_F(ActiveXLibadx, DigitalOutRoundsHalfToEvenWithinThirtyTwoBits) {
     EXPECT_EQ(State->Calls(18)[0].Args, (std::vector<double>{2, c.Written})) << static_cast<double>(c.Value);
   }
   lib.SimStop();
+}
+
+TEST_F(ActiveXLibadx, ValueWithoutAnIntegerWritesNothingAndZeroesThePin) {
+  // Digital output and direction: the two functions that send a pin value as an integer.
+  for (const int function : {3, 6}) {
+    for (const Extended bad : kValuesWithoutInteger) {
+      SCOPED_TRACE(testing::Message() << "function " << function << ", value " << static_cast<double>(bad));
+      TBMC_LIBADX lib;
+      DigitalOutOnIndex2(lib);
+      lib.LibPort().SetFunction(function);
+      TPin& out = *lib.LibPort().Pins[0];
+      lib.SimStart();
+      out.SetValue(bad);
+      State->Log.clear();
+      lib.MachEsJetzt();
+      EXPECT_TRUE(State->Log.empty());
+      EXPECT_EQ(out.GetValue(), 0);
+      // A number again goes out at the next scan.
+      out.SetValue(7);
+      for (int n = 0; n < 101; ++n) lib.MachEsJetzt();
+      const std::int32_t dispid = function == 3 ? 18 : 21;
+      ASSERT_EQ(State->Calls(dispid).size(), 1u);
+      EXPECT_EQ(State->Calls(dispid)[0].Args, (std::vector<double>{2, 7}));
+      lib.SimStop();
+    }
+  }
 }
 
 TEST_F(ActiveXLibadx, FailedCallZeroesThePinAndOpenFalseLeavesItIdle) {

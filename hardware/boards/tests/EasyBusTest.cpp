@@ -134,6 +134,41 @@ TEST_F(EasyBusDrivers, AComponentNeverTriggeredPassesItsTurnEveryCycle) {
   for (auto& d : Drivers) d->SimStop();
 }
 
+TEST_F(EasyBusDrivers, IntegerOrPriorityWithoutANumberHoldsTheTransmissionBack) {
+  for (const int pin : {TEasyBusOutPort::INT, TEasyBusOutPort::PRI}) {
+    for (const Extended bad : kValuesWithoutInteger) {
+      SCOPED_TRACE(testing::Message() << "pin " << pin << ", value " << static_cast<double>(bad));
+      TEasyBus& a = Add(1);
+      TEasyBus& b = Add(2);
+      StartAll();
+      a.Ports[0]->Pins[static_cast<std::size_t>(pin)]->SetValue(bad);
+      Trigger(a, true);
+      Cycle();
+      Trigger(a, false);
+      Cycle();
+      Cycle();
+      EXPECT_TRUE(Fake->Calls("EBTransmit").empty());
+      EXPECT_EQ(Out(a, TEasyBusInPort::BSY), 5.0L) << "still asked for";
+      // The bus goes on meanwhile.
+      Trigger(b, true);
+      Cycle();
+      Trigger(b, false);
+      Cycle();
+      EXPECT_EQ(Fake->Calls("EBTransmit"), TLines{"EBTransmit 2 0 0 0 0"});
+      // Huge values are held to 32 bits.
+      a.Ports[0]->Pins[static_cast<std::size_t>(pin)]->SetValue(pin == TEasyBusOutPort::INT ? 1e300L : -1e300L);
+      for (int i = 0; i < 3; ++i) Cycle();
+      EXPECT_EQ(Fake->Calls("EBTransmit"),
+                (TLines{"EBTransmit 2 0 0 0 0", pin == TEasyBusOutPort::INT ? "EBTransmit 1 0 0 0 2147483647"
+                                                                           : "EBTransmit 1 0 -2147483648 0 0"}));
+      for (auto& d : Drivers) d->SimStop();
+      Drivers.clear();
+      ResetEasyBusTurns();
+      Fake->Reset();
+    }
+  }
+}
+
 TEST_F(EasyBusDrivers, BusyStaysUpUntilTheResultsAreOut) {
   TEasyBus& a = Add(4);
   StartAll();

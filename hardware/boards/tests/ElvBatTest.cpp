@@ -126,8 +126,19 @@ TEST_F(ElvBat, BeepDurationIsRoundedHalfToEvenAndKeptToAByte) {
   auto d = Settled();
   const struct {
     Extended Value;
-    std::uint8_t Sent;
-  } cases[] = {{2.5L, 2}, {3.5L, 4}, {20.6L, 21}, {300, 255}, {-4, 0}, {std::numeric_limits<Extended>::quiet_NaN(), 0}};
+    std::optional<std::uint8_t> Sent;
+  } cases[] = {{2.5L, 2},
+               {3.5L, 4},
+               {20.6L, 21},
+               {300, 255},
+               {-4, 0},
+               {255, 255},
+               {1e300L, 255},
+               {-1e300L, 0},
+               // No duration: no beep goes out.
+               {kValuesWithoutInteger[0], std::nullopt},
+               {kValuesWithoutInteger[1], std::nullopt},
+               {kValuesWithoutInteger[2], std::nullopt}};
   for (const auto& c : cases) {
     Pin(*d, 0, TELV_BAT::kDuration).SetValue(c.Value);
     Pin(*d, 0, TELV_BAT::kBeep).SetLogic(true);
@@ -135,7 +146,11 @@ TEST_F(ElvBat, BeepDurationIsRoundedHalfToEvenAndKeptToAByte) {
     std::vector<TReport> beeps;
     for (auto& r : Box().TakeWritten())
       if (r[2] == 0xF3) beeps.push_back(r);
-    EXPECT_EQ(beeps, (std::vector<TReport>{BatReport({1, 2, 0xF3, c.Sent})})) << static_cast<double>(c.Value);
+    if (c.Sent) {
+      EXPECT_EQ(beeps, (std::vector<TReport>{BatReport({1, 2, 0xF3, *c.Sent})})) << static_cast<double>(c.Value);
+    } else {
+      EXPECT_TRUE(beeps.empty()) << static_cast<double>(c.Value);
+    }
     Pin(*d, 0, TELV_BAT::kBeep).SetLogic(false);
     d->MachEsJetzt();
     Box().TakeWritten();

@@ -10,6 +10,7 @@
 #include "KonfigDialog.h"
 #include "hardware/boards/DLL_ELV_UAD8.h"
 #include "hardware/boards/IO_ELV_FTDI.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -285,12 +286,20 @@ TEST_F(ElvFtdiDriver, UdaSevenSendsEachChannelOnceAfterStartThenOnlyChanges) {
                {0.02L, "FT_Write 0 02 31 05 12 03"},
                {0.03L, "FT_Write 0 02 31 05 13 03"},
                {0.05L, "FT_Write 0 02 31 05 15 03"},
-               {-1.0L, "FT_Write 0 02 31 00 03"}};
+               {-1.0L, "FT_Write 0 02 31 00 03"},
+               {1e300L, "FT_Write 0 02 31 FF 03"},
+               {-1e300L, "FT_Write 0 02 31 00 03"},
+               // No number: nothing goes out.
+               {kValuesWithoutInteger[0], nullptr},
+               {kValuesWithoutInteger[1], nullptr},
+               {kValuesWithoutInteger[2], nullptr},
+               {2.55L, "FT_Write 0 02 31 FF 03"}};
   for (const TCase& c : cases) {
     pin(0).SetValue(c.Value);
     ClearLog();
     for (int k = 0; k < 16; ++k) driver.MachEsJetzt();  // unchanged after the first send
-    EXPECT_EQ(NewCalls("FT_Write"), (std::vector<std::string>{c.Write})) << c.Value;
+    const std::vector<std::string> expected = c.Write ? std::vector<std::string>{c.Write} : std::vector<std::string>{};
+    EXPECT_EQ(NewCalls("FT_Write"), expected) << c.Value;
   }
   driver.SimStop();
 }

@@ -591,11 +591,31 @@ TEST_F(LabJackFlex, BuzzerValueIsRoundedHalfToEvenBeforeItIsScaled) {
   const struct {
     Extended Value;
     const char* Request;
-  } cases[] = {{7, "AddRequest 300 1 70 0"},    {2.5L, "AddRequest 300 1 20 0"}, {3.5L, "AddRequest 300 1 40 0"},
-               {0.5L, "AddRequest 300 1 50 0"}, {4.5L, "AddRequest 300 1 40 0"}, {5, "AddRequest 300 0 0 0"}};
+  } cases[] = {{7, "AddRequest 300 1 70 0"},          {2.5L, "AddRequest 300 1 20 0"},
+               {3.5L, "AddRequest 300 1 40 0"},       {0.5L, "AddRequest 300 1 50 0"},
+               {4.5L, "AddRequest 300 1 40 0"},       {5, "AddRequest 300 0 0 0"},
+               {1e300L, "AddRequest 300 1 1e+07 0"},  {-1e300L, "AddRequest 300 1 -1e+07 0"},
+               {1e6L, "AddRequest 300 1 1e+07 0"}};
   for (const auto& c : cases) {
     buzzer.SetValue(c.Value);
     EXPECT_EQ(Count(Cycle(), c.Request), 1u) << static_cast<double>(c.Value);
+  }
+}
+
+TEST_F(LabJackFlex, BuzzerValueWithoutAnIntegerSendsNoToneAndTheRestOfTheCycleGoesOn) {
+  Make<TLabJack_U3>();
+  TPin& buzzer = Pin('B', 0);
+  Driver->SimStart();
+  int tone = 0;
+  for (const Extended bad : kValuesWithoutInteger) {
+    SCOPED_TRACE(static_cast<double>(bad));
+    buzzer.SetValue(bad);
+    const Lines log = Cycle();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("AddRequest 300 "); }), 0);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("GoOne"); }), 1);
+    // Another number sounds at once.
+    buzzer.SetValue(++tone);
+    EXPECT_EQ(Count(Cycle(), "AddRequest 300 1 " + std::to_string(tone * 10) + " 0"), 1u);
   }
 }
 

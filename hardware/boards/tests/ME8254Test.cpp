@@ -30,15 +30,24 @@ TEST_F(ME8254Driver, FallingLoadEdgeWritesTheStartValueKeptToSixteenBits) {
   struct TCase {
     Extended Value;
     const char* Call;
-  } cases[] = {
-      {70000, "me1400CntWrite 0 0 0 65535"}, {-5, "me1400CntWrite 0 0 0 0"}, {12.6L, "me1400CntWrite 0 0 0 13"}};
+  } cases[] = {{70000, "me1400CntWrite 0 0 0 65535"},
+               {-5, "me1400CntWrite 0 0 0 0"},
+               {12.6L, "me1400CntWrite 0 0 0 13"},
+               {65535, "me1400CntWrite 0 0 0 65535"},
+               {1e300L, "me1400CntWrite 0 0 0 65535"},
+               {-1e300L, "me1400CntWrite 0 0 0 0"},
+               // No number: nothing is loaded.
+               {kValuesWithoutInteger[0], nullptr},
+               {kValuesWithoutInteger[1], nullptr},
+               {kValuesWithoutInteger[2], nullptr}};
   for (const TCase& c : cases) {
     fake.Reset();
     Start().SetValue(c.Value);
     Level(true);
     EXPECT_TRUE(fake.Calls("me1400CntWrite").empty());
     Level(false);
-    EXPECT_EQ(fake.Calls("me1400CntWrite"), std::vector<std::string>{c.Call});
+    const std::vector<std::string> expected = c.Call ? std::vector<std::string>{c.Call} : std::vector<std::string>{};
+    EXPECT_EQ(fake.Calls("me1400CntWrite"), expected) << static_cast<double>(c.Value);
   }
 }
 

@@ -374,13 +374,27 @@ TEST_F(MeilhausIDS, CounterResetWritesFullCountAndSkipsTheRead) {
   D.MachEsJetzt();
   EXPECT_EQ(Fake->Log(),
             (std::vector<std::string>{"meIOResetSubdevice 0 2 0", "meIOSingle 1 0", " request 0 2 0 F0002 65535 0 0"}));
-  Clear();
-  pins[TIDSPort::CW]->SetValue(70000.4L);
-  pins[TIDSPort::LOAD]->SetLogic(true);
-  D.MachEsJetzt();
-  pins[TIDSPort::LOAD]->SetLogic(false);
-  D.MachEsJetzt();
-  EXPECT_EQ(Starting(*Fake, " request"), std::vector<std::string>{" request 0 2 0 F0002 4464 0 0"});
+  // The count written on a falling load edge: its low 16 bits; no number writes nothing.
+  const struct {
+    Extended Value;
+    const char* Request;
+  } cases[] = {{70000.4L, " request 0 2 0 F0002 4464 0 0"},
+               {65535, " request 0 2 0 F0002 65535 0 0"},
+               {1e300L, " request 0 2 0 F0002 65535 0 0"},
+               {-1e300L, " request 0 2 0 F0002 0 0 0"},
+               {kValuesWithoutInteger[0], nullptr},
+               {kValuesWithoutInteger[1], nullptr},
+               {kValuesWithoutInteger[2], nullptr}};
+  for (const auto& c : cases) {
+    pins[TIDSPort::CW]->SetValue(c.Value);
+    pins[TIDSPort::LOAD]->SetLogic(true);
+    D.MachEsJetzt();
+    Clear();
+    pins[TIDSPort::LOAD]->SetLogic(false);
+    D.MachEsJetzt();
+    const std::vector<std::string> expected = c.Request ? std::vector<std::string>{c.Request} : std::vector<std::string>{};
+    EXPECT_EQ(Starting(*Fake, " request"), expected) << static_cast<double>(c.Value);
+  }
   D.SimStop();
 }
 

@@ -12,6 +12,7 @@
 #include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_OpenLayers.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/hardware/HwFixtures.h"
@@ -167,9 +168,15 @@ TEST_F(OpenLayersDriver, DAWritesTheCountOfValueOverGainOnlyWhenChanged) {
                {200, 1.0, 5.0, "PutSingleValue 3071 0 1"},
                {201, 2.0, 4.0, "PutSingleValue 409 0 2"},
                {200, 0.0, -10.0, "PutSingleValue 0 0 0"},
-               {200, 1.0, 50.0, "PutSingleValue 4095 0 1"}};
+               {200, 1.0, 50.0, "PutSingleValue 4095 0 1"},
+               {200, 1.0, 1e300, "PutSingleValue 4095 0 1"},
+               {200, 1.0, -1e300, "PutSingleValue 0 0 1"},
+               // No number: nothing is written.
+               {200, 1.0, static_cast<double>(kValuesWithoutInteger[0]), nullptr},
+               {200, 1.0, static_cast<double>(kValuesWithoutInteger[1]), nullptr},
+               {200, 2.0, static_cast<double>(kValuesWithoutInteger[2]), nullptr}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Line);
+    SCOPED_TRACE(c.Line ? c.Line : "no write");
     Fake->Reset();
     Fake->Script("channelrangefails", 1);
     Fake->Script("encoding", c.Encoding);
@@ -182,8 +189,10 @@ TEST_F(OpenLayersDriver, DAWritesTheCountOfValueOverGainOnlyWhenChanged) {
     pin.SetValue(c.Value);
     da.MachEsJetzt();
     da.MachEsJetzt();
-    EXPECT_EQ(Fake->Log(), std::vector<std::string>{c.Line});
-    EXPECT_EQ(pin.GetValue(), c.Value);
+    EXPECT_EQ(Fake->Log(), c.Line ? std::vector<std::string>{c.Line} : std::vector<std::string>{});
+    if (c.Line) {
+      EXPECT_EQ(pin.GetValue(), c.Value);
+    }
     da.SimStop();
   }
 }

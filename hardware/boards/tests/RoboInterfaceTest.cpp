@@ -11,6 +11,7 @@
 #include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_RoboInterface.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "platform/Clock.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
@@ -131,8 +132,14 @@ TEST_F(RoboInterfaceDriver, TheTransferAreaIsReadAndWrittenAtItsOffsets) {
     int Pin;
     Extended Value;
     std::uint8_t Byte;
-  } pwm[] = {{0, 50, 4}, {1, 100, 7}, {2, -3, 0}, {3, 150, 7}, {4, 10, 1}, {31, 71.5L, 5}};
-  for (const TPwm& p : pwm) Pin(driver, 10, p.Pin).SetValue(p.Value);
+  } pwm[] = {{0, 50, 4},       {1, 100, 7},      {2, -3, 0},        {3, 150, 7},        {4, 10, 1},
+             {31, 71.5L, 5},    {8, 1e300L, 7},   {9, -1e300L, 0},
+             // No number: the byte the device has stays.
+             {5, kValuesWithoutInteger[0], 3}, {6, kValuesWithoutInteger[1], 3}, {7, kValuesWithoutInteger[2], 3}};
+  for (const TPwm& p : pwm) {
+    std::atomic_ref<std::uint8_t>(area[80 + p.Pin]).store(3, std::memory_order_relaxed);
+    Pin(driver, 10, p.Pin).SetValue(p.Value);
+  }
   Pin(driver, 4, 2).SetLogic(true);  // O3
   Pin(driver, 7, 7).SetLogic(true);  // O32
   for (int cycle = 0; cycle < 200; ++cycle) driver.MachEsJetzt();

@@ -174,7 +174,7 @@ TEST_F(VellemanBoards, K8061OpensEightTimesAndSendsAllEightOnAnyChange) {
   board.SimStop();
 }
 
-TEST_F(VellemanBoards, K8061PulseWidthSendsTheRawValueRoundedHalfToEven) {
+TEST_F(VellemanBoards, K8061PulseWidthSendsTheRawValueThroughTheRawStep) {
   StageFakeVendor(FAKE_K8061);
   TK8061 board;
   board.SimStart();
@@ -183,7 +183,10 @@ TEST_F(VellemanBoards, K8061PulseWidthSendsTheRawValueRoundedHalfToEven) {
   const struct {
     Extended Percent;
     const char* Sent;
-  } cases[] = {{50, "OutputPWM 0 512"}, {25, "OutputPWM 0 256"}, {100, "OutputPWM 0 1023"}, {0, "OutputPWM 0 0"}};
+  } cases[] = {{50, "OutputPWM 0 511"},  // 511.4999... through the step of 100/1023
+               {25, "OutputPWM 0 256"},
+               {100, "OutputPWM 0 1023"},
+               {0, "OutputPWM 0 0"}};
   for (const auto& c : cases) {
     PinOf(board, 4, 0).SetValue(c.Percent);
     EXPECT_EQ(Only(Step(board, fake), "OutputPWM"), TLines{c.Sent}) << static_cast<double>(c.Percent);

@@ -173,4 +173,29 @@ TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes
   d->SimStop();
 }
 
+TEST_F(ModbusRtu, PinsWithoutAnIntegerSendNothingAndANaNUnitIsNoBroadcast) {
+  TFakeSerialLine& line = FakeCom(3);
+  TVirtualClockScope clock(1'000'000);
+  for (const Extended bad : kValuesWithoutInteger) {
+    SCOPED_TRACE(static_cast<double>(bad));
+    auto d = Device<TModbusRTU_WriteSingleReg>(7);
+    d->SetComPort(3);
+    d->SimStart();
+    PinOf(*d, kData, 0).SetValue(bad);
+    d->RequestFlag = true;
+    d->MachEsJetzt();
+    EXPECT_TRUE(line.TakeOut().empty());
+    EXPECT_TRUE(d->RequestFlag) << "the request waits for a number";
+    EXPECT_EQ(ModbusRtuBusOwner, nullptr);
+    // The unit pin loses its number: the unit stays 7, the value goes out once it is one.
+    PinOf(*d, kControl, 0).SetValue(bad);
+    PinOf(*d, kData, 0).SetValue(1e300L);
+    clock->AdvanceCycle();
+    d->MachEsJetzt();
+    EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(7, {6, 0, 0, 0xFF, 0xFF}));
+    EXPECT_FALSE(d->RequestFlag);
+    d->SimStop();
+  }
+}
+
 }  // namespace

@@ -47,6 +47,9 @@ TEST_F(ModbusFrames, RequestsOfEveryCode) {
       {"register 2.5 to even", 6, 1, {2.5L}, {6, 0, 0, 0, 2}},
       {"register 3.5 to even", 6, 1, {3.5L}, {6, 0, 0, 0, 4}},
       {"register 70000", 6, 1, {70000}, {6, 0, 0, 0xFF, 0xFF}},
+      {"register 65535", 6, 1, {65535}, {6, 0, 0, 0xFF, 0xFF}},
+      {"register 1e300", 6, 1, {1e300L}, {6, 0, 0, 0xFF, 0xFF}},
+      {"register -1e300", 6, 1, {-1e300L}, {6, 0, 0, 0, 0}},
       {"ten coils", 15, 1, {5, 0, 5, 0, 0, 0, 0, 0, 5, 5}, {15, 0, 0, 0, 10, 2, 0x05, 0x03}},
       {"registers", 16, 1, {258, 70000}, {16, 0, 0, 0, 2, 4, 1, 2, 0xFF, 0xFF}},
       {"no such code", 7, 1, {0}, {7, 0, 0}},
@@ -180,6 +183,39 @@ TEST_F(ModbusFrames, TransactionIdsWrapAfter30000) {
   EXPECT_EQ(TestNet().Links[0]->Sent.substr(0, 2), std::string("\0\1", 2));
   d.SimStop();
   netlinks::DeactivateAndClear();
+}
+
+TEST_F(ModbusFrames, RegisterValueWithoutAnIntegerHoldsTheRequestBack) {
+  for (const int code : {6, 16}) {
+    for (const Extended bad : kValuesWithoutInteger) {
+      SCOPED_TRACE(testing::Message() << "code " << code << ", value " << static_cast<double>(bad));
+      TestNet().Reset();
+      TestNet().AcceptConnect = [](const std::string&, std::uint16_t) { return true; };
+      netlinks::TRegistriesScope registries;
+      std::unique_ptr<TModbusTCP> d;
+      if (code == 6) d = std::make_unique<TModbus_WriteSingleReg>();
+      else d = std::make_unique<TModbus_WriteRegs>();
+      d->DataPort()->BuildPins(code, 2);
+      d->RebuildPinList();
+      d->SimStart();
+      ASSERT_EQ(TestNet().Links.size(), 1u);
+      d->DataPort()->Pins.back()->SetValue(bad);
+      d->RequestFlag = true;
+      d->MachEsJetzt();
+      EXPECT_TRUE(TestNet().Links[0]->Sent.empty());
+      EXPECT_TRUE(d->RequestFlag);
+      EXPECT_EQ(ModbusTcpBusOwner, nullptr);
+      EXPECT_FALSE(d->Ports[kStatus]->Pins[kBSY]->GetLogic());
+      d->DataPort()->Pins.back()->SetValue(9);
+      d->MachEsJetzt();
+      const std::string sent = TestNet().Links[0]->Sent;
+      ASSERT_GE(sent.size(), 12u);
+      EXPECT_EQ(sent.substr(sent.size() - 2), std::string("\0\x09", 2));
+      EXPECT_FALSE(d->RequestFlag);
+      d->SimStop();
+      netlinks::DeactivateAndClear();
+    }
+  }
 }
 
 // ---- TCP against real peers ----
@@ -354,6 +390,50 @@ TEST_F(ModbusTcp, MalformedRepliesLeaveThePins) {
   }
 }
 
+TEST_F(ModbusTcp, ReplyWithAForeignIdIsDroppedAndTheWaitGoesOn) {
+  TPeerListener listener;
+  auto d = Device<TModbus_ReadRegs>(listener.Port(), 1, 300);
+  d->SimStart();
+  TPeerSocket server = listener.Accept();
+  PinOf(*d, kData, 0).SetValue(9);
+  const std::string body("\0\0\0\5\xFF\3\2\0\x11", 9);
+  const auto foreign = [](std::string id) {
+    id[1] = static_cast<char>(id[1] ^ 0x40);
+    return id;
+  };
+  const auto request = [&] {
+    Pulse(*d);
+    d->MachEsJetzt();
+    EXPECT_EQ(ModbusTcpBusOwner, d.get());
+    return server.ReceiveBytes(12).substr(0, 2);
+  };
+  // A foreign reply, then the matching one in a later step: the first is dropped, the second taken.
+  std::string id = request();
+  server.Send(foreign(id) + body);
+  d->MachEsJetzt();
+  EXPECT_EQ(ModbusTcpBusOwner, d.get()) << "a foreign reply ends nothing";
+  EXPECT_TRUE(PinOf(*d, kStatus, kBSY).GetLogic());
+  EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 9);
+  server.Send(id + body);
+  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  EXPECT_EQ(Err(*d), 0);
+  EXPECT_EQ(Data(*d), std::vector<Extended>{17});
+  // Only a foreign reply: the response time-out ends the wait, and the next request goes out.
+  PinOf(*d, kData, 0).SetValue(9);
+  id = request();
+  server.Send(foreign(id) + body);
+  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  EXPECT_EQ(Err(*d), 5.0L);
+  EXPECT_FALSE(PinOf(*d, kStatus, kBSY).GetLogic());
+  EXPECT_EQ(Data(*d), std::vector<Extended>{9});
+  id = request();
+  server.Send(id + body);
+  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  EXPECT_EQ(Err(*d), 0);
+  EXPECT_EQ(Data(*d), std::vector<Extended>{17});
+  d->SimStop();
+}
+
 // ---- TCP without a peer, on the virtual clock ----
 
 TVirtualClockStart AtSecond(int s) { return {0, 0, 0, WallClockMsOfLocal(2026, 3, 2, 10, 0, s)}; }
@@ -436,3 +516,4 @@ TEST_F(ModbusFake, DialogRowsAndChannels) {
 }
 
 }  // namespace
+

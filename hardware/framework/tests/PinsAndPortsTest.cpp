@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/ByteSequence.h"
 #include "platform/Clock.h"
@@ -53,32 +54,79 @@ TEST(Pin, RawReadingIsClampedToItsRange) {
   EXPECT_NEAR(static_cast<double>(pin.Value), 1.0, 1e-12);
 }
 
-TEST(Pin, RawReadingRoundsHalvesToEven) {
+// The raw reading written out from the pin's description, in extended precision:
+// the value over the step (value span per raw count), rounded half to even.
+int RawThroughTheStep(Extended low, Extended high, std::uint16_t rawMin, std::uint16_t rawMax, Extended value) {
+  const Extended step = (high - low) / (static_cast<Extended>(rawMax) - static_cast<Extended>(rawMin));
+  const Extended q = (value - low) / step + rawMin;
+  if (q > rawMax) return rawMax;
+  if (!(q >= rawMin)) return rawMin;
+  return static_cast<int>(std::llrint(q));
+}
+
+TEST(Pin, RawReadingGoesThroughTheStep) {
   struct TCase {
     Extended Low, High;
     std::uint16_t RawMin, RawMax;
     Extended Value;
-    int Raw;
   } cases[] = {
-      {0, 100, 0, 1023, 50, 512},    // 511.5: the PWM output of the extended USB board at 50 %
-      {0, 100, 0, 1021, 50, 510},    // 510.5
-      {0, 10, 0, 255, 5, 128},       // 127.5
-      {0, 5, 0, 255, 2.5L, 128},     // 127.5
-      {0, 100, 0, 1023, 25, 256},    // 255.75
-      {0, 100, 0, 1023, 100, 1023},  // the top of the range exactly
-      {-10, 10, 0, 4095, 0, 2048},   // 2047.5
-      {0, 10, 5, 255, 4, 105},       // raw range not starting at 0
-      {5, 5, 0, 255, 5, 0},          // no value span: the bottom of the raw range
+      {0, 100, 0, 1023, 50},  // a PWM output at 50 %: 511.4999... in extended precision
+      {0, 5, 0, 255, 2.5L},   // 127.4999...
+      {0, 10, 0, 255, 5},     {0, 100, 0, 1021, 50}, {0, 100, 0, 1023, 25},  {0, 100, 0, 1023, 100},
+      {-10, 10, 0, 4095, 0},  {0, 10, 5, 255, 4},    {0, 1, 0, 65535, 0.5L}, {0, 3, 0, 3, 1.5L},
+      {0, 1, 0, 1, 0.5L},     {5, 5, 0, 255, 5},  // no value span
+      {10, 0, 0, 255, 5},     // a falling range
   };
   for (const TCase& c : cases) {
-    TPin pin;
-    pin.Low = c.Low;
-    pin.High = c.High;
-    pin.RawMin = c.RawMin;
-    pin.RawMax = c.RawMax;
-    pin.Value = c.Value;
-    EXPECT_EQ(pin.GetRaw(), c.Raw) << static_cast<double>(c.Value) << " of " << static_cast<double>(c.High);
+    // The value itself and its nearest neighbours on either side.
+    for (const Extended v : {c.Value, std::nextafter(c.Value, -HUGE_VALL), std::nextafter(c.Value, HUGE_VALL)}) {
+      TPin pin;
+      pin.Low = c.Low;
+      pin.High = c.High;
+      pin.RawMin = c.RawMin;
+      pin.RawMax = c.RawMax;
+      pin.Value = v;
+      EXPECT_EQ(pin.GetRaw(), RawThroughTheStep(c.Low, c.High, c.RawMin, c.RawMax, v))
+          << static_cast<double>(v) << " of " << static_cast<double>(c.Low) << ".." << static_cast<double>(c.High)
+          << " over " << c.RawMin << ".." << c.RawMax;
+    }
   }
+  // The two values the devices have always been sent.
+  TPin pwm;
+  pwm.High = 100;
+  pwm.RawMax = 1023;
+  pwm.Value = 50;
+  EXPECT_EQ(pwm.GetRaw(), 511);
+  TPin byte;
+  byte.High = 5;
+  byte.RawMax = 255;
+  byte.Value = 2.5L;
+  EXPECT_EQ(byte.GetRaw(), 127);
+}
+
+TEST(Helpers, DeviceIntegerClampsRoundsAndHasNoneForNaNOrInfinity) {
+  constexpr Extended inf = std::numeric_limits<Extended>::infinity();
+  struct TCase {
+    Extended X;
+    std::int64_t Lo, Hi;
+    std::optional<std::int64_t> Expected;
+  } cases[] = {
+      {std::numeric_limits<Extended>::quiet_NaN(), 0, 255, std::nullopt},
+      {-std::numeric_limits<Extended>::quiet_NaN(), 0, 255, std::nullopt},
+      {inf, 0, 255, std::nullopt},
+      {-inf, 0, 255, std::nullopt},
+      {1e300L, 0, 65535, 65535},
+      {-1e300L, 0, 65535, 0},
+      {1e300L, INT64_MIN, INT64_MAX, INT64_MAX},
+      {-1e300L, INT64_MIN, INT64_MAX, INT64_MIN},
+      {255, 0, 255, 255},
+      {255.5L, 0, 255, 255},
+      {-0.5L, 0, 255, 0},
+      {2.5L, 0, 255, 2},  // halves to even
+      {3.5L, 0, 255, 4},
+      {-2.5L, -10, 10, -2},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(DeviceInteger(c.X, c.Lo, c.Hi), c.Expected) << static_cast<double>(c.X);
 }
 
 TEST(Helpers, HexToWordReadsTheLastFourDigits) {
