@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The layering check fails a tree in which one component family includes another,
-and passes one in which each family includes only itself and the layers below.
+or the program's main a family rather than the registry that puts them together,
+and passes one in which each includes only itself and the layers below.
 Usage: check-layering-test.py SCRIPT"""
 import os
 import subprocess
@@ -18,6 +19,9 @@ cases = [
     ("components/digital/BT_Gates.cpp", "components/digital/Digital.h", False),
     ("components/analog/tests/ControlTest.cpp", "components/analog/Analog.h", False),
     ("components/system/BT_Exe.cpp", "core/Bauteil.h", False),
+    ("app/main.cpp", "hardware/modules/DLG_Sendra.h", True),
+    ("app/main.cpp", "frontpanel/FrontPanel.h", True),
+    ("app/main.cpp", "registry/Program.h", False),
 ]
 
 for path, included, fails in cases:
