@@ -5,16 +5,13 @@
 #include <vector>
 
 #include "app/Main.h"
-#include "frontpanel/FrontPanel.h"
-#include "hardware/boards/AX_Controls.h"
-#include "hardware/modules/DLG_Sendra.h"
 #include "platform/Application.h"
 #include "platform/Browser.h"
 #include "platform/Files.h"
 #include "platform/audio/QtAudio.h"
 #include "platform/media/QtMedia.h"
 #include "platform/ui/QtDialogs.h"
-#include "registry/Families.h"
+#include "registry/Program.h"
 
 int main(int argc, char** argv) {
   // Qt 6.4's default GStreamer media backend crashes on plain MPEG-4 clips without
@@ -30,26 +27,20 @@ int main(int argc, char** argv) {
   // Loaded with the first page shown; a compiled program has its copy beside it.
   browser::SetBrowserModule(files::ProgramDir() / KORVIX_BROWSER_MODULE);
 #endif
-  InstallComponentFamilies();
-  panel::FrontPanelFactory = &panel::MakeFrontPanel;
-  // Under the name of the SENDRA configuration program only its form runs.
-  if (argc > 0 && IsSendraStandAlone(argv[0])) {
-    RunSendraStandAlone();
-    return 0;
-  }
+  InstallProgramFamilies();
+  // Under the name of a family's stand-alone program only that program runs.
+  if (argc > 0 && RunFamilyStandAlone(argv[0])) return 0;
   TForm1::TStartOptions options;
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
   int rc = 0;
   {
     TForm1 form(std::move(options));
-    SetControlOwner(&form);  // the boards' device controls live in the main window
-    CreateSendraConfigForm();
+    const TMainWindowFamilies families(&form);
     // SIGTERM and SIGINT end the program through the normal close, asking nothing.
     InstallTerminationHandler([&form] { form.Terminate(); });
     form.show();
     rc = QApplication::exec();
     RemoveTerminationHandler();
-    SetControlOwner(nullptr);
   }
   return rc;
 }

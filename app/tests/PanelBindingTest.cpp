@@ -4,7 +4,6 @@
 // component, and deleted with it.
 #include <QComboBox>
 
-#include <chrono>
 #include <utility>
 
 #include "PanelAppFixture.h"
@@ -23,6 +22,7 @@
 #include "testsupport/frontpanel/ElementBytes.h"
 #include "testsupport/frontpanel/StateElement.h"
 #include "testsupport/platform/PeakMemory.h"
+#include "testsupport/platform/ThreadTime.h"
 
 namespace {
 
@@ -388,11 +388,11 @@ TEST_F(PanelBinding, AGiantLampOpensAtOnce) {
 
   form.NewProject();
   const TPeakMemoryScope memory;
-  const auto start = std::chrono::steady_clock::now();
+  const TThreadTimer spent;
   ASSERT_TRUE(form.OpenProjectFile(prj.string()));
   const QImage shot = Panel().grab().toImage();
-  // Bounds that only whole pictures of the lamp (gigabytes, minutes) would break.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10);
+  // Bounds that only whole pictures of the lamp (gigabytes, minutes of processor time) would break.
+  EXPECT_LT(spent.Seconds(), 10);
   EXPECT_LT(memory.GrowthBytes(), std::int64_t{64} << 20);
   ASSERT_EQ(All<TBTLampe>().size(), 1u);
   EXPECT_EQ(All<TBTLampe>()[0]->PanelElement->Width, 32767);

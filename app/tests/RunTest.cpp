@@ -25,12 +25,12 @@
 
 namespace {
 
-// Runs the event loop until `done` or about three seconds passed.
+// Runs the event loop until `done`, at most half a minute: a busy machine may take its time.
 template <class Fn>
 bool PumpUntil(Fn done) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 3000) ProcessEvents();
+  while (!done() && t.elapsed() < 30000) ProcessEvents();
   return done();
 }
 

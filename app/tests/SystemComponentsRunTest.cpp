@@ -166,7 +166,7 @@ TEST_F(SystemRun, StopComponentEndsACompiledProgram) {
   EXPECT_FALSE(globals::SimulationRunning) << "stopped first";
   QElapsedTimer waited;
   waited.start();
-  while (!form.ShutDown && waited.elapsed() < 3000) ProcessEvents();
+  while (!form.ShutDown && waited.elapsed() < 30000) ProcessEvents();
   EXPECT_TRUE(form.ShutDown) << "then the program ended";
 }
 

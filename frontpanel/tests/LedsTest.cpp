@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
-#include <chrono>
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
@@ -13,6 +12,7 @@
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/PeakMemory.h"
+#include "testsupport/platform/ThreadTime.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -215,12 +215,12 @@ TEST_F(Leds, AGiantLampOpensAtOnceAndPaintsWhatThePanelShows) {
   lamp->show();
   lamp->Light().SetNoise([](int) { return 0; });
   const TPeakMemoryScope memory;
-  const auto start = std::chrono::steady_clock::now();
+  const TThreadTimer spent;
   ReadBytes(giant, [&](TStream& s, TReader& r) { lamp->ReadFromStream(s, r, 44); });
   lamp->SetIstSpannung(lamp->NennSpannung);
   const QImage shot = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
-  // Bounds that only the whole pictures (gigabytes, minutes) would break.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5);
+  // Bounds that only the whole pictures (gigabytes, minutes of processor time) would break.
+  EXPECT_LT(spent.Seconds(), 5);
   EXPECT_LT(memory.GrowthBytes(), 64 << 20);
 
   EXPECT_EQ(lamp->Width, 32767);

@@ -457,7 +457,7 @@ TEST_F(Table, TheDesktopOpenerGetsTheFileWritten) {
   t.element.ExportToNotepad();
   QElapsedTimer waited;
   waited.start();
-  while (!fs::exists(log) && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!fs::exists(log) && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(fs::exists(log));
   EXPECT_EQ(files::ReadFileBytes(log), (temp / "TAB1_1.txt").string());
   EXPECT_EQ(files::ReadFileBytes(temp / "TAB1_1.txt"), t.element.ClipboardText());

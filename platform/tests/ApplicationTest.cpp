@@ -64,7 +64,7 @@ TEST(Timer, RunsOnTimerWhileEnabled) {
   timer.SetInterval(1);
   QElapsedTimer guard;
   guard.start();
-  while (ticks < 3 && guard.elapsed() < 2000) ProcessEvents();
+  while (ticks < 3 && guard.elapsed() < 30000) ProcessEvents();
   EXPECT_GE(ticks, 3);
 
   timer.SetEnabled(false);

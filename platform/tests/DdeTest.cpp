@@ -55,7 +55,7 @@ TEST(DdeLines, ReaderSplitsLinesAndBreaksOnALineTooLong) {
 bool WaitFor(const std::function<bool()>& done) {
   QElapsedTimer waited;
   waited.start();
-  while (!done() && waited.elapsed() < 3000) ProcessEvents();
+  while (!done() && waited.elapsed() < 30000) ProcessEvents();
   return done();
 }
 

@@ -28,7 +28,7 @@ namespace {
 // Polls until done() holds or the generous cap runs out.
 template <class F>
 bool PollUntil(F done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::yield();

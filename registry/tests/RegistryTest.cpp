@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <set>
@@ -58,16 +57,12 @@ TEST(ProgramClasses, AreSpelledAsListedAndInTheListedOrder) {
     previousName = name;
   }
 
+  // A stored class the program does not register makes every project that holds it unreadable.
   const std::set<std::string> registered(names.begin(), names.end());
-  std::string missing;
-  std::size_t count = 0;
-  for (const std::string& name : listed) {
-    if (registered.count(name)) continue;
-    missing += (missing.empty() ? "" : " ") + name;
-    ++count;
-  }
-  ::testing::Test::RecordProperty("MissingClasses", missing);
-  std::cout << count << " of " << listed.size() << " classes not registered yet: " << missing << "\n";
+  std::vector<std::string> missing;
+  for (const std::string& name : listed)
+    if (!registered.count(name)) missing.push_back(name);
+  EXPECT_EQ(missing, std::vector<std::string>{}) << "stored class names that are not registered";
 }
 
 TEST(ProgramClasses, AreCreatedUnderAnyLetterCase) {

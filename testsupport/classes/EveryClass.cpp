@@ -16,25 +16,23 @@
 #include "testsupport/classes/Records.h"
 #include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/ThreadTime.h"
 
 namespace {
 
 // Checks, when it goes, that what happened while it lived kept within the time
-// and memory one record may take. Time is the real clock's: the suites run the
-// circuit on a virtual one.
+// and memory one record may take. Time is the thread's processor time: the suites
+// run the circuit on a virtual clock, and the wall clock runs on under load.
 class TRecordLimits {
  public:
   ~TRecordLimits() {
-    const double seconds =
-        static_cast<double>(real_.PerformanceCounter() - start_) / static_cast<double>(real_.PerformanceFrequency());
-    EXPECT_LE(seconds, kRecordTimeSeconds) << "seconds for one record";
+    EXPECT_LE(time_.Seconds(), kRecordTimeSeconds) << "processor seconds for one record";
     EXPECT_LE(memory_.GrowthBytes(), kRecordMemoryBytes) << "bytes for one record";
   }
 
  private:
   TPeakMemoryScope memory_;
-  TRealClock real_;
-  std::int64_t start_ = real_.PerformanceCounter();
+  TThreadTimer time_;
 };
 
 void ExpectWithinThePins(const TIOBauteil& c) {

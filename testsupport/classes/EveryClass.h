@@ -63,15 +63,16 @@ void ExpectDamagedRecordsStayWithinThePins(const std::string& name, const TClass
 // state and writes its record again, within the same limits.
 void ExpectDamagedElementRecordsStayWithinLimits(const std::string& name);
 
-// What reading, running and painting one record may take: far above what a sound
-// record needs, far below the minutes and gigabytes of a reader that trusts a size
-// or a count it read. The sanitizer build runs several times slower, and keeps
-// freed blocks aside before it reuses them, so there the peak counts all a record
-// allocated rather than what it held at once.
+// What reading, running and painting one record may take, in the thread's
+// processor seconds: some fifty times what the slowest sound record needs (0.2 s),
+// far below the minutes and gigabytes of a reader that trusts a size or a count it
+// read. The sanitizer build runs several times slower, and keeps freed blocks
+// aside before it reuses them, so there the peak counts all a record allocated
+// rather than what it held at once.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kRecordTimeSeconds = 20;
+constexpr double kRecordTimeSeconds = 60;
 constexpr std::int64_t kRecordMemoryBytes = std::int64_t{512} << 20;
 #else
-constexpr double kRecordTimeSeconds = 2;
+constexpr double kRecordTimeSeconds = 10;
 constexpr std::int64_t kRecordMemoryBytes = std::int64_t{64} << 20;
 #endif

@@ -1,6 +1,7 @@
 // The DDE bus between two program instances on this machine: the peer program of
 // the tests under a service name of its own, and a peer written in Python from
-// the line protocol alone. Waits are bounded by a few seconds of real time.
+// the line protocol alone. Waits are bounded by half a minute of real time: a
+// busy machine may need it.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,12 +19,12 @@ namespace {
 
 std::string Unique(const char* stem) { return stem + std::to_string(QCoreApplication::applicationPid()); }
 
-// Lets events run until the condition holds, at most a few seconds.
+// Lets events run until the condition holds, at most half a minute.
 bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step) {
   QElapsedTimer waited;
   waited.start();
   while (!done()) {
-    if (waited.elapsed() > 5000) return false;
+    if (waited.elapsed() > 30000) return false;
     step();
   }
   return true;
@@ -35,7 +36,7 @@ class TPeerProcess {
     process_.setProgram(program);
     process_.setArguments(args);
     process_.start();
-    return process_.waitForStarted(5000) && WaitFor([this] { return Has("READY"); }, [this] { Read(10); });
+    return process_.waitForStarted(30000) && WaitFor([this] { return Has("READY"); }, [this] { Read(10); });
   }
   void Kill() {
     process_.kill();

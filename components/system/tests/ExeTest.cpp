@@ -47,7 +47,7 @@ TEST_F(ProgramStart, ParametersAreSplitAndNeverSeenByAShell) {
   QElapsedTimer waited;
   waited.start();
   while (!(std::filesystem::exists(dir / "x y") && std::filesystem::exists(dir / "; rm -f z")) &&
-         waited.elapsed() < 5000)
+         waited.elapsed() < 30000)
     QThread::msleep(10);
   EXPECT_TRUE(std::filesystem::exists(dir / "x y"));
   EXPECT_TRUE(std::filesystem::exists(dir / "; rm -f z"));

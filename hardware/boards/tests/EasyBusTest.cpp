@@ -72,7 +72,7 @@ class EasyBusDrivers : public VendorDriverTest {
     Cycle();
     Trigger(d, false);
     Cycle(false);
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (!Fake->Script("entered", nullptr, 0))
       if (std::chrono::steady_clock::now() > end) return false;
       else std::this_thread::yield();
@@ -219,7 +219,7 @@ TEST_F(EasyBusDrivers, AStopOrAnEndDuringATransmissionDoesNotWaitAndThePortClose
     if (returnedFirst) {
       EXPECT_EQ(atReturn, TLines{"EBTransmit 1 0 0 0 0"});
     }
-    const auto end = std::chrono::steady_clock::now() + 5s;
+    const auto end = std::chrono::steady_clock::now() + 30s;
     while (Fake->Log().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(Fake->Log(), (TLines{"EBTransmit 1 0 0 0 0", "EBTransmit-return", "EBCloseCom"}));
     Drivers.clear();
