@@ -97,6 +97,18 @@ const std::vector<TMessageRow> kRows = {
     {"A folder has this name", "Ein Ordner hat diesen Namen", "Un dossier porte ce nom"},
     {"not found", "nicht gefunden", "introuvable"},
     {"Klasse % nicht gefunden", "Klasse % nicht gefunden", "Classe % introuvable", "Class % not found"},
+    // Files that cannot be opened at all: a folder, a pipe or a device named as a file,
+    // and the picture readers' own texts. Last of all a file error's path after its reason.
+    {"Cannot open file \"%\". %", "Datei \"%\" kann nicht geöffnet werden. %",
+     "Impossible d´ouvrir le fichier \"%\". %"},
+    {"Cannot create file \"%\". %", "Datei \"%\" kann nicht angelegt werden. %",
+     "Impossible de créer le fichier \"%\". %"},
+    {"It is a folder", "Es ist ein Ordner", "C´est un dossier"},
+    {"Bilddatei \"%\" kann nicht gelesen werden: %", "Bilddatei \"%\" kann nicht gelesen werden: %",
+     "Impossible de lire le fichier image \"%\" : %", "Cannot read picture file \"%\": %"},
+    {"Bilddatei \"%\" kann nicht gelesen werden", "Bilddatei \"%\" kann nicht gelesen werden",
+     "Impossible de lire le fichier image \"%\"", "Cannot read picture file \"%\""},
+    {"% (\"%\")", "% („%“)", "% (« % »)"},
     // The system's own words for the commonest file errors.
     {"No such file or directory", "Datei oder Ordner nicht gefunden", "Fichier ou dossier introuvable"},
     {"Permission denied", "Zugriff verweigert", "Permission refusée"},

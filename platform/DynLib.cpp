@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 #include "platform/StringList.h"
 
 struct TDynLib {
@@ -61,9 +63,19 @@ void* Open(const std::string& file, std::string& error) {
   if (gOpenHook) gOpenHook(file);
   // A path names one file. When there is none the loader need not search and raise
   // its error to say so: a start asks for dozens of vendor libraries that are absent.
-  if (file.find('/') != std::string::npos && ::access(file.c_str(), F_OK) != 0) {
-    error = file + ": cannot open shared object file: No such file or directory";
-    return nullptr;
+  if (file.find('/') != std::string::npos) {
+    if (::access(file.c_str(), F_OK) != 0) {
+      error = file + ": cannot open shared object file: No such file or directory";
+      return nullptr;
+    }
+    // Nor need it wait on a pipe for a writer, which it would.
+    std::string reason;
+    const int fd = files::OpenRegularFile(file, O_RDONLY, reason);
+    if (fd < 0) {
+      error = file + ": cannot open shared object file: " + reason;
+      return nullptr;
+    }
+    ::close(fd);
   }
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) error = DlError();

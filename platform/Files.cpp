@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -20,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/RegularFile.h"
 #include "platform/StringList.h"
 
 namespace fs = std::filesystem;
@@ -333,41 +333,39 @@ bool DeleteFile(const fs::path& name) {
   return ::unlink(p.c_str()) == 0;
 }
 
-std::string ReadFileBytes(const fs::path& name) {
-  fs::path p = ResolvePath(name);
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFileError("Cannot open file: " + ErrnoText(errno), p);
-  std::string bytes;
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw EFileError("Cannot read file: " + ErrnoText(err), p);
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
+int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
+  int fd;
+  do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    reason = ErrnoText(errno);
+    return -1;
   }
-  ::close(fd);
-  return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = S_ISDIR(st.st_mode) ? "It is a folder" : "Not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  // Reads and writes of a regular file wait as ever; the flag only kept the open from waiting.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 namespace {
 
-// Opened without waiting (a pipe would wait for a writer), then refused unless regular;
-// `take` gets the pieces and its size as the file system tells it.
+// `take` gets the pieces and `size` the file's size as the file system tells it.
 void ReadRegularFilePieces(const fs::path& p, const std::function<bool(std::string_view)>& take,
                            const std::function<void(std::uint64_t)>& size = {}) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw EFileError("Cannot open file: " + ErrnoText(errno), p);
+  std::string reason;
+  const int fd = OpenRegularFile(p, O_RDONLY, reason);
+  if (fd < 0) throw EFileError("Cannot open file: " + reason, p);
   struct TClose {
     int fd;
     ~TClose() { ::close(fd); }
   } closing{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw EFileError("Not a regular file", p);
+  if (::fstat(fd, &st) != 0) throw EFileError("Cannot read file: " + ErrnoText(errno), p);
   if (size) size(static_cast<std::uint64_t>(st.st_size));
   std::vector<char> buf(64 * 1024);
   for (;;) {
@@ -385,6 +383,17 @@ void ReadRegularFilePieces(const fs::path& p, const std::function<bool(std::stri
 
 void ReadFilePieces(const fs::path& name, const std::function<bool(std::string_view)>& take) {
   ReadRegularFilePieces(ResolvePath(name), take);
+}
+
+std::string ReadFileBytes(const fs::path& name) {
+  std::string bytes;
+  ReadRegularFilePieces(
+      ResolvePath(name),
+      [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+      });
+  return bytes;
 }
 
 std::string ReadFileBytes(const fs::path& name, std::uint64_t maxBytes) {
@@ -416,21 +425,28 @@ void RemoveStaleSaveFiles(const fs::path& folder) { RemoveStaleTemps(ResolvePath
 
 void AtomicCopyFile(const fs::path& source, const fs::path& dest, int mode) {
   const fs::path from = ResolvePath(source);
-  struct stat st;
-  if (from.filename().empty() || ::stat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    throw EFileError("Cannot open file", source);
-  std::ifstream in(from, std::ios::binary);
-  if (!in) throw EFileError("Cannot open file", source);
+  std::string reason;
+  const int fd = from.filename().empty() ? -1 : OpenRegularFile(from, O_RDONLY, reason);
+  if (fd < 0) throw EFileError("Cannot open file", source);
+  struct TClose {
+    int fd;
+    ~TClose() { ::close(fd); }
+  } closing{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw EFileError("Cannot open file", source);
   SaveVia(
       dest,
       [&](std::ostream& os) {
-        // In blocks: "os << in.rdbuf()" fails on an empty file.
         std::vector<char> block(1 << 16);
-        while (in) {
-          in.read(block.data(), static_cast<std::streamsize>(block.size()));
-          os.write(block.data(), in.gcount());
+        for (;;) {
+          const ssize_t n = ::read(fd, block.data(), block.size());
+          if (n == 0) return;
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EFileError("Cannot read file", source);
+          }
+          os.write(block.data(), n);
         }
-        if (in.bad()) throw EFileError("Cannot read file", source);
       },
       mode >= 0 ? mode : static_cast<int>(st.st_mode & 07777));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 #include "platform/ReadReasons.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -131,19 +132,13 @@ TFileStream::TFileStream(const std::filesystem::path& path, unsigned mode) : pat
     flags = O_RDWR;
   else
     flags = O_RDONLY;
-  do {
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
+  // Only a regular file: a pipe named as a project would hold the program until a writer
+  // came, and neither a pipe nor a device nor a folder is a file of the program.
+  std::string reason;
+  fd_ = files::OpenRegularFile(path, flags, reason);
   if (fd_ < 0) {
-    const std::string reason = std::strerror(errno);
     if (mode == fmCreate) throw EFCreateError("Cannot create file " + Quoted(path) + ". " + reason);
     throw EFOpenError("Cannot open file " + Quoted(path) + ". " + reason);
-  }
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw EFOpenError("Cannot open file " + Quoted(path) + ". It is a folder");
   }
 }
 

@@ -45,6 +45,36 @@ TEST(Messages, EveryReadErrorReasonIsShownInEachLanguage) {
   }
 }
 
+// A name that is no regular file, as the file readers report it, and the picture readers'
+// German text, in each language.
+TEST(Messages, NamesThatAreNoFilesAreReportedInEachLanguage) {
+  const struct {
+    const char* line;
+    const char* german;
+    const char* english;
+    const char* french;
+  } cases[] = {
+      {"Cannot open file \"/p/a.prj\". Not a regular file", "Datei \"/p/a.prj\" kann nicht geöffnet werden. Keine gewöhnliche Datei",
+       "Cannot open file \"/p/a.prj\". Not a regular file",
+       "Impossible d´ouvrir le fichier \"/p/a.prj\". Pas un fichier ordinaire"},
+      {"Cannot open file: It is a folder (\"/p/x. y\")", "Datei kann nicht geöffnet werden: Es ist ein Ordner („/p/x. y“)",
+       "Cannot open file: It is a folder (\"/p/x. y\")",
+       "Impossible d´ouvrir le fichier : C´est un dossier (« /p/x. y »)"},
+      {"Bilddatei \"/p/b.bmp\" kann nicht gelesen werden: Cannot open file: Not a regular file (\"/p/b.bmp\")",
+       "Bilddatei \"/p/b.bmp\" kann nicht gelesen werden: Datei kann nicht geöffnet werden: Keine gewöhnliche Datei "
+       "(„/p/b.bmp“)",
+       "Cannot read picture file \"/p/b.bmp\": Cannot open file: Not a regular file (\"/p/b.bmp\")",
+       "Impossible de lire le fichier image \"/p/b.bmp\" : Impossible d´ouvrir le fichier : Pas un fichier ordinaire "
+       "(« /p/b.bmp »)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(LocalizedLine(c.line, 0), c.german);
+    EXPECT_EQ(LocalizedLine(c.line, 1), c.english);
+    EXPECT_EQ(LocalizedLine(c.line, 2), c.french);
+  }
+}
+
 struct LineCase {
   const char* English;
   int Language;

@@ -1,0 +1,16 @@
+// Opening a file a user or a project names without waiting on what is no file: opening
+// a pipe for reading waits for a writer, and a device need never answer.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace files {
+
+// Opens `path` (a native path, used as given) with the open(2) `flags` without waiting and
+// keeps it only when it is a regular file. The descriptor, or -1 with `reason` set to the
+// English words the message table knows: "It is a folder", "Not a regular file" or the
+// system's text for errno.
+int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& reason);
+
+}  // namespace files
