@@ -1,7 +1,5 @@
-// The entry points of the Quancom card library as C declarations: the binding takes the
-// type of each from here and the test fake defines them against the same
-// lines, so a parameter that differs fails the fake's build instead of making
-// every call through the binding a call of the wrong function type.
+// The entry points of the Quancom card library, declared once for the binding and
+// the fake: a fake export with other parameters fails the fake's build.
 #pragma once
 
 #include <cstdint>
