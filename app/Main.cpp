@@ -385,8 +385,9 @@ void TForm1::BuildToolBar() {
   modes->setExclusive(true);
   const std::pair<const char*, TSpeedButton> modeButtons[] = {
       {"StandardBtn", TSpeedButton::Standard}, {"LineBtn", TSpeedButton::Line}, {"ZoomBtn", TSpeedButton::Zoom}};
-  for (auto [name, tag] : modeButtons) {
-    QAction* a = AddToolAction(t, name, nullptr);
+  for (const auto& button : modeButtons) {
+    const TSpeedButton tag = button.second;  // clang before 16 cannot capture a structured binding
+    QAction* a = AddToolAction(t, button.first, nullptr);
     a->setCheckable(true);
     a->setActionGroup(modes);
     a->setData(static_cast<int>(tag));

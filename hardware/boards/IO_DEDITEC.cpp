@@ -24,26 +24,26 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<U32(U32, U32)> OpenModule(Binding(), "DapiOpenModule");
-const TVendorEntry<U32(U32)> CloseModule(Binding(), "DapiCloseModule");
-const TVendorEntry<U32(U32, U32)> DIGet1(Binding(), "DapiDIGet1");
-const TVendorEntry<U32(U32, U32)> DIGet8(Binding(), "DapiDIGet8");
-const TVendorEntry<U32(U32, U32)> DIGet16(Binding(), "DapiDIGet16");
-const TVendorEntry<U32(U32, U32)> DIGet32(Binding(), "DapiDIGet32");
-const TVendorEntry<U32(U32, U32)> DOReadback32(Binding(), "DapiDOReadback32");
-const TVendorEntry<void(U32, U32, U32)> DOSet1(Binding(), "DapiDOSet1");
-const TVendorEntry<void(U32, U32, U32)> DOSet8(Binding(), "DapiDOSet8");
-const TVendorEntry<void(U32, U32, U32)> DOSet16(Binding(), "DapiDOSet16");
-const TVendorEntry<void(U32, U32, U32)> DOSet32(Binding(), "DapiDOSet32");
-const TVendorEntry<U32(U32, U32)> ADGet(Binding(), "DapiADGet");
-const TVendorEntry<float(U32, U32)> ADGetVolt(Binding(), "DapiADGetVolt");
-const TVendorEntry<float(U32, U32)> ADGetmA(Binding(), "DapiADGetmA");
-const TVendorEntry<void(U32, U32, U32)> ADSetMode(Binding(), "DapiADSetMode");
-const TVendorEntry<void(U32, U32, U32)> DASet(Binding(), "DapiDASet");
-const TVendorEntry<void(U32, U32, float)> DASetVolt(Binding(), "DapiDASetVolt");
-const TVendorEntry<void(U32, U32, float)> DASetmA(Binding(), "DapiDASetmA");
-const TVendorEntry<void(U32, U32, U32)> DASetMode(Binding(), "DapiDASetMode");
-const TVendorEntry<U32(U32, U32, U32, U32, U32)> SpecialCommand(Binding(), "DapiSpecialCommand");
+const TVendorEntry<decltype(::DapiOpenModule)> OpenModule(Binding(), "DapiOpenModule");
+const TVendorEntry<decltype(::DapiCloseModule)> CloseModule(Binding(), "DapiCloseModule");
+const TVendorEntry<decltype(::DapiDIGet1)> DIGet1(Binding(), "DapiDIGet1");
+const TVendorEntry<decltype(::DapiDIGet8)> DIGet8(Binding(), "DapiDIGet8");
+const TVendorEntry<decltype(::DapiDIGet16)> DIGet16(Binding(), "DapiDIGet16");
+const TVendorEntry<decltype(::DapiDIGet32)> DIGet32(Binding(), "DapiDIGet32");
+const TVendorEntry<decltype(::DapiDOReadback32)> DOReadback32(Binding(), "DapiDOReadback32");
+const TVendorEntry<decltype(::DapiDOSet1)> DOSet1(Binding(), "DapiDOSet1");
+const TVendorEntry<decltype(::DapiDOSet8)> DOSet8(Binding(), "DapiDOSet8");
+const TVendorEntry<decltype(::DapiDOSet16)> DOSet16(Binding(), "DapiDOSet16");
+const TVendorEntry<decltype(::DapiDOSet32)> DOSet32(Binding(), "DapiDOSet32");
+const TVendorEntry<decltype(::DapiADGet)> ADGet(Binding(), "DapiADGet");
+const TVendorEntry<decltype(::DapiADGetVolt)> ADGetVolt(Binding(), "DapiADGetVolt");
+const TVendorEntry<decltype(::DapiADGetmA)> ADGetmA(Binding(), "DapiADGetmA");
+const TVendorEntry<decltype(::DapiADSetMode)> ADSetMode(Binding(), "DapiADSetMode");
+const TVendorEntry<decltype(::DapiDASet)> DASet(Binding(), "DapiDASet");
+const TVendorEntry<decltype(::DapiDASetVolt)> DASetVolt(Binding(), "DapiDASetVolt");
+const TVendorEntry<decltype(::DapiDASetmA)> DASetmA(Binding(), "DapiDASetmA");
+const TVendorEntry<decltype(::DapiDASetMode)> DASetMode(Binding(), "DapiDASetMode");
+const TVendorEntry<decltype(::DapiSpecialCommand)> SpecialCommand(Binding(), "DapiSpecialCommand");
 
 const TRange* Ranges() {
   static const TRange ranges[RangeCount] = {

@@ -8,36 +8,35 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/DEDITECExports.h"
 #include "hardware/boards/IO_FunctionPort.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
 namespace delib {
 
-using U32 = std::uint32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<U32(U32, U32)> OpenModule;
-extern const TVendorEntry<U32(U32)> CloseModule;
-extern const TVendorEntry<U32(U32, U32)> DIGet1;
-extern const TVendorEntry<U32(U32, U32)> DIGet8;
-extern const TVendorEntry<U32(U32, U32)> DIGet16;
-extern const TVendorEntry<U32(U32, U32)> DIGet32;
-extern const TVendorEntry<U32(U32, U32)> DOReadback32;
-extern const TVendorEntry<void(U32, U32, U32)> DOSet1;
-extern const TVendorEntry<void(U32, U32, U32)> DOSet8;
-extern const TVendorEntry<void(U32, U32, U32)> DOSet16;
-extern const TVendorEntry<void(U32, U32, U32)> DOSet32;
-extern const TVendorEntry<U32(U32, U32)> ADGet;
-extern const TVendorEntry<float(U32, U32)> ADGetVolt;
-extern const TVendorEntry<float(U32, U32)> ADGetmA;
-extern const TVendorEntry<void(U32, U32, U32)> ADSetMode;
-extern const TVendorEntry<void(U32, U32, U32)> DASet;
-extern const TVendorEntry<void(U32, U32, float)> DASetVolt;
-extern const TVendorEntry<void(U32, U32, float)> DASetmA;
-extern const TVendorEntry<void(U32, U32, U32)> DASetMode;
-extern const TVendorEntry<U32(U32, U32, U32, U32, U32)> SpecialCommand;
+extern const TVendorEntry<decltype(::DapiOpenModule)> OpenModule;
+extern const TVendorEntry<decltype(::DapiCloseModule)> CloseModule;
+extern const TVendorEntry<decltype(::DapiDIGet1)> DIGet1;
+extern const TVendorEntry<decltype(::DapiDIGet8)> DIGet8;
+extern const TVendorEntry<decltype(::DapiDIGet16)> DIGet16;
+extern const TVendorEntry<decltype(::DapiDIGet32)> DIGet32;
+extern const TVendorEntry<decltype(::DapiDOReadback32)> DOReadback32;
+extern const TVendorEntry<decltype(::DapiDOSet1)> DOSet1;
+extern const TVendorEntry<decltype(::DapiDOSet8)> DOSet8;
+extern const TVendorEntry<decltype(::DapiDOSet16)> DOSet16;
+extern const TVendorEntry<decltype(::DapiDOSet32)> DOSet32;
+extern const TVendorEntry<decltype(::DapiADGet)> ADGet;
+extern const TVendorEntry<decltype(::DapiADGetVolt)> ADGetVolt;
+extern const TVendorEntry<decltype(::DapiADGetmA)> ADGetmA;
+extern const TVendorEntry<decltype(::DapiADSetMode)> ADSetMode;
+extern const TVendorEntry<decltype(::DapiDASet)> DASet;
+extern const TVendorEntry<decltype(::DapiDASetVolt)> DASetVolt;
+extern const TVendorEntry<decltype(::DapiDASetmA)> DASetmA;
+extern const TVendorEntry<decltype(::DapiDASetMode)> DASetMode;
+extern const TVendorEntry<decltype(::DapiSpecialCommand)> SpecialCommand;
 
 struct TRange {
   const char* Text;

@@ -11,12 +11,12 @@
 
 namespace etdl {
 
-const TVendorEntry<Result(U32)> Connect(ETDLBinding(), "ETDL_Connect");
-const TVendorEntry<void()> Disconnect(ETDLBinding(), "ETDL_Disconnect");
-const TVendorEntry<Result(U32, U32, U32, U32*)> ReadDigital(ETDLBinding(), "ReadDigital");
-const TVendorEntry<Result(U32, U32, U32, U32)> WriteDigital(ETDLBinding(), "WriteDigital");
-const TVendorEntry<Result()> Status(ETDLBinding(), "ETDL_Status");
-const TVendorEntry<Result(U32, U32, U32, U32, U32, std::uint8_t*)> ReadAnalog(ETDLBinding(), "ReadAnalog");
+const TVendorEntry<decltype(::ETDL_Connect)> Connect(ETDLBinding(), "ETDL_Connect");
+const TVendorEntry<decltype(::ETDL_Disconnect)> Disconnect(ETDLBinding(), "ETDL_Disconnect");
+const TVendorEntry<decltype(::ReadDigital)> ReadDigital(ETDLBinding(), "ReadDigital");
+const TVendorEntry<decltype(::WriteDigital)> WriteDigital(ETDLBinding(), "WriteDigital");
+const TVendorEntry<decltype(::ETDL_Status)> Status(ETDLBinding(), "ETDL_Status");
+const TVendorEntry<decltype(::ReadAnalog)> ReadAnalog(ETDLBinding(), "ReadAnalog");
 
 namespace {
 

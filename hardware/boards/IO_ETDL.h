@@ -7,20 +7,18 @@
 #include <cstdint>
 #include <string>
 
+#include "hardware/boards/ETDLExports.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
 namespace etdl {
 
-using Result = std::int16_t;
-using U32 = std::uint32_t;
-
-extern const TVendorEntry<Result(U32)> Connect;
-extern const TVendorEntry<void()> Disconnect;
-extern const TVendorEntry<Result(U32, U32, U32, U32*)> ReadDigital;
-extern const TVendorEntry<Result(U32, U32, U32, U32)> WriteDigital;
-extern const TVendorEntry<Result()> Status;
-extern const TVendorEntry<Result(U32, U32, U32, U32, U32, std::uint8_t*)> ReadAnalog;
+extern const TVendorEntry<decltype(::ETDL_Connect)> Connect;
+extern const TVendorEntry<decltype(::ETDL_Disconnect)> Disconnect;
+extern const TVendorEntry<decltype(::ReadDigital)> ReadDigital;
+extern const TVendorEntry<decltype(::WriteDigital)> WriteDigital;
+extern const TVendorEntry<decltype(::ETDL_Status)> Status;
+extern const TVendorEntry<decltype(::ReadAnalog)> ReadAnalog;
 
 // "a.b.c.d" to a << 24 | b << 16 | c << 8 | d (each part's low byte); 0 for a
 // text that is not four dot-separated integers.

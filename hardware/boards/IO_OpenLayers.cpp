@@ -51,35 +51,35 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Code(EnumCallback, void*)> EnumBoards(Binding(), "olDaEnumBoards");
-const TVendorEntry<Code(const char*, U32*)> Initialize(Binding(), "olDaInitialize");
-const TVendorEntry<Code(U32)> Terminate(Binding(), "olDaTerminate");
-const TVendorEntry<Code(U32, U32, U32, U32*)> GetDASS(Binding(), "olDaGetDASS");
-const TVendorEntry<Code(U32)> ReleaseDASS(Binding(), "olDaReleaseDASS");
-const TVendorEntry<Code(U32, std::int32_t*, U32, double)> GetSingleValue(Binding(), "olDaGetSingleValue");
-const TVendorEntry<Code(U32, std::int32_t, U32, double)> PutSingleValue(Binding(), "olDaPutSingleValue");
-const TVendorEntry<Code(U32, U32)> SetDataFlow(Binding(), "olDaSetDataFlow");
-const TVendorEntry<Code(U32)> Config(Binding(), "olDaConfig");
-const TVendorEntry<Code(U32, double, double)> SetRange(Binding(), "olDaSetRange");
-const TVendorEntry<Code(U32, double*, double*)> GetRange(Binding(), "olDaGetRange");
-const TVendorEntry<Code(U32, U32, double, double)> SetChannelRange(Binding(), "olDaSetChannelRange");
-const TVendorEntry<Code(U32, U32, double*, double*)> GetChannelRange(Binding(), "olDaGetChannelRange");
-const TVendorEntry<Code(U32, U32)> SetChannelType(Binding(), "olDaSetChannelType");
-const TVendorEntry<Code(U32, U32*)> GetChannelType(Binding(), "olDaGetChannelType");
-const TVendorEntry<Code(U32, U32*)> GetEncoding(Binding(), "olDaGetEncoding");
-const TVendorEntry<Code(U32, U32*)> GetResolution(Binding(), "olDaGetResolution");
-const TVendorEntry<Code(U32, U32)> SetCTMode(Binding(), "olDaSetCTMode");
-const TVendorEntry<Code(U32, U32)> SetClockSource(Binding(), "olDaSetClockSource");
-const TVendorEntry<Code(U32, U32)> SetGateType(Binding(), "olDaSetGateType");
-const TVendorEntry<Code(U32, U32)> SetCascadeMode(Binding(), "olDaSetCascadeMode");
-const TVendorEntry<Code(U32, U32)> SetPulseType(Binding(), "olDaSetPulseType");
-const TVendorEntry<Code(U32, U32)> SetMeasureStartEdge(Binding(), "olDaSetMeasureStartEdge");
-const TVendorEntry<Code(U32, U32)> SetMeasureStopEdge(Binding(), "olDaSetMeasureStopEdge");
-const TVendorEntry<Code(U32, double)> SetClockFrequency(Binding(), "olDaSetClockFrequency");
-const TVendorEntry<Code(U32, double)> SetPulseWidth(Binding(), "olDaSetPulseWidth");
-const TVendorEntry<Code(U32, U32*)> ReadEvents(Binding(), "olDaReadEvents");
-const TVendorEntry<Code(U32)> Start(Binding(), "olDaStart");
-const TVendorEntry<Code(U32)> Stop(Binding(), "olDaStop");
+const TVendorEntry<decltype(::olDaEnumBoards)> EnumBoards(Binding(), "olDaEnumBoards");
+const TVendorEntry<decltype(::olDaInitialize)> Initialize(Binding(), "olDaInitialize");
+const TVendorEntry<decltype(::olDaTerminate)> Terminate(Binding(), "olDaTerminate");
+const TVendorEntry<decltype(::olDaGetDASS)> GetDASS(Binding(), "olDaGetDASS");
+const TVendorEntry<decltype(::olDaReleaseDASS)> ReleaseDASS(Binding(), "olDaReleaseDASS");
+const TVendorEntry<decltype(::olDaGetSingleValue)> GetSingleValue(Binding(), "olDaGetSingleValue");
+const TVendorEntry<decltype(::olDaPutSingleValue)> PutSingleValue(Binding(), "olDaPutSingleValue");
+const TVendorEntry<decltype(::olDaSetDataFlow)> SetDataFlow(Binding(), "olDaSetDataFlow");
+const TVendorEntry<decltype(::olDaConfig)> Config(Binding(), "olDaConfig");
+const TVendorEntry<decltype(::olDaSetRange)> SetRange(Binding(), "olDaSetRange");
+const TVendorEntry<decltype(::olDaGetRange)> GetRange(Binding(), "olDaGetRange");
+const TVendorEntry<decltype(::olDaSetChannelRange)> SetChannelRange(Binding(), "olDaSetChannelRange");
+const TVendorEntry<decltype(::olDaGetChannelRange)> GetChannelRange(Binding(), "olDaGetChannelRange");
+const TVendorEntry<decltype(::olDaSetChannelType)> SetChannelType(Binding(), "olDaSetChannelType");
+const TVendorEntry<decltype(::olDaGetChannelType)> GetChannelType(Binding(), "olDaGetChannelType");
+const TVendorEntry<decltype(::olDaGetEncoding)> GetEncoding(Binding(), "olDaGetEncoding");
+const TVendorEntry<decltype(::olDaGetResolution)> GetResolution(Binding(), "olDaGetResolution");
+const TVendorEntry<decltype(::olDaSetCTMode)> SetCTMode(Binding(), "olDaSetCTMode");
+const TVendorEntry<decltype(::olDaSetClockSource)> SetClockSource(Binding(), "olDaSetClockSource");
+const TVendorEntry<decltype(::olDaSetGateType)> SetGateType(Binding(), "olDaSetGateType");
+const TVendorEntry<decltype(::olDaSetCascadeMode)> SetCascadeMode(Binding(), "olDaSetCascadeMode");
+const TVendorEntry<decltype(::olDaSetPulseType)> SetPulseType(Binding(), "olDaSetPulseType");
+const TVendorEntry<decltype(::olDaSetMeasureStartEdge)> SetMeasureStartEdge(Binding(), "olDaSetMeasureStartEdge");
+const TVendorEntry<decltype(::olDaSetMeasureStopEdge)> SetMeasureStopEdge(Binding(), "olDaSetMeasureStopEdge");
+const TVendorEntry<decltype(::olDaSetClockFrequency)> SetClockFrequency(Binding(), "olDaSetClockFrequency");
+const TVendorEntry<decltype(::olDaSetPulseWidth)> SetPulseWidth(Binding(), "olDaSetPulseWidth");
+const TVendorEntry<decltype(::olDaReadEvents)> ReadEvents(Binding(), "olDaReadEvents");
+const TVendorEntry<decltype(::olDaStart)> Start(Binding(), "olDaStart");
+const TVendorEntry<decltype(::olDaStop)> Stop(Binding(), "olDaStop");
 
 U32 RawMaximum(U32 bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u; }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/OpenLayersExports.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -16,42 +17,37 @@ class IPropertySink;
 
 namespace oldaapi {
 
-using U32 = std::uint32_t;
-using Code = std::int32_t;
-// Called once per board: its name, its driver's name and the caller's record.
-using EnumCallback = std::int32_t (*)(const char* name, const char* driver, void* record);
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Code(EnumCallback, void*)> EnumBoards;
-extern const TVendorEntry<Code(const char*, U32*)> Initialize;
-extern const TVendorEntry<Code(U32)> Terminate;
-extern const TVendorEntry<Code(U32, U32, U32, U32*)> GetDASS;
-extern const TVendorEntry<Code(U32)> ReleaseDASS;
-extern const TVendorEntry<Code(U32, std::int32_t*, U32, double)> GetSingleValue;
-extern const TVendorEntry<Code(U32, std::int32_t, U32, double)> PutSingleValue;
-extern const TVendorEntry<Code(U32, U32)> SetDataFlow;
-extern const TVendorEntry<Code(U32)> Config;
-extern const TVendorEntry<Code(U32, double, double)> SetRange;
-extern const TVendorEntry<Code(U32, double*, double*)> GetRange;
-extern const TVendorEntry<Code(U32, U32, double, double)> SetChannelRange;
-extern const TVendorEntry<Code(U32, U32, double*, double*)> GetChannelRange;
-extern const TVendorEntry<Code(U32, U32)> SetChannelType;
-extern const TVendorEntry<Code(U32, U32*)> GetChannelType;
-extern const TVendorEntry<Code(U32, U32*)> GetEncoding;
-extern const TVendorEntry<Code(U32, U32*)> GetResolution;
-extern const TVendorEntry<Code(U32, U32)> SetCTMode;
-extern const TVendorEntry<Code(U32, U32)> SetClockSource;
-extern const TVendorEntry<Code(U32, U32)> SetGateType;
-extern const TVendorEntry<Code(U32, U32)> SetCascadeMode;
-extern const TVendorEntry<Code(U32, U32)> SetPulseType;
-extern const TVendorEntry<Code(U32, U32)> SetMeasureStartEdge;
-extern const TVendorEntry<Code(U32, U32)> SetMeasureStopEdge;
-extern const TVendorEntry<Code(U32, double)> SetClockFrequency;
-extern const TVendorEntry<Code(U32, double)> SetPulseWidth;
-extern const TVendorEntry<Code(U32, U32*)> ReadEvents;
-extern const TVendorEntry<Code(U32)> Start;
-extern const TVendorEntry<Code(U32)> Stop;
+extern const TVendorEntry<decltype(::olDaEnumBoards)> EnumBoards;
+extern const TVendorEntry<decltype(::olDaInitialize)> Initialize;
+extern const TVendorEntry<decltype(::olDaTerminate)> Terminate;
+extern const TVendorEntry<decltype(::olDaGetDASS)> GetDASS;
+extern const TVendorEntry<decltype(::olDaReleaseDASS)> ReleaseDASS;
+extern const TVendorEntry<decltype(::olDaGetSingleValue)> GetSingleValue;
+extern const TVendorEntry<decltype(::olDaPutSingleValue)> PutSingleValue;
+extern const TVendorEntry<decltype(::olDaSetDataFlow)> SetDataFlow;
+extern const TVendorEntry<decltype(::olDaConfig)> Config;
+extern const TVendorEntry<decltype(::olDaSetRange)> SetRange;
+extern const TVendorEntry<decltype(::olDaGetRange)> GetRange;
+extern const TVendorEntry<decltype(::olDaSetChannelRange)> SetChannelRange;
+extern const TVendorEntry<decltype(::olDaGetChannelRange)> GetChannelRange;
+extern const TVendorEntry<decltype(::olDaSetChannelType)> SetChannelType;
+extern const TVendorEntry<decltype(::olDaGetChannelType)> GetChannelType;
+extern const TVendorEntry<decltype(::olDaGetEncoding)> GetEncoding;
+extern const TVendorEntry<decltype(::olDaGetResolution)> GetResolution;
+extern const TVendorEntry<decltype(::olDaSetCTMode)> SetCTMode;
+extern const TVendorEntry<decltype(::olDaSetClockSource)> SetClockSource;
+extern const TVendorEntry<decltype(::olDaSetGateType)> SetGateType;
+extern const TVendorEntry<decltype(::olDaSetCascadeMode)> SetCascadeMode;
+extern const TVendorEntry<decltype(::olDaSetPulseType)> SetPulseType;
+extern const TVendorEntry<decltype(::olDaSetMeasureStartEdge)> SetMeasureStartEdge;
+extern const TVendorEntry<decltype(::olDaSetMeasureStopEdge)> SetMeasureStopEdge;
+extern const TVendorEntry<decltype(::olDaSetClockFrequency)> SetClockFrequency;
+extern const TVendorEntry<decltype(::olDaSetPulseWidth)> SetPulseWidth;
+extern const TVendorEntry<decltype(::olDaReadEvents)> ReadEvents;
+extern const TVendorEntry<decltype(::olDaStart)> Start;
+extern const TVendorEntry<decltype(::olDaStop)> Stop;
 
 constexpr U32 SingleValueFlow = 801;
 constexpr U32 StraightBinary = 200;

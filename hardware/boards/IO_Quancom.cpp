@@ -20,21 +20,21 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Handle(Int, Int)> OpenCard(Binding(), "QAPIExtOpenCard");
-const TVendorEntry<Int(Handle)> CloseCard(Binding(), "QAPIExtCloseCard");
-const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO1(Binding(), "QAPIExtWriteDO1");
-const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO8(Binding(), "QAPIExtWriteDO8");
-const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO16(Binding(), "QAPIExtWriteDO16");
-const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO32(Binding(), "QAPIExtWriteDO32");
-const TVendorEntry<Int(Handle, Int, std::int64_t, Int)> WriteDO64(Binding(), "QAPIExtWriteDO64");
-const TVendorEntry<Int(Handle, Int, Int)> ReadDI1(Binding(), "QAPIExtReadDI1");
-const TVendorEntry<Int(Handle, Int, Int)> ReadDI8(Binding(), "QAPIExtReadDI8");
-const TVendorEntry<Int(Handle, Int, Int)> ReadDI16(Binding(), "QAPIExtReadDI16");
-const TVendorEntry<Int(Handle, Int, Int)> ReadDI32(Binding(), "QAPIExtReadDI32");
-const TVendorEntry<std::int64_t(Handle, Int, Int)> ReadDI64(Binding(), "QAPIExtReadDI64");
-const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDA(Binding(), "QAPIExtWriteDA");
-const TVendorEntry<Int(Handle)> LatchDA(Binding(), "QAPIExtLatchDA");
-const TVendorEntry<Int(Handle, Int, Int)> ReadAD(Binding(), "QAPIExtReadAD");
+const TVendorEntry<decltype(::QAPIExtOpenCard)> OpenCard(Binding(), "QAPIExtOpenCard");
+const TVendorEntry<decltype(::QAPIExtCloseCard)> CloseCard(Binding(), "QAPIExtCloseCard");
+const TVendorEntry<decltype(::QAPIExtWriteDO1)> WriteDO1(Binding(), "QAPIExtWriteDO1");
+const TVendorEntry<decltype(::QAPIExtWriteDO8)> WriteDO8(Binding(), "QAPIExtWriteDO8");
+const TVendorEntry<decltype(::QAPIExtWriteDO16)> WriteDO16(Binding(), "QAPIExtWriteDO16");
+const TVendorEntry<decltype(::QAPIExtWriteDO32)> WriteDO32(Binding(), "QAPIExtWriteDO32");
+const TVendorEntry<decltype(::QAPIExtWriteDO64)> WriteDO64(Binding(), "QAPIExtWriteDO64");
+const TVendorEntry<decltype(::QAPIExtReadDI1)> ReadDI1(Binding(), "QAPIExtReadDI1");
+const TVendorEntry<decltype(::QAPIExtReadDI8)> ReadDI8(Binding(), "QAPIExtReadDI8");
+const TVendorEntry<decltype(::QAPIExtReadDI16)> ReadDI16(Binding(), "QAPIExtReadDI16");
+const TVendorEntry<decltype(::QAPIExtReadDI32)> ReadDI32(Binding(), "QAPIExtReadDI32");
+const TVendorEntry<decltype(::QAPIExtReadDI64)> ReadDI64(Binding(), "QAPIExtReadDI64");
+const TVendorEntry<decltype(::QAPIExtWriteDA)> WriteDA(Binding(), "QAPIExtWriteDA");
+const TVendorEntry<decltype(::QAPIExtLatchDA)> LatchDA(Binding(), "QAPIExtLatchDA");
+const TVendorEntry<decltype(::QAPIExtReadAD)> ReadAD(Binding(), "QAPIExtReadAD");
 
 const std::vector<std::string>& CardTypeList() {
   static const std::vector<std::string> list = [] {

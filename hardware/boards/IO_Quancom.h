@@ -10,31 +10,29 @@
 
 #include "hardware/boards/DeviceSettings.h"
 #include "hardware/boards/IO_FunctionPort.h"
+#include "hardware/boards/QuancomExports.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
 namespace qlib {
 
-using Handle = std::int32_t;
-using Int = std::int32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Handle(Int, Int)> OpenCard;
-extern const TVendorEntry<Int(Handle)> CloseCard;
-extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO1;
-extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO8;
-extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO16;
-extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDO32;
-extern const TVendorEntry<Int(Handle, Int, std::int64_t, Int)> WriteDO64;
-extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI1;
-extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI8;
-extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI16;
-extern const TVendorEntry<Int(Handle, Int, Int)> ReadDI32;
-extern const TVendorEntry<std::int64_t(Handle, Int, Int)> ReadDI64;
-extern const TVendorEntry<Int(Handle, Int, Int, Int)> WriteDA;
-extern const TVendorEntry<Int(Handle)> LatchDA;
-extern const TVendorEntry<Int(Handle, Int, Int)> ReadAD;
+extern const TVendorEntry<decltype(::QAPIExtOpenCard)> OpenCard;
+extern const TVendorEntry<decltype(::QAPIExtCloseCard)> CloseCard;
+extern const TVendorEntry<decltype(::QAPIExtWriteDO1)> WriteDO1;
+extern const TVendorEntry<decltype(::QAPIExtWriteDO8)> WriteDO8;
+extern const TVendorEntry<decltype(::QAPIExtWriteDO16)> WriteDO16;
+extern const TVendorEntry<decltype(::QAPIExtWriteDO32)> WriteDO32;
+extern const TVendorEntry<decltype(::QAPIExtWriteDO64)> WriteDO64;
+extern const TVendorEntry<decltype(::QAPIExtReadDI1)> ReadDI1;
+extern const TVendorEntry<decltype(::QAPIExtReadDI8)> ReadDI8;
+extern const TVendorEntry<decltype(::QAPIExtReadDI16)> ReadDI16;
+extern const TVendorEntry<decltype(::QAPIExtReadDI32)> ReadDI32;
+extern const TVendorEntry<decltype(::QAPIExtReadDI64)> ReadDI64;
+extern const TVendorEntry<decltype(::QAPIExtWriteDA)> WriteDA;
+extern const TVendorEntry<decltype(::QAPIExtLatchDA)> LatchDA;
+extern const TVendorEntry<decltype(::QAPIExtReadAD)> ReadAD;
 
 // "0 = PAR8DA" .. "255 = RESERVED": the index is the card id.
 const std::vector<std::string>& CardTypeList();

@@ -10,14 +10,14 @@
 
 namespace wasco {
 
-const TVendorEntry<std::int32_t(U32, void*)> GetBoardInfo(WascoBinding(), "wasco_getBoardInfo");
-const TVendorEntry<std::int32_t(Handle*, void*)> OpenBoard(WascoBinding(), "wasco_openBoard");
-const TVendorEntry<std::uint8_t(Handle, U32)> InportB(WascoBinding(), "wasco_inportB");
-const TVendorEntry<std::uint16_t(Handle, U32)> InportW(WascoBinding(), "wasco_inportW");
-const TVendorEntry<U32(Handle, U32)> InportD(WascoBinding(), "wasco_inportD");
-const TVendorEntry<std::int32_t(Handle, U32, std::uint8_t)> OutportB(WascoBinding(), "wasco_outportB");
-const TVendorEntry<std::int32_t(Handle, U32, std::uint16_t)> OutportW(WascoBinding(), "wasco_outportW");
-const TVendorEntry<std::int32_t(Handle, U32, U32)> OutportD(WascoBinding(), "wasco_outportD");
+const TVendorEntry<decltype(::wasco_getBoardInfo)> GetBoardInfo(WascoBinding(), "wasco_getBoardInfo");
+const TVendorEntry<decltype(::wasco_openBoard)> OpenBoard(WascoBinding(), "wasco_openBoard");
+const TVendorEntry<decltype(::wasco_inportB)> InportB(WascoBinding(), "wasco_inportB");
+const TVendorEntry<decltype(::wasco_inportW)> InportW(WascoBinding(), "wasco_inportW");
+const TVendorEntry<decltype(::wasco_inportD)> InportD(WascoBinding(), "wasco_inportD");
+const TVendorEntry<decltype(::wasco_outportB)> OutportB(WascoBinding(), "wasco_outportB");
+const TVendorEntry<decltype(::wasco_outportW)> OutportW(WascoBinding(), "wasco_outportW");
+const TVendorEntry<decltype(::wasco_outportD)> OutportD(WascoBinding(), "wasco_outportD");
 
 namespace {
 std::array<Handle, MaxBoards + 1> gHandles{};

@@ -10,26 +10,24 @@
 #include <vector>
 
 #include "hardware/boards/VendorLibrary.h"
+#include "hardware/boards/WascoExports.h"
 #include "hardware/framework/IO_Framework.h"
 
 namespace wasco {
-
-using Handle = std::uint16_t;
-using U32 = std::uint32_t;
 
 // The board-information record: its name first, zero-terminated.
 constexpr int InfoSize = 336;
 // Board numbers 1..255 have an entry; 0 is none.
 constexpr int MaxBoards = 255;
 
-extern const TVendorEntry<std::int32_t(U32, void*)> GetBoardInfo;
-extern const TVendorEntry<std::int32_t(Handle*, void*)> OpenBoard;
-extern const TVendorEntry<std::uint8_t(Handle, U32)> InportB;
-extern const TVendorEntry<std::uint16_t(Handle, U32)> InportW;
-extern const TVendorEntry<U32(Handle, U32)> InportD;
-extern const TVendorEntry<std::int32_t(Handle, U32, std::uint8_t)> OutportB;
-extern const TVendorEntry<std::int32_t(Handle, U32, std::uint16_t)> OutportW;
-extern const TVendorEntry<std::int32_t(Handle, U32, U32)> OutportD;
+extern const TVendorEntry<decltype(::wasco_getBoardInfo)> GetBoardInfo;
+extern const TVendorEntry<decltype(::wasco_openBoard)> OpenBoard;
+extern const TVendorEntry<decltype(::wasco_inportB)> InportB;
+extern const TVendorEntry<decltype(::wasco_inportW)> InportW;
+extern const TVendorEntry<decltype(::wasco_inportD)> InportD;
+extern const TVendorEntry<decltype(::wasco_outportB)> OutportB;
+extern const TVendorEntry<decltype(::wasco_outportW)> OutportW;
+extern const TVendorEntry<decltype(::wasco_outportD)> OutportD;
 
 struct TRegister {
   const char* Name;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hardware/boards/DEDITECExports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hardware/boards/ETDLExports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;

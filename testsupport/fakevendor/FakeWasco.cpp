@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hardware/boards/WascoExports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;

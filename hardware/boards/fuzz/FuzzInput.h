@@ -7,14 +7,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "platform/Files.h"
 
 // Points the program folder at a fresh temporary one, so nothing the drivers
-// store lands beside the fuzzer.
+// store lands beside the fuzzer; it goes when the program ends (every build
+// replays the targets, so a folder left per run would pile up).
 inline void UseFreshProgramDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
-  if (const char* dir = mkdtemp(pattern.data())) files::SetProgramDirOverride(dir);
+  static std::string made = (std::filesystem::temp_directory_path() / "korvix-fuzz-XXXXXX").string();
+  if (!mkdtemp(made.data())) return;
+  files::SetProgramDirOverride(made);
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(made, ec);
+  });
 }
 
 // The next n bytes (at most four) as a little-endian number; where the input
