@@ -1,8 +1,8 @@
 // The front-panel window under a real window manager: it stays in front of the
 // main window it belongs to, keeps its place over runs, never lies with its title
 // bar off the screen, and first opens clear of the main window's tool bars and
-// palette header. What the window manager shows is read from X itself (xprop,
-// xwininfo), not from Qt's idea of it.
+// palette header. What the window manager did is read from X itself (xprop, and
+// the application's X connection), not from Qt's idea of it.
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -171,7 +171,7 @@ TEST_F(PanelUnderWindowManager, PanelWindowStaysAboveTheMainWindowItBelongsTo) {
        }},
       {"closed, then F12 on the main window",
        [this] {
-         Fp().HideWindow();
+         Panel().close();
          ClickOnTheSheet();
          Tool("xdotool", {"key", "F12"});
          Settle();

@@ -120,7 +120,7 @@ const std::string& WindowManagerMissing() { return gMissing; }
 int main(int argc, char** argv) {
   pid_t server = -1, wm = -1;
   std::string missing;
-  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool", "xwininfo"})
+  for (const char* tool : {"Xvfb", "openbox", "xprop", "xdotool"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) missing += std::string(" ") + tool;
   if (!missing.empty()) {
     gMissing = "not installed:" + missing + " (scripts/bootstrap installs them)";
