@@ -178,6 +178,11 @@ void TForm1::FormCreate() {
         area |= QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
     return area.isEmpty() ? TRect{0, 0, 0, 0} : TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1};
   };
+  // The sheet's area lies below the tool bars and right of the palette with its header.
+  FrontPanel->DefaultPlaceArea = [this] {
+    const QRect sheet(SheetView->mapToGlobal(QPoint(0, 0)), SheetView->size());
+    return TRect{sheet.left(), sheet.top(), sheet.right() + 1, sheet.bottom() + 1};
+  };
 
   globals::UndoSnapshotHook = [this] { PushUndoSnapshot(); };
   InstallSheetDialogs();

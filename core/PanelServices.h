@@ -198,6 +198,9 @@ class IFrontPanel : public IPanelDesignEditing,
   // The screen rectangle of the main window's run buttons, which the window
   // moves off when it is shown (it stays in front of the main window); empty for none.
   std::function<TRect()> KeepClearArea;
+  // The screen rectangle of the main window a window with no stored place goes to:
+  // clear of the tool bars and the palette's header; empty for none.
+  std::function<TRect()> DefaultPlaceArea;
 
   // A key pressed and released on the running window as if typed there, sent by a
   // component from inside a cycle: the elements' hot keys and the receive components

@@ -63,14 +63,6 @@ TRect FitWindowBounds(int left, int top, int width, int height, const TRect& are
   return {l, t, l + w, t + h};
 }
 
-void TPanelWindowBlock::ClampWindow(const TRect& area) {
-  const TRect r = FitWindowBounds(WindowLeft, WindowTop, WindowWidth, WindowHeight, area);
-  WindowLeft = static_cast<std::int16_t>(r.Left);
-  WindowTop = static_cast<std::int16_t>(r.Top);
-  WindowWidth = static_cast<std::int16_t>(r.Width());
-  WindowHeight = static_cast<std::int16_t>(r.Height());
-}
-
 void TPanelWindowBlock::WriteBlock(TWriter& w) const {
   w.WriteRawInt16(WindowLeft);
   w.WriteRawInt16(WindowTop);

@@ -58,8 +58,6 @@ class TPanelWindowBlock {
   void ReadBlock(TReader& r, std::uint8_t version);
   // "Frontplatte 1" and its English and French forms for the next tab.
   std::string NextPanelName() const;
-  // The window's bounds inside the area (the screen less its panels), as FitWindowBounds makes them.
-  void ClampWindow(const TRect& area);
   // A new project's title, tab, options and colours.
   void NewProjectOptions();
 };

@@ -254,9 +254,13 @@ TBorderStyle TFrontplatte::ComputeBorderStyle() const {
 void TFrontplatte::ApplyBorderStyle(TBorderStyle style, bool minMax) {
   borderStyle_ = style;
   minMax_ = minMax_ || minMax;
-  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  // A window owned by the main window is a dialog to the window manager: X carries
+  // the owner (WM_TRANSIENT_FOR) only for such windows and tool windows, and
+  // without it the main window comes over the panel at the first click on the sheet.
+  const Qt::WindowFlags type = parentWidget() ? Qt::Dialog : Qt::Window;
+  Qt::WindowFlags flags = type | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   if (style == TBorderStyle::SizeToolWin || style == TBorderStyle::ToolWindow) flags |= Qt::Tool;
-  if (style == TBorderStyle::None) flags = Qt::Window | Qt::FramelessWindowHint;
+  if (style == TBorderStyle::None) flags = type | Qt::FramelessWindowHint;
   if (minMax_ && style != TBorderStyle::None) flags |= Qt::WindowMinMaxButtonsHint;
   const bool fixed = style == TBorderStyle::Single || style == TBorderStyle::ToolWindow;
   if (fixed)

@@ -5,6 +5,7 @@
 // printing.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 #include <map>
@@ -220,6 +221,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // The mouse off the window takes its hint box away.
   void leaveEvent(QEvent* event) override;
@@ -246,6 +249,17 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void ApplyBoundsFromBlock();
   // Moves and sizes the window, also while its border keeps it at a fixed size.
   void PlaceWindow(const QRect& bounds);
+  // Shown with the frame the window manager put around it.
+  bool Framed() const;
+  // What the window manager's frame adds around the client area (title bar, borders).
+  QMargins FrameMargins() const;
+  // Client bounds whose frame lies inside the available screen area.
+  QRect OnScreen(int left, int top, int width, int height) const;
+  // Once the frame is known: the place taken again, or the title bar moved into the
+  // screen, when the frame had to be guessed.
+  void FitOnceFramed();
+  // With no place of its own yet: clear of the main window's tool bars and palette.
+  void PlaceByDefault();
   // The icon snapshot and the help copy into the companion's folder.
   void SaveIconSnapshot();
   void CopyHelpToWeb();
@@ -270,7 +284,17 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   IPanelDesign* shown_ = nullptr;
   QWidget* shownParent_ = nullptr;
   TRect shownBounds_{0, 0, 0, 0};
+  // Client bounds in the normal state: the fields of the window block hold the same.
   QRect normal_;
+  // The frame last seen around the window; null before it was first framed.
+  QMargins frame_;
+  bool fitWhenFramed_ = false;
+  // Bounds came from a file, or the window was placed: the default place is not taken.
+  bool placeKnown_ = false;
+  // At its default place and untouched since: it follows the main window while the window
+  // manager still moves and sizes that one (a maximised window's bounds come late).
+  bool followOwner_ = false;
+  QWidget* owner_ = nullptr;
   TBorderStyle borderStyle_ = TBorderStyle::Sizeable;
   bool minMax_ = false;
   bool hintPressed_ = true;

@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <QToolButton>
 
 #include <algorithm>
@@ -33,9 +35,12 @@ std::string SettingsFilter() {
 
 void TFrontplatte::moveEvent(QMoveEvent*) {
   if (isVisible() && WindowState == 0 && !isMaximized()) {
-    WindowLeft = static_cast<std::int16_t>(x());
-    WindowTop = static_cast<std::int16_t>(y());
+    // The client's position, as the size is the client's: the frame's position kept
+    // here put the window a title bar higher at every restore.
+    WindowLeft = static_cast<std::int16_t>(geometry().x());
+    WindowTop = static_cast<std::int16_t>(geometry().y());
   }
+  FitOnceFramed();
 }
 
 void TFrontplatte::resizeEvent(QResizeEvent*) {
@@ -44,9 +49,46 @@ void TFrontplatte::resizeEvent(QResizeEvent*) {
     WindowHeight = static_cast<std::int16_t>(height());
   }
   if (root_) root_->TransparencyRefreshPending = true;
+  FitOnceFramed();
+}
+
+void TFrontplatte::showEvent(QShowEvent* event) {
+  // The owner is handed to the native window at every show, before it is mapped:
+  // a window made again after a change of its flags would otherwise map without it.
+  if (QWidget* owner = parentWidget(); owner && windowHandle()) {
+    QWidget* top = owner->window();
+    if (!top->windowHandle()) top->createWinId();
+    windowHandle()->setTransientParent(top->windowHandle());
+  }
+  // Once exposed the window manager has framed it; it may come to lie exactly where it
+  // was asked to, and then no move tells of its frame.
+  if (windowHandle()) windowHandle()->installEventFilter(this);
+  QWidget::showEvent(event);
+}
+
+void TFrontplatte::changeEvent(QEvent* event) {
+  // Owned or not, the window's kind for the window manager follows (see ApplyBorderStyle).
+  if (event->type() == QEvent::ParentChange) {
+    ApplyBorderStyle(borderStyle_, false);
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner != owner_) {
+      if (owner_) owner_->removeEventFilter(this);
+      owner_ = owner;
+      if (owner_) owner_->installEventFilter(this);
+    }
+  }
+  QWidget::changeEvent(event);
 }
 
 bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) FitOnceFramed();
+  if (watched == owner_ && followOwner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+    // Once the main window's layout has followed too.
+    QTimer::singleShot(0, this, [this] {
+      if (followOwner_ && geometry() == normal_) PlaceByDefault();
+      else followOwner_ = false;
+    });
+  }
   if (watched == scrollBox_ && event->type() == QEvent::Resize) FitShownDesign();
   if (watched == toolPanel_ && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
     if (!(ToolbarMode == 2 && (Running || globals::RuntimeMode))) toolPanel_->setFixedHeight(kToolPanelHeight);
@@ -79,16 +121,65 @@ TRect ScreenAreaFor(int left, int top, int width, int height) {
   return {a.left(), a.top(), a.right() + 1, a.bottom() + 1};
 }
 
-// Bounds read from a file, on the screen.
-TRect OnScreen(int left, int top, int width, int height) {
-  return FitWindowBounds(left, top, width, height, ScreenAreaFor(left, top, width, height));
+void SetBlockBounds(TPanelWindowBlock& block, const QRect& r) {
+  block.WindowLeft = static_cast<std::int16_t>(r.x());
+  block.WindowTop = static_cast<std::int16_t>(r.y());
+  block.WindowWidth = static_cast<std::int16_t>(r.width());
+  block.WindowHeight = static_cast<std::int16_t>(r.height());
 }
 }  // namespace
 
+QMargins TFrontplatte::FrameMargins() const {
+  // The window's own frame once it has one; else the one it had; else its owner's,
+  // a frame of the same window manager (an unframed window reports none).
+  if (Framed()) return windowHandle()->frameMargins();
+  if (!frame_.isNull()) return frame_;
+  if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr; owner && owner->windowHandle())
+    return owner->windowHandle()->frameMargins();
+  return {};
+}
+
+QRect TFrontplatte::OnScreen(int left, int top, int width, int height) const {
+  // Any number may stand in a file: kept far from the ends of int before the frame is added.
+  static constexpr int kFar = 1 << 24;
+  const auto near = [](int v) { return std::clamp(v, -kFar, kFar); };
+  const QMargins m = FrameMargins();
+  const int l = near(left) - m.left(), t = near(top) - m.top();
+  const int w = near(width) + m.left() + m.right(), h = near(height) + m.top() + m.bottom();
+  // The whole frame goes inside: a title bar above the screen's top cannot be taken with the mouse.
+  const TRect r = FitWindowBounds(l, t, w, h, ScreenAreaFor(l, t, w, h));
+  return {r.Left + m.left(), r.Top + m.top(), std::max(0, r.Width() - m.left() - m.right()),
+          std::max(0, r.Height() - m.top() - m.bottom())};
+}
+
+bool TFrontplatte::Framed() const {
+  const QWindow* w = windowHandle();
+  return w && isVisible() && !w->frameMargins().isNull();
+}
+
+void TFrontplatte::FitOnceFramed() {
+  if (!Framed()) return;
+  frame_ = windowHandle()->frameMargins();
+  if (!fitWhenFramed_ || isMaximized() || isFullScreen() || borderStyle_ == TBorderStyle::None) return;
+  fitWhenFramed_ = false;
+  // No user has moved a window that was not even framed yet.
+  if (followOwner_) {
+    PlaceByDefault();
+    return;
+  }
+  const QRect fitted = OnScreen(geometry().x(), geometry().y(), width(), height());
+  if (fitted == geometry()) return;
+  normal_ = fitted;
+  PlaceWindow(fitted);
+}
+
 void TFrontplatte::ApplyBoundsFromBlock() {
   // The block keeps what the file said; the window goes where the user can see it.
-  const TRect r = OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight);
-  normal_ = QRect(r.Left, r.Top, r.Width(), r.Height());
+  normal_ = OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  placeKnown_ = true;
+  followOwner_ = false;
+  // Its frame guessed until the window is framed: checked again then.
+  fitWhenFramed_ = !Framed();
   setWindowState(Qt::WindowNoState);
   PlaceWindow(normal_);
   if (WindowState == 2) setWindowState(Qt::WindowMaximized);
@@ -104,15 +195,30 @@ void TFrontplatte::PlaceWindow(const QRect& bounds) {
   if (fixed) setFixedSize(bounds.size());
 }
 
-void TFrontplatte::RecordBounds() { normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight); }
+void TFrontplatte::RecordBounds() {
+  normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  followOwner_ = false;
+}
 
 void TFrontplatte::ClampToScreen() {
-  ClampWindow(ScreenAreaFor(WindowLeft, WindowTop, WindowWidth, WindowHeight));
+  SetBlockBounds(*this, OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight));
   ApplyBoundsFromBlock();
+}
+
+void TFrontplatte::PlaceByDefault() {
+  const TRect area = DefaultPlaceArea ? DefaultPlaceArea() : TRect{0, 0, 0, 0};
+  if (area.Width() <= 0 || area.Height() <= 0 || isMaximized() || isFullScreen()) return;
+  placeKnown_ = followOwner_ = true;
+  const QMargins m = FrameMargins();
+  normal_ = OnScreen(area.Left + m.left(), area.Top + m.top(), width(), height());
+  fitWhenFramed_ = !Framed();
+  SetBlockBounds(*this, normal_);
+  PlaceWindow(normal_);
 }
 
 void TFrontplatte::ShowWindow() {
   Shown = true;
+  if (!placeKnown_) PlaceByDefault();
   show();
   KeepClearOfRunButtons();
   BringToFront();
@@ -229,14 +335,9 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
   if (!SetListLoading) {
     FullScreen = ini.ReadBool(kSection, "FullScreen", false);
     // Any number may stand in the file: clamped before the 16-bit fields could wrap it.
-    const TRect r = OnScreen(ini.ReadInteger(kSection, "Left", 10), ini.ReadInteger(kSection, "Top", 10),
+    const QRect r = OnScreen(ini.ReadInteger(kSection, "Left", 10), ini.ReadInteger(kSection, "Top", 10),
                              ini.ReadInteger(kSection, "Width", 600), ini.ReadInteger(kSection, "Height", 400));
-    if (!FullScreen) {
-      WindowLeft = static_cast<std::int16_t>(r.Left);
-      WindowTop = static_cast<std::int16_t>(r.Top);
-      WindowWidth = static_cast<std::int16_t>(r.Width());
-      WindowHeight = static_cast<std::int16_t>(r.Height());
-    }
+    if (!FullScreen) SetBlockBounds(*this, r);
     WindowState = known(ini.ReadInteger(kSection, "Window state", 0), 0);
     ApplyBoundsFromBlock();
   }

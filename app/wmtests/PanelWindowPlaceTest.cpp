@@ -1,0 +1,288 @@
+// The front-panel window under a real window manager: it stays in front of the
+// main window it belongs to, keeps its place over runs, never lies with its title
+// bar off the screen, and first opens clear of the main window's tool bars and
+// palette header. What the window manager did is read from X itself (xprop, and
+// the application's X connection), not from Qt's idea of it.
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QToolBar>
+
+#include <QGuiApplication>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <tuple>
+
+#include <xcb/xcb.h>
+
+#include "PanelAppFixture.h"
+#include "app/SheetView.h"
+#include "WindowManager.h"
+
+namespace {
+
+std::string Text(const QRect& r) {
+  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+         std::to_string(r.height());
+}
+
+QString Hex(WId id) { return QStringLiteral("0x%1").arg(id, 0, 16); }
+
+QString Tool(const QString& tool, const QStringList& args) {
+  QProcess p;
+  p.start(tool, args);
+  p.waitForFinished(10000);
+  return QString::fromLatin1(p.readAllStandardOutput());
+}
+
+// ---- what X itself holds, read on the application's own connection ----
+
+xcb_connection_t* X() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->root; }
+
+std::vector<std::uint32_t> Property(xcb_window_t window, const char* name) {
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
+      xcb_intern_atom_reply(X(), xcb_intern_atom(X(), 1, static_cast<std::uint16_t>(strlen(name)), name), nullptr), &free);
+  if (!atom) return {};
+  std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+      xcb_get_property_reply(X(), xcb_get_property(X(), 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr),
+      &free);
+  if (!reply || reply->format != 32) return {};
+  const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+  return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+// The client area on the screen.
+QRect Client(WId id) {
+  const auto window = static_cast<xcb_window_t>(id);
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> size(
+      xcb_get_geometry_reply(X(), xcb_get_geometry(X(), window), nullptr), &free);
+  std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&free)> at(
+      xcb_translate_coordinates_reply(X(), xcb_translate_coordinates(X(), window, Root(), 0, 0), nullptr), &free);
+  if (!size || !at) return {};
+  return {at->dst_x, at->dst_y, size->width, size->height};
+}
+
+// The client area with the frame the window manager put around it.
+QRect Frame(WId id) {
+  const std::vector<std::uint32_t> e = Property(static_cast<xcb_window_t>(id), "_NET_FRAME_EXTENTS");
+  const QRect c = Client(id);
+  if (e.size() != 4) return c;
+  return c.adjusted(-static_cast<int>(e[0]), -static_cast<int>(e[2]), static_cast<int>(e[1]), static_cast<int>(e[3]));
+}
+
+QRect WorkArea() {
+  const std::vector<std::uint32_t> a = Property(Root(), "_NET_WORKAREA");
+  return a.size() >= 4 ? QRect(static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3]))
+                       : QRect();
+}
+
+// Lowest first.
+std::vector<std::uint32_t> Stacking() { return Property(Root(), "_NET_CLIENT_LIST_STACKING"); }
+
+class PanelUnderWindowManager : public PanelAppTest {
+ protected:
+  void SetUp() override {
+    PanelAppTest::SetUp();
+    if (!WindowManagerMissing().empty())
+      GTEST_SKIP() << "needs an X server with a window manager: " << WindowManagerMissing();
+    SetSlow();
+  }
+
+  // The program as a user starts it: main window maximised, the panel window shown.
+  TForm1& Started(int language = 0) {
+    WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=" + std::to_string(language) + "\n");
+    TForm1& form = Make();
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    Settle();
+    EXPECT_TRUE(Panel().isVisible());
+    return form;
+  }
+  panel::TFrontPanel& Fp() { return dynamic_cast<panel::TFrontPanel&>(*Form->FrontPanel); }
+  QWidget& Panel() { return Fp(); }
+
+  // Until the window manager has done what it was asked: the windows' places, their
+  // stacking and the active window stay the same for a while (the cap only ends a
+  // wait that fails).
+  void Settle() {
+    using TState = std::tuple<std::vector<std::uint32_t>, std::vector<std::uint32_t>, QRect, QRect, QRect, QWidget*>;
+    TState last;
+    int same = 0;
+    for (int i = 0; i < 500 && same < 5; ++i) {
+      QTest::qWait(20);
+      TState now{Stacking(),
+                 Property(Root(), "_NET_ACTIVE_WINDOW"),
+                 Frame(Panel().winId()),
+                 Client(Panel().winId()),
+                 Client(Form->winId()),
+                 QApplication::activeWindow()};
+      same = now == last ? same + 1 : 0;
+      last = now;
+    }
+  }
+  bool PanelAboveMainWindow() {
+    const std::vector<std::uint32_t> s = Stacking();
+    const auto at = [&](WId id) { return std::find(s.begin(), s.end(), static_cast<std::uint32_t>(id)) - s.begin(); };
+    return at(Panel().winId()) < static_cast<long>(s.size()) && at(Panel().winId()) > at(Form->winId());
+  }
+  QString TransientFor() { return Tool("xprop", {"-id", Hex(Panel().winId()), "WM_TRANSIENT_FOR"}).trimmed(); }
+
+  // A click with the real mouse on the sheet, away from the panel window.
+  void ClickOnTheSheet() {
+    const QRect sheet(Form->SheetView->mapToGlobal(QPoint(0, 0)), Form->SheetView->size());
+    const QPoint at = sheet.bottomRight() - QPoint(60, 60);
+    ASSERT_FALSE(Frame(Panel().winId()).contains(at));
+    Tool("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    Settle();
+  }
+  void StartAndStop() {
+    Form->StartSimulation();
+    Settle();
+    Form->SB_StopClick();
+    Settle();
+  }
+};
+
+TEST_F(PanelUnderWindowManager, PanelWindowStaysAboveTheMainWindowItBelongsTo) {
+  struct TRow {
+    const char* Name;
+    std::function<void()> Before;
+  };
+  // Each way leaves the panel window with a native window of its own making:
+  // the changes of window kind at start and stop make it again.
+  const TRow rows[] = {
+      {"as started", [] {}},
+      {"after a run with a small title bar",
+       [this] {
+         Fp().SmallTitleBar = true;
+         StartAndStop();
+       }},
+      {"after a full-screen run",
+       [this] {
+         Fp().FullScreen = true;
+         StartAndStop();
+       }},
+      {"closed, then F12 on the main window",
+       [this] {
+         Panel().close();
+         ClickOnTheSheet();
+         Tool("xdotool", {"key", "F12"});
+         Settle();
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Started();
+    row.Before();
+    ASSERT_TRUE(Panel().isVisible());
+    EXPECT_EQ(TransientFor(), "WM_TRANSIENT_FOR(WINDOW): window id # " + Hex(Form->winId()));
+    ClickOnTheSheet();
+    EXPECT_TRUE(QApplication::activeWindow() == Form.get());
+    EXPECT_TRUE(PanelAboveMainWindow()) << "stacking " << Tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}).toStdString()
+                                        << "panel " << Hex(Panel().winId()).toStdString() << " at "
+                                        << Text(Frame(Panel().winId())) << ", main window "
+                                        << Hex(Form->winId()).toStdString();
+    Form.reset();
+  }
+}
+
+TEST_F(PanelUnderWindowManager, TenRunsLeaveThePanelWindowWhereItWas) {
+  for (bool remember : {false, true}) {
+    SCOPED_TRACE(remember ? "remembering the last setting" : "not remembering");
+    Started();
+    Fp().Remember = remember;
+    // A first run writes the state file a remembering panel reads at every later start.
+    StartAndStop();
+    const QRect client = Client(Panel().winId());
+    const QRect frame = Frame(Panel().winId());
+    ASSERT_GT(frame.height(), client.height()) << "the window manager framed no title bar";
+    for (int run = 1; run <= 10; ++run) {
+      StartAndStop();
+      EXPECT_EQ(Client(Panel().winId()), client) << "after run " << run;
+      EXPECT_EQ(Frame(Panel().winId()), frame) << "after run " << run;
+    }
+    Form.reset();
+    std::filesystem::remove(Dir / "UNSAVED_Default.set");
+  }
+}
+
+TEST_F(PanelUnderWindowManager, BoundsFarOffTheScreenLeaveTheTitleBarOnIt) {
+  struct TSource {
+    const char* Name;
+    std::function<void(const std::string& section)> Load;
+  };
+  const TSource sources[] = {
+      {"settings file",
+       [this](const std::string& section) {
+         const auto file = Dir / "anlage.EST";
+         WriteBytes(file, "[Korvix]\r\nProject=ANLAGE\r\n" + section);
+         EXPECT_TRUE(Fp().LoadSettingsFile(file.string()));
+       }},
+      {"run-time state file",
+       [this](const std::string& section) {
+         WriteBytes(Dir / "UNSAVED_Default.set", "[Korvix]\r\nAutoSave=1\r\n" + section);
+         Fp().Remember = true;
+         Form->StartSimulation();
+       }},
+  };
+  const QPoint places[] = {{-99999, -99999}, {40000, 40000}};
+  for (const TSource& source : sources)
+    for (const QPoint place : places) {
+      SCOPED_TRACE(std::string(source.Name) + " at " + std::to_string(place.x()));
+      Started();
+      std::ostringstream section;
+      section << "Left=" << place.x() << "\r\nTop=" << place.y() << "\r\nWidth=500\r\nHeight=300\r\n";
+      source.Load(section.str());
+      Settle();
+      const QRect frame = Frame(Panel().winId());
+      ASSERT_GT(frame.height(), Client(Panel().winId()).height()) << "the window manager framed no title bar";
+      EXPECT_TRUE(WorkArea().contains(frame)) << "frame at " << Text(frame);
+      if (globals::SimulationRunning) Form->SB_StopClick();
+      Form.reset();
+    }
+}
+
+TEST_F(PanelUnderWindowManager, WithoutAStoredPlaceThePanelWindowLeavesToolBarsAndPaletteHeaderFree) {
+  for (int language : {0, 2}) {
+    SCOPED_TRACE(language == 0 ? "German" : "French");
+    TForm1& form = Started(language);
+    ASSERT_TRUE(form.isMaximized());
+    const QRect panel = Frame(Panel().winId());
+    std::vector<QToolBar*> free;
+    for (QToolBar* bar : form.findChildren<QToolBar*>())
+      if (bar->isVisible() && (form.toolBarArea(bar) == Qt::TopToolBarArea || bar->objectName().startsWith("Bibo")))
+        free.push_back(bar);
+    ASSERT_GE(free.size(), 3u);
+    for (QToolBar* bar : free) {
+      const QRect r(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+      EXPECT_FALSE(panel.intersects(r)) << bar->objectName().toStdString() << " at " << Text(r) << ", panel window at "
+                                        << Text(panel);
+    }
+    EXPECT_TRUE(WorkArea().contains(panel));
+    Form.reset();
+  }
+}
+
+TEST_F(PanelUnderWindowManager, AStoredPlaceIsKept) {
+  const auto project = Dir / "anlage.prj";
+  {
+    TForm1& form = Started();
+    Panel().setGeometry(150, 120, 431, 348);
+    Settle();
+    ASSERT_TRUE(form.SaveProjectFile(project.string()));
+    Form.reset();
+  }
+  Make({project.string()}).show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Settle();
+  EXPECT_EQ(Client(Panel().winId()), QRect(150, 120, 431, 348));
+}
+
+}  // namespace
