@@ -116,7 +116,7 @@ void TCOM_D::Reset() {
 void TCOM_D::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (comNames_.empty()) comNames_ = ComNameList();
+  comNames_ = ComNameList();
   if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", AddressValue, comNames_, 130);
 }
 
