@@ -6,6 +6,8 @@
 #include <QTabBar>
 
 #include <array>
+#include <map>
+#include <string>
 
 #include "app/MainTexts.h"
 #include "platform/Locale.h"
@@ -140,7 +142,7 @@ class DesktopLanguage : public AppTest, public ::testing::WithParamInterface<TDe
 // the desktop's language and leaves the choice open for the next start.
 TEST_P(DesktopLanguage, WithoutALanguageFileTheWindowSpeaksTheDesktops) {
   const TDesktopCase& c = GetParam();
-  TDesktopLanguage desktop({{"LANG", c.Lang}});
+  TDesktopLanguage desktop(std::map<std::string, std::string>{{"LANG", c.Lang}});
   TForm1& form = Make();
   ASSERT_EQ(globals::LanguageIndex, c.Language);
   for (const TExpectedText& e : kExpected)

@@ -285,7 +285,7 @@ void TEasyBus::getKonfigData() {
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
   addressCopy_ = std::min<int>(BaseAddress, 31);
-  sheet.AddCombo("COM", ComNumber, EasyBusComList(), 80);
+  sheet.AddCombo("COM", ComNumber, EasyBusComList(), kComListWidth);
   sheet.AddCombo("Converter", Converter, EasyBusConverterList(), 250);
   sheet.AddSpin(Translate("Adresse") + " [0..255]", addressCopy_, 0, 31, 60);
   sheet.AddCombo("Function", Function, EasyBusFunctionList(), 250);

@@ -230,6 +230,7 @@ void THardware_Dlg::ChangeClick() {
   int width = 120;
   if (kind == "COM") {
     items = ComListEntries(Translate("Kein"), "COM", 99);
+    width = kComListWidth;
   } else if (kind == "LPT") {
     items = {Translate("Kein"), "LPT1", "LPT2", "LPT3"};
   } else if (kind == "JOYST") {

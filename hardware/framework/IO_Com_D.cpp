@@ -117,7 +117,7 @@ void TCOM_D::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   comNames_ = ComNameList();
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", AddressValue, comNames_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", AddressValue, comNames_, kComListWidth);
 }
 
 void TCOM_D::setKonfigData() {

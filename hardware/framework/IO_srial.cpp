@@ -189,7 +189,7 @@ void TSerialInterface::getKonfigData() {
   comNames_ = ComNameList();
   if (KonfigDlg) KonfigDlg->SetCaption(BiboName());
   SetPinPanelPorts(Ports);
-  if (KonfigDlg) ComRow = KonfigDlg->Rows().AddCombo("COM", DlgComChoice, comNames_, 90);
+  if (KonfigDlg) ComRow = KonfigDlg->Rows().AddCombo("COM", DlgComChoice, comNames_, kComListWidth);
 }
 
 void TSerialInterface::setKonfigData() {

@@ -201,7 +201,7 @@ void TVModulDriver::getKonfigData() {
   SetPinPanelPorts(Ports);
   DlgCom = std::clamp<int>(BaseAddress, 0, 19);
   comNames_ = ComListEntries(Translate("Kein"), "COM ", 19);
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", DlgCom, comNames_, 130);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", DlgCom, comNames_, kComListWidth);
 }
 
 void TVModulDriver::WriteSettings(TIniFile& ini, const std::string& section) {
