@@ -3,6 +3,8 @@
 #include "core/Globals.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
+#include "platform/Locale.h"
+#include "platform/StringList.h"
 
 namespace {
 
@@ -60,8 +62,20 @@ std::string Translate(std::string_view german) {
   return "???";
 }
 
+int DesktopLanguageIndex() {
+  const std::string name = userlocale::MessagesLocaleName();
+  const std::string language = LowerCase(std::string_view(name).substr(0, 2));
+  if (language == "de") return 0;
+  if (language == "fr") return 2;
+  return 1;
+}
+
 int ReadLanguageIndex() {
-  TIniFile ini(files::ProgramDir() / "SPRACHE.INI");
+  // A program folder where nobody chose a language yet (a fresh build, an unpacked
+  // copy, a program compiled there) speaks the language of the user's desktop.
+  const std::filesystem::path file = files::ProgramFile("SPRACHE.INI");
+  if (!files::FileExists(file)) return DesktopLanguageIndex();
+  TIniFile ini(file);
   return ini.ReadInteger("Sprache", "Sprache", 0);
 }
 

@@ -55,7 +55,10 @@ inline const char* ByLanguage(const char* german, const char* english, const cha
 }
 
 // [Sprache] Sprache of "SPRACHE.INI" in the program folder (any letter case); 0 when the
-// file, the section or the key is missing or the value is no integer.
+// section or the key is missing or the value is no integer. Without the file, the
+// desktop's language for this run (DesktopLanguageIndex); nothing writes the file.
 int ReadLanguageIndex();
+// The desktop's language of messages: 0 German (de*), 2 French (fr*), 1 English otherwise.
+int DesktopLanguageIndex();
 // The language byte: only the low byte of the stored integer counts (257 is English).
 int LanguageFromIndex(int stored);

@@ -3,7 +3,10 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 namespace userlocale {
 namespace {
@@ -11,6 +14,7 @@ namespace {
 std::mutex g_mutex;
 std::optional<Override> g_override;
 std::optional<std::string> g_thousands;
+std::optional<std::string> g_messages;
 
 // The environment's locale, opened once; "C" when the environment names one that is not installed.
 locale_t UserLocale() {
@@ -57,6 +61,35 @@ std::string FormatTime(const std::string& format, const std::tm& tm) {
   locale_t loc = UserLocale();
   size_t n = loc ? strftime_l(buf, sizeof buf, format.c_str(), &tm, loc) : strftime(buf, sizeof buf, format.c_str(), &tm);
   return std::string(buf, n);
+}
+
+std::string MessagesLocaleName() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (g_messages) return *g_messages;
+  }
+  // LANGUAGE lists languages by preference ("de_DE:en"); an empty entry says nothing.
+  if (const char* list = std::getenv("LANGUAGE")) {
+    const std::string_view all(list);
+    for (std::size_t from = 0; from <= all.size();) {
+      const std::size_t to = std::min(all.find(':', from), all.size());
+      if (to > from) return std::string(all.substr(from, to - from));
+      from = to + 1;
+    }
+  }
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* v = std::getenv(name); v && *v) return v;
+  return {};
+}
+
+void SetMessagesLocaleOverride(std::optional<std::string> name) {
+  std::lock_guard lock(g_mutex);
+  g_messages = std::move(name);
+}
+
+std::optional<std::string> MessagesLocaleOverride() {
+  std::lock_guard lock(g_mutex);
+  return g_messages;
 }
 
 void SetThousandsOverride(std::optional<std::string> separator) {

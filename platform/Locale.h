@@ -17,6 +17,13 @@ std::string ThousandsSeparator();
 std::string LongTimeFormat();
 std::string ShortDateFormat();
 
+// The locale the desktop shows messages in, as the environment names it: the first entry
+// of LANGUAGE, else LC_ALL, LC_MESSAGES, LANG, the first one set; empty when none is.
+std::string MessagesLocaleName();
+// Tests fix it; nullopt: the environment's again.
+void SetMessagesLocaleOverride(std::optional<std::string> name);
+std::optional<std::string> MessagesLocaleOverride();
+
 // A field of the user's locale data (an nl_item of <langinfo.h>), empty when there is none.
 std::string LocaleData(int item);
 

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -199,8 +201,33 @@ ISerialBackend* SetSerialBackend(ISerialBackend* backend) {
   return old;
 }
 
-std::string ComDevicePath(int com) {
-  if (com <= 0) return {};
-  const TIniFile ini(files::ProgramFile("Settings\\ComPorts.ini"));
+namespace {
+TIniFile ComPortsFile() { return TIniFile(files::ProgramFile("Settings\\ComPorts.ini")); }
+std::string ComDevicePathIn(const TIniFile& ini, int com) {
   return ini.ReadString("Ports", "COM" + std::to_string(com), DefaultComPath(com));
+}
+}  // namespace
+
+std::string ComDevicePath(int com) { return com <= 0 ? std::string() : ComDevicePathIn(ComPortsFile(), com); }
+
+std::vector<std::string> ComDevicePaths(int count) {
+  const TIniFile ini = ComPortsFile();
+  std::vector<std::string> paths;
+  for (int com = 1; com <= count; ++com) paths.push_back(ComDevicePathIn(ini, com));
+  return paths;
+}
+
+bool ComDeviceExists(const std::string& path) { return !path.empty() && SerialBackend().Exists(path); }
+
+bool ISerialBackend::Exists(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_character_file(path, ec)) return false;
+  // The kernel makes the legacy UART nodes whether or not a UART answers at their
+  // address; it reports type 0 for those without one.
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  if (ec) return true;
+  std::ifstream type(std::filesystem::path("/sys/class/tty") / real.filename() / "type");
+  std::string kind;
+  std::getline(type, kind);
+  return kind != "0";
 }

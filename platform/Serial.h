@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // What a port's line is set to. Parity 0..4 = none, odd, even, mark, space;
 // StopBits 0..2 = one, one and a half, two.
@@ -97,6 +98,10 @@ class ISerialBackend {
   // The device at path, opened exclusively; nullptr when it does not exist, is
   // no terminal or is held by another program or object (error: the reason).
   virtual std::unique_ptr<ISerialDevice> Open(const std::string& path, int& error) = 0;
+  // Whether a device is at path, found without opening it (an open moves the modem
+  // lines): a terminal device file, and for the standard UART nodes one the kernel
+  // found a UART behind.
+  virtual bool Exists(const std::string& path);
 };
 
 // The termios backend over the device files.
@@ -109,3 +114,7 @@ ISerialBackend* SetSerialBackend(ISerialBackend* backend);
 // "Settings\ComPorts.ini", else COM1-4 /dev/ttyS0-3, COM5-12 /dev/ttyUSB0-7,
 // COM13-20 /dev/ttyACM0-7; empty for numbers that name no device.
 std::string ComDevicePath(int com);
+// ComDevicePath of COM 1 .. COM count, COM 1 first, from one reading of the file.
+std::vector<std::string> ComDevicePaths(int count);
+// Whether the backend in use has a device at path; false for an empty path.
+bool ComDeviceExists(const std::string& path);

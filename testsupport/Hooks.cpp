@@ -109,6 +109,7 @@ void AddPlatformHooks(THookList& h) {
     std::filesystem::current_path(cwd, ec);
   });
   h.Add([] { userlocale::SetOverride(std::nullopt); });
+  h.Add([language = userlocale::MessagesLocaleOverride()] { userlocale::SetMessagesLocaleOverride(language); });
   h.Add([] { RemoveTerminationHandler(); });  // SIGTERM and SIGINT
   h.Add([] { AllowModalDialogs(); });  // dialogs ended by a close from outside (SIGTERM) open again
   h.Add([] { QCursor::setPos(-10000, -10000); });  // the pointer off every window: a move to where it is sends nothing

@@ -6,10 +6,13 @@
 #include <QTabBar>
 
 #include <array>
+#include <map>
+#include <string>
 
 #include "app/MainTexts.h"
 #include "platform/Locale.h"
 #include "testsupport/app/AppFixture.h"
+#include "testsupport/platform/DesktopLanguage.h"
 
 namespace {
 
@@ -127,6 +130,33 @@ TEST_P(Texts, EveryControlShowsItsLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Texts, ::testing::Values(0, 1, 2, 3));
+
+struct TDesktopCase {
+  const char* Lang;
+  int Language;
+};
+
+class DesktopLanguage : public AppTest, public ::testing::WithParamInterface<TDesktopCase> {};
+
+// A program folder without a language file, as the build stages it: the window speaks
+// the desktop's language and leaves the choice open for the next start.
+TEST_P(DesktopLanguage, WithoutALanguageFileTheWindowSpeaksTheDesktops) {
+  const TDesktopCase& c = GetParam();
+  TDesktopLanguage desktop(std::map<std::string, std::string>{{"LANG", c.Lang}});
+  TForm1& form = Make();
+  ASSERT_EQ(globals::LanguageIndex, c.Language);
+  for (const TExpectedText& e : kExpected)
+    EXPECT_EQ(form.ControlText(e.Control, e.Prop), e.Text[static_cast<std::size_t>(c.Language)]) << e.Control;
+  Form.reset();
+  EXPECT_FALSE(files::FileExists(files::ProgramFile("SPRACHE.INI")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopLanguage,
+                         ::testing::Values(TDesktopCase{"de_DE.UTF-8", 0}, TDesktopCase{"fr_FR.UTF-8", 2},
+                                           TDesktopCase{"en_US.UTF-8", 1}, TDesktopCase{"C", 1}),
+                         [](const ::testing::TestParamInfo<TDesktopCase>& info) {
+                           return std::to_string(info.index) + "_" + std::string(info.param.Lang).substr(0, 2);
+                         });
 
 struct TPhraseCase {
   int Language;

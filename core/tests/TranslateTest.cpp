@@ -4,11 +4,13 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "TestPaths.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
 #include "platform/Files.h"
+#include "platform/Locale.h"
 
 namespace {
 
@@ -200,12 +202,33 @@ TEST_F(LanguageFile, FileNameCaseDoesNotMatter) {
   EXPECT_EQ(ReadLanguageIndex(), 1);
 }
 
-TEST_F(LanguageFile, MissingOrBadGivesGerman) {
+// The file decides, whatever the desktop speaks.
+TEST_F(LanguageFile, BadGivesGerman) {
+  userlocale::SetMessagesLocaleOverride("fr_FR.UTF-8");
+  Write("SPRACHE.INI", "");
   EXPECT_EQ(ReadLanguageIndex(), 0);
   Write("SPRACHE.INI", "[Sprache]\nSprache=abc\n");
   EXPECT_EQ(ReadLanguageIndex(), 0);
   Write("SPRACHE.INI", "[Andere]\nSprache=1\n");
   EXPECT_EQ(ReadLanguageIndex(), 0);
+}
+
+TEST_F(LanguageFile, WithoutTheFileTheDesktopsLanguageForThisRun) {
+  const std::pair<const char*, int> cases[] = {
+      {"de_DE.UTF-8", 0}, {"de", 0},  {"DE_at", 0},       {"fr_FR.UTF-8", 2}, {"fr_CA", 2}, {"en_US.UTF-8", 1},
+      {"C", 1},           {"POSIX", 1}, {"C.UTF-8", 1}, {"", 1},            {"d", 1},
+  };
+  for (const auto& [desktop, language] : cases) {
+    userlocale::SetMessagesLocaleOverride(desktop);
+    EXPECT_EQ(ReadLanguageIndex(), language) << desktop;
+  }
+  EXPECT_FALSE(files::FileExists(files::ProgramFile("SPRACHE.INI")));
+}
+
+TEST_F(LanguageFile, AFileWinsOverTheDesktop) {
+  userlocale::SetMessagesLocaleOverride("fr_FR.UTF-8");
+  Write("Sprache.ini", "[Sprache]\nSprache=1\n");
+  EXPECT_EQ(ReadLanguageIndex(), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "hardware/framework/IO_srial.h"
 #include "hardware/boards/DLL_EasyBus.h"
 #include "hardware/boards/DeviceSettings.h"
 #include "platform/IniFiles.h"
@@ -96,14 +97,7 @@ void TTransmitThread::Run(std::shared_ptr<TTransmitJob> job) {
 
 // ---- Lists ----
 
-const std::vector<std::string>& EasyBusComList() {
-  static const std::vector<std::string> list = [] {
-    std::vector<std::string> l{Translate("Kein")};
-    for (int n = 1; n < TEasyBus::ComCount; ++n) l.push_back("COM " + std::to_string(n));
-    return l;
-  }();
-  return list;
-}
+std::vector<std::string> EasyBusComList() { return ComListEntries(Translate("Kein"), "COM ", TEasyBus::ComCount - 1); }
 
 const std::vector<std::string>& EasyBusConverterList() {
   static const std::vector<std::string> list = [] {
@@ -298,7 +292,7 @@ void TEasyBus::getKonfigData() {
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
   addressCopy_ = std::min<int>(BaseAddress, 31);
-  sheet.AddCombo("COM", ComNumber, EasyBusComList(), 80);
+  sheet.AddCombo("COM", ComNumber, EasyBusComList(), kComListWidth);
   sheet.AddCombo("Converter", Converter, EasyBusConverterList(), 250);
   sheet.AddSpin(Translate("Adresse") + " [0..255]", addressCopy_, 0, 31, 60);
   sheet.AddCombo("Function", Function, EasyBusFunctionList(), 250);

@@ -113,8 +113,9 @@ class TEasyBus : public TDeviceNumberDriver {
   int addressCopy_ = 0;
 };
 
-// The dialog's lists, built once for the program.
-const std::vector<std::string>& EasyBusComList();
+// The dialog's COM list, with the devices as they are now.
+std::vector<std::string> EasyBusComList();
+// The dialog's other lists, built once for the program.
 const std::vector<std::string>& EasyBusConverterList();
 const std::vector<std::string>& EasyBusFunctionList();
 

@@ -21,6 +21,7 @@
 #include "core/ByteSequence.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
+#include "hardware/framework/IO_srial.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_Framework.h"
@@ -228,8 +229,8 @@ void THardware_Dlg::ChangeClick() {
   std::vector<int> numbers;  // joysticks: the number each entry stands for
   int width = 120;
   if (kind == "COM") {
-    items.push_back(Translate("Kein"));
-    for (int n = 1; n <= 99; ++n) items.push_back("COM" + std::to_string(n));
+    items = ComListEntries(Translate("Kein"), "COM", 99);
+    width = kComListWidth;
   } else if (kind == "LPT") {
     items = {Translate("Kein"), "LPT1", "LPT2", "LPT3"};
   } else if (kind == "JOYST") {

@@ -116,8 +116,8 @@ void TCOM_D::Reset() {
 void TCOM_D::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (comNames_.empty()) comNames_ = ComNameList();
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", AddressValue, comNames_, 130);
+  comNames_ = ComNameList();
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", AddressValue, comNames_, kComListWidth);
 }
 
 void TCOM_D::setKonfigData() {

@@ -5,6 +5,7 @@
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "platform/IniFiles.h"
+#include "platform/Serial.h"
 
 namespace {
 
@@ -45,11 +46,20 @@ const std::vector<std::string>& StopBits() {
 }
 }  // namespace serialdlg
 
-std::vector<std::string> ComNameList() {
-  std::vector<std::string> names{Translate("Kein")};
-  for (int n = 1; n <= 99; ++n) names.push_back("COM " + std::to_string(n));
+std::vector<std::string> ComListEntries(const std::string& none, const std::string& label, int count) {
+  const std::vector<std::string> paths = ComDevicePaths(count);
+  const std::string present = ByLanguage(" (vorhanden)", " (present)", " (présent)");
+  std::vector<std::string> names{none};
+  for (int n = 1; n <= count; ++n) {
+    const std::string& path = paths[static_cast<std::size_t>(n - 1)];
+    std::string entry = label + std::to_string(n);
+    if (!path.empty()) entry += " \u2013 " + path + (ComDeviceExists(path) ? present : std::string());
+    names.push_back(std::move(entry));
+  }
   return names;
 }
+
+std::vector<std::string> ComNameList() { return ComListEntries(Translate("Kein"), "COM ", 99); }
 
 // ---- ports ----
 
@@ -175,10 +185,11 @@ void TSerialInterface::getKonfigData() {
   serialdlg::DataIndex = static_cast<int>(c.Databits());
   serialdlg::StopIndex = static_cast<int>(c.Stopbits());
   DlgComChoice = comNumber_;
-  if (comNames_.empty()) comNames_ = ComNameList();
+  // Read again at every opening: a converter plugged in since shows up.
+  comNames_ = ComNameList();
   if (KonfigDlg) KonfigDlg->SetCaption(BiboName());
   SetPinPanelPorts(Ports);
-  if (KonfigDlg) ComRow = KonfigDlg->Rows().AddCombo("COM", DlgComChoice, comNames_, 90);
+  if (KonfigDlg) ComRow = KonfigDlg->Rows().AddCombo("COM", DlgComChoice, comNames_, kComListWidth);
 }
 
 void TSerialInterface::setKonfigData() {

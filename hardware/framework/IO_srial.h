@@ -50,7 +50,13 @@ const std::vector<std::string>& DataBits();
 const std::vector<std::string>& StopBits();
 }  // namespace serialdlg
 
-// "Kein" (translated), then "COM 1" .. "COM 99".
+// The width of a COM list's box: a number with a usual device name shows whole.
+constexpr int kComListWidth = 220;
+// The entries of a COM list: `none`, then `label` + n for COM 1 .. COM count, each with
+// the device it names on this system ("COM 5 – /dev/ttyUSB0") and a mark when that
+// device is on this machine. What a list stores is the entry's index, the COM number.
+std::vector<std::string> ComListEntries(const std::string& none, const std::string& label, int count);
+// "Kein" (translated), then COM 1 .. COM 99 as ComListEntries gives them ("COM 1 – ...").
 std::vector<std::string> ComNameList();
 
 class TSerialInterface;

@@ -4,6 +4,7 @@
 
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "hardware/framework/IO_srial.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -199,11 +200,8 @@ void TVModulDriver::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
   DlgCom = std::clamp<int>(BaseAddress, 0, 19);
-  if (comNames_.empty()) {
-    comNames_.push_back(Translate("Kein"));
-    for (int n = 1; n <= 19; ++n) comNames_.push_back("COM " + std::to_string(n));
-  }
-  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", DlgCom, comNames_, 130);
+  comNames_ = ComListEntries(Translate("Kein"), "COM ", 19);
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", DlgCom, comNames_, kComListWidth);
 }
 
 void TVModulDriver::WriteSettings(TIniFile& ini, const std::string& section) {

@@ -276,6 +276,11 @@ class TFakeSerialBackend : public ISerialBackend {
     error = 0;
     return std::make_unique<TFakeSerialDevice>(it->second);
   }
+  // The lines made so far are there, nothing else.
+  bool Exists(const std::string& path) override {
+    std::lock_guard lock(mutex_);
+    return lines_.count(path) > 0;
+  }
 
  private:
   std::mutex mutex_;

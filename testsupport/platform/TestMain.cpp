@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
+#include "platform/Locale.h"
 #include "platform/Midi.h"
 #include "platform/Net.h"
 #include "platform/PortIo.h"
@@ -145,6 +146,10 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   SetDeviceIo(&TestDeviceIo());
   // Nor a printer device: a test that wants one maps its LPT number to a FIFO.
   SetPrinterDevice(&NoPrinterDevice());
+  // A program folder without a language file starts in German, as on the desktop of
+  // most users, whatever the desktop the tests run under; a test of the desktop's
+  // language clears this.
+  userlocale::SetMessagesLocaleOverride("de_DE.UTF-8");
 
   THookList hooks;
   for (TAddHooks add : layers) add(hooks);

@@ -3,6 +3,7 @@
 // the change writes, what saving keeps, and the maker's links dialog.
 #include "testsupport/hardware/HwFixtures.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "hardware/framework/DLG_Hardware.h"
 #include "hardware/framework/IO_Com_D.h"
 #include "hardware/framework/IO_MIDI.h"
+#include "platform/Files.h"
 #include "platform/IniFiles.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
@@ -111,6 +113,32 @@ TEST_F(ConnectionsDialog, ChangeOnlyForSelectionsOfOneKind) {
   EXPECT_EQ(Saved("1.COMD2", "COM"), "3");
   EXPECT_EQ(Saved("1.LPT1", "Basisadresse"), "0378");
   EXPECT_TRUE(Dlg.ChangeBtn->isEnabled());
+}
+
+// The COM list names each number's device, one named in the port file too; the
+// number stays what is stored.
+TEST_F(ConnectionsDialog, ComListShowsTheDevices) {
+  std::filesystem::create_directories(files::ProgramDir() / "Settings");
+  std::ofstream(files::ProgramDir() / "Settings" / "ComPorts.ini") << "[Ports]\nCOM2=/dev/ttyAMA0\n";
+  Write("[1.COMD1]\nName=A\nCOM=2\n");
+  Select({0});
+  std::vector<std::string> items;
+  int shown = -1;
+  TModalScript script;
+  script.Then([&](QDialog&) {
+    auto* combo = static_cast<TComboPropEditor*>(Default_Dlg().PropScrollbox->Row(0)->Editor.get())->Combo;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    shown = combo->currentIndex();
+    return mrCancel;
+  });
+  Dlg.ChangeClick();
+  ASSERT_EQ(items.size(), 100u);
+  EXPECT_EQ(items[1], "COM1 \u2013 /dev/ttyS0");
+  EXPECT_EQ(items[2], "COM2 \u2013 /dev/ttyAMA0");
+  EXPECT_EQ(items[5], "COM5 \u2013 /dev/ttyUSB0");
+  EXPECT_EQ(items[40], "COM40");
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(Saved("1.COMD1", "COM"), "2");
 }
 
 TEST_F(ConnectionsDialog, AddressesAreStoredAsFourHexDigits) {

@@ -4,6 +4,9 @@
 // another driver uses, reset, the info line and the settings section.
 #include "testsupport/hardware/SerialFixtures.h"
 
+#include <fstream>
+#include <utility>
+
 namespace {
 
 // A serial driver whose own line settings are a baud rate.
@@ -141,10 +144,6 @@ TEST_F(SerialInterface, InfoLineDialogAndSettings) {
   EXPECT_EQ(d.ComNumber(), 0);
   d.BuildInfo();
   EXPECT_EQ(d.InfoLines[0], "Serielle Schnittstelle: keine");
-  const std::vector<std::string> names = ComNameList();
-  ASSERT_EQ(names.size(), 100u);
-  EXPECT_EQ(names[1], "COM 1");
-  EXPECT_EQ(names[99], "COM 99");
 
   TIniFile ini(files::ProgramFile("hw.ini"));
   d.SetComPort(7);
@@ -154,6 +153,54 @@ TEST_F(SerialInterface, InfoLineDialogAndSettings) {
   EXPECT_EQ(d.ComNumber(), 0);
   d.ReadSettings(ini, "D1");
   EXPECT_EQ(d.ComNumber(), 7);
+}
+
+// Each entry names the device its number opens, marks those there, and keeps its
+// place: the index is the COM number stored.
+TEST_F(SerialInterface, ComListShowsEachDeviceAndMarksThoseThere) {
+  MapCom(3, "/dev/serial/by-id/usb-Messbox");
+  MapCom(6, "fake-six");
+  TestSerialBackend().Line("fake-six");
+  TestSerialBackend().Line("/dev/ttyACM0");
+  const std::pair<std::size_t, const char*> entries[] = {
+      {1, "COM 1 \u2013 /dev/ttyS0"},
+      {3, "COM 3 \u2013 /dev/serial/by-id/usb-Messbox"},
+      {5, "COM 5 \u2013 /dev/ttyUSB0"},
+      {6, "COM 6 \u2013 fake-six (vorhanden)"},
+      {12, "COM 12 \u2013 /dev/ttyUSB7"},
+      {13, "COM 13 \u2013 /dev/ttyACM0 (vorhanden)"},
+      {20, "COM 20 \u2013 /dev/ttyACM7"},
+      {21, "COM 21"},
+      {99, "COM 99"},
+  };
+  globals::LanguageIndex = 0;
+  const std::vector<std::string> names = ComNameList();
+  ASSERT_EQ(names.size(), 100u);
+  for (const auto& [index, text] : entries) EXPECT_EQ(names[index], text) << index;
+  globals::LanguageIndex = 1;
+  EXPECT_EQ(ComNameList()[6], "COM 6 \u2013 fake-six (present)");
+  globals::LanguageIndex = 2;
+  EXPECT_EQ(ComNameList()[6], "COM 6 \u2013 fake-six (présent)");
+}
+
+// On the system's devices: a terminal is there; a file, a folder or nothing is not.
+TEST_F(SerialInterface, ComListMarksOnlyTerminalsOfTheMachine) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  const std::filesystem::path file = files::ProgramDir() / "kein-geraet";
+  std::ofstream(file) << "x";
+  MapCom(1, pty.SlavePath);
+  MapCom(2, file.string());
+  MapCom(3, files::ProgramDir().string());
+  MapCom(4, (files::ProgramDir() / "fehlt").string());
+  globals::LanguageIndex = 0;
+  const std::vector<std::string> names = ComListEntries("-", "COM", 4);
+  ASSERT_EQ(names.size(), 5u);
+  EXPECT_EQ(names[0], "-");
+  EXPECT_EQ(names[1], "COM1 \u2013 " + pty.SlavePath + " (vorhanden)");
+  EXPECT_EQ(names[2], "COM2 \u2013 " + file.string());
+  EXPECT_EQ(names[3], "COM3 \u2013 " + files::ProgramDir().string());
+  EXPECT_EQ(names[4], "COM4 \u2013 " + (files::ProgramDir() / "fehlt").string());
 }
 
 }  // namespace

@@ -158,19 +158,28 @@ QString ShotPath(const char* name) {
   return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name);
 }
 
-// The host's dialog as it opens; with openList, the first row's list drawn open beside it.
-QImage DialogPicture(const char* driverClass, bool openList) {
+// The host's dialog as it opens; with a row's caption, that row's list drawn open
+// beside it, and its entries in `items`.
+QImage DialogPicture(const char* driverClass, const std::string& listRow = {},
+                     std::vector<std::string>* items = nullptr) {
   auto host = MakeHost(driverClass);
   TModalScript modal;
   QImage picture;
   modal.Then([&](QDialog& dialog) {
     QCoreApplication::processEvents();
-    if (!openList) {
+    if (listRow.empty()) {
       picture = dialog.grab().toImage();
       return mrCancel;
     }
     TPropScrollbox& rows = DialogSheet(*host->Driver->KonfigDlg);
-    auto* combo = static_cast<TComboPropEditor*>(rows.Row(0)->Editor.get())->Combo;
+    QComboBox* combo = nullptr;
+    for (int i = 0; i < rows.RowCount() && !combo; ++i)
+      if (rows.Row(i)->Caption == listRow) combo = static_cast<TComboPropEditor*>(rows.Row(i)->Editor.get())->Combo;
+    if (!combo) {
+      ADD_FAILURE() << "no row " << listRow;
+      return mrCancel;
+    }
+    for (int i = 0; items && i < combo->count(); ++i) items->push_back(combo->itemText(i).toStdString());
     combo->showPopup();
     QCoreApplication::processEvents();
     QWidget* list = combo->view()->window();
@@ -188,12 +197,27 @@ QImage DialogPicture(const char* driverClass, bool openList) {
 }
 
 TEST_F(MeterDialog, Pictures) {
-  const QImage dmm = DialogPicture("TDMMInterface", true);
+  const QImage dmm = DialogPicture("TDMMInterface", "Gerät");
   ASSERT_FALSE(dmm.isNull());
   EXPECT_TRUE(dmm.save(ShotPath("dmm-com-dialog-models.png")));
-  const QImage hygro = DialogPicture("THygrotecInterface", false);
+  const QImage hygro = DialogPicture("THygrotecInterface");
   ASSERT_FALSE(hygro.isNull());
   EXPECT_TRUE(hygro.save(ShotPath("hygrosens-dialog.png")));
+}
+
+// The port list a user picks the meter's converter from: each number with its device,
+// one named in the port file too, those plugged in marked.
+TEST_F(MeterDialog, ComListShowsTheDevices) {
+  MapCom(3, "/dev/serial/by-id/usb-FTDI_Messadapter");
+  TestSerialBackend().Line("/dev/ttyUSB0");
+  std::vector<std::string> items;
+  const QImage picture = DialogPicture("TDMMInterface", "COM", &items);
+  ASSERT_EQ(items.size(), 100u);
+  EXPECT_EQ(items[3], "COM 3 \u2013 /dev/serial/by-id/usb-FTDI_Messadapter");
+  EXPECT_EQ(items[5], "COM 5 \u2013 /dev/ttyUSB0 (vorhanden)");
+  EXPECT_EQ(items[6], "COM 6 \u2013 /dev/ttyUSB1");
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_TRUE(picture.save(ShotPath("dmm-com-list-devices.png")));
 }
 
 }  // namespace
