@@ -170,6 +170,61 @@ TEST_F(CH341ADriver, LengthsBeyondTheBufferOrTheTextAreCutAndReported) {
   EXPECT_EQ(Error(), 0.0L);
 }
 
+TEST_F(CH341ADriver, AParameterWithoutAnIntegerRejectsTheCallAndSetsTheError) {
+  const struct {
+    int Function;
+    int Pin;
+  } uses[] = {{0, TCH341APort::WA},  {8, TCH341APort::WA},  {11, TCH341APort::WC}, {12, TCH341APort::WB},
+              {13, TCH341APort::WB}, {15, TCH341APort::WC}, {17, TCH341APort::WC}, {20, TCH341APort::WB}};
+  for (const auto& u : uses) {
+    for (const Extended bad : kValuesWithoutInteger) {
+      SCOPED_TRACE(testing::Message() << "function " << u.Function << ", value " << static_cast<double>(bad));
+      Driver->Function = u.Function;
+      Params(1, 1, 1, "ab");
+      Pin(u.Pin).SetValue(bad);
+      Fake->Reset();
+      Pulse();
+      EXPECT_TRUE(Fake->Log().empty());
+      EXPECT_EQ(Error(), 5.0L);
+      // The next edge with a number makes the call.
+      Pin(u.Pin).SetValue(1);
+      Pulse();
+      EXPECT_EQ(Fake->Log().size(), 1u);
+      EXPECT_EQ(Error(), 0.0L);
+    }
+  }
+  // A function that takes no parameter is not held back by one.
+  Driver->Function = 9;
+  Params(kValuesWithoutInteger[0], kValuesWithoutInteger[1], kValuesWithoutInteger[2]);
+  Fake->Reset();
+  Pulse();
+  EXPECT_EQ(Fake->Calls("GetStatus").size(), 1u);
+  EXPECT_EQ(Error(), 0.0L);
+}
+
+TEST_F(CH341ADriver, HugeParametersAreHeldToThirtyTwoBits) {
+  struct TCase {
+    int Function;
+    Extended Wa, Wb, Wc;
+    const char* Call;
+    Extended Error;
+  } cases[] = {
+      {11, 1e300L, -1e300L, 0, "SetOutput 0 FFFFFFFF 80000000 0", 0},
+      {11, 4294967295.0L, -2147483648.0L, -1, "SetOutput 0 FFFFFFFF 80000000 FFFFFFFF", 0},
+      {2, 1e300L, 0, 0, "MemReadAddr0 0x3E9", 5},
+      {2, -1e300L, 0, 0, "MemReadAddr0 0x0", 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Call);
+    Fake->Reset();
+    Driver->Function = c.Function;
+    Params(c.Wa, c.Wb, c.Wc);
+    Pulse();
+    EXPECT_EQ(Fake->Log(), std::vector<std::string>{c.Call});
+    EXPECT_EQ(Error(), c.Error);
+  }
+}
+
 TEST_F(CH341ADriver, FailingCallSetsErrorAndStillShowsTheBuffer) {
   Fake->Script("result", 0);
   Fake->Script("read", std::vector<std::uint8_t>{'x', 'y'});
