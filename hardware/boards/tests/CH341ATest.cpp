@@ -113,6 +113,9 @@ TEST_F(CH341ADriver, EachFunctionMakesItsCall) {
       {19, 4, 0, 0, "ab", "BitStreamSPI 0 4 61 62 00 00"},
       {20, 1, 3, 0, "abc", "StreamSPI4 1 3 00 00 00"},
       {21, 0, 2, 0, "", "StreamSPI3 0 2 00 00"},
+      // Huge words are held to 32 bits; negative ones keep their pattern.
+      {11, 1e300L, -1e300L, 0, "", "SetOutput 0 FFFFFFFF 80000000 0"},
+      {11, 4294967295.0L, -2147483648.0L, -1, "", "SetOutput 0 FFFFFFFF 80000000 FFFFFFFF"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Call);
@@ -161,6 +164,13 @@ TEST_F(CH341ADriver, LengthsBeyondTheBufferOrTheTextAreCutAndReported) {
   Params(-1, 0, 0, "abc");
   Pulse();
   EXPECT_EQ(Error(), 5.0L);
+  Driver->Function = 2;
+  for (const auto& [huge, call] : {std::pair{1e300L, "MemReadAddr0 0x3E9"}, std::pair{-1e300L, "MemReadAddr0 0x0"}}) {
+    Params(huge);
+    Pulse();
+    EXPECT_EQ(Fake->Log().back(), call);
+    EXPECT_EQ(Error(), 5.0L);
+  }
   // A length the library reports beyond the buffer reaches no further.
   Fake->Script("readlength", 100000);
   Driver->Function = 3;
@@ -200,29 +210,6 @@ TEST_F(CH341ADriver, AParameterWithoutAnIntegerRejectsTheCallAndSetsTheError) {
   Pulse();
   EXPECT_EQ(Fake->Calls("GetStatus").size(), 1u);
   EXPECT_EQ(Error(), 0.0L);
-}
-
-TEST_F(CH341ADriver, HugeParametersAreHeldToThirtyTwoBits) {
-  struct TCase {
-    int Function;
-    Extended Wa, Wb, Wc;
-    const char* Call;
-    Extended Error;
-  } cases[] = {
-      {11, 1e300L, -1e300L, 0, "SetOutput 0 FFFFFFFF 80000000 0", 0},
-      {11, 4294967295.0L, -2147483648.0L, -1, "SetOutput 0 FFFFFFFF 80000000 FFFFFFFF", 0},
-      {2, 1e300L, 0, 0, "MemReadAddr0 0x3E9", 5},
-      {2, -1e300L, 0, 0, "MemReadAddr0 0x0", 5},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Call);
-    Fake->Reset();
-    Driver->Function = c.Function;
-    Params(c.Wa, c.Wb, c.Wc);
-    Pulse();
-    EXPECT_EQ(Fake->Log(), std::vector<std::string>{c.Call});
-    EXPECT_EQ(Error(), c.Error);
-  }
 }
 
 TEST_F(CH341ADriver, FailingCallSetsErrorAndStillShowsTheBuffer) {
