@@ -12,6 +12,10 @@ namespace {
 
 constexpr const char* kCaption = "CH341A";
 
+// The numeric parameters each function hands the library, one bit per pin from wa on.
+constexpr std::uint8_t kParamsUsed[TCH341A::FunctionCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0,
+                                                              7, 3, 3, 3, 7, 7, 7, 1, 1, 3, 3};
+
 }  // namespace
 
 const std::vector<std::string>& CH341FunctionNames() {
@@ -39,10 +43,15 @@ TCH341A::TCH341A() {
   LoadCH341Library();
 }
 
-std::uint32_t TCH341A::Param(int i) const { return static_cast<std::uint32_t>(Pin(i).GetRounded()); }
+std::optional<std::int64_t> TCH341A::Integer(int i) const {
+  // Negative values keep their 32-bit pattern, as the library's unsigned words take them.
+  return DeviceInteger(Pin(i).GetValue(), INT32_MIN, UINT32_MAX);
+}
+
+std::uint32_t TCH341A::Param(int i) const { return static_cast<std::uint32_t>(Integer(i).value_or(0)); }
 
 std::uint32_t TCH341A::Length(int i, std::size_t limit) {
-  const std::int64_t asked = Pin(i).GetRounded();
+  const std::int64_t asked = Integer(i).value_or(0);
   const std::int64_t kept = std::clamp<std::int64_t>(asked, 0, static_cast<std::int64_t>(limit));
   if (kept != asked) limited_ = true;
   return static_cast<std::uint32_t>(kept);
@@ -74,6 +83,14 @@ void TCH341A::Execute() {
   const Index index = BaseAddress;
   buffer_.fill(0);
   limited_ = false;
+  // A parameter without an integer rejects the call: nothing reaches the device.
+  const std::uint8_t used = Function >= 0 && Function < FunctionCount ? kParamsUsed[Function] : 0;
+  for (int k = 0; k < 3; ++k) {
+    if ((used >> k & 1) && !Integer(TCH341APort::WA + k)) {
+      Pin(TCH341APort::ERROR).SetValue(5.0L);
+      return;
+    }
+  }
   // The text to write, zero-terminated; a length never reaches past it.
   text_.assign(Pin(TCH341APort::W_TEXT).Text);
   void* text = text_.data();

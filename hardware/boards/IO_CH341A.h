@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ class TCH341A : public TIOInterface {
 
  private:
   TPin& Pin(int i) const { return *Ports[0]->Pins[static_cast<std::size_t>(i)]; }
+  // Parameter i as the integer the library is given; none for a value without one.
+  std::optional<std::int64_t> Integer(int i) const;
   std::uint32_t Param(int i) const;
   // The length parameter i kept within `limit`; notes when it had to be cut.
   std::uint32_t Length(int i, std::size_t limit);

@@ -99,10 +99,9 @@ int SupplyNumberText(Extended value, char (&out)[48]) {
   return n;
 }
 
-int Digi35NumberText(Extended value, char* out) {
-  const std::int64_t v = DelphiRound(value * 10);
+int Digi35NumberText(std::int64_t tenths, char* out) {
   char digits[24];
-  const auto r = std::to_chars(digits, digits + sizeof digits, v);
+  const auto r = std::to_chars(digits, digits + sizeof digits, tenths);
   const int len = static_cast<int>(r.ptr - digits);
   const int pad = std::max(0, 3 - len);
   std::memset(out, '0', static_cast<std::size_t>(pad));
@@ -277,12 +276,15 @@ void TVoltcraft_Digi35CPUStatusPort::SimStop() {
 void TVoltcraft_Digi35CPUStatusPort::MachEsJetzt() {
   if (!InstrumentPortOpen(*this)) return;
   const auto send = [&](char letter, Extended v, Extended& last, Extended top, Extended scale) {
-    if (v == last) return true;
-    // NaN and negatives become 0; the pin's own value is remembered, so a setting out of range goes once.
+    // NaN compares unequal to itself: remembered, it is the same setting and goes once too.
+    if (v == last || (std::isnan(v) && std::isnan(last))) return true;
+    // NaN and negatives become 0, the infinities the ends of the range; the pin's own value
+    // is remembered, so a setting out of range goes once.
     const Extended limited = v >= 0 ? std::min(v, top) : 0;
+    const std::int64_t tenths = DeviceInteger(limited * scale * 10, 0, 999).value_or(0);
     char command[24];
     command[0] = letter;
-    int n = 1 + Digi35NumberText(limited * scale, command + 1);
+    int n = 1 + Digi35NumberText(tenths, command + 1);
     command[n++] = '\r';
     command[n++] = '\n';
     WriteText(*this, std::string_view(command, static_cast<std::size_t>(n)));

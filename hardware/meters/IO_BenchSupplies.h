@@ -13,9 +13,9 @@
 // Fixed-point text of up to 15 significant digits with "." (C locale); "0"
 // for a value that would need an exponent. Returns the length written into out.
 int SupplyNumberText(Extended value, char (&out)[48]);
-// "V"/"C" digits of the single supply: value × 10 rounded half to even, at
-// least three digits, into out (room for 16).
-int Digi35NumberText(Extended value, char* out);
+// "V"/"C" digits of the single supply: a setting in tenths, at least three
+// digits, into out (room for 16).
+int Digi35NumberText(std::int64_t tenths, char* out);
 
 class TMotech_LPS305ControlPort : public TSerialPort {
  public:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Format.h"
@@ -27,14 +28,6 @@ void ApplyClosed(TSerialInterface& d, TBaudRate baud, bool dtr) {
   TCate& c = d.GetComm();
   ApplyLine(c, {baud, TParity::None, TStopBits::_1, dtr});
   c.BisteGDM = false;
-}
-
-// A pin value rounded into lo..hi; not a number gives lo.
-long RoundedWithin(Extended v, long lo, long hi) {
-  if (std::isnan(v)) return lo;
-  if (v <= lo) return lo;
-  if (v >= hi) return hi;
-  return static_cast<long>(DelphiRound(v));
 }
 
 }  // namespace
@@ -273,9 +266,12 @@ void TChromoFlexOutPort::MachEsJetzt() {
 }
 
 void TChromoFlexOutPort::SendFrame(TCate& c) {
-  const auto value = [&](std::size_t i) { return Pins[i]->GetValue(); };
-  const auto adr = static_cast<std::uint32_t>(RoundedWithin(value(0), 0, 16777215));
-  const auto cmd = static_cast<std::uint8_t>(RoundedWithin(value(1), 0, 255));
+  const std::optional<std::int64_t> address = DeviceInteger(Pins[0]->GetValue(), 0, 16777215);
+  const std::optional<std::int64_t> command = DeviceInteger(Pins[1]->GetValue(), 0, 255);
+  // No frame from an address or command without an integer.
+  if (!address || !command) return;
+  const auto adr = static_cast<std::uint32_t>(*address);
+  const auto cmd = static_cast<std::uint8_t>(*command);
   const std::string data = Utf8ToCp1252(Pins[2]->Text);
   const std::size_t length = std::min(data.size(), MaxData);
   std::size_t n = 0;
@@ -352,13 +348,19 @@ void TControlPort::Step(TCate& c) {
     if (!Command(c, remote ? "R1\r" : "R0\r")) return;
   }
   if (remote) {
-    const int mode = static_cast<int>(RoundedWithin(Pins[1]->GetValue(), 0, 4));
+    // A mode or gate without an integer ends the step as a failed conversion would:
+    // no command from it, and the next step tries again.
+    const std::optional<std::int64_t> modeValue = DeviceInteger(Pins[1]->GetValue(), 0, 4);
+    if (!modeValue) return;
+    const int mode = static_cast<int>(*modeValue);
     Pins[1]->SetValue(mode);
     if (changed || mode != Mode) {
       Mode = mode;
       if (!Command(c, kModeCommands[static_cast<std::size_t>(mode)])) return;
     }
-    const int gate = static_cast<int>(RoundedWithin(Pins[0]->GetValue(), 0, 3));
+    const std::optional<std::int64_t> gateValue = DeviceInteger(Pins[0]->GetValue(), 0, 3);
+    if (!gateValue) return;
+    const int gate = static_cast<int>(*gateValue);
     Pins[0]->SetValue(gate);
     if (changed || gate != Gate) {
       Gate = gate;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #include "core/PropertySink.h"
@@ -26,7 +27,10 @@ const std::vector<std::string>& SourceItems() {
 std::uint8_t ReferenceCode(int source) { return kReferenceCodes[std::clamp(source, 0, 2)]; }
 
 bool High(const TIOPort& port, std::size_t i) { return port.Pins[i]->GetValue() > 2.5L; }
-std::int64_t Rounded(const TIOPort& port, std::size_t i) { return DelphiRound(port.Pins[i]->GetValue()); }
+// The request fields take the low bits of the whole value.
+std::optional<std::int64_t> Rounded(const TIOPort& port, std::size_t i) {
+  return DeviceInteger(port.Pins[i]->GetValue(), INT64_MIN, INT64_MAX);
+}
 
 std::uint32_t U32(const std::uint8_t* b) {
   return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
@@ -294,26 +298,29 @@ void TNelmorFreq::Step(TCate& comm) {
     SendRequest(comm);
 }
 
-std::array<std::uint8_t, 10> TNelmorFreq::BuildRequest() {
+std::optional<std::array<std::uint8_t, 10>> TNelmorFreq::BuildRequest() {
   const TIOPort& counter = PortAt(CounterPort);
   const TIOPort& dout = PortAt(DoutPort);
   const TIOPort& g1 = PortAt(Gen1Port);
   const TIOPort& g2 = PortAt(Gen2Port);
+  const std::optional<std::int64_t> gt = Rounded(counter, 4), sc1 = Rounded(g1, 0), md1 = Rounded(g1, 1),
+                                    cp1 = Rounded(g1, 2), tb = Rounded(g2, 0), th = Rounded(g2, 1),
+                                    tl = Rounded(g2, 2), cp3 = Rounded(PortAt(Gen3Port), 0);
+  if (!gt || !sc1 || !md1 || !cp1 || !tb || !th || !tl || !cp3) return std::nullopt;
   const bool res = High(counter, 5), tg2 = High(g2, 4);
   const bool resetEdge = lastRes_ && !res, trigEdge = lastTg2_ && !tg2;
   lastRes_ = res;
   lastTg2_ = tg2;
   const auto b = [](std::int64_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
   std::array<std::uint8_t, 10> r{};
-  r[0] = b(((dout.GetPortWord() << 3) & 0xFF) + (Rounded(counter, 4) & 7));
-  r[1] = b(Rounded(g1, 2));
-  r[2] = b(Rounded(PortAt(Gen3Port), 0));
-  r[3] = b((Rounded(g1, 0) & 7) | (resetEdge ? 8 : 0) | (Rounded(g1, 1) & 3) << 4 | (Rounded(g2, 0) & 3) << 6);
-  const std::int64_t th = Rounded(g2, 1), tl = Rounded(g2, 2);
-  r[4] = b(th);
-  r[5] = b(th >> 8);
-  r[6] = b(tl);
-  r[7] = b(tl >> 8);
+  r[0] = b(((dout.GetPortWord() << 3) & 0xFF) + (*gt & 7));
+  r[1] = b(*cp1);
+  r[2] = b(*cp3);
+  r[3] = b((*sc1 & 7) | (resetEdge ? 8 : 0) | (*md1 & 3) << 4 | (*tb & 3) << 6);
+  r[4] = b(*th);
+  r[5] = b(*th >> 8);
+  r[6] = b(*tl);
+  r[7] = b(*tl >> 8);
   r[8] = b((OptReset ? 1 : 0) | (OptSync ? 2 : 0) | (OptEnable ? 4 : 0) | (High(g2, 3) ? 8 : 0) |
            (trigEdge ? 0x10 : 0) | (High(g1, 3) ? 0 : 0x20) | (OptClock ? 0x40 : 0) | (High(dout, 5) ? 0x80 : 0));
   r[9] = ReferenceCode(AdcSource);
@@ -321,12 +328,14 @@ std::array<std::uint8_t, 10> TNelmorFreq::BuildRequest() {
 }
 
 void TNelmorFreq::ComputeGenerators() {
+  // A request goes out only with integers on these inputs; this follows it.
+  const auto whole = [](const TIOPort& port, std::size_t i) { return Rounded(port, i).value_or(0); };
   TIOPort& g1 = PortAt(Gen1Port);
   TIOPort& g2 = PortAt(Gen2Port);
   TIOPort& g3 = PortAt(Gen3Port);
   static constexpr Extended kClocks[8] = {0, 18'432'000, 2'304'000, 288'000, 72'000, 18'000, 0, 0};
-  const Extended clock = kClocks[Rounded(g1, 0) & 7];
-  const std::int64_t mode = Rounded(g1, 1) & 3, cp1 = Rounded(g1, 2) & 0xFF;
+  const Extended clock = kClocks[whole(g1, 0) & 7];
+  const std::int64_t mode = whole(g1, 1) & 3, cp1 = whole(g1, 2) & 0xFF;
   Extended f1 = 0;
   switch (mode) {
     case 0: f1 = clock / 512; break;
@@ -338,21 +347,23 @@ void TNelmorFreq::ComputeGenerators() {
   g1.Pins[4]->SetValue(f1);
   g1.Pins[5]->SetValue(mode == 1 || mode == 3 ? DelphiRound(cp1 / 255.0L * 100) : 50);
   static constexpr Extended kUnits[4] = {0.000125L, 0.0005L, 0.005L, 0.5L};
-  const Extended unit = kUnits[Rounded(g2, 0) & 3];
-  const std::int64_t th = Rounded(g2, 1) & 0xFFFF, tl = Rounded(g2, 2) & 0xFFFF;
+  const Extended unit = kUnits[whole(g2, 0) & 3];
+  const std::int64_t th = whole(g2, 1) & 0xFFFF, tl = whole(g2, 2) & 0xFFFF;
   const bool both = th != 0 && tl != 0;
   g2.Pins[5]->SetValue(both ? th * unit : 0);
   g2.Pins[6]->SetValue(both ? tl * unit : 0);
   g2.Pins[7]->SetValue(both ? DelphiRound(static_cast<Extended>(th) / static_cast<Extended>(th + tl) * 100) : 0);
-  g3.Pins[1]->SetValue(DelphiRound((Rounded(g3, 0) & 0xFF) / 255.0L * 100));
+  g3.Pins[1]->SetValue(DelphiRound((whole(g3, 0) & 0xFF) / 255.0L * 100));
 }
 
 void TNelmorFreq::SendRequest(TCate& comm) {
   const std::uint32_t now = GetTickCount();
   if (!Link.PollDue(now)) return;
+  const std::optional<std::array<std::uint8_t, 10>> request = BuildRequest();
+  // No request from an input without an integer: none is awaited, the poll stays due.
+  if (!request) return;
   Link.Sent(now);
-  const std::array<std::uint8_t, 10> request = BuildRequest();
-  comm.Write(request.data(), static_cast<int>(request.size()));
+  comm.Write(request->data(), static_cast<int>(request->size()));
   ComputeGenerators();
 }
 
@@ -553,11 +564,13 @@ bool TNelmor_Incr::NextCommand(std::uint8_t& letter, std::int32_t& value, std::u
     letter = static_cast<std::uint8_t>('A' + i);
     return true;
   }
+  // A load or frequency without an integer gives no command; the others go on.
   if (const int i = edge(PinLoad, lastLoad_); i >= 0) {
-    letter = static_cast<std::uint8_t>('G' + i);
-    const Extended v = PortAt(static_cast<std::size_t>(i)).Pins[PinWrite]->GetValue();
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(DelphiRound(v) & 0xFFFFFFFF));
-    return true;
+    if (const std::optional<std::int64_t> v = Rounded(PortAt(static_cast<std::size_t>(i)), PinWrite)) {
+      letter = static_cast<std::uint8_t>('G' + i);
+      value = static_cast<std::int32_t>(static_cast<std::uint32_t>(*v & 0xFFFFFFFF));
+      return true;
+    }
   }
   const std::uint8_t dir = static_cast<std::uint8_t>(~((PortAt(DirD).GetPortWord() & 0x3F) << 2));
   if (dir != dirD_) {
@@ -573,11 +586,11 @@ bool TNelmor_Incr::NextCommand(std::uint8_t& letter, std::int32_t& value, std::u
     value = portD;
     return true;
   }
-  const std::uint8_t freq = static_cast<std::uint8_t>(Rounded(PortAt(WriteD), 6) & 0xFF);
-  if (freq != freq_) {
-    freq_ = freq;
+  const std::optional<std::int64_t> frequency = Rounded(PortAt(WriteD), 6);
+  if (frequency && static_cast<std::uint8_t>(*frequency & 0xFF) != freq_) {
+    freq_ = static_cast<std::uint8_t>(*frequency & 0xFF);
     letter = 'X';
-    value = freq;
+    value = freq_;
     return true;
   }
   letter = 0;

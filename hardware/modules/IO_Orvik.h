@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,8 +132,9 @@ class TNelmorFreq : public TOrvikInterface {
   int AdcSource = 2;
   int Vref = 1100;
 
-  // The request of the current pins (edges of "|RES" and "|TG2" consumed).
-  std::array<std::uint8_t, 10> BuildRequest();
+  // The request of the current pins (edges of "|RES" and "|TG2" consumed); none while
+  // a numeric input has no integer, the edges then kept for the next request.
+  std::optional<std::array<std::uint8_t, 10>> BuildRequest();
   // Sets the generator pins computed locally from the request's inputs.
   void ComputeGenerators();
   // Applies a whole 33-byte answer.

@@ -90,7 +90,10 @@ void TAD210::MachEsJetzt() {
     if (Command == '@') {
       const TPin* pin = PinAt(PwmPort(), 0);
       const Extended v = pin ? pin->GetValue() : 0;
-      const std::uint8_t pwm = std::isnan(v) || v < 0 ? 0 : v > 255 ? 255 : static_cast<std::uint8_t>(DelphiRound(v));
+      // The module's protocol sends 0 for a value that is not a number, and the
+      // infinities lie beyond either end of the byte.
+      const Extended limited = std::isnan(v) ? 0 : std::clamp(v, 0.0L, 255.0L);
+      const auto pwm = static_cast<std::uint8_t>(DeviceInteger(limited, 0, 255).value_or(0));
       Send(*c, {'@'});
       Send(*c, {pwm});
       Command = ':';

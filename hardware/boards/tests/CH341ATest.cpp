@@ -113,6 +113,9 @@ TEST_F(CH341ADriver, EachFunctionMakesItsCall) {
       {19, 4, 0, 0, "ab", "BitStreamSPI 0 4 61 62 00 00"},
       {20, 1, 3, 0, "abc", "StreamSPI4 1 3 00 00 00"},
       {21, 0, 2, 0, "", "StreamSPI3 0 2 00 00"},
+      // Huge words are held to 32 bits; negative ones keep their pattern.
+      {11, 1e300L, -1e300L, 0, "", "SetOutput 0 FFFFFFFF 80000000 0"},
+      {11, 4294967295.0L, -2147483648.0L, -1, "", "SetOutput 0 FFFFFFFF 80000000 FFFFFFFF"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Call);
@@ -161,12 +164,51 @@ TEST_F(CH341ADriver, LengthsBeyondTheBufferOrTheTextAreCutAndReported) {
   Params(-1, 0, 0, "abc");
   Pulse();
   EXPECT_EQ(Error(), 5.0L);
+  Driver->Function = 2;
+  for (const auto& [huge, call] : {std::pair{1e300L, "MemReadAddr0 0x3E9"}, std::pair{-1e300L, "MemReadAddr0 0x0"}}) {
+    Params(huge);
+    Pulse();
+    EXPECT_EQ(Fake->Log().back(), call);
+    EXPECT_EQ(Error(), 5.0L);
+  }
   // A length the library reports beyond the buffer reaches no further.
   Fake->Script("readlength", 100000);
   Driver->Function = 3;
   Params(8);
   Pulse();
   EXPECT_EQ(Read().size(), 1001u);
+  EXPECT_EQ(Error(), 0.0L);
+}
+
+TEST_F(CH341ADriver, AParameterWithoutAnIntegerRejectsTheCallAndSetsTheError) {
+  const struct {
+    int Function;
+    int Pin;
+  } uses[] = {{0, TCH341APort::WA},  {8, TCH341APort::WA},  {11, TCH341APort::WC}, {12, TCH341APort::WB},
+              {13, TCH341APort::WB}, {15, TCH341APort::WC}, {17, TCH341APort::WC}, {20, TCH341APort::WB}};
+  for (const auto& u : uses) {
+    for (const Extended bad : kValuesWithoutInteger) {
+      SCOPED_TRACE(testing::Message() << "function " << u.Function << ", value " << static_cast<double>(bad));
+      Driver->Function = u.Function;
+      Params(1, 1, 1, "ab");
+      Pin(u.Pin).SetValue(bad);
+      Fake->Reset();
+      Pulse();
+      EXPECT_TRUE(Fake->Log().empty());
+      EXPECT_EQ(Error(), 5.0L);
+      // The next edge with a number makes the call.
+      Pin(u.Pin).SetValue(1);
+      Pulse();
+      EXPECT_EQ(Fake->Log().size(), 1u);
+      EXPECT_EQ(Error(), 0.0L);
+    }
+  }
+  // A function that takes no parameter is not held back by one.
+  Driver->Function = 9;
+  Params(kValuesWithoutInteger[0], kValuesWithoutInteger[1], kValuesWithoutInteger[2]);
+  Fake->Reset();
+  Pulse();
+  EXPECT_EQ(Fake->Calls("GetStatus").size(), 1u);
   EXPECT_EQ(Error(), 0.0L);
 }
 

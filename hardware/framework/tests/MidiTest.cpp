@@ -112,6 +112,66 @@ TEST_F(MidiDrivers, PinValuesToData) {
   pitch.SimStop();
 }
 
+TEST_F(MidiDrivers, SendPortsSendNothingWhileAValueHasNoInteger) {
+  // Message types and the pins holding numbers (the clock is last, the note's ON/OFF first).
+  const struct {
+    int Type;
+    std::vector<int> Pins;
+  } types[] = {{0, {1, 2, 3}}, {1, {0, 1, 2}}, {2, {0, 1, 2}}, {3, {0, 1}},
+               {4, {0, 1}},    {5, {0, 1}},    {13, {0}},       {14, {0}}};
+  for (const auto& t : types) {
+    for (const int pin : t.Pins) {
+      for (const Extended bad : kValuesWithoutInteger) {
+        SCOPED_TRACE(testing::Message() << "type " << t.Type << ", pin " << pin << ", value " << static_cast<double>(bad));
+        TMIDIInterface d;
+        Start(d, 1, t.Type);
+        const int clock = static_cast<int>(d.MidiPort()->Pins.size()) - 1;
+        for (const int p : t.Pins) Pin(d, p).SetValue(1);
+        Cycle(d, {{clock, 5}});
+        TakeSent();
+        Cycle(d, {{pin, bad}});
+        if (t.Type == 0) Cycle(d, {{0, 5}});
+        Cycle(d, {{clock, 0}});
+        Cycle(d, {{clock, 5}});
+        Cycle(d, {{clock, 0}});
+        EXPECT_TRUE(TakeSent().empty());
+        // A number again goes out at the next falling clock.
+        Cycle(d, {{pin, 2}, {clock, 5}});
+        Cycle(d, {{clock, 0}});
+        EXPECT_FALSE(TakeSent().empty());
+        d.SimStop();
+      }
+    }
+  }
+}
+
+TEST_F(MidiDrivers, SendPortsHoldHugeValuesToTheirFields) {
+  const struct {
+    int Type;
+    std::vector<std::pair<int, Extended>> Pins;
+    std::uint32_t Message;
+  } cases[] = {
+      {0, {{0, 5}, {1, 1e300L}, {2, -1e300L}, {3, 127}}, PackShortMessage(0x9F, 0, 127)},
+      {2, {{0, -1e300L}, {1, 1e300L}, {2, 0}}, PackShortMessage(0xB0, 127, 0)},
+      {5, {{0, 15}, {1, 1e300L}}, PackShortMessage(0xEF, 0x7F, 0x7F)},
+      {14, {{0, 16383}}, PackShortMessage(0xF2, 0x7F, 0x7F)},
+      {13, {{0, 1e300L}}, PackShortMessage(0xF3, 127, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Type);
+    TMIDIInterface d;
+    Start(d, 1, c.Type);
+    const int clock = static_cast<int>(d.MidiPort()->Pins.size()) - 1;
+    for (const auto& [p, v] : c.Pins) Pin(d, p).SetValue(v);
+    Cycle(d, {{clock, 5}});
+    Cycle(d, {{clock, 0}});
+    const std::vector<TSent> sent = TakeSent();
+    EXPECT_FALSE(sent.empty());
+    for (const TSent& s : sent) EXPECT_EQ(s, (TSent{0, c.Message}));
+    d.SimStop();
+  }
+}
+
 TEST_F(MidiDrivers, ReceivedMessagesOnThePins) {
   const struct {
     int Type;

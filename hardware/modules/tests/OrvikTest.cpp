@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "OrvikFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 
@@ -121,13 +122,50 @@ TEST_F(OrvikFreq, RequestBytesFromPinsAndOptions) {
          d.AdcSource = 1;
        }, "00 00 00 00 00 00 00 00 67 01"},
       {"external reference", [](F& d) { d.AdcSource = 0; }, "00 00 00 00 00 00 00 00 20 00"},
+      {"huge inputs as the ends of the integers", [](F& d) {
+         Set(d, F::CounterPort, 4, 1e300L);
+         Set(d, F::Gen1Port, 2, 1e300L);
+         Set(d, F::Gen2Port, 1, 1e300L);
+         Set(d, F::Gen3Port, 0, -1e300L);
+       }, "07 FF 00 00 FF FF 00 00 20 03"},
   };
   for (const Row& r : rows) {
     F d;
     r.Prepare(d);
-    const std::array<std::uint8_t, 10> got = d.BuildRequest();
+    const std::array<std::uint8_t, 10> got = d.BuildRequest().value();
     EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.end()), HexBytes(r.Bytes)) << r.What;
   }
+}
+
+TEST_F(OrvikFreq, NoRequestWhileANumericInputHasNoInteger) {
+  const std::pair<std::size_t, std::size_t> inputs[] = {{F::CounterPort, 4}, {F::Gen1Port, 0}, {F::Gen1Port, 1},
+                                                        {F::Gen1Port, 2},    {F::Gen2Port, 0}, {F::Gen2Port, 1},
+                                                        {F::Gen2Port, 2},    {F::Gen3Port, 0}};
+  for (const auto& [port, pin] : inputs) {
+    for (const Extended bad : kValuesWithoutInteger) {
+      SCOPED_TRACE(testing::Message() << "port " << port << ", pin " << pin << ", value " << static_cast<double>(bad));
+      F d;
+      Set(d, F::CounterPort, 5, 5);
+      ASSERT_TRUE(d.BuildRequest());
+      // A falling reset meanwhile goes with the next request that is made.
+      Set(d, F::CounterPort, 5, 0);
+      Set(d, port, pin, bad);
+      EXPECT_FALSE(d.BuildRequest());
+      Set(d, port, pin, 1);
+      const auto request = d.BuildRequest();
+      ASSERT_TRUE(request);
+      EXPECT_TRUE((*request)[3] & 0x08);
+    }
+  }
+  // On the line: nothing goes out until the value is a number.
+  F d;
+  TFakeSerialLine& line = Start(d);
+  Set(d, F::Gen1Port, 2, kValuesWithoutInteger[0]);
+  for (int k = 0; k < 50; ++k) Cycle(d);
+  EXPECT_TRUE(line.TakeOut().empty());
+  Set(d, F::Gen1Port, 2, 100);
+  for (int k = 0; k < 50; ++k) Cycle(d);
+  EXPECT_FALSE(line.TakeOut().empty());
 }
 
 TEST_F(OrvikFreq, FallingResetAndTriggerSetTheirBitInExactlyOneRequest) {
@@ -140,7 +178,7 @@ TEST_F(OrvikFreq, FallingResetAndTriggerSetTheirBitInExactlyOneRequest) {
     F d;
     const auto bit = [&](Extended level) {
       Set(d, r.Port, r.Index, level);
-      return (d.BuildRequest()[r.Byte] & r.Bit) != 0;
+      return (d.BuildRequest().value()[r.Byte] & r.Bit) != 0;
     };
     EXPECT_FALSE(bit(5)) << r.Pin << " rising";
     EXPECT_TRUE(bit(0)) << r.Pin << " falling";
@@ -331,6 +369,29 @@ TEST_F(OrvikZimtak, LoadSendsTheWritePinLowByteFirst) {
   Frame(d, line);
   Set(d, 4, Z::PinLoad, 0);
   EXPECT_EQ(Frame(d, line), HexBytes("4B FE FF FF FF"));
+}
+
+TEST_F(OrvikZimtak, LoadOrFrequencyWithoutAnIntegerGivesNoCommand) {
+  for (const Extended bad : kValuesWithoutInteger) {
+    SCOPED_TRACE(static_cast<double>(bad));
+    Z d;
+    TFakeSerialLine& line = Start(d);
+    Frame(d, line);
+    Set(d, 1, Z::PinWrite, bad);
+    Set(d, 1, Z::PinLoad, 5);
+    Frame(d, line);
+    Set(d, 1, Z::PinLoad, 0);
+    Set(d, Z::WriteD, 6, bad);
+    EXPECT_EQ(Frame(d, line), HexBytes("00 00 00 00 00"));
+    // Numbers again: the frequency goes out; a huge load value is held to the integers.
+    Set(d, Z::WriteD, 6, 200);
+    EXPECT_EQ(Frame(d, line), HexBytes("58 C8 00 00 00"));
+    Set(d, 1, Z::PinWrite, 1e300L);
+    Set(d, 1, Z::PinLoad, 5);
+    Frame(d, line);
+    Set(d, 1, Z::PinLoad, 0);
+    EXPECT_EQ(Frame(d, line), HexBytes("48 FF FF FF FF"));
+  }
 }
 
 TEST_F(OrvikZimtak, PriorityResetsThenLoadsThenDirectionPortAndFrequency) {

@@ -4,10 +4,13 @@
 #include <QFrame>
 #include <QSpinBox>
 
+#include <cmath>
+
 #include "SerialIoFixtures.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_DLP.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/hardware/Screenshots.h"
 
 namespace {
@@ -236,6 +239,57 @@ TEST_F(SerialModulesDlp, BkControlCommandsAreThreeBytesEach) {
   c.Pins[3]->SetLogic(false);
   d->MachEsJetzt();
   EXPECT_EQ(Out(), Text("R0\rD0\r"));
+}
+
+TEST_F(SerialModulesDlp, ChromoFlexSendsNoFrameFromAValueWithoutAnInteger) {
+  // Address, command: huge values go out as the limits do; values without an integer send nothing.
+  const auto frame = [&](Extended adr, Extended cmd) {
+    auto d = Started<TChromoFlex>();
+    TIOPort& p = d->FramePort();
+    p.Pins[0]->Value = adr;
+    p.Pins[1]->Value = cmd;
+    p.Pins[2]->Text = "A";
+    p.Pins[3]->SetLogic(true);
+    d->MachEsJetzt();
+    p.Pins[3]->SetLogic(false);
+    d->MachEsJetzt();
+    const TByteVec sent = Out();
+    d->SimStop();
+    return sent;
+  };
+  EXPECT_EQ(frame(1e300L, -1e300L), frame(16777215, 0));
+  EXPECT_EQ(frame(-1e300L, 1e300L), frame(0, 255));
+  for (const Extended bad : kValuesWithoutInteger) {
+    SCOPED_TRACE(static_cast<double>(bad));
+    EXPECT_TRUE(frame(bad, 2).empty());
+    EXPECT_TRUE(frame(1, bad).empty());
+  }
+}
+
+TEST_F(SerialModulesDlp, BkModeOrGateWithoutAnIntegerSendsNoCommandUntilItHasOne) {
+  for (const int pin : {0, 1}) {
+    for (const Extended bad : kValuesWithoutInteger) {
+      SCOPED_TRACE(testing::Message() << "pin " << pin << ", value " << static_cast<double>(bad));
+      auto d = Started<TBK1856D>();
+      bk1856::TControlPort& c = d->ControlPort();
+      c.Pins[1]->Value = 1;
+      c.Pins[0]->Value = 3;
+      c.Pins[3]->SetLogic(true);
+      d->MachEsJetzt();
+      EXPECT_EQ(Out(), Text("R1\rF2\rG3\rD0\r"));
+      c.Pins[static_cast<std::size_t>(pin)]->Value = bad;
+      d->MachEsJetzt();
+      EXPECT_TRUE(Out().empty());
+      EXPECT_TRUE(std::isnan(bad) ? std::isnan(c.Pins[static_cast<std::size_t>(pin)]->Value)
+                                  : c.Pins[static_cast<std::size_t>(pin)]->Value == bad);
+      // Huge values are held to the range, as the limits are.
+      c.Pins[static_cast<std::size_t>(pin)]->Value = pin == 1 ? 1e300L : -1e300L;
+      d->MachEsJetzt();
+      EXPECT_EQ(Out(), Text(pin == 1 ? "F5\rD0\r" : "G0\rD0\r"));
+      EXPECT_EQ(c.Pins[static_cast<std::size_t>(pin)]->Value, pin == 1 ? 4 : 0);
+      d->SimStop();
+    }
+  }
 }
 
 TEST_F(SerialModulesDlp, BkDisplayLinesScaledByTheirUnit) {

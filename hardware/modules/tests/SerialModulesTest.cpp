@@ -7,6 +7,7 @@
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_SerialModules.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/core/DialogWidgets.h"
 
 namespace {
@@ -24,7 +25,17 @@ TEST_F(SerialModules, AD210CyclesPwmAndBothInputs) {
   const struct {
     Extended Pwm;
     std::uint8_t Sent;
-  } pwm[] = {{300, 255}, {-3, 0}, {100.5L, 100}, {std::nanl(""), 0}};
+  } pwm[] = {{300, 255},
+             {-3, 0},
+             {100.5L, 100},
+             {255, 255},
+             {0, 0},
+             {1e300L, 255},
+             {-1e300L, 0},
+             // Not a number sends 0; the infinities go as the ends they lie beyond.
+             {kValuesWithoutInteger[0], 0},
+             {kValuesWithoutInteger[1], 255},
+             {kValuesWithoutInteger[2], 0}};
   for (const auto& p : pwm) {
     SCOPED_TRACE(static_cast<double>(p.Pwm));
     d->PwmPort().Pins[0]->Value = p.Pwm;

@@ -3,6 +3,7 @@
 // supply's number texts and limits; the counter's display line and its
 // time-out for a lost answer.
 #include "InstrumentFixtures.h"
+#include "testsupport/hardware/HwFixtures.h"
 
 namespace {
 
@@ -200,6 +201,15 @@ TEST_F(SingleSupply, SettingsAndKeyboard) {
                {0, 50, "V350\r\n"},
                {0, -1, "V000\r\n"},
                {0, 0.25L, "V002\r\n"},
+               {0, 35, "V350\r\n"},
+               {0, 1e300L, "V350\r\n"},
+               {0, -1e300L, "V000\r\n"},
+               // Not a number is 0 and goes once like any setting; the infinities go as the ends.
+               {0, kValuesWithoutInteger[0], "V000\r\n"},
+               {0, kValuesWithoutInteger[0], ""},
+               {0, kValuesWithoutInteger[1], "V350\r\n"},
+               {0, kValuesWithoutInteger[2], "V000\r\n"},
+               {1, 2.5L, "C250\r\n"},
                {1, 0.05L, "C005\r\n"},
                {1, 1.5L, "C150\r\n"},
                {1, 9, "C250\r\n"},
