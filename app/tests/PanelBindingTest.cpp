@@ -363,7 +363,8 @@ TEST_F(PanelBinding, PanelNumbersBeyondWhatAWindowHoldsAreAReadError) {
       EXPECT_EQ(Messages(), before);
     } else {
       EXPECT_EQ(Messages(), before + 1);
-      EXPECT_NE(Dialogs.Last().Text.find("panel number"), std::string::npos) << Dialogs.Last().Text;
+      // The program runs in German here: the reason comes in its language.
+      EXPECT_NE(Dialogs.Last().Text.find("Frontplattennummer"), std::string::npos) << Dialogs.Last().Text;
     }
   }
 }
