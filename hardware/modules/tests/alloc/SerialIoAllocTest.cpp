@@ -74,9 +74,10 @@ TEST_F(SerialIoAlloc, ThousandAnsweredCyclesAllocateNothing) {
     };
     for (int i = 0; i < 10; ++i) cycle(i);
     const long requests = backend.Last->Requests;
-    const long before = gNews.load();
+    // The cycle's own thread: a port's event thread may allocate meanwhile, as it may.
+    const long before = gThreadNews;
     for (int i = 10; i < 1010; ++i) cycle(i);
-    EXPECT_EQ(gNews.load() - before, 0);
+    EXPECT_EQ(gThreadNews - before, 0);
     EXPECT_GT(backend.Last->Requests - requests, 100);
     d->SimStop();
     d.reset();
@@ -105,9 +106,10 @@ TEST_F(SerialIoAlloc, KernelDeviceCyclesAllocateNothing) {
     };
     for (int i = 0; i < 10; ++i) cycle(i);
     const long calls = io.Count;
-    const long before = gNews.load();
+    // The cycle's own thread: a port's event thread may allocate meanwhile, as it may.
+    const long before = gThreadNews;
     for (int i = 10; i < 1010; ++i) cycle(i);
-    EXPECT_EQ(gNews.load() - before, 0);
+    EXPECT_EQ(gThreadNews - before, 0);
     EXPECT_GE(io.Count - calls, 1000);
     bool anyInput = false;
     for (int i = 0; i < d->InputPinCount(); ++i) anyInput |= d->GetInputValue(i) != 0.0L;
