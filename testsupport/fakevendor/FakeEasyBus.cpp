@@ -88,7 +88,8 @@ Int EBTransmit(Int address, Int function, Int* priority, double* value, Int* int
   }
   if (priority) *priority = address;
   if (value) *value = address * 100 + function + 0.5;
-  if (intValue) *intValue += 1;
+  // Wraps as the device's 32-bit register does; a test may send the largest value.
+  if (intValue) *intValue = static_cast<Int>(static_cast<std::uint32_t>(*intValue) + 1u);
   return 0;
 }
 Int GetType(Int) { return 0; }
