@@ -28,22 +28,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Runs `open` here while a guard watches the pipe: a reader still holding it open after a
-// second is waiting for a writer, and the guard lets it go by opening the pipe for writing
+// Runs `open` here while a guard watches the pipe: a reader still holding it open after
+// seconds is waiting for a writer (a refusal holds it for microseconds, so the wide wait
+// only keeps a busy machine from mistaking one for the other), and the guard lets it go by opening the pipe for writing
 // and closing it at once (which succeeds only while a reader has it open). Whether it had to.
 bool HeldOnThePipe(const fs::path& pipe, const std::function<void()>& open) {
   std::atomic<bool> done{false};
   std::atomic<bool> released{false};
   std::thread guard([&] {
-    auto next = std::chrono::steady_clock::now() + 1s;
-    while (!done) {
-      if (std::chrono::steady_clock::now() >= next) {
+    // A blocked reader spends no processor time, so the wait is counted in naps.
+    for (int naps = 0; !done; ++naps) {
+      if (naps >= 1000 && naps % 20 == 0) {
         const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
           ::close(fd);
           released = true;
         }
-        next = std::chrono::steady_clock::now() + 100ms;
       }
       std::this_thread::sleep_for(5ms);
     }
