@@ -271,6 +271,13 @@ void TFrontplatte::ApplyBorderStyle(TBorderStyle style, bool minMax) {
   }
   if (windowFlags() != flags) {
     const bool visible = isVisible();
+    // A shown window gets a new native window of the new kind: hiding and showing the
+    // same one again races the window manager's withdrawal of it, and a busy window
+    // manager then leaves it unmapped while the program takes it for shown.
+    if (visible) {
+      hide();
+      destroy();
+    }
     setWindowFlags(flags);
     if (visible) show();
   }
