@@ -8,9 +8,9 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Int(Int, Int, Int)> EBOpenCom(Binding(), "EBOpenCom");
-const TVendorEntry<Int()> EBCloseCom(Binding(), "EBCloseCom");
-const TVendorEntry<Int(Int, Int, Int*, double*, Int*)> EBTransmit(Binding(), "EBTransmit");
+const TVendorEntry<decltype(::EBOpenCom)> EBOpenCom(Binding(), "EBOpenCom");
+const TVendorEntry<decltype(::EBCloseCom)> EBCloseCom(Binding(), "EBCloseCom");
+const TVendorEntry<decltype(::EBTransmit)> EBTransmit(Binding(), "EBTransmit");
 
 }  // namespace easybus
 

@@ -2,20 +2,17 @@
 // with a converter, and one blocking exchange with one module per call.
 #pragma once
 
-#include <cstdint>
-
+#include "hardware/boards/EasyBusExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace easybus {
 
-using Int = std::int32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Int(Int, Int, Int)> EBOpenCom;
-extern const TVendorEntry<Int()> EBCloseCom;
+extern const TVendorEntry<decltype(::EBOpenCom)> EBOpenCom;
+extern const TVendorEntry<decltype(::EBCloseCom)> EBCloseCom;
 // address, function, priority, floating value, integer value: the last three in and out.
-extern const TVendorEntry<Int(Int, Int, Int*, double*, Int*)> EBTransmit;
+extern const TVendorEntry<decltype(::EBTransmit)> EBTransmit;
 
 }  // namespace easybus
 

@@ -2,8 +2,8 @@
 
 namespace usb32io {
 
-const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_WriteBlockInc(USB32IOBinding(), "PB_WriteBlockInc");
-const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_ReadBlockInc(USB32IOBinding(), "PB_ReadBlockInc");
+const TVendorEntry<hygrosens::exports::PB_WriteBlockInc> PB_WriteBlockInc(USB32IOBinding(), "PB_WriteBlockInc");
+const TVendorEntry<hygrosens::exports::PB_ReadBlockInc> PB_ReadBlockInc(USB32IOBinding(), "PB_ReadBlockInc");
 
 const hygrosens::TDeviceCalls& Calls() {
   static const hygrosens::TDeviceCalls calls(USB32IOBinding, LoadUSB32IOLibrary);

@@ -2,16 +2,14 @@
 // blocks written and read from address 0 with auto-increment.
 #pragma once
 
-#include <cstdint>
-
 #include "hardware/boards/DLL_HygroSens_USB_Relaiskarte.h"
 
 namespace usb32io {
 
 using hygrosens::Int;
 
-extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_WriteBlockInc;
-extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> PB_ReadBlockInc;
+extern const TVendorEntry<hygrosens::exports::PB_WriteBlockInc> PB_WriteBlockInc;
+extern const TVendorEntry<hygrosens::exports::PB_ReadBlockInc> PB_ReadBlockInc;
 
 const hygrosens::TDeviceCalls& Calls();
 

@@ -9,9 +9,9 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Int(Int, Int)> PB_ReadByte(Binding(), "PB_ReadByte");
-const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_ReadBlock(Binding(), "I2C_ReadBlock");
-const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_WriteBlock(Binding(), "I2C_WriteBlock");
+const TVendorEntry<hygrosens::exports::PB_ReadByte> PB_ReadByte(Binding(), "PB_ReadByte");
+const TVendorEntry<hygrosens::exports::I2C_ReadBlock> I2C_ReadBlock(Binding(), "I2C_ReadBlock");
+const TVendorEntry<hygrosens::exports::I2C_WriteBlock> I2C_WriteBlock(Binding(), "I2C_WriteBlock");
 
 const hygrosens::TDeviceCalls& Calls() {
   static const hygrosens::TDeviceCalls calls(Binding, LoadUSB8IOADDLibrary);

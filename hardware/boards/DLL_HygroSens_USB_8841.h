@@ -3,8 +3,6 @@
 // It has no unloader: it stays loaded until the program ends.
 #pragma once
 
-#include <cstdint>
-
 #include "hardware/boards/DLL_HygroSens_USB_Relaiskarte.h"
 
 namespace usb8ioadd {
@@ -13,9 +11,9 @@ using hygrosens::Int;
 
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Int(Int, Int)> PB_ReadByte;
-extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_ReadBlock;
-extern const TVendorEntry<Int(Int, Int, std::uint8_t*, Int)> I2C_WriteBlock;
+extern const TVendorEntry<hygrosens::exports::PB_ReadByte> PB_ReadByte;
+extern const TVendorEntry<hygrosens::exports::I2C_ReadBlock> I2C_ReadBlock;
+extern const TVendorEntry<hygrosens::exports::I2C_WriteBlock> I2C_WriteBlock;
 
 const hygrosens::TDeviceCalls& Calls();
 

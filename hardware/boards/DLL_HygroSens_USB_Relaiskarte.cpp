@@ -2,7 +2,7 @@
 
 namespace usb8io {
 
-const TVendorEntry<Int(Int, Int)> PB_ReadByte(USB8IOBinding(), "PB_ReadByte");
+const TVendorEntry<hygrosens::exports::PB_ReadByte> PB_ReadByte(USB8IOBinding(), "PB_ReadByte");
 
 const hygrosens::TDeviceCalls& Calls() {
   static const hygrosens::TDeviceCalls calls(USB8IOBinding, LoadUSB8IOLibrary);

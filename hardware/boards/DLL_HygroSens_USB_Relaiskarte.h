@@ -3,14 +3,11 @@
 // binding, its loader and unloader live with the libraries the main window frees.
 #pragma once
 
-#include <cstdint>
-
+#include "hardware/boards/HygrosensExports.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace hygrosens {
-
-using Int = std::int32_t;
 
 // The calls all three module libraries share, each bound to its own library.
 struct TDeviceCalls {
@@ -22,11 +19,11 @@ struct TDeviceCalls {
         GetDeviceError(binding(), "GetDeviceError"),
         Binding(binding),
         Load(load) {}
-  const TVendorEntry<Int(Int, const char*, Int, Int)> OpenDevice;
-  const TVendorEntry<Int(Int)> CloseDevice;
-  const TVendorEntry<Int(Int, Int)> SetDeviceEnabled;
-  const TVendorEntry<Int(Int)> SetDeviceDisabled;
-  const TVendorEntry<Int(Int)> GetDeviceError;
+  const TVendorEntry<exports::OpenDevice> OpenDevice;
+  const TVendorEntry<exports::CloseDevice> CloseDevice;
+  const TVendorEntry<exports::SetDeviceEnabled> SetDeviceEnabled;
+  const TVendorEntry<exports::SetDeviceDisabled> SetDeviceDisabled;
+  const TVendorEntry<exports::GetDeviceError> GetDeviceError;
   TVendorBinding& (*Binding)();
   bool (*Load)();
 };
@@ -38,7 +35,7 @@ namespace usb8io {
 using hygrosens::Int;
 
 // Sends the output byte and answers the input byte.
-extern const TVendorEntry<Int(Int, Int)> PB_ReadByte;
+extern const TVendorEntry<hygrosens::exports::PB_ReadByte> PB_ReadByte;
 
 const hygrosens::TDeviceCalls& Calls();
 

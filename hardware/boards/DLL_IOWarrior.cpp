@@ -25,14 +25,14 @@ const std::vector<TVendorEntryName>& EntryNames() {
   return names;
 }
 
-const TVendorEntry<Handle()> OpenDevice(IowKitBinding(), "IowKitOpenDevice");
-const TVendorEntry<void(Handle)> CloseDevice(IowKitBinding(), "IowKitCloseDevice");
-const TVendorEntry<Ulong(Handle, Ulong, char*, Ulong)> Write(IowKitBinding(), "IowKitWrite");
-const TVendorEntry<Ulong(Handle, Ulong, char*, Ulong)> Read(IowKitBinding(), "IowKitRead");
-const TVendorEntry<Ulong(Handle, Ulong, char*, Ulong)> ReadNonBlocking(IowKitBinding(), "IowKitReadNonBlocking");
-const TVendorEntry<Ulong()> GetNumDevs(IowKitBinding(), "IowKitGetNumDevs");
-const TVendorEntry<Handle(Ulong)> GetDeviceHandle(IowKitBinding(), "IowKitGetDeviceHandle");
-const TVendorEntry<Ulong(Handle)> GetProductId(IowKitBinding(), "IowKitGetProductId");
-const TVendorEntry<Bool(Handle, Ulong)> SetTimeout(IowKitBinding(), "IowKitSetTimeout");
+const TVendorEntry<decltype(::IowKitOpenDevice)> OpenDevice(IowKitBinding(), "IowKitOpenDevice");
+const TVendorEntry<decltype(::IowKitCloseDevice)> CloseDevice(IowKitBinding(), "IowKitCloseDevice");
+const TVendorEntry<decltype(::IowKitWrite)> Write(IowKitBinding(), "IowKitWrite");
+const TVendorEntry<decltype(::IowKitRead)> Read(IowKitBinding(), "IowKitRead");
+const TVendorEntry<decltype(::IowKitReadNonBlocking)> ReadNonBlocking(IowKitBinding(), "IowKitReadNonBlocking");
+const TVendorEntry<decltype(::IowKitGetNumDevs)> GetNumDevs(IowKitBinding(), "IowKitGetNumDevs");
+const TVendorEntry<decltype(::IowKitGetDeviceHandle)> GetDeviceHandle(IowKitBinding(), "IowKitGetDeviceHandle");
+const TVendorEntry<decltype(::IowKitGetProductId)> GetProductId(IowKitBinding(), "IowKitGetProductId");
+const TVendorEntry<decltype(::IowKitSetTimeout)> SetTimeout(IowKitBinding(), "IowKitSetTimeout");
 
 }  // namespace iowkit

@@ -8,14 +8,12 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Error(std::int32_t, std::int32_t, const char*, std::int32_t, Handle*)> OpenLabJack(Binding(),
-                                                                                                      "OpenLabJack");
-const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double, std::int32_t, double)> AddRequest(Binding(),
-                                                                                                       "AddRequest");
-const TVendorEntry<Error(Handle)> GoOne(Binding(), "GoOne");
-const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double*)> GetResult(Binding(), "GetResult");
-const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double, std::int32_t)> ePut(Binding(), "ePut");
-const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double*, std::int32_t)> eGet(Binding(), "eGet");
+const TVendorEntry<decltype(::OpenLabJack)> OpenLabJack(Binding(), "OpenLabJack");
+const TVendorEntry<decltype(::AddRequest)> AddRequest(Binding(), "AddRequest");
+const TVendorEntry<decltype(::GoOne)> GoOne(Binding(), "GoOne");
+const TVendorEntry<decltype(::GetResult)> GetResult(Binding(), "GetResult");
+const TVendorEntry<decltype(::ePut)> ePut(Binding(), "ePut");
+const TVendorEntry<decltype(::eGet)> eGet(Binding(), "eGet");
 
 }  // namespace labjackud
 

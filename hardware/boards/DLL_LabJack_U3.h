@@ -5,21 +5,19 @@
 
 #include <cstdint>
 
+#include "hardware/boards/LabJackUDExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace labjackud {
 
-using Handle = std::int32_t;
-using Error = std::int32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Error(std::int32_t, std::int32_t, const char*, std::int32_t, Handle*)> OpenLabJack;
-extern const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double, std::int32_t, double)> AddRequest;
-extern const TVendorEntry<Error(Handle)> GoOne;
-extern const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double*)> GetResult;
-extern const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double, std::int32_t)> ePut;
-extern const TVendorEntry<Error(Handle, std::int32_t, std::int32_t, double*, std::int32_t)> eGet;
+extern const TVendorEntry<decltype(::OpenLabJack)> OpenLabJack;
+extern const TVendorEntry<decltype(::AddRequest)> AddRequest;
+extern const TVendorEntry<decltype(::GoOne)> GoOne;
+extern const TVendorEntry<decltype(::GetResult)> GetResult;
+extern const TVendorEntry<decltype(::ePut)> ePut;
+extern const TVendorEntry<decltype(::eGet)> eGet;
 
 // The library's own numbers, as the device expects them.
 inline constexpr std::int32_t LJ_dtUE9 = 9;

@@ -47,28 +47,41 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TOpen InterfaceKitOpen(Binding(), "CPhidgetInterfaceKit_open");
-const TRead InterfaceKitRead(Binding(), "CPhidgetInterfaceKit_read");
-const TRead InterfaceKitClose(Binding(), "CPhidgetInterfaceKit_close");
-const TGetInt GetInputState(Binding(), "CPhidgetInterfaceKit_getInputState");
-const TVendorEntry<Int(Handle, Int, Int)> SetOutputState(Binding(), "CPhidgetInterfaceKit_setOutputState");
-const TCount GetNumOutputs(Binding(), "CPhidgetInterfaceKit_getNumOutputs");
-const TCount GetNumInputs(Binding(), "CPhidgetInterfaceKit_getNumInputs");
-const TCount GetNumSensors(Binding(), "CPhidgetInterfaceKit_getNumSensors");
-const TGetInt GetSensorRawValue(Binding(), "CPhidgetInterfaceKit_getSensorRawValue");
-const TOpen TemperatureOpen(Binding(), "CPhidgetTemperatureSensor_open");
-const TRead TemperatureRead(Binding(), "CPhidgetTemperatureSensor_read");
-const TGetDouble GetTemperature(Binding(), "CPhidgetTemperatureSensor_getTemperature");
-const TOpen AccelerometerOpen(Binding(), "CPhidgetAccelerometer_open");
-const TRead AccelerometerRead(Binding(), "CPhidgetAccelerometer_read");
-const TGetDouble GetAcceleration(Binding(), "CPhidgetAccelerometer_getAcceleration");
-const TOpen RFIDOpen(Binding(), "CPhidgetRFID_open");
-const TRead RFIDRead(Binding(), "CPhidgetRFID_read");
-const TOpen EncoderOpen(Binding(), "CPhidgetEncoder_open");
-const TGetInt GetEncoderPosition(Binding(), "CPhidgetEncoder_getEncoderPosition");
-const TOpen ServoOpen(Binding(), "CPhidgetServo_open");
-const TGetDouble GetMotorPosition(Binding(), "CPhidgetServo_getMotorPosition");
-const TVendorEntry<Int(Handle, Int, double)> SetMotorPosition(Binding(), "CPhidgetServo_setMotorPosition");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_open)> InterfaceKitOpen(Binding(), "CPhidgetInterfaceKit_open");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_read)> InterfaceKitRead(Binding(), "CPhidgetInterfaceKit_read");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_close)> InterfaceKitClose(Binding(), "CPhidgetInterfaceKit_close");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_getInputState)> GetInputState(Binding(),
+                                                                                 "CPhidgetInterfaceKit_getInputState");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_setOutputState)> SetOutputState(
+    Binding(), "CPhidgetInterfaceKit_setOutputState");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumOutputs)> GetNumOutputs(Binding(),
+                                                                                 "CPhidgetInterfaceKit_getNumOutputs");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumInputs)> GetNumInputs(Binding(),
+                                                                               "CPhidgetInterfaceKit_getNumInputs");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumSensors)> GetNumSensors(Binding(),
+                                                                                 "CPhidgetInterfaceKit_getNumSensors");
+const TVendorEntry<decltype(::CPhidgetInterfaceKit_getSensorRawValue)> GetSensorRawValue(
+    Binding(), "CPhidgetInterfaceKit_getSensorRawValue");
+const TVendorEntry<decltype(::CPhidgetTemperatureSensor_open)> TemperatureOpen(Binding(),
+                                                                               "CPhidgetTemperatureSensor_open");
+const TVendorEntry<decltype(::CPhidgetTemperatureSensor_read)> TemperatureRead(Binding(),
+                                                                               "CPhidgetTemperatureSensor_read");
+const TVendorEntry<decltype(::CPhidgetTemperatureSensor_getTemperature)> GetTemperature(
+    Binding(), "CPhidgetTemperatureSensor_getTemperature");
+const TVendorEntry<decltype(::CPhidgetAccelerometer_open)> AccelerometerOpen(Binding(), "CPhidgetAccelerometer_open");
+const TVendorEntry<decltype(::CPhidgetAccelerometer_read)> AccelerometerRead(Binding(), "CPhidgetAccelerometer_read");
+const TVendorEntry<decltype(::CPhidgetAccelerometer_getAcceleration)> GetAcceleration(
+    Binding(), "CPhidgetAccelerometer_getAcceleration");
+const TVendorEntry<decltype(::CPhidgetRFID_open)> RFIDOpen(Binding(), "CPhidgetRFID_open");
+const TVendorEntry<decltype(::CPhidgetRFID_read)> RFIDRead(Binding(), "CPhidgetRFID_read");
+const TVendorEntry<decltype(::CPhidgetEncoder_open)> EncoderOpen(Binding(), "CPhidgetEncoder_open");
+const TVendorEntry<decltype(::CPhidgetEncoder_getEncoderPosition)> GetEncoderPosition(
+    Binding(), "CPhidgetEncoder_getEncoderPosition");
+const TVendorEntry<decltype(::CPhidgetServo_open)> ServoOpen(Binding(), "CPhidgetServo_open");
+const TVendorEntry<decltype(::CPhidgetServo_getMotorPosition)> GetMotorPosition(Binding(),
+                                                                                "CPhidgetServo_getMotorPosition");
+const TVendorEntry<decltype(::CPhidgetServo_setMotorPosition)> SetMotorPosition(Binding(),
+                                                                                "CPhidgetServo_setMotorPosition");
 
 }  // namespace phidgets
 

@@ -3,46 +3,40 @@
 // answered through out-parameters, every call answering 0 on success.
 #pragma once
 
-#include <cstdint>
-
+#include "hardware/boards/PhidgetsExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace phidgets {
 
-using Int = std::int32_t;
-using Handle = void*;
-
 TVendorBinding& Binding();
 
-// open(&handle, 0, serial) of each kind.
-using TOpen = TVendorEntry<Int(Handle*, Int, Int)>;
-using TRead = TVendorEntry<Int(Handle)>;
-using TGetInt = TVendorEntry<Int(Handle, Int, Int*)>;
-using TGetDouble = TVendorEntry<Int(Handle, Int, double*)>;
-using TCount = TVendorEntry<Int(Handle, Int*)>;
+// open(&handle, 0, serial) of each kind, and the read of the kinds that have one:
+// the drivers keep them in one table.
+using TOpen = TVendorEntry<decltype(::CPhidgetInterfaceKit_open)>;
+using TRead = TVendorEntry<decltype(::CPhidgetInterfaceKit_read)>;
 
-extern const TOpen InterfaceKitOpen;
-extern const TRead InterfaceKitRead;
-extern const TRead InterfaceKitClose;
-extern const TGetInt GetInputState;
-extern const TVendorEntry<Int(Handle, Int, Int)> SetOutputState;
-extern const TCount GetNumOutputs;
-extern const TCount GetNumInputs;
-extern const TCount GetNumSensors;
-extern const TGetInt GetSensorRawValue;
-extern const TOpen TemperatureOpen;
-extern const TRead TemperatureRead;
-extern const TGetDouble GetTemperature;
-extern const TOpen AccelerometerOpen;
-extern const TRead AccelerometerRead;
-extern const TGetDouble GetAcceleration;
-extern const TOpen RFIDOpen;
-extern const TRead RFIDRead;
-extern const TOpen EncoderOpen;
-extern const TGetInt GetEncoderPosition;
-extern const TOpen ServoOpen;
-extern const TGetDouble GetMotorPosition;
-extern const TVendorEntry<Int(Handle, Int, double)> SetMotorPosition;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_open)> InterfaceKitOpen;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_read)> InterfaceKitRead;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_close)> InterfaceKitClose;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_getInputState)> GetInputState;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_setOutputState)> SetOutputState;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumOutputs)> GetNumOutputs;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumInputs)> GetNumInputs;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumSensors)> GetNumSensors;
+extern const TVendorEntry<decltype(::CPhidgetInterfaceKit_getSensorRawValue)> GetSensorRawValue;
+extern const TVendorEntry<decltype(::CPhidgetTemperatureSensor_open)> TemperatureOpen;
+extern const TVendorEntry<decltype(::CPhidgetTemperatureSensor_read)> TemperatureRead;
+extern const TVendorEntry<decltype(::CPhidgetTemperatureSensor_getTemperature)> GetTemperature;
+extern const TVendorEntry<decltype(::CPhidgetAccelerometer_open)> AccelerometerOpen;
+extern const TVendorEntry<decltype(::CPhidgetAccelerometer_read)> AccelerometerRead;
+extern const TVendorEntry<decltype(::CPhidgetAccelerometer_getAcceleration)> GetAcceleration;
+extern const TVendorEntry<decltype(::CPhidgetRFID_open)> RFIDOpen;
+extern const TVendorEntry<decltype(::CPhidgetRFID_read)> RFIDRead;
+extern const TVendorEntry<decltype(::CPhidgetEncoder_open)> EncoderOpen;
+extern const TVendorEntry<decltype(::CPhidgetEncoder_getEncoderPosition)> GetEncoderPosition;
+extern const TVendorEntry<decltype(::CPhidgetServo_open)> ServoOpen;
+extern const TVendorEntry<decltype(::CPhidgetServo_getMotorPosition)> GetMotorPosition;
+extern const TVendorEntry<decltype(::CPhidgetServo_setMotorPosition)> SetMotorPosition;
 
 }  // namespace phidgets
 

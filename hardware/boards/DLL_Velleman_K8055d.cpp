@@ -9,15 +9,15 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Int(Int)> OpenDevice(Binding(), "OpenDevice");
-const TVendorEntry<void()> CloseDevice(Binding(), "CloseDevice");
-const TVendorEntry<void(Int*, Int*)> ReadAllAnalog(Binding(), "ReadAllAnalog");
-const TVendorEntry<Int()> ReadAllDigital(Binding(), "ReadAllDigital");
-const TVendorEntry<void(Int, Int)> OutputAllAnalog(Binding(), "OutputAllAnalog");
-const TVendorEntry<void(Int)> WriteAllDigital(Binding(), "WriteAllDigital");
-const TVendorEntry<Int(Int)> ReadCounter(Binding(), "ReadCounter");
-const TVendorEntry<void(Int)> ResetCounter(Binding(), "ResetCounter");
-const TVendorEntry<void(Int, Int)> SetCounterDebounceTime(Binding(), "SetCounterDebounceTime");
+const TVendorEntry<exports::OpenDevice> OpenDevice(Binding(), "OpenDevice");
+const TVendorEntry<exports::CloseDevice> CloseDevice(Binding(), "CloseDevice");
+const TVendorEntry<exports::ReadAllAnalog> ReadAllAnalog(Binding(), "ReadAllAnalog");
+const TVendorEntry<exports::ReadAllDigital> ReadAllDigital(Binding(), "ReadAllDigital");
+const TVendorEntry<exports::OutputAllAnalog> OutputAllAnalog(Binding(), "OutputAllAnalog");
+const TVendorEntry<exports::WriteAllDigital> WriteAllDigital(Binding(), "WriteAllDigital");
+const TVendorEntry<exports::ReadCounter> ReadCounter(Binding(), "ReadCounter");
+const TVendorEntry<exports::ResetCounter> ResetCounter(Binding(), "ResetCounter");
+const TVendorEntry<exports::SetCounterDebounceTime> SetCounterDebounceTime(Binding(), "SetCounterDebounceTime");
 
 }  // namespace k8055
 

@@ -3,25 +3,22 @@
 // integers (the Windows `long`), whatever a C `long` is here.
 #pragma once
 
-#include <cstdint>
-
+#include "hardware/boards/K8055Exports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace k8055 {
 
-using Int = std::int32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Int(Int)> OpenDevice;
-extern const TVendorEntry<void()> CloseDevice;
-extern const TVendorEntry<void(Int*, Int*)> ReadAllAnalog;
-extern const TVendorEntry<Int()> ReadAllDigital;
-extern const TVendorEntry<void(Int, Int)> OutputAllAnalog;
-extern const TVendorEntry<void(Int)> WriteAllDigital;
-extern const TVendorEntry<Int(Int)> ReadCounter;
-extern const TVendorEntry<void(Int)> ResetCounter;
-extern const TVendorEntry<void(Int, Int)> SetCounterDebounceTime;
+extern const TVendorEntry<exports::OpenDevice> OpenDevice;
+extern const TVendorEntry<exports::CloseDevice> CloseDevice;
+extern const TVendorEntry<exports::ReadAllAnalog> ReadAllAnalog;
+extern const TVendorEntry<exports::ReadAllDigital> ReadAllDigital;
+extern const TVendorEntry<exports::OutputAllAnalog> OutputAllAnalog;
+extern const TVendorEntry<exports::WriteAllDigital> WriteAllDigital;
+extern const TVendorEntry<exports::ReadCounter> ReadCounter;
+extern const TVendorEntry<exports::ResetCounter> ResetCounter;
+extern const TVendorEntry<exports::SetCounterDebounceTime> SetCounterDebounceTime;
 
 }  // namespace k8055
 

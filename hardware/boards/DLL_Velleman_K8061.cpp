@@ -9,13 +9,13 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Int()> OpenDevice(Binding(), "OpenDevice");
-const TVendorEntry<void()> CloseDevices(Binding(), "CloseDevices");
-const TVendorEntry<void(Int, Int*)> ReadAllAnalog(Binding(), "ReadAllAnalog");
-const TVendorEntry<Int(Int)> ReadAllDigital(Binding(), "ReadAllDigital");
-const TVendorEntry<void(Int, Int*)> OutputAllAnalog(Binding(), "OutputAllAnalog");
-const TVendorEntry<void(Int, Int)> OutputAllDigital(Binding(), "OutputAllDigital");
-const TVendorEntry<void(Int, Int)> OutputPWM(Binding(), "OutputPWM");
+const TVendorEntry<exports::OpenDevice> OpenDevice(Binding(), "OpenDevice");
+const TVendorEntry<exports::CloseDevices> CloseDevices(Binding(), "CloseDevices");
+const TVendorEntry<exports::ReadAllAnalog> ReadAllAnalog(Binding(), "ReadAllAnalog");
+const TVendorEntry<exports::ReadAllDigital> ReadAllDigital(Binding(), "ReadAllDigital");
+const TVendorEntry<exports::OutputAllAnalog> OutputAllAnalog(Binding(), "OutputAllAnalog");
+const TVendorEntry<exports::OutputAllDigital> OutputAllDigital(Binding(), "OutputAllDigital");
+const TVendorEntry<exports::OutputPWM> OutputPWM(Binding(), "OutputPWM");
 
 }  // namespace k8061
 

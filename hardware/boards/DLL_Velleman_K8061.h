@@ -2,24 +2,21 @@
 // other call names the card. The drivers free it at every stop.
 #pragma once
 
-#include <cstdint>
-
+#include "hardware/boards/K8061Exports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace k8061 {
 
-using Int = std::int32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Int()> OpenDevice;
-extern const TVendorEntry<void()> CloseDevices;
+extern const TVendorEntry<exports::OpenDevice> OpenDevice;
+extern const TVendorEntry<exports::CloseDevices> CloseDevices;
 // Eight values in the buffer.
-extern const TVendorEntry<void(Int, Int*)> ReadAllAnalog;
-extern const TVendorEntry<Int(Int)> ReadAllDigital;
-extern const TVendorEntry<void(Int, Int*)> OutputAllAnalog;
-extern const TVendorEntry<void(Int, Int)> OutputAllDigital;
-extern const TVendorEntry<void(Int, Int)> OutputPWM;
+extern const TVendorEntry<exports::ReadAllAnalog> ReadAllAnalog;
+extern const TVendorEntry<exports::ReadAllDigital> ReadAllDigital;
+extern const TVendorEntry<exports::OutputAllAnalog> OutputAllAnalog;
+extern const TVendorEntry<exports::OutputAllDigital> OutputAllDigital;
+extern const TVendorEntry<exports::OutputPWM> OutputPWM;
 
 }  // namespace k8061
 

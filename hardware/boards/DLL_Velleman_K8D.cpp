@@ -10,16 +10,17 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Int(Int)> ReadADchannel(Binding(), "ReadADchannel");
-const TVendorEntry<void(Int, Int)> OutputDACchannel(Binding(), "OutputDACchannel");
-const TVendorEntry<void(Int, Int)> OutputDAchannel(Binding(), "OutputDAchannel");
-const TVendorEntry<Int(Int)> ReadIOchip(Binding(), "ReadIOchip");
-const TVendorEntry<void(Int, Int)> IOoutput(Binding(), "IOoutput");
-const TVendorEntry<void()> ConfigAllIOasOutput(Binding(), "ConfigAllIOasOutput");
-const TVendorEntry<void()> Start_K8000(Binding(), "Start_K8000");
-const TVendorEntry<void()> Stop_K8000(Binding(), "Stop_K8000");
-const TVendorEntry<void(Int)> SelectI2CprinterPort(Binding(), "SelectI2CprinterPort");
-const TVendorEntry<void(Int)> SetI2CprinterPortAddress(Binding(), "SetI2CprinterPortAddress");
+const TVendorEntry<decltype(::ReadADchannel)> ReadADchannel(Binding(), "ReadADchannel");
+const TVendorEntry<decltype(::OutputDACchannel)> OutputDACchannel(Binding(), "OutputDACchannel");
+const TVendorEntry<decltype(::OutputDAchannel)> OutputDAchannel(Binding(), "OutputDAchannel");
+const TVendorEntry<decltype(::ReadIOchip)> ReadIOchip(Binding(), "ReadIOchip");
+const TVendorEntry<decltype(::IOoutput)> IOoutput(Binding(), "IOoutput");
+const TVendorEntry<decltype(::ConfigAllIOasOutput)> ConfigAllIOasOutput(Binding(), "ConfigAllIOasOutput");
+const TVendorEntry<decltype(::Start_K8000)> Start_K8000(Binding(), "Start_K8000");
+const TVendorEntry<decltype(::Stop_K8000)> Stop_K8000(Binding(), "Stop_K8000");
+const TVendorEntry<decltype(::SelectI2CprinterPort)> SelectI2CprinterPort(Binding(), "SelectI2CprinterPort");
+const TVendorEntry<decltype(::SetI2CprinterPortAddress)> SetI2CprinterPortAddress(Binding(),
+                                                                                  "SetI2CprinterPortAddress");
 
 }  // namespace k8d
 

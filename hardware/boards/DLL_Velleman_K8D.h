@@ -3,26 +3,23 @@
 // four cards on one bus.
 #pragma once
 
-#include <cstdint>
-
+#include "hardware/boards/K8DExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace k8d {
 
-using Int = std::int32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Int(Int)> ReadADchannel;
-extern const TVendorEntry<void(Int, Int)> OutputDACchannel;
-extern const TVendorEntry<void(Int, Int)> OutputDAchannel;
-extern const TVendorEntry<Int(Int)> ReadIOchip;
-extern const TVendorEntry<void(Int, Int)> IOoutput;
-extern const TVendorEntry<void()> ConfigAllIOasOutput;
-extern const TVendorEntry<void()> Start_K8000;
-extern const TVendorEntry<void()> Stop_K8000;
-extern const TVendorEntry<void(Int)> SelectI2CprinterPort;
-extern const TVendorEntry<void(Int)> SetI2CprinterPortAddress;
+extern const TVendorEntry<decltype(::ReadADchannel)> ReadADchannel;
+extern const TVendorEntry<decltype(::OutputDACchannel)> OutputDACchannel;
+extern const TVendorEntry<decltype(::OutputDAchannel)> OutputDAchannel;
+extern const TVendorEntry<decltype(::ReadIOchip)> ReadIOchip;
+extern const TVendorEntry<decltype(::IOoutput)> IOoutput;
+extern const TVendorEntry<decltype(::ConfigAllIOasOutput)> ConfigAllIOasOutput;
+extern const TVendorEntry<decltype(::Start_K8000)> Start_K8000;
+extern const TVendorEntry<decltype(::Stop_K8000)> Stop_K8000;
+extern const TVendorEntry<decltype(::SelectI2CprinterPort)> SelectI2CprinterPort;
+extern const TVendorEntry<decltype(::SetI2CprinterPortAddress)> SetI2CprinterPortAddress;
 
 }  // namespace k8d
 

@@ -11,6 +11,7 @@
 
 #include "core/Translate.h"
 #include "hardware/boards/DeviceSettings.h"
+#include "hardware/boards/HygrosensExports.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -36,7 +37,7 @@ class THygrosensPort : public TIOPort {
 
 class THygrosensDOutPort : public THygrosensPort {
  public:
-  using TExchange = TVendorEntry<std::int32_t(std::int32_t, std::int32_t)>;
+  using TExchange = TVendorEntry<hygrosens::exports::PB_ReadByte>;
   // The output byte goes out, the input byte comes back (relay card and 8841).
   THygrosensDOutPort(const TExchange& exchange, const TLanguageTexts& pin, const char* shortName, int count);
   void MachEsJetzt() override;

@@ -11,6 +11,8 @@
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 
+// Its entry points are named with the namespace: the library's C declarations
+// (LabJackUDExports.h) carry the same names at file scope.
 using namespace labjackud;
 
 namespace labjack {
@@ -66,12 +68,12 @@ std::int32_t RangeCode(const TPin& pin) {
 // A failed call leaves the value the pin had.
 double Result(std::int32_t handle, std::int32_t io, std::int32_t channel, double before) {
   double v = before;
-  GetResult.Call(-1, handle, io, channel, &v);
+  labjackud::GetResult.Call(-1, handle, io, channel, &v);
   return v;
 }
 
 void Request(std::int32_t handle, std::int32_t io, std::int32_t channel, double value = 0.0, std::int32_t x1 = 0) {
-  AddRequest.Call(-1, handle, io, channel, value, x1, 0.0);
+  labjackud::AddRequest.Call(-1, handle, io, channel, value, x1, 0.0);
 }
 
 }  // namespace
@@ -177,7 +179,7 @@ void TLabJack_UE9AINPort::SimStart() {
   TLJPort::SimStart();
   for (std::size_t n = 0; n < Pins.size(); ++n) {
     double range = RangeCode(*Pins[n]);
-    eGet.Call(-1, Handle, LJ_ioPUT_AIN_RANGE, static_cast<std::int32_t>(n), &range, 0);
+    labjackud::eGet.Call(-1, Handle, LJ_ioPUT_AIN_RANGE, static_cast<std::int32_t>(n), &range, 0);
   }
 }
 
@@ -277,10 +279,10 @@ bool TLabJack_UE9::OpenDevice(std::int32_t type) {
   if (libraryMissing_) return false;
   KeepSettingsInRange();
   Handle = 0;
-  OpenLabJack.Call(-1, type, Address.find('.') != std::string::npos ? LJ_ctETHERNET : LJ_ctUSB, Address.c_str(), 0,
-                   &Handle);
+  labjackud::OpenLabJack.Call(-1, type, Address.find('.') != std::string::npos ? LJ_ctETHERNET : LJ_ctUSB,
+                              Address.c_str(), 0, &Handle);
   UpdatePorts();
-  ePut.Call(-1, Handle, LJ_ioPIN_CONFIGURATION_RESET, 0, 0.0, 0);
+  labjackud::ePut.Call(-1, Handle, LJ_ioPIN_CONFIGURATION_RESET, 0, 0.0, 0);
   return true;
 }
 
@@ -296,7 +298,7 @@ void TLabJack_UE9::SimStart() {
   Request(Handle, LJ_ioPUT_CONFIG, LJ_chTIMER_CLOCK_BASE, ClockBase);
   Request(Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, Timers);
   Request(Handle, LJ_ioPUT_DAC_ENABLE, 1, 1.0);
-  GoOne.Call(-1, Handle);
+  labjackud::GoOne.Call(-1, Handle);
 
   // Timers take the first FIO lines, the counters the next ones.
   TLJDigitalPort* fio = DigitalPort('F');
@@ -322,7 +324,7 @@ void TLabJack_UE9::MachEsJetzt() {
   try {
     for (std::size_t i = 0; i < Ports.size(); ++i) LJPort(i).QueueRequests();
     QueueTimerCounterRequests();
-    GoOne.Call(-1, Handle);
+    labjackud::GoOne.Call(-1, Handle);
     ReadTimerCounterResults();
     for (const auto& p : Ports) p->MachEsJetzt();
     Delay(CycleDelayMs());
@@ -760,10 +762,10 @@ void TLJFlexiblePort::SimStart() {
     const int ch = Channel(n);
     switch (FunctionOf(pin)) {
       case labjack::DigitalIn:
-      case labjack::DigitalOut: ePut.Call(-1, Handle, LJ_ioPUT_ANALOG_ENABLE_BIT, ch, 0.0, 0); break;
-      case labjack::AnalogIn: ePut.Call(-1, Handle, LJ_ioPUT_ANALOG_ENABLE_BIT, ch, 1.0, 0); break;
+      case labjack::DigitalOut: labjackud::ePut.Call(-1, Handle, LJ_ioPUT_ANALOG_ENABLE_BIT, ch, 0.0, 0); break;
+      case labjack::AnalogIn: labjackud::ePut.Call(-1, Handle, LJ_ioPUT_ANALOG_ENABLE_BIT, ch, 1.0, 0); break;
       case labjack::DacOut:
-        ePut.Call(-1, Handle, LJ_ioPUT_DAC_ENABLE, ch, pin.Extra[kDisabledField] != 0 ? 0.0 : 1.0, 0);
+        labjackud::ePut.Call(-1, Handle, LJ_ioPUT_DAC_ENABLE, ch, pin.Extra[kDisabledField] != 0 ? 0.0 : 1.0, 0);
         break;
       default: break;
     }
@@ -825,7 +827,7 @@ void TLabJackFlexible::SimStart() {
   Request(Handle, LJ_ioPUT_CONFIG, LJ_chTIMER_CLOCK_BASE, ClockBase + 20);
   Request(Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, Timers);
   Request(Handle, LJ_ioPUT_DAC_ENABLE, 1, 1.0);
-  GoOne.Call(-1, Handle);
+  labjackud::GoOne.Call(-1, Handle);
 
   TLJFlexiblePort* fio = PortLetter('F');
   TLJFlexiblePort* eio = PortLetter('E');
@@ -849,9 +851,9 @@ void TLabJackFlexible::SimStart() {
 void TLabJackFlexible::SimStop() {
   // Only a device this run opened is switched off.
   if (Running && !libraryMissing_ && labjackud::Binding().Loaded()) {
-    if (Counter0) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 0, 0.0, 0);
-    if (Counter1) ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 1, 0.0, 0);
-    ePut.Call(-1, Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, 0.0, 0);
+    if (Counter0) labjackud::ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 0, 0.0, 0);
+    if (Counter1) labjackud::ePut.Call(-1, Handle, LJ_ioPUT_COUNTER_ENABLE, 1, 0.0, 0);
+    labjackud::ePut.Call(-1, Handle, LJ_ioPUT_CONFIG, LJ_chNUMBER_TIMERS_ENABLED, 0.0, 0);
   }
   TLabJack_UE9::SimStop();
 }

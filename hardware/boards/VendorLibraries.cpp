@@ -73,27 +73,27 @@ TVendorBinding& ME9xBinding() {
 
 namespace {
 // The IO-Warrior library opens its devices when loaded and closes them before it is freed.
-TVendorEntry<void*()>& IowKitOpenDevice();
-TVendorEntry<void(void*)>& IowKitCloseDevice();
+TVendorEntry<decltype(::IowKitOpenDevice)>& IowKitOpenEntry();
+TVendorEntry<decltype(::IowKitCloseDevice)>& IowKitCloseEntry();
 }  // namespace
 
 TVendorBinding& IowKitBinding() {
   static TVendorBinding b(TVendorLibraryOptions("iowkit.dll")
-                              .OnLoad([] { IowKitBinding().Device = IowKitOpenDevice().Call(nullptr); })
+                              .OnLoad([] { IowKitBinding().Device = IowKitOpenEntry().Call(nullptr); })
                               .OnUnload([] {
-                                if (void* device = IowKitBinding().Device) IowKitCloseDevice().Call(device);
+                                if (void* device = IowKitBinding().Device) IowKitCloseEntry().Call(device);
                               }),
                           iowkit::EntryNames());
   return b;
 }
 
 namespace {
-TVendorEntry<void*()>& IowKitOpenDevice() {
-  static TVendorEntry<void*()> e(IowKitBinding(), "IowKitOpenDevice");
+TVendorEntry<decltype(::IowKitOpenDevice)>& IowKitOpenEntry() {
+  static TVendorEntry<decltype(::IowKitOpenDevice)> e(IowKitBinding(), "IowKitOpenDevice");
   return e;
 }
-TVendorEntry<void(void*)>& IowKitCloseDevice() {
-  static TVendorEntry<void(void*)> e(IowKitBinding(), "IowKitCloseDevice");
+TVendorEntry<decltype(::IowKitCloseDevice)>& IowKitCloseEntry() {
+  static TVendorEntry<decltype(::IowKitCloseDevice)> e(IowKitBinding(), "IowKitCloseDevice");
   return e;
 }
 }  // namespace

@@ -7,10 +7,9 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<void*(std::uint32_t)> OpenDevice(Binding(), "CH341OpenDevice");
-const TVendorEntry<void(std::uint32_t)> CloseDevice(Binding(), "CH341CloseDevice");
-const TVendorEntry<std::int32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)> SetOutput(
-    Binding(), "CH341SetOutput");
+const TVendorEntry<decltype(::CH341OpenDevice)> OpenDevice(Binding(), "CH341OpenDevice");
+const TVendorEntry<decltype(::CH341CloseDevice)> CloseDevice(Binding(), "CH341CloseDevice");
+const TVendorEntry<decltype(::CH341SetOutput)> SetOutput(Binding(), "CH341SetOutput");
 
 }  // namespace prv9
 

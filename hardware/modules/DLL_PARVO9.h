@@ -2,17 +2,16 @@
 // name for the program's life.
 #pragma once
 
-#include <cstdint>
-
 #include "hardware/boards/VendorLibrary.h"
+#include "hardware/modules/PARVO9Exports.h"
 
 namespace prv9 {
 
 TVendorBinding& Binding();
 
-extern const TVendorEntry<void*(std::uint32_t)> OpenDevice;
-extern const TVendorEntry<void(std::uint32_t)> CloseDevice;
-extern const TVendorEntry<std::int32_t(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t)> SetOutput;
+extern const TVendorEntry<decltype(::CH341OpenDevice)> OpenDevice;
+extern const TVendorEntry<decltype(::CH341CloseDevice)> CloseDevice;
+extern const TVendorEntry<decltype(::CH341SetOutput)> SetOutput;
 
 }  // namespace prv9
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "hardware/boards/EasyBusExports.h"
 #include "testsupport/fakevendor/FakeLoadLog.h"
 #include "testsupport/fakevendor/FakeScript.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"

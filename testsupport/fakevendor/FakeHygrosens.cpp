@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+// The C declarations of the entry points, for the definitions below to meet.
+#define FAKEVENDOR_DEFINES_EXPORTS
+#include "hardware/boards/HygrosensExports.h"
+
 #include "testsupport/fakevendor/FakeLoadLog.h"
 #include "testsupport/fakevendor/FakeScript.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hardware/boards/K8DExports.h"
 #include "testsupport/fakevendor/FakeLoadLog.h"
 #include "testsupport/fakevendor/FakeScript.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"

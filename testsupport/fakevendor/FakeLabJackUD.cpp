@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hardware/boards/LabJackUDExports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;

@@ -1,6 +1,7 @@
 // The Parvo-9 module's library: the bridge's three calls it offers, logged.
 #include <cstdint>
 
+#include "hardware/modules/PARVO9Exports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 void FakeModelReset() {}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "hardware/boards/PhidgetsExports.h"
 #include "testsupport/fakevendor/FakeLoadLog.h"
 #include "testsupport/fakevendor/FakeScript.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
