@@ -13,30 +13,30 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<void*(Index)> OpenDevice(Binding(), "CH341OpenDevice");
-const TVendorEntry<void(Index)> CloseDevice(Binding(), "CH341CloseDevice");
-const TVendorEntry<Bool(Index, void*, Ulong*)> MemWriteAddr0(Binding(), "CH341MemWriteAddr0");
-const TVendorEntry<Bool(Index, void*, Ulong*)> MemWriteAddr1(Binding(), "CH341MemWriteAddr1");
-const TVendorEntry<Bool(Index, void*, Ulong*)> MemReadAddr0(Binding(), "CH341MemReadAddr0");
-const TVendorEntry<Bool(Index, void*, Ulong*)> MemReadAddr1(Binding(), "CH341MemReadAddr1");
-const TVendorEntry<Bool(Index, void*, Ulong*)> EppReadData(Binding(), "CH341EppReadData");
-const TVendorEntry<Bool(Index, void*, Ulong*)> EppWriteData(Binding(), "CH341EppWriteData");
-const TVendorEntry<Bool(Index, void*, Ulong*)> EppReadAddr(Binding(), "CH341EppReadAddr");
-const TVendorEntry<Bool(Index, void*, Ulong*)> EppWriteAddr(Binding(), "CH341EppWriteAddr");
-const TVendorEntry<Bool(Index, std::uint8_t)> EppSetAddr(Binding(), "CH341EppSetAddr");
-const TVendorEntry<Bool(Index, Ulong*)> GetStatus(Binding(), "CH341GetStatus");
-const TVendorEntry<Bool(Index, Ulong*)> GetInput(Binding(), "CH341GetInput");
-const TVendorEntry<Bool(Index, Ulong, Ulong, Ulong)> SetOutput(Binding(), "CH341SetOutput");
-const TVendorEntry<Bool(Index, Ulong, Ulong)> Set_D5_D0(Binding(), "CH341Set_D5_D0");
-const TVendorEntry<Bool(Index, Ulong, void*, Ulong, void*)> StreamI2C(Binding(), "CH341StreamI2C");
-const TVendorEntry<Bool(Index, std::uint8_t, std::uint8_t, std::uint8_t*)> ReadI2C(Binding(), "CH341ReadI2C");
-const TVendorEntry<Bool(Index, std::uint8_t, std::uint8_t, std::uint8_t)> WriteI2C(Binding(), "CH341WriteI2C");
-const TVendorEntry<Bool(Index, std::int32_t, Ulong, Ulong, std::uint8_t*)> ReadEEPROM(Binding(), "CH341ReadEEPROM");
-const TVendorEntry<Bool(Index, std::int32_t, Ulong, Ulong, std::uint8_t*)> WriteEEPROM(Binding(), "CH341WriteEEPROM");
-const TVendorEntry<Bool(Index, Ulong)> SetStream(Binding(), "CH341SetStream");
-const TVendorEntry<Bool(Index, Ulong, void*)> BitStreamSPI(Binding(), "CH341BitStreamSPI");
-const TVendorEntry<Bool(Index, Ulong, Ulong, void*)> StreamSPI4(Binding(), "CH341StreamSPI4");
-const TVendorEntry<Bool(Index, Ulong, Ulong, void*)> StreamSPI3(Binding(), "CH341StreamSPI3");
+const TVendorEntry<decltype(::CH341OpenDevice)> OpenDevice(Binding(), "CH341OpenDevice");
+const TVendorEntry<decltype(::CH341CloseDevice)> CloseDevice(Binding(), "CH341CloseDevice");
+const TVendorEntry<decltype(::CH341MemWriteAddr0)> MemWriteAddr0(Binding(), "CH341MemWriteAddr0");
+const TVendorEntry<decltype(::CH341MemWriteAddr1)> MemWriteAddr1(Binding(), "CH341MemWriteAddr1");
+const TVendorEntry<decltype(::CH341MemReadAddr0)> MemReadAddr0(Binding(), "CH341MemReadAddr0");
+const TVendorEntry<decltype(::CH341MemReadAddr1)> MemReadAddr1(Binding(), "CH341MemReadAddr1");
+const TVendorEntry<decltype(::CH341EppReadData)> EppReadData(Binding(), "CH341EppReadData");
+const TVendorEntry<decltype(::CH341EppWriteData)> EppWriteData(Binding(), "CH341EppWriteData");
+const TVendorEntry<decltype(::CH341EppReadAddr)> EppReadAddr(Binding(), "CH341EppReadAddr");
+const TVendorEntry<decltype(::CH341EppWriteAddr)> EppWriteAddr(Binding(), "CH341EppWriteAddr");
+const TVendorEntry<decltype(::CH341EppSetAddr)> EppSetAddr(Binding(), "CH341EppSetAddr");
+const TVendorEntry<decltype(::CH341GetStatus)> GetStatus(Binding(), "CH341GetStatus");
+const TVendorEntry<decltype(::CH341GetInput)> GetInput(Binding(), "CH341GetInput");
+const TVendorEntry<decltype(::CH341SetOutput)> SetOutput(Binding(), "CH341SetOutput");
+const TVendorEntry<decltype(::CH341Set_D5_D0)> Set_D5_D0(Binding(), "CH341Set_D5_D0");
+const TVendorEntry<decltype(::CH341StreamI2C)> StreamI2C(Binding(), "CH341StreamI2C");
+const TVendorEntry<decltype(::CH341ReadI2C)> ReadI2C(Binding(), "CH341ReadI2C");
+const TVendorEntry<decltype(::CH341WriteI2C)> WriteI2C(Binding(), "CH341WriteI2C");
+const TVendorEntry<decltype(::CH341ReadEEPROM)> ReadEEPROM(Binding(), "CH341ReadEEPROM");
+const TVendorEntry<decltype(::CH341WriteEEPROM)> WriteEEPROM(Binding(), "CH341WriteEEPROM");
+const TVendorEntry<decltype(::CH341SetStream)> SetStream(Binding(), "CH341SetStream");
+const TVendorEntry<decltype(::CH341BitStreamSPI)> BitStreamSPI(Binding(), "CH341BitStreamSPI");
+const TVendorEntry<decltype(::CH341StreamSPI4)> StreamSPI4(Binding(), "CH341StreamSPI4");
+const TVendorEntry<decltype(::CH341StreamSPI3)> StreamSPI3(Binding(), "CH341StreamSPI3");
 
 }  // namespace ch341
 

@@ -5,40 +5,37 @@
 
 #include <cstdint>
 
+#include "hardware/boards/CH341Exports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace ch341 {
 
-using Index = std::uint32_t;
-using Bool = std::int32_t;
-using Ulong = std::uint32_t;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<void*(Index)> OpenDevice;
-extern const TVendorEntry<void(Index)> CloseDevice;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> MemWriteAddr0;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> MemWriteAddr1;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> MemReadAddr0;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> MemReadAddr1;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> EppReadData;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> EppWriteData;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> EppReadAddr;
-extern const TVendorEntry<Bool(Index, void*, Ulong*)> EppWriteAddr;
-extern const TVendorEntry<Bool(Index, std::uint8_t)> EppSetAddr;
-extern const TVendorEntry<Bool(Index, Ulong*)> GetStatus;
-extern const TVendorEntry<Bool(Index, Ulong*)> GetInput;
-extern const TVendorEntry<Bool(Index, Ulong, Ulong, Ulong)> SetOutput;
-extern const TVendorEntry<Bool(Index, Ulong, Ulong)> Set_D5_D0;
-extern const TVendorEntry<Bool(Index, Ulong, void*, Ulong, void*)> StreamI2C;
-extern const TVendorEntry<Bool(Index, std::uint8_t, std::uint8_t, std::uint8_t*)> ReadI2C;
-extern const TVendorEntry<Bool(Index, std::uint8_t, std::uint8_t, std::uint8_t)> WriteI2C;
-extern const TVendorEntry<Bool(Index, std::int32_t, Ulong, Ulong, std::uint8_t*)> ReadEEPROM;
-extern const TVendorEntry<Bool(Index, std::int32_t, Ulong, Ulong, std::uint8_t*)> WriteEEPROM;
-extern const TVendorEntry<Bool(Index, Ulong)> SetStream;
-extern const TVendorEntry<Bool(Index, Ulong, void*)> BitStreamSPI;
-extern const TVendorEntry<Bool(Index, Ulong, Ulong, void*)> StreamSPI4;
-extern const TVendorEntry<Bool(Index, Ulong, Ulong, void*)> StreamSPI3;
+extern const TVendorEntry<decltype(::CH341OpenDevice)> OpenDevice;
+extern const TVendorEntry<decltype(::CH341CloseDevice)> CloseDevice;
+extern const TVendorEntry<decltype(::CH341MemWriteAddr0)> MemWriteAddr0;
+extern const TVendorEntry<decltype(::CH341MemWriteAddr1)> MemWriteAddr1;
+extern const TVendorEntry<decltype(::CH341MemReadAddr0)> MemReadAddr0;
+extern const TVendorEntry<decltype(::CH341MemReadAddr1)> MemReadAddr1;
+extern const TVendorEntry<decltype(::CH341EppReadData)> EppReadData;
+extern const TVendorEntry<decltype(::CH341EppWriteData)> EppWriteData;
+extern const TVendorEntry<decltype(::CH341EppReadAddr)> EppReadAddr;
+extern const TVendorEntry<decltype(::CH341EppWriteAddr)> EppWriteAddr;
+extern const TVendorEntry<decltype(::CH341EppSetAddr)> EppSetAddr;
+extern const TVendorEntry<decltype(::CH341GetStatus)> GetStatus;
+extern const TVendorEntry<decltype(::CH341GetInput)> GetInput;
+extern const TVendorEntry<decltype(::CH341SetOutput)> SetOutput;
+extern const TVendorEntry<decltype(::CH341Set_D5_D0)> Set_D5_D0;
+extern const TVendorEntry<decltype(::CH341StreamI2C)> StreamI2C;
+extern const TVendorEntry<decltype(::CH341ReadI2C)> ReadI2C;
+extern const TVendorEntry<decltype(::CH341WriteI2C)> WriteI2C;
+extern const TVendorEntry<decltype(::CH341ReadEEPROM)> ReadEEPROM;
+extern const TVendorEntry<decltype(::CH341WriteEEPROM)> WriteEEPROM;
+extern const TVendorEntry<decltype(::CH341SetStream)> SetStream;
+extern const TVendorEntry<decltype(::CH341BitStreamSPI)> BitStreamSPI;
+extern const TVendorEntry<decltype(::CH341StreamSPI4)> StreamSPI4;
+extern const TVendorEntry<decltype(::CH341StreamSPI3)> StreamSPI3;
 
 }  // namespace ch341
 

@@ -1,8 +1,7 @@
 // The FTDI D2XX library as the USB-bridge drivers call it. Its entry points are
 // one set of C names, bound from up to three files (the family's own binding,
 // the ELV converters' binding and the UIO88 library); each binding gets its own
-// table of typed entries. Handles are pointers and DWORD is 32 bits, as in the
-// library's Linux header.
+// table of typed entries.
 #pragma once
 
 #include <array>
@@ -10,14 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "hardware/boards/FTD2XXExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace d2xx {
-
-using Handle = void*;
-using Status = std::uint32_t;
-using Dword = std::uint32_t;
-using Uchar = std::uint8_t;
 
 inline constexpr Status Ok = 0;
 inline constexpr Dword ListNumberOnly = 0x80000000u;
@@ -34,22 +29,22 @@ inline constexpr Dword MaxListed = 1024;
 struct TEntries {
   explicit TEntries(TVendorBinding& binding);
   // Counting form (&count, nullptr, ListNumberOnly) and by-index form (index, buffer, ListByIndex | what).
-  TVendorEntry<Status(void*, void*, Dword)> ListDevices;
-  TVendorEntry<Status(int, Handle*)> Open;
+  TVendorEntry<decltype(::FT_ListDevices)> ListDevices;
+  TVendorEntry<decltype(::FT_Open)> Open;
   // By location (the location as the pointer's value) or by serial text.
-  TVendorEntry<Status(void*, Dword, Handle*)> OpenEx;
-  TVendorEntry<Status(Handle)> Close;
-  TVendorEntry<Status(Handle)> ResetDevice;
-  TVendorEntry<Status(Handle, Dword)> Purge;
-  TVendorEntry<Status(Handle, Dword)> SetBaudRate;
-  TVendorEntry<Status(Handle, Uchar, Uchar, Uchar)> SetDataCharacteristics;
-  TVendorEntry<Status(Handle, std::uint16_t, Uchar, Uchar)> SetFlowControl;
-  TVendorEntry<Status(Handle, Uchar, Uchar, Uchar, Uchar)> SetChars;
-  TVendorEntry<Status(Handle, Dword, Dword)> SetTimeouts;
-  TVendorEntry<Status(Handle, void*, Dword, Dword*)> Write;
-  TVendorEntry<Status(Handle, void*, Dword, Dword*)> Read;
-  TVendorEntry<Status(Handle, Dword*)> GetQueueStatus;
-  TVendorEntry<Status(Handle, Uchar, Uchar)> SetBitMode;
+  TVendorEntry<decltype(::FT_OpenEx)> OpenEx;
+  TVendorEntry<decltype(::FT_Close)> Close;
+  TVendorEntry<decltype(::FT_ResetDevice)> ResetDevice;
+  TVendorEntry<decltype(::FT_Purge)> Purge;
+  TVendorEntry<decltype(::FT_SetBaudRate)> SetBaudRate;
+  TVendorEntry<decltype(::FT_SetDataCharacteristics)> SetDataCharacteristics;
+  TVendorEntry<decltype(::FT_SetFlowControl)> SetFlowControl;
+  TVendorEntry<decltype(::FT_SetChars)> SetChars;
+  TVendorEntry<decltype(::FT_SetTimeouts)> SetTimeouts;
+  TVendorEntry<decltype(::FT_Write)> Write;
+  TVendorEntry<decltype(::FT_Read)> Read;
+  TVendorEntry<decltype(::FT_GetQueueStatus)> GetQueueStatus;
+  TVendorEntry<decltype(::FT_SetBitMode)> SetBitMode;
 
   // The number of attached devices, at most MaxListed; `status` gets the call's result
   // (no library: not Ok).

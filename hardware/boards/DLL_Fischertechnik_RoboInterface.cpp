@@ -1,5 +1,11 @@
 #include "hardware/boards/DLL_Fischertechnik_RoboInterface.h"
 
+#include <type_traits>
+
+// Either export name may end up behind one entry: both must have its type.
+static_assert(std::is_same_v<decltype(::GetAnzFtUsbDevice), decltype(::GetNumFtUsbDevice)>);
+static_assert(std::is_same_v<decltype(::SetFtDistanceSensorMode), decltype(::SetDistanceSensorMode)>);
+
 namespace ftlib {
 
 TVendorBinding& Binding() {
@@ -20,20 +26,20 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<Long()> InitFtLib(Binding(), "InitFtLib");
-const TVendorEntry<Long()> CloseFtLib(Binding(), "CloseFtLib");
-const TVendorEntry<Long()> InitFtUsbDeviceList(Binding(), "InitFtUsbDeviceList");
-const TVendorEntry<unsigned()> GetNumFtUsbDevice(Binding(), "GetNumFtUsbDevice");
-const TVendorEntry<Handle(unsigned char)> GetFtUsbDeviceHandle(Binding(), "GetFtUsbDeviceHandle");
-const TVendorEntry<Long(Handle)> OpenFtUsbDevice(Binding(), "OpenFtUsbDevice");
-const TVendorEntry<Long(Handle)> CloseFtDevice(Binding(), "CloseFtDevice");
-const TVendorEntry<Long(Handle, void*)> StartFtTransferArea(Binding(), "StartFtTransferArea");
-const TVendorEntry<Long(Handle)> StopFtTransferArea(Binding(), "StopFtTransferArea");
-const TVendorEntry<void*(Handle)> GetFtTransferAreaAddress(Binding(), "GetFtTransferAreaAddress");
-const TVendorEntry<Long(Handle, Long, Long, Long, Long, Long, Long, Long)> SetDistanceSensorMode(
-    Binding(), "SetDistanceSensorMode");
-const TVendorEntry<char*(Handle)> GetFtShortNameStrg(Binding(), "GetFtShortNameStrg");
-const TVendorEntry<char*(Handle)> GetFtLongNameStrg(Binding(), "GetFtLongNameStrg");
+const TVendorEntry<decltype(::InitFtLib)> InitFtLib(Binding(), "InitFtLib");
+const TVendorEntry<decltype(::CloseFtLib)> CloseFtLib(Binding(), "CloseFtLib");
+const TVendorEntry<decltype(::InitFtUsbDeviceList)> InitFtUsbDeviceList(Binding(), "InitFtUsbDeviceList");
+const TVendorEntry<decltype(::GetNumFtUsbDevice)> GetNumFtUsbDevice(Binding(), "GetNumFtUsbDevice");
+const TVendorEntry<decltype(::GetFtUsbDeviceHandle)> GetFtUsbDeviceHandle(Binding(), "GetFtUsbDeviceHandle");
+const TVendorEntry<decltype(::OpenFtUsbDevice)> OpenFtUsbDevice(Binding(), "OpenFtUsbDevice");
+const TVendorEntry<decltype(::CloseFtDevice)> CloseFtDevice(Binding(), "CloseFtDevice");
+const TVendorEntry<decltype(::StartFtTransferArea)> StartFtTransferArea(Binding(), "StartFtTransferArea");
+const TVendorEntry<decltype(::StopFtTransferArea)> StopFtTransferArea(Binding(), "StopFtTransferArea");
+const TVendorEntry<decltype(::GetFtTransferAreaAddress)> GetFtTransferAreaAddress(Binding(),
+                                                                                  "GetFtTransferAreaAddress");
+const TVendorEntry<decltype(::SetDistanceSensorMode)> SetDistanceSensorMode(Binding(), "SetDistanceSensorMode");
+const TVendorEntry<decltype(::GetFtShortNameStrg)> GetFtShortNameStrg(Binding(), "GetFtShortNameStrg");
+const TVendorEntry<decltype(::GetFtLongNameStrg)> GetFtLongNameStrg(Binding(), "GetFtLongNameStrg");
 
 }  // namespace ftlib
 

@@ -5,30 +5,28 @@
 
 #include <cstdint>
 
+#include "hardware/boards/FTLibExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace ftlib {
 
-using Handle = void*;
-using Long = long;
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<Long()> InitFtLib;
-extern const TVendorEntry<Long()> CloseFtLib;
-extern const TVendorEntry<Long()> InitFtUsbDeviceList;
+extern const TVendorEntry<decltype(::InitFtLib)> InitFtLib;
+extern const TVendorEntry<decltype(::CloseFtLib)> CloseFtLib;
+extern const TVendorEntry<decltype(::InitFtUsbDeviceList)> InitFtUsbDeviceList;
 // Bound to "GetAnzFtUsbDevice" or, lacking it, "GetNumFtUsbDevice".
-extern const TVendorEntry<unsigned()> GetNumFtUsbDevice;
-extern const TVendorEntry<Handle(unsigned char)> GetFtUsbDeviceHandle;
-extern const TVendorEntry<Long(Handle)> OpenFtUsbDevice;
-extern const TVendorEntry<Long(Handle)> CloseFtDevice;
-extern const TVendorEntry<Long(Handle, void*)> StartFtTransferArea;
-extern const TVendorEntry<Long(Handle)> StopFtTransferArea;
-extern const TVendorEntry<void*(Handle)> GetFtTransferAreaAddress;
+extern const TVendorEntry<decltype(::GetNumFtUsbDevice)> GetNumFtUsbDevice;
+extern const TVendorEntry<decltype(::GetFtUsbDeviceHandle)> GetFtUsbDeviceHandle;
+extern const TVendorEntry<decltype(::OpenFtUsbDevice)> OpenFtUsbDevice;
+extern const TVendorEntry<decltype(::CloseFtDevice)> CloseFtDevice;
+extern const TVendorEntry<decltype(::StartFtTransferArea)> StartFtTransferArea;
+extern const TVendorEntry<decltype(::StopFtTransferArea)> StopFtTransferArea;
+extern const TVendorEntry<decltype(::GetFtTransferAreaAddress)> GetFtTransferAreaAddress;
 // Bound to "SetDistanceSensorMode" or, lacking it, "SetFtDistanceSensorMode".
-extern const TVendorEntry<Long(Handle, Long, Long, Long, Long, Long, Long, Long)> SetDistanceSensorMode;
-extern const TVendorEntry<char*(Handle)> GetFtShortNameStrg;
-extern const TVendorEntry<char*(Handle)> GetFtLongNameStrg;
+extern const TVendorEntry<decltype(::SetDistanceSensorMode)> SetDistanceSensorMode;
+extern const TVendorEntry<decltype(::GetFtShortNameStrg)> GetFtShortNameStrg;
+extern const TVendorEntry<decltype(::GetFtLongNameStrg)> GetFtLongNameStrg;
 
 }  // namespace ftlib
 

@@ -1,45 +1,48 @@
 #include "hardware/boards/DLL_Meilhaus.h"
 
+#include <type_traits>
+
 #include "hardware/boards/VendorLibraries.h"
 
 namespace me4000 {
-const TVendorEntry<I(I, I, I, I, I, I, I, std::uint16_t*)> AISingle(ME4000Binding(), "me4000AISingle");
-const TVendorEntry<I(std::uint16_t, I, double*)> AIDigitToVolt(ME4000Binding(), "me4000AIDigitToVolt");
-const TVendorEntry<I(double, std::uint16_t*)> AOVoltToDigit(ME4000Binding(), "me4000AOVoltToDigit");
-const TVendorEntry<I(I, I, I, I, I, std::uint16_t)> AOSingle(ME4000Binding(), "me4000AOSingle");
-const TVendorEntry<I(I, I, I)> DIOConfig(ME4000Binding(), "me4000DIOConfig");
-const TVendorEntry<I(I, I, std::uint8_t*)> DIOGetByte(ME4000Binding(), "me4000DIOGetByte");
-const TVendorEntry<I(I, I, std::uint8_t)> DIOSetByte(ME4000Binding(), "me4000DIOSetByte");
+const TVendorEntry<decltype(::me4000AISingle)> AISingle(ME4000Binding(), "me4000AISingle");
+const TVendorEntry<decltype(::me4000AIDigitToVolt)> AIDigitToVolt(ME4000Binding(), "me4000AIDigitToVolt");
+const TVendorEntry<decltype(::me4000AOVoltToDigit)> AOVoltToDigit(ME4000Binding(), "me4000AOVoltToDigit");
+const TVendorEntry<decltype(::me4000AOSingle)> AOSingle(ME4000Binding(), "me4000AOSingle");
+const TVendorEntry<decltype(::me4000DIOConfig)> DIOConfig(ME4000Binding(), "me4000DIOConfig");
+const TVendorEntry<decltype(::me4000DIOGetByte)> DIOGetByte(ME4000Binding(), "me4000DIOGetByte");
+const TVendorEntry<decltype(::me4000DIOSetByte)> DIOSetByte(ME4000Binding(), "me4000DIOSetByte");
 }  // namespace me4000
 
 namespace me630 {
-const TVendorEntry<I(I, std::uint8_t*)> DIGetTTLByte(ME630Binding(), "_me630DIGetTTLByte");
-const TVendorEntry<I(I, std::uint8_t*)> DIGetOptoByte(ME630Binding(), "_me630DIGetOptoByte");
-const TVendorEntry<I(I, std::uint16_t*)> DIGetRelayWord(ME630Binding(), "_me630DIGetRelayWord");
-const TVendorEntry<I(I, std::uint16_t)> DOSetRelayWord(ME630Binding(), "_me630DOSetRelayWord");
+const TVendorEntry<decltype(::_me630DIGetTTLByte)> DIGetTTLByte(ME630Binding(), "_me630DIGetTTLByte");
+const TVendorEntry<decltype(::_me630DIGetOptoByte)> DIGetOptoByte(ME630Binding(), "_me630DIGetOptoByte");
+const TVendorEntry<decltype(::_me630DIGetRelayWord)> DIGetRelayWord(ME630Binding(), "_me630DIGetRelayWord");
+const TVendorEntry<decltype(::_me630DOSetRelayWord)> DOSetRelayWord(ME630Binding(), "_me630DOSetRelayWord");
 }  // namespace me630
 
 namespace me9x {
-const TVendorEntry<I(I)> Me94DisableInt(ME9xBinding(), "me94DisableInt");
-const TVendorEntry<I(I)> Me96DisableInt(ME9xBinding(), "me96DisableInt");
-const TVendorEntry<I(I, I, std::uint8_t*)> Me94DIGetByte(ME9xBinding(), "me94DIGetByte");
-const TVendorEntry<I(I, I, std::uint8_t*)> Me96DIGetByte(ME9xBinding(), "me96DIGetByte");
-const TVendorEntry<I(I, I, std::uint8_t)> Me95DOSetByte(ME9xBinding(), "me95DOSetByte");
-const TVendorEntry<I(I, I, std::uint8_t)> Me96DOSetByte(ME9xBinding(), "me96DOSetByte");
+const TVendorEntry<decltype(::me94DisableInt)> Me94DisableInt(ME9xBinding(), "me94DisableInt");
+const TVendorEntry<decltype(::me96DisableInt)> Me96DisableInt(ME9xBinding(), "me96DisableInt");
+const TVendorEntry<decltype(::me94DIGetByte)> Me94DIGetByte(ME9xBinding(), "me94DIGetByte");
+const TVendorEntry<decltype(::me96DIGetByte)> Me96DIGetByte(ME9xBinding(), "me96DIGetByte");
+const TVendorEntry<decltype(::me95DOSetByte)> Me95DOSetByte(ME9xBinding(), "me95DOSetByte");
+const TVendorEntry<decltype(::me96DOSetByte)> Me96DOSetByte(ME9xBinding(), "me96DOSetByte");
 }  // namespace me9x
 
 namespace me1400 {
-const TVendorEntry<I(I, I, I)> DIOSetPortDirection(ME1400Binding(), "me1400DIOSetPortDirection");
-const TVendorEntry<I(I, I, std::uint8_t*)> DIGetByte(ME1400Binding(), "me1400DIGetByte");
-const TVendorEntry<I(I, I, std::uint8_t)> DOSetByte(ME1400Binding(), "me1400DOSetByte");
+const TVendorEntry<decltype(::me1400DIOSetPortDirection)> DIOSetPortDirection(ME1400Binding(),
+                                                                              "me1400DIOSetPortDirection");
+const TVendorEntry<decltype(::me1400DIGetByte)> DIGetByte(ME1400Binding(), "me1400DIGetByte");
+const TVendorEntry<decltype(::me1400DOSetByte)> DOSetByte(ME1400Binding(), "me1400DOSetByte");
 }  // namespace me1400
 
 namespace me8100 {
-const TVendorEntry<I(I, I, I)> SetSinkSourceMode(ME8100Binding(), "me8100SetSinkSourceMode");
-const TVendorEntry<I(I, I, I*)> DIGetWord(ME8100Binding(), "me8100DIGetWord");
-const TVendorEntry<I(I, I, std::uint16_t)> DOSetWord(ME8100Binding(), "me8100DOSetWord");
-const TVendorEntry<I(I, I)> DIOSetTristateON(ME8100Binding(), "me8100DIOSetTristateON");
-const TVendorEntry<I(I, I)> DIOSetTristateOFF(ME8100Binding(), "me8100DIOSetTristateOFF");
+const TVendorEntry<decltype(::me8100SetSinkSourceMode)> SetSinkSourceMode(ME8100Binding(), "me8100SetSinkSourceMode");
+const TVendorEntry<decltype(::me8100DIGetWord)> DIGetWord(ME8100Binding(), "me8100DIGetWord");
+const TVendorEntry<decltype(::me8100DOSetWord)> DOSetWord(ME8100Binding(), "me8100DOSetWord");
+const TVendorEntry<decltype(::me8100DIOSetTristateON)> DIOSetTristateON(ME8100Binding(), "me8100DIOSetTristateON");
+const TVendorEntry<decltype(::me8100DIOSetTristateOFF)> DIOSetTristateOFF(ME8100Binding(), "me8100DIOSetTristateOFF");
 }  // namespace me8100
 
 namespace me1000 {
@@ -48,9 +51,9 @@ TVendorBinding& Binding() {
                           {"me1000DIOSetPortDirection", "me1000DIGetLong", "me1000DOSetLong"});
   return b;
 }
-const TVendorEntry<I(I, I, I)> DIOSetPortDirection(Binding(), "me1000DIOSetPortDirection");
-const TVendorEntry<I(I, I, std::uint32_t*)> DIGetLong(Binding(), "me1000DIGetLong");
-const TVendorEntry<I(I, I, std::uint32_t)> DOSetLong(Binding(), "me1000DOSetLong");
+const TVendorEntry<decltype(::me1000DIOSetPortDirection)> DIOSetPortDirection(Binding(), "me1000DIOSetPortDirection");
+const TVendorEntry<decltype(::me1000DIGetLong)> DIGetLong(Binding(), "me1000DIGetLong");
+const TVendorEntry<decltype(::me1000DOSetLong)> DOSetLong(Binding(), "me1000DOSetLong");
 }  // namespace me1000
 
 bool LoadME1000Library() { return me1000::Binding().Load(); }
@@ -71,12 +74,17 @@ TVendorBinding& Me8100() {
   return b;
 }
 
-using Write = TVendorEntry<I(I, I, I, std::uint16_t)>;
-using Read = TVendorEntry<I(I, I, std::uint32_t*)>;
+// One table per call across the families: the three libraries' calls must share its type.
+static_assert(std::is_same_v<decltype(::me1400CntWrite), decltype(::me4000CntWrite)> &&
+              std::is_same_v<decltype(::me1400CntWrite), decltype(::me8100CntWrite)>);
+static_assert(std::is_same_v<decltype(::me1400CntRead), decltype(::me4000CntRead)> &&
+              std::is_same_v<decltype(::me1400CntRead), decltype(::me8100CntRead)>);
+using Write = TVendorEntry<decltype(::me1400CntWrite)>;
+using Read = TVendorEntry<decltype(::me1400CntRead)>;
 const Write kWrite[FamilyCount] = {
     {Me1400(), "me1400CntWrite"}, {Me4000(), "me4000CntWrite"}, {Me8100(), "me8100CntWrite"}};
 const Read kRead[FamilyCount] = {{Me1400(), "me1400CntRead"}, {Me4000(), "me4000CntRead"}, {Me8100(), "me8100CntRead"}};
-const TVendorEntry<I(I, I, I)> kInitSrc(Me1400(), "me1400CntInitSrc");
+const TVendorEntry<decltype(::me1400CntInitSrc)> kInitSrc(Me1400(), "me1400CntInitSrc");
 
 bool Valid(int family) { return family >= 0 && family < FamilyCount; }
 

@@ -6,59 +6,60 @@
 
 #include <cstdint>
 
+#include "hardware/boards/MeilhausExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace me4000 {
 using I = std::int32_t;
-extern const TVendorEntry<I(I, I, I, I, I, I, I, std::uint16_t*)> AISingle;
-extern const TVendorEntry<I(std::uint16_t, I, double*)> AIDigitToVolt;
-extern const TVendorEntry<I(double, std::uint16_t*)> AOVoltToDigit;
-extern const TVendorEntry<I(I, I, I, I, I, std::uint16_t)> AOSingle;
-extern const TVendorEntry<I(I, I, I)> DIOConfig;
-extern const TVendorEntry<I(I, I, std::uint8_t*)> DIOGetByte;
-extern const TVendorEntry<I(I, I, std::uint8_t)> DIOSetByte;
+extern const TVendorEntry<decltype(::me4000AISingle)> AISingle;
+extern const TVendorEntry<decltype(::me4000AIDigitToVolt)> AIDigitToVolt;
+extern const TVendorEntry<decltype(::me4000AOVoltToDigit)> AOVoltToDigit;
+extern const TVendorEntry<decltype(::me4000AOSingle)> AOSingle;
+extern const TVendorEntry<decltype(::me4000DIOConfig)> DIOConfig;
+extern const TVendorEntry<decltype(::me4000DIOGetByte)> DIOGetByte;
+extern const TVendorEntry<decltype(::me4000DIOSetByte)> DIOSetByte;
 }  // namespace me4000
 
 namespace me630 {
 using I = std::int32_t;
-extern const TVendorEntry<I(I, std::uint8_t*)> DIGetTTLByte;
-extern const TVendorEntry<I(I, std::uint8_t*)> DIGetOptoByte;
-extern const TVendorEntry<I(I, std::uint16_t*)> DIGetRelayWord;
-extern const TVendorEntry<I(I, std::uint16_t)> DOSetRelayWord;
+extern const TVendorEntry<decltype(::_me630DIGetTTLByte)> DIGetTTLByte;
+extern const TVendorEntry<decltype(::_me630DIGetOptoByte)> DIGetOptoByte;
+extern const TVendorEntry<decltype(::_me630DIGetRelayWord)> DIGetRelayWord;
+extern const TVendorEntry<decltype(::_me630DOSetRelayWord)> DOSetRelayWord;
 }  // namespace me630
 
 namespace me9x {
 using I = std::int32_t;
-extern const TVendorEntry<I(I)> Me94DisableInt;
-extern const TVendorEntry<I(I)> Me96DisableInt;
-extern const TVendorEntry<I(I, I, std::uint8_t*)> Me94DIGetByte;
-extern const TVendorEntry<I(I, I, std::uint8_t*)> Me96DIGetByte;
-extern const TVendorEntry<I(I, I, std::uint8_t)> Me95DOSetByte;
-extern const TVendorEntry<I(I, I, std::uint8_t)> Me96DOSetByte;
+extern const TVendorEntry<decltype(::me94DisableInt)> Me94DisableInt;
+extern const TVendorEntry<decltype(::me96DisableInt)> Me96DisableInt;
+extern const TVendorEntry<decltype(::me94DIGetByte)> Me94DIGetByte;
+extern const TVendorEntry<decltype(::me96DIGetByte)> Me96DIGetByte;
+extern const TVendorEntry<decltype(::me95DOSetByte)> Me95DOSetByte;
+extern const TVendorEntry<decltype(::me96DOSetByte)> Me96DOSetByte;
 }  // namespace me9x
 
 namespace me1400 {
 using I = std::int32_t;
-extern const TVendorEntry<I(I, I, I)> DIOSetPortDirection;
-extern const TVendorEntry<I(I, I, std::uint8_t*)> DIGetByte;
-extern const TVendorEntry<I(I, I, std::uint8_t)> DOSetByte;
+extern const TVendorEntry<decltype(::me1400DIOSetPortDirection)> DIOSetPortDirection;
+extern const TVendorEntry<decltype(::me1400DIGetByte)> DIGetByte;
+extern const TVendorEntry<decltype(::me1400DOSetByte)> DOSetByte;
 }  // namespace me1400
 
 namespace me8100 {
 using I = std::int32_t;
-extern const TVendorEntry<I(I, I, I)> SetSinkSourceMode;
-extern const TVendorEntry<I(I, I, I*)> DIGetWord;
-extern const TVendorEntry<I(I, I, std::uint16_t)> DOSetWord;
-extern const TVendorEntry<I(I, I)> DIOSetTristateON;
-extern const TVendorEntry<I(I, I)> DIOSetTristateOFF;
+extern const TVendorEntry<decltype(::me8100SetSinkSourceMode)> SetSinkSourceMode;
+extern const TVendorEntry<decltype(::me8100DIGetWord)> DIGetWord;
+extern const TVendorEntry<decltype(::me8100DOSetWord)> DOSetWord;
+extern const TVendorEntry<decltype(::me8100DIOSetTristateON)> DIOSetTristateON;
+extern const TVendorEntry<decltype(::me8100DIOSetTristateOFF)> DIOSetTristateOFF;
 }  // namespace me8100
 
 namespace me1000 {
 using I = std::int32_t;
 TVendorBinding& Binding();
-extern const TVendorEntry<I(I, I, I)> DIOSetPortDirection;
-extern const TVendorEntry<I(I, I, std::uint32_t*)> DIGetLong;
-extern const TVendorEntry<I(I, I, std::uint32_t)> DOSetLong;
+extern const TVendorEntry<decltype(::me1000DIOSetPortDirection)> DIOSetPortDirection;
+extern const TVendorEntry<decltype(::me1000DIGetLong)> DIGetLong;
+extern const TVendorEntry<decltype(::me1000DOSetLong)> DOSetLong;
 }  // namespace me1000
 
 // ME1000.dll has no unloader: it stays until the program ends.

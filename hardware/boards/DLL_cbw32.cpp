@@ -17,20 +17,20 @@ void UnloadCbw32Library() { Cbw32Binding().Unload(); }
 
 namespace cbw {
 
-const TVendorEntry<Int(Int, Int, Int, Word*)> AIn(Cbw32Binding(), "cbAIn");
-const TVendorEntry<Int(Int, Int, Word, float*)> ToEngUnits(Cbw32Binding(), "cbToEngUnits");
-const TVendorEntry<Int(Int, Int, float, Word*)> FromEngUnits(Cbw32Binding(), "cbFromEngUnits");
-const TVendorEntry<Int(Int, Int, Int, Word)> AOut(Cbw32Binding(), "cbAOut");
-const TVendorEntry<Int(Int, Int, Int, Word*)> DBitIn(Cbw32Binding(), "cbDBitIn");
-const TVendorEntry<Int(Int, Int, Int, Word)> DBitOut(Cbw32Binding(), "cbDBitOut");
-const TVendorEntry<Int(Int, Int, Int, Int)> DConfigBit(Cbw32Binding(), "cbDConfigBit");
-const TVendorEntry<Int(Int, Int, Int)> DConfigPort(Cbw32Binding(), "cbDConfigPort");
-const TVendorEntry<Int(Int, Int, Word*)> DIn(Cbw32Binding(), "cbDIn");
-const TVendorEntry<Int(Int, Int, Word)> DOut(Cbw32Binding(), "cbDOut");
-const TVendorEntry<Int(Int, Int, std::uint32_t)> CLoad32(Cbw32Binding(), "cbCLoad32");
-const TVendorEntry<Int(Int, Int, std::uint32_t*)> CIn32(Cbw32Binding(), "cbCIn32");
-const TVendorEntry<Int(Int, Int, Int, Int, Int)> SetConfig(Cbw32Binding(), "cbSetConfig");
-const TVendorEntry<Int(Int, Int, Int, float*, Int)> TIn(Cbw32Binding(), "cbTIn");
-const TVendorEntry<Int(Int, Int, Int, float*, Int)> VIn(Cbw32Binding(), "cbVIn");
+const TVendorEntry<decltype(::cbAIn)> AIn(Cbw32Binding(), "cbAIn");
+const TVendorEntry<decltype(::cbToEngUnits)> ToEngUnits(Cbw32Binding(), "cbToEngUnits");
+const TVendorEntry<decltype(::cbFromEngUnits)> FromEngUnits(Cbw32Binding(), "cbFromEngUnits");
+const TVendorEntry<decltype(::cbAOut)> AOut(Cbw32Binding(), "cbAOut");
+const TVendorEntry<decltype(::cbDBitIn)> DBitIn(Cbw32Binding(), "cbDBitIn");
+const TVendorEntry<decltype(::cbDBitOut)> DBitOut(Cbw32Binding(), "cbDBitOut");
+const TVendorEntry<decltype(::cbDConfigBit)> DConfigBit(Cbw32Binding(), "cbDConfigBit");
+const TVendorEntry<decltype(::cbDConfigPort)> DConfigPort(Cbw32Binding(), "cbDConfigPort");
+const TVendorEntry<decltype(::cbDIn)> DIn(Cbw32Binding(), "cbDIn");
+const TVendorEntry<decltype(::cbDOut)> DOut(Cbw32Binding(), "cbDOut");
+const TVendorEntry<decltype(::cbCLoad32)> CLoad32(Cbw32Binding(), "cbCLoad32");
+const TVendorEntry<decltype(::cbCIn32)> CIn32(Cbw32Binding(), "cbCIn32");
+const TVendorEntry<decltype(::cbSetConfig)> SetConfig(Cbw32Binding(), "cbSetConfig");
+const TVendorEntry<decltype(::cbTIn)> TIn(Cbw32Binding(), "cbTIn");
+const TVendorEntry<decltype(::cbVIn)> VIn(Cbw32Binding(), "cbVIn");
 
 }  // namespace cbw

@@ -6,29 +6,27 @@
 
 #include <cstdint>
 
+#include "hardware/boards/Cbw32Exports.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace cbw {
 
-using Int = std::int32_t;
-using Word = std::uint16_t;
-
-extern const TVendorEntry<Int(Int, Int, Int, Word*)> AIn;
-extern const TVendorEntry<Int(Int, Int, Word, float*)> ToEngUnits;
-extern const TVendorEntry<Int(Int, Int, float, Word*)> FromEngUnits;
-extern const TVendorEntry<Int(Int, Int, Int, Word)> AOut;
-extern const TVendorEntry<Int(Int, Int, Int, Word*)> DBitIn;
-extern const TVendorEntry<Int(Int, Int, Int, Word)> DBitOut;
-extern const TVendorEntry<Int(Int, Int, Int, Int)> DConfigBit;
-extern const TVendorEntry<Int(Int, Int, Int)> DConfigPort;
-extern const TVendorEntry<Int(Int, Int, Word*)> DIn;
-extern const TVendorEntry<Int(Int, Int, Word)> DOut;
-extern const TVendorEntry<Int(Int, Int, std::uint32_t)> CLoad32;
-extern const TVendorEntry<Int(Int, Int, std::uint32_t*)> CIn32;
-extern const TVendorEntry<Int(Int, Int, Int, Int, Int)> SetConfig;
-extern const TVendorEntry<Int(Int, Int, Int, float*, Int)> TIn;
-extern const TVendorEntry<Int(Int, Int, Int, float*, Int)> VIn;
+extern const TVendorEntry<decltype(::cbAIn)> AIn;
+extern const TVendorEntry<decltype(::cbToEngUnits)> ToEngUnits;
+extern const TVendorEntry<decltype(::cbFromEngUnits)> FromEngUnits;
+extern const TVendorEntry<decltype(::cbAOut)> AOut;
+extern const TVendorEntry<decltype(::cbDBitIn)> DBitIn;
+extern const TVendorEntry<decltype(::cbDBitOut)> DBitOut;
+extern const TVendorEntry<decltype(::cbDConfigBit)> DConfigBit;
+extern const TVendorEntry<decltype(::cbDConfigPort)> DConfigPort;
+extern const TVendorEntry<decltype(::cbDIn)> DIn;
+extern const TVendorEntry<decltype(::cbDOut)> DOut;
+extern const TVendorEntry<decltype(::cbCLoad32)> CLoad32;
+extern const TVendorEntry<decltype(::cbCIn32)> CIn32;
+extern const TVendorEntry<decltype(::cbSetConfig)> SetConfig;
+extern const TVendorEntry<decltype(::cbTIn)> TIn;
+extern const TVendorEntry<decltype(::cbVIn)> VIn;
 
 // Digital port codes, directions and the auxiliary port of the single bits.
 enum : Int { FirstPortA = 10, FirstPortB = 11, FirstPortCL = 12, FirstPortCH = 13 };

@@ -3,7 +3,7 @@
 namespace meids {
 
 namespace {
-TVendorEntry<I(I)>& OpenEntry();
+TVendorEntry<decltype(::meOpen)>& OpenEntry();
 }  // namespace
 
 TVendorBinding& Binding() {
@@ -62,28 +62,29 @@ TVendorBinding& Binding() {
 }
 
 namespace {
-TVendorEntry<I(I)>& OpenEntry() {
-  static TVendorEntry<I(I)> e(Binding(), "meOpen");
+TVendorEntry<decltype(::meOpen)>& OpenEntry() {
+  static TVendorEntry<decltype(::meOpen)> e(Binding(), "meOpen");
   return e;
 }
 }  // namespace
 
-const TVendorEntry<I(I)> Open(Binding(), "meOpen");
-const TVendorEntry<I(I*)> QueryNumberDevices(Binding(), "meQueryNumberDevices");
-const TVendorEntry<I(I, char*, I, I)> QueryNameDevice(Binding(), "meQueryNameDevice");
-const TVendorEntry<I(I, I*)> QueryNumberSubdevices(Binding(), "meQueryNumberSubdevices");
-const TVendorEntry<I(I, I, I*, I*)> QuerySubdeviceType(Binding(), "meQuerySubdeviceType");
-const TVendorEntry<I(I, I, I*)> QueryNumberChannels(Binding(), "meQueryNumberChannels");
-const TVendorEntry<I(I, I, I*)> QuerySubdeviceCaps(Binding(), "meQuerySubdeviceCaps");
-const TVendorEntry<I(I, I, I, I*)> QueryNumberRanges(Binding(), "meQueryNumberRanges");
-const TVendorEntry<I(I, I, I, I*, double*, double*, I*)> QueryRangeInfo(Binding(), "meQueryRangeInfo");
-const TVendorEntry<I(I, I*, I*, I*, I*, I*, I*, I*, I*)> QueryInfoDevice(Binding(), "meQueryInfoDevice");
-const TVendorEntry<I(I, I, I, I, I, I, I, I, I)> IOSingleConfig(Binding(), "meIOSingleConfig");
-const TVendorEntry<I(TSingle*, I, I)> IOSingle(Binding(), "meIOSingle");
-const TVendorEntry<I(I, I, I)> IOResetSubdevice(Binding(), "meIOResetSubdevice");
-const TVendorEntry<I(double, double, I, double, I*)> UtilityPhysicalToDigital(Binding(), "meUtilityPhysicalToDigital");
-const TVendorEntry<I(double, double, I, I, I, double, double*)> UtilityDigitalToPhysical(Binding(),
-                                                                                         "meUtilityDigitalToPhysical");
+const TVendorEntry<decltype(::meOpen)> Open(Binding(), "meOpen");
+const TVendorEntry<decltype(::meQueryNumberDevices)> QueryNumberDevices(Binding(), "meQueryNumberDevices");
+const TVendorEntry<decltype(::meQueryNameDevice)> QueryNameDevice(Binding(), "meQueryNameDevice");
+const TVendorEntry<decltype(::meQueryNumberSubdevices)> QueryNumberSubdevices(Binding(), "meQueryNumberSubdevices");
+const TVendorEntry<decltype(::meQuerySubdeviceType)> QuerySubdeviceType(Binding(), "meQuerySubdeviceType");
+const TVendorEntry<decltype(::meQueryNumberChannels)> QueryNumberChannels(Binding(), "meQueryNumberChannels");
+const TVendorEntry<decltype(::meQuerySubdeviceCaps)> QuerySubdeviceCaps(Binding(), "meQuerySubdeviceCaps");
+const TVendorEntry<decltype(::meQueryNumberRanges)> QueryNumberRanges(Binding(), "meQueryNumberRanges");
+const TVendorEntry<decltype(::meQueryRangeInfo)> QueryRangeInfo(Binding(), "meQueryRangeInfo");
+const TVendorEntry<decltype(::meQueryInfoDevice)> QueryInfoDevice(Binding(), "meQueryInfoDevice");
+const TVendorEntry<decltype(::meIOSingleConfig)> IOSingleConfig(Binding(), "meIOSingleConfig");
+const TVendorEntry<decltype(::meIOSingle)> IOSingle(Binding(), "meIOSingle");
+const TVendorEntry<decltype(::meIOResetSubdevice)> IOResetSubdevice(Binding(), "meIOResetSubdevice");
+const TVendorEntry<decltype(::meUtilityPhysicalToDigital)> UtilityPhysicalToDigital(Binding(),
+                                                                                    "meUtilityPhysicalToDigital");
+const TVendorEntry<decltype(::meUtilityDigitalToPhysical)> UtilityDigitalToPhysical(Binding(),
+                                                                                    "meUtilityDigitalToPhysical");
 
 }  // namespace meids
 

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
+#include "hardware/boards/MeIDSExports.h"
 #include "hardware/boards/VendorLibrary.h"
 
 namespace meids {
-
-using I = std::int32_t;
 
 // The library's constants the driver passes and reads.
 namespace k {
@@ -29,28 +28,23 @@ constexpr I DirInput = 0x000F0001, DirOutput = 0x000F0002;
 constexpr I CapsBit = 1, CapsByte = 2, CapsWord = 4, CapsDword = 8, CapsSinkSource = 0x10;
 }  // namespace k
 
-// One I/O request of meIOSingle.
-struct TSingle {
-  I Device, Subdevice, Channel, Dir, Value, TimeOut, Flags, Errno;
-};
-
 TVendorBinding& Binding();
 
-extern const TVendorEntry<I(I)> Open;
-extern const TVendorEntry<I(I*)> QueryNumberDevices;
-extern const TVendorEntry<I(I, char*, I, I)> QueryNameDevice;
-extern const TVendorEntry<I(I, I*)> QueryNumberSubdevices;
-extern const TVendorEntry<I(I, I, I*, I*)> QuerySubdeviceType;
-extern const TVendorEntry<I(I, I, I*)> QueryNumberChannels;
-extern const TVendorEntry<I(I, I, I*)> QuerySubdeviceCaps;
-extern const TVendorEntry<I(I, I, I, I*)> QueryNumberRanges;
-extern const TVendorEntry<I(I, I, I, I*, double*, double*, I*)> QueryRangeInfo;
-extern const TVendorEntry<I(I, I*, I*, I*, I*, I*, I*, I*, I*)> QueryInfoDevice;
-extern const TVendorEntry<I(I, I, I, I, I, I, I, I, I)> IOSingleConfig;
-extern const TVendorEntry<I(TSingle*, I, I)> IOSingle;
-extern const TVendorEntry<I(I, I, I)> IOResetSubdevice;
-extern const TVendorEntry<I(double, double, I, double, I*)> UtilityPhysicalToDigital;
-extern const TVendorEntry<I(double, double, I, I, I, double, double*)> UtilityDigitalToPhysical;
+extern const TVendorEntry<decltype(::meOpen)> Open;
+extern const TVendorEntry<decltype(::meQueryNumberDevices)> QueryNumberDevices;
+extern const TVendorEntry<decltype(::meQueryNameDevice)> QueryNameDevice;
+extern const TVendorEntry<decltype(::meQueryNumberSubdevices)> QueryNumberSubdevices;
+extern const TVendorEntry<decltype(::meQuerySubdeviceType)> QuerySubdeviceType;
+extern const TVendorEntry<decltype(::meQueryNumberChannels)> QueryNumberChannels;
+extern const TVendorEntry<decltype(::meQuerySubdeviceCaps)> QuerySubdeviceCaps;
+extern const TVendorEntry<decltype(::meQueryNumberRanges)> QueryNumberRanges;
+extern const TVendorEntry<decltype(::meQueryRangeInfo)> QueryRangeInfo;
+extern const TVendorEntry<decltype(::meQueryInfoDevice)> QueryInfoDevice;
+extern const TVendorEntry<decltype(::meIOSingleConfig)> IOSingleConfig;
+extern const TVendorEntry<decltype(::meIOSingle)> IOSingle;
+extern const TVendorEntry<decltype(::meIOResetSubdevice)> IOResetSubdevice;
+extern const TVendorEntry<decltype(::meUtilityPhysicalToDigital)> UtilityPhysicalToDigital;
+extern const TVendorEntry<decltype(::meUtilityDigitalToPhysical)> UtilityDigitalToPhysical;
 
 }  // namespace meids
 

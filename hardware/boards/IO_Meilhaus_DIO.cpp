@@ -130,8 +130,9 @@ namespace {
 
 bool Bound9x() { return ME9xBinding().Loaded(); }
 
-using TRead = TVendorEntry<std::int32_t(std::int32_t, std::int32_t, std::uint8_t*)>;
-using TWrite = TVendorEntry<std::int32_t(std::int32_t, std::int32_t, std::uint8_t)>;
+// The boards' calls of one kind share a type: the tables below point at either board's.
+using TRead = TVendorEntry<decltype(::me94DIGetByte)>;
+using TWrite = TVendorEntry<decltype(::me95DOSetByte)>;
 
 // What a port does on each board kind: read or write through which call, and
 // which library port; nothing where the kind has no such port.
@@ -154,7 +155,7 @@ struct TME9xBoard {
   const char* Praefix;
   const char* Beschriftung;
   std::vector<TME9xDIOPort::TRole> Ports;
-  const TVendorEntry<std::int32_t(std::int32_t)>* DisableInt;
+  const TVendorEntry<decltype(::me94DisableInt)>* DisableInt;
 };
 const TME9xBoard& Board9x(int kind) {
   using R = TME9xDIOPort;

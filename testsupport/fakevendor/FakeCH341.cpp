@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hardware/boards/CH341Exports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::EndLine;

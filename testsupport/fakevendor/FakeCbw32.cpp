@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hardware/boards/Cbw32Exports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;

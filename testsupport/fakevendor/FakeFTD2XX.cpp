@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hardware/boards/FTD2XXExports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::EndLine;

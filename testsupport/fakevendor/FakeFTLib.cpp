@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "hardware/boards/FTLibExports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::EndLine;

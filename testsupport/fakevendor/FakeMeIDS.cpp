@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "hardware/boards/MeIDSExports.h"
 #include "testsupport/fakevendor/FakeMeIDSModel.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
@@ -104,13 +105,13 @@ int meIOSingleConfig(int d, int s, int ch, int config, int ref, int trigChan, in
   Log("meIOSingleConfig %d %d %d %X %X %X %X %d %d\n", d, s, ch, config, ref, trigChan, trigType, trigEdge, flags);
   return 0;
 }
-int meIOSingle(TRequest* list, int count, int flags) {
+int meIOSingle(meids::TSingle* list, int count, int flags) {
   Log("meIOSingle %d %d\n", count, flags);
   for (int i = 0; list && i < count; ++i) {
-    TRequest& r = list[i];
+    meids::TSingle& r = list[i];
     std::int32_t* v = Value(r.Device, r.Subdevice, r.Channel);
-    Log(" request %d %d %d %X %d %d %d\n", r.Device, r.Subdevice, r.Channel, r.Direction, r.Value, r.TimeOut, r.Flags);
-    if (r.Direction == 0x000F0002) {
+    Log(" request %d %d %d %X %d %d %d\n", r.Device, r.Subdevice, r.Channel, r.Dir, r.Value, r.TimeOut, r.Flags);
+    if (r.Dir == 0x000F0002) {
       if (v) *v = r.Value;
     } else {
       r.Value = v ? *v : 0;

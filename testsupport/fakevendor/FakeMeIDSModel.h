@@ -38,9 +38,4 @@ struct TModel {
   TDevice Devices[3];
 };
 
-// One I/O request as the library takes it.
-struct TRequest {
-  std::int32_t Device, Subdevice, Channel, Direction, Value, TimeOut, Flags, Error;
-};
-
 }  // namespace fakeids

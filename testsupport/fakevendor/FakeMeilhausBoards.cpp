@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "hardware/boards/MeilhausExports.h"
 #include "testsupport/fakevendor/FakeVendorKit.h"
 
 using fakevendor::Log;
