@@ -89,7 +89,8 @@ std::vector<std::pair<std::string, TBytes>> HostileValues(const TFieldShape& sha
       const std::pair<const char*, long double> values[] = {
           {"NaN", L::quiet_NaN()}, {"+inf", L::infinity()},    {"-inf", -L::infinity()}, {"max", L::max()},
           {"lowest", L::lowest()}, {"denormal", L::denorm_min()}, {"-1", -1.0L}};
-      for (const auto& [name, v] : values) out.emplace_back(name, Written([v](TWriter& w) { w.WriteFloat(v); }));
+      // Captured by initialiser: clang 14 (the fuzz builds' compiler) cannot capture a binding.
+      for (const auto& [name, v] : values) out.emplace_back(name, Written([v = v](TWriter& w) { w.WriteFloat(v); }));
       break;
     }
     case TKind::String: {
@@ -99,7 +100,7 @@ std::vector<std::pair<std::string, TBytes>> HostileValues(const TFieldShape& sha
           {"64 KiB", std::string(65536, 'M')},
           {"non-ASCII", "\xc3\x84\xe2\x82\xac\xc3\xbf\xf0\x9f\x94\x8c"},
           {"separators", "]\r\n[x]=\"%s%n\";\t\\"}};
-      for (const auto& [name, v] : values) out.emplace_back(name, Written([&v](TWriter& w) { w.WriteString(v); }));
+      for (const auto& [name, v] : values) out.emplace_back(name, Written([&v = v](TWriter& w) { w.WriteString(v); }));
       // A long text whose length says 2^31-1 bytes follow, and none do.
       out.emplace_back("length 2^31-1", TBytes{vaLString, 0xFF, 0xFF, 0xFF, 0x7F});
       break;
