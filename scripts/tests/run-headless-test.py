@@ -2,14 +2,16 @@
 """scripts/run-headless with this build's program, as scripts/run starts it on a
 machine without a display: the VNC port is open on 127.0.0.1 only and lets in
 only a client that has the password the script printed (or the one of
-KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, and
-after SIGTERM to the script the program has closed normally (its run-time state
-written) and nothing of the run is left.
+KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
+lets in only clients with the run's cookie, and after SIGTERM to the script the
+program has closed normally (its run-time state written) and nothing of the run
+is left.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
-Exit code 77 (skipped) when Xvfb, x11vnc, xdotool, ss or openssl is missing."""
+Exit code 77 (skipped) when Xvfb, xauth, x11vnc, xdotool, ss or openssl is missing."""
 
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -68,6 +70,34 @@ def children(pid):
         if ppid == pid:
             found[int(entry.name)] = name
     return found
+
+
+def environment(pid):
+    entries = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+    return dict(e.decode().split("=", 1) for e in entries if b"=" in e)
+
+
+def check_x_access(display, processes, folder):
+    """The run's X cookie is in a file only this user can read, given to the program
+    and x11vnc; an X client without it, or with another cookie, is refused."""
+    given = {name: environment(pid).get("XAUTHORITY") for pid, name in processes.items()}
+    cookie = Path(given["korvix40"] or "")
+    assert given["x11vnc"] == str(cookie) and cookie.is_file(), f"XAUTHORITY given: {given}"
+    for path, mode in ((cookie, 0o600), (cookie.parent, 0o700)):
+        info = path.stat()
+        assert (info.st_uid, info.st_mode & 0o777) == (os.getuid(), mode), f"{path}: {oct(info.st_mode)}"
+
+    empty = folder / "empty.xauth"
+    empty.touch()
+    other = folder / "other.xauth"
+    other.touch()
+    subprocess.run(["xauth", "-q", "-f", str(other), "add", display, ".", os.urandom(16).hex()], check=True)
+    for what, authority, let_in in (("no cookie", empty, False), ("another cookie", other, False),
+                                    ("the run's cookie", cookie, True)):
+        client = subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, text=True,
+                                env=dict(os.environ, DISPLAY=display, XAUTHORITY=str(authority)))
+        assert (client.returncode == 0) == let_in, f"an X client with {what}: {client}"
+    return cookie
 
 
 def alive(pid):
@@ -161,29 +191,53 @@ def stop(run):
     run.stdout.close()
 
 
+def password_file(folder, name, mode, link=False, owner=None):
+    """A password file "Eigen42" with the mode and owner; with link, a symbolic link to it."""
+    path = folder / name
+    subprocess.run(["x11vnc", "-storepasswd", "Eigen42", str(path)], capture_output=True, check=True)
+    path.chmod(mode)
+    if owner is not None:
+        os.chown(path, owner, -1)
+    if link:
+        path.with_suffix(".link").symlink_to(path)
+        return path.with_suffix(".link")
+    return path
+
+
 def own_password_file(folder, env):
     """KORVIX_VNC_PASSWORD_FILE: its password lets in; a file that other users may
-    read is refused before anything starts."""
-    own = folder / "own.passwd"
-    subprocess.run(["x11vnc", "-storepasswd", "Eigen42", str(own)], capture_output=True, check=True)
-    own.chmod(0o640)
-    refused = subprocess.run([str(SCRIPT), "/bin/true"], env=dict(env, KORVIX_VNC_PASSWORD_FILE=str(own)),
-                             capture_output=True, text=True, timeout=CAP)
-    assert refused.returncode == 1 and "chmod 600" in refused.stderr, refused
-    own.chmod(0o600)
-    env = dict(env, KORVIX_VNC_PASSWORD_FILE=str(own), KORVIX_VNC_PORT=str(free_port()))
-    # Any program that waits does: this run looks at the VNC server only.
-    run = start(shutil.which("sleep"), env, "60")
-    try:
-        text = connect_text(run)
-        assert f"with the password in {own}" in text, text
-        check_vnc_password(int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1)), "Eigen42")
-    finally:
-        stop(run)
+    read or that belongs to another user is refused before anything starts. A
+    symbolic link counts as the file it names."""
+    cases = [("own, 0600", dict(mode=0o600), None),
+             ("own, 0640", dict(mode=0o640), "may be read by other users (chmod 600 it)"),
+             ("link to own, 0600", dict(mode=0o600, link=True), None),
+             ("link to own, 0640", dict(mode=0o640, link=True), "may be read by other users (chmod 600 it)")]
+    # Only a user who may read other users' files can be handed one that is private to another.
+    if os.geteuid() == 0:
+        nobody = pwd.getpwnam("nobody").pw_uid
+        cases += [("another user's, 0600", dict(mode=0o600, owner=nobody), "belongs to another user"),
+                  ("link to another user's, 0600", dict(mode=0o600, owner=nobody, link=True),
+                   "belongs to another user")]
+    for n, (what, made, refusal) in enumerate(cases):
+        chosen = password_file(folder, f"pass{n}", **made)
+        case_env = dict(env, KORVIX_VNC_PASSWORD_FILE=str(chosen), KORVIX_VNC_PORT=str(free_port()))
+        if refusal:
+            refused = subprocess.run([str(SCRIPT), "/bin/true"], env=case_env,
+                                     capture_output=True, text=True, timeout=CAP)
+            assert refused.returncode == 1 and refusal in refused.stderr, f"{what}: {refused}"
+            continue
+        # Any program that waits does: this run looks at the VNC server only.
+        run = start(shutil.which("sleep"), case_env, "60")
+        try:
+            text = connect_text(run)
+            assert f"with the password in {chosen}" in text, f"{what}: {text}"
+            check_vnc_password(int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1)), "Eigen42")
+        finally:
+            stop(run)
 
 
 def main():
-    missing = [t for t in ("Xvfb", "x11vnc", "xdotool", "ss", "openssl") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "xauth", "x11vnc", "xdotool", "ss", "openssl") if not shutil.which(t)]
     if missing:
         print("skipped: " + ", ".join(missing) + " missing (scripts/bootstrap installs them)")
         return 77
@@ -208,15 +262,18 @@ def main():
             assert addresses == ["127.0.0.1"], f"VNC listens on {addresses}"
             check_vnc_password(port, password)
 
+            # Named by what they run once the script's children have started them.
+            three = ["Xvfb", "korvix40", "x11vnc"]
+            run_processes = wait_for("the program and both helpers", lambda: (
+                lambda c: c if sorted(c.values()) == three else None)(children(run.pid)))
+            cookie = check_x_access(display, run_processes, folder)
+
             # The main window is on the script's display, and the example was started.
-            xdo = dict(env, DISPLAY=display)
+            xdo = dict(env, DISPLAY=display, XAUTHORITY=str(cookie))
             wait_for("the main window", lambda: subprocess.run(
                 ["xdotool", "search", "--onlyvisible", "--name", "^Korvix Tavren"],
                 env=xdo, capture_output=True).returncode == 0)
             wait_for("the start", lambda: (folder / "Backup.prj").exists())
-            run_processes = wait_for("the program and both helpers",
-                                     lambda: (lambda c: c if len(c) == 3 else None)(children(run.pid)))
-            assert sorted(run_processes.values()) == ["Xvfb", "korvix40", "x11vnc"], run_processes
 
             run.send_signal(signal.SIGTERM)
             assert run.wait(CAP) == 0, "the script's exit code"
