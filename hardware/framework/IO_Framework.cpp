@@ -50,7 +50,12 @@ std::string& WithoutCaret(std::string& name) {
 
 std::optional<std::int64_t> DeviceInteger(Extended x, std::int64_t lo, std::int64_t hi) {
   if (!std::isfinite(x)) return std::nullopt;
-  // Clamped before rounding, so a huge finite value never reaches the integer conversion.
+  return ClampedDeviceInteger(x, lo, hi);
+}
+
+std::optional<std::int64_t> ClampedDeviceInteger(Extended x, std::int64_t lo, std::int64_t hi) {
+  if (std::isnan(x)) return std::nullopt;
+  // Clamped before rounding, so a huge value never reaches the integer conversion.
   return DelphiRound(std::clamp(x, static_cast<Extended>(lo), static_cast<Extended>(hi)));
 }
 

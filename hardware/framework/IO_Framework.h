@@ -259,6 +259,9 @@ Extended RoundToDigits(int n, Extended x);
 // invalid operation): the answer is empty and the caller makes no device write from
 // it, taking the branch its cycle takes when a conversion fails.
 std::optional<std::int64_t> DeviceInteger(Extended x, std::int64_t lo, std::int64_t hi);
+// For the devices whose value is held to its range before it is rounded: an
+// infinity lands on the range's end, and only NaN has no integer.
+std::optional<std::int64_t> ClampedDeviceInteger(Extended x, std::int64_t lo, std::int64_t hi);
 void ShowDriverRequired(const std::string& deviceName);
 // "Board #0" .. "Board #127", built at the first call.
 const std::vector<std::string>& BoardNumberList();
