@@ -113,11 +113,13 @@ void TPin::SetRaw(std::uint16_t r) {
   Value = Low + RawStep() * (static_cast<Extended>(r) - RawMin);
 }
 
-int TPin::GetRaw() const {
+int TPin::GetRaw() const { return GetRaw(GetValue()); }
+
+int TPin::GetRaw(Extended x) const {
   // Through RawStep, in extended precision: a value that looks like an exact half (50 %
   // of 0..1023) lands a hair below it and rounds down to 511, the count devices have
   // always been sent; scaling by the raw span first would make it 512.
-  const Extended q = (GetValue() - Low) / RawStep() + RawMin;
+  const Extended q = (x - Low) / RawStep() + RawMin;
   if (q > RawMax) return RawMax;
   if (!(q >= RawMin)) return RawMin;
   return static_cast<int>(DelphiRound(q));

@@ -65,6 +65,8 @@ class TPin {
   Extended RawStep() const;
   void SetRaw(std::uint16_t r);
   int GetRaw() const;
+  // The count that x would have on this pin's raw scale; the pin keeps its own value.
+  int GetRaw(Extended x) const;
   // The description: not the value, text, history, filter, used flag or time.
   void AssignFrom(const TPin& p);
   void WriteRecord(TWriter& writer);
