@@ -102,13 +102,6 @@ constexpr double kWaitMs = 5;
 
 std::vector<TDEDITECInterface*> gTurns;
 
-std::int32_t RoundedCount(Extended x) {
-  // A value that is no number writes 0 rather than an undefined count.
-  if (std::isnan(x)) return 0;
-  const long double r = std::nearbyint(static_cast<long double>(x));
-  return static_cast<std::int32_t>(std::clamp<long double>(r, INT32_MIN, INT32_MAX));
-}
-
 }  // namespace
 
 const std::vector<TDEDITECInterface*>& DEDITECRoundRobin() { return gTurns; }
@@ -187,8 +180,10 @@ void TDEDITEC_DAPort::MachEsJetzt() {
   switch (Function) {
     case 0:
     case 3: {
-      const std::int32_t n = RoundedCount(x);
-      if (n != LastInt) {
+      // Counts beyond 32 bits are held to the 32-bit ends; a value without an integer writes nothing.
+      const std::optional<std::int64_t> count = DeviceInteger(x, INT32_MIN, INT32_MAX);
+      if (count && static_cast<std::int32_t>(*count) != LastInt) {
+        const auto n = static_cast<std::int32_t>(*count);
         LastInt = n;
         (Function == 0 ? delib::DASet : delib::DASetMode).Call(Handle, Channel, static_cast<std::uint32_t>(n));
       }

@@ -339,9 +339,10 @@ void TUDA7::MachEsJetzt() {
   const auto i = static_cast<std::size_t>(channel_ - 1);
   const Extended value = Ports[0]->Pins[i]->GetValue();
   if (value == sent_[i]) return;
-  const std::optional<std::int64_t> level = DeviceInteger(value * 100, 0, 255);
-  if (!level) return;
+  // Taken as sent before it is converted: after a NaN the value before it goes out again.
   sent_[i] = value;
+  const std::optional<std::int64_t> level = ClampedDeviceInteger(value * 100, 0, 255);
+  if (!level) return;
   std::array<std::uint8_t, 8> frame{};
   std::size_t n = 0;
   frame[n++] = STX;

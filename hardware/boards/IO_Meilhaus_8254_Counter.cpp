@@ -37,10 +37,16 @@ void TME8254LadeRegister::MachEsJetzt() {
   if (!Running || !Bound()) return;
   const bool level = Pins[LOAD]->GetLogic();
   if (level == lastLevel_) return;
-  lastLevel_ = level;
-  if (level) return;
-  if (const auto start = DeviceInteger(Pins[START]->GetValue(), 0, 65535))
-    mecounter::CntWrite(Family, BaseAddress, Counter, ModeCode(), static_cast<std::uint16_t>(*start));
+  if (level) {
+    lastLevel_ = true;
+    return;
+  }
+  // The low level is remembered only once loaded: a start value without a number
+  // leaves the edge pending, so every cycle tries again while the load input stays low.
+  const std::optional<std::int64_t> start = ClampedDeviceInteger(Pins[START]->GetValue(), 0, 65535);
+  if (!start) return;
+  mecounter::CntWrite(Family, BaseAddress, Counter, ModeCode(), static_cast<std::uint16_t>(*start));
+  lastLevel_ = false;
 }
 
 TME8254CounterRegister::TME8254CounterRegister() {

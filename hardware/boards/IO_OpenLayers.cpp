@@ -159,18 +159,6 @@ void SetTemplate(TPin& t, const std::string& name, const std::string& shortName,
   t.Mode3 = selectable ? 1 : 0;
 }
 
-// The count that stands for x on the pin's raw scale, without touching its value;
-// none for NaN or an infinity.
-std::optional<std::uint32_t> RawOf(const TPin& p, Extended x) {
-  if (!std::isfinite(x)) return std::nullopt;
-  const Extended span = static_cast<Extended>(p.RawMax) - p.RawMin;
-  if (span <= 0 || p.High == p.Low) return p.RawMin;
-  const Extended q = (x - p.Low) / ((p.High - p.Low) / span) + p.RawMin;
-  const std::optional<std::int64_t> raw = DeviceInteger(q, p.RawMin, p.RawMax);
-  if (!raw) return std::nullopt;
-  return static_cast<std::uint32_t>(*raw);
-}
-
 std::string NumberText(Extended x) { return GeneralValueText(x, 10); }
 
 bool NumberOf(const std::string& text, Extended& x) { return numtext::ParseTypedNumber(text, x); }
@@ -440,9 +428,7 @@ void TOpenLayer_DA::MachEsJetzt() {
     if (v == port.LastSent[i]) continue;
     port.LastSent[i] = v;
     const Extended gain = p.Factor;
-    const std::optional<std::uint32_t> count = RawOf(p, gain != 0 ? v / gain : v);
-    if (!count) continue;
-    oldaapi::U32 raw = *count;
+    auto raw = static_cast<oldaapi::U32>(p.GetRaw(gain != 0 ? v / gain : v));
     if (Encoding != oldaapi::StraightBinary) raw = oldaapi::FlipSign(raw, Resolution);
     oldaapi::PutSingleValue.Call(-1, SubsystemHandle, static_cast<std::int32_t>(raw), static_cast<oldaapi::U32>(i),
                                  static_cast<double>(gain));

@@ -1,7 +1,7 @@
 #include "hardware/boards/IO_Quancom.h"
 
 #include <algorithm>
-#include <cmath>
+#include <optional>
 
 #include "core/ByteSequence.h"
 #include "core/PropertySink.h"
@@ -263,12 +263,10 @@ TQuancom_DAPort::TQuancom_DAPort() {
 
 void TQuancom_DAPort::MachEsJetzt() {
   if (Handle == 0) return;
-  // Halves to even (the default rounding mode); counts beyond 32 bits are kept at its ends.
-  const Extended x = Pins[0]->GetValue();
-  // A value that is no number writes 0 rather than an undefined count.
-  const long double rounded = std::isnan(x) ? 0.0L : std::nearbyint(static_cast<long double>(x));
-  const auto value = static_cast<std::int32_t>(std::clamp<long double>(rounded, INT32_MIN, INT32_MAX));
-  if (value != Last) {
+  // Counts beyond 32 bits are held to the 32-bit ends; a value without an integer writes nothing.
+  const std::optional<std::int64_t> count = DeviceInteger(Pins[0]->GetValue(), INT32_MIN, INT32_MAX);
+  if (count && static_cast<std::int32_t>(*count) != Last) {
+    const auto value = static_cast<std::int32_t>(*count);
     Last = value;
     qlib::WriteDA.Call(0, Handle, Channel, value, Mode);
     if (Function == 1) qlib::LatchDA.Call(0, Handle);

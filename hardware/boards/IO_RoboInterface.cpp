@@ -103,7 +103,7 @@ TRoboInterfacePWMPort1::TRoboInterfacePWMPort1() {
 void TRoboInterfacePWMPort1::MachEsJetzt() {
   if (!Area) return;
   for (std::size_t i = 0; i < Pins.size(); ++i) {
-    if (const auto level = DeviceInteger(Pins[i]->GetValue() * 7 / 100, 0, 7))
+    if (const auto level = ClampedDeviceInteger(Pins[i]->GetValue() * 7 / 100, 0, 7))
       SetByte(roboarea::Pwm + i, static_cast<std::uint8_t>(*level));
   }
 }

@@ -50,7 +50,12 @@ std::string& WithoutCaret(std::string& name) {
 
 std::optional<std::int64_t> DeviceInteger(Extended x, std::int64_t lo, std::int64_t hi) {
   if (!std::isfinite(x)) return std::nullopt;
-  // Clamped before rounding, so a huge finite value never reaches the integer conversion.
+  return ClampedDeviceInteger(x, lo, hi);
+}
+
+std::optional<std::int64_t> ClampedDeviceInteger(Extended x, std::int64_t lo, std::int64_t hi) {
+  if (std::isnan(x)) return std::nullopt;
+  // Clamped before rounding, so a huge value never reaches the integer conversion.
   return DelphiRound(std::clamp(x, static_cast<Extended>(lo), static_cast<Extended>(hi)));
 }
 
@@ -108,11 +113,13 @@ void TPin::SetRaw(std::uint16_t r) {
   Value = Low + RawStep() * (static_cast<Extended>(r) - RawMin);
 }
 
-int TPin::GetRaw() const {
+int TPin::GetRaw() const { return GetRaw(GetValue()); }
+
+int TPin::GetRaw(Extended x) const {
   // Through RawStep, in extended precision: a value that looks like an exact half (50 %
   // of 0..1023) lands a hair below it and rounds down to 511, the count devices have
   // always been sent; scaling by the raw span first would make it 512.
-  const Extended q = (GetValue() - Low) / RawStep() + RawMin;
+  const Extended q = (x - Low) / RawStep() + RawMin;
   if (q > RawMax) return RawMax;
   if (!(q >= RawMin)) return RawMin;
   return static_cast<int>(DelphiRound(q));

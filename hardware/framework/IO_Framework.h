@@ -65,6 +65,8 @@ class TPin {
   Extended RawStep() const;
   void SetRaw(std::uint16_t r);
   int GetRaw() const;
+  // The count that x would have on this pin's raw scale; the pin keeps its own value.
+  int GetRaw(Extended x) const;
   // The description: not the value, text, history, filter, used flag or time.
   void AssignFrom(const TPin& p);
   void WriteRecord(TWriter& writer);
@@ -259,6 +261,9 @@ Extended RoundToDigits(int n, Extended x);
 // invalid operation): the answer is empty and the caller makes no device write from
 // it, taking the branch its cycle takes when a conversion fails.
 std::optional<std::int64_t> DeviceInteger(Extended x, std::int64_t lo, std::int64_t hi);
+// For the devices whose value is held to its range before it is rounded: an
+// infinity lands on the range's end, and only NaN has no integer.
+std::optional<std::int64_t> ClampedDeviceInteger(Extended x, std::int64_t lo, std::int64_t hi);
 void ShowDriverRequired(const std::string& deviceName);
 // "Board #0" .. "Board #127", built at the first call.
 const std::vector<std::string>& BoardNumberList();

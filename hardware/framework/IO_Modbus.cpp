@@ -542,8 +542,9 @@ void TModbusRTU::MachEsJetzt() {
   TRTUOutPort* control = ControlPort();
   TRTUInPort* status = StatusPort();
   if (!control || !status || control->PinCount() < 2 || status->PinCount() < 3 || !DataPort()) return;
-  // A unit pin without a number keeps the unit: 0 would broadcast to every slave.
-  if (const auto unit = DeviceInteger(control->Pins[0]->GetValue(), 0, 255)) UnitId = static_cast<std::uint8_t>(*unit);
+  // A unit pin that is no number keeps the unit: 0 would broadcast to every slave.
+  if (const auto unit = ClampedDeviceInteger(control->Pins[0]->GetValue(), 0, 255))
+    UnitId = static_cast<std::uint8_t>(*unit);
   if (ReplyWait) {
     if (GetComm().InQueCount() > 0) {
       ReplyWait = false;

@@ -1,7 +1,5 @@
 #include "hardware/framework/MIDI_Ports.h"
 
-#include <cmath>
-#include <optional>
 #include <string>
 
 #include "platform/Midi.h"
@@ -9,17 +7,9 @@
 
 namespace {
 
-// A pin value as a data field of 0..high; none for a value without an integer.
-std::optional<int> Field(Extended x, int high) {
-  const std::optional<std::int64_t> v = DeviceInteger(x, 0, high);
-  if (!v) return std::nullopt;
-  return static_cast<int>(*v);
-}
-
-// A filter value is no message: one without an integer compares as 0.
-int Clamp(Extended x, int high) { return Field(x, high).value_or(0); }
-
-std::uint16_t Split14(int v) { return static_cast<std::uint16_t>((v & 0x7F) | ((v >> 7) << 8)); }
+// A pin value as a data field of 0..high: every value has one, NaN and -Inf the
+// field's 0, +Inf its top, so a message always goes out.
+int Clamp(Extended x, int high) { return static_cast<int>(ClampedDeviceInteger(x, 0, high).value_or(0)); }
 
 // Port names of the "others" kinds by message number, send and receive.
 struct TOthersName {
@@ -59,7 +49,10 @@ std::uint32_t PackShortMessage(std::uint8_t status, std::uint8_t data1, std::uin
 }
 std::uint8_t ClampData7(Extended x) { return static_cast<std::uint8_t>(Clamp(x, 127)); }
 std::uint8_t ClampChannel(Extended x) { return static_cast<std::uint8_t>(Clamp(x, 15)); }
-std::uint16_t Split14Bit(Extended x) { return Split14(Clamp(x, 16383)); }
+std::uint16_t Split14Bit(Extended x) {
+  const int v = Clamp(x, 16383);
+  return static_cast<std::uint16_t>((v & 0x7F) | ((v >> 7) << 8));
+}
 
 // ---- queue ----
 
@@ -123,8 +116,8 @@ void TMidiSendPort::Send(std::uint32_t message) {
   if (Handle) MidiBackend().Send(Handle, message);
 }
 
-std::optional<int> TMidiSendPort::Value(std::size_t pin) const { return Field(Pins[pin]->GetValue(), 127); }
-std::optional<int> TMidiSendPort::Channel(std::size_t pin) const { return Field(Pins[pin]->GetValue(), 15); }
+int TMidiSendPort::Value(std::size_t pin) const { return ClampData7(Pins[pin]->GetValue()); }
+int TMidiSendPort::Channel(std::size_t pin) const { return ClampChannel(Pins[pin]->GetValue()); }
 
 TMidiSendNotePort::TMidiSendNotePort() {
   Name = "Send Note ON/OFF";
@@ -139,12 +132,9 @@ TMidiSendNotePort::TMidiSendNotePort() {
 bool TMidiSendNotePort::Due(std::uint32_t& message) {
   const int on = Pins[0]->GetValue() > 2.5L ? 1 : 0;
   if (on == last_ && !falling_) return false;
-  const std::optional<int> channel = Channel(1), note = Value(2), velocity = Value(3);
-  // The note state follows only what was sent.
-  if (!channel || !note || !velocity) return false;
   last_ = on;
-  message = PackShortMessage(static_cast<std::uint8_t>((on ? 0x90 : 0x80) | *channel), static_cast<std::uint8_t>(*note),
-                             static_cast<std::uint8_t>(*velocity));
+  message = PackShortMessage(static_cast<std::uint8_t>((on ? 0x90 : 0x80) | Channel(1)),
+                             static_cast<std::uint8_t>(Value(2)), static_cast<std::uint8_t>(Value(3)));
   return true;
 }
 
@@ -161,14 +151,12 @@ TMidiSendValuePort::TMidiSendValuePort(std::uint8_t kind, const char* name,
 bool TMidiSendValuePort::Due(std::uint32_t& message) {
   // The last data pin is the value watched; a port with two data pins sends the first along.
   const std::size_t valuePin = Pins.size() - 2;
-  const std::optional<int> value = Value(valuePin);
-  if (!value || (*value == last_ && !falling_)) return false;
-  const std::optional<int> first = valuePin == 2 ? Value(1) : value;
-  const std::optional<int> channel = Channel(0);
-  if (!first || !channel) return false;
-  last_ = *value;
-  const std::uint8_t data2 = static_cast<std::uint8_t>(valuePin == 2 ? *value : 0);
-  message = PackShortMessage(static_cast<std::uint8_t>(kind_ | *channel), static_cast<std::uint8_t>(*first), data2);
+  const int value = Value(valuePin);
+  if (value == last_ && !falling_) return false;
+  last_ = value;
+  const std::uint8_t data1 = static_cast<std::uint8_t>(valuePin == 2 ? Value(1) : value);
+  const std::uint8_t data2 = static_cast<std::uint8_t>(valuePin == 2 ? value : 0);
+  message = PackShortMessage(static_cast<std::uint8_t>(kind_ | Channel(0)), data1, data2);
   return true;
 }
 
@@ -190,13 +178,10 @@ TMidiSendPitchwheelPort::TMidiSendPitchwheelPort() {
 }
 
 bool TMidiSendPitchwheelPort::Due(std::uint32_t& message) {
-  const std::optional<int> value = Field(Pins[1]->GetValue(), 16383);
-  const std::optional<int> channel = Channel(0);
-  if (!value || !channel) return false;
-  const std::uint16_t v = Split14(*value);
+  const std::uint16_t v = Split14Bit(Pins[1]->GetValue());
   if (v == last_ && !falling_) return false;
   last_ = v;
-  message = PackShortMessage(static_cast<std::uint8_t>(0xE0 | *channel), static_cast<std::uint8_t>(v & 0xFF),
+  message = PackShortMessage(static_cast<std::uint8_t>(0xE0 | Channel(0)), static_cast<std::uint8_t>(v & 0xFF),
                              static_cast<std::uint8_t>(v >> 8));
   return true;
 }
@@ -218,12 +203,12 @@ void TMidiSendOthersPort::SetType(int number) {
 bool TMidiSendOthersPort::Due(std::uint32_t& message) {
   if (!falling_) return false;
   std::uint8_t d1 = 0, d2 = 0;
-  if (number_ == 2 || number_ == 3) {
-    const std::optional<int> value = Field(Pins[0]->GetValue(), number_ == 2 ? 16383 : 127);
-    if (!value) return false;
-    const std::uint16_t v = Split14(*value);
+  if (number_ == 2) {
+    const std::uint16_t v = Split14Bit(Pins[0]->GetValue());
     d1 = static_cast<std::uint8_t>(v & 0xFF);
     d2 = static_cast<std::uint8_t>(v >> 8);
+  } else if (number_ == 3) {
+    d1 = ClampData7(Pins[0]->GetValue());
   }
   message = PackShortMessage(static_cast<std::uint8_t>(0xF0 | number_), d1, d2);
   return true;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "hardware/framework/IO_Framework.h"
@@ -76,9 +75,8 @@ class TMidiSendPort : public TMidiPort {
   void Send(std::uint32_t message);
   // The message for the pins, and whether it is due.
   virtual bool Due(std::uint32_t& message) = 0;
-  // None while the pin's value has no integer: no message goes out then.
-  std::optional<int> Value(std::size_t pin) const;
-  std::optional<int> Channel(std::size_t pin) const;
+  int Value(std::size_t pin) const;
+  int Channel(std::size_t pin) const;
   // The value last sent; kept over a stop and a start.
   int last_ = 0;
 };

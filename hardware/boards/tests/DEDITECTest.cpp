@@ -105,10 +105,18 @@ TEST_F(DEDITECDriver, AnalogOutputsRoundClampAndWriteOnChange) {
                {2, 7, 12.0L, 3, {"DASetmA 101 0 12"}},
                {3, 0, 65.0L, 2, {"DASetMode 101 0 41"}},
                {9, 0, 1.0L, 2, {}},
-               {0, 0, std::numeric_limits<Extended>::quiet_NaN(), 2, {"DASet 101 0 0"}},
+               {0, 0, -1e12L, 2, {"DASet 101 0 80000000"}},
+               {3, 0, 1e12L, 2, {"DASetMode 101 0 7FFFFFFF"}},
+               // No integer: no count and no mode is written, not even the first write of the run.
+               {0, 0, kValuesWithoutInteger[0], 2, {}},
+               {0, 0, kValuesWithoutInteger[1], 2, {}},
+               {0, 0, kValuesWithoutInteger[2], 2, {}},
+               {3, 0, kValuesWithoutInteger[0], 2, {}},
+               {3, 0, kValuesWithoutInteger[1], 2, {}},
+               {3, 0, kValuesWithoutInteger[2], 2, {}},
                {1, 0, std::numeric_limits<Extended>::quiet_NaN(), 2, {"DASetVolt 101 0 0"}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Function);
+    SCOPED_TRACE(testing::Message() << c.Function << ", " << static_cast<double>(c.Value));
     ResetDEDITECRoundRobin();
     TDEDITEC_WriteDA d;
     d.ModuleId = 1;

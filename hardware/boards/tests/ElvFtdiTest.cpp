@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDialog>
 
+#include <limits>
+
 #include "KonfigDialog.h"
 #include "hardware/boards/DLL_ELV_UAD8.h"
 #include "hardware/boards/IO_ELV_FTDI.h"
@@ -289,10 +291,12 @@ TEST_F(ElvFtdiDriver, UdaSevenSendsEachChannelOnceAfterStartThenOnlyChanges) {
                {-1.0L, "FT_Write 0 02 31 00 03"},
                {1e300L, "FT_Write 0 02 31 FF 03"},
                {-1e300L, "FT_Write 0 02 31 00 03"},
-               // No number: nothing goes out.
-               {kValuesWithoutInteger[0], nullptr},
-               {kValuesWithoutInteger[1], nullptr},
-               {kValuesWithoutInteger[2], nullptr},
+               {std::numeric_limits<Extended>::infinity(), "FT_Write 0 02 31 FF 03"},
+               {-std::numeric_limits<Extended>::infinity(), "FT_Write 0 02 31 00 03"},
+               // No number: nothing goes out, yet it counts as the value last sent,
+               // so the value before it goes out again.
+               {std::numeric_limits<Extended>::quiet_NaN(), nullptr},
+               {-std::numeric_limits<Extended>::infinity(), "FT_Write 0 02 31 00 03"},
                {2.55L, "FT_Write 0 02 31 FF 03"}};
   for (const TCase& c : cases) {
     pin(0).SetValue(c.Value);

@@ -2,6 +2,9 @@
 // falling edge after a high level, the start value kept to 16 bits, the mode
 // code per family, the clock source of the ME-1400, and the 10 ms per read.
 #include "MeilhausFixtures.h"
+
+#include <limits>
+
 #include "hardware/boards/DLL_Meilhaus.h"
 #include "hardware/boards/IO_Meilhaus_8254_Counter.h"
 
@@ -36,10 +39,10 @@ TEST_F(ME8254Driver, FallingLoadEdgeWritesTheStartValueKeptToSixteenBits) {
                {65535, "me1400CntWrite 0 0 0 65535"},
                {1e300L, "me1400CntWrite 0 0 0 65535"},
                {-1e300L, "me1400CntWrite 0 0 0 0"},
+               {std::numeric_limits<Extended>::infinity(), "me1400CntWrite 0 0 0 65535"},
+               {-std::numeric_limits<Extended>::infinity(), "me1400CntWrite 0 0 0 0"},
                // No number: nothing is loaded.
-               {kValuesWithoutInteger[0], nullptr},
-               {kValuesWithoutInteger[1], nullptr},
-               {kValuesWithoutInteger[2], nullptr}};
+               {std::numeric_limits<Extended>::quiet_NaN(), nullptr}};
   for (const TCase& c : cases) {
     fake.Reset();
     Start().SetValue(c.Value);
@@ -61,6 +64,28 @@ TEST_F(ME8254Driver, LoadHeldLowAcrossTheStartLoadsOnceOnTheFirstFallingEdge) {
   Level(false);
   Level(false);
   EXPECT_EQ(fake.Calls("me8100CntWrite").size(), 1u);
+}
+
+TEST_F(ME8254Driver, AStartValueWithoutANumberLeavesTheEdgePendingWhileLoadStaysLow) {
+  const TFakeVendor fake = Begin(mecounter::ME1400);
+  Start().SetValue(std::numeric_limits<Extended>::quiet_NaN());
+  Level(true);
+  for (int cycle = 0; cycle < 3; ++cycle) Level(false);
+  EXPECT_TRUE(fake.Calls("me1400CntWrite").empty());
+  // A number while the load input is still low loads at the next cycle, and once.
+  Start().SetValue(12);
+  Level(false);
+  Level(false);
+  EXPECT_EQ(fake.Calls("me1400CntWrite"), std::vector<std::string>{"me1400CntWrite 0 0 0 12"});
+  // Back high before a number came: the edge is gone with it.
+  fake.Reset();
+  Start().SetValue(std::numeric_limits<Extended>::quiet_NaN());
+  Level(true);
+  Level(false);
+  Start().SetValue(5);
+  Level(true);
+  Level(true);
+  EXPECT_TRUE(fake.Calls("me1400CntWrite").empty());
 }
 
 TEST_F(ME8254Driver, ModeCodeAndClockSourceByFamily) {

@@ -9,10 +9,12 @@
 #include <QDialog>
 #include <QLineEdit>
 
+#include <cmath>
+#include <limits>
+
 #include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_OpenLayers.h"
-#include "testsupport/hardware/HwFixtures.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/hardware/HwFixtures.h"
@@ -159,6 +161,8 @@ TEST_F(OpenLayersDriver, ADConvertsByEncodingAndResolutionThenDividesByTheGain) 
 }
 
 TEST_F(OpenLayersDriver, DAWritesTheCountOfValueOverGainOnlyWhenChanged) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   const struct {
     int Encoding;
     double Gain;
@@ -171,12 +175,16 @@ TEST_F(OpenLayersDriver, DAWritesTheCountOfValueOverGainOnlyWhenChanged) {
                {200, 1.0, 50.0, "PutSingleValue 4095 0 1"},
                {200, 1.0, 1e300, "PutSingleValue 4095 0 1"},
                {200, 1.0, -1e300, "PutSingleValue 0 0 1"},
-               // No number: nothing is written.
-               {200, 1.0, static_cast<double>(kValuesWithoutInteger[0]), nullptr},
-               {200, 1.0, static_cast<double>(kValuesWithoutInteger[1]), nullptr},
-               {200, 2.0, static_cast<double>(kValuesWithoutInteger[2]), nullptr}};
+               // No number is the bottom of the scale, the infinities its ends.
+               {200, 1.0, kNaN, "PutSingleValue 0 0 1"},
+               {200, 2.0, kNaN, "PutSingleValue 0 0 2"},
+               {201, 2.0, kNaN, "PutSingleValue 2048 0 2"},
+               {200, 2.0, kInf, "PutSingleValue 4095 0 2"},
+               {201, 1.0, kInf, "PutSingleValue 2047 0 1"},
+               {200, 1.0, -kInf, "PutSingleValue 0 0 1"},
+               {200, 0.0, kInf, "PutSingleValue 4095 0 0"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Line ? c.Line : "no write");
+    SCOPED_TRACE(c.Line);
     Fake->Reset();
     Fake->Script("channelrangefails", 1);
     Fake->Script("encoding", c.Encoding);
@@ -189,8 +197,12 @@ TEST_F(OpenLayersDriver, DAWritesTheCountOfValueOverGainOnlyWhenChanged) {
     pin.SetValue(c.Value);
     da.MachEsJetzt();
     da.MachEsJetzt();
-    EXPECT_EQ(Fake->Log(), c.Line ? std::vector<std::string>{c.Line} : std::vector<std::string>{});
-    if (c.Line) {
+    // The pin keeps its own value. A NaN never equals the value last sent, so it goes out at every step.
+    if (std::isnan(c.Value)) {
+      EXPECT_EQ(Fake->Log(), (std::vector<std::string>{c.Line, c.Line}));
+      EXPECT_TRUE(std::isnan(pin.GetValue()));
+    } else {
+      EXPECT_EQ(Fake->Log(), std::vector<std::string>{c.Line});
       EXPECT_EQ(pin.GetValue(), c.Value);
     }
     da.SimStop();

@@ -200,8 +200,13 @@ TEST_F(QuancomDriver, WriteDARoundsHalvesToEvenAndLatchesWithItsSecondFunction) 
                {0, 3.5L, {"WriteDA 1000 0 4 0"}},
                {0, -1.6L, {"WriteDA 1000 0 -2 0"}},
                {1, 1e12L, {"WriteDA 1000 0 2147483647 0", "LatchDA 1000"}},
-               {0, std::numeric_limits<Extended>::quiet_NaN(), {"WriteDA 1000 0 0 0"}}};
+               {0, -1e12L, {"WriteDA 1000 0 -2147483648 0"}},
+               // No integer: nothing is written, not even the first write of the run.
+               {0, kValuesWithoutInteger[0], {}},
+               {1, kValuesWithoutInteger[1], {}},
+               {0, kValuesWithoutInteger[2], {}}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.Value));
     TQuancom_WriteDA driver;
     driver.SetFunction(c.Function);
     driver.Ports[0]->Pins[0]->SetValue(c.Value);
@@ -211,6 +216,22 @@ TEST_F(QuancomDriver, WriteDARoundsHalvesToEvenAndLatchesWithItsSecondFunction) 
     EXPECT_EQ(Fake->Log(), c.Calls);
     driver.SimStop();
   }
+  // Between numbers the count the card holds stays; the next number goes out.
+  TQuancom_WriteDA driver;
+  driver.SetFunction(1);
+  TPin& pin = *driver.Ports[0]->Pins[0];
+  pin.SetValue(7);
+  driver.SimStart();
+  Run(driver, 1);
+  Fake->Reset();
+  for (const Extended bad : kValuesWithoutInteger) {
+    pin.SetValue(bad);
+    Run(driver, 2);
+  }
+  pin.SetValue(9);
+  Run(driver, 2);
+  EXPECT_EQ(Fake->Log(), (std::vector<std::string>{"WriteDA 1000 0 9 0", "LatchDA 1000"}));
+  driver.SimStop();
 }
 
 TEST_F(QuancomDriver, NoCardMeansNoCallsAndReservedIdsStillReachTheLibrary) {

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 
+#include <limits>
+
 #include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_RoboInterface.h"
@@ -134,8 +136,9 @@ TEST_F(RoboInterfaceDriver, TheTransferAreaIsReadAndWrittenAtItsOffsets) {
     std::uint8_t Byte;
   } pwm[] = {{0, 50, 4},       {1, 100, 7},      {2, -3, 0},        {3, 150, 7},        {4, 10, 1},
              {31, 71.5L, 5},    {8, 1e300L, 7},   {9, -1e300L, 0},
+             {6, std::numeric_limits<Extended>::infinity(), 7}, {7, -std::numeric_limits<Extended>::infinity(), 0},
              // No number: the byte the device has stays.
-             {5, kValuesWithoutInteger[0], 3}, {6, kValuesWithoutInteger[1], 3}, {7, kValuesWithoutInteger[2], 3}};
+             {5, std::numeric_limits<Extended>::quiet_NaN(), 3}};
   for (const TPwm& p : pwm) {
     std::atomic_ref<std::uint8_t>(area[80 + p.Pin]).store(3, std::memory_order_relaxed);
     Pin(driver, 10, p.Pin).SetValue(p.Value);

@@ -9,6 +9,7 @@
 #include <QFrame>
 
 #include <atomic>
+#include <limits>
 #include <cmath>
 #include <thread>
 
@@ -25,6 +26,7 @@
 namespace {
 
 using TSent = TFakeMidi::TSent;
+constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
 
 class MidiDrivers : public HwTest {
  protected:
@@ -92,6 +94,7 @@ TEST_F(MidiDrivers, PinValuesToData) {
   } cases[] = {
       {17.3L, 17, 15, 17},       {63.5L, 64, 15, 64},  {62.5L, 62, 15, 62}, {-1, 0, 0, 0},
       {NAN, 0, 0, 0},            {200, 127, 15, 0x0148},  {8192, 127, 15, 0x4000}, {20000, 127, 15, 0x7F7F},
+      {kInf, 127, 15, 0x7F7F},   {-kInf, 0, 0, 0},        {-NAN, 0, 0, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ClampData7(c.X), c.Data7) << static_cast<double>(c.X);
@@ -112,37 +115,47 @@ TEST_F(MidiDrivers, PinValuesToData) {
   pitch.SimStop();
 }
 
-TEST_F(MidiDrivers, SendPortsSendNothingWhileAValueHasNoInteger) {
-  // Message types and the pins holding numbers (the clock is last, the note's ON/OFF first).
+TEST_F(MidiDrivers, SendPortsSendNaNAndTheInfinitiesAsTheirFieldsEnds) {
+  // Every number pin holds 1 but the one named; the message goes out on a falling clock.
   const struct {
-    int Type;
-    std::vector<int> Pins;
-  } types[] = {{0, {1, 2, 3}}, {1, {0, 1, 2}}, {2, {0, 1, 2}}, {3, {0, 1}},
-               {4, {0, 1}},    {5, {0, 1}},    {13, {0}},       {14, {0}}};
-  for (const auto& t : types) {
-    for (const int pin : t.Pins) {
-      for (const Extended bad : kValuesWithoutInteger) {
-        SCOPED_TRACE(testing::Message() << "type " << t.Type << ", pin " << pin << ", value " << static_cast<double>(bad));
-        TMIDIInterface d;
-        Start(d, 1, t.Type);
-        const int clock = static_cast<int>(d.MidiPort()->Pins.size()) - 1;
-        for (const int p : t.Pins) Pin(d, p).SetValue(1);
-        Cycle(d, {{clock, 5}});
-        TakeSent();
-        Cycle(d, {{pin, bad}});
-        if (t.Type == 0) Cycle(d, {{0, 5}});
-        Cycle(d, {{clock, 0}});
-        Cycle(d, {{clock, 5}});
-        Cycle(d, {{clock, 0}});
-        EXPECT_TRUE(TakeSent().empty());
-        // A number again goes out at the next falling clock.
-        Cycle(d, {{pin, 2}, {clock, 5}});
-        Cycle(d, {{clock, 0}});
-        EXPECT_FALSE(TakeSent().empty());
-        d.SimStop();
-      }
-    }
+    int Type, Pin;
+    Extended Value;
+    std::uint32_t Message;
+  } cases[] = {
+      {0, 1, kInf, PackShortMessage(0x9F, 1, 1)},      {0, 1, NAN, PackShortMessage(0x90, 1, 1)},
+      {0, 2, kInf, PackShortMessage(0x91, 127, 1)},    {0, 2, -kInf, PackShortMessage(0x91, 0, 1)},
+      {0, 3, kInf, PackShortMessage(0x91, 1, 127)},    {0, 3, NAN, PackShortMessage(0x91, 1, 0)},
+      {1, 0, -kInf, PackShortMessage(0xA0, 1, 1)},     {1, 1, kInf, PackShortMessage(0xA1, 127, 1)},
+      {1, 2, NAN, PackShortMessage(0xA1, 1, 0)},       {2, 0, kInf, PackShortMessage(0xBF, 1, 1)},
+      {2, 1, NAN, PackShortMessage(0xB1, 0, 1)},       {2, 2, kInf, PackShortMessage(0xB1, 1, 127)},
+      {2, 2, -kInf, PackShortMessage(0xB1, 1, 0)},     {3, 0, NAN, PackShortMessage(0xC0, 1, 0)},
+      {3, 1, kInf, PackShortMessage(0xC1, 127, 0)},    {4, 1, NAN, PackShortMessage(0xD1, 0, 0)},
+      {4, 1, kInf, PackShortMessage(0xD1, 127, 0)},    {5, 0, kInf, PackShortMessage(0xEF, 1, 0)},
+      {5, 1, kInf, PackShortMessage(0xE1, 0x7F, 0x7F)}, {5, 1, NAN, PackShortMessage(0xE1, 0, 0)},
+      {5, 1, -kInf, PackShortMessage(0xE1, 0, 0)},     {13, 0, kInf, PackShortMessage(0xF3, 127, 0)},
+      {13, 0, NAN, PackShortMessage(0xF3, 0, 0)},      {14, 0, kInf, PackShortMessage(0xF2, 0x7F, 0x7F)},
+      {14, 0, -kInf, PackShortMessage(0xF2, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.Type << ", pin " << c.Pin << ", value " << static_cast<double>(c.Value));
+    TMIDIInterface d;
+    Start(d, 1, c.Type);
+    const int clock = static_cast<int>(d.MidiPort()->Pins.size()) - 1;
+    for (int p = 0; p < clock; ++p) Pin(d, p).SetValue(c.Type == 0 && p == 0 ? 5 : 1);
+    Cycle(d, {{c.Pin, c.Value}, {clock, 5}});
+    TakeSent();
+    Cycle(d, {{clock, 0}});
+    EXPECT_EQ(TakeSent(), (std::vector<TSent>{{0, c.Message}}));
+    d.SimStop();
   }
+  // A value that turns into +Inf is a change of its own and goes out without a clock.
+  TMIDIInterface control;
+  Start(control, 1, 2);
+  Cycle(control, {{0, 2}, {1, 7}, {2, 100}, {3, 5}});
+  TakeSent();
+  Cycle(control, {{2, kInf}});
+  EXPECT_EQ(TakeSent(), (std::vector<TSent>{{0, PackShortMessage(0xB2, 7, 127)}}));
+  control.SimStop();
 }
 
 TEST_F(MidiDrivers, SendPortsHoldHugeValuesToTheirFields) {
@@ -249,6 +262,35 @@ TEST_F(MidiDrivers, FiltersTakeOnlyTheirChannelAndData) {
   TestMidi().Inject(0, {0xB3, 8, 40});
   EXPECT_EQ(Receiver(d).Queue.Size(), 1u);
   d.SimStop();
+}
+
+TEST_F(MidiDrivers, FiltersWithoutANumberOrBeyondTheirFieldsTakeItsEnds) {
+  const struct {
+    bool Channel;  // else the data filter
+    Extended Filter;
+    std::uint8_t Taken;  // the channel or controller number that passes
+  } cases[] = {{true, kInf, 15}, {true, 40, 15}, {true, -kInf, 0}, {true, NAN, 0},
+               {false, kInf, 127}, {false, 300, 127}, {false, -kInf, 0}, {false, NAN, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.Channel ? "channel " : "data ") << static_cast<double>(c.Filter));
+    TMIDIReceiveInterface d;
+    d.SetMessageType(2);
+    if (c.Channel) d.MidiPort()->SetChannelFilter(true);
+    else d.MidiPort()->SetDataFilter(true);
+    d.RebuildPinList();
+    Pin(d, c.Channel ? 0 : 1).SetValue(c.Filter);
+    Start(d, 1, 2);
+    const std::uint8_t other = c.Taken == 0 ? 1 : 0;
+    for (const std::uint8_t n : {other, c.Taken}) {
+      if (c.Channel) TestMidi().Inject(0, {static_cast<std::uint8_t>(0xB0 | n), 7, 20});
+      else TestMidi().Inject(0, {0xB3, n, 20});
+    }
+    std::uint32_t m = 0;
+    ASSERT_TRUE(Receiver(d).Queue.Pop(m));
+    EXPECT_EQ(c.Channel ? (m & 0x0F) : ((m >> 8) & 0x7F), c.Taken);
+    EXPECT_FALSE(Receiver(d).Queue.Pop(m)) << "only one message passes";
+    d.SimStop();
+  }
 }
 
 TEST_F(MidiDrivers, FilterMakesItsPinAComponentInput) {

@@ -2,6 +2,9 @@
 // the test, a reply with a broken CRC from the test itself, and the waits for
 // a reply on the virtual clock with the fake serial device.
 #include "hardware/framework/IO_Modbus.h"
+
+#include <limits>
+
 #include "platform/Clock.h"
 #include "testsupport/hardware/ModbusPeer.h"
 #include "testsupport/hardware/SerialFixtures.h"
@@ -173,7 +176,7 @@ TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes
   d->SimStop();
 }
 
-TEST_F(ModbusRtu, PinsWithoutAnIntegerSendNothingAndANaNUnitIsNoBroadcast) {
+TEST_F(ModbusRtu, DataPinsWithoutAnIntegerSendNothing) {
   TFakeSerialLine& line = FakeCom(3);
   TVirtualClockScope clock(1'000'000);
   for (const Extended bad : kValuesWithoutInteger) {
@@ -187,13 +190,40 @@ TEST_F(ModbusRtu, PinsWithoutAnIntegerSendNothingAndANaNUnitIsNoBroadcast) {
     EXPECT_TRUE(line.TakeOut().empty());
     EXPECT_TRUE(d->RequestFlag) << "the request waits for a number";
     EXPECT_EQ(ModbusRtuBusOwner, nullptr);
-    // The unit pin loses its number: the unit stays 7, the value goes out once it is one.
-    PinOf(*d, kControl, 0).SetValue(bad);
     PinOf(*d, kData, 0).SetValue(1e300L);
     clock->AdvanceCycle();
     d->MachEsJetzt();
     EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(7, {6, 0, 0, 0xFF, 0xFF}));
     EXPECT_FALSE(d->RequestFlag);
+    d->SimStop();
+  }
+}
+
+TEST_F(ModbusRtu, TheUnitPinIsHeldToItsRangeAndANaNKeepsTheUnit) {
+  TFakeSerialLine& line = FakeCom(3);
+  TVirtualClockScope clock(1'000'000);
+  const struct {
+    Extended Unit;
+    std::uint8_t Sent;
+  } cases[] = {{12.5L, 12},
+               {300, 255},
+               {-4, 0},
+               {std::numeric_limits<Extended>::infinity(), 255},
+               {-std::numeric_limits<Extended>::infinity(), 0},
+               {std::numeric_limits<Extended>::quiet_NaN(), 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.Unit));
+    auto d = Device<TModbusRTU_WriteSingleReg>(7);
+    d->SetComPort(3);
+    d->SimStart();
+    d->MachEsJetzt();
+    PinOf(*d, kControl, 0).SetValue(c.Unit);
+    PinOf(*d, kData, 0).SetValue(5);
+    d->RequestFlag = true;
+    clock->AdvanceCycle();
+    d->MachEsJetzt();
+    EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(c.Sent, {6, 0, 0, 0, 5}));
+    EXPECT_EQ(ModbusRtuBusOwner, c.Sent == 0 ? nullptr : d.get()) << "unit 0 broadcasts and awaits no reply";
     d->SimStop();
   }
 }
