@@ -109,6 +109,18 @@ const std::vector<TMessageRow> kRows = {
     {"Bilddatei \"%\" kann nicht gelesen werden", "Bilddatei \"%\" kann nicht gelesen werden",
      "Impossible de lire le fichier image \"%\"", "Cannot read picture file \"%\""},
     {"% (\"%\")", "% („%“)", "% (« % »)"},
+    // Why the e-mail transport gave up on a server (platform/Mail.h).
+    {"no complete reply within %", "keine vollständige Antwort innerhalb von %", "pas de réponse complète en %"},
+    {"the exchange did not end within %", "der Austausch endete nicht innerhalb von %",
+     "l´échange n´a pas pris fin en %"},
+    {"a reply of more than % lines", "eine Antwort mit mehr als % Zeilen", "une réponse de plus de % lignes"},
+    {"a reply of more than % bytes", "eine Antwort mit mehr als % Bytes", "une réponse de plus de % octets"},
+    {"self-signed certificate", "selbst signiertes Zertifikat", "certificat auto-signé"},
+    {"expired certificate", "abgelaufenes Zertifikat", "certificat expiré"},
+    {"certificate for another host name", "Zertifikat für einen anderen Hostnamen",
+     "certificat pour un autre nom d´hôte"},
+    {"certificate of an unknown issuer", "Zertifikat eines unbekannten Ausstellers",
+     "certificat d´un émetteur inconnu"},
     // The system's own words for the commonest file errors.
     {"No such file or directory", "Datei oder Ordner nicht gefunden", "Fichier ou dossier introuvable"},
     {"Permission denied", "Zugriff verweigert", "Permission refusée"},

@@ -14,8 +14,12 @@
 #include <Poco/Net/StringPartSource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/ReadReasons.h"
 
 namespace mail {
 
@@ -34,6 +38,14 @@ bool IsAscii(const std::string& text) {
   return true;
 }
 
+// A text that goes into a header line as it stands: a line break in it would end the
+// header there and start one, or the body, of the sender's choosing.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (const auto u = static_cast<unsigned char>(c); u < 0x20 || u == 0x7F) c = ' ';
+  return text;
+}
+
 std::string Base64(const std::string& text) {
   std::ostringstream out;
   Poco::Base64Encoder encoder(out);
@@ -49,13 +61,9 @@ std::string Base64(const std::string& text) {
 // starts a header line of its own. A name with "<" or ">" is encoded too: some readers
 // take the address from the first "<" of the header.
 std::string DisplayName(const std::string& caption) {
-  std::string name = caption;
-  bool plain = true;
-  for (char& c : name) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = ' ';
-    if (u >= 0x80 || c == '<' || c == '>') plain = false;
-  }
+  const std::string name = OneLine(caption);
+  const bool plain = std::none_of(name.begin(), name.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '<' || c == '>'; });
   if (plain) {
     std::string quoted = "\"";
     for (const char c : name) {
@@ -83,7 +91,7 @@ void Compose(MailMessage& m, const TMailMessage& message) {
                                          : DisplayName(message.SenderName) + " <" + message.SenderAddress + ">");
   for (const std::string& to : message.Recipients)
     m.addRecipient(Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, to));
-  m.setSubject(MailMessage::encodeWord(message.Subject, "UTF-8"));
+  m.setSubject(MailMessage::encodeWord(OneLine(message.Subject), "UTF-8"));
   const auto encoding = IsAscii(message.Body) ? MailMessage::ENCODING_7BIT : MailMessage::ENCODING_QUOTED_PRINTABLE;
   const std::string textType = "text/plain; charset=UTF-8";
   if (message.Attachments.empty()) {
@@ -93,16 +101,22 @@ void Compose(MailMessage& m, const TMailMessage& message) {
   }
   m.addContent(new Poco::Net::StringPartSource(message.Body, textType), encoding);
   for (const std::filesystem::path& file : message.Attachments) {
-    const std::string fileName = MailMessage::encodeWord(file.filename().string(), "UTF-8");
+    const std::string fileName = MailMessage::encodeWord(OneLine(file.filename().string()), "UTF-8");
     m.addAttachment(fileName, new Poco::Net::FilePartSource(file.string(), fileName, "application/octet-stream"));
   }
 }
 
-// A failure of the dialogue; `untrusted` when the server's certificate failed verification.
+// A failure of the dialogue and the result it gives.
 struct TSmtpError : std::runtime_error {
-  TSmtpError(const std::string& what, bool untrusted = false) : std::runtime_error(what), Untrusted(untrusted) {}
-  bool Untrusted;
+  TSmtpError(const std::string& what, TMailResult result = TMailResult::Failed)
+      : std::runtime_error(what), Result(result) {}
+  TMailResult Result;
 };
+
+// "10 s", or "300 ms" for a limit that is no whole number of seconds.
+std::string Duration(int ms) { return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"; }
+
+using TClock = std::chrono::steady_clock;
 
 // An address goes into a command line of its own: a line break in it would start a
 // command the user never wrote.
@@ -117,12 +131,15 @@ void CheckAddress(const std::string& address) {
 // limits, so it needs no event loop and never waits longer than they allow.
 class TSmtpDialogue {
  public:
-  TSmtpDialogue(const TSmtpServer& server, TSmtpLimits limits) : server_(server), limits_(limits) {
+  TSmtpDialogue(const TSmtpServer& server, TSmtpLimits limits)
+      : server_(server), limits_(limits), exchangeEnd_(TClock::now() + std::chrono::milliseconds(limits.ExchangeMs)) {
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     if (!ExtraTrustedPem().empty())
       config.addCaCertificates(QSslCertificate::fromData(QByteArray::fromStdString(ExtraTrustedPem())));
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket_.setSslConfiguration(config);
+    // What the socket reads ahead of the dialogue stays within one reply's bound.
+    socket_.setReadBufferSize(std::max(limits_.ReplyBytes, 1));
   }
   ~TSmtpDialogue() { socket_.abort(); }
 
@@ -135,7 +152,8 @@ class TSmtpDialogue {
       AwaitEncrypted();
     } else {
       socket_.connectToHost(host, port);
-      if (!socket_.waitForConnected(limits_.ConnectMs)) throw TSmtpError(SocketError("no connection"));
+      if (!Wait(limits_.ConnectMs, [this](int ms) { return socket_.waitForConnected(ms); }))
+        throw TSmtpError(SocketError("no connection"));
     }
     Expect(Reply(), 220, "greeting");
     Hello();
@@ -182,12 +200,35 @@ class TSmtpDialogue {
   }
 
   void AwaitEncrypted() {
-    if (socket_.waitForEncrypted(limits_.ConnectMs)) return;
+    if (Wait(limits_.ConnectMs, [this](int ms) { return socket_.waitForEncrypted(ms); })) return;
     const QList<QSslError> errors = socket_.sslHandshakeErrors();
     if (errors.isEmpty()) throw TSmtpError(SocketError("no TLS connection"));
+    // Failures of one kind (an issuer unknown at more than one link) say so once.
+    std::vector<std::string> reasons;
+    for (const QSslError& e : errors)
+      if (std::string one = CertificateReason(e); std::find(reasons.begin(), reasons.end(), one) == reasons.end())
+        reasons.push_back(std::move(one));
     std::string text;
-    for (const QSslError& e : errors) text += (text.empty() ? "" : "; ") + e.errorString().toStdString();
-    throw TSmtpError(text, true);
+    for (const std::string& one : reasons) text += (text.empty() ? "" : reason::kSeparator) + one;
+    throw TSmtpError(text, TMailResult::Untrusted);
+  }
+
+  // Milliseconds until `end`, rounded up so that a wait does not end before it; 0 after it.
+  static int MsUntil(TClock::time_point end) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - TClock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+  }
+
+  // One of the socket's waits, for `ms` or until the exchange ends, whichever comes
+  // first: false when it failed or timed out, an error when the exchange's time is up.
+  template <class TWait>
+  bool Wait(int ms, TWait wait) {
+    const int exchangeLeft = MsUntil(exchangeEnd_);
+    const int limit = std::min(ms, exchangeLeft);
+    if (limit > 0 && wait(limit)) return true;
+    if (exchangeLeft <= ms && (limit == 0 || socket_.error() == QAbstractSocket::SocketTimeoutError))
+      throw TSmtpError(readreason::Text(reason::kExchangeTime, {Duration(limits_.ExchangeMs)}), TMailResult::TooSlow);
+    return false;
   }
 
   void Hello() {
@@ -215,7 +256,8 @@ class TSmtpDialogue {
   void Write(const std::string& bytes) {
     socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
     while (socket_.bytesToWrite() > 0 || socket_.encryptedBytesToWrite() > 0)
-      if (!socket_.waitForBytesWritten(limits_.ReplyMs)) throw TSmtpError(SocketError("not sent"));
+      if (!Wait(limits_.ReplyMs, [this](int ms) { return socket_.waitForBytesWritten(ms); }))
+        throw TSmtpError(SocketError("not sent"));
   }
 
   int Command(const std::string& line) {
@@ -223,30 +265,49 @@ class TSmtpDialogue {
     return Reply();
   }
 
-  // One reply, all its lines ("250-..." up to "250 ..."); the lines kept for EHLO.
+  // One reply, all its lines ("250-..." up to "250 ..."), within its deadline and
+  // bounds; the lines kept for EHLO.
   int Reply() {
     lines_.clear();
+    const TClock::time_point end = TClock::now() + std::chrono::milliseconds(limits_.ReplyMs);
+    qsizetype bytes = 0;
     for (;;) {
-      const std::string line = ReadLine();
+      const std::string line = ReadLine(end, bytes);
       if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
         throw TSmtpError("not an SMTP reply: " + line);
+      if (line.size() == 3 || line[3] != '-') {
+        lines_.push_back(line);
+        return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+      }
+      if (static_cast<int>(lines_.size()) + 1 >= limits_.ReplyLines)
+        throw TSmtpError(readreason::Text(reason::kReplyLines, {std::to_string(limits_.ReplyLines)}),
+                         TMailResult::TooLong);
       lines_.push_back(line);
-      if (line.size() == 3 || line[3] != '-') return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
     }
   }
 
-  std::string ReadLine() {
+  // The next line of a reply that has taken `bytes` so far and ends at `end`.
+  std::string ReadLine(TClock::time_point end, qsizetype& bytes) {
     for (;;) {
-      if (const qsizetype end = buffer_.indexOf('\n'); end >= 0) {
-        std::string line = buffer_.left(end).toStdString();
-        buffer_.remove(0, end + 1);
+      const qsizetype lineEnd = buffer_.indexOf('\n');
+      // Bytes beyond the reply's bound, in a line or waiting for its end, are not kept.
+      if ((lineEnd >= 0 ? lineEnd + 1 : buffer_.size()) > limits_.ReplyBytes - bytes)
+        throw TSmtpError(readreason::Text(reason::kReplyBytes, {std::to_string(limits_.ReplyBytes)}),
+                         TMailResult::TooLong);
+      if (lineEnd >= 0) {
+        std::string line = buffer_.left(lineEnd).toStdString();
+        buffer_.remove(0, lineEnd + 1);
+        bytes += lineEnd + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return line;
       }
-      if (buffer_.size() > kMaxReply) throw TSmtpError("reply line too long");
-      if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(limits_.ReplyMs))
+      if (socket_.bytesAvailable() == 0 &&
+          !Wait(MsUntil(end), [this](int ms) { return socket_.waitForReadyRead(ms); })) {
+        if (TClock::now() >= end || socket_.error() == QAbstractSocket::SocketTimeoutError)
+          throw TSmtpError(readreason::Text(reason::kReplyTime, {Duration(limits_.ReplyMs)}), TMailResult::TooSlow);
         throw TSmtpError(SocketError("no reply"));
-      buffer_ += socket_.readAll();
+      }
+      buffer_ += socket_.read(limits_.ReplyBytes - bytes - buffer_.size() + 1);
     }
   }
 
@@ -257,9 +318,9 @@ class TSmtpDialogue {
     throw TSmtpError(step + " refused: " + said);
   }
 
-  static constexpr qsizetype kMaxReply = 64 * 1024;
   const TSmtpServer& server_;
   TSmtpLimits limits_;
+  const TClock::time_point exchangeEnd_;
   QSslSocket socket_;
   QByteArray buffer_;
   std::vector<std::string> lines_;
@@ -290,13 +351,32 @@ TMailResult SendMail(const TSmtpServer& server, const TMailMessage& message, std
     return TMailResult::Sent;
   } catch (const TSmtpError& e) {
     error = e.what();
-    return e.Untrusted ? TMailResult::Untrusted : TMailResult::Failed;
+    return e.Result;
   } catch (const Poco::Exception& e) {
     error = e.displayText();
   } catch (const std::exception& e) {
     error = e.what();
   }
   return TMailResult::Failed;
+}
+
+std::string CertificateReason(const QSslError& error) {
+  switch (error.error()) {
+    case QSslError::SelfSignedCertificate:
+      return reason::kSelfSigned;
+    case QSslError::CertificateExpired:
+      return reason::kExpired;
+    case QSslError::HostNameMismatch:
+      return reason::kOtherHost;
+    // The chain ends in no authority this system trusts.
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+      return reason::kUnknownIssuer;
+    default:
+      return error.errorString().toStdString();
+  }
 }
 
 namespace testing {

@@ -2,12 +2,16 @@
 // anything else when the server offers STARTTLS, or speaks TLS from the first byte
 // (port 465); the server's certificate is checked against the system's authorities
 // and its name. Every message gets a connection of its own that is closed
-// afterwards, whatever happened, and nothing waits longer than its time limit.
+// afterwards, whatever happened. The sending blocks its caller, so each reply has
+// one deadline and a size bound, and the whole exchange a deadline of its own: a
+// server that dribbles or floods costs seconds and kilobytes, not the run.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+class QSslError;
 
 namespace mail {
 
@@ -39,9 +43,16 @@ struct TMailMessage {
 };
 
 struct TSmtpLimits {
+  // For the connection and for the TLS handshake, each.
   int ConnectMs = 5000;
-  // For each reply of the server.
+  // For the whole of each reply of the server, from the command to its last line.
   int ReplyMs = 10000;
+  // For everything from connecting to the reply to QUIT, attachments included.
+  int ExchangeMs = 30000;
+  // The lines and bytes of one reply (line ends included); a server's extended
+  // greeting has a few dozen lines of a few dozen bytes.
+  int ReplyLines = 100;
+  int ReplyBytes = 16 * 1024;
 };
 
 enum class TMailResult {
@@ -49,7 +60,31 @@ enum class TMailResult {
   Failed,
   // The server's certificate failed verification: nothing was sent after the greeting.
   Untrusted,
+  // A reply or the whole exchange took longer than its limit.
+  TooSlow,
+  // A reply had more lines or bytes than its limit.
+  TooLong,
 };
+
+// The English reasons SendMail gives for the failures above that the user has to
+// learn of; "%" stands for a number or a duration. The message table (core/Messages.cpp) has a
+// row for each, so that a window shows them in the program's language.
+namespace reason {
+inline constexpr const char* kReplyTime = "no complete reply within %";
+inline constexpr const char* kExchangeTime = "the exchange did not end within %";
+inline constexpr const char* kReplyLines = "a reply of more than % lines";
+inline constexpr const char* kReplyBytes = "a reply of more than % bytes";
+inline constexpr const char* kSelfSigned = "self-signed certificate";
+inline constexpr const char* kExpired = "expired certificate";
+inline constexpr const char* kOtherHost = "certificate for another host name";
+inline constexpr const char* kUnknownIssuer = "certificate of an unknown issuer";
+// Between the reasons of a certificate that failed more than one check.
+inline constexpr const char* kSeparator = "; ";
+}  // namespace reason
+
+// Why a certificate failed verification: one of the reasons above for the common
+// failures, else the TLS library's own English text.
+std::string CertificateReason(const QSslError& error);
 
 // Sent when the server accepted the message; else the reason is in `error`.
 TMailResult SendMail(const TSmtpServer& server, const TMailMessage& message, std::string& error,

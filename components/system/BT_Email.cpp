@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/DataFiles.h"
+#include "core/Messages.h"
 #include "core/PropertySink.h"
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
-#include "platform/Mail.h"
 #include "platform/ObjectStream.h"
 
 namespace {
@@ -51,6 +51,20 @@ void ReadLines(TReader& reader, TStringList& lines) {
 }
 
 bool ValidPort(long long port) { return port >= 1 && port <= 65535; }
+
+// The transport's reason in the program's language; each reason of a certificate
+// that failed more than one check on its own.
+std::string LocalizedReason(const std::string& reason) {
+  const std::string_view separator = mail::reason::kSeparator;
+  std::string out;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = reason.find(separator, from);
+    out += LocalizedMessage(reason.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return out;
+    out += separator;
+    from = at + separator.size();
+  }
+}
 
 }  // namespace
 
@@ -116,7 +130,8 @@ void TBTEmailSenden::Send() {
   const mail::TSmtpServer server{Trimmed(Host), Port, User, Password, Port == mail::kImplicitTlsPort};
   lastError_.clear();
   std::string reason;
-  switch (mail::SendMail(server, message, reason)) {
+  const mail::TMailResult result = mail::SendMail(server, message, reason, Limits);
+  switch (result) {
     case mail::TMailResult::Sent:
       break;
     case mail::TMailResult::Failed:
@@ -130,7 +145,21 @@ void TBTEmailSenden::Send() {
                               "E-mail non envoy\u00e9 : le certificat du serveur ") +
                    server.Host +
                    ByLanguage(" ist nicht vertrauensw\u00fcrdig", " is not trusted", " n'est pas digne de confiance") +
-                   " (" + reason + ")";
+                   " (" + LocalizedReason(reason) + ")";
+      services::ShowStatusMessage(lastError_);
+      break;
+    case mail::TMailResult::TooSlow:
+    case mail::TMailResult::TooLong:
+      // The run stood still while the server held the sending; without a word the
+      // user would look for the fault in the circuit.
+      lastError_ = ByLanguage("E-Mail nicht gesendet: Der Server ", "E-mail not sent: the server ",
+                              "E-mail non envoy\u00e9 : le serveur ") +
+                   server.Host +
+                   (result == mail::TMailResult::TooSlow
+                        ? ByLanguage(" antwortet zu langsam", " answers too slowly", " r\u00e9pond trop lentement")
+                        : ByLanguage(" antwortet zu ausf\u00fchrlich", " answers at too great a length",
+                                     " r\u00e9pond trop longuement")) +
+                   " (" + LocalizedReason(reason) + ")";
       services::ShowStatusMessage(lastError_);
       break;
   }

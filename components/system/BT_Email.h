@@ -3,8 +3,9 @@
 // of their inputs, and stored files as attachments, sent through an SMTP server
 // (platform/Mail.h), over TLS where the server offers it. Sending waits for the
 // server, within the transport's limits; failures are swallowed and the next edge
-// tries again, except that a server certificate that fails verification is shown
-// in the status line.
+// tries again, except that a server certificate that fails verification, and a
+// server too slow or too talkative for the transport's limits, is shown in the
+// status line.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/FamilyMember.h"
+#include "platform/Mail.h"
 #include "platform/StringList.h"
 
 // "|SND", "$TO", "$SUB", "$P1" .. "$P20" in.
@@ -28,6 +30,8 @@ class TBTEmailSenden final : public TBTFamily {
   TStringList Recipients;
   TStringList Text;
   TStringList Attachments;
+  // Of the transport: each sending blocks the run, at most this long.
+  mail::TSmtpLimits Limits;
 
   void NameInputs() override;
   void SimStart() override {}
@@ -42,7 +46,8 @@ class TBTEmailSenden final : public TBTFamily {
   // The template with every placeholder replaced, highest number first, lines joined by CR LF.
   std::string MessageText() const;
   // The reason the last message was not sent, in the user's language where the user
-  // has to act (an untrusted certificate); empty after one was sent.
+  // has to act (an untrusted certificate, a server beyond the limits); empty after
+  // one was sent.
   const std::string& LastError() const { return lastError_; }
 
  protected:

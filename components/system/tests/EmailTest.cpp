@@ -1,15 +1,25 @@
 // The e-mail component: how it collects recipients and fills its text, its record,
 // its dialog, and whole messages against local SMTP servers (aiosmtpd on
 // 127.0.0.1) that report what they received: one plain, one offering STARTTLS and
-// one speaking TLS from the first byte.
+// one speaking TLS from the first byte; and against servers of its own that
+// dribble or flood.
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QSslError>
 #include <QStyle>
 #include <QValidator>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include <Poco/DigestStream.h>
 #include <Poco/JSON/Parser.h>
@@ -20,6 +30,7 @@
 #include "ChildProcess.h"
 #include "TestPaths.h"
 #include "components/system/BT_Email.h"
+#include "core/Messages.h"
 #include "core/Services.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
@@ -31,6 +42,7 @@
 #include "testsupport/components/SystemFixtures.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
+#include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -242,6 +254,8 @@ struct TReceived {
   std::string MailFrom;
   std::vector<std::string> Recipients;
   std::string Subject;
+  // The names of the message's headers, in their order.
+  std::vector<std::string> Headers;
   std::string From;
   // As the parser reads the sender header: display name and address of each address.
   std::vector<std::pair<std::string, std::string>> FromAddresses;
@@ -306,6 +320,7 @@ class EmailAiosmtpd : public TProgramFolderTest {
     r.MailFrom = object->getValue<std::string>("mail_from");
     for (const auto& to : *object->getArray("rcpt")) r.Recipients.push_back(to.toString());
     r.Subject = object->getValue<std::string>("subject");
+    for (const auto& h : *object->getArray("headers")) r.Headers.push_back(h.toString());
     r.From = object->getValue<std::string>("from");
     for (const auto& a : *object->getArray("from_addresses")) {
       const auto pair = a.extract<Poco::JSON::Array::Ptr>();
@@ -383,6 +398,56 @@ TEST_F(EmailAiosmtpd, TheSenderHeaderReadsAsOneAddressWithTheCaptionAsItsName) {
     EXPECT_EQ(r->MailFrom, "anlage@example.org");
     EXPECT_EQ(r->FromAddresses, (std::vector<std::pair<std::string, std::string>>{{c.Name, "anlage@example.org"}}));
     EXPECT_EQ(r->FromDefects, 0);
+  }
+}
+
+// The subject comes from a text input that a circuit may fill from the network: no
+// text of a header, nor an attachment's name, starts a header or the body of its own.
+TEST_F(EmailAiosmtpd, LineBreaksInHeaderTextsAddNoHeaders) {
+  struct TCase {
+    std::string Caption, Subject, FileName;
+    // As the server reads them.
+    std::string Name, ShownSubject, ShownFileName;
+  };
+  const std::string plain = "log.csv";
+  const TCase reference{"Anlage", "Hi", plain, "Anlage", "Hi", plain};
+  const TCase cases[] = {
+      {"Anlage", "Hi\r\nBcc: victim@evil.example\r\nX-Injected: yes\r\n\r\nforged body", plain, "Anlage",
+       "Hi  Bcc: victim@evil.example  X-Injected: yes    forged body", plain},
+      {"Anlage", "Hi\nBcc: victim@evil.example", plain, "Anlage", "Hi Bcc: victim@evil.example", plain},
+      {"Anlage", "Hi\rX-Injected: yes", plain, "Anlage", "Hi X-Injected: yes", plain},
+      {"Anlage", "Gr\u00fc\u00dfe\r\nBcc: victim@evil.example", plain, "Anlage",
+       "Gr\u00fc\u00dfe  Bcc: victim@evil.example", plain},
+      {"Anlage", "Tab\there\x7f" "end", plain, "Anlage", "Tab here end", plain},
+      {"Anlage\r\nBcc: victim@evil.example", "Hi", plain, "Anlage  Bcc: victim@evil.example", "Hi", plain},
+      {"Anlage", "Hi", "log\nX-Injected: yes.csv", "Anlage", "Hi", "log X-Injected: yes.csv"},
+  };
+  const auto send = [&](const TCase& c) {
+    auto mail = Mailer();
+    mail->SetCaption(c.Caption);
+    mail->Recipients.Add("a@x.de");
+    mail->Text.Add("Wert");
+    mail->Attachments.Add(Put(c.FileName, "1;2").string());
+    TFeed feed(*mail);
+    feed.Set(2, T(c.Subject));
+    Edge(feed);
+    std::optional<TReceived> r = Received();
+    EXPECT_TRUE(r) << mail->LastError();
+    return r;
+  };
+  const std::optional<TReceived> plainMessage = send(reference);
+  ASSERT_TRUE(plainMessage);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Caption + " | " + c.Subject + " | " + c.FileName));
+    const std::optional<TReceived> r = send(c);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Headers, plainMessage->Headers);
+    EXPECT_EQ(r->Subject, c.ShownSubject);
+    EXPECT_EQ(r->FromAddresses, (std::vector<std::pair<std::string, std::string>>{{c.Name, "anlage@example.org"}}));
+    EXPECT_EQ(r->Recipients, std::vector<std::string>{"a@x.de"});
+    EXPECT_EQ(r->Body.substr(0, r->Body.find_last_not_of("\r\n") + 1), "Wert");
+    ASSERT_EQ(r->Attachments.size(), 1u);
+    EXPECT_EQ(r->Attachments[0].first, c.ShownFileName);
   }
 }
 
@@ -544,9 +609,13 @@ TEST_F(EmailTls, AnUntrustedCertificateEndsTheSendingBeforeTheLoginInTheUsersLan
     int Language;
     const char* Text;
   } cases[] = {
-      {0, "E-Mail nicht gesendet: Das Zertifikat des Servers 127.0.0.1 ist nicht vertrauensw\u00fcrdig ("},
-      {1, "E-mail not sent: the certificate of the server 127.0.0.1 is not trusted ("},
-      {2, "E-mail non envoy\u00e9 : le certificat du serveur 127.0.0.1 n'est pas digne de confiance ("},
+      {0,
+       "E-Mail nicht gesendet: Das Zertifikat des Servers 127.0.0.1 ist nicht vertrauensw\u00fcrdig (selbst "
+       "signiertes Zertifikat)"},
+      {1, "E-mail not sent: the certificate of the server 127.0.0.1 is not trusted (self-signed certificate)"},
+      {2,
+       "E-mail non envoy\u00e9 : le certificat du serveur 127.0.0.1 n'est pas digne de confiance (certificat "
+       "auto-sign\u00e9)"},
   };
   std::vector<std::string> status;
   services::StatusMessage = [&](const std::string& text) { status.push_back(text); };
@@ -560,7 +629,7 @@ TEST_F(EmailTls, AnUntrustedCertificateEndsTheSendingBeforeTheLoginInTheUsersLan
     TFeed feed(*mail);
     Edge(feed);
     EXPECT_EQ(Reported(starttls_), std::vector<std::string>{"starttls"});
-    EXPECT_EQ(mail->LastError().rfind(c.Text, 0), 0u) << mail->LastError();
+    EXPECT_EQ(mail->LastError(), c.Text);
     EXPECT_EQ(status, std::vector<std::string>{mail->LastError()});
   }
 }
@@ -579,6 +648,195 @@ TEST_F(EmailTls, TlsFromTheFirstByte) {
   error.clear();
   EXPECT_EQ(mail::SendMail(server, message, error), mail::TMailResult::Sent) << error;
   EXPECT_EQ(Reported(implicit_), (std::vector<std::string>{"auth in TLS", "message"}));
+}
+
+TEST(EmailCertificate, TheCommonFailuresAreNamedInEachLanguage) {
+  struct TCase {
+    QSslError::SslError Error;
+    std::array<const char*, 3> Texts;  // German, English, French
+  };
+  const std::array<const char*, 3> unknownIssuer = {"Zertifikat eines unbekannten Ausstellers",
+                                                    "certificate of an unknown issuer",
+                                                    "certificat d\u00b4un \u00e9metteur inconnu"};
+  const TCase cases[] = {
+      {QSslError::SelfSignedCertificate,
+       {"selbst signiertes Zertifikat", "self-signed certificate", "certificat auto-sign\u00e9"}},
+      {QSslError::CertificateExpired, {"abgelaufenes Zertifikat", "expired certificate", "certificat expir\u00e9"}},
+      {QSslError::HostNameMismatch,
+       {"Zertifikat f\u00fcr einen anderen Hostnamen", "certificate for another host name",
+        "certificat pour un autre nom d\u00b4h\u00f4te"}},
+      {QSslError::UnableToGetLocalIssuerCertificate, unknownIssuer},
+      {QSslError::UnableToGetIssuerCertificate, unknownIssuer},
+      {QSslError::UnableToVerifyFirstCertificate, unknownIssuer},
+      {QSslError::SelfSignedCertificateInChain, unknownIssuer},
+  };
+  for (const TCase& c : cases) {
+    const std::string reason = mail::CertificateReason(QSslError(c.Error));
+    for (int language = 0; language < 3; ++language)
+      EXPECT_EQ(LocalizedLine(reason, language), c.Texts[static_cast<std::size_t>(language)])
+          << "error " << c.Error << ", language " << language;
+  }
+  // A rarer failure keeps the TLS library's own text.
+  const QSslError revoked(QSslError::CertificateRevoked);
+  EXPECT_EQ(mail::CertificateReason(revoked), revoked.errorString().toStdString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against servers that hold the sending: they answer too slowly or too much.
+
+// A server on 127.0.0.1 that holds an SMTP client as a hostile one would: its greeting,
+// then to each line the client sends one reply, `Repeat` times over, sent whole or one
+// byte each `PauseMs`, until the client hangs up or the test ends.
+class THostilePeer {
+ public:
+  struct TScript {
+    std::string Greeting;
+    std::string Reply;
+    std::size_t Repeat = 1;
+    int PauseMs = 0;
+  };
+
+  explicit THostilePeer(TScript script) : script_(std::move(script)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~THostilePeer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) ::close(listener_);
+  }
+  THostilePeer(const THostilePeer&) = delete;
+  THostilePeer& operator=(const THostilePeer&) = delete;
+
+  int Port() const { return port_; }
+
+ private:
+  // Waits in short steps, so that the test's end ends it too.
+  bool Ready(int fd, short events) const {
+    pollfd p{fd, events, 0};
+    while (!stop_)
+      if (::poll(&p, 1, 20) != 0) return (p.revents & (POLLERR | POLLNVAL)) == 0;
+    return false;
+  }
+
+  bool Send(int fd, const std::string& bytes) {
+    const std::size_t step = script_.PauseMs > 0 ? 1 : bytes.size();
+    for (std::size_t at = 0; at < bytes.size();) {
+      if (script_.PauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.PauseMs));
+      if (!Ready(fd, POLLOUT)) return false;
+      const ssize_t n = ::send(fd, bytes.data() + at, std::min(step, bytes.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+      if (n > 0) at += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  void Serve() {
+    if (!Ready(listener_, POLLIN)) return;
+    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    bool open = Send(fd, script_.Greeting);
+    while (open && Ready(fd, POLLIN)) {
+      char c = 0;
+      if (::recv(fd, &c, 1, 0) != 1) break;
+      if (c != '\n') continue;
+      for (std::size_t i = 0; open && i < script_.Repeat; ++i) open = Send(fd, script_.Reply);
+    }
+    ::close(fd);
+  }
+
+  TScript script_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Each ends the sending by the limit it passes, the memory it took stays small, and the
+// status line tells the user in the user's language.
+TEST(EmailHostileServer, EndsWithinItsLimitsAndSaysWhy) {
+  const std::string line1000 = "250-" + std::string(994, 'x') + "\r\n";
+  mail::TSmtpLimits shortLimits;
+  shortLimits.ReplyMs = 400;
+  shortLimits.ExchangeMs = 5000;
+  mail::TSmtpLimits shortExchange;
+  shortExchange.ReplyMs = 2000;
+  shortExchange.ExchangeMs = 1000;
+  struct TCase {
+    const char* What;
+    THostilePeer::TScript Script;
+    mail::TSmtpLimits Limits;
+    int Language;
+    std::string Status;
+  };
+  const TCase cases[] = {
+      {"a greeting one byte at a time, without end",
+       {"220 " + std::string(200, 'x') + "\r\n", "250 ok\r\n", 1, 50},
+       shortLimits,
+       0,
+       "E-Mail nicht gesendet: Der Server 127.0.0.1 antwortet zu langsam (keine vollst\u00e4ndige Antwort innerhalb "
+       "von 400 ms)"},
+      {"each reply in time, but slowly",
+       {"220 ok\r\n", "250 ok\r\n", 1, 50},
+       shortExchange,
+       2,
+       "E-mail non envoy\u00e9 : le serveur 127.0.0.1 r\u00e9pond trop lentement (l\u00b4\u00e9change n\u00b4a pas pris "
+       "fin en 1 s)"},
+      // The transport's own limits.
+      {"an extended greeting of endless long lines",
+       {"220 ok\r\n", line1000, 256 * 1024, 0},
+       {},
+       1,
+       "E-mail not sent: the server 127.0.0.1 answers at too great a length (a reply of more than 16384 bytes)"},
+      {"an extended greeting of endless short lines",
+       {"220 ok\r\n", "250-x\r\n", 1024 * 1024, 0},
+       {},
+       0,
+       "E-Mail nicht gesendet: Der Server 127.0.0.1 antwortet zu ausf\u00fchrlich (eine Antwort mit mehr als 100 "
+       "Zeilen)"},
+  };
+  // The first sending of the program loads the TLS library and the system's
+  // authorities, which is no memory of the exchange: one to a server that is down does.
+  {
+    int closedPort = 0;
+    {
+      const THostilePeer gone({});
+      closedPort = gone.Port();
+    }
+    std::string error;
+    EXPECT_EQ(mail::SendMail({"127.0.0.1", closedPort, "", "", false}, {"a@x.de", "", {"b@x.de"}, "", "", {}}, error),
+              mail::TMailResult::Failed);
+  }
+  std::vector<std::string> status;
+  services::StatusMessage = [&](const std::string& text) { status.push_back(text); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TLanguageScope language(c.Language);
+    status.clear();
+    THostilePeer peer(c.Script);
+    ASSERT_NE(peer.Port(), 0);
+    auto mail = Email();
+    mail->Host = "127.0.0.1";
+    mail->Port = peer.Port();
+    mail->SenderAddress = "anlage@example.org";
+    mail->Recipients.Add("a@x.de");
+    mail->Limits = c.Limits;
+    TFeed feed(*mail);
+    feed.Set(0, High()).Step();
+    const TPeakMemoryScope memory;
+    feed.Set(0, Low()).Step();
+    EXPECT_LT(memory.GrowthBytes(), 8 << 20);
+    EXPECT_EQ(mail->LastError(), c.Status);
+    EXPECT_EQ(status, std::vector<std::string>{c.Status});
+  }
 }
 
 }  // namespace

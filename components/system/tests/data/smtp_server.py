@@ -86,6 +86,8 @@ class Handler:
             "mail_from": envelope.mail_from,
             "rcpt": envelope.rcpt_tos,
             "subject": str(message["subject"]),
+            # Every header of the message as the parser found them, in their order.
+            "headers": message.keys(),
             "from": str(message["from"]),
             # The sender header as a mail reader parses it: each address with its display
             # name, and whatever the parser found wrong with the header.
