@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <algorithm>
@@ -45,6 +46,50 @@ constexpr int kChangeBtnWidth = 20;
 constexpr int kLinkBtnWidth = 20;
 
 std::string S(const QString& s) { return s.toStdString(); }
+
+// The closed box cuts a chosen entry too long for it in the middle, not at its end:
+// a COM entry's number and the device its path ends in both stay in sight. The
+// whole entry is then the box's tool tip.
+class TMiddleElidedCombo final : public QComboBox {
+ public:
+  explicit TMiddleElidedCombo(QWidget* parent) : QComboBox(parent) {
+    QObject::connect(this, &QComboBox::currentIndexChanged, this, [this] { UpdateToolTip(); });
+  }
+
+  QString ShownText() const {
+    QStyleOptionComboBox opt;
+    QComboBox::initStyleOption(&opt);
+    return Elided(opt);
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionComboBox* opt) const override {
+    QComboBox::initStyleOption(opt);
+    opt->currentText = Elided(*opt);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QComboBox::resizeEvent(e);
+    UpdateToolTip();
+  }
+  bool event(QEvent* e) override {
+    // Items may have been replaced with the signals blocked.
+    if (e->type() == QEvent::ToolTip) UpdateToolTip();
+    return QComboBox::event(e);
+  }
+
+ private:
+  // The label's room as the style draws it: the edit field less the icon.
+  QString Elided(const QStyleOptionComboBox& opt) const {
+    if (opt.editable || opt.currentText.isEmpty()) return opt.currentText;
+    QRect room = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    if (!opt.currentIcon.isNull()) room.setLeft(room.left() + opt.iconSize.width() + 4);
+    return opt.fontMetrics.elidedText(opt.currentText, Qt::ElideMiddle, room.width() - 2);
+  }
+  void UpdateToolTip() {
+    const QString whole = currentText();
+    setToolTip(ShownText() == whole ? QString() : whole);
+  }
+};
 
 // A row's panel lays its parts out again whenever its size changes.
 class TRowPanel final : public QFrame {
@@ -286,7 +331,7 @@ THotkeyPropEditor::THotkeyPropEditor(QWidget* parent) : TPropEditor(parent) {
 }
 
 TComboPropEditor::TComboPropEditor(QWidget* parent, bool editable) : TPropEditor(parent) {
-  Combo = new QComboBox(PropPanel);
+  Combo = new TMiddleElidedCombo(PropPanel);
   Combo->setEditable(editable);
   Combo->setMaxVisibleItems(20);
   Combo->setGeometry(4, 1, kInitialEditorWidth, kEditHeight);
@@ -302,6 +347,7 @@ void TComboPropEditor::SetText(std::string_view text) {
   else Combo->setCurrentIndex(Combo->findText(Q(text)));
 }
 int TComboPropEditor::ItemCount() const { return Combo->count(); }
+std::string TComboPropEditor::ShownText() const { return S(static_cast<const TMiddleElidedCombo*>(Combo)->ShownText()); }
 
 TCaptionPropEditor::TCaptionPropEditor(QWidget* parent) : TPropEditor(parent) {
   NamePanel->hide();

@@ -123,6 +123,9 @@ class TComboPropEditor : public TPropEditor {
   std::string Text() const override;
   void SetText(std::string_view text) override;
   int ItemCount() const override;
+  // What the closed box shows of the chosen entry: all of it, or its two ends around
+  // "…" when the box is too narrow (the whole entry is the tool tip then).
+  std::string ShownText() const;
 };
 using TImageComboPropEditor = TComboPropEditor;
 using TEditComboPropEditor = TComboPropEditor;

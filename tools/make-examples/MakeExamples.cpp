@@ -1,6 +1,8 @@
-// Writes the example projects into the folder given as the only argument. The
+// Writes the example projects below the program folder given as the only argument,
+// once per language into the folder "&Examples..." opens in that language. The
 // circuits are built through the class registry and saved by the main window's
-// project writer, so they are exactly what the program itself would save.
+// project writer in the language of their folder, so they are exactly what the
+// program itself would save there: prefixes, panel title and tab, label.
 #include <QApplication>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include "app/Main.h"
+#include "app/MainTexts.h"
 #include "components/digital/BT_Clocks.h"
 #include "core/CircuitBuilder.h"
 #include "core/Globals.h"
@@ -17,6 +20,7 @@
 #include "core/Text.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/IniFiles.h"
 #include "registry/Families.h"
 
 namespace {
@@ -39,7 +43,7 @@ void Route(TPlatine& sheet, const TBauteilPin& from, const TBauteilPin& to, int 
 
 // A clock generator (0.5 s period) driving a 4-bit counter, with an AND on Q0 and
 // Q1, an EXOR on Q2 and Q3 and an inverter on the carry.
-void BuildCounter(TPlatine& sheet) {
+void BuildCounter(TPlatine& sheet, int language) {
   auto* clock = static_cast<TBTTaktgeber*>(PlaceComponent(sheet, "TBTTaktgeber", 400, 300));
   clock->Interval = 5;
   TIOBauteil* counter = PlaceComponent(sheet, "TBTCNT4", 1000, 300);
@@ -56,7 +60,9 @@ void BuildCounter(TPlatine& sheet) {
   auto label = MakeObject<TText>();
   label->X = 400;
   label->Y = 120;
-  label->SetText("Z\u00e4hler mit Taktgenerator");
+  static constexpr const char* kTitle[] = {"Z\u00e4hler mit Taktgenerator", "Counter with clock generator",
+                                           "Compteur avec g\u00e9n\u00e9rateur d'horloge"};
+  label->SetText(kTitle[language]);
   sheet.Add(std::move(label));
   sheet.SetAllSelected(false);
 }
@@ -78,13 +84,17 @@ int main(int argc, char** argv) {
   TPrintedDialogs dialogs;
   TDialogServiceScope scope(&dialogs);
   InstallComponentFamilies();
-  bool ok = false;
-  {
+  bool ok = true;
+  for (int language = 0; language < 3 && ok; ++language) {
+    // The window takes its language from the folder it runs in, as the program does.
+    TIniFile(home / "SPRACHE.INI").WriteInteger("Sprache", "Sprache", language);
+    const std::filesystem::path folder = out / ExamplesFolder(language);
+    std::filesystem::create_directories(folder);
     TForm1::TStartOptions options;
     options.ProgramFileName = (home / "korvix40").string();
     TForm1 form(options);
-    BuildCounter(*form.RootSheet);
-    ok = form.SaveProjectFile((out / "Counter.prj").string());
+    BuildCounter(*form.RootSheet, language);
+    ok = form.SaveProjectFile((folder / "Counter.prj").string());
     form.RootSheet->SetAllSelected(false);
     globals::ProjectModified = false;
   }

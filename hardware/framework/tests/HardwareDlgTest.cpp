@@ -141,6 +141,31 @@ TEST_F(ConnectionsDialog, ComListShowsTheDevices) {
   EXPECT_EQ(Saved("1.COMD1", "COM"), "2");
 }
 
+// A long device name of the chosen number is cut in the middle of the closed box, not
+// at its end, and is whole in the box's tool tip.
+TEST_F(ConnectionsDialog, ChosenComEntryKeepsBothEndsInTheClosedBox) {
+  const std::string path = "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0";
+  std::filesystem::create_directories(files::ProgramDir() / "Settings");
+  std::ofstream(files::ProgramDir() / "Settings" / "ComPorts.ini") << "[Ports]\nCOM7=" << path << "\n";
+  Write("[1.COMD1]\nName=A\nCOM=7\n");
+  Select({0});
+  std::string shown, tip;
+  TModalScript script;
+  script.Then([&](QDialog&) {
+    const auto& row = static_cast<const TComboPropEditor&>(*Default_Dlg().PropScrollbox->Row(0)->Editor);
+    shown = row.ShownText();
+    tip = row.Combo->toolTip().toStdString();
+    return mrCancel;
+  });
+  Dlg.ChangeClick();
+  const std::string whole = "COM7 \u2013 " + path;
+  EXPECT_EQ(tip, whole);
+  const std::size_t cut = shown.find("\u2026");
+  ASSERT_NE(cut, std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(0, 12), whole.substr(0, 12)) << shown;
+  EXPECT_EQ(whole.substr(whole.size() - 5), shown.substr(shown.size() - 5)) << shown;
+}
+
 TEST_F(ConnectionsDialog, AddressesAreStoredAsFourHexDigits) {
   Write("[1.LPT1]\nName=C\nBasisadresse=0378\n[1.TCP1]\nName=N\nADDRESS=10.0.0.1\n");
   Select({0});

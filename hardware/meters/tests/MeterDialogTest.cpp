@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "TestPaths.h"
 #include "core/Translate.h"
@@ -218,6 +220,77 @@ TEST_F(MeterDialog, ComListShowsTheDevices) {
   EXPECT_EQ(items[6], "COM 6 \u2013 /dev/ttyUSB1");
   ASSERT_FALSE(picture.isNull());
   EXPECT_TRUE(picture.save(ShotPath("dmm-com-list-devices.png")));
+}
+
+// The chosen port in the closed box: a name too long for it keeps its number and its
+// end, cut in the middle, and shows whole as the box's tool tip; a short one stays as it is.
+TEST_F(MeterDialog, ChosenComEntryKeepsBothEndsInTheClosedBox) {
+  struct TCase {
+    int Com;
+    const char* Path;
+    bool Present;
+    bool Cut;
+  } cases[] = {
+      {4, "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", true, true},
+      {6, "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if00-port0", false, true},
+      {5, "/dev/ttyUSB0", true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path);
+    MapCom(c.Com, c.Path);
+    if (c.Present) TestSerialBackend().Line(c.Path);
+    auto host = MakeHost("TDMMInterface");
+    static_cast<TSerialInterface&>(*host->Driver).SetComPort(c.Com);
+    std::string whole, shown, tip;
+    int room = 0, used = 0;
+    bool drawn = false;
+    TModalScript modal;
+    modal.Then([&](QDialog& dialog) {
+      QCoreApplication::processEvents();
+      TPropScrollbox& rows = DialogSheet(*host->Driver->KonfigDlg);
+      for (int i = 0; i < rows.RowCount(); ++i) {
+        if (rows.Row(i)->Caption != "COM") continue;
+        const auto& row = static_cast<const TComboPropEditor&>(*rows.Row(i)->Editor);
+        whole = row.Text();
+        shown = row.ShownText();
+        tip = row.Combo->toolTip().toStdString();
+        QStyleOptionComboBox opt;
+        opt.initFrom(row.Combo);
+        room = row.Combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, row.Combo).width();
+        used = row.Combo->fontMetrics().horizontalAdvance(QString::fromStdString(shown));
+        // What the box draws is that text: a plain box holding only it looks the same.
+        QComboBox plain(row.Combo->parentWidget());
+        plain.addItem(QString::fromStdString(shown));
+        plain.setGeometry(row.Combo->geometry());
+        drawn = row.Combo->grab().toImage() == plain.grab().toImage();
+      }
+      if (c.Cut) {
+        EXPECT_TRUE(dialog.grab().save(ShotPath("dmm-com-long-name.png")));
+      }
+      return mrCancel;
+    });
+    host->EditProperties();
+    const std::string number = "COM " + std::to_string(c.Com) + " \u2013 ";
+    ASSERT_EQ(whole, number + c.Path + (c.Present ? " (vorhanden)" : ""));
+    EXPECT_LE(used, room) << shown;
+    EXPECT_TRUE(drawn) << shown;
+    if (!c.Cut) {
+      EXPECT_EQ(shown, whole);
+      EXPECT_EQ(tip, "");
+      continue;
+    }
+    const std::string dots = "\u2026";
+    const std::size_t cut = shown.find(dots);
+    ASSERT_NE(cut, std::string::npos) << shown;
+    const std::string head = shown.substr(0, cut), tail = shown.substr(cut + dots.size());
+    EXPECT_EQ(whole.substr(0, head.size()), head);
+    EXPECT_EQ(whole.substr(whole.size() - tail.size()), tail);
+    EXPECT_EQ(head.substr(0, number.size()), number) << shown;
+    // Some of the path on both sides of the cut, the mark of a plugged-in device too.
+    EXPECT_GT(head.size(), number.size()) << shown;
+    EXPECT_GT(tail.size(), std::string(c.Present ? " (vorhanden)" : "").size()) << shown;
+    EXPECT_EQ(tip, whole);
+  }
 }
 
 }  // namespace

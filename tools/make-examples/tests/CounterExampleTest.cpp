@@ -1,8 +1,12 @@
-// The staged example opens in the main window and its counter counts.
+// The staged examples open in the main window, each language's from the folder its
+// "Examples" command shows, and the counter counts.
+#include <algorithm>
+
 #include "TestPaths.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Counters.h"
 #include "components/digital/BT_Gates.h"
+#include "core/PanelWindowBlock.h"
 #include "platform/Clock.h"
 #include "registry/Families.h"
 #include "testsupport/app/AppFixture.h"
@@ -14,7 +18,8 @@ class CounterExample : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     InstallComponentFamilies();
-    std::filesystem::copy_file(std::filesystem::path(KORVIX_EXAMPLES_DIR) / "Counter.prj", Dir / "Counter.prj");
+    std::filesystem::copy_file(std::filesystem::path(KORVIX_STAGED_PROGRAM_DIR) / "Beispiele" / "Counter.prj",
+                               Dir / "Counter.prj");
   }
 };
 
@@ -50,5 +55,65 @@ TEST_F(CounterExample, ReadAndWrittenAgainKeepsEveryByte) {
   EXPECT_EQ(Messages(), 0u);
   EXPECT_EQ(FileBytes(Dir / "again.prj"), FileBytes(Dir / "Counter.prj"));
 }
+
+struct TExamplesCase {
+  int Language;
+  const char* Folder;
+  const char* Label;
+  const char* PanelTitle;
+};
+
+class ExamplesCommand : public AppTest, public ::testing::WithParamInterface<TExamplesCase> {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    InstallComponentFamilies();
+    // The program folder as the build stages it: every examples folder there is.
+    const std::filesystem::path staged(KORVIX_STAGED_PROGRAM_DIR);
+    for (const char* folder : {"Beispiele", "Examples", "Exemples"})
+      if (std::filesystem::exists(staged / folder))
+        std::filesystem::copy(staged / folder, Dir / folder, std::filesystem::copy_options::recursive);
+    WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=" + std::to_string(GetParam().Language) + "\n");
+  }
+};
+
+// A user opens the dialog, finds a project in the folder it shows, and opens it: the
+// example speaks the language its folder is for.
+TEST_P(ExamplesCommand, TheDialogShowsAFolderWithAProjectThatOpens) {
+  const TExamplesCase& c = GetParam();
+  TForm1& form = Make();
+  form.FormShow();
+  form.Beispiele1Click();  // cancelled: only to see where it opens
+  ASSERT_FALSE(Dialogs.Requests.empty());
+  const std::filesystem::path shown = std::filesystem::path(Dialogs.Last().InitialDir).lexically_normal();
+  EXPECT_EQ(shown, (Dir / c.Folder).lexically_normal());
+  std::vector<std::filesystem::path> projects;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(shown, ec))
+    if (entry.path().extension() == ".prj") projects.push_back(entry.path());
+  ASSERT_FALSE(projects.empty()) << shown << " holds no project";
+  std::sort(projects.begin(), projects.end());
+
+  const std::size_t before = Messages();
+  Dialogs.AnswerValue(projects.front().string());
+  form.Beispiele1Click();
+  EXPECT_EQ(Messages(), before);
+  EXPECT_EQ(All<TBTTaktgeber>().size(), 1u);
+  EXPECT_EQ(All<TBTCounterBase>().size(), 1u);
+  const auto labels = All<TText>();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0]->Text(), c.Label);
+  const auto* panel = dynamic_cast<const TPanelWindowBlock*>(form.FrontPanel.get());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->Title.Text(), c.PanelTitle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ExamplesCommand,
+    ::testing::Values(TExamplesCase{0, "Beispiele", "Z\u00e4hler mit Taktgenerator", "Frontplatte"},
+                      TExamplesCase{1, "Examples", "Counter with clock generator", "Front panel"},
+                      TExamplesCase{2, "Exemples", "Compteur avec g\u00e9n\u00e9rateur d'horloge",
+                                    "Panneau de contr\u00f4le"}),
+    [](const auto& info) { return std::string(info.param.Folder); });
 
 }  // namespace
