@@ -64,7 +64,6 @@ void TForm1::StartSimulation() {
     PanelRun().SetRunning(true);
     SetEditingEnabled(false);
     SheetView->SetCursorIndex(1);
-    PanelWindow().ShowWindow();
     RootSheet->CycleCount = 0;
     TickCounter = 0;
     LMDHiTimer1.SetEnabled(true);
@@ -75,10 +74,13 @@ void TForm1::StartSimulation() {
     SimTimer.SetEnabled(true);
     RootSheet->RunDisplay = true;
     SheetView->viewport()->update();
+    // The window's own settings before it is shown: where it goes is decided once, with
+    // the bounds the last run left.
     if (PanelFiles().RememberLastSetting())
       PanelFiles().LoadDefaultSettings(FileName);
     else
       PanelFiles().ResetToDefault();
+    PanelWindow().ShowWindow();
     LoadRuntimeStates(FileName);
     CurrentDesign->RefreshTransparentElements();
     if (hardware::Classes) hardware::Classes->CircuitStarted();

@@ -195,8 +195,9 @@ class IFrontPanel : public IPanelDesignEditing,
   std::function<void()> OnConfigDialog;
   // Run-time mode only: closing the panel ends the program.
   std::function<void()> OnCloseProgram;
-  // The screen rectangle of the main window's run buttons, which the window
-  // moves off when it is shown (it stays in front of the main window); empty for none.
+  // The screen rectangle of the main window's run buttons, which the window moves
+  // off while running where its whole frame still fits below them (it stays in front
+  // of the main window); empty for none.
   std::function<TRect()> KeepClearArea;
   // The screen rectangle of the main window a window with no stored place goes to:
   // clear of the tool bars and the palette's header; empty for none.

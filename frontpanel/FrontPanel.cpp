@@ -289,7 +289,7 @@ void TFrontplatte::ApplyRunAppearance() {
   if ((!FullScreen && borderStyle_ == TBorderStyle::None) || edit) {
     ApplyBorderStyle(ComputeBorderStyle(), minMax);
     setWindowState(Qt::WindowNoState);
-    if (!Remember) setGeometry(normal_);
+    if (!Remember) Place(normal_);
   }
   ApplyBorderStyle(ComputeBorderStyle(), minMax);
   if (borderStyle_ == TBorderStyle::None) setWindowState(Qt::WindowMaximized);

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -240,7 +241,6 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void DesignToolDone();
   void FitShownDesign();
   void ApplyBorderStyle(TBorderStyle style, bool minMax);
-  void KeepClearOfRunButtons();
   void MoveSelectionByGrid(int dx, int dy);
   // What the window itself does for a key: stop, start, the function keys, moving the selection.
   void OwnKeyActions(std::uint16_t key, std::uint8_t shift);
@@ -255,11 +255,18 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   QMargins FrameMargins() const;
   // Client bounds whose frame lies inside the available screen area.
   QRect OnScreen(int left, int top, int width, int height) const;
-  // Once the frame is known: the place taken again, or the title bar moved into the
-  // screen, when the frame had to be guessed.
-  void FitOnceFramed();
+  // Once the frame is known: placed again when its frame had to be guessed otherwise.
+  void PlaceOnceFramed();
   // With no place of its own yet: clear of the main window's tool bars and palette.
-  void PlaceByDefault();
+  std::optional<QRect> DefaultPlace() const;
+  // The place asked for, or the default place while the window lies there, with the
+  // whole frame inside the available screen area.
+  QRect Fitted(const QRect& asked) const;
+  // In the run appearance, moved below the main window's run buttons where it lies over
+  // them and its whole frame still fits below them.
+  QRect ClearOfRunButtons(const QRect& place) const;
+  // Where the window goes, decided here alone: Fitted, then clear of the run buttons.
+  void Place(const QRect& asked);
   // The icon snapshot and the help copy into the companion's folder.
   void SaveIconSnapshot();
   void CopyHelpToWeb();
@@ -288,12 +295,14 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   QRect normal_;
   // The frame last seen around the window; null before it was first framed.
   QMargins frame_;
-  bool fitWhenFramed_ = false;
-  // Bounds came from a file, or the window was placed: the default place is not taken.
-  bool placeKnown_ = false;
-  // At its default place and untouched since: it follows the main window while the window
-  // manager still moves and sizes that one (a maximised window's bounds come late).
-  bool followOwner_ = false;
+  // The frame a placement had to guess before the window manager framed the window.
+  std::optional<QMargins> guessedFrame_;
+  // Nothing: neither placed nor given bounds yet. Default: at the default place and
+  // untouched since, it follows the main window while the window manager still moves and
+  // sizes that one (a maximised window's bounds come late). Stored: bounds came from a
+  // file, a run started or the window was moved off its default place.
+  enum class TPlaceFrom { Nothing, Default, Stored };
+  TPlaceFrom placeFrom_ = TPlaceFrom::Nothing;
   QWidget* owner_ = nullptr;
   TBorderStyle borderStyle_ = TBorderStyle::Sizeable;
   bool minMax_ = false;

@@ -40,7 +40,7 @@ void TFrontplatte::moveEvent(QMoveEvent*) {
     WindowLeft = static_cast<std::int16_t>(geometry().x());
     WindowTop = static_cast<std::int16_t>(geometry().y());
   }
-  FitOnceFramed();
+  PlaceOnceFramed();
 }
 
 void TFrontplatte::resizeEvent(QResizeEvent*) {
@@ -49,7 +49,7 @@ void TFrontplatte::resizeEvent(QResizeEvent*) {
     WindowHeight = static_cast<std::int16_t>(height());
   }
   if (root_) root_->TransparencyRefreshPending = true;
-  FitOnceFramed();
+  PlaceOnceFramed();
 }
 
 void TFrontplatte::showEvent(QShowEvent* event) {
@@ -81,12 +81,13 @@ void TFrontplatte::changeEvent(QEvent* event) {
 }
 
 bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::Expose) FitOnceFramed();
-  if (watched == owner_ && followOwner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+  if (watched == windowHandle() && event->type() == QEvent::Expose) PlaceOnceFramed();
+  if (watched == owner_ && placeFrom_ == TPlaceFrom::Default &&
+      (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
     // Once the main window's layout has followed too.
     QTimer::singleShot(0, this, [this] {
-      if (followOwner_ && geometry() == normal_) PlaceByDefault();
-      else followOwner_ = false;
+      if (placeFrom_ == TPlaceFrom::Default && geometry() == normal_) Place(normal_);
+      else if (placeFrom_ == TPlaceFrom::Default) placeFrom_ = TPlaceFrom::Stored;
     });
   }
   if (watched == scrollBox_ && event->type() == QEvent::Resize) FitShownDesign();
@@ -127,6 +128,8 @@ void SetBlockBounds(TPanelWindowBlock& block, const QRect& r) {
   block.WindowWidth = static_cast<std::int16_t>(r.width());
   block.WindowHeight = static_cast<std::int16_t>(r.height());
 }
+
+QRect Rect(const TRect& r) { return {r.Left, r.Top, r.Width(), r.Height()}; }
 }  // namespace
 
 QMargins TFrontplatte::FrameMargins() const {
@@ -157,31 +160,56 @@ bool TFrontplatte::Framed() const {
   return w && isVisible() && !w->frameMargins().isNull();
 }
 
-void TFrontplatte::FitOnceFramed() {
+std::optional<QRect> TFrontplatte::DefaultPlace() const {
+  const TRect area = DefaultPlaceArea ? DefaultPlaceArea() : TRect{0, 0, 0, 0};
+  if (area.Width() <= 0 || area.Height() <= 0) return std::nullopt;
+  const QMargins m = FrameMargins();
+  return QRect(area.Left + m.left(), area.Top + m.top(), width(), height());
+}
+
+QRect TFrontplatte::Fitted(const QRect& asked) const {
+  const std::optional<QRect> byDefault = placeFrom_ == TPlaceFrom::Default ? DefaultPlace() : std::nullopt;
+  const QRect wanted = byDefault.value_or(asked);
+  return OnScreen(wanted.x(), wanted.y(), wanted.width(), wanted.height());
+}
+
+QRect TFrontplatte::ClearOfRunButtons(const QRect& place) const {
+  if (!Running || !KeepClearArea) return place;
+  const QRect buttons = Rect(KeepClearArea());
+  const QMargins m = FrameMargins();
+  if (buttons.isEmpty() || !place.marginsAdded(m).intersects(buttons)) return place;
+  // Below the buttons only with the whole frame still on the screen: a frame pushed off
+  // it cannot be taken back with the mouse, and a fixed border cannot be shrunk.
+  const QRect below = place.translated(0, buttons.bottom() + 1 + m.top() - place.y());
+  return OnScreen(below.x(), below.y(), below.width(), below.height()) == below ? below : place;
+}
+
+void TFrontplatte::Place(const QRect& asked) {
+  if (isMaximized() || isFullScreen() || borderStyle_ == TBorderStyle::None) return;
+  const QRect fitted = Fitted(asked);
+  // The edit appearance comes back to the place without the run's move.
+  if (!Running || placeFrom_ == TPlaceFrom::Default) normal_ = fitted;
+  if (placeFrom_ == TPlaceFrom::Default) SetBlockBounds(*this, fitted);
+  // Its frame guessed until the window is framed: placed again then.
+  guessedFrame_ = Framed() ? std::nullopt : std::optional<QMargins>(FrameMargins());
+  PlaceWindow(ClearOfRunButtons(fitted));
+}
+
+void TFrontplatte::PlaceOnceFramed() {
   if (!Framed()) return;
   frame_ = windowHandle()->frameMargins();
-  if (!fitWhenFramed_ || isMaximized() || isFullScreen() || borderStyle_ == TBorderStyle::None) return;
-  fitWhenFramed_ = false;
-  // No user has moved a window that was not even framed yet.
-  if (followOwner_) {
-    PlaceByDefault();
-    return;
-  }
-  const QRect fitted = OnScreen(geometry().x(), geometry().y(), width(), height());
-  if (fitted == geometry()) return;
-  normal_ = fitted;
-  PlaceWindow(fitted);
+  if (!guessedFrame_) return;
+  const bool guessedRight = *guessedFrame_ == frame_;
+  guessedFrame_.reset();
+  if (!guessedRight) Place(geometry());
 }
 
 void TFrontplatte::ApplyBoundsFromBlock() {
   // The block keeps what the file said; the window goes where the user can see it.
   normal_ = OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight);
-  placeKnown_ = true;
-  followOwner_ = false;
-  // Its frame guessed until the window is framed: checked again then.
-  fitWhenFramed_ = !Framed();
+  placeFrom_ = TPlaceFrom::Stored;
   setWindowState(Qt::WindowNoState);
-  PlaceWindow(normal_);
+  Place(normal_);
   if (WindowState == 2) setWindowState(Qt::WindowMaximized);
   if (WindowState == 1) setWindowState(Qt::WindowMinimized);
 }
@@ -197,7 +225,7 @@ void TFrontplatte::PlaceWindow(const QRect& bounds) {
 
 void TFrontplatte::RecordBounds() {
   normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
-  followOwner_ = false;
+  placeFrom_ = TPlaceFrom::Stored;
 }
 
 void TFrontplatte::ClampToScreen() {
@@ -205,22 +233,13 @@ void TFrontplatte::ClampToScreen() {
   ApplyBoundsFromBlock();
 }
 
-void TFrontplatte::PlaceByDefault() {
-  const TRect area = DefaultPlaceArea ? DefaultPlaceArea() : TRect{0, 0, 0, 0};
-  if (area.Width() <= 0 || area.Height() <= 0 || isMaximized() || isFullScreen()) return;
-  placeKnown_ = followOwner_ = true;
-  const QMargins m = FrameMargins();
-  normal_ = OnScreen(area.Left + m.left(), area.Top + m.top(), width(), height());
-  fitWhenFramed_ = !Framed();
-  SetBlockBounds(*this, normal_);
-  PlaceWindow(normal_);
-}
-
 void TFrontplatte::ShowWindow() {
   Shown = true;
-  if (!placeKnown_) PlaceByDefault();
+  if (placeFrom_ == TPlaceFrom::Nothing && DefaultPlace()) placeFrom_ = TPlaceFrom::Default;
+  // Moved off its default place by its user: the place is its own now.
+  if (placeFrom_ == TPlaceFrom::Default && geometry() != normal_) placeFrom_ = TPlaceFrom::Stored;
+  Place(geometry());
   show();
-  KeepClearOfRunButtons();
   BringToFront();
   if (shown_ == root_) TabControl1Change();
 }
@@ -229,16 +248,6 @@ void TFrontplatte::BringToFront() {
   if (isMinimized()) showNormal();
   raise();
   if (isVisible()) activateWindow();
-}
-
-// The window stays in front of the main window: it must not hide the button that stops the run.
-void TFrontplatte::KeepClearOfRunButtons() {
-  if (!KeepClearArea || isMaximized() || isFullScreen() || borderStyle_ == TBorderStyle::None) return;
-  const TRect area = KeepClearArea();
-  const QRect clear(area.Left, area.Top, area.Width(), area.Height());
-  const QRect frame = frameGeometry();
-  if (clear.isEmpty() || !frame.intersects(clear)) return;
-  move(x(), clear.bottom() + 1 + (y() - frame.y()));
 }
 
 void TFrontplatte::HideWindow() {

@@ -1,5 +1,5 @@
 // The front-panel window comes in front of the main window whenever the user
-// asks for it or a run starts, and it never hides the main window's Stop button;
+// asks for it or a run starts, and a run moves it off the main window's Stop button;
 // the elements of newly placed components do not land on one another.
 #include <QAction>
 #include <QTest>
@@ -63,7 +63,7 @@ TEST_F(PanelWindowFront, PanelWindowIsActiveInFrontOfTheMainWindowWhenAskedFor) 
   }
 }
 
-TEST_F(PanelWindowFront, PanelWindowShownOverTheStopButtonMovesBelowIt) {
+TEST_F(PanelWindowFront, PanelWindowOverTheStopButtonMovesBelowItWhenARunStarts) {
   QWidget& panelWindow = Setup(true);
   // The test screen is narrow: the run buttons alone, so none waits in the tool bar's overflow.
   for (QToolBar* bar : Form->findChildren<QToolBar*>())
@@ -73,10 +73,18 @@ TEST_F(PanelWindowFront, PanelWindowShownOverTheStopButtonMovesBelowIt) {
   const QRect stop = StopButton();
   ASSERT_FALSE(stop.isEmpty());
 
-  panelWindow.move(stop.topLeft() - QPoint(20, 10));
+  // Not remembering the last setting, a stop takes the window back to where it was.
+  dynamic_cast<panel::TFrontPanel&>(panelWindow).Remember = false;
+  const QPoint over = stop.topLeft() - QPoint(20, 10);
+  panelWindow.move(over);
+  // While editing the window stays where its user put it.
   Form->Action("FPAnzeigen")->trigger();
+  EXPECT_EQ(panelWindow.pos(), over);
+  Form->StartSimulation();
   EXPECT_FALSE(panelWindow.frameGeometry().intersects(stop));
   EXPECT_EQ(panelWindow.x(), stop.left() - 20);
+  Form->SB_StopClick();
+  EXPECT_EQ(panelWindow.pos(), over);
   // A window clear of the button stays where its user put it.
   const QPoint elsewhere = stop.bottomLeft() + QPoint(0, 200);
   Form->FrontPanel->HideWindow();

@@ -22,11 +22,17 @@
 #include "app/SheetView.h"
 #include "WindowManager.h"
 
+// Found by the test framework for its messages.
+void PrintTo(const QRect& r, std::ostream* os) {
+  *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
 namespace {
 
 std::string Text(const QRect& r) {
-  return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-         std::to_string(r.height());
+  std::ostringstream text;
+  PrintTo(r, &text);
+  return text.str();
 }
 
 QString Hex(WId id) { return QStringLiteral("0x%1").arg(id, 0, 16); }
@@ -283,6 +289,113 @@ TEST_F(PanelUnderWindowManager, AStoredPlaceIsKept) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
   Settle();
   EXPECT_EQ(Client(Panel().winId()), QRect(150, 120, 431, 348));
+}
+
+// A project whose panel window lies at the top of the screen, where the main window has
+// its Start and Stop buttons: it opens where it was left, and every run keeps its whole
+// frame on the screen, clear of the run buttons where there is room below them. The
+// screen is 1280x1024.
+class PanelAtTheTopOfTheScreen : public PanelUnderWindowManager {
+ protected:
+  // The project saved with the panel window's client area at `bounds` and opened.
+  void OpenWithPanelAt(const QRect& bounds, bool remember) {
+    const auto project = Dir / "anlage.prj";
+    {
+      TForm1& form = Started();
+      Fp().WindowLeft = static_cast<std::int16_t>(bounds.x());
+      Fp().WindowTop = static_cast<std::int16_t>(bounds.y());
+      Fp().WindowWidth = static_cast<std::int16_t>(bounds.width());
+      Fp().WindowHeight = static_cast<std::int16_t>(bounds.height());
+      Fp().Remember = remember;
+      ASSERT_TRUE(form.SaveProjectFile(project.string()));
+      Form.reset();
+    }
+    std::filesystem::remove(Dir / "ANLAGE_Default.set");
+    Make({project.string()}).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Settle();
+  }
+  QRect RunButtons() {
+    const TRect a = Fp().KeepClearArea();
+    return {a.Left, a.Top, a.Width(), a.Height()};
+  }
+  // What the window manager puts around the panel window's client area, and where
+  // the main window has its run buttons.
+  void Measure() {
+    Started();
+    const QRect frame = Frame(Panel().winId()), client = Client(Panel().winId());
+    Around = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                      frame.bottom() - client.bottom());
+    Buttons = RunButtons();
+    Form.reset();
+  }
+  // The client area whose frame fills the work area.
+  QRect FillingTheWorkArea() const { return WorkArea() - Around; }
+  // The client height whose frame just fits between the run buttons and the work area's bottom.
+  int RoomBelowTheRunButtons() const {
+    return WorkArea().bottom() - Buttons.bottom() - Around.top() - Around.bottom();
+  }
+  QMargins Around;
+  QRect Buttons;
+};
+
+TEST_F(PanelAtTheTopOfTheScreen, ItOpensWhereItWasLeft) {
+  Measure();
+  const QRect places[] = {{300, 30, 600, 960}, {600, 30, 400, 300}, {500, 300, 431, 348}, FillingTheWorkArea()};
+  for (const QRect& place : places) {
+    SCOPED_TRACE(Text(place));
+    OpenWithPanelAt(place, false);
+    EXPECT_EQ(Client(Panel().winId()), place);
+    Form.reset();
+  }
+}
+
+TEST_F(PanelAtTheTopOfTheScreen, TenRunsKeepItsWholeFrameOnTheScreenWithoutCreeping) {
+  ASSERT_EQ(WorkArea(), QRect(0, 0, 1280, 1024));
+  Measure();
+  const int room = RoomBelowTheRunButtons();
+  const struct {
+    const char* Name;
+    QRect Place;
+    bool Remember;
+    // Else it keeps its place while running: its frame has no room below them.
+    bool ClearOfRunButtons;
+  } rows[] = {
+      {"tall", {300, 30, 600, 960}, false, false},
+      {"tall, remembering the last setting", {300, 30, 600, 960}, true, false},
+      {"filling the work area", FillingTheWorkArea(), false, false},
+      {"filling the work area, remembering the last setting", FillingTheWorkArea(), true, false},
+      {"small", {600, 30, 400, 300}, false, true},
+      {"small, remembering the last setting", {600, 30, 400, 300}, true, true},
+      {"with just the room below the run buttons", {600, 30, 400, room}, false, true},
+      {"a pixel taller than the room below the run buttons", {600, 30, 400, room + 1}, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    OpenWithPanelAt(row.Place, row.Remember);
+    EXPECT_EQ(Client(Panel().winId()), row.Place);
+    ASSERT_TRUE(Frame(Panel().winId()).intersects(Buttons)) << "run buttons at " << Text(Buttons);
+    QRect running, stopped = row.Place;
+    for (int run = 1; run <= 10; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      Form->StartSimulation();
+      Settle();
+      const QRect frame = Frame(Panel().winId()), client = Client(Panel().winId());
+      EXPECT_TRUE(WorkArea().contains(frame)) << "frame at " << Text(frame);
+      if (row.ClearOfRunButtons)
+        EXPECT_FALSE(frame.intersects(Buttons)) << "frame at " << Text(frame) << ", run buttons at " << Text(Buttons);
+      else
+        EXPECT_EQ(client, row.Place);
+      if (run == 1) running = client;
+      EXPECT_EQ(client, running);
+      Form->SB_StopClick();
+      Settle();
+      // The last setting remembered, the window stays where the run had it.
+      if (run == 1 && row.Remember) stopped = running;
+      EXPECT_EQ(Client(Panel().winId()), stopped);
+    }
+    Form.reset();
+  }
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ pid_t StartXServer() {
     const int number = 1000 + (static_cast<int>(::getpid()) * 37 + attempt * 7919) % 60000;
     int fds[2];
     if (::pipe(fds) != 0) return -1;
-    pid_t server = Spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", "1", "-screen", "0", "1280x800x24",
+    pid_t server = Spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", "1", "-screen", "0", "1280x1024x24",
                           "-nolisten", "tcp", "-noreset"},
                          fds[1]);
     ::close(fds[1]);
