@@ -352,6 +352,14 @@ int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
   return fd;
 }
 
+bool IsRegularFile(const fs::path& path) {
+  std::string reason;
+  const int fd = OpenRegularFile(path, O_RDONLY, reason);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 namespace {
 
 // `take` gets the pieces and `size` the file's size as the file system tells it.
