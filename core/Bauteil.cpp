@@ -291,7 +291,7 @@ namespace {
 // must not make us allocate pins for it.
 constexpr int kMaxPinsPerSide = 4096;
 
-int ReadPinCount(TReader& reader, const char* reason) {
+int ReadPinCount(TReader& reader, readreason::TPattern reason) {
   const std::int64_t at = reader.Position();
   const int n = reader.ReadInteger();
   if (n < 0 || n > kMaxPinsPerSide) throw EReadError(readreason::Text(reason, {std::to_string(n), std::to_string(at)}));

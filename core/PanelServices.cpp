@@ -8,7 +8,7 @@
 #include "platform/ObjectStream.h"
 #include "platform/ReadReasons.h"
 
-void ReadNoPanelElement(TReader& reader, const std::string& why) {
+void ReadNoPanelElement(TReader& reader, const readreason::TReason& why) {
   const std::int64_t at = reader.Position();
   if (reader.ReadBoolean())
     throw EReadError(readreason::AtPosition(at, readreason::Text(readreason::kElementFollows, {why})));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/FP_Element.h"
+#include "platform/ReadReasons.h"
 #include "platform/Types.h"
 
 class IPanelDesign;
@@ -257,7 +258,7 @@ void CheckPanelNumbersAfterRead(IPanelDesignEditing& designs);
 // True would mean an element block follows, which has no length and ends in the
 // fields of its own class: it cannot be skipped, so that raises the stream's read
 // error (EReadError) naming `why`.
-void ReadNoPanelElement(TReader& reader, const std::string& why);
+void ReadNoPanelElement(TReader& reader, const readreason::TReason& why);
 
 // The file name without folder and extension, in upper case (ASCII letters).
 std::string UpperFileTitle(std::string_view fileName);

@@ -52,7 +52,7 @@ bool IsPinSegment(const TBauteil* o) {
 // Without a front panel no panel element can be created, so its block cannot be skipped.
 void ReadPanelFlagHeadless(TReader& reader) {
   if (globals::LoadingLibrary) return;
-  ReadNoPanelElement(reader, readreason::kNoPanel);
+  ReadNoPanelElement(reader, readreason::Text(readreason::kNoPanel));
 }
 
 }  // namespace

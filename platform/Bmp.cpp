@@ -27,7 +27,9 @@ void Put32(std::string& s, std::uint32_t v) {
   Put16(s, v >> 16);
 }
 
-[[noreturn]] void Fail(const std::string& what) { throw EBmpError("Ungültige Bitmap: " + what); }
+[[noreturn]] void Fail(readreason::TPattern what) {
+  throw EBmpError(readreason::Text(readreason::kBitmap, {what.Text()}));
+}
 
 bool Supported(int bits, std::uint32_t compression) {
   if (compression == 0) return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -45,28 +47,28 @@ int Channel(std::uint32_t pixel, std::uint32_t mask) {
 }  // namespace
 
 THeader ReadHeader(const std::uint8_t* p, std::size_t available, std::size_t limit) {
-  if (available < 2 || p[0] != 'B' || p[1] != 'M') Fail("keine BM-Signatur");
-  if (available < kFileHeaderSize + kInfoHeaderSize) Fail("zu kurz");
+  if (available < 2 || p[0] != 'B' || p[1] != 'M') Fail(readreason::kBitmapSignature);
+  if (available < kFileHeaderSize + kInfoHeaderSize) Fail(readreason::kBitmapShort);
   THeader h;
   h.InfoSize = U32(p + kFileHeaderSize);
-  if (h.InfoSize < kInfoHeaderSize || h.InfoSize > 124) Fail("unbekannter Infoblock");
+  if (h.InfoSize < kInfoHeaderSize || h.InfoSize > 124) Fail(readreason::kBitmapInfo);
   const std::uint8_t* info = p + kFileHeaderSize;
-  if (available < kFileHeaderSize + h.InfoSize) Fail("zu kurz");
+  if (available < kFileHeaderSize + h.InfoSize) Fail(readreason::kBitmapShort);
   const auto width = static_cast<std::int32_t>(U32(info + 4));
   const auto height = static_cast<std::int32_t>(U32(info + 8));
   h.TopDown = height < 0;
   const std::int64_t rows = h.TopDown ? -static_cast<std::int64_t>(height) : height;
-  if (width < 1 || width > kMaxSide || rows < 1 || rows > kMaxSide) Fail("unzulässige Größe");
+  if (width < 1 || width > kMaxSide || rows < 1 || rows > kMaxSide) Fail(readreason::kBitmapSize);
   h.Width = width;
   h.Height = static_cast<int>(rows);
-  if (U16(info + 12) != 1) Fail("mehr als eine Ebene");
+  if (U16(info + 12) != 1) Fail(readreason::kBitmapPlanes);
   h.BitCount = static_cast<int>(U16(info + 14));
   h.Compression = U32(info + 16);
-  if (!Supported(h.BitCount, h.Compression)) Fail("Format nicht unterstützt");
+  if (!Supported(h.BitCount, h.Compression)) Fail(readreason::kBitmapFormat);
   std::size_t end = kFileHeaderSize + h.InfoSize;
   if (h.Compression == 3) {
     if (h.InfoSize == kInfoHeaderSize) {
-      if (available < end + 12) Fail("zu kurz");
+      if (available < end + 12) Fail(readreason::kBitmapShort);
       for (int i = 0; i < 3; ++i) h.Masks[i] = U32(p + end + 4 * i);
       end += 12;
     } else {
@@ -80,17 +82,17 @@ THeader ReadHeader(const std::uint8_t* p, std::size_t available, std::size_t lim
   if (h.BitCount <= 8) {
     const std::uint32_t used = U32(info + 32);
     const std::uint32_t full = 1u << h.BitCount;
-    if (used > full) Fail("zu viele Farben");
+    if (used > full) Fail(readreason::kBitmapColours);
     h.PaletteSize = static_cast<int>(used == 0 ? full : used);
     end += static_cast<std::size_t>(h.PaletteSize) * 4;
-    if (available < end) Fail("zu kurz");
+    if (available < end) Fail(readreason::kBitmapShort);
   }
   h.OffBits = U32(p + 10);
   const std::uint64_t start = std::max<std::uint64_t>(h.OffBits, end);
   const std::uint64_t need = start + static_cast<std::uint64_t>(h.Stride()) * h.Height;
   const std::uint32_t stored = U32(p + 2);
   const std::uint64_t size = stored == 0 ? need : stored;
-  if (size < need || size > limit) Fail("Größe passt nicht zu den Daten");
+  if (size < need || size > limit) Fail(readreason::kBitmapData);
   if (h.OffBits < end) h.OffBits = static_cast<std::uint32_t>(end);
   h.FileSize = static_cast<std::uint32_t>(size);
   return h;
@@ -295,16 +297,20 @@ void TBmpPicture::LoadFromFile(const std::filesystem::path& path) {
 }
 
 void TBmpPicture::LoadFromBmp(std::string_view file) {
-  auto kept = std::make_shared<TKept>();
-  int bits = 24;
-  std::vector<std::uint32_t> palette;
   try {
-    bmp::Decode(file, kept->Image, bits, palette);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(file.data());
-    kept->File.assign(file.substr(0, bmp::ReadHeader(p, file.size(), file.size()).FileSize));
+    TakeBmp(file);
   } catch (const bmp::EBmpError& e) {
     throw EInvalidGraphic(e.what());
   }
+}
+
+void TBmpPicture::TakeBmp(std::string_view file) {
+  auto kept = std::make_shared<TKept>();
+  int bits = 24;
+  std::vector<std::uint32_t> palette;
+  bmp::Decode(file, kept->Image, bits, palette);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(file.data());
+  kept->File.assign(file.substr(0, bmp::ReadHeader(p, file.size(), file.size()).FileSize));
   BitmapImage(Bitmap) = kept->Image;
   bitCount_ = bits;
   palette_ = std::move(palette);
@@ -333,20 +339,15 @@ void TBmpPicture::ReadBmp(TReader& reader) {
   std::uint8_t head[bmp::kMaxHeaderBytes];
   const std::size_t headSize = static_cast<std::size_t>(std::min<std::int64_t>(left, sizeof head));
   reader.Read(head, headSize);
-  bmp::THeader header;
   try {
-    header = bmp::ReadHeader(head, headSize, static_cast<std::size_t>(left));
+    const bmp::THeader header = bmp::ReadHeader(head, headSize, static_cast<std::size_t>(left));
+    reader.SetPosition(start);
+    std::string file(header.FileSize, '\0');
+    reader.Read(file.data(), file.size());
+    reader.FlushBuffer();
+    TakeBmp(file);
   } catch (const bmp::EBmpError& e) {
-    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
-  }
-  reader.SetPosition(start);
-  std::string file(header.FileSize, '\0');
-  reader.Read(file.data(), file.size());
-  reader.FlushBuffer();
-  try {
-    LoadFromBmp(file);
-  } catch (const EInvalidGraphic& e) {
-    throw EReadError(std::string(e.what()) + " (Position " + std::to_string(start) + ")");
+    throw EReadError(readreason::AtPosition(start, e.Reason));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Graphics.h"
+#include "platform/ReadReasons.h"
 
 class QImage;
 class TReader;
@@ -24,7 +25,8 @@ namespace bmp {
 
 class EBmpError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EBmpError(const readreason::TReason& reason) : std::runtime_error(reason.Str()), Reason(reason) {}
+  readreason::TReason Reason;
 };
 
 constexpr std::size_t kFileHeaderSize = 14;
@@ -102,6 +104,8 @@ class TBmpPicture {
   void WriteBmp(TWriter& writer) const;
 
  private:
+  // LoadFromBmp that raises EBmpError.
+  void TakeBmp(std::string_view file);
   struct TKept;
   int bitCount_ = 24;
   std::vector<std::uint32_t> palette_;

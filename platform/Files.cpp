@@ -333,23 +333,39 @@ bool DeleteFile(const fs::path& name) {
   return ::unlink(p.c_str()) == 0;
 }
 
+namespace {
+
+const char* NoFileReason(const struct stat& st) { return S_ISDIR(st.st_mode) ? "It is a folder" : "Not a regular file"; }
+
+}  // namespace
+
 int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   while (fd < 0 && errno == EINTR);
+  struct stat st {};
   if (fd < 0) {
-    reason = ErrnoText(errno);
+    // A socket cannot be opened at all; it is named as what it is, as a pipe is.
+    const int err = errno;
+    reason = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? NoFileReason(st) : ErrnoText(err);
     return -1;
   }
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = S_ISDIR(st.st_mode) ? "It is a folder" : "Not a regular file";
+    reason = NoFileReason(st);
     ::close(fd);
     return -1;
   }
   // Reads and writes of a regular file wait as ever; the flag only kept the open from waiting.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+bool IsRegularFile(const fs::path& path) {
+  std::string reason;
+  const int fd = OpenRegularFile(path, O_RDONLY, reason);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 namespace {

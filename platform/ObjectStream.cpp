@@ -39,7 +39,7 @@ std::string TypeName(TValueType t) {
     case vaExtended:
       return "Float";
     default:
-      return "type " + std::to_string(static_cast<int>(t));
+      return readreason::Text(readreason::kValueType, {std::to_string(static_cast<int>(t))}).Str();
   }
 }
 
@@ -196,7 +196,7 @@ std::int64_t TReader::BytesLeft() const {
   return std::max<std::int64_t>(0, size_ - Position());
 }
 
-void TReader::Fail(const std::string& what, std::int64_t at) const {
+void TReader::Fail(const readreason::TReason& what, std::int64_t at) const {
   throw EReadError(readreason::AtPosition(at, what));
 }
 
@@ -211,7 +211,7 @@ void TReader::Read(void* data, std::size_t count) {
   while (count > 0) {
     if (bufPos_ == bufEnd_) {
       Fill();
-      if (bufEnd_ == 0) Fail(readreason::kEndOfStream, Position());
+      if (bufEnd_ == 0) Fail(readreason::Text(readreason::kEndOfStream), Position());
     }
     const std::size_t n = std::min(count, bufEnd_ - bufPos_);
     std::memcpy(p, buf_.data() + bufPos_, n);
@@ -234,7 +234,7 @@ TValueType TReader::ReadValue() { return static_cast<TValueType>(ReadByte()); }
 TValueType TReader::NextValue() {
   if (bufPos_ == bufEnd_) {
     Fill();
-    if (bufEnd_ == 0) Fail(readreason::kEndOfStream, Position());
+    if (bufEnd_ == 0) Fail(readreason::Text(readreason::kEndOfStream), Position());
   }
   return static_cast<TValueType>(buf_[bufPos_]);
 }

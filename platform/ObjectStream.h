@@ -141,7 +141,7 @@ class TReader {
   std::string ReadShortString(int declaredLength);
 
  private:
-  [[noreturn]] void Fail(const std::string& what, std::int64_t at) const;
+  [[noreturn]] void Fail(const readreason::TReason& what, std::int64_t at) const;
   void Fill();
   std::uint8_t ReadByte();
   std::string ReadBytes(std::int32_t length, std::int64_t at);

@@ -1,8 +1,9 @@
 // Why a reader refused what it read: every text a read error of a project,
-// macro, library or record names, in one list. The texts are English; the
+// macro, library, record or picture names, in one list. The texts are English; the
 // windows show them in the program's language through the message table
 // (core/Messages.cpp), which has a row for each. A "%" stands for a part
-// (a number, a name) that the reader fills in with Text.
+// (a number, a name) that the reader fills in with Text. A read error takes its
+// reason from this list only, and the compiler holds every reader to it (TPattern).
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace readreason {
 
@@ -25,6 +27,8 @@ inline constexpr const char* kNegativeTextLength = "negative text length %";
 inline constexpr const char* kTextBeyondStream = "text length % exceeds the % bytes left";
 inline constexpr const char* kNegativeCount = "negative count %";
 inline constexpr const char* kCountBeyondStream = "count % exceeds the % bytes left";
+// The value type a reader did not expect, named by its number.
+inline constexpr const char* kValueType = "value type %";
 
 // Sheets, components and their files.
 inline constexpr const char* kMacroDepth = "macros nested deeper than %";
@@ -65,6 +69,17 @@ inline constexpr const char* kSendraCondition = "Sendra channel: condition out o
 inline constexpr const char* kSendraAlarmMode = "Sendra channel: alarm mode out of range";
 inline constexpr const char* kSendraVrefSource = "Sendra channel: VREF source out of range";
 
+// Pictures: the frame and what is wrong with the file.
+inline constexpr const char* kBitmap = "Invalid bitmap: %";
+inline constexpr const char* kBitmapSignature = "no BM signature";
+inline constexpr const char* kBitmapShort = "too short";
+inline constexpr const char* kBitmapInfo = "unknown information header";
+inline constexpr const char* kBitmapSize = "size not allowed";
+inline constexpr const char* kBitmapPlanes = "more than one plane";
+inline constexpr const char* kBitmapFormat = "format not supported";
+inline constexpr const char* kBitmapColours = "too many colours";
+inline constexpr const char* kBitmapData = "size does not match the data";
+
 // Every text above: a reason a reader gives belongs here, so that the message
 // table's test finds its German and French texts.
 inline constexpr std::array kAll = {
@@ -75,22 +90,53 @@ inline constexpr std::array kAll = {
     kPanelNumber,      kPanelCount,    kSwitchingTimes,    kSelectionItems,    kTableChannels,   kNoDriver,
     kNoInteger,        kPinCount,      kComKind,           kAnalogCardType,    kDigitalCardType, kLcdInserts,
     kModulePins,       kSendraIndex,   kSendraMode,        kSendraCondition,   kSendraAlarmMode, kSendraVrefSource,
+    kValueType,        kBitmap,        kBitmapSignature,   kBitmapShort,       kBitmapInfo,      kBitmapSize,
+    kBitmapPlanes,     kBitmapFormat,  kBitmapColours,     kBitmapData,
+};
+
+// One text of kAll. Made only where the compiler knows the text, which must then be in
+// kAll: a reason given as any other text does not build.
+class TPattern {
+ public:
+  consteval TPattern(const char* text) : text_(text) {  // NOLINT(google-explicit-constructor)
+    if (!Listed(text)) throw "a reason of a read error is one of readreason::kAll";
+  }
+  constexpr const char* Text() const { return text_; }
+
+ private:
+  static consteval bool Listed(const char* text) {
+    for (const char* listed : kAll)
+      if (std::string_view(listed) == text) return true;
+    return false;
+  }
+  const char* text_;
+};
+
+// A pattern of kAll with its parts filled in: what a read error says.
+class TReason {
+ public:
+  const std::string& Str() const { return text_; }
+  // A reason is a part of its frame.
+  operator std::string_view() const { return text_; }  // NOLINT(google-explicit-constructor)
+
+ private:
+  explicit TReason(std::string text) : text_(std::move(text)) {}
+  friend TReason Text(TPattern pattern, std::initializer_list<std::string_view> parts);
+  std::string text_;
 };
 
 // `pattern` with each "%" replaced by the next of `parts` (a "%" without a part stays).
-inline std::string Text(std::string_view pattern, std::initializer_list<std::string_view> parts = {}) {
+inline TReason Text(TPattern pattern, std::initializer_list<std::string_view> parts = {}) {
   std::string out;
   auto part = parts.begin();
-  for (const char c : pattern) {
-    if (c == '%' && part != parts.end()) out += *part++;
-    else out += c;
+  for (const char* c = pattern.Text(); *c; ++c) {
+    if (*c == '%' && part != parts.end()) out += *part++;
+    else out += *c;
   }
-  return out;
+  return TReason(std::move(out));
 }
 
 // The reason found at stream position `at`, in its frame.
-inline std::string AtPosition(std::int64_t at, std::string_view reason) {
-  return Text(kAtPosition, {std::to_string(at), reason});
-}
+inline TReason AtPosition(std::int64_t at, const TReason& reason) { return Text(kAtPosition, {std::to_string(at), reason}); }
 
 }  // namespace readreason

@@ -13,4 +13,8 @@ namespace files {
 // system's text for errno.
 int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& reason);
 
+// Whether OpenRegularFile would open `path` for reading: asked before handing a name to a
+// library that opens the file on a thread of its own, which a pipe would hold for good.
+bool IsRegularFile(const std::filesystem::path& path);
+
 }  // namespace files

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/ReadReasons.h"
+
 class EStreamError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// Says why by a reason of the list the message table translates.
 class EReadError : public EStreamError {
  public:
-  using EStreamError::EStreamError;
+  explicit EReadError(const readreason::TReason& reason) : EStreamError(reason.Str()) {}
+  explicit EReadError(readreason::TPattern reason) : EReadError(readreason::Text(reason)) {}
 };
 class EWriteError : public EStreamError {
  public:

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -62,10 +65,20 @@ class NonRegularFiles : public PanelAppTest {
     WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\r\nSprache=0\r\n");
     ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
     fs::create_directories(Folder);
+    // A socket file stays when the socket bound to it is closed; it cannot be opened at all.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(Socket.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, Socket.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
   }
 
   fs::path Pipe = Dir / "pipe.prj";
   fs::path Folder = Dir / "ordner.prj";
+  fs::path Socket = Dir / "socket.prj";
 };
 
 // Each way in: opens `path` as the user or a project does and tells whether nothing was
@@ -176,7 +189,8 @@ TEST_F(NonRegularFiles, EveryWayInReturnsAtOnceWithTheReasonAndTakesNothing) {
   };
   for (const TOpening& way : ways) {
     for (const auto& [what, path, reason] : {std::tuple{"a pipe", Pipe, "Keine gewöhnliche Datei"},
-                                              std::tuple{"a folder", Folder, "Es ist ein Ordner"}}) {
+                                              std::tuple{"a folder", Folder, "Es ist ein Ordner"},
+                                              std::tuple{"a socket", Socket, "Keine gewöhnliche Datei"}}) {
       SCOPED_TRACE(std::string(way.way) + ", " + what);
       const std::size_t before = Messages();
       bool nothingTaken = false;
@@ -195,6 +209,38 @@ TEST_F(NonRegularFiles, EveryWayInReturnsAtOnceWithTheReasonAndTakesNothing) {
       }
       for (const char* english : {"Cannot", "Not a regular", "It is a folder"})
         EXPECT_EQ(text.find(english), std::string::npos) << text;
+    }
+  }
+}
+
+// The message a project that is no file gives, in each of the program's languages.
+TEST_F(NonRegularFiles, AProjectThatIsNoFileIsReportedInTheUsersLanguage) {
+  const struct {
+    const char* language;
+    const char* cannotOpen;
+    const char* notAFile;
+    const char* folder;
+  } languages[] = {
+      {"0", "kann nicht geöffnet werden", "Keine gewöhnliche Datei", "Es ist ein Ordner"},
+      {"1", "Cannot open file", "Not a regular file", "It is a folder"},
+      {"2", "Impossible d´ouvrir le fichier", "Pas un fichier ordinaire", "C´est un dossier"},
+  };
+  for (const auto& language : languages) {
+    WriteBytes(Dir / "SPRACHE.INI", std::string("[Sprache]\r\nSprache=") + language.language + "\r\n");
+    Form.reset();
+    Make();
+    for (const auto& [what, path, reason] : {std::tuple{"a pipe", Pipe, language.notAFile},
+                                              std::tuple{"a folder", Folder, language.folder},
+                                              std::tuple{"a socket", Socket, language.notAFile}}) {
+      SCOPED_TRACE(std::string("language ") + language.language + ", " + what);
+      const std::size_t before = Messages();
+      Dialogs.AnswerValue(path.string());
+      Form->ffnen2Click();
+      ASSERT_EQ(Messages(), before + 1);
+      const std::string text = Dialogs.Last().Text;
+      EXPECT_NE(text.find(language.cannotOpen), std::string::npos) << text;
+      EXPECT_NE(text.find(path.string()), std::string::npos) << text;
+      EXPECT_TRUE(text.ends_with(reason)) << text;
     }
   }
 }

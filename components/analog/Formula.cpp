@@ -79,14 +79,6 @@ Extended ReadNumber(std::string_view t, std::string& scratch) {
   return DecimalToExtended(scratch, 1);
 }
 
-// Each pair becomes one character, the leftmost first, until none is left ("+++" is "+").
-void FoldPairs(std::string& s, std::string_view pattern, char replacement) {
-  std::size_t from = 0;
-  for (std::size_t p; (p = s.find(pattern, from)) != std::string::npos; from = p > 0 ? p - 1 : 0) {
-    s.replace(p, 2, 1, replacement);
-  }
-}
-
 // "E" followed by `from` becomes "E" followed by `to`, everywhere.
 void ReplaceAfterE(std::string& s, char from, char to) {
   for (std::size_t i = 0; i + 1 < s.size(); ++i) {
@@ -307,11 +299,26 @@ void RestoreExponentSigns(std::string& text) {
 }
 
 void NormalizeFormulaSigns(std::string& text) {
-  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-  FoldPairs(text, "++", '+');
-  FoldPairs(text, "+-", '-');
-  FoldPairs(text, "-+", '-');
-  FoldPairs(text, "--", '+');
+  // Folding "++", "+-", "-+" and then "--" pair by pair leaves of each run of signs
+  // (blanks gone) one "+" when it has no "-", else a "+" for every two "-" and a "-" for
+  // an odd one left over: the "+" of the "--" pairs fold no further. Counted in one pass,
+  // so that a damaged project's text of a million signs does not hold the cycle.
+  std::size_t out = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
+    if (c != '+' && c != '-') {
+      if (c != ' ') text[out++] = c;
+      ++at;
+      continue;
+    }
+    std::size_t minus = 0;
+    for (; at < text.size() && (text[at] == '+' || text[at] == '-' || text[at] == ' '); ++at) minus += text[at] == '-';
+    // Never longer than the run it replaces, so it fits where the run was.
+    if (minus == 0) text[out++] = '+';
+    for (std::size_t i = 0; i < minus / 2; ++i) text[out++] = '+';
+    if (minus % 2 == 1) text[out++] = '-';
+  }
+  text.resize(out);
   if (!text.empty() && text[0] == '+') text.erase(0, 1);
 }
 

@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
+#include "platform/Bmp.h"
+#include "platform/ObjectStream.h"
 #include "platform/ReadReasons.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -30,6 +36,7 @@ TEST(Messages, EveryRowHasItsOwnTextInEachLanguageWithTheSameParts) {
 }
 
 // A reason a reader gives without its row would reach a German or French user in English.
+// The list holds every reason a reader can give: a read error takes none other (ReadReasons.h).
 TEST(Messages, EveryReadErrorReasonIsShownInEachLanguage) {
   for (const char* reason : readreason::kAll) {
     SCOPED_TRACE(reason);
@@ -42,6 +49,60 @@ TEST(Messages, EveryReadErrorReasonIsShownInEachLanguage) {
     EXPECT_NE(german, line);
     EXPECT_NE(french, line);
     EXPECT_NE(german, french);
+  }
+}
+
+// What the readers themselves say of damaged data, framed as the windows show it.
+TEST(Messages, TheReadersReasonsAreShownInEachLanguage) {
+  // A 1x1 picture of 24 bits, 58 bytes, with bytes changed (at, value) and cut to `size`.
+  const auto picture = [](std::initializer_list<std::pair<std::size_t, char>> changes, std::size_t size = 58) {
+    std::string file = TBmpPicture().EncodeBmp();
+    for (const auto& [at, value] : changes) file[at] = value;
+    file.resize(size);
+    return file;
+  };
+  const auto readPicture = [](TReader& r) { TBmpPicture().ReadBmp(r); };
+  const struct {
+    std::string bytes;
+    std::function<void(TReader&)> read;
+    const char* german;
+    const char* english;
+    const char* french;
+  } cases[] = {
+      {"\x63", [](TReader& r) { r.ReadString(); }, "String erwartet, Werttyp 99 gefunden",
+       "expected String, found value type 99", "String attendu, type de valeur 99 trouvé"},
+      {picture({{0, 'X'}}), readPicture, "Ungültige Bitmap: keine BM-Signatur", "Invalid bitmap: no BM signature",
+       "Bitmap invalide : pas de signature BM"},
+      {picture({}, 30), readPicture, "Ungültige Bitmap: zu kurz", "Invalid bitmap: too short",
+       "Bitmap invalide : trop court"},
+      {picture({{14, 12}}), readPicture, "Ungültige Bitmap: unbekannter Infoblock",
+       "Invalid bitmap: unknown information header", "Bitmap invalide : bloc d´information inconnu"},
+      {picture({{18, 0}}), readPicture, "Ungültige Bitmap: unzulässige Größe", "Invalid bitmap: size not allowed",
+       "Bitmap invalide : taille non admise"},
+      {picture({{26, 2}}), readPicture, "Ungültige Bitmap: mehr als eine Ebene", "Invalid bitmap: more than one plane",
+       "Bitmap invalide : plus d´un plan"},
+      {picture({{28, 7}}), readPicture, "Ungültige Bitmap: Format nicht unterstützt",
+       "Invalid bitmap: format not supported", "Bitmap invalide : format non pris en charge"},
+      {picture({{28, 8}, {46, 0x2C}, {47, 1}}), readPicture,
+       "Ungültige Bitmap: zu viele Farben", "Invalid bitmap: too many colours", "Bitmap invalide : trop de couleurs"},
+      {picture({{2, 10}}), readPicture, "Ungültige Bitmap: Größe passt nicht zu den Daten",
+       "Invalid bitmap: size does not match the data", "Bitmap invalide : la taille ne correspond pas aux données"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.english);
+    TMemoryStream stream;
+    stream.WriteBuffer(c.bytes.data(), static_cast<std::int64_t>(c.bytes.size()));
+    stream.SetPosition(0);
+    TReader reader(stream);
+    std::string line;
+    try {
+      c.read(reader);
+    } catch (const EReadError& e) {
+      line = e.what();
+    }
+    EXPECT_EQ(LocalizedLine(line, 0), std::string("Lesefehler an Position 0: ") + c.german);
+    EXPECT_EQ(LocalizedLine(line, 1), std::string("Stream read error at position 0: ") + c.english);
+    EXPECT_EQ(LocalizedLine(line, 2), std::string("Erreur de lecture à la position 0 : ") + c.french);
   }
 }
 

@@ -31,7 +31,7 @@ void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {
     s.replace(p, what.size(), with);
 }
 
-int RangeChecked(std::int32_t v, int count, const char* reason) {
+int RangeChecked(std::int32_t v, int count, readreason::TPattern reason) {
   if (v < 0 || v >= count) throw EReadError(reason);
   return v;
 }

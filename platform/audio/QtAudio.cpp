@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/RegularFile.h"
+
 namespace audio {
 
 namespace {
@@ -23,6 +25,12 @@ namespace {
 class TQtPlayer final : public IAudioPlayer {
  public:
   void Play(const std::string& path) override {
+    // The effect opens its file on a loader thread that the end of the program waits
+    // for: a pipe would keep it waiting for a writer, and the program from ending.
+    if (!files::IsRegularFile(path)) {
+      if (effect_) effect_->stop();
+      return;
+    }
     // Made at the first sound, on the thread that plays (the main thread), and ended
     // with the application.
     if (!effect_) effect_ = new QSoundEffect(QCoreApplication::instance());

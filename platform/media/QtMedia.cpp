@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
+#include "platform/RegularFile.h"
 
 namespace media {
 
@@ -52,8 +53,7 @@ class TQtMediaBackend final : public IMediaBackend {
 
   void SetSource(const std::string& path) override {
     const std::filesystem::path native = files::NativePath(path);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(native, ec)) {
+    if (!files::IsRegularFile(native)) {
       // Reported after the call, as the backend reports every outcome.
       QMetaObject::invokeMethod(&player_, [this] { Fail(); }, Qt::QueuedConnection);
       return;

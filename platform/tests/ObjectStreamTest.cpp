@@ -120,7 +120,7 @@ TEST(ObjectStream, ReadErrorsAreClear) {
       {"Boolean from Integer", {0x02, 0x01}, [](TReader& r) { r.ReadBoolean(); }, "expected Boolean, found Integer"},
       {"String from Float", {0x05}, [](TReader& r) { r.ReadString(); }, "expected String, found Float"},
       {"Float from Boolean", {0x09}, [](TReader& r) { r.ReadFloat(); }, "expected Float, found Boolean"},
-      {"unknown type", {0x63}, [](TReader& r) { r.ReadInteger(); }, "found type 99"},
+      {"unknown type", {0x63}, [](TReader& r) { r.ReadInteger(); }, "found value type 99"},
       {"empty", {}, [](TReader& r) { r.ReadBoolean(); }, "unexpected end of stream"},
       {"negative length", {0x0C, 0xFF, 0xFF, 0xFF, 0xFF}, [](TReader& r) { r.ReadString(); }, "negative text length"},
       {"huge length", {0x14, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}, [](TReader& r) { r.ReadString(); }, "exceeds the 1 bytes left"},

@@ -64,7 +64,7 @@ class TBTTestOnly : public TBTFamily {
     Level = r.ReadFloat();
     Label = r.ReadString();
     const std::size_t n = r.ReadRawUInt16();
-    if (n > kMaxTable) throw EReadError("Table of " + std::to_string(n) + " entries");
+    if (n > kMaxTable) throw EReadError(readreason::Text(readreason::kTableChannels, {std::to_string(n)}));
     Table.resize(n);
     r.Read(Table.data(), n);
   }

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/analog/Formula.h"
+#include "testsupport/platform/ThreadTime.h"
 
 namespace {
 
@@ -99,6 +101,68 @@ TEST(FormulaText, RewritingSteps) {
   EXPECT_TRUE(ReplaceFirstText(s, "E", "x"));
   EXPECT_EQ(s, "1x+5-2E-3");
   EXPECT_FALSE(ReplaceFirstText(s, "Q", "x"));
+}
+
+// The folding as it is told: for each pair in turn, the leftmost such pair becomes its one
+// sign until none is left; then a leading "+" goes.
+std::string FoldedAsTold(std::string s) {
+  std::erase(s, ' ');
+  for (const auto& [pair, sign] : {std::pair{"++", '+'}, std::pair{"+-", '-'}, std::pair{"-+", '-'}, std::pair{"--", '+'}})
+    for (std::size_t p; (p = s.find(pair)) != std::string::npos;) s.replace(p, 2, 1, sign);
+  if (!s.empty() && s[0] == '+') s.erase(0, 1);
+  return s;
+}
+
+TEST(FormulaText, EverySignSequenceFoldsAsTold) {
+  // "--" folds last, and the "+" it leaves folds no further.
+  const struct {
+    const char* text;
+    const char* normalized;
+  } rows[] = {{"1----2", "1++2"}, {"1-----2", "1++-2"}, {"----2", "+2"}, {"1-+-+-2", "1+-2"}, {"1+ + -2", "1-2"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(FoldedAsTold(row.text), row.normalized) << row.text;
+    std::string s = row.text;
+    NormalizeFormulaSigns(s);
+    EXPECT_EQ(s, row.normalized) << row.text;
+  }
+  for (int length = 0; length <= 6; ++length) {
+    for (int bits = 0; bits < 1 << length; ++bits) {
+      std::string signs, spaced;
+      for (int i = 0; i < length; ++i) {
+        signs += (bits >> i & 1) ? '-' : '+';
+        spaced += std::string(" ") + signs.back();
+      }
+      const std::string reversed(signs.rbegin(), signs.rend());
+      // Alone, between operands, after an exponent's "E", in parentheses, blanks between
+      // the signs, and two runs in one text.
+      for (const std::string& text : {signs, "1" + signs + "2", signs + "1", "2E" + signs + "3", "(" + signs + ")",
+                                      "1" + spaced + " 2", signs + "1" + reversed + "X" + signs}) {
+        std::string s = text;
+        NormalizeFormulaSigns(s);
+        EXPECT_EQ(s, FoldedAsTold(text)) << '"' << text << '"';
+      }
+    }
+  }
+}
+
+// A damaged project's formula of a million signs still gives its result at once: it takes
+// hundredths of a second, folding pair by pair took twenty seconds and more.
+TEST(FormulaText, AMillionSignsFoldWithoutHoldingTheCycle) {
+  TThreadTimer timer;
+  const struct {
+    std::size_t minus;
+    const char* end;
+    // A short formula whose signs fold to the same kind of run, so to the same result.
+    std::size_t alike;
+  } rows[] = {{1'000'000, "1", 6}, {1'000'001, "-1", 7}};
+  for (const auto& row : rows) {
+    const std::string formula = std::string(row.minus, '-') + "1";
+    std::string s = formula;
+    NormalizeFormulaSigns(s);
+    EXPECT_TRUE(s == std::string(499'999, '+') + row.end) << row.minus << " signs";
+    EXPECT_EQ(Output(formula), Output(std::string(row.alike, '-') + "1")) << row.minus << " signs";
+  }
+  EXPECT_LT(timer.Seconds(), 2.0);
 }
 
 TEST(FormulaText, OperandScans) {

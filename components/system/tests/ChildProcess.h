@@ -71,6 +71,20 @@ class TChildProcess {
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
 
+  // Its wait status once it ended within `ms`; nothing while it still runs.
+  std::optional<int> WaitForEnd(int ms) {
+    for (int waited = 0; pid_ > 0; waited += 10) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      if (waited >= ms) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+  }
+
   // What it printed within `ms`, up to `max` bytes; less when its output ended.
   std::string ReadBytes(int ms, std::size_t max) {
     std::string bytes = std::move(buffer_);

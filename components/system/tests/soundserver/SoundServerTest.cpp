@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
 #include "ChildProcess.h"
 #include "components/system/BT_Sound.h"
 #include "platform/audio/QtAudio.h"
@@ -172,6 +175,43 @@ TEST_F(SoundServer, APlayedFileIsHeardOnTheNullSink) {
     pending.erase(0, i);
   }
   EXPECT_GE(loudest, 1000) << "the monitor of the null sink heard only silence";
+}
+
+// The part of the next test that runs in a program of its own, on the sound server of
+// the program that starts it: a falling edge plays the pipe it names, and the program ends.
+class SoundOfAPipe : public TProgramFolderTest {};
+
+TEST_F(SoundOfAPipe, DISABLED_PlayedAndTheProgramEnds) {
+  const char* pipe = std::getenv("KORVIX_SOUND_PIPE");
+  ASSERT_NE(pipe, nullptr);
+  audio::SetAudioPlayer(&audio::QtAudioPlayer());
+  auto sound = CreateAs<TBTSound>("TBTSound");
+  sound->FileName.SetText(pipe);
+  sound->SimStart();
+  TFeed feed(*sound);
+  feed.Set(0, High()).Step();
+  feed.Set(0, Low()).Step();
+  // The sound system's own threads get their turn before the end.
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents();
+    usleep(10'000);
+  }
+}
+
+TEST_F(SoundServer, APipeAsTheSoundFileLetsTheProgramEnd) {
+  const std::filesystem::path pipe = Folder() / "ton.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  TChildProcess program({std::filesystem::read_symlink("/proc/self/exe").string(),
+                         "--gtest_filter=SoundOfAPipe.DISABLED_PlayedAndTheProgramEnds",
+                         "--gtest_also_run_disabled_tests"},
+                        {"KORVIX_SOUND_PIPE=" + pipe.string()});
+  ASSERT_TRUE(program.Started());
+  // It ends within a second or two; a minute is only there for a crowded machine.
+  const std::optional<int> status = program.WaitForEnd(60'000);
+  const std::string printed = program.ReadBytes(1000, 1 << 16);
+  ASSERT_TRUE(status.has_value()) << "the program still waits a minute after its test:\n" << printed;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed;
+  EXPECT_NE(printed.find("[  PASSED  ] 1 test"), std::string::npos) << printed;
 }
 
 }  // namespace
