@@ -116,6 +116,7 @@ void TPanelTabBar::Layout() const {
     edges_.push_back(edges_.back() + size->second.width());
   }
   laidOut_ = true;
+  ++layouts_;
 }
 
 const std::vector<int>& TPanelTabBar::Edges() const {

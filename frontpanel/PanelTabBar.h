@@ -31,6 +31,9 @@ class TPanelTabBar : public QWidget {
   int tabAt(const QPoint& at) const;
   // The user chose another tab (a click, the wheel); it is selected already.
   std::function<void(int)> OnSelect;
+  // How often the tabs were measured and placed: once for a new list of names,
+  // however many tabs it holds.
+  int Layouts() const { return layouts_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -64,6 +67,7 @@ class TPanelTabBar : public QWidget {
   // The left edge of each tab and, last, the right edge of the last one.
   mutable std::vector<int> edges_;
   mutable int tabHeight_ = 0;
+  mutable int layouts_ = 0;
   int current_ = -1;
   int offset_ = 0;
   QToolButton* leftArrow_ = nullptr;

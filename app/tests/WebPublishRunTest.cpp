@@ -57,7 +57,7 @@ TEST_F(WebPublishRun, AProjectNeverRunsTheWebServerItNames) {
     form.StartSimulation();
     form.SimTimerTimer();
     form.SB_StopClick();
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(args) && fs::file_size(args) > 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(args) && fs::file_size(args) > 0; }));
   }
   EXPECT_EQ(FileBytes(args), "2 --language 0\n");
   EXPECT_FALSE(fs::exists(marker));

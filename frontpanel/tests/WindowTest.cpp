@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +31,7 @@
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
+#include "testsupport/platform/ThreadTime.h"
 
 namespace {
 
@@ -263,26 +263,21 @@ TEST_F(FrontPanelWindow, TabsAreAddedDeletedAndMovedWithTheirElements) {
   EXPECT_EQ(w.TabBar()->count(), 3);
 }
 
-// Seconds of processor time this thread has used: a guard against a hang, not a measure.
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 // An element on the last panel a window can have makes every tab up to it, as a
-// project read does; a new project takes them away again. Each step once, never
-// once per tab: laid out again for every tab, the tabs took seconds.
+// project read does; a new project takes them away again. Each step lays the tabs
+// out once, never once per tab: laid out again for every tab, the tabs took seconds.
 TEST_F(FrontPanelWindow, ThousandsOfTabsAreMadeAndTakenAwayAtOnce) {
   TFrontplatte w;
   w.resize(640, 300);
   w.show();
+  auto& tabs = *w.TabBar();
   const int last = kMaxFrontPanels - 2;
-  const double before = ThreadSeconds();
+  const int layoutsBefore = tabs.Layouts();
+  const TThreadTimer making;
   AddState(w, "A", last);
   w.CheckPanelNumbers();
-  const double made = ThreadSeconds() - before;
-  auto& tabs = *w.TabBar();
+  const double made = making.Seconds();
+  EXPECT_EQ(tabs.Layouts() - layoutsBefore, 1);
   ASSERT_EQ(tabs.count(), last + 1);
   EXPECT_EQ(tabs.tabText(0), "Frontplatte 1");
   EXPECT_EQ(tabs.tabText(last), "Frontplatte 4094");
@@ -306,13 +301,17 @@ TEST_F(FrontPanelWindow, ThousandsOfTabsAreMadeAndTakenAwayAtOnce) {
   QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.tabRect(shown).center());
   EXPECT_EQ(w.ActivePanel(), shown);
   EXPECT_EQ(tabs.currentIndex(), shown);
-  const double start = ThreadSeconds();
+  // Scrolling and choosing move the strip over the tabs as they are laid out.
+  const int layoutsShown = tabs.Layouts();
+  EXPECT_EQ(layoutsShown - layoutsBefore, 1);
+  const TThreadTimer clearing;
   w.NewProject();
-  const double cleared = ThreadSeconds() - start;
+  const double cleared = clearing.Seconds();
   EXPECT_EQ(tabs.count(), 1);
   EXPECT_EQ(w.ActivePanel(), 0);
   EXPECT_FALSE(tabs.isVisible());
-  // Either takes some milliseconds.
+  EXPECT_EQ(tabs.Layouts() - layoutsShown, 1);
+  // Hang guards: either takes some milliseconds.
   EXPECT_LT(made, 3.0);
   EXPECT_LT(cleared, 3.0);
 }

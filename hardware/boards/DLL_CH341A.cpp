@@ -13,30 +13,30 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::CH341OpenDevice)> OpenDevice(Binding(), "CH341OpenDevice");
-const TVendorEntry<decltype(::CH341CloseDevice)> CloseDevice(Binding(), "CH341CloseDevice");
-const TVendorEntry<decltype(::CH341MemWriteAddr0)> MemWriteAddr0(Binding(), "CH341MemWriteAddr0");
-const TVendorEntry<decltype(::CH341MemWriteAddr1)> MemWriteAddr1(Binding(), "CH341MemWriteAddr1");
-const TVendorEntry<decltype(::CH341MemReadAddr0)> MemReadAddr0(Binding(), "CH341MemReadAddr0");
-const TVendorEntry<decltype(::CH341MemReadAddr1)> MemReadAddr1(Binding(), "CH341MemReadAddr1");
-const TVendorEntry<decltype(::CH341EppReadData)> EppReadData(Binding(), "CH341EppReadData");
-const TVendorEntry<decltype(::CH341EppWriteData)> EppWriteData(Binding(), "CH341EppWriteData");
-const TVendorEntry<decltype(::CH341EppReadAddr)> EppReadAddr(Binding(), "CH341EppReadAddr");
-const TVendorEntry<decltype(::CH341EppWriteAddr)> EppWriteAddr(Binding(), "CH341EppWriteAddr");
-const TVendorEntry<decltype(::CH341EppSetAddr)> EppSetAddr(Binding(), "CH341EppSetAddr");
-const TVendorEntry<decltype(::CH341GetStatus)> GetStatus(Binding(), "CH341GetStatus");
-const TVendorEntry<decltype(::CH341GetInput)> GetInput(Binding(), "CH341GetInput");
-const TVendorEntry<decltype(::CH341SetOutput)> SetOutput(Binding(), "CH341SetOutput");
-const TVendorEntry<decltype(::CH341Set_D5_D0)> Set_D5_D0(Binding(), "CH341Set_D5_D0");
-const TVendorEntry<decltype(::CH341StreamI2C)> StreamI2C(Binding(), "CH341StreamI2C");
-const TVendorEntry<decltype(::CH341ReadI2C)> ReadI2C(Binding(), "CH341ReadI2C");
-const TVendorEntry<decltype(::CH341WriteI2C)> WriteI2C(Binding(), "CH341WriteI2C");
-const TVendorEntry<decltype(::CH341ReadEEPROM)> ReadEEPROM(Binding(), "CH341ReadEEPROM");
-const TVendorEntry<decltype(::CH341WriteEEPROM)> WriteEEPROM(Binding(), "CH341WriteEEPROM");
-const TVendorEntry<decltype(::CH341SetStream)> SetStream(Binding(), "CH341SetStream");
-const TVendorEntry<decltype(::CH341BitStreamSPI)> BitStreamSPI(Binding(), "CH341BitStreamSPI");
-const TVendorEntry<decltype(::CH341StreamSPI4)> StreamSPI4(Binding(), "CH341StreamSPI4");
-const TVendorEntry<decltype(::CH341StreamSPI3)> StreamSPI3(Binding(), "CH341StreamSPI3");
+const KORVIX_VENDOR_ENTRY(OpenDevice, Binding(), CH341OpenDevice);
+const KORVIX_VENDOR_ENTRY(CloseDevice, Binding(), CH341CloseDevice);
+const KORVIX_VENDOR_ENTRY(MemWriteAddr0, Binding(), CH341MemWriteAddr0);
+const KORVIX_VENDOR_ENTRY(MemWriteAddr1, Binding(), CH341MemWriteAddr1);
+const KORVIX_VENDOR_ENTRY(MemReadAddr0, Binding(), CH341MemReadAddr0);
+const KORVIX_VENDOR_ENTRY(MemReadAddr1, Binding(), CH341MemReadAddr1);
+const KORVIX_VENDOR_ENTRY(EppReadData, Binding(), CH341EppReadData);
+const KORVIX_VENDOR_ENTRY(EppWriteData, Binding(), CH341EppWriteData);
+const KORVIX_VENDOR_ENTRY(EppReadAddr, Binding(), CH341EppReadAddr);
+const KORVIX_VENDOR_ENTRY(EppWriteAddr, Binding(), CH341EppWriteAddr);
+const KORVIX_VENDOR_ENTRY(EppSetAddr, Binding(), CH341EppSetAddr);
+const KORVIX_VENDOR_ENTRY(GetStatus, Binding(), CH341GetStatus);
+const KORVIX_VENDOR_ENTRY(GetInput, Binding(), CH341GetInput);
+const KORVIX_VENDOR_ENTRY(SetOutput, Binding(), CH341SetOutput);
+const KORVIX_VENDOR_ENTRY(Set_D5_D0, Binding(), CH341Set_D5_D0);
+const KORVIX_VENDOR_ENTRY(StreamI2C, Binding(), CH341StreamI2C);
+const KORVIX_VENDOR_ENTRY(ReadI2C, Binding(), CH341ReadI2C);
+const KORVIX_VENDOR_ENTRY(WriteI2C, Binding(), CH341WriteI2C);
+const KORVIX_VENDOR_ENTRY(ReadEEPROM, Binding(), CH341ReadEEPROM);
+const KORVIX_VENDOR_ENTRY(WriteEEPROM, Binding(), CH341WriteEEPROM);
+const KORVIX_VENDOR_ENTRY(SetStream, Binding(), CH341SetStream);
+const KORVIX_VENDOR_ENTRY(BitStreamSPI, Binding(), CH341BitStreamSPI);
+const KORVIX_VENDOR_ENTRY(StreamSPI4, Binding(), CH341StreamSPI4);
+const KORVIX_VENDOR_ENTRY(StreamSPI3, Binding(), CH341StreamSPI3);
 
 }  // namespace ch341
 

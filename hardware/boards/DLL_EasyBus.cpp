@@ -8,9 +8,9 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::EBOpenCom)> EBOpenCom(Binding(), "EBOpenCom");
-const TVendorEntry<decltype(::EBCloseCom)> EBCloseCom(Binding(), "EBCloseCom");
-const TVendorEntry<decltype(::EBTransmit)> EBTransmit(Binding(), "EBTransmit");
+const KORVIX_VENDOR_ENTRY(EBOpenCom, Binding(), EBOpenCom);
+const KORVIX_VENDOR_ENTRY(EBCloseCom, Binding(), EBCloseCom);
+const KORVIX_VENDOR_ENTRY(EBTransmit, Binding(), EBTransmit);
 
 }  // namespace easybus
 

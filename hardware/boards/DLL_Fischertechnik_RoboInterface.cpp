@@ -26,20 +26,19 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::InitFtLib)> InitFtLib(Binding(), "InitFtLib");
-const TVendorEntry<decltype(::CloseFtLib)> CloseFtLib(Binding(), "CloseFtLib");
-const TVendorEntry<decltype(::InitFtUsbDeviceList)> InitFtUsbDeviceList(Binding(), "InitFtUsbDeviceList");
-const TVendorEntry<decltype(::GetNumFtUsbDevice)> GetNumFtUsbDevice(Binding(), "GetNumFtUsbDevice");
-const TVendorEntry<decltype(::GetFtUsbDeviceHandle)> GetFtUsbDeviceHandle(Binding(), "GetFtUsbDeviceHandle");
-const TVendorEntry<decltype(::OpenFtUsbDevice)> OpenFtUsbDevice(Binding(), "OpenFtUsbDevice");
-const TVendorEntry<decltype(::CloseFtDevice)> CloseFtDevice(Binding(), "CloseFtDevice");
-const TVendorEntry<decltype(::StartFtTransferArea)> StartFtTransferArea(Binding(), "StartFtTransferArea");
-const TVendorEntry<decltype(::StopFtTransferArea)> StopFtTransferArea(Binding(), "StopFtTransferArea");
-const TVendorEntry<decltype(::GetFtTransferAreaAddress)> GetFtTransferAreaAddress(Binding(),
-                                                                                  "GetFtTransferAreaAddress");
-const TVendorEntry<decltype(::SetDistanceSensorMode)> SetDistanceSensorMode(Binding(), "SetDistanceSensorMode");
-const TVendorEntry<decltype(::GetFtShortNameStrg)> GetFtShortNameStrg(Binding(), "GetFtShortNameStrg");
-const TVendorEntry<decltype(::GetFtLongNameStrg)> GetFtLongNameStrg(Binding(), "GetFtLongNameStrg");
+const KORVIX_VENDOR_ENTRY(InitFtLib, Binding(), InitFtLib);
+const KORVIX_VENDOR_ENTRY(CloseFtLib, Binding(), CloseFtLib);
+const KORVIX_VENDOR_ENTRY(InitFtUsbDeviceList, Binding(), InitFtUsbDeviceList);
+const KORVIX_VENDOR_ENTRY(GetNumFtUsbDevice, Binding(), GetNumFtUsbDevice);
+const KORVIX_VENDOR_ENTRY(GetFtUsbDeviceHandle, Binding(), GetFtUsbDeviceHandle);
+const KORVIX_VENDOR_ENTRY(OpenFtUsbDevice, Binding(), OpenFtUsbDevice);
+const KORVIX_VENDOR_ENTRY(CloseFtDevice, Binding(), CloseFtDevice);
+const KORVIX_VENDOR_ENTRY(StartFtTransferArea, Binding(), StartFtTransferArea);
+const KORVIX_VENDOR_ENTRY(StopFtTransferArea, Binding(), StopFtTransferArea);
+const KORVIX_VENDOR_ENTRY(GetFtTransferAreaAddress, Binding(), GetFtTransferAreaAddress);
+const KORVIX_VENDOR_ENTRY(SetDistanceSensorMode, Binding(), SetDistanceSensorMode);
+const KORVIX_VENDOR_ENTRY(GetFtShortNameStrg, Binding(), GetFtShortNameStrg);
+const KORVIX_VENDOR_ENTRY(GetFtLongNameStrg, Binding(), GetFtLongNameStrg);
 
 }  // namespace ftlib
 

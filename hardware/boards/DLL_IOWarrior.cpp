@@ -25,14 +25,14 @@ const std::vector<TVendorEntryName>& EntryNames() {
   return names;
 }
 
-const TVendorEntry<decltype(::IowKitOpenDevice)> OpenDevice(IowKitBinding(), "IowKitOpenDevice");
-const TVendorEntry<decltype(::IowKitCloseDevice)> CloseDevice(IowKitBinding(), "IowKitCloseDevice");
-const TVendorEntry<decltype(::IowKitWrite)> Write(IowKitBinding(), "IowKitWrite");
-const TVendorEntry<decltype(::IowKitRead)> Read(IowKitBinding(), "IowKitRead");
-const TVendorEntry<decltype(::IowKitReadNonBlocking)> ReadNonBlocking(IowKitBinding(), "IowKitReadNonBlocking");
-const TVendorEntry<decltype(::IowKitGetNumDevs)> GetNumDevs(IowKitBinding(), "IowKitGetNumDevs");
-const TVendorEntry<decltype(::IowKitGetDeviceHandle)> GetDeviceHandle(IowKitBinding(), "IowKitGetDeviceHandle");
-const TVendorEntry<decltype(::IowKitGetProductId)> GetProductId(IowKitBinding(), "IowKitGetProductId");
-const TVendorEntry<decltype(::IowKitSetTimeout)> SetTimeout(IowKitBinding(), "IowKitSetTimeout");
+const KORVIX_VENDOR_ENTRY(OpenDevice, IowKitBinding(), IowKitOpenDevice);
+const KORVIX_VENDOR_ENTRY(CloseDevice, IowKitBinding(), IowKitCloseDevice);
+const KORVIX_VENDOR_ENTRY(Write, IowKitBinding(), IowKitWrite);
+const KORVIX_VENDOR_ENTRY(Read, IowKitBinding(), IowKitRead);
+const KORVIX_VENDOR_ENTRY(ReadNonBlocking, IowKitBinding(), IowKitReadNonBlocking);
+const KORVIX_VENDOR_ENTRY(GetNumDevs, IowKitBinding(), IowKitGetNumDevs);
+const KORVIX_VENDOR_ENTRY(GetDeviceHandle, IowKitBinding(), IowKitGetDeviceHandle);
+const KORVIX_VENDOR_ENTRY(GetProductId, IowKitBinding(), IowKitGetProductId);
+const KORVIX_VENDOR_ENTRY(SetTimeout, IowKitBinding(), IowKitSetTimeout);
 
 }  // namespace iowkit

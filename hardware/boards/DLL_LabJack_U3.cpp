@@ -8,12 +8,12 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::OpenLabJack)> OpenLabJack(Binding(), "OpenLabJack");
-const TVendorEntry<decltype(::AddRequest)> AddRequest(Binding(), "AddRequest");
-const TVendorEntry<decltype(::GoOne)> GoOne(Binding(), "GoOne");
-const TVendorEntry<decltype(::GetResult)> GetResult(Binding(), "GetResult");
-const TVendorEntry<decltype(::ePut)> ePut(Binding(), "ePut");
-const TVendorEntry<decltype(::eGet)> eGet(Binding(), "eGet");
+const KORVIX_VENDOR_ENTRY(OpenLabJack, Binding(), OpenLabJack);
+const KORVIX_VENDOR_ENTRY(AddRequest, Binding(), AddRequest);
+const KORVIX_VENDOR_ENTRY(GoOne, Binding(), GoOne);
+const KORVIX_VENDOR_ENTRY(GetResult, Binding(), GetResult);
+const KORVIX_VENDOR_ENTRY(ePut, Binding(), ePut);
+const KORVIX_VENDOR_ENTRY(eGet, Binding(), eGet);
 
 }  // namespace labjackud
 

@@ -5,44 +5,43 @@
 #include "hardware/boards/VendorLibraries.h"
 
 namespace me4000 {
-const TVendorEntry<decltype(::me4000AISingle)> AISingle(ME4000Binding(), "me4000AISingle");
-const TVendorEntry<decltype(::me4000AIDigitToVolt)> AIDigitToVolt(ME4000Binding(), "me4000AIDigitToVolt");
-const TVendorEntry<decltype(::me4000AOVoltToDigit)> AOVoltToDigit(ME4000Binding(), "me4000AOVoltToDigit");
-const TVendorEntry<decltype(::me4000AOSingle)> AOSingle(ME4000Binding(), "me4000AOSingle");
-const TVendorEntry<decltype(::me4000DIOConfig)> DIOConfig(ME4000Binding(), "me4000DIOConfig");
-const TVendorEntry<decltype(::me4000DIOGetByte)> DIOGetByte(ME4000Binding(), "me4000DIOGetByte");
-const TVendorEntry<decltype(::me4000DIOSetByte)> DIOSetByte(ME4000Binding(), "me4000DIOSetByte");
+const KORVIX_VENDOR_ENTRY(AISingle, ME4000Binding(), me4000AISingle);
+const KORVIX_VENDOR_ENTRY(AIDigitToVolt, ME4000Binding(), me4000AIDigitToVolt);
+const KORVIX_VENDOR_ENTRY(AOVoltToDigit, ME4000Binding(), me4000AOVoltToDigit);
+const KORVIX_VENDOR_ENTRY(AOSingle, ME4000Binding(), me4000AOSingle);
+const KORVIX_VENDOR_ENTRY(DIOConfig, ME4000Binding(), me4000DIOConfig);
+const KORVIX_VENDOR_ENTRY(DIOGetByte, ME4000Binding(), me4000DIOGetByte);
+const KORVIX_VENDOR_ENTRY(DIOSetByte, ME4000Binding(), me4000DIOSetByte);
 }  // namespace me4000
 
 namespace me630 {
-const TVendorEntry<decltype(::_me630DIGetTTLByte)> DIGetTTLByte(ME630Binding(), "_me630DIGetTTLByte");
-const TVendorEntry<decltype(::_me630DIGetOptoByte)> DIGetOptoByte(ME630Binding(), "_me630DIGetOptoByte");
-const TVendorEntry<decltype(::_me630DIGetRelayWord)> DIGetRelayWord(ME630Binding(), "_me630DIGetRelayWord");
-const TVendorEntry<decltype(::_me630DOSetRelayWord)> DOSetRelayWord(ME630Binding(), "_me630DOSetRelayWord");
+const KORVIX_VENDOR_ENTRY(DIGetTTLByte, ME630Binding(), _me630DIGetTTLByte);
+const KORVIX_VENDOR_ENTRY(DIGetOptoByte, ME630Binding(), _me630DIGetOptoByte);
+const KORVIX_VENDOR_ENTRY(DIGetRelayWord, ME630Binding(), _me630DIGetRelayWord);
+const KORVIX_VENDOR_ENTRY(DOSetRelayWord, ME630Binding(), _me630DOSetRelayWord);
 }  // namespace me630
 
 namespace me9x {
-const TVendorEntry<decltype(::me94DisableInt)> Me94DisableInt(ME9xBinding(), "me94DisableInt");
-const TVendorEntry<decltype(::me96DisableInt)> Me96DisableInt(ME9xBinding(), "me96DisableInt");
-const TVendorEntry<decltype(::me94DIGetByte)> Me94DIGetByte(ME9xBinding(), "me94DIGetByte");
-const TVendorEntry<decltype(::me96DIGetByte)> Me96DIGetByte(ME9xBinding(), "me96DIGetByte");
-const TVendorEntry<decltype(::me95DOSetByte)> Me95DOSetByte(ME9xBinding(), "me95DOSetByte");
-const TVendorEntry<decltype(::me96DOSetByte)> Me96DOSetByte(ME9xBinding(), "me96DOSetByte");
+const KORVIX_VENDOR_ENTRY(Me94DisableInt, ME9xBinding(), me94DisableInt);
+const KORVIX_VENDOR_ENTRY(Me96DisableInt, ME9xBinding(), me96DisableInt);
+const KORVIX_VENDOR_ENTRY(Me94DIGetByte, ME9xBinding(), me94DIGetByte);
+const KORVIX_VENDOR_ENTRY(Me96DIGetByte, ME9xBinding(), me96DIGetByte);
+const KORVIX_VENDOR_ENTRY(Me95DOSetByte, ME9xBinding(), me95DOSetByte);
+const KORVIX_VENDOR_ENTRY(Me96DOSetByte, ME9xBinding(), me96DOSetByte);
 }  // namespace me9x
 
 namespace me1400 {
-const TVendorEntry<decltype(::me1400DIOSetPortDirection)> DIOSetPortDirection(ME1400Binding(),
-                                                                              "me1400DIOSetPortDirection");
-const TVendorEntry<decltype(::me1400DIGetByte)> DIGetByte(ME1400Binding(), "me1400DIGetByte");
-const TVendorEntry<decltype(::me1400DOSetByte)> DOSetByte(ME1400Binding(), "me1400DOSetByte");
+const KORVIX_VENDOR_ENTRY(DIOSetPortDirection, ME1400Binding(), me1400DIOSetPortDirection);
+const KORVIX_VENDOR_ENTRY(DIGetByte, ME1400Binding(), me1400DIGetByte);
+const KORVIX_VENDOR_ENTRY(DOSetByte, ME1400Binding(), me1400DOSetByte);
 }  // namespace me1400
 
 namespace me8100 {
-const TVendorEntry<decltype(::me8100SetSinkSourceMode)> SetSinkSourceMode(ME8100Binding(), "me8100SetSinkSourceMode");
-const TVendorEntry<decltype(::me8100DIGetWord)> DIGetWord(ME8100Binding(), "me8100DIGetWord");
-const TVendorEntry<decltype(::me8100DOSetWord)> DOSetWord(ME8100Binding(), "me8100DOSetWord");
-const TVendorEntry<decltype(::me8100DIOSetTristateON)> DIOSetTristateON(ME8100Binding(), "me8100DIOSetTristateON");
-const TVendorEntry<decltype(::me8100DIOSetTristateOFF)> DIOSetTristateOFF(ME8100Binding(), "me8100DIOSetTristateOFF");
+const KORVIX_VENDOR_ENTRY(SetSinkSourceMode, ME8100Binding(), me8100SetSinkSourceMode);
+const KORVIX_VENDOR_ENTRY(DIGetWord, ME8100Binding(), me8100DIGetWord);
+const KORVIX_VENDOR_ENTRY(DOSetWord, ME8100Binding(), me8100DOSetWord);
+const KORVIX_VENDOR_ENTRY(DIOSetTristateON, ME8100Binding(), me8100DIOSetTristateON);
+const KORVIX_VENDOR_ENTRY(DIOSetTristateOFF, ME8100Binding(), me8100DIOSetTristateOFF);
 }  // namespace me8100
 
 namespace me1000 {
@@ -51,9 +50,9 @@ TVendorBinding& Binding() {
                           {"me1000DIOSetPortDirection", "me1000DIGetLong", "me1000DOSetLong"});
   return b;
 }
-const TVendorEntry<decltype(::me1000DIOSetPortDirection)> DIOSetPortDirection(Binding(), "me1000DIOSetPortDirection");
-const TVendorEntry<decltype(::me1000DIGetLong)> DIGetLong(Binding(), "me1000DIGetLong");
-const TVendorEntry<decltype(::me1000DOSetLong)> DOSetLong(Binding(), "me1000DOSetLong");
+const KORVIX_VENDOR_ENTRY(DIOSetPortDirection, Binding(), me1000DIOSetPortDirection);
+const KORVIX_VENDOR_ENTRY(DIGetLong, Binding(), me1000DIGetLong);
+const KORVIX_VENDOR_ENTRY(DOSetLong, Binding(), me1000DOSetLong);
 }  // namespace me1000
 
 bool LoadME1000Library() { return me1000::Binding().Load(); }
@@ -74,6 +73,13 @@ TVendorBinding& Me8100() {
   return b;
 }
 
+const KORVIX_VENDOR_ENTRY(kWrite1400, Me1400(), me1400CntWrite);
+const KORVIX_VENDOR_ENTRY(kWrite4000, Me4000(), me4000CntWrite);
+const KORVIX_VENDOR_ENTRY(kWrite8100, Me8100(), me8100CntWrite);
+const KORVIX_VENDOR_ENTRY(kRead1400, Me1400(), me1400CntRead);
+const KORVIX_VENDOR_ENTRY(kRead4000, Me4000(), me4000CntRead);
+const KORVIX_VENDOR_ENTRY(kRead8100, Me8100(), me8100CntRead);
+
 // One table per call across the families: the three libraries' calls must share its type.
 static_assert(std::is_same_v<decltype(::me1400CntWrite), decltype(::me4000CntWrite)> &&
               std::is_same_v<decltype(::me1400CntWrite), decltype(::me8100CntWrite)>);
@@ -81,10 +87,9 @@ static_assert(std::is_same_v<decltype(::me1400CntRead), decltype(::me4000CntRead
               std::is_same_v<decltype(::me1400CntRead), decltype(::me8100CntRead)>);
 using Write = TVendorEntry<decltype(::me1400CntWrite)>;
 using Read = TVendorEntry<decltype(::me1400CntRead)>;
-const Write kWrite[FamilyCount] = {
-    {Me1400(), "me1400CntWrite"}, {Me4000(), "me4000CntWrite"}, {Me8100(), "me8100CntWrite"}};
-const Read kRead[FamilyCount] = {{Me1400(), "me1400CntRead"}, {Me4000(), "me4000CntRead"}, {Me8100(), "me8100CntRead"}};
-const TVendorEntry<decltype(::me1400CntInitSrc)> kInitSrc(Me1400(), "me1400CntInitSrc");
+const Write* const kWrite[FamilyCount] = {&kWrite1400, &kWrite4000, &kWrite8100};
+const Read* const kRead[FamilyCount] = {&kRead1400, &kRead4000, &kRead8100};
+const KORVIX_VENDOR_ENTRY(kInitSrc, Me1400(), me1400CntInitSrc);
 
 bool Valid(int family) { return family >= 0 && family < FamilyCount; }
 
@@ -100,10 +105,10 @@ TVendorBinding* Binding(int family) {
 }
 
 I CntWrite(int family, I board, I counter, I mode, std::uint16_t value) {
-  return Valid(family) ? kWrite[family].Call(-1, board, counter, mode, value) : -1;
+  return Valid(family) ? kWrite[family]->Call(-1, board, counter, mode, value) : -1;
 }
 I CntRead(int family, I board, I counter, std::uint32_t* count) {
-  return Valid(family) ? kRead[family].Call(-1, board, counter, count) : -1;
+  return Valid(family) ? kRead[family]->Call(-1, board, counter, count) : -1;
 }
 I CntInitSrc(I board, I counter, I source) { return kInitSrc.Call(-1, board, counter, source); }
 

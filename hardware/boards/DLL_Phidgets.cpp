@@ -47,41 +47,28 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_open)> InterfaceKitOpen(Binding(), "CPhidgetInterfaceKit_open");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_read)> InterfaceKitRead(Binding(), "CPhidgetInterfaceKit_read");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_close)> InterfaceKitClose(Binding(), "CPhidgetInterfaceKit_close");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_getInputState)> GetInputState(Binding(),
-                                                                                 "CPhidgetInterfaceKit_getInputState");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_setOutputState)> SetOutputState(
-    Binding(), "CPhidgetInterfaceKit_setOutputState");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumOutputs)> GetNumOutputs(Binding(),
-                                                                                 "CPhidgetInterfaceKit_getNumOutputs");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumInputs)> GetNumInputs(Binding(),
-                                                                               "CPhidgetInterfaceKit_getNumInputs");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_getNumSensors)> GetNumSensors(Binding(),
-                                                                                 "CPhidgetInterfaceKit_getNumSensors");
-const TVendorEntry<decltype(::CPhidgetInterfaceKit_getSensorRawValue)> GetSensorRawValue(
-    Binding(), "CPhidgetInterfaceKit_getSensorRawValue");
-const TVendorEntry<decltype(::CPhidgetTemperatureSensor_open)> TemperatureOpen(Binding(),
-                                                                               "CPhidgetTemperatureSensor_open");
-const TVendorEntry<decltype(::CPhidgetTemperatureSensor_read)> TemperatureRead(Binding(),
-                                                                               "CPhidgetTemperatureSensor_read");
-const TVendorEntry<decltype(::CPhidgetTemperatureSensor_getTemperature)> GetTemperature(
-    Binding(), "CPhidgetTemperatureSensor_getTemperature");
-const TVendorEntry<decltype(::CPhidgetAccelerometer_open)> AccelerometerOpen(Binding(), "CPhidgetAccelerometer_open");
-const TVendorEntry<decltype(::CPhidgetAccelerometer_read)> AccelerometerRead(Binding(), "CPhidgetAccelerometer_read");
-const TVendorEntry<decltype(::CPhidgetAccelerometer_getAcceleration)> GetAcceleration(
-    Binding(), "CPhidgetAccelerometer_getAcceleration");
-const TVendorEntry<decltype(::CPhidgetRFID_open)> RFIDOpen(Binding(), "CPhidgetRFID_open");
-const TVendorEntry<decltype(::CPhidgetRFID_read)> RFIDRead(Binding(), "CPhidgetRFID_read");
-const TVendorEntry<decltype(::CPhidgetEncoder_open)> EncoderOpen(Binding(), "CPhidgetEncoder_open");
-const TVendorEntry<decltype(::CPhidgetEncoder_getEncoderPosition)> GetEncoderPosition(
-    Binding(), "CPhidgetEncoder_getEncoderPosition");
-const TVendorEntry<decltype(::CPhidgetServo_open)> ServoOpen(Binding(), "CPhidgetServo_open");
-const TVendorEntry<decltype(::CPhidgetServo_getMotorPosition)> GetMotorPosition(Binding(),
-                                                                                "CPhidgetServo_getMotorPosition");
-const TVendorEntry<decltype(::CPhidgetServo_setMotorPosition)> SetMotorPosition(Binding(),
-                                                                                "CPhidgetServo_setMotorPosition");
+const KORVIX_VENDOR_ENTRY(InterfaceKitOpen, Binding(), CPhidgetInterfaceKit_open);
+const KORVIX_VENDOR_ENTRY(InterfaceKitRead, Binding(), CPhidgetInterfaceKit_read);
+const KORVIX_VENDOR_ENTRY(InterfaceKitClose, Binding(), CPhidgetInterfaceKit_close);
+const KORVIX_VENDOR_ENTRY(GetInputState, Binding(), CPhidgetInterfaceKit_getInputState);
+const KORVIX_VENDOR_ENTRY(SetOutputState, Binding(), CPhidgetInterfaceKit_setOutputState);
+const KORVIX_VENDOR_ENTRY(GetNumOutputs, Binding(), CPhidgetInterfaceKit_getNumOutputs);
+const KORVIX_VENDOR_ENTRY(GetNumInputs, Binding(), CPhidgetInterfaceKit_getNumInputs);
+const KORVIX_VENDOR_ENTRY(GetNumSensors, Binding(), CPhidgetInterfaceKit_getNumSensors);
+const KORVIX_VENDOR_ENTRY(GetSensorRawValue, Binding(), CPhidgetInterfaceKit_getSensorRawValue);
+const KORVIX_VENDOR_ENTRY(TemperatureOpen, Binding(), CPhidgetTemperatureSensor_open);
+const KORVIX_VENDOR_ENTRY(TemperatureRead, Binding(), CPhidgetTemperatureSensor_read);
+const KORVIX_VENDOR_ENTRY(GetTemperature, Binding(), CPhidgetTemperatureSensor_getTemperature);
+const KORVIX_VENDOR_ENTRY(AccelerometerOpen, Binding(), CPhidgetAccelerometer_open);
+const KORVIX_VENDOR_ENTRY(AccelerometerRead, Binding(), CPhidgetAccelerometer_read);
+const KORVIX_VENDOR_ENTRY(GetAcceleration, Binding(), CPhidgetAccelerometer_getAcceleration);
+const KORVIX_VENDOR_ENTRY(RFIDOpen, Binding(), CPhidgetRFID_open);
+const KORVIX_VENDOR_ENTRY(RFIDRead, Binding(), CPhidgetRFID_read);
+const KORVIX_VENDOR_ENTRY(EncoderOpen, Binding(), CPhidgetEncoder_open);
+const KORVIX_VENDOR_ENTRY(GetEncoderPosition, Binding(), CPhidgetEncoder_getEncoderPosition);
+const KORVIX_VENDOR_ENTRY(ServoOpen, Binding(), CPhidgetServo_open);
+const KORVIX_VENDOR_ENTRY(GetMotorPosition, Binding(), CPhidgetServo_getMotorPosition);
+const KORVIX_VENDOR_ENTRY(SetMotorPosition, Binding(), CPhidgetServo_setMotorPosition);
 
 }  // namespace phidgets
 

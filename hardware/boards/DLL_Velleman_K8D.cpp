@@ -10,17 +10,16 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::ReadADchannel)> ReadADchannel(Binding(), "ReadADchannel");
-const TVendorEntry<decltype(::OutputDACchannel)> OutputDACchannel(Binding(), "OutputDACchannel");
-const TVendorEntry<decltype(::OutputDAchannel)> OutputDAchannel(Binding(), "OutputDAchannel");
-const TVendorEntry<decltype(::ReadIOchip)> ReadIOchip(Binding(), "ReadIOchip");
-const TVendorEntry<decltype(::IOoutput)> IOoutput(Binding(), "IOoutput");
-const TVendorEntry<decltype(::ConfigAllIOasOutput)> ConfigAllIOasOutput(Binding(), "ConfigAllIOasOutput");
-const TVendorEntry<decltype(::Start_K8000)> Start_K8000(Binding(), "Start_K8000");
-const TVendorEntry<decltype(::Stop_K8000)> Stop_K8000(Binding(), "Stop_K8000");
-const TVendorEntry<decltype(::SelectI2CprinterPort)> SelectI2CprinterPort(Binding(), "SelectI2CprinterPort");
-const TVendorEntry<decltype(::SetI2CprinterPortAddress)> SetI2CprinterPortAddress(Binding(),
-                                                                                  "SetI2CprinterPortAddress");
+const KORVIX_VENDOR_ENTRY(ReadADchannel, Binding(), ReadADchannel);
+const KORVIX_VENDOR_ENTRY(OutputDACchannel, Binding(), OutputDACchannel);
+const KORVIX_VENDOR_ENTRY(OutputDAchannel, Binding(), OutputDAchannel);
+const KORVIX_VENDOR_ENTRY(ReadIOchip, Binding(), ReadIOchip);
+const KORVIX_VENDOR_ENTRY(IOoutput, Binding(), IOoutput);
+const KORVIX_VENDOR_ENTRY(ConfigAllIOasOutput, Binding(), ConfigAllIOasOutput);
+const KORVIX_VENDOR_ENTRY(Start_K8000, Binding(), Start_K8000);
+const KORVIX_VENDOR_ENTRY(Stop_K8000, Binding(), Stop_K8000);
+const KORVIX_VENDOR_ENTRY(SelectI2CprinterPort, Binding(), SelectI2CprinterPort);
+const KORVIX_VENDOR_ENTRY(SetI2CprinterPortAddress, Binding(), SetI2CprinterPortAddress);
 
 }  // namespace k8d
 

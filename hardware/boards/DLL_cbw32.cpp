@@ -17,20 +17,20 @@ void UnloadCbw32Library() { Cbw32Binding().Unload(); }
 
 namespace cbw {
 
-const TVendorEntry<decltype(::cbAIn)> AIn(Cbw32Binding(), "cbAIn");
-const TVendorEntry<decltype(::cbToEngUnits)> ToEngUnits(Cbw32Binding(), "cbToEngUnits");
-const TVendorEntry<decltype(::cbFromEngUnits)> FromEngUnits(Cbw32Binding(), "cbFromEngUnits");
-const TVendorEntry<decltype(::cbAOut)> AOut(Cbw32Binding(), "cbAOut");
-const TVendorEntry<decltype(::cbDBitIn)> DBitIn(Cbw32Binding(), "cbDBitIn");
-const TVendorEntry<decltype(::cbDBitOut)> DBitOut(Cbw32Binding(), "cbDBitOut");
-const TVendorEntry<decltype(::cbDConfigBit)> DConfigBit(Cbw32Binding(), "cbDConfigBit");
-const TVendorEntry<decltype(::cbDConfigPort)> DConfigPort(Cbw32Binding(), "cbDConfigPort");
-const TVendorEntry<decltype(::cbDIn)> DIn(Cbw32Binding(), "cbDIn");
-const TVendorEntry<decltype(::cbDOut)> DOut(Cbw32Binding(), "cbDOut");
-const TVendorEntry<decltype(::cbCLoad32)> CLoad32(Cbw32Binding(), "cbCLoad32");
-const TVendorEntry<decltype(::cbCIn32)> CIn32(Cbw32Binding(), "cbCIn32");
-const TVendorEntry<decltype(::cbSetConfig)> SetConfig(Cbw32Binding(), "cbSetConfig");
-const TVendorEntry<decltype(::cbTIn)> TIn(Cbw32Binding(), "cbTIn");
-const TVendorEntry<decltype(::cbVIn)> VIn(Cbw32Binding(), "cbVIn");
+const KORVIX_VENDOR_ENTRY(AIn, Cbw32Binding(), cbAIn);
+const KORVIX_VENDOR_ENTRY(ToEngUnits, Cbw32Binding(), cbToEngUnits);
+const KORVIX_VENDOR_ENTRY(FromEngUnits, Cbw32Binding(), cbFromEngUnits);
+const KORVIX_VENDOR_ENTRY(AOut, Cbw32Binding(), cbAOut);
+const KORVIX_VENDOR_ENTRY(DBitIn, Cbw32Binding(), cbDBitIn);
+const KORVIX_VENDOR_ENTRY(DBitOut, Cbw32Binding(), cbDBitOut);
+const KORVIX_VENDOR_ENTRY(DConfigBit, Cbw32Binding(), cbDConfigBit);
+const KORVIX_VENDOR_ENTRY(DConfigPort, Cbw32Binding(), cbDConfigPort);
+const KORVIX_VENDOR_ENTRY(DIn, Cbw32Binding(), cbDIn);
+const KORVIX_VENDOR_ENTRY(DOut, Cbw32Binding(), cbDOut);
+const KORVIX_VENDOR_ENTRY(CLoad32, Cbw32Binding(), cbCLoad32);
+const KORVIX_VENDOR_ENTRY(CIn32, Cbw32Binding(), cbCIn32);
+const KORVIX_VENDOR_ENTRY(SetConfig, Cbw32Binding(), cbSetConfig);
+const KORVIX_VENDOR_ENTRY(TIn, Cbw32Binding(), cbTIn);
+const KORVIX_VENDOR_ENTRY(VIn, Cbw32Binding(), cbVIn);
 
 }  // namespace cbw

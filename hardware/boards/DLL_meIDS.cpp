@@ -63,28 +63,26 @@ TVendorBinding& Binding() {
 
 namespace {
 TVendorEntry<decltype(::meOpen)>& OpenEntry() {
-  static TVendorEntry<decltype(::meOpen)> e(Binding(), "meOpen");
+  static KORVIX_VENDOR_ENTRY(e, Binding(), meOpen);
   return e;
 }
 }  // namespace
 
-const TVendorEntry<decltype(::meOpen)> Open(Binding(), "meOpen");
-const TVendorEntry<decltype(::meQueryNumberDevices)> QueryNumberDevices(Binding(), "meQueryNumberDevices");
-const TVendorEntry<decltype(::meQueryNameDevice)> QueryNameDevice(Binding(), "meQueryNameDevice");
-const TVendorEntry<decltype(::meQueryNumberSubdevices)> QueryNumberSubdevices(Binding(), "meQueryNumberSubdevices");
-const TVendorEntry<decltype(::meQuerySubdeviceType)> QuerySubdeviceType(Binding(), "meQuerySubdeviceType");
-const TVendorEntry<decltype(::meQueryNumberChannels)> QueryNumberChannels(Binding(), "meQueryNumberChannels");
-const TVendorEntry<decltype(::meQuerySubdeviceCaps)> QuerySubdeviceCaps(Binding(), "meQuerySubdeviceCaps");
-const TVendorEntry<decltype(::meQueryNumberRanges)> QueryNumberRanges(Binding(), "meQueryNumberRanges");
-const TVendorEntry<decltype(::meQueryRangeInfo)> QueryRangeInfo(Binding(), "meQueryRangeInfo");
-const TVendorEntry<decltype(::meQueryInfoDevice)> QueryInfoDevice(Binding(), "meQueryInfoDevice");
-const TVendorEntry<decltype(::meIOSingleConfig)> IOSingleConfig(Binding(), "meIOSingleConfig");
-const TVendorEntry<decltype(::meIOSingle)> IOSingle(Binding(), "meIOSingle");
-const TVendorEntry<decltype(::meIOResetSubdevice)> IOResetSubdevice(Binding(), "meIOResetSubdevice");
-const TVendorEntry<decltype(::meUtilityPhysicalToDigital)> UtilityPhysicalToDigital(Binding(),
-                                                                                    "meUtilityPhysicalToDigital");
-const TVendorEntry<decltype(::meUtilityDigitalToPhysical)> UtilityDigitalToPhysical(Binding(),
-                                                                                    "meUtilityDigitalToPhysical");
+const KORVIX_VENDOR_ENTRY(Open, Binding(), meOpen);
+const KORVIX_VENDOR_ENTRY(QueryNumberDevices, Binding(), meQueryNumberDevices);
+const KORVIX_VENDOR_ENTRY(QueryNameDevice, Binding(), meQueryNameDevice);
+const KORVIX_VENDOR_ENTRY(QueryNumberSubdevices, Binding(), meQueryNumberSubdevices);
+const KORVIX_VENDOR_ENTRY(QuerySubdeviceType, Binding(), meQuerySubdeviceType);
+const KORVIX_VENDOR_ENTRY(QueryNumberChannels, Binding(), meQueryNumberChannels);
+const KORVIX_VENDOR_ENTRY(QuerySubdeviceCaps, Binding(), meQuerySubdeviceCaps);
+const KORVIX_VENDOR_ENTRY(QueryNumberRanges, Binding(), meQueryNumberRanges);
+const KORVIX_VENDOR_ENTRY(QueryRangeInfo, Binding(), meQueryRangeInfo);
+const KORVIX_VENDOR_ENTRY(QueryInfoDevice, Binding(), meQueryInfoDevice);
+const KORVIX_VENDOR_ENTRY(IOSingleConfig, Binding(), meIOSingleConfig);
+const KORVIX_VENDOR_ENTRY(IOSingle, Binding(), meIOSingle);
+const KORVIX_VENDOR_ENTRY(IOResetSubdevice, Binding(), meIOResetSubdevice);
+const KORVIX_VENDOR_ENTRY(UtilityPhysicalToDigital, Binding(), meUtilityPhysicalToDigital);
+const KORVIX_VENDOR_ENTRY(UtilityDigitalToPhysical, Binding(), meUtilityDigitalToPhysical);
 
 }  // namespace meids
 

@@ -24,26 +24,26 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::DapiOpenModule)> OpenModule(Binding(), "DapiOpenModule");
-const TVendorEntry<decltype(::DapiCloseModule)> CloseModule(Binding(), "DapiCloseModule");
-const TVendorEntry<decltype(::DapiDIGet1)> DIGet1(Binding(), "DapiDIGet1");
-const TVendorEntry<decltype(::DapiDIGet8)> DIGet8(Binding(), "DapiDIGet8");
-const TVendorEntry<decltype(::DapiDIGet16)> DIGet16(Binding(), "DapiDIGet16");
-const TVendorEntry<decltype(::DapiDIGet32)> DIGet32(Binding(), "DapiDIGet32");
-const TVendorEntry<decltype(::DapiDOReadback32)> DOReadback32(Binding(), "DapiDOReadback32");
-const TVendorEntry<decltype(::DapiDOSet1)> DOSet1(Binding(), "DapiDOSet1");
-const TVendorEntry<decltype(::DapiDOSet8)> DOSet8(Binding(), "DapiDOSet8");
-const TVendorEntry<decltype(::DapiDOSet16)> DOSet16(Binding(), "DapiDOSet16");
-const TVendorEntry<decltype(::DapiDOSet32)> DOSet32(Binding(), "DapiDOSet32");
-const TVendorEntry<decltype(::DapiADGet)> ADGet(Binding(), "DapiADGet");
-const TVendorEntry<decltype(::DapiADGetVolt)> ADGetVolt(Binding(), "DapiADGetVolt");
-const TVendorEntry<decltype(::DapiADGetmA)> ADGetmA(Binding(), "DapiADGetmA");
-const TVendorEntry<decltype(::DapiADSetMode)> ADSetMode(Binding(), "DapiADSetMode");
-const TVendorEntry<decltype(::DapiDASet)> DASet(Binding(), "DapiDASet");
-const TVendorEntry<decltype(::DapiDASetVolt)> DASetVolt(Binding(), "DapiDASetVolt");
-const TVendorEntry<decltype(::DapiDASetmA)> DASetmA(Binding(), "DapiDASetmA");
-const TVendorEntry<decltype(::DapiDASetMode)> DASetMode(Binding(), "DapiDASetMode");
-const TVendorEntry<decltype(::DapiSpecialCommand)> SpecialCommand(Binding(), "DapiSpecialCommand");
+const KORVIX_VENDOR_ENTRY(OpenModule, Binding(), DapiOpenModule);
+const KORVIX_VENDOR_ENTRY(CloseModule, Binding(), DapiCloseModule);
+const KORVIX_VENDOR_ENTRY(DIGet1, Binding(), DapiDIGet1);
+const KORVIX_VENDOR_ENTRY(DIGet8, Binding(), DapiDIGet8);
+const KORVIX_VENDOR_ENTRY(DIGet16, Binding(), DapiDIGet16);
+const KORVIX_VENDOR_ENTRY(DIGet32, Binding(), DapiDIGet32);
+const KORVIX_VENDOR_ENTRY(DOReadback32, Binding(), DapiDOReadback32);
+const KORVIX_VENDOR_ENTRY(DOSet1, Binding(), DapiDOSet1);
+const KORVIX_VENDOR_ENTRY(DOSet8, Binding(), DapiDOSet8);
+const KORVIX_VENDOR_ENTRY(DOSet16, Binding(), DapiDOSet16);
+const KORVIX_VENDOR_ENTRY(DOSet32, Binding(), DapiDOSet32);
+const KORVIX_VENDOR_ENTRY(ADGet, Binding(), DapiADGet);
+const KORVIX_VENDOR_ENTRY(ADGetVolt, Binding(), DapiADGetVolt);
+const KORVIX_VENDOR_ENTRY(ADGetmA, Binding(), DapiADGetmA);
+const KORVIX_VENDOR_ENTRY(ADSetMode, Binding(), DapiADSetMode);
+const KORVIX_VENDOR_ENTRY(DASet, Binding(), DapiDASet);
+const KORVIX_VENDOR_ENTRY(DASetVolt, Binding(), DapiDASetVolt);
+const KORVIX_VENDOR_ENTRY(DASetmA, Binding(), DapiDASetmA);
+const KORVIX_VENDOR_ENTRY(DASetMode, Binding(), DapiDASetMode);
+const KORVIX_VENDOR_ENTRY(SpecialCommand, Binding(), DapiSpecialCommand);
 
 const TRange* Ranges() {
   static const TRange ranges[RangeCount] = {

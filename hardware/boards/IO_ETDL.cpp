@@ -11,12 +11,12 @@
 
 namespace etdl {
 
-const TVendorEntry<decltype(::ETDL_Connect)> Connect(ETDLBinding(), "ETDL_Connect");
-const TVendorEntry<decltype(::ETDL_Disconnect)> Disconnect(ETDLBinding(), "ETDL_Disconnect");
-const TVendorEntry<decltype(::ReadDigital)> ReadDigital(ETDLBinding(), "ReadDigital");
-const TVendorEntry<decltype(::WriteDigital)> WriteDigital(ETDLBinding(), "WriteDigital");
-const TVendorEntry<decltype(::ETDL_Status)> Status(ETDLBinding(), "ETDL_Status");
-const TVendorEntry<decltype(::ReadAnalog)> ReadAnalog(ETDLBinding(), "ReadAnalog");
+const KORVIX_VENDOR_ENTRY(Connect, ETDLBinding(), ETDL_Connect);
+const KORVIX_VENDOR_ENTRY(Disconnect, ETDLBinding(), ETDL_Disconnect);
+const KORVIX_VENDOR_ENTRY(ReadDigital, ETDLBinding(), ReadDigital);
+const KORVIX_VENDOR_ENTRY(WriteDigital, ETDLBinding(), WriteDigital);
+const KORVIX_VENDOR_ENTRY(Status, ETDLBinding(), ETDL_Status);
+const KORVIX_VENDOR_ENTRY(ReadAnalog, ETDLBinding(), ReadAnalog);
 
 namespace {
 

@@ -51,35 +51,35 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::olDaEnumBoards)> EnumBoards(Binding(), "olDaEnumBoards");
-const TVendorEntry<decltype(::olDaInitialize)> Initialize(Binding(), "olDaInitialize");
-const TVendorEntry<decltype(::olDaTerminate)> Terminate(Binding(), "olDaTerminate");
-const TVendorEntry<decltype(::olDaGetDASS)> GetDASS(Binding(), "olDaGetDASS");
-const TVendorEntry<decltype(::olDaReleaseDASS)> ReleaseDASS(Binding(), "olDaReleaseDASS");
-const TVendorEntry<decltype(::olDaGetSingleValue)> GetSingleValue(Binding(), "olDaGetSingleValue");
-const TVendorEntry<decltype(::olDaPutSingleValue)> PutSingleValue(Binding(), "olDaPutSingleValue");
-const TVendorEntry<decltype(::olDaSetDataFlow)> SetDataFlow(Binding(), "olDaSetDataFlow");
-const TVendorEntry<decltype(::olDaConfig)> Config(Binding(), "olDaConfig");
-const TVendorEntry<decltype(::olDaSetRange)> SetRange(Binding(), "olDaSetRange");
-const TVendorEntry<decltype(::olDaGetRange)> GetRange(Binding(), "olDaGetRange");
-const TVendorEntry<decltype(::olDaSetChannelRange)> SetChannelRange(Binding(), "olDaSetChannelRange");
-const TVendorEntry<decltype(::olDaGetChannelRange)> GetChannelRange(Binding(), "olDaGetChannelRange");
-const TVendorEntry<decltype(::olDaSetChannelType)> SetChannelType(Binding(), "olDaSetChannelType");
-const TVendorEntry<decltype(::olDaGetChannelType)> GetChannelType(Binding(), "olDaGetChannelType");
-const TVendorEntry<decltype(::olDaGetEncoding)> GetEncoding(Binding(), "olDaGetEncoding");
-const TVendorEntry<decltype(::olDaGetResolution)> GetResolution(Binding(), "olDaGetResolution");
-const TVendorEntry<decltype(::olDaSetCTMode)> SetCTMode(Binding(), "olDaSetCTMode");
-const TVendorEntry<decltype(::olDaSetClockSource)> SetClockSource(Binding(), "olDaSetClockSource");
-const TVendorEntry<decltype(::olDaSetGateType)> SetGateType(Binding(), "olDaSetGateType");
-const TVendorEntry<decltype(::olDaSetCascadeMode)> SetCascadeMode(Binding(), "olDaSetCascadeMode");
-const TVendorEntry<decltype(::olDaSetPulseType)> SetPulseType(Binding(), "olDaSetPulseType");
-const TVendorEntry<decltype(::olDaSetMeasureStartEdge)> SetMeasureStartEdge(Binding(), "olDaSetMeasureStartEdge");
-const TVendorEntry<decltype(::olDaSetMeasureStopEdge)> SetMeasureStopEdge(Binding(), "olDaSetMeasureStopEdge");
-const TVendorEntry<decltype(::olDaSetClockFrequency)> SetClockFrequency(Binding(), "olDaSetClockFrequency");
-const TVendorEntry<decltype(::olDaSetPulseWidth)> SetPulseWidth(Binding(), "olDaSetPulseWidth");
-const TVendorEntry<decltype(::olDaReadEvents)> ReadEvents(Binding(), "olDaReadEvents");
-const TVendorEntry<decltype(::olDaStart)> Start(Binding(), "olDaStart");
-const TVendorEntry<decltype(::olDaStop)> Stop(Binding(), "olDaStop");
+const KORVIX_VENDOR_ENTRY(EnumBoards, Binding(), olDaEnumBoards);
+const KORVIX_VENDOR_ENTRY(Initialize, Binding(), olDaInitialize);
+const KORVIX_VENDOR_ENTRY(Terminate, Binding(), olDaTerminate);
+const KORVIX_VENDOR_ENTRY(GetDASS, Binding(), olDaGetDASS);
+const KORVIX_VENDOR_ENTRY(ReleaseDASS, Binding(), olDaReleaseDASS);
+const KORVIX_VENDOR_ENTRY(GetSingleValue, Binding(), olDaGetSingleValue);
+const KORVIX_VENDOR_ENTRY(PutSingleValue, Binding(), olDaPutSingleValue);
+const KORVIX_VENDOR_ENTRY(SetDataFlow, Binding(), olDaSetDataFlow);
+const KORVIX_VENDOR_ENTRY(Config, Binding(), olDaConfig);
+const KORVIX_VENDOR_ENTRY(SetRange, Binding(), olDaSetRange);
+const KORVIX_VENDOR_ENTRY(GetRange, Binding(), olDaGetRange);
+const KORVIX_VENDOR_ENTRY(SetChannelRange, Binding(), olDaSetChannelRange);
+const KORVIX_VENDOR_ENTRY(GetChannelRange, Binding(), olDaGetChannelRange);
+const KORVIX_VENDOR_ENTRY(SetChannelType, Binding(), olDaSetChannelType);
+const KORVIX_VENDOR_ENTRY(GetChannelType, Binding(), olDaGetChannelType);
+const KORVIX_VENDOR_ENTRY(GetEncoding, Binding(), olDaGetEncoding);
+const KORVIX_VENDOR_ENTRY(GetResolution, Binding(), olDaGetResolution);
+const KORVIX_VENDOR_ENTRY(SetCTMode, Binding(), olDaSetCTMode);
+const KORVIX_VENDOR_ENTRY(SetClockSource, Binding(), olDaSetClockSource);
+const KORVIX_VENDOR_ENTRY(SetGateType, Binding(), olDaSetGateType);
+const KORVIX_VENDOR_ENTRY(SetCascadeMode, Binding(), olDaSetCascadeMode);
+const KORVIX_VENDOR_ENTRY(SetPulseType, Binding(), olDaSetPulseType);
+const KORVIX_VENDOR_ENTRY(SetMeasureStartEdge, Binding(), olDaSetMeasureStartEdge);
+const KORVIX_VENDOR_ENTRY(SetMeasureStopEdge, Binding(), olDaSetMeasureStopEdge);
+const KORVIX_VENDOR_ENTRY(SetClockFrequency, Binding(), olDaSetClockFrequency);
+const KORVIX_VENDOR_ENTRY(SetPulseWidth, Binding(), olDaSetPulseWidth);
+const KORVIX_VENDOR_ENTRY(ReadEvents, Binding(), olDaReadEvents);
+const KORVIX_VENDOR_ENTRY(Start, Binding(), olDaStart);
+const KORVIX_VENDOR_ENTRY(Stop, Binding(), olDaStop);
 
 U32 RawMaximum(U32 bits) { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u; }
 

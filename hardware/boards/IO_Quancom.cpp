@@ -20,21 +20,21 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::QAPIExtOpenCard)> OpenCard(Binding(), "QAPIExtOpenCard");
-const TVendorEntry<decltype(::QAPIExtCloseCard)> CloseCard(Binding(), "QAPIExtCloseCard");
-const TVendorEntry<decltype(::QAPIExtWriteDO1)> WriteDO1(Binding(), "QAPIExtWriteDO1");
-const TVendorEntry<decltype(::QAPIExtWriteDO8)> WriteDO8(Binding(), "QAPIExtWriteDO8");
-const TVendorEntry<decltype(::QAPIExtWriteDO16)> WriteDO16(Binding(), "QAPIExtWriteDO16");
-const TVendorEntry<decltype(::QAPIExtWriteDO32)> WriteDO32(Binding(), "QAPIExtWriteDO32");
-const TVendorEntry<decltype(::QAPIExtWriteDO64)> WriteDO64(Binding(), "QAPIExtWriteDO64");
-const TVendorEntry<decltype(::QAPIExtReadDI1)> ReadDI1(Binding(), "QAPIExtReadDI1");
-const TVendorEntry<decltype(::QAPIExtReadDI8)> ReadDI8(Binding(), "QAPIExtReadDI8");
-const TVendorEntry<decltype(::QAPIExtReadDI16)> ReadDI16(Binding(), "QAPIExtReadDI16");
-const TVendorEntry<decltype(::QAPIExtReadDI32)> ReadDI32(Binding(), "QAPIExtReadDI32");
-const TVendorEntry<decltype(::QAPIExtReadDI64)> ReadDI64(Binding(), "QAPIExtReadDI64");
-const TVendorEntry<decltype(::QAPIExtWriteDA)> WriteDA(Binding(), "QAPIExtWriteDA");
-const TVendorEntry<decltype(::QAPIExtLatchDA)> LatchDA(Binding(), "QAPIExtLatchDA");
-const TVendorEntry<decltype(::QAPIExtReadAD)> ReadAD(Binding(), "QAPIExtReadAD");
+const KORVIX_VENDOR_ENTRY(OpenCard, Binding(), QAPIExtOpenCard);
+const KORVIX_VENDOR_ENTRY(CloseCard, Binding(), QAPIExtCloseCard);
+const KORVIX_VENDOR_ENTRY(WriteDO1, Binding(), QAPIExtWriteDO1);
+const KORVIX_VENDOR_ENTRY(WriteDO8, Binding(), QAPIExtWriteDO8);
+const KORVIX_VENDOR_ENTRY(WriteDO16, Binding(), QAPIExtWriteDO16);
+const KORVIX_VENDOR_ENTRY(WriteDO32, Binding(), QAPIExtWriteDO32);
+const KORVIX_VENDOR_ENTRY(WriteDO64, Binding(), QAPIExtWriteDO64);
+const KORVIX_VENDOR_ENTRY(ReadDI1, Binding(), QAPIExtReadDI1);
+const KORVIX_VENDOR_ENTRY(ReadDI8, Binding(), QAPIExtReadDI8);
+const KORVIX_VENDOR_ENTRY(ReadDI16, Binding(), QAPIExtReadDI16);
+const KORVIX_VENDOR_ENTRY(ReadDI32, Binding(), QAPIExtReadDI32);
+const KORVIX_VENDOR_ENTRY(ReadDI64, Binding(), QAPIExtReadDI64);
+const KORVIX_VENDOR_ENTRY(WriteDA, Binding(), QAPIExtWriteDA);
+const KORVIX_VENDOR_ENTRY(LatchDA, Binding(), QAPIExtLatchDA);
+const KORVIX_VENDOR_ENTRY(ReadAD, Binding(), QAPIExtReadAD);
 
 const std::vector<std::string>& CardTypeList() {
   static const std::vector<std::string> list = [] {

@@ -10,14 +10,14 @@
 
 namespace wasco {
 
-const TVendorEntry<decltype(::wasco_getBoardInfo)> GetBoardInfo(WascoBinding(), "wasco_getBoardInfo");
-const TVendorEntry<decltype(::wasco_openBoard)> OpenBoard(WascoBinding(), "wasco_openBoard");
-const TVendorEntry<decltype(::wasco_inportB)> InportB(WascoBinding(), "wasco_inportB");
-const TVendorEntry<decltype(::wasco_inportW)> InportW(WascoBinding(), "wasco_inportW");
-const TVendorEntry<decltype(::wasco_inportD)> InportD(WascoBinding(), "wasco_inportD");
-const TVendorEntry<decltype(::wasco_outportB)> OutportB(WascoBinding(), "wasco_outportB");
-const TVendorEntry<decltype(::wasco_outportW)> OutportW(WascoBinding(), "wasco_outportW");
-const TVendorEntry<decltype(::wasco_outportD)> OutportD(WascoBinding(), "wasco_outportD");
+const KORVIX_VENDOR_ENTRY(GetBoardInfo, WascoBinding(), wasco_getBoardInfo);
+const KORVIX_VENDOR_ENTRY(OpenBoard, WascoBinding(), wasco_openBoard);
+const KORVIX_VENDOR_ENTRY(InportB, WascoBinding(), wasco_inportB);
+const KORVIX_VENDOR_ENTRY(InportW, WascoBinding(), wasco_inportW);
+const KORVIX_VENDOR_ENTRY(InportD, WascoBinding(), wasco_inportD);
+const KORVIX_VENDOR_ENTRY(OutportB, WascoBinding(), wasco_outportB);
+const KORVIX_VENDOR_ENTRY(OutportW, WascoBinding(), wasco_outportW);
+const KORVIX_VENDOR_ENTRY(OutportD, WascoBinding(), wasco_outportD);
 
 namespace {
 std::array<Handle, MaxBoards + 1> gHandles{};

@@ -89,11 +89,11 @@ TVendorBinding& IowKitBinding() {
 
 namespace {
 TVendorEntry<decltype(::IowKitOpenDevice)>& IowKitOpenEntry() {
-  static TVendorEntry<decltype(::IowKitOpenDevice)> e(IowKitBinding(), "IowKitOpenDevice");
+  static KORVIX_VENDOR_ENTRY(e, IowKitBinding(), IowKitOpenDevice);
   return e;
 }
 TVendorEntry<decltype(::IowKitCloseDevice)>& IowKitCloseEntry() {
-  static TVendorEntry<decltype(::IowKitCloseDevice)> e(IowKitBinding(), "IowKitCloseDevice");
+  static KORVIX_VENDOR_ENTRY(e, IowKitBinding(), IowKitCloseDevice);
   return e;
 }
 }  // namespace

@@ -5,7 +5,8 @@
 //
 // Adding a library: give it a binding (file, options, entry names) in
 // VendorLibraries.cpp, then in its DLL_ unit one TVendorEntry per entry point,
-// typed after the library's published interface, and a Load...Library function.
+// typed after the library's published interface (KORVIX_VENDOR_ENTRY where that
+// interface declares the function), and a Load...Library function.
 // Drivers call entry points only through TVendorEntry::Call, which never calls an
 // empty pointer and answers with the caller's "failed" value instead.
 #pragma once
@@ -137,3 +138,8 @@ class TVendorEntry<void(A...)> : public TVendorEntryBase<void (*)(A...)> {
     return f != nullptr;
   }
 };
+
+// Defines `entry`, the export `name` of `binding`, typed after the function `::name`
+// that the library's header declares: the type and the export looked up are
+// spelt by one name, so they cannot come apart.
+#define KORVIX_VENDOR_ENTRY(entry, binding, name) TVendorEntry<decltype(::name)> entry(binding, #name)

@@ -7,9 +7,9 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<decltype(::CH341OpenDevice)> OpenDevice(Binding(), "CH341OpenDevice");
-const TVendorEntry<decltype(::CH341CloseDevice)> CloseDevice(Binding(), "CH341CloseDevice");
-const TVendorEntry<decltype(::CH341SetOutput)> SetOutput(Binding(), "CH341SetOutput");
+const KORVIX_VENDOR_ENTRY(OpenDevice, Binding(), CH341OpenDevice);
+const KORVIX_VENDOR_ENTRY(CloseDevice, Binding(), CH341CloseDevice);
+const KORVIX_VENDOR_ENTRY(SetOutput, Binding(), CH341SetOutput);
 
 }  // namespace prv9
 

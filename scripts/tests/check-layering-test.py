@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layering check fails a tree in which one component family includes another,
 or the program's main a family rather than the registry that puts them together,
-and passes one in which each includes only itself and the layers below.
+however the include is spelt, and passes one in which each includes only itself
+and the layers below.
 Usage: check-layering-test.py SCRIPT"""
 import os
 import subprocess
@@ -11,29 +12,44 @@ import tempfile
 script = sys.argv[1]
 failures = []
 
-# file, what it includes, whether the check must fail
+# file, its include line, the headers the tree holds, whether the check must fail
+analog = "components/analog/Analog.h"
 cases = [
-    ("components/digital/BT_Gates.cpp", "components/analog/Analog.h", True),
-    ("components/analog/Analog.h", "components/system/System.h", True),
-    ("components/system/tests/ExeTest.cpp", "components/digital/Digital.h", True),
-    ("components/digital/BT_Gates.cpp", "components/digital/Digital.h", False),
-    ("components/analog/tests/ControlTest.cpp", "components/analog/Analog.h", False),
-    ("components/system/BT_Exe.cpp", "core/Bauteil.h", False),
-    ("app/main.cpp", "hardware/modules/DLG_Sendra.h", True),
-    ("app/main.cpp", "frontpanel/FrontPanel.h", True),
-    ("app/main.cpp", "registry/Program.h", False),
+    ("components/digital/BT_Gates.cpp", f'#include "{analog}"', [analog], True),
+    ("components/analog/Analog.h", '#include "components/system/System.h"', ["components/system/System.h"], True),
+    ("components/system/tests/ExeTest.cpp", '#include "components/digital/Digital.h"',
+     ["components/digital/Digital.h"], True),
+    ("components/digital/BT_Gates.cpp", '#include "components/digital/Digital.h"', ["components/digital/Digital.h"],
+     False),
+    ("components/analog/tests/ControlTest.cpp", f'#include "{analog}"', [analog], False),
+    ("components/system/BT_Exe.cpp", '#include "core/Bauteil.h"', ["core/Bauteil.h"], False),
+    ("app/main.cpp", '#include "hardware/modules/DLG_Sendra.h"', ["hardware/modules/DLG_Sendra.h"], True),
+    ("app/main.cpp", '#include "frontpanel/FrontPanel.h"', ["frontpanel/FrontPanel.h"], True),
+    ("app/main.cpp", '#include "registry/Program.h"', ["registry/Program.h"], False),
+    # Spelt as the compiler takes them too: next to the file, from the top of the
+    # tree in angle brackets, with spaces after the "#".
+    ("components/digital/BT_Gates.cpp", '#include "../analog/Analog.h"', [analog], True),
+    ("components/digital/BT_Gates.cpp", f"#include <{analog}>", [analog], True),
+    ("components/digital/BT_Gates.cpp", f'#  include "{analog}"', [analog], True),
+    ("components/digital/BT_Gates.cpp", f'\t#\tinclude<{analog}>', [analog], True),
+    ("hardware/boards/IO_Gates.cpp", '#include "../../components/analog/Analog.h"', [analog], True),
+    ("hardware/boards/IO_Gates.cpp", "# include <QWidget>", [], True),
+    ("components/digital/tests/GatesTest.cpp", '#include "../Digital.h"', ["components/digital/Digital.h"], False),
+    ("components/digital/BT_Gates.cpp", '#include "./Digital.h"', ["components/digital/Digital.h"], False),
+    # A quoted name next to the file is taken before the same name from the top.
+    ("components/digital/BT_Gates.cpp", f'#include "{analog}"', ["components/digital/" + analog, analog], False),
 ]
 
-for path, included, fails in cases:
+for path, line, headers, fails in cases:
     with tempfile.TemporaryDirectory() as tree:
         subprocess.run(["git", "init", "-q", tree], check=True)
-        for name, text in ((path, f'#include "{included}"\n'), (included, "#pragma once\n")):
+        for name, text in [(path, line + "\n")] + [(h, "#pragma once\n") for h in headers]:
             os.makedirs(os.path.join(tree, os.path.dirname(name)), exist_ok=True)
             with open(os.path.join(tree, name), "a") as f:
                 f.write(text)
         run = subprocess.run([script, tree], capture_output=True, text=True)
         if (run.returncode != 0) != fails or (fails and f"{path}:1:" not in run.stdout):
-            failures.append(f"{path} including {included}: exit {run.returncode}\n{run.stdout}")
+            failures.append(f"{path} with {line!r}: exit {run.returncode}\n{run.stdout}")
 
 for f in failures:
     print(f)

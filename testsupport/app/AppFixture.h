@@ -35,6 +35,7 @@
 #include "testsupport/platform/FileBytes.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/WaitCap.h"
 
 // Counts its cycles and keeps the count as its run-time state.
 class TTestCounter : public TGrundBT {
@@ -167,11 +168,9 @@ inline std::filesystem::path MakeMacroFile(TForm1& form, TRecordingDialogs& dial
 
 // ---- programs started from the tests ----
 
-// Polls until done() holds; false when the cap passed first. The cap only ends a wait
-// that fails: it is wide, since a CI machine of two busy cores has taken over ten
-// seconds to start a program and show its window.
+// Polls until done() holds; false when the cap passed first.
 template <class F>
-bool WaitFor(F done, std::chrono::milliseconds cap = std::chrono::seconds(30)) {
+bool WaitFor(F done, std::chrono::milliseconds cap = kWaitCap) {
   QDeadlineTimer deadline(cap);
   while (!done()) {
     if (deadline.hasExpired()) return false;

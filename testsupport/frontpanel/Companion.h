@@ -29,6 +29,8 @@
 #include <utility>
 #include <vector>
 
+#include "testsupport/platform/WaitCap.h"
+
 class TCompanionProcess {
  public:
   // dataHome: the child's XDG_DATA_HOME; empty keeps the test process's own.
@@ -58,8 +60,8 @@ class TCompanionProcess {
 
   bool Started() const { return HttpPort != 0 && LinkPort != 0; }
   void Signal(int signal) { ::kill(pid_, signal); }
-  // The exit status, waiting at most a few seconds; -1 when it did not end.
-  int Wait(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  // The exit status; -1 when it did not end within the limit.
+  int Wait(std::chrono::milliseconds limit = kWaitCap) {
     if (exited_) return status_;
     const std::chrono::milliseconds step(5);
     int status = 0;
@@ -143,7 +145,7 @@ class TScriptedProgram {
  private:
   bool Wait(const std::function<bool()>& done) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(5), done);
+    return changed_.wait_for(lock, kWaitCap, done);
   }
   void Send(const std::string& bytes) { socket_.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
   void Serve() {

@@ -22,6 +22,7 @@
 #include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ class EasyBusDrivers : public VendorDriverTest {
     for (auto& d : Drivers) d->MachEsJetzt();
     if (settle)
       for (auto& d : Drivers)
-        if (d->Worker()) d->Worker()->WaitForTransmission(5000ms);
+        if (d->Worker()) d->Worker()->WaitForTransmission(kWaitCap);
   }
   static void Trigger(TEasyBus& d, bool high) { d.Ports[0]->Pins[TEasyBusOutPort::TRG]->SetLogic(high); }
   static Extended Out(TEasyBus& d, int pin) { return d.Ports[1]->Pins[static_cast<std::size_t>(pin)]->GetValue(); }
@@ -72,7 +73,7 @@ class EasyBusDrivers : public VendorDriverTest {
     Cycle();
     Trigger(d, false);
     Cycle(false);
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + kWaitCap;
     while (!Fake->Script("entered", nullptr, 0))
       if (std::chrono::steady_clock::now() > end) return false;
       else std::this_thread::yield();
@@ -179,7 +180,7 @@ TEST_F(EasyBusDrivers, BusyStaysUpUntilTheResultsAreOut) {
     EXPECT_EQ(Out(a, TEasyBusInPort::VAL), 0.0L);
   }
   Fake->Script("hold", 0);
-  a.Worker()->WaitForTransmission(5000ms);
+  a.Worker()->WaitForTransmission(kWaitCap);
   Cycle();
   EXPECT_EQ(Out(a, TEasyBusInPort::VAL), 400.5L);
   EXPECT_EQ(Out(a, TEasyBusInPort::BSY), 5.0L);
@@ -219,7 +220,7 @@ TEST_F(EasyBusDrivers, AStopOrAnEndDuringATransmissionDoesNotWaitAndThePortClose
     if (returnedFirst) {
       EXPECT_EQ(atReturn, TLines{"EBTransmit 1 0 0 0 0"});
     }
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    const auto end = std::chrono::steady_clock::now() + kWaitCap;
     while (Fake->Log().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(Fake->Log(), (TLines{"EBTransmit 1 0 0 0 0", "EBTransmit-return", "EBCloseCom"}));
     Drivers.clear();
@@ -234,7 +235,7 @@ TEST_F(EasyBusDrivers, ATransmissionLeftAtAStopComesOutInTheNextRun) {
   ASSERT_TRUE(HoldATransmission(a));
   a.SimStop();
   Fake->Script("hold", 0);
-  ASSERT_TRUE(a.Worker()->WaitForTransmission(5000ms));
+  ASSERT_TRUE(a.Worker()->WaitForTransmission(kWaitCap));
   Fake->Reset();
   a.SimStart();
   Cycle();

@@ -2,11 +2,8 @@
 // transactions against a libmodbus server run by the test, malformed replies
 // from the test's own peers, and waits on the virtual clock with the fake
 // connection.
-#include <QDir>
 #include <QFrame>
-#include <QImage>
 
-#include "TestPaths.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/IO_Modbus.h"
@@ -14,6 +11,7 @@
 #include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/ModbusPeer.h"
 #include "testsupport/hardware/NetFixtures.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeNet.h"
 
 namespace {
@@ -495,23 +493,29 @@ TEST_F(ModbusFake, SilentServerEndsTheWaitAndFreesTheBus) {
 
 // ---- dialog ----
 
-QString ScreenshotPath(const char* name) {
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name);
-}
-
-TEST_F(ModbusFake, DialogRowsAndChannels) {
+// The dialog as it opens, in German.
+void OpenDialog(TModbus_ReadRegs& d) {
   globals::LanguageIndex = 0;
   if (!TranslationTableExists()) BuildTranslationTable();
-  TModbus_ReadRegs d;
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(DialogWindow(*d.KonfigDlg).grab().toImage().save(ScreenshotPath("modbus-tcp-dialog.png")));
+}
+
+TEST_F(ModbusFake, DialogRowsAndChannels) {
+  TModbus_ReadRegs d;
+  OpenDialog(d);
   d.Channels = 5;
   d.setKonfigData();
   EXPECT_EQ(d.DataPort()->Pins.size(), 5u);
   EXPECT_EQ(d.NumOutputs, 1);
+  d.KonfigDlg.reset();
+}
+
+TEST_F(ModbusFake, ScreenshotOfTheDialog) {
+  TModbus_ReadRegs d;
+  OpenDialog(d);
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "modbus-tcp-dialog.png"));
   d.KonfigDlg.reset();
 }
 

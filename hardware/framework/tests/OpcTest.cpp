@@ -4,19 +4,17 @@
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
-#include "TestPaths.h"
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/DLG_OPC.h"
 #include "hardware/framework/IO_OPC.h"
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "testsupport/hardware/MemoryOpc.h"
+#include "testsupport/hardware/Screenshots.h"
 
 namespace {
 
@@ -158,12 +156,17 @@ TEST_F(Opc, GroupRefusedLeavesThePinsAndStopsNothing) {
   r.SimStop();
 }
 
+// The client's dialog made again and filled from the client, not yet shown.
+TOPCclientDlg& OpenDialog(TOPC_DA2_ReadClient& r) {
+  r.CreateKonfigDialog();
+  r.getKonfigData();
+  return static_cast<TOPCclientDlg&>(*r.Dialog());
+}
+
 TEST_F(Opc, DialogKeepsTheItemsOfTheSameServerAndClearsThemForAnother) {
   TOPC_DA2_ReadClient r;
   Configure(r, "Mem.Server", {"S", "A"});
-  r.CreateKonfigDialog();
-  r.getKonfigData();
-  auto& dlg = static_cast<TOPCclientDlg&>(*r.Dialog());
+  auto& dlg = OpenDialog(r);
   EXPECT_TRUE(dlg.BrowseBtn->isHidden());
   dlg.FormShow();
   EXPECT_EQ(dlg.cbServers->count(), 2);
@@ -179,15 +182,21 @@ TEST_F(Opc, DialogKeepsTheItemsOfTheSameServerAndClearsThemForAnother) {
   dlg.AddBtnClick();
   EXPECT_EQ(dlg.UsedItems().size(), 3u);
 
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  dlg.show();
-  EXPECT_TRUE(dlg.grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/opc-client-dialog.png"));
-  dlg.hide();
-
   dlg.cbServers->setCurrentIndex(dlg.cbServers->findText("Mem.Other"));
   dlg.cbServersChange(true);
   EXPECT_TRUE(dlg.UsedItems().empty());
   EXPECT_EQ(dlg.lbItems->count(), 1);
+  r.RestoreKonfigData();
+}
+
+TEST_F(Opc, ScreenshotOfTheDialog) {
+  TOPC_DA2_ReadClient r;
+  Configure(r, "Mem.Server", {"S", "A"});
+  auto& dlg = OpenDialog(r);
+  dlg.FormShow();
+  dlg.show();
+  EXPECT_TRUE(SaveScreenshot(dlg, "opc-client-dialog.png"));
+  dlg.hide();
   r.RestoreKonfigData();
 }
 

@@ -7,16 +7,14 @@
 
 #include <functional>
 
-#include <QDir>
 #include <QFrame>
-#include <QImage>
 
-#include "TestPaths.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/IO_SNMP.h"
 #include "platform/Clock.h"
+#include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeSnmp.h"
 
 namespace {
@@ -321,26 +319,36 @@ TEST_F(SnmpBoards, HostThatDoesNotOpenCountsAsRequestsWithoutReply) {
   d.SimStop();
 }
 
-TEST_F(SnmpBoards, DialogTakesHostAndPort) {
+// The dialog of a board at 192.0.2.10 as it opens, in English.
+void OpenDialog(TCW180& d) {
   globals::LanguageIndex = 1;
   if (!TranslationTableExists()) BuildTranslationTable();
-  TCW180 d;
   d.Host = "192.0.2.10";
   d.KonfigDlg = d.CreateKonfigDialog();
   d.getKonfigData();
+}
+
+TEST_F(SnmpBoards, DialogTakesHostAndPort) {
+  TCW180 d;
+  OpenDialog(d);
   TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
   std::vector<std::string> captions;
   for (int i = 0; i < sheet.RowCount(); ++i) captions.push_back(sheet.Row(i)->Caption);
   for (const char* row : {"IP", "SNMP Port", "Request Delay [x 100ms]", "Read Community", "Write Community"})
     EXPECT_NE(std::find(captions.begin(), captions.end(), row), captions.end()) << row;
-  d.KonfigDlg->FitToRows();
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(DialogWindow(*d.KonfigDlg).grab().toImage().save(KORVIX_BUILD_DIR "/screenshots/tcw180-dialog.png"));
   for (int i = 0; i < sheet.RowCount(); ++i)
     if (sheet.Row(i)->Caption == "IP") static_cast<TEditPropEditor*>(sheet.Row(i)->Editor.get())->SetText("127.0.0.9");
   sheet.WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.Host, "127.0.0.9");
+  d.KonfigDlg.reset();
+}
+
+TEST_F(SnmpBoards, ScreenshotOfTheDialog) {
+  TCW180 d;
+  OpenDialog(d);
+  d.KonfigDlg->FitToRows();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "tcw180-dialog.png"));
   d.KonfigDlg.reset();
 }
 

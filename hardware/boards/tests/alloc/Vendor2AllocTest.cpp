@@ -29,6 +29,7 @@
 #include "platform/Clock.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 #include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ class Vendor2Drivers : public ::testing::TestWithParam<std::size_t> {
         for (auto& pin : port->Pins) pin->SetValue((i & 1) ? pin->High : pin->Low);
     driver.MachEsJetzt();
     if (auto* bus = dynamic_cast<TEasyBus*>(&driver); bus && bus->Worker())
-      bus->Worker()->WaitForTransmission(std::chrono::milliseconds(5000));
+      bus->Worker()->WaitForTransmission(kWaitCap);
     (*clock_)->AdvanceCycle();
   }
   std::unique_ptr<TVirtualClockScope> clock_ = std::make_unique<TVirtualClockScope>(1'000'000);
