@@ -227,7 +227,7 @@ class TSmtpDialogue {
     const int limit = std::min(ms, exchangeLeft);
     if (limit > 0 && wait(limit)) return true;
     if (exchangeLeft <= ms && (limit == 0 || socket_.error() == QAbstractSocket::SocketTimeoutError))
-      throw TSmtpError(readreason::Text(reason::kExchangeTime, {Duration(limits_.ExchangeMs)}), TMailResult::TooSlow);
+      throw TSmtpError(readreason::Fill(reason::kExchangeTime, {Duration(limits_.ExchangeMs)}), TMailResult::TooSlow);
     return false;
   }
 
@@ -280,7 +280,7 @@ class TSmtpDialogue {
         return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
       }
       if (static_cast<int>(lines_.size()) + 1 >= limits_.ReplyLines)
-        throw TSmtpError(readreason::Text(reason::kReplyLines, {std::to_string(limits_.ReplyLines)}),
+        throw TSmtpError(readreason::Fill(reason::kReplyLines, {std::to_string(limits_.ReplyLines)}),
                          TMailResult::TooLong);
       lines_.push_back(line);
     }
@@ -292,7 +292,7 @@ class TSmtpDialogue {
       const qsizetype lineEnd = buffer_.indexOf('\n');
       // Bytes beyond the reply's bound, in a line or waiting for its end, are not kept.
       if ((lineEnd >= 0 ? lineEnd + 1 : buffer_.size()) > limits_.ReplyBytes - bytes)
-        throw TSmtpError(readreason::Text(reason::kReplyBytes, {std::to_string(limits_.ReplyBytes)}),
+        throw TSmtpError(readreason::Fill(reason::kReplyBytes, {std::to_string(limits_.ReplyBytes)}),
                          TMailResult::TooLong);
       if (lineEnd >= 0) {
         std::string line = buffer_.left(lineEnd).toStdString();
@@ -304,7 +304,7 @@ class TSmtpDialogue {
       if (socket_.bytesAvailable() == 0 &&
           !Wait(MsUntil(end), [this](int ms) { return socket_.waitForReadyRead(ms); })) {
         if (TClock::now() >= end || socket_.error() == QAbstractSocket::SocketTimeoutError)
-          throw TSmtpError(readreason::Text(reason::kReplyTime, {Duration(limits_.ReplyMs)}), TMailResult::TooSlow);
+          throw TSmtpError(readreason::Fill(reason::kReplyTime, {Duration(limits_.ReplyMs)}), TMailResult::TooSlow);
         throw TSmtpError(SocketError("no reply"));
       }
       buffer_ += socket_.read(limits_.ReplyBytes - bytes - buffer_.size() + 1);

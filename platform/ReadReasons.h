@@ -94,6 +94,18 @@ inline constexpr std::array kAll = {
     kBitmapPlanes,     kBitmapFormat,  kBitmapColours,     kBitmapData,
 };
 
+// `pattern` with each "%" replaced by the next of `parts` (a "%" without a part stays).
+// Other lists of texts that the message table matches by pattern fill theirs with it too.
+inline std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> parts = {}) {
+  std::string out;
+  auto part = parts.begin();
+  for (const char c : pattern) {
+    if (c == '%' && part != parts.end()) out += *part++;
+    else out += c;
+  }
+  return out;
+}
+
 // One text of kAll. Made only where the compiler knows the text, which must then be in
 // kAll: a reason given as any other text does not build.
 class TPattern {
@@ -125,15 +137,9 @@ class TReason {
   std::string text_;
 };
 
-// `pattern` with each "%" replaced by the next of `parts` (a "%" without a part stays).
+// A pattern of kAll with its parts filled in (Fill).
 inline TReason Text(TPattern pattern, std::initializer_list<std::string_view> parts = {}) {
-  std::string out;
-  auto part = parts.begin();
-  for (const char* c = pattern.Text(); *c; ++c) {
-    if (*c == '%' && part != parts.end()) out += *part++;
-    else out += *c;
-  }
-  return TReason(std::move(out));
+  return TReason(Fill(pattern.Text(), parts));
 }
 
 // The reason found at stream position `at`, in its frame.
