@@ -20,6 +20,7 @@
 #include "TestPaths.h"
 #include "components/digital/BT_Gates.h"
 #include "components/digital/Digital.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/app/AppFixture.h"
 
 namespace {
@@ -242,10 +243,9 @@ class ProgramTest : public AppTest {
   std::string SavedGateProject;
 };
 
-#define START_X_SERVER_OR_SKIP()                                                          \
-  do {                                                                                    \
-    if (!StartXServer())                                                                  \
-      GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)"; \
+#define START_X_SERVER_OR_SKIP()                                                                                     \
+  do {                                                                                                               \
+    if (!StartXServer()) SKIP_FOR_MISSING_PEER() << "Xvfb and xdotool are needed (scripts/bootstrap installs them)"; \
   } while (false)
 
 TEST_F(ProgramTest, ProjectNamedRelativeToTheProgramFolderOpensAndRuns) {

@@ -22,6 +22,7 @@
 #include "frontpanel/FP_Eingabe.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/FP_Slider.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/frontpanel/Companion.h"
 
 extern char** environ;
@@ -180,7 +181,8 @@ QPoint BestPlace(const QImage& page, const QImage& part, int strip) {
 // page opened in headless Chromium, its screenshot kept under the build folder.
 TEST_F(WebPublishEndToEnd, ABrowserShowsTheSlidersKnobAndTheNumber) {
   const std::string chromium = FindChromium();
-  if (chromium.empty()) GTEST_SKIP() << "no Chromium found (scripts/bootstrap installs the package chromium)";
+  if (chromium.empty())
+    SKIP_FOR_MISSING_PEER() << "no Chromium found (scripts/bootstrap installs the package chromium)";
   Make();
   panel::TFrontplatte& window = Panel();
   window.Title.SetText("Kessel");

@@ -20,6 +20,7 @@
 
 #include "PanelAppFixture.h"
 #include "app/SheetView.h"
+#include "testsupport/MissingPeer.h"
 #include "WindowManager.h"
 
 // Found by the test framework for its messages.
@@ -97,7 +98,7 @@ class PanelUnderWindowManager : public PanelAppTest {
   void SetUp() override {
     PanelAppTest::SetUp();
     if (!WindowManagerMissing().empty())
-      GTEST_SKIP() << "needs an X server with a window manager: " << WindowManagerMissing();
+      SKIP_FOR_MISSING_PEER() << "needs an X server with a window manager: " << WindowManagerMissing();
     SetSlow();
   }
 

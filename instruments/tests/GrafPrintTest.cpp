@@ -22,6 +22,7 @@
 #include "instruments/DLG_Kommentar.h"
 #include "platform/Clipboard.h"
 #include "platform/Numeric.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/platform/TempDir.h"
 
 namespace {
@@ -237,7 +238,7 @@ TEST_F(GrafPrintTest, PreviewShowsThePrinterAndItsPageAndDragsThePaper) {
 }
 
 TEST_F(GrafPrintTest, PageToPdfShowsTheGridWhereItWasDrawn) {
-  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) SKIP_FOR_MISSING_PEER() << "pdftoppm is not installed";
   FileOutput out(dir.Path() / "page.pdf");
   graf->PrintSettings.Background = true;
   graf->PlotPanel->SetColor(RGBColor(200, 220, 255));

@@ -23,6 +23,7 @@
 #include "platform/Clock.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -481,7 +482,7 @@ TEST_F(PenPlotterTest, ThePageHoldsHeadlineCommentsAndTheStretchedSheet) {
 }
 
 TEST_F(PenPlotterTest, APrintedPageShowsTheSheetWhereItWasDrawn) {
-  if (!HavePdfToPpm()) GTEST_SKIP() << "pdftoppm is not installed";
+  if (!HavePdfToPpm()) SKIP_FOR_MISSING_PEER() << "pdftoppm is not installed";
   FileOutput out(temp / "plot.pdf");
   plotter->SetHintergrundFarbe(clr::Blue);
   plotter->ResetSheet();

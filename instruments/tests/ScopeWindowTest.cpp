@@ -22,6 +22,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"
 #include "platform/Numeric.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/core/Circuit.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/CanvasCalls.h"
@@ -500,7 +501,7 @@ TEST_F(ScopeWindow, ThePrintedPagePlacesSettingsHeadlineCommentsTracesAndFrame) 
 }
 
 TEST_F(ScopeWindow, PrintDirectPutsTheGridOnThePdfPage) {
-  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) GTEST_SKIP() << "pdftoppm is not installed";
+  if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) SKIP_FOR_MISSING_PEER() << "pdftoppm is not installed";
   TPdfOutput out(dir.Path() / "scope.pdf");
   W().Print.Scale = 1;
   W().Print.BlackAndWhite = true;

@@ -21,6 +21,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -406,7 +407,7 @@ TEST_F(XyRecorderTest, ThePrintedPageHoldsHeadlineCommentsAndGrid) {
   for (const char* t : {"Kennlinie", "erste Zeile", "zweite Zeile", "mV", "mA"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << t;
 
-  if (!HavePdfToPpm()) GTEST_SKIP() << "pdftoppm is not installed";
+  if (!HavePdfToPpm()) SKIP_FOR_MISSING_PEER() << "pdftoppm is not installed";
   FileOutput out(temp / "xy.pdf");
   element->Graf->PrintSettings.Comments.clear();
   element->Graf->PrintSettings.Background = true;

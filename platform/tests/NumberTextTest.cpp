@@ -8,6 +8,7 @@
 
 #include "platform/LocaleFree.h"
 #include "platform/StringList.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/platform/ProcessLocale.h"
 
 namespace {
@@ -52,7 +53,7 @@ class NumberTextUnderLocale : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NumberTextUnderLocale, FormatsAndScansWithAPoint) {
   TProcessLocale locale(GetParam());
-  if (!locale.Active()) GTEST_SKIP() << GetParam() << " is not installed";
+  if (!locale.Active()) SKIP_FOR_MISSING_PEER() << GetParam() << " is not installed";
   if (GetParam().starts_with("de_") || GetParam().starts_with("fr_")) {
     // The locale bites: the C library's own conversion writes a comma here.
     char plain[16];
@@ -92,7 +93,7 @@ TEST_P(NumberTextUnderLocale, FormatsAndScansWithAPoint) {
 
 TEST_P(NumberTextUnderLocale, NamesFoldOnlyAsciiLetters) {
   TProcessLocale locale(GetParam());
-  if (!locale.Active()) GTEST_SKIP() << GetParam() << " is not installed";
+  if (!locale.Active()) SKIP_FOR_MISSING_PEER() << GetParam() << " is not installed";
   const struct {
     const char* text;
     const char* lower;

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/Hooks.h"
+#include "testsupport/MissingPeer.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   THookList hooks;
   AddDeviceApiHooks(hooks);
   InstallIsolation(hooks);
-  return RUN_ALL_TESTS();
+  return RunTestsSkippingForMissingPeers();
 }

@@ -22,6 +22,7 @@
 #include "platform/Opc.h"
 #include "platform/Serial.h"
 #include "platform/Snmp.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/platform/FakeDeviceIo.h"
 #include "testsupport/platform/FakeDevices.h"
 #include "testsupport/platform/FakeNet.h"
@@ -159,7 +160,7 @@ int RunQtTests(int argc, char** argv, TMakeApplication makeApplication, std::ini
   });
   InstallIsolation(hooks);
 
-  const int rc = RUN_ALL_TESTS();
+  const int rc = RunTestsSkippingForMissingPeers();
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -13,6 +13,7 @@
 #include "core/Platine.h"
 #include "platform/Application.h"
 #include "platform/Dde.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/components/SystemFixtures.h"
 
 namespace {
@@ -148,7 +149,7 @@ std::string Hex(const std::string& bytes) {
 
 // Blanks, "%", CR, LF and a character beyond ASCII cross unchanged both ways.
 TEST_F(DdeTwoProcesses, PythonPeerFromTheProtocolAlone) {
-  if (std::string(KORVIX_DDE_PYTHON).empty()) GTEST_SKIP() << "no python3 in /usr/bin";
+  if (std::string(KORVIX_DDE_PYTHON).empty()) SKIP_FOR_MISSING_PEER() << "no python3 in /usr/bin";
   const std::string toPeer = "a b%c\r\n\u00e4 100%";
   const std::string fromPeer = "x\ny %20 \u00e4\r";
   const std::string pyService = Unique("pypeer");

@@ -38,6 +38,7 @@
 #include "platform/Mail.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/components/SystemFixtures.h"
 #include "testsupport/core/ComponentFixtures.h"
@@ -288,7 +289,8 @@ class EmailAiosmtpd : public TProgramFolderTest {
 
   void SetUp() override {
     TProgramFolderTest::SetUp();
-    if (port_ == 0) GTEST_SKIP() << "the local SMTP server did not start (Debian's python3-aiosmtpd is needed)";
+    if (port_ == 0)
+      SKIP_FOR_MISSING_PEER() << "the local SMTP server did not start (Debian's python3-aiosmtpd is needed)";
     // Whatever an earlier test left unread.
     while (server_->ReadLine(0)) {
     }
@@ -559,7 +561,8 @@ class EmailTls : public EmailAiosmtpd {
   void SetUp() override {
     TProgramFolderTest::SetUp();
     if (starttls_.Port == 0 || implicit_.Port == 0)
-      GTEST_SKIP() << "the local TLS SMTP servers did not start (Debian's python3-aiosmtpd and openssl are needed)";
+      SKIP_FOR_MISSING_PEER()
+          << "the local TLS SMTP servers did not start (Debian's python3-aiosmtpd and openssl are needed)";
     for (TServer* s : {&starttls_, &implicit_})
       while (s->Process->ReadLine(0)) {
       }

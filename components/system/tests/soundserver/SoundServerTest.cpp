@@ -15,6 +15,7 @@
 #include "ChildProcess.h"
 #include "components/system/BT_Sound.h"
 #include "platform/audio/QtAudio.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/components/SystemFixtures.h"
 #include "testsupport/platform/TestDialogs.h"
 
@@ -83,7 +84,7 @@ class SoundServer : public TProgramFolderTest {
  protected:
   void SetUp() override {
     TProgramFolderTest::SetUp();
-    if (!TSoundServer::Get().Running()) GTEST_SKIP() << TSoundServer::Get().Why();
+    if (!TSoundServer::Get().Running()) SKIP_FOR_MISSING_PEER() << TSoundServer::Get().Why();
     previousPlayer_ = audio::SetAudioPlayer(&audio::QtAudioPlayer());
     previousCapture_ = audio::SetAudioCapture(&audio::QtAudioCapture());
   }
