@@ -2,8 +2,8 @@
 
 namespace usb32io {
 
-const TVendorEntry<hygrosens::exports::PB_WriteBlockInc> PB_WriteBlockInc(USB32IOBinding(), "PB_WriteBlockInc");
-const TVendorEntry<hygrosens::exports::PB_ReadBlockInc> PB_ReadBlockInc(USB32IOBinding(), "PB_ReadBlockInc");
+const KORVIX_VENDOR_EXPORT(PB_WriteBlockInc, USB32IOBinding(), hygrosens::exports, PB_WriteBlockInc);
+const KORVIX_VENDOR_EXPORT(PB_ReadBlockInc, USB32IOBinding(), hygrosens::exports, PB_ReadBlockInc);
 
 const hygrosens::TDeviceCalls& Calls() {
   static const hygrosens::TDeviceCalls calls(USB32IOBinding, LoadUSB32IOLibrary);

@@ -9,9 +9,9 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<hygrosens::exports::PB_ReadByte> PB_ReadByte(Binding(), "PB_ReadByte");
-const TVendorEntry<hygrosens::exports::I2C_ReadBlock> I2C_ReadBlock(Binding(), "I2C_ReadBlock");
-const TVendorEntry<hygrosens::exports::I2C_WriteBlock> I2C_WriteBlock(Binding(), "I2C_WriteBlock");
+const KORVIX_VENDOR_EXPORT(PB_ReadByte, Binding(), hygrosens::exports, PB_ReadByte);
+const KORVIX_VENDOR_EXPORT(I2C_ReadBlock, Binding(), hygrosens::exports, I2C_ReadBlock);
+const KORVIX_VENDOR_EXPORT(I2C_WriteBlock, Binding(), hygrosens::exports, I2C_WriteBlock);
 
 const hygrosens::TDeviceCalls& Calls() {
   static const hygrosens::TDeviceCalls calls(Binding, LoadUSB8IOADDLibrary);

@@ -2,7 +2,7 @@
 
 namespace usb8io {
 
-const TVendorEntry<hygrosens::exports::PB_ReadByte> PB_ReadByte(USB8IOBinding(), "PB_ReadByte");
+const KORVIX_VENDOR_EXPORT(PB_ReadByte, USB8IOBinding(), hygrosens::exports, PB_ReadByte);
 
 const hygrosens::TDeviceCalls& Calls() {
   static const hygrosens::TDeviceCalls calls(USB8IOBinding, LoadUSB8IOLibrary);

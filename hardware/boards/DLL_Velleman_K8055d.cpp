@@ -9,15 +9,15 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<exports::OpenDevice> OpenDevice(Binding(), "OpenDevice");
-const TVendorEntry<exports::CloseDevice> CloseDevice(Binding(), "CloseDevice");
-const TVendorEntry<exports::ReadAllAnalog> ReadAllAnalog(Binding(), "ReadAllAnalog");
-const TVendorEntry<exports::ReadAllDigital> ReadAllDigital(Binding(), "ReadAllDigital");
-const TVendorEntry<exports::OutputAllAnalog> OutputAllAnalog(Binding(), "OutputAllAnalog");
-const TVendorEntry<exports::WriteAllDigital> WriteAllDigital(Binding(), "WriteAllDigital");
-const TVendorEntry<exports::ReadCounter> ReadCounter(Binding(), "ReadCounter");
-const TVendorEntry<exports::ResetCounter> ResetCounter(Binding(), "ResetCounter");
-const TVendorEntry<exports::SetCounterDebounceTime> SetCounterDebounceTime(Binding(), "SetCounterDebounceTime");
+const KORVIX_VENDOR_EXPORT(OpenDevice, Binding(), exports, OpenDevice);
+const KORVIX_VENDOR_EXPORT(CloseDevice, Binding(), exports, CloseDevice);
+const KORVIX_VENDOR_EXPORT(ReadAllAnalog, Binding(), exports, ReadAllAnalog);
+const KORVIX_VENDOR_EXPORT(ReadAllDigital, Binding(), exports, ReadAllDigital);
+const KORVIX_VENDOR_EXPORT(OutputAllAnalog, Binding(), exports, OutputAllAnalog);
+const KORVIX_VENDOR_EXPORT(WriteAllDigital, Binding(), exports, WriteAllDigital);
+const KORVIX_VENDOR_EXPORT(ReadCounter, Binding(), exports, ReadCounter);
+const KORVIX_VENDOR_EXPORT(ResetCounter, Binding(), exports, ResetCounter);
+const KORVIX_VENDOR_EXPORT(SetCounterDebounceTime, Binding(), exports, SetCounterDebounceTime);
 
 }  // namespace k8055
 

@@ -9,13 +9,13 @@ TVendorBinding& Binding() {
   return b;
 }
 
-const TVendorEntry<exports::OpenDevice> OpenDevice(Binding(), "OpenDevice");
-const TVendorEntry<exports::CloseDevices> CloseDevices(Binding(), "CloseDevices");
-const TVendorEntry<exports::ReadAllAnalog> ReadAllAnalog(Binding(), "ReadAllAnalog");
-const TVendorEntry<exports::ReadAllDigital> ReadAllDigital(Binding(), "ReadAllDigital");
-const TVendorEntry<exports::OutputAllAnalog> OutputAllAnalog(Binding(), "OutputAllAnalog");
-const TVendorEntry<exports::OutputAllDigital> OutputAllDigital(Binding(), "OutputAllDigital");
-const TVendorEntry<exports::OutputPWM> OutputPWM(Binding(), "OutputPWM");
+const KORVIX_VENDOR_EXPORT(OpenDevice, Binding(), exports, OpenDevice);
+const KORVIX_VENDOR_EXPORT(CloseDevices, Binding(), exports, CloseDevices);
+const KORVIX_VENDOR_EXPORT(ReadAllAnalog, Binding(), exports, ReadAllAnalog);
+const KORVIX_VENDOR_EXPORT(ReadAllDigital, Binding(), exports, ReadAllDigital);
+const KORVIX_VENDOR_EXPORT(OutputAllAnalog, Binding(), exports, OutputAllAnalog);
+const KORVIX_VENDOR_EXPORT(OutputAllDigital, Binding(), exports, OutputAllDigital);
+const KORVIX_VENDOR_EXPORT(OutputPWM, Binding(), exports, OutputPWM);
 
 }  // namespace k8061
 

@@ -6,7 +6,8 @@
 // Adding a library: give it a binding (file, options, entry names) in
 // VendorLibraries.cpp, then in its DLL_ unit one TVendorEntry per entry point,
 // typed after the library's published interface (KORVIX_VENDOR_ENTRY where that
-// interface declares the function), and a Load...Library function.
+// interface declares the function, KORVIX_VENDOR_EXPORT where its types are named
+// after the exports), and a Load...Library function.
 // Drivers call entry points only through TVendorEntry::Call, which never calls an
 // empty pointer and answers with the caller's "failed" value instead.
 #pragma once
@@ -143,3 +144,6 @@ class TVendorEntry<void(A...)> : public TVendorEntryBase<void (*)(A...)> {
 // that the library's header declares: the type and the export looked up are
 // spelt by one name, so they cannot come apart.
 #define KORVIX_VENDOR_ENTRY(entry, binding, name) TVendorEntry<decltype(::name)> entry(binding, #name)
+// The same for a library whose function types are declared after its exports' names
+// in the namespace `types` (libraries that export one name with different types).
+#define KORVIX_VENDOR_EXPORT(entry, binding, types, name) TVendorEntry<types::name> entry(binding, #name)
