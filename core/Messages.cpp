@@ -119,6 +119,10 @@ const std::vector<TMessageRow> kRows = {
      "Impossible de lire le fichier image \"%\" : %", "Cannot read picture file \"%\": %"},
     {"Bilddatei \"%\" kann nicht gelesen werden", "Bilddatei \"%\" kann nicht gelesen werden",
      "Impossible de lire le fichier image \"%\"", "Cannot read picture file \"%\""},
+    {"Bilddatei \"%\" kann nicht geschrieben werden: %", "Bilddatei \"%\" kann nicht geschrieben werden: %",
+     "Impossible d´écrire le fichier image \"%\" : %", "Cannot write picture file \"%\": %"},
+    {"Bilddatei \"%\" kann nicht geschrieben werden", "Bilddatei \"%\" kann nicht geschrieben werden",
+     "Impossible d´écrire le fichier image \"%\"", "Cannot write picture file \"%\""},
     {"% (\"%\")", "% („%“)", "% (« % »)"},
     // Why the e-mail transport gave up on a server (platform/Mail.h).
     {"no complete reply within %", "keine vollständige Antwort innerhalb von %", "pas de réponse complète en %"},

@@ -107,7 +107,7 @@ TEST(Messages, TheReadersReasonsAreShownInEachLanguage) {
 }
 
 // A name that is no regular file, as the file readers report it, and the picture readers'
-// German text, in each language.
+// and writers' German texts, in each language.
 TEST(Messages, NamesThatAreNoFilesAreReportedInEachLanguage) {
   const struct {
     const char* line;
@@ -127,6 +127,14 @@ TEST(Messages, NamesThatAreNoFilesAreReportedInEachLanguage) {
        "Cannot read picture file \"/p/b.bmp\": Cannot open file: Not a regular file (\"/p/b.bmp\")",
        "Impossible de lire le fichier image \"/p/b.bmp\" : Impossible d´ouvrir le fichier : Pas un fichier ordinaire "
        "(« /p/b.bmp »)"},
+      {"Bilddatei \"/p/c.jpg\" kann nicht geschrieben werden: Cannot create file: Permission denied (\"/p/c.jpg\")",
+       "Bilddatei \"/p/c.jpg\" kann nicht geschrieben werden: Datei kann nicht angelegt werden: Zugriff verweigert "
+       "(„/p/c.jpg“)",
+       "Cannot write picture file \"/p/c.jpg\": Cannot create file: Permission denied (\"/p/c.jpg\")",
+       "Impossible d´écrire le fichier image \"/p/c.jpg\" : Impossible de créer le fichier : Permission refusée "
+       "(« /p/c.jpg »)"},
+      {"Bilddatei \"/p/c.bmp\" kann nicht geschrieben werden", "Bilddatei \"/p/c.bmp\" kann nicht geschrieben werden",
+       "Cannot write picture file \"/p/c.bmp\"", "Impossible d´écrire le fichier image \"/p/c.bmp\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
