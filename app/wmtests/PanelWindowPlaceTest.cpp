@@ -351,52 +351,80 @@ TEST_F(PanelAtTheTopOfTheScreen, ItOpensWhereItWasLeft) {
   }
 }
 
-TEST_F(PanelAtTheTopOfTheScreen, TenRunsKeepItsWholeFrameOnTheScreenWithoutCreeping) {
+// Where a row's panel window lies, by what the screen and the main window leave.
+enum class TRunPlace { Tall, FillingTheWorkArea, Small, JustTheRoomBelowTheRunButtons, APixelTallerThanTheRoom };
+
+struct TRunRow {
+  const char* Name;
+  TRunPlace Place;
+  bool Remember;
+  // Else it keeps its place while running: its frame has no room below them.
+  bool ClearOfRunButtons;
+};
+
+// One row a test, so that the shards of the program share the rows' runs.
+class PanelRunsAtTheTopOfTheScreen : public PanelAtTheTopOfTheScreen, public ::testing::WithParamInterface<TRunRow> {
+ protected:
+  QRect PlaceOf(TRunPlace place) const {
+    switch (place) {
+      case TRunPlace::Tall:
+        return {300, 30, 600, 960};
+      case TRunPlace::FillingTheWorkArea:
+        return FillingTheWorkArea();
+      case TRunPlace::Small:
+        return {600, 30, 400, 300};
+      case TRunPlace::JustTheRoomBelowTheRunButtons:
+        return {600, 30, 400, RoomBelowTheRunButtons()};
+      case TRunPlace::APixelTallerThanTheRoom:
+        return {600, 30, 400, RoomBelowTheRunButtons() + 1};
+    }
+    return {};
+  }
+};
+
+TEST_P(PanelRunsAtTheTopOfTheScreen, TenRunsKeepItsWholeFrameOnTheScreenWithoutCreeping) {
   ASSERT_EQ(WorkArea(), QRect(0, 0, 1280, 1024));
   Measure();
-  const int room = RoomBelowTheRunButtons();
-  const struct {
-    const char* Name;
-    QRect Place;
-    bool Remember;
-    // Else it keeps its place while running: its frame has no room below them.
-    bool ClearOfRunButtons;
-  } rows[] = {
-      {"tall", {300, 30, 600, 960}, false, false},
-      {"tall, remembering the last setting", {300, 30, 600, 960}, true, false},
-      {"filling the work area", FillingTheWorkArea(), false, false},
-      {"filling the work area, remembering the last setting", FillingTheWorkArea(), true, false},
-      {"small", {600, 30, 400, 300}, false, true},
-      {"small, remembering the last setting", {600, 30, 400, 300}, true, true},
-      {"with just the room below the run buttons", {600, 30, 400, room}, false, true},
-      {"a pixel taller than the room below the run buttons", {600, 30, 400, room + 1}, false, false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.Name);
-    OpenWithPanelAt(row.Place, row.Remember);
-    EXPECT_EQ(Client(Panel().winId()), row.Place);
-    ASSERT_TRUE(Frame(Panel().winId()).intersects(Buttons)) << "run buttons at " << Text(Buttons);
-    QRect running, stopped = row.Place;
-    for (int run = 1; run <= 10; ++run) {
-      SCOPED_TRACE("run " + std::to_string(run));
-      Form->StartSimulation();
-      Settle();
-      const QRect frame = Frame(Panel().winId()), client = Client(Panel().winId());
-      EXPECT_TRUE(WorkArea().contains(frame)) << "frame at " << Text(frame);
-      if (row.ClearOfRunButtons)
-        EXPECT_FALSE(frame.intersects(Buttons)) << "frame at " << Text(frame) << ", run buttons at " << Text(Buttons);
-      else
-        EXPECT_EQ(client, row.Place);
-      if (run == 1) running = client;
-      EXPECT_EQ(client, running);
-      Form->SB_StopClick();
-      Settle();
-      // The last setting remembered, the window stays where the run had it.
-      if (run == 1 && row.Remember) stopped = running;
-      EXPECT_EQ(Client(Panel().winId()), stopped);
-    }
-    Form.reset();
+  const TRunRow& row = GetParam();
+  const QRect place = PlaceOf(row.Place);
+  SCOPED_TRACE(row.Name);
+  OpenWithPanelAt(place, row.Remember);
+  EXPECT_EQ(Client(Panel().winId()), place);
+  ASSERT_TRUE(Frame(Panel().winId()).intersects(Buttons)) << "run buttons at " << Text(Buttons);
+  QRect running, stopped = place;
+  for (int run = 1; run <= 10; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Form->StartSimulation();
+    Settle();
+    const QRect frame = Frame(Panel().winId()), client = Client(Panel().winId());
+    EXPECT_TRUE(WorkArea().contains(frame)) << "frame at " << Text(frame);
+    if (row.ClearOfRunButtons)
+      EXPECT_FALSE(frame.intersects(Buttons)) << "frame at " << Text(frame) << ", run buttons at " << Text(Buttons);
+    else
+      EXPECT_EQ(client, place);
+    if (run == 1) running = client;
+    EXPECT_EQ(client, running);
+    Form->SB_StopClick();
+    Settle();
+    // The last setting remembered, the window stays where the run had it.
+    if (run == 1 && row.Remember) stopped = running;
+    EXPECT_EQ(Client(Panel().winId()), stopped);
   }
+  Form.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PanelRunsAtTheTopOfTheScreen,
+    ::testing::Values(TRunRow{"tall", TRunPlace::Tall, false, false},
+                      TRunRow{"tall, remembering the last setting", TRunPlace::Tall, true, false},
+                      TRunRow{"filling the work area", TRunPlace::FillingTheWorkArea, false, false},
+                      TRunRow{"filling the work area, remembering the last setting", TRunPlace::FillingTheWorkArea,
+                              true, false},
+                      TRunRow{"small", TRunPlace::Small, false, true},
+                      TRunRow{"small, remembering the last setting", TRunPlace::Small, true, true},
+                      TRunRow{"with just the room below the run buttons", TRunPlace::JustTheRoomBelowTheRunButtons,
+                              false, true},
+                      TRunRow{"a pixel taller than the room below the run buttons",
+                              TRunPlace::APixelTallerThanTheRoom, false, false}));
 
 }  // namespace
