@@ -194,7 +194,7 @@ TEST_F(NonRegularFiles, EveryWayInReturnsAtOnceWithTheReasonAndTakesNothing) {
       SCOPED_TRACE(std::string(way.way) + ", " + what);
       const std::size_t before = Messages();
       bool nothingTaken = false;
-      EXPECT_FALSE(HeldOnThePipe(Pipe, [&] { nothingTaken = way.open(path); }))
+      EXPECT_FALSE(HeldOnThePipe(Pipe, [&, &path = path] { nothingTaken = way.open(path); }))
           << "it waited on the pipe for a writer";
       EXPECT_TRUE(nothingTaken);
       if (!way.message) {
