@@ -5,7 +5,8 @@ only a client that has the password the script printed (or the one of
 KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
 lets in only clients with the run's cookie, and after SIGTERM to the script the
 program has closed normally (its run-time state written) and nothing of the run
-is left.
+is left. After a SIGKILL to the script, too, its helpers end and its private
+folder goes; a password file is read once, at the start.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
 Exit code 77 (skipped) when Xvfb, xauth, x11vnc, xdotool, ss or openssl is missing."""
@@ -204,8 +205,14 @@ def password_file(folder, name, mode, link=False, owner=None):
     return path
 
 
+def argument_after(pid, option):
+    words = Path(f"/proc/{pid}/cmdline").read_bytes().decode().split("\0")
+    return words[words.index(option) + 1]
+
+
 def own_password_file(folder, env):
-    """KORVIX_VNC_PASSWORD_FILE: its password lets in; a file that other users may
+    """KORVIX_VNC_PASSWORD_FILE: its password lets in, for the whole run even when the
+    file is rewritten (x11vnc is given a private copy); a file that other users may
     read or that belongs to another user is refused before anything starts. A
     symbolic link counts as the file it names."""
     cases = [("own, 0600", dict(mode=0o600), None),
@@ -231,9 +238,51 @@ def own_password_file(folder, env):
         try:
             text = connect_text(run)
             assert f"with the password in {chosen}" in text, f"{what}: {text}"
-            check_vnc_password(int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1)), "Eigen42")
+            port = int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1))
+            check_vnc_password(port, "Eigen42")
+            subprocess.run(["x11vnc", "-storepasswd", "Anders77", str(chosen.resolve())],
+                           capture_output=True, check=True)
+            for tried, let_in in (("Eigen42", True), ("Anders77", False)):
+                verdict = rfb_login(port, tried)[1]
+                assert (verdict == 0) == let_in, f"{what}, rewritten: password {tried!r}: verdict {verdict}"
+            vnc = next(pid for pid, name in children(run.pid).items() if name == "x11vnc")
+            given = Path(argument_after(vnc, "-rfbauth"))
+            info = given.stat()
+            assert (given.parent == Path(environment(vnc)["XAUTHORITY"]).parent
+                    and (info.st_uid, info.st_mode & 0o777) == (os.getuid(), 0o600)), \
+                f"{what}: x11vnc reads {given}, mode {oct(info.st_mode)}"
         finally:
             stop(run)
+
+
+def killed_script(env):
+    """A SIGKILL runs none of the script's traps: the helpers and the watcher still end
+    and the private folder goes. The program, here one that needs no display, is left."""
+    run = start(shutil.which("sleep"), dict(env, KORVIX_VNC_PORT=str(free_port())), "60")
+    program = None
+    try:
+        text = connect_text(run)
+        port = int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1))
+        four = ["Xvfb", "bash", "sleep", "x11vnc"]
+        processes = wait_for("the program, both helpers and the watcher", lambda: (
+            lambda c: c if sorted(c.values()) == four else None)(children(run.pid)))
+        watcher = next(pid for pid, name in processes.items() if name == "bash")
+        program = next(pid for pid, name in processes.items() if name == "sleep")
+        run_pids = [pid for pid in processes if pid != program] + list(children(watcher))
+        vnc = next(pid for pid, name in processes.items() if name == "x11vnc")
+        private = Path(environment(vnc)["XAUTHORITY"]).parent
+        assert private.is_dir(), private
+
+        run.kill()
+        run.wait(CAP)
+        wait_for("the run's helpers and watcher to end",
+                 lambda: not any(alive(pid) for pid in run_pids))
+        wait_for("the private folder to go", lambda: not private.exists())
+        assert not listeners(port), "the VNC port is still open"
+    finally:
+        stop(run)
+        if program is not None and alive(program):
+            os.kill(program, signal.SIGKILL)
 
 
 def main():
@@ -263,9 +312,10 @@ def main():
             check_vnc_password(port, password)
 
             # Named by what they run once the script's children have started them.
-            three = ["Xvfb", "korvix40", "x11vnc"]
-            run_processes = wait_for("the program and both helpers", lambda: (
-                lambda c: c if sorted(c.values()) == three else None)(children(run.pid)))
+            # The watcher, which removes the private folder should the script be killed, runs bash.
+            four = ["Xvfb", "bash", "korvix40", "x11vnc"]
+            run_processes = wait_for("the program, both helpers and the watcher", lambda: (
+                lambda c: c if sorted(c.values()) == four else None)(children(run.pid)))
             cookie = check_x_access(display, run_processes, folder)
 
             # The main window is on the script's display, and the example was started.
@@ -285,6 +335,7 @@ def main():
             # A failed run still leaves nothing behind: the script ends its helpers.
             stop(run)
         own_password_file(folder, env)
+        killed_script(env)
     print("passed")
     return 0
 
