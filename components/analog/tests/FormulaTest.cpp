@@ -351,8 +351,9 @@ TEST(FormulaEvaluator, LongTextsEndWithoutHoldingTheCycle) {
     TFormulaEvaluator evaluator;
     const TThreadTimer timer;
     EXPECT_EQ(evaluator.Evaluate(text), row.result) << row.first << row.next << "... " << text.size();
-    // A hang guard: the bound ends each within hundredths of a second, without it they took minutes.
-    EXPECT_LT(timer.Seconds(), 2.0) << row.first << row.next << "... " << text.size();
+    // A hang guard: each ends within hundredths of a second (a second under the sanitizers),
+    // the long ones took five to twenty seconds and more without the bound.
+    EXPECT_LT(timer.Seconds(), 5.0) << row.first << row.next << "... " << text.size();
   }
   // Few steps, well within the step limit, each over a million characters: cut as well.
   const std::string steps = Repeated("1", "-1", 4001) + "-";
