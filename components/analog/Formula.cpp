@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -81,45 +82,85 @@ Extended ReadNumber(std::string_view t, std::string& scratch) {
 
 // "E" followed by `from` becomes "E" followed by `to`, everywhere.
 void ReplaceAfterE(std::string& s, char from, char to) {
-  for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] == 'E' && s[i + 1] == from) s[i + 1] = to;
+  for (std::size_t i = s.find('E'); i != std::string::npos && i + 1 < s.size(); i = s.find('E', i + 1)) {
+    if (s[i + 1] == from) s[i + 1] = to;
   }
 }
 
-// Buffer versions of the operand scans: `copy` is scratch, the result goes to `out`.
-void FunctionArgumentInto(std::string_view name, std::string_view text, std::string& copy, std::string& out) {
-  copy.assign(text);
-  RestoreExponentSigns(copy);
-  const std::size_t p = copy.find(name);
+// Protecting or restoring exponent signs changes a character by its left neighbour alone, so
+// the operand scans map the characters they pass instead of copying the whole text first.
+char ProtectedAt(std::string_view t, std::size_t i) {
+  const char c = t[i];
+  if (i == 0 || t[i - 1] != 'E') return c;
+  return c == '+' ? 'P' : c == '-' ? 'M' : c;
+}
+
+char RestoredAt(std::string_view t, std::size_t i) {
+  const char c = t[i];
+  if (i == 0 || t[i - 1] != 'E') return c;
+  return c == 'P' ? '+' : c == 'M' ? '-' : c;
+}
+
+bool IsRunChar(char c) { return c == '+' || c == '-' || c == ' '; }
+
+// Folds the runs of signs and blanks in [begin, end) of `data` to the front of that range and
+// returns its new end: the runs' "++", "+-", "-+" and then "--" pairs folded pair by pair leave
+// one "+" when a run has no "-", else a "+" for every two "-" and a "-" for an odd one left
+// over. Never longer than what it replaces, so it folds in place.
+std::size_t FoldRuns(char* data, std::size_t begin, std::size_t end) {
+  std::size_t out = begin;
+  for (std::size_t at = begin; at < end;) {
+    const char c = data[at];
+    if (!IsSign(c)) {
+      if (c != ' ') data[out++] = c;
+      ++at;
+      continue;
+    }
+    std::size_t minus = 0;
+    for (; at < end && IsRunChar(data[at]); ++at) minus += data[at] == '-';
+    if (minus == 0) data[out++] = '+';
+    for (std::size_t i = 0; i < minus / 2; ++i) data[out++] = '+';
+    if (minus % 2 == 1) data[out++] = '-';
+  }
+  return out;
+}
+
+// Whether folding the signs would leave the text as it is.
+bool SignsSettled(std::string_view t) {
+  if (!t.empty() && t[0] == '+') return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ' || (IsSign(t[i]) && i + 1 < t.size() && IsSign(t[i + 1]))) return false;
+  }
+  return true;
+}
+
+// Buffer versions of the operand scans: `copy` is scratch, the result goes to `out`. Each
+// looks at the text only up to the end of what it returns, so a step on a long text costs
+// what it rewrites, not the whole text.
+void FunctionArgumentInto(std::string_view name, std::string_view text, std::string& out) {
+  // Restoring signs leaves every name where it is: no name holds a sign, "P" or "M".
+  const std::size_t p = text.find(name);
   if (p == std::string::npos) {
     out.assign(kError);
     return;
   }
-  const std::string_view rest = std::string_view(copy).substr(p + name.size());
+  // Restoring makes no parenthesis either: the raw text tells where the argument ends.
   int depth = 1;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '(') ++depth;
-    if (rest[i] == ')') --depth;
-    if (depth == 0) {
-      out.assign(rest.substr(0, i));
+  for (std::size_t i = p + name.size(); i < text.size(); ++i) {
+    if (text[i] == '(') ++depth;
+    if (text[i] == ')' && --depth == 0) {
+      out.assign(text.substr(p + name.size(), i - p - name.size()));
+      // The argument begins after "(", never after an "E" of the text before it.
+      RestoreExponentSigns(out);
       return;
     }
   }
   out.assign(kError);
 }
 
-void LeftOperandInto(char op, std::string_view text, std::string& copy, std::string& out) {
-  copy.assign(text);
-  const bool additive = IsSign(op);
-  if (additive) ProtectExponentSigns(copy);
-  else RestoreExponentSigns(copy);
-  NormalizeFormulaSigns(copy);
-  const std::size_t p = copy.find(op);
-  if (p == std::string::npos) {
-    out.assign(kError);
-    return;
-  }
-  const std::string_view left = std::string_view(copy).substr(0, p);
+// The left operand scan over `left`; `whole` tells whether `left` begins where the text does.
+// Returns false when the scan reaches the beginning of a part that is not the whole.
+bool ScanLeft(bool additive, std::string_view left, bool whole, std::string& out) {
   int depth = 0;
   for (std::size_t k = left.size(); k >= 1; --k) {
     const char c = left[k - 1];
@@ -127,50 +168,126 @@ void LeftOperandInto(char op, std::string_view text, std::string& copy, std::str
     if (c == '(') --depth;
     if (depth < 0 || (depth == 0 && (c == '*' || c == '/'))) {
       out.assign(left.substr(k));
-      return;
+      return true;
     }
     if (depth == 0 && IsSign(c)) {
-      if (k == 1) {
+      if (k == 1 && whole) {
         out.assign(additive ? left : left.substr(1));
-        return;
+        return true;
       }
-      if (left[k - 2] != 'E') {
+      if (k > 1 && left[k - 2] != 'E') {
         out.assign(left.substr(k));
-        return;
+        return true;
       }
     }
   }
+  if (!whole) return false;
   out.assign(depth != 0 ? kError : left);
+  return true;
 }
 
-void RightOperandInto(char op, std::string_view text, std::string& copy, std::string& out) {
-  copy.assign(text);
-  if (IsSign(op)) ProtectExponentSigns(copy);
-  else RestoreExponentSigns(copy);
-  const std::size_t p = copy.find(op);
+// The left operand of the first `op`, one of "^", "/" and "*": the part before it, exponent
+// signs restored and signs folded, scanned backwards. Folding and restoring are local (a
+// run of signs and blanks, a character and its neighbour), so the part is mapped from its
+// end in growing pieces, each beginning at a character that neither changes nor joins a run.
+void LeftOperandOfProduct(char op, std::string_view text, std::string& copy, std::string& out) {
+  const std::size_t p = text.find(op);
   if (p == std::string::npos) {
     out.assign(kError);
     return;
   }
-  const std::string_view right = std::string_view(copy).substr(p + 1);
+  for (std::size_t piece = 64;; piece *= 2) {
+    std::size_t from = p > piece ? p - piece : 0;
+    while (from > 0 && (IsRunChar(text[from]) || text[from] == 'P' || text[from] == 'M')) --from;
+    copy.clear();
+    for (std::size_t i = from; i < p; ++i) copy.push_back(RestoredAt(text, i));
+    copy.resize(FoldRuns(copy.data(), 0, copy.size()));
+    if (from == 0 && !copy.empty() && copy[0] == '+') copy.erase(0, 1);
+    if (ScanLeft(false, copy, from == 0, out)) return;
+  }
+}
+
+// The left operand of the first "+" or "-" once the exponent signs are protected and the
+// signs folded: a run of signs holds the operator only after folding, so the text is mapped
+// from its beginning, piece by piece up to the end of each run, until the operator shows.
+void LeftOperandOfSum(char op, std::string_view text, std::string& copy, std::string& out) {
+  copy.clear();
+  for (std::size_t from = 0;;) {
+    const std::size_t q = text.find_first_of("+-", from);
+    if (q == std::string::npos) {
+      out.assign(kError);
+      return;
+    }
+    std::size_t to = q + 1;
+    while (to < text.size() && IsRunChar(ProtectedAt(text, to))) ++to;
+    const std::size_t start = copy.size();
+    for (std::size_t i = from; i < to; ++i) copy.push_back(ProtectedAt(text, i));
+    copy.resize(FoldRuns(copy.data(), start, copy.size()));
+    std::size_t look = start;
+    if (from == 0 && !copy.empty() && copy[0] == '+') copy.erase(0, 1);
+    if (from == 0) look = 0;
+    const std::size_t at = copy.find(op, look);
+    if (at != std::string::npos) {
+      ScanLeft(true, std::string_view(copy).substr(0, at), true, out);
+      return;
+    }
+    from = to;
+  }
+}
+
+void LeftOperandInto(char op, std::string_view text, std::string& copy, std::string& out) {
+  if (IsSign(op)) LeftOperandOfSum(op, text, copy, out);
+  else LeftOperandOfProduct(op, text, copy, out);
+}
+
+void RightOperandInto(char op, std::string_view text, std::string& out) {
+  const bool additive = IsSign(op);
+  const auto at = [&](std::size_t i) { return additive ? ProtectedAt(text, i) : RestoredAt(text, i); };
+  // Protecting hides only the signs after an "E"; restoring makes no "^", "/" or "*".
+  std::size_t p = text.find(op);
+  while (additive && p != std::string::npos && at(p) != op) p = text.find(op, p + 1);
+  if (p == std::string::npos) {
+    out.assign(kError);
+    return;
+  }
+  out.clear();
   int depth = 0;
-  for (std::size_t i = 0; i < right.size(); ++i) {
-    const char c = right[i];
+  for (std::size_t j = p + 1; j < text.size(); ++j) {
+    const char c = at(j);
     if (c == '(') ++depth;
     if (c == ')') --depth;
     const bool ends = depth < 0 || (depth == 0 && (c == '*' || c == '/')) ||
-                      (depth == 0 && IsSign(c) && i > 0 && right[i - 1] != 'E');
-    if (ends) {
-      out.assign(right.substr(0, i));
-      return;
-    }
+                      (depth == 0 && IsSign(c) && j > p + 1 && out.back() != 'E');
+    if (ends) return;
+    out.push_back(c);
   }
-  out.assign(depth == 0 ? right : kError);
+  if (depth != 0) out.assign(kError);
 }
 
-// A step that finds nothing to replace, or replaces a text by itself, would repeat forever.
-bool ReplaceChanged(std::string& s, std::string_view oldText, std::string_view newText) {
-  return oldText != newText && ReplaceFirstText(s, oldText, newText);
+// The first occurrence of `pattern` in `text`, in time linear in both: the plain search
+// compares afresh at every candidate, which on a long run of one digit takes the product.
+std::size_t FindFirst(std::string_view text, std::string_view pattern, std::vector<std::size_t>& border) {
+  const std::size_t m = pattern.size();
+  if (m == 0) return 0;
+  if (m > text.size()) return std::string::npos;
+  border.resize(m);
+  border[0] = 0;
+  for (std::size_t i = 1, k = 0; i < m; ++i) {
+    while (k > 0 && pattern[i] != pattern[k]) k = border[k - 1];
+    if (pattern[i] == pattern[k]) ++k;
+    border[i] = k;
+  }
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (k == 0) {
+      i = text.find(pattern[0], i);
+      if (i == std::string::npos) return i;
+    }
+    while (k > 0 && text[i] != pattern[k]) k = border[k - 1];
+    if (text[i] == pattern[k]) ++k;
+    if (k == m) return i + 1 - m;
+  }
+  return std::string::npos;
 }
 
 Extended InverseLn10() {
@@ -299,32 +416,14 @@ void RestoreExponentSigns(std::string& text) {
 }
 
 void NormalizeFormulaSigns(std::string& text) {
-  // Folding "++", "+-", "-+" and then "--" pair by pair leaves of each run of signs
-  // (blanks gone) one "+" when it has no "-", else a "+" for every two "-" and a "-" for
-  // an odd one left over: the "+" of the "--" pairs fold no further. Counted in one pass,
-  // so that a damaged project's text of a million signs does not hold the cycle.
-  std::size_t out = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const char c = text[at];
-    if (c != '+' && c != '-') {
-      if (c != ' ') text[out++] = c;
-      ++at;
-      continue;
-    }
-    std::size_t minus = 0;
-    for (; at < text.size() && (text[at] == '+' || text[at] == '-' || text[at] == ' '); ++at) minus += text[at] == '-';
-    // Never longer than the run it replaces, so it fits where the run was.
-    if (minus == 0) text[out++] = '+';
-    for (std::size_t i = 0; i < minus / 2; ++i) text[out++] = '+';
-    if (minus % 2 == 1) text[out++] = '-';
-  }
-  text.resize(out);
+  // Counted in one pass, so that a damaged project's text of a million signs does not hold the cycle.
+  text.resize(FoldRuns(text.data(), 0, text.size()));
   if (!text.empty() && text[0] == '+') text.erase(0, 1);
 }
 
 std::string FormulaFunctionArgument(std::string_view name, std::string_view text) {
-  std::string copy, out;
-  FunctionArgumentInto(name, text, copy, out);
+  std::string out;
+  FunctionArgumentInto(name, text, out);
   return out;
 }
 
@@ -335,8 +434,8 @@ std::string FormulaLeftOperand(char op, std::string_view text) {
 }
 
 std::string FormulaRightOperand(char op, std::string_view text) {
-  std::string copy, out;
-  RightOperandInto(op, text, copy, out);
+  std::string out;
+  RightOperandInto(op, text, out);
   return out;
 }
 
@@ -354,17 +453,63 @@ bool TFormulaEvaluator::ReadDouble(std::string_view text, double& value) {
 
 const std::string& TFormulaEvaluator::Evaluate(std::string_view text) {
   steps_ = 0;
+  work_ = 0;
   if (!Eval(text, 0, result_)) result_.assign(kError);
   return result_;
 }
 
+bool TFormulaEvaluator::Charge(std::size_t characters) {
+  work_ += characters;
+  return work_ <= kWorkLimit;
+}
+
+bool TFormulaEvaluator::Rewrite(std::string& s, bool& settled, std::string_view oldText, std::string_view newText) {
+  const std::size_t at = oldText == newText ? std::string::npos : FindFirst(s, oldText, border_);
+  if (at == std::string::npos) {
+    // Nothing to replace: only signs that the last folding left in a row (three of them
+    // folding to "+-") can still change, and the next folding takes them on. When it changes
+    // nothing either, the step would come again and again.
+    if (settled || !Charge(s.size())) return false;
+    const std::size_t before = s.size();
+    NormalizeFormulaSigns(s);
+    settled = SignsSettled(s);
+    return s.size() != before;
+  }
+  // The searches passed the text up to the end of what they found; moving the rest along
+  // costs far less per character.
+  if (!Charge(at + oldText.size() + newText.size() + s.size() / 16)) return false;
+  s.replace(at, oldText.size(), newText);
+  if (!settled) {
+    if (!Charge(s.size())) return false;
+    NormalizeFormulaSigns(s);
+    settled = SignsSettled(s);
+    return true;
+  }
+  // Everywhere else the signs stand alone already: only the runs that touch the new text fold.
+  std::size_t from = at, to = at + newText.size();
+  while (from > 0 && IsRunChar(s[from - 1])) --from;
+  while (to < s.size() && IsRunChar(s[to])) ++to;
+  std::size_t end = FoldRuns(s.data(), from, to);
+  s.erase(end, to - end);
+  // A leading "+" can only have come from the runs just folded.
+  if (!s.empty() && s[0] == '+') {
+    s.erase(0, 1);
+    --end;
+  }
+  const std::size_t before = from > 0 ? from - 1 : 0;
+  settled = SignsSettled(std::string_view(s).substr(before, end + 1 - before));
+  return true;
+}
+
 bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out) {
-  if (++steps_ > stepLimit_ || depth > kDepthLimit || text.empty()) return false;
+  // Taking up a text copies it and searches it for every name and operator before a step is made.
+  if (++steps_ > stepLimit_ || depth > kDepthLimit || text.empty() || !Charge(32 * text.size())) return false;
   // References into the deque stay valid while deeper frames are added.
   Frame& f = FrameAt(depth);
   std::string& s = f.s;
   s.assign(text);
   ProtectExponentSigns(s);
+  bool settled = false;
   const auto step = [this] { return ++steps_ <= stepLimit_; };
   double x = 0, y = 0;
   Extended z = 0;
@@ -373,7 +518,7 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
     const std::string_view name = kFormulaFunctions[fn];
     while (s.find(name) != std::string::npos) {
       if (!step()) return false;
-      FunctionArgumentInto(name, s, scratch_, f.arg);
+      FunctionArgumentInto(name, s, f.arg);
       if (f.arg == kError || !Eval(f.arg, depth + 1, f.a) || !ReadDouble(f.a, x)) return false;
       if (!ApplyFunction(fn, x, z) || !FitsDouble(z)) return false;
       f.t.assign("(");
@@ -382,8 +527,7 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
       ProtectExponentSigns(f.t);
       ProtectExponentSigns(f.arg);
       f.old.assign(name).append(f.arg).push_back(')');
-      if (!ReplaceChanged(s, f.old, f.t)) return false;
-      NormalizeFormulaSigns(s);
+      if (!Rewrite(s, settled, f.old, f.t)) return false;
     }
   }
 
@@ -391,7 +535,7 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
     while (s.find(op) != std::string::npos) {
       if (!step()) return false;
       LeftOperandInto(op, s, scratch_, f.l);
-      RightOperandInto(op, s, scratch_, f.r);
+      RightOperandInto(op, s, f.r);
       if (f.l == kError || f.r == kError) return false;
       if (!Eval(f.l, depth + 1, f.a) || !Eval(f.r, depth + 1, f.b)) return false;
       if (!ReadDouble(f.a, x) || !ReadDouble(f.b, y)) return false;
@@ -407,20 +551,18 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
       ProtectExponentSigns(f.l);
       ProtectExponentSigns(f.r);
       f.old.assign(f.l).append(1, op).append(f.r);
-      if (!ReplaceChanged(s, f.old, f.t)) return false;
-      NormalizeFormulaSigns(s);
+      if (!Rewrite(s, settled, f.old, f.t)) return false;
     }
   }
 
   while (s.find('(') != std::string::npos) {
     if (!step()) return false;
-    FunctionArgumentInto("(", s, scratch_, f.arg);
+    FunctionArgumentInto("(", s, f.arg);
     if (f.arg == kError || !Eval(f.arg, depth + 1, f.a)) return false;
     ProtectExponentSigns(f.a);
     ProtectExponentSigns(f.arg);
     f.old.assign("(").append(f.arg).push_back(')');
-    if (!ReplaceChanged(s, f.old, f.a)) return false;
-    NormalizeFormulaSigns(s);
+    if (!Rewrite(s, settled, f.old, f.a)) return false;
   }
 
   // A leading minus is a sign, not an operator: it hides as "M" while the differences are formed.
@@ -431,7 +573,7 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
       if (!step()) return false;
       LeftOperandInto(op, s, scratch_, f.l);
       if (minus && !f.l.empty() && f.l[0] == 'M') f.l[0] = '-';
-      RightOperandInto(op, s, scratch_, f.r);
+      RightOperandInto(op, s, f.r);
       if (f.l == kError || f.r == kError) return false;
       if (!Eval(f.l, depth + 1, f.a) || !Eval(f.r, depth + 1, f.b)) return false;
       RestoreExponentSigns(f.a);
@@ -445,8 +587,7 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
       ProtectExponentSigns(f.r);
       if (minus && s[0] == 'M') s[0] = '-';
       f.old.assign(f.l).append(1, op).append(f.r);
-      if (!ReplaceChanged(s, f.old, f.t)) return false;
-      NormalizeFormulaSigns(s);
+      if (!Rewrite(s, settled, f.old, f.t)) return false;
       if (minus && !s.empty() && s[0] == '-') s[0] = 'M';
     }
     if (minus && !s.empty() && s[0] == 'M') s[0] = '-';

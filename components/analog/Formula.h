@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -40,9 +41,13 @@ std::string FormulaRightOperand(char op, std::string_view text);
 class TFormulaEvaluator {
  public:
   // Every evaluation ends: a rewriting step that leaves the text as it was, more than
-  // kStepLimit steps or operands nested deeper than kDepthLimit give "#".
+  // kStepLimit steps, operands nested deeper than kDepthLimit or steps that pass over more
+  // than kWorkLimit characters in all give "#". The last keeps a long text from holding the
+  // cycle (a step costs what it scans of the text): the heaviest texts of 4 KiB use less
+  // than a third of it, a text of a million characters is cut within hundredths of a second.
   static constexpr int kStepLimit = 10000;
   static constexpr int kDepthLimit = 64;
+  static constexpr std::size_t kWorkLimit = 100'000'000;
 
   explicit TFormulaEvaluator(int stepLimit = kStepLimit) : stepLimit_(stepLimit) {}
 
@@ -54,6 +59,9 @@ class TFormulaEvaluator {
     std::string s, arg, l, r, a, b, t, old;
   };
   bool Eval(std::string_view text, int depth, std::string& out);
+  // The replacement and sign folding every step ends with.
+  bool Rewrite(std::string& s, bool& settled, std::string_view oldText, std::string_view newText);
+  bool Charge(std::size_t characters);
   bool ReadDouble(std::string_view text, double& value);
   Frame& FrameAt(int depth);
 
@@ -61,8 +69,10 @@ class TFormulaEvaluator {
   std::string scratch_;
   std::string digits_;
   std::string result_;
+  std::vector<std::size_t> border_;
   int stepLimit_;
   int steps_ = 0;
+  std::size_t work_ = 0;
 };
 
 std::string EvaluateFormulaText(std::string_view text);

@@ -264,7 +264,6 @@ TEST(FormulaEvaluator, EndsWithAnErrorWhereNoResultExists) {
       {"2*SCALE(E0)", {-3}, kError},
       {"VALUE(E0-E1)", {1, 2}, kError},
       {"4+M4-", {0}, kError},
-      {"1---2", {0}, kError},
       {"*5", {0}, kError},
       {"5*", {0}, kError},
       {"5-", {0}, kError},
@@ -277,6 +276,21 @@ TEST(FormulaEvaluator, EndsWithAnErrorWhereNoResultExists) {
       {"9^E0", {1000}, kError},
       {"(-2)^1025", {0}, kError},
       {"(-0.5)^-2000", {0}, kError},
+  });
+}
+
+// Folding leaves three signs in a row as "+-", which the operand scans fold once more: the
+// replacement of the operands finds nothing, and the folding after it moves on.
+TEST(FormulaEvaluator, ThreeSignsInARowFoldOnAfterTheReplacementFindsNothing) {
+  ExpectRows({
+      {"1---2", {0}, -1},
+      {"(1---2)*2", {0}, -2},
+      {"E0--E1", {5, 3}, 8},
+      {"E0--E1", {5, -3}, 2},
+      {"E0- -E1", {5, 3}, 8},
+      {"E0- -E1", {5, -3}, 2},
+      {"E0---E1", {5, 3}, 2},
+      {"E0---E1", {5, -3}, 8},
   });
 }
 
@@ -303,6 +317,49 @@ TEST(FormulaEvaluator, StepAndDepthLimitsEndLongTexts) {
   // Within the limits the same shapes compute.
   EXPECT_EQ(Output("1+1+1+1+1+1+1+1+1+1"), 10);
   EXPECT_EQ(Output("((((((((((1))))))))))"), 1);
+}
+
+std::string Repeated(const std::string& first, const std::string& next, std::size_t length) {
+  std::string s = first;
+  while (s.size() + next.size() <= length) s += next;
+  return s;
+}
+
+// A damaged or hostile project's formula is evaluated in every cycle: however long, it ends
+// at once, with "#" where its work is cut, while formulas of a few thousand characters of the
+// same shapes, the heaviest among them, still compute.
+TEST(FormulaEvaluator, LongTextsEndWithoutHoldingTheCycle) {
+  const struct {
+    const char* first;
+    const char* next;
+    std::size_t length;
+    const char* result;
+  } rows[] = {
+      {"1", "-1", 100'000, "#"},
+      {"1", "-1", 1'000'000, "#"},
+      {"(-1)", "-(-1)", 100'000, "#"},
+      {"(-1)", "-(-1)", 1'000'000, "#"},
+      {"1", "*1", 100'000, "#"},
+      {"1", "*1", 1'000'000, "#"},
+      {"1", "-1", 4096, "-2.04600000000000E+0003"},
+      {"(-1)", "-(-1)", 4096, " 8.17000000000000E+0002"},
+      {"1*1", "+1*1", 4096, " 1.02400000000000E+0003"},
+      {"(1)", "+(1)", 4096, " 1.02400000000000E+0003"},
+  };
+  for (const auto& row : rows) {
+    const std::string text = Repeated(row.first, row.next, row.length);
+    TFormulaEvaluator evaluator;
+    const TThreadTimer timer;
+    EXPECT_EQ(evaluator.Evaluate(text), row.result) << row.first << row.next << "... " << text.size();
+    // A hang guard: each ends within hundredths of a second (a second under the sanitizers),
+    // the long ones took five to twenty seconds and more without the bound.
+    EXPECT_LT(timer.Seconds(), 5.0) << row.first << row.next << "... " << text.size();
+  }
+  // Few steps, well within the step limit, each over a million characters: cut as well.
+  const std::string steps = Repeated("1", "-1", 4001) + "-";
+  TFormulaEvaluator evaluator;
+  EXPECT_EQ(evaluator.Evaluate(steps + std::string(1000, '0')), "-1.99900000000000E+0003");
+  EXPECT_EQ(evaluator.Evaluate(steps + std::string(1'000'000, '0')), "#");
 }
 
 TEST(FormulaEvaluator, ReusedEvaluatorGivesTheSameResults) {

@@ -208,11 +208,14 @@ def normalize(s):
     return s
 
 
-def replace_first(s, old, new):
-    """The text after the step, None when the step would leave it as it was."""
-    if old not in s or old == new:
-        return None
-    return s.replace(old, new, 1)
+def rewrite(s, old, new):
+    """A step's replacement and sign folding; None when together they leave the text as it
+    was, so that the step would come again forever. A replacement that finds nothing is
+    followed by the folding all the same (1+-2 becomes 1-2)."""
+    if old in s and old != new:
+        return normalize(s.replace(old, new, 1))
+    folded = normalize(s)
+    return None if folded == s else folded
 
 
 def function_argument(name, text):
@@ -385,10 +388,9 @@ def evaluate(text, budget=None, depth=0):
             if y is None or not finite_double(y):
                 return ERROR
             t = protect("(" + number_text(y) + ")")
-            s = replace_first(s, name + protect(arg) + ")", t)
+            s = rewrite(s, name + protect(arg) + ")", t)
             if s is None:
                 return ERROR
-            s = normalize(s)
 
     for op in "^/*":
         while op in s:
@@ -406,10 +408,9 @@ def evaluate(text, budget=None, depth=0):
                 if z is None or not finite_double(z):
                     return ERROR
                 t = protect("(" + number_text(z) + ")")
-            s = replace_first(s, protect(l) + op + protect(r), t)
+            s = rewrite(s, protect(l) + op + protect(r), t)
             if s is None:
                 return ERROR
-            s = normalize(s)
 
     while "(" in s:
         if not budget.step():
@@ -420,10 +421,9 @@ def evaluate(text, budget=None, depth=0):
         v = evaluate(arg, budget, depth + 1)
         if v == ERROR:
             return ERROR
-        s = replace_first(s, "(" + protect(arg) + ")", protect(v))
+        s = rewrite(s, "(" + protect(arg) + ")", protect(v))
         if s is None:
             return ERROR
-        s = normalize(s)
 
     for op in "-+":
         minus = op == "-"
@@ -446,10 +446,9 @@ def evaluate(text, budget=None, depth=0):
             t = protect(number_text(z))
             if minus and s.startswith("M"):
                 s = "-" + s[1:]
-            s = replace_first(s, protect(l) + op + protect(r), t)
+            s = rewrite(s, protect(l) + op + protect(r), t)
             if s is None:
                 return ERROR
-            s = normalize(s)
             if minus and s.startswith("-"):
                 s = "M" + s[1:]
         if minus and s.startswith("M"):
@@ -521,6 +520,7 @@ def cases():
         ([0.0], "2+3*4"), ([0.0], "6*2/3"), ([0.0], "-2^2"), ([0.0], "2*3)"), ([0.0], "1/3*3"),
         ([-3.0], "E0^2"), ([-3.0], "TIME(E0)"), ([1.0, 2.0], "VALUE(E0-E1)"), ([0.0, 0.0, 0.0, 7.0], "1E3"),
         ([0.0], "SIN(COS(0))"), ([0.0], "(-2)^1025"), ([0.0], "(-1.0000001)^100001"), ([0.0], "4+M4-"),
+        ([0.0], "1---2"), ([0.0], "(1---2)*2"), ([5.0, -3.0], "E0--E1"), ([5.0, 3.0], "E0---E1"),
     ]
     for _ in range(420):
         inputs = [input_value(rng) for _ in range(rng.randint(1, 4))]
