@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,7 +45,12 @@ std::size_t NameStart(std::string_view name) {
   return 0;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+// The C library's English words whatever the desktop's language: the message table puts
+// them into the program's language, which need not be the desktop's.
+std::string ErrnoText(int err) {
+  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return c ? ::strerror_l(err, c) : std::strerror(err);
+}
 
 bool Exists(const fs::path& p) {
   struct stat st;
@@ -340,12 +346,19 @@ const char* NoFileReason(const struct stat& st) { return S_ISDIR(st.st_mode) ? "
 }  // namespace
 
 int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
+  struct stat st {};
+  // Opening a device already acts on it: a serial port raises its control lines, which
+  // resets many a board on the other end. What is no file is turned away unopened.
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    reason = NoFileReason(st);
+    return -1;
+  }
   int fd;
   do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
   while (fd < 0 && errno == EINTR);
-  struct stat st {};
+  // The name may have changed hands since it was looked at, so what was opened counts.
   if (fd < 0) {
-    // A socket cannot be opened at all; it is named as what it is, as a pipe is.
+    // Also a socket put there meanwhile, which cannot be opened at all, is named as what it is.
     const int err = errno;
     reason = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? NoFileReason(st) : ErrnoText(err);
     return -1;

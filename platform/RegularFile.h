@@ -8,9 +8,10 @@
 namespace files {
 
 // Opens `path` (a native path, used as given) with the open(2) `flags` without waiting and
-// keeps it only when it is a regular file. The descriptor, or -1 with `reason` set to the
+// keeps it only when it is a regular file; what already names no regular file is not opened
+// at all, since opening a device acts on it. The descriptor, or -1 with `reason` set to the
 // English words the message table knows: "It is a folder", "Not a regular file" or the
-// system's text for errno.
+// system's English text for errno.
 int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& reason);
 
 // Whether OpenRegularFile would open `path` for reading: asked before handing a name to a

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "PanelAppFixture.h"
@@ -68,12 +69,19 @@ class NonRegularFiles : public PanelAppTest {
     // A socket file stays when the socket bound to it is closed; it cannot be opened at all.
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
+    // A socket's address holds a path of 107 bytes at most, which a deep temporary folder
+    // exceeds; reached through a descriptor of the folder, the path is short wherever it lies.
+    const int folder = ::open(Dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(folder) + "/" + Socket.filename().string();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    ASSERT_LT(Socket.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, Socket.c_str());
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
     EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
+    ::close(folder);
+    ASSERT_TRUE(fs::is_socket(Socket));
   }
 
   fs::path Pipe = Dir / "pipe.prj";

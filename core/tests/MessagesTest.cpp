@@ -4,15 +4,20 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
 #include "platform/Bmp.h"
+#include "platform/Files.h"
 #include "platform/ObjectStream.h"
 #include "platform/ReadReasons.h"
 #include "platform/Streams.h"
+#include "testsupport/platform/DesktopLanguage.h"
+#include "testsupport/platform/ProcessLocale.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -199,6 +204,47 @@ TEST(Messages, EveryLineOfAMessageIsTranslatedOnItsOwn) {
   globals::LanguageIndex = 2;
   EXPECT_EQ(LocalizedMessage("a:\rnot found"), "a:\rintrouvable");
   globals::LanguageIndex = 0;
+}
+
+// A desktop in one language may run the program in another: the system's words for why a
+// file failed come in the program's language, as the rest of the message does.
+TEST(Messages, TheSystemsWordsForAFileErrorFollowTheProgramNotTheDesktop) {
+  const TTempDir dir;
+  const std::filesystem::path folder = dir / "Fehlt" / "Plot.plt";
+  const std::filesystem::path file = dir / "fehlt.prj";
+  const struct {
+    const char* desktop;
+    int language;
+    std::string cannotCreate;
+    std::string cannotOpen;
+  } cases[] = {
+      {"fr_FR.UTF-8", 0,
+       "Datei kann nicht angelegt werden: Datei oder Ordner nicht gefunden („" + folder.string() + "“)",
+       "Datei kann nicht geöffnet werden: Datei oder Ordner nicht gefunden („" + file.string() + "“)"},
+      {"de_DE.UTF-8", 2,
+       "Impossible de créer le fichier : Fichier ou dossier introuvable (« " + folder.string() + " »)",
+       "Impossible d´ouvrir le fichier : Fichier ou dossier introuvable (« " + file.string() + " »)"},
+  };
+  for (const auto& c : cases)
+    if (const TProcessLocale probe(c.desktop); !probe.Active()) GTEST_SKIP() << "this machine lacks " << c.desktop;
+  const int language = globals::LanguageIndex;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.desktop);
+    const TDesktopLanguage desktop(std::map<std::string, std::string>{{"LC_ALL", c.desktop}});
+    const TProcessLocale locale(c.desktop);
+    globals::LanguageIndex = c.language;
+    const auto message = [](const std::function<void()>& failing) {
+      try {
+        failing();
+      } catch (const files::EFileError& e) {
+        return LocalizedMessage(e.what());
+      }
+      return std::string("no error");
+    };
+    EXPECT_EQ(message([&] { files::AtomicWriteFile(folder, "x"); }), c.cannotCreate);
+    EXPECT_EQ(message([&] { files::ReadFileBytes(file); }), c.cannotOpen);
+  }
+  globals::LanguageIndex = language;
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
 
 #include "FileTestSupport.h"
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -158,6 +167,79 @@ TEST_F(FileTest, BoundedReadsTakeRegularFilesOnly) {
     return true;
   });
   EXPECT_EQ(pieces, (std::vector<std::size_t>{piece.size(), piece.size(), 3}));
+}
+
+// The names of `watched` that were opened since the last call, as the kernel saw it.
+std::set<std::string> OpenedSince(int inotifyFd, const std::map<int, std::string>& watched) {
+  std::set<std::string> opened;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return opened;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_OPEN) opened.insert(watched.at(event->wd));
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+// Opening a serial port raises its control lines and resets many a board behind it; so
+// what names no regular file is turned away before it is ever opened, with the same reason.
+TEST_F(FileTest, WhatIsNoFileIsRefusedWithoutBeingOpened) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.prj").c_str(), 0600), 0);
+  fs::create_directories(dir_ / "ordner.prj");
+  // A terminal nobody else uses stands for a serial port.
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  struct TClose {
+    int fd;
+    ~TClose() { ::close(fd); }
+  } closeMaster{master};
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const fs::path terminal = ::ptsname(master);
+
+  const struct {
+    const char* what;
+    fs::path path;
+    const char* reason;
+  } cases[] = {
+      {"a pipe", dir_ / "pipe.prj", "Not a regular file"},
+      {"a folder", dir_ / "ordner.prj", "It is a folder"},
+      {"a terminal", terminal, "Not a regular file"},
+  };
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  TClose closeWatch{watch};
+  std::map<int, std::string> watched;
+  for (const auto& c : cases) {
+    const int wd = ::inotify_add_watch(watch, c.path.c_str(), IN_OPEN);
+    ASSERT_GE(wd, 0) << c.what;
+    watched[wd] = c.what;
+  }
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR | O_CREAT | O_TRUNC}) {
+      std::string reason;
+      EXPECT_EQ(files::OpenRegularFile(c.path, flags, reason), -1);
+      EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_FALSE(files::IsRegularFile(c.path));
+    EXPECT_THROW(files::ReadFileBytes(c.path), files::EFileError);
+    EXPECT_THROW(files::AtomicCopyFile(c.path, dir_ / "kopie"), files::EFileError);
+  }
+  EXPECT_EQ(OpenedSince(watch, watched), std::set<std::string>{});
+
+  // The watch does see an open.
+  for (const auto& c : cases) {
+    const int fd = ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << c.what;
+    ::close(fd);
+  }
+  EXPECT_EQ(OpenedSince(watch, watched), (std::set<std::string>{"a pipe", "a folder", "a terminal"}));
 }
 
 }  // namespace
