@@ -45,13 +45,6 @@ std::size_t NameStart(std::string_view name) {
   return 0;
 }
 
-// The C library's English words whatever the desktop's language: the message table puts
-// them into the program's language, which need not be the desktop's.
-std::string ErrnoText(int err) {
-  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-  return c ? ::strerror_l(err, c) : std::strerror(err);
-}
-
 bool Exists(const fs::path& p) {
   struct stat st;
   return ::lstat(p.c_str(), &st) == 0;
@@ -220,6 +213,13 @@ void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& wri
   }
 }
 }  // namespace
+
+// The C library's English words whatever the desktop's language: the message table puts
+// them into the program's language, which need not be the desktop's.
+std::string ErrnoText(int err) {
+  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return c ? ::strerror_l(err, c) : std::strerror(err);
+}
 
 EFileError::EFileError(const std::string& what, const fs::path& path)
     : std::runtime_error(what + " (\"" + path.string() + "\")"), path_(path) {}

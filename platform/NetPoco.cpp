@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "platform/Net.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace {
   return true;
 }();
 
-std::string NetPocoErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string NetPocoErrnoText(const char* what) { return std::string(what) + ": " + files::ErrnoText(errno); }
 
 // Waits for the events; false on a time-out. timeoutMs < 0 waits without limit.
 bool WaitFor(int fd, short events, int timeoutMs) {

@@ -18,4 +18,7 @@ int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& r
 // library that opens the file on a thread of its own, which a pipe would hold for good.
 bool IsRegularFile(const std::filesystem::path& path);
 
+// The system's English text for an errno value, whatever the desktop's language.
+std::string ErrnoText(int err);
+
 }  // namespace files

@@ -175,19 +175,19 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   const int whence = origin == soFromBeginning ? SEEK_SET : origin == soFromCurrent ? SEEK_CUR : SEEK_END;
   const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
-  if (r < 0) throw EStreamError("Stream seek error in " + Quoted(path_) + ". " + std::strerror(errno));
+  if (r < 0) throw EStreamError("Stream seek error in " + Quoted(path_) + ". " + files::ErrnoText(errno));
   pos_ = r;
   return r;
 }
 
 std::int64_t TFileStream::Size() {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw EStreamError("Stream error in " + Quoted(path_) + ". " + std::strerror(errno));
+  if (::fstat(fd_, &st) != 0) throw EStreamError("Stream error in " + Quoted(path_) + ". " + files::ErrnoText(errno));
   return st.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
-    throw EStreamError("Cannot set the size of " + Quoted(path_) + ". " + std::strerror(errno));
+    throw EStreamError("Cannot set the size of " + Quoted(path_) + ". " + files::ErrnoText(errno));
   if (Position() > size) Seek(size, soFromBeginning);
 }
