@@ -1061,6 +1061,21 @@ class EmailPeer : public TProgramFolderTest {
   std::vector<std::string> status_;
 };
 
+// Where `bytes` has a CR or LF that is no part of a CR LF; npos where it has none.
+std::size_t LoneLineEnd(const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes.compare(at, 2, "\r\n") == 0) ++at;
+    else if (bytes[at] == '\r' || bytes[at] == '\n') return at;
+  }
+  return std::string::npos;
+}
+
+// What follows the empty line after a message's headers; all of it without one.
+std::string AfterTheHeaders(const std::string& sent) {
+  const std::size_t end = sent.find("\r\n\r\n");
+  return end == std::string::npos ? sent : sent.substr(end + 4);
+}
+
 // What follows DATA, as a server that takes a lone LF or CR for a line end would read it
 // too: every line ends in CR LF, a line that begins with a dot has it doubled, and the
 // one message ends before QUIT. A text input can come from the network.
@@ -1087,15 +1102,8 @@ TEST_F(EmailPeer, EveryLineOfTheTextEndsInCrLfWithItsDotDoubled) {
     Send(*mail, c.Text);
     EXPECT_EQ(mail->LastError(), "");
     const std::string sent = peer.AfterData();
-    for (std::size_t at = 0; at < sent.size(); ++at)
-      if (sent[at] == '\n' || sent[at] == '\r') {
-        ASSERT_EQ(sent.substr(at - (sent[at] == '\n'), 2), "\r\n") << "a lone line end at " << at << " of "
-                                                                     << ::testing::PrintToString(sent);
-        at += sent[at] == '\r';
-      }
-    const std::size_t body = sent.find("\r\n\r\n");
-    ASSERT_NE(body, std::string::npos) << ::testing::PrintToString(sent);
-    EXPECT_EQ(sent.substr(body + 4), c.Sent);
+    EXPECT_EQ(LoneLineEnd(sent), std::string::npos) << ::testing::PrintToString(sent);
+    EXPECT_EQ(AfterTheHeaders(sent), c.Sent);
   }
 }
 
@@ -1112,8 +1120,7 @@ TEST_F(EmailPeer, ANameIsTriedAtEachOfItsAddressesInTurn) {
   Send(*mail);
   EXPECT_EQ(mail->LastError(), "");
   EXPECT_EQ(asked, std::vector<std::string>{"mail.example.org"});
-  const std::string sent = peer.AfterData();
-  EXPECT_EQ(sent.substr(sent.find("\r\n\r\n") + 4), "Wert\r\n.\r\nQUIT\r\n");
+  EXPECT_EQ(AfterTheHeaders(peer.AfterData()), "Wert\r\n.\r\nQUIT\r\n");
 }
 
 // The name's lookup and a server that stops taking the message count in the limits
