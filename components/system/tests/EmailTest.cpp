@@ -1163,9 +1163,9 @@ TEST(EmailTlsHandshake, AServerThatNeverAnswersItEndsAtTheConnectionsLimit) {
   mail::TSmtpLimits limits;
   limits.ConnectMs = 500;
   std::string error;
-  EXPECT_EQ(mail::SendMail({"127.0.0.1", peer.Port(), "", "", true}, {"a@x.de", "", {"b@x.de"}, "", "", {}}, error,
-                           limits),
-            mail::TMailResult::TooSlow);
+  EXPECT_EQ(
+      mail::SendMail({"127.0.0.1", peer.Port(), "", "", true}, {"a@x.de", "", {"b@x.de"}, "", "", {}}, error, limits),
+      mail::TMailResult::TooSlow);
   EXPECT_EQ(error, "no complete reply within 500 ms");
 }
 
