@@ -1,9 +1,14 @@
 #include "platform/Mail.h"
 
+#include <QHostAddress>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QSysInfo>
+#include <QUrl>
+
+#include <netdb.h>
+#include <sys/socket.h>
 
 #include <Poco/Base64Encoder.h>
 #include <Poco/Exception.h>
@@ -15,9 +20,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/ReadReasons.h"
 
@@ -30,6 +40,11 @@ using Poco::Net::MailMessage;
 std::string& ExtraTrustedPem() {
   static std::string pem;
   return pem;
+}
+
+testing::TResolver& Resolver() {
+  static testing::TResolver resolver;
+  return resolver;
 }
 
 bool IsAscii(const std::string& text) {
@@ -86,22 +101,64 @@ std::string DisplayName(const std::string& caption) {
   return encoded;
 }
 
+// Every line end as CR LF. The transmission doubles a leading dot only on lines that end
+// so, and a server that takes a lone LF or CR for a line end would read a line "." after
+// it as the message's end, and the lines after that as commands of the session.
+std::string CrLfLines(const std::string& text) {
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      lines += c;
+      continue;
+    }
+    lines += "\r\n";
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return lines;
+}
+
+// An attachment's name as it goes into quoted parameters of its part's headers ("name",
+// "filename"), which the library writes as they stand: a '"' would end the parameter
+// there and start one of the sender's choosing. A name beyond ASCII goes in encoded
+// words, inside which readers take a quoted pair as it stands: there the two are
+// encoded too.
+std::string AttachmentName(const std::filesystem::path& file) {
+  const std::string name = OneLine(file.filename().string());
+  std::string quoted;
+  if (IsAscii(name)) {
+    for (const char c : name) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    return quoted;
+  }
+  for (const char c : MailMessage::encodeWord(name, "UTF-8")) {
+    if (c == '"') quoted += "=22";
+    else if (c == '\\') quoted += "=5C";
+    else quoted += c;
+  }
+  return quoted;
+}
+
 void Compose(MailMessage& m, const TMailMessage& message) {
   m.setSender(message.SenderName.empty() ? message.SenderAddress
                                          : DisplayName(message.SenderName) + " <" + message.SenderAddress + ">");
   for (const std::string& to : message.Recipients)
     m.addRecipient(Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, to));
   m.setSubject(MailMessage::encodeWord(OneLine(message.Subject), "UTF-8"));
-  const auto encoding = IsAscii(message.Body) ? MailMessage::ENCODING_7BIT : MailMessage::ENCODING_QUOTED_PRINTABLE;
+  const std::string body = CrLfLines(message.Body);
+  const auto encoding = IsAscii(body) ? MailMessage::ENCODING_7BIT : MailMessage::ENCODING_QUOTED_PRINTABLE;
   const std::string textType = "text/plain; charset=UTF-8";
   if (message.Attachments.empty()) {
     m.setContentType(textType);
-    m.setContent(message.Body, encoding);
+    m.setContent(body, encoding);
     return;
   }
-  m.addContent(new Poco::Net::StringPartSource(message.Body, textType), encoding);
+  m.addContent(new Poco::Net::StringPartSource(body, textType), encoding);
   for (const std::filesystem::path& file : message.Attachments) {
-    const std::string fileName = MailMessage::encodeWord(OneLine(file.filename().string()), "UTF-8");
+    const std::string fileName = AttachmentName(file);
     m.addAttachment(fileName, new Poco::Net::FilePartSource(file.string(), fileName, "application/octet-stream"));
   }
 }
@@ -117,6 +174,29 @@ struct TSmtpError : std::runtime_error {
 std::string Duration(int ms) { return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"; }
 
 using TClock = std::chrono::steady_clock;
+
+// The system's resolver, as the socket would ask it for a name of its own.
+std::vector<std::string> SystemLookup(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_ADDRCONFIG;
+  addrinfo* found = nullptr;
+  int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (result == EAI_BADFLAGS) {
+    hints.ai_flags = 0;
+    result = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  }
+  std::vector<std::string> addresses;
+  if (result != 0) return addresses;
+  for (const addrinfo* a = found; a; a = a->ai_next) {
+    std::string text = QHostAddress(a->ai_addr).toString().toStdString();
+    if (!text.empty() && std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+      addresses.push_back(std::move(text));
+  }
+  ::freeaddrinfo(found);
+  return addresses;
+}
 
 // An address goes into a command line of its own: a line break in it would start a
 // command the user never wrote.
@@ -144,16 +224,13 @@ class TSmtpDialogue {
   ~TSmtpDialogue() { socket_.abort(); }
 
   void Open() {
-    const QString host = QString::fromStdString(server_.Host);
-    const auto port = static_cast<quint16>(server_.Port);
+    if (server_.ImplicitTls) RequireTls();
+    Connect(Lookup());
+    // The certificate is the name's, not the address's the lookup gave.
+    socket_.setPeerVerifyName(QString::fromStdString(server_.Host));
     if (server_.ImplicitTls) {
-      RequireTls();
-      socket_.connectToHostEncrypted(host, port);
+      socket_.startClientEncryption();
       AwaitEncrypted();
-    } else {
-      socket_.connectToHost(host, port);
-      if (!Wait(limits_.ConnectMs, [this](int ms) { return socket_.waitForConnected(ms); }))
-        throw TSmtpError(SocketError("no connection"));
     }
     Expect(Reply(), 220, "greeting");
     Hello();
@@ -195,13 +272,72 @@ class TSmtpDialogue {
   }
 
  private:
+  // The name's addresses, within the exchange's deadline. A name server that never
+  // answers holds the system's resolver as long as it retries (a minute with three
+  // servers and a search domain), and a lookup cannot be called off: it runs on a
+  // thread of its own, which a sending whose time is up leaves to end by itself.
+  std::vector<std::string> Lookup() {
+    if (QHostAddress(QString::fromStdString(server_.Host)).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
+      return {server_.Host};
+    struct TLookup {
+      std::mutex Mutex;
+      std::condition_variable Done;
+      std::optional<std::vector<std::string>> Addresses;
+    };
+    const auto lookup = std::make_shared<TLookup>();
+    // The resolver gets the name as the name servers know it (an internationalised one in its ASCII form).
+    std::string name = QUrl::toAce(QString::fromStdString(server_.Host)).toStdString();
+    if (name.empty()) name = server_.Host;
+    std::thread([lookup, resolver = Resolver(), name = std::move(name)] {
+      std::vector<std::string> addresses = resolver ? resolver(name) : SystemLookup(name);
+      const std::lock_guard lock(lookup->Mutex);
+      lookup->Addresses = std::move(addresses);
+      lookup->Done.notify_all();
+    }).detach();
+    std::unique_lock lock(lookup->Mutex);
+    if (!lookup->Done.wait_until(lock, exchangeEnd_, [&] { return lookup->Addresses.has_value(); }))
+      throw ExchangeTimeUp();
+    if (lookup->Addresses->empty()) throw TSmtpError("no connection: host " + server_.Host + " not found");
+    return *lookup->Addresses;
+  }
+
+  // Each address in turn until one takes the connection, all within one limit, as the
+  // socket does with a name it looks up itself.
+  void Connect(const std::vector<std::string>& addresses) {
+    const TClock::time_point end = TClock::now() + std::chrono::milliseconds(limits_.ConnectMs);
+    for (const std::string& address : addresses) {
+      socket_.connectToHost(QString::fromStdString(address), static_cast<quint16>(server_.Port));
+      if (Wait(MsUntil(end), [this](int ms) { return socket_.waitForConnected(ms); })) return;
+      if (TimedOut(end)) throw TooSlow(limits_.ConnectMs);
+      if (&address != &addresses.back()) socket_.abort();
+    }
+    throw TSmtpError(SocketError("no connection"));
+  }
+
+  // Whether a wait that failed ran out of time, by its limit or by the socket's word.
+  bool TimedOut(TClock::time_point end) const {
+    return TClock::now() >= end || socket_.error() == QAbstractSocket::SocketTimeoutError;
+  }
+
+  // A server that holds a step of the dialogue beyond its limit: the user learns of it,
+  // as of a slow reply.
+  TSmtpError TooSlow(int limitMs) const {
+    return TSmtpError(readreason::Fill(reason::kReplyTime, {Duration(limitMs)}), TMailResult::TooSlow);
+  }
+
+  TSmtpError ExchangeTimeUp() const {
+    return TSmtpError(readreason::Fill(reason::kExchangeTime, {Duration(limits_.ExchangeMs)}), TMailResult::TooSlow);
+  }
+
   void RequireTls() {
     if (!QSslSocket::supportsSsl()) throw TSmtpError("TLS is not available on this system");
   }
 
   void AwaitEncrypted() {
+    const TClock::time_point end = TClock::now() + std::chrono::milliseconds(limits_.ConnectMs);
     if (Wait(limits_.ConnectMs, [this](int ms) { return socket_.waitForEncrypted(ms); })) return;
     const QList<QSslError> errors = socket_.sslHandshakeErrors();
+    if (errors.isEmpty() && TimedOut(end)) throw TooSlow(limits_.ConnectMs);
     if (errors.isEmpty()) throw TSmtpError(SocketError("no TLS connection"));
     // Failures of one kind (an issuer unknown at more than one link) say so once.
     std::vector<std::string> reasons;
@@ -227,7 +363,7 @@ class TSmtpDialogue {
     const int limit = std::min(ms, exchangeLeft);
     if (limit > 0 && wait(limit)) return true;
     if (exchangeLeft <= ms && (limit == 0 || socket_.error() == QAbstractSocket::SocketTimeoutError))
-      throw TSmtpError(readreason::Fill(reason::kExchangeTime, {Duration(limits_.ExchangeMs)}), TMailResult::TooSlow);
+      throw ExchangeTimeUp();
     return false;
   }
 
@@ -253,11 +389,16 @@ class TSmtpDialogue {
     return std::string(what) + ": " + socket_.errorString().toStdString();
   }
 
+  // A server that stops taking what is sent holds the dialogue as one that does not
+  // reply: its reply cannot come before it has taken the command.
   void Write(const std::string& bytes) {
     socket_.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    while (socket_.bytesToWrite() > 0 || socket_.encryptedBytesToWrite() > 0)
-      if (!Wait(limits_.ReplyMs, [this](int ms) { return socket_.waitForBytesWritten(ms); }))
-        throw TSmtpError(SocketError("not sent"));
+    while (socket_.bytesToWrite() > 0 || socket_.encryptedBytesToWrite() > 0) {
+      const TClock::time_point end = TClock::now() + std::chrono::milliseconds(limits_.ReplyMs);
+      if (Wait(limits_.ReplyMs, [this](int ms) { return socket_.waitForBytesWritten(ms); })) continue;
+      if (TimedOut(end)) throw TooSlow(limits_.ReplyMs);
+      throw TSmtpError(SocketError("not sent"));
+    }
   }
 
   int Command(const std::string& line) {
@@ -303,8 +444,7 @@ class TSmtpDialogue {
       }
       if (socket_.bytesAvailable() == 0 &&
           !Wait(MsUntil(end), [this](int ms) { return socket_.waitForReadyRead(ms); })) {
-        if (TClock::now() >= end || socket_.error() == QAbstractSocket::SocketTimeoutError)
-          throw TSmtpError(readreason::Fill(reason::kReplyTime, {Duration(limits_.ReplyMs)}), TMailResult::TooSlow);
+        if (TimedOut(end)) throw TooSlow(limits_.ReplyMs);
         throw TSmtpError(SocketError("no reply"));
       }
       buffer_ += socket_.read(limits_.ReplyBytes - bytes - buffer_.size() + 1);
@@ -381,6 +521,7 @@ std::string CertificateReason(const QSslError& error) {
 
 namespace testing {
 void SetExtraTrustedCertificate(const std::string& pem) { ExtraTrustedPem() = pem; }
+void SetResolver(TResolver resolver) { Resolver() = std::move(resolver); }
 }  // namespace testing
 
 }  // namespace mail

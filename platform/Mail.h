@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,15 @@ struct TMailMessage {
   // Bare addresses, one RCPT each.
   std::vector<std::string> Recipients;
   std::string Subject;
-  // UTF-8; lines end in CR LF.
+  // UTF-8; lines end in CR LF, LF or CR: each goes as CR LF.
   std::string Body;
   // Existing files, sent under their file names.
   std::vector<std::filesystem::path> Attachments;
 };
 
 struct TSmtpLimits {
-  // For the connection and for the TLS handshake, each.
+  // For the connection (to all addresses of the name in turn) and for the TLS
+  // handshake, each. The name's lookup has only the exchange's deadline.
   int ConnectMs = 5000;
   // For the whole of each reply of the server, from the command to its last line.
   int ReplyMs = 10000;
@@ -60,7 +62,8 @@ enum class TMailResult {
   Failed,
   // The server's certificate failed verification: nothing was sent after the greeting.
   Untrusted,
-  // A reply or the whole exchange took longer than its limit.
+  // The name's lookup, the connection, the TLS handshake, a command or a reply, or
+  // the whole exchange took longer than its limit.
   TooSlow,
   // A reply had more lines or bytes than its limit.
   TooLong,
@@ -94,6 +97,13 @@ namespace testing {
 // A certificate (PEM) trusted besides the system's authorities, for tests' own
 // servers; empty: none.
 void SetExtraTrustedCertificate(const std::string& pem);
+
+// Looks up a host name instead of the system's resolver: the addresses (texts like
+// "127.0.0.1") to try in turn, none when the name is unknown. It may take as long as
+// it likes, as a name server that never answers does; a sending does not wait for it
+// beyond its exchange's deadline. Empty: the system's resolver again.
+using TResolver = std::function<std::vector<std::string>(const std::string& host)>;
+void SetResolver(TResolver resolver);
 }  // namespace testing
 
 }  // namespace mail

@@ -100,6 +100,7 @@ void AddPlatformHooks(THookList& h) {
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });
   h.Add([] { dynlib::SetOpenHook(nullptr); });  // paths handed to the system's loader
   h.Add([] { mail::testing::SetExtraTrustedCertificate({}); });  // a test server's certificate
+  h.Add([] { mail::testing::SetResolver(nullptr); });  // a test's name server
   h.Add([dir = files::ProgramDir()] {  // the process's own program folder, empty
     files::SetProgramDirOverride(dir);
     EmptyFolder(dir);

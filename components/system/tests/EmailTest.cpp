@@ -17,8 +17,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <Poco/DigestStream.h>
@@ -45,8 +48,12 @@
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TestModal.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace {
+
+// How long a test waits for its local peer to start or to report.
+constexpr int kPeerWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 std::unique_ptr<TBTEmailSenden> Email(int placeholders = 1) {
   auto c = CreateAs<TBTEmailSenden>("TBTEmailSenden");
@@ -279,7 +286,7 @@ class EmailAiosmtpd : public TProgramFolderTest {
   static void SetUpTestSuite() {
     if (access("/usr/bin/python3", X_OK) != 0) return;
     server_ = new TChildProcess({"/usr/bin/python3", KORVIX_TEST_DATA_DIR "/smtp_server.py", kUser, kPassword});
-    if (const std::optional<std::string> line = server_->ReadLine(5000)) port_ = std::stoi(*line);
+    if (const std::optional<std::string> line = server_->ReadLine(kPeerWaitMs)) port_ = std::stoi(*line);
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -313,7 +320,7 @@ class EmailAiosmtpd : public TProgramFolderTest {
     feed.Set(0, Low()).Step();
   }
 
-  static std::optional<TReceived> Received(int ms = 5000) {
+  static std::optional<TReceived> Received(int ms = kPeerWaitMs) {
     const std::optional<std::string> line = server_->ReadLine(ms);
     if (!line) return std::nullopt;
     Poco::JSON::Parser parser;
@@ -404,7 +411,8 @@ TEST_F(EmailAiosmtpd, TheSenderHeaderReadsAsOneAddressWithTheCaptionAsItsName) {
 }
 
 // The subject comes from a text input that a circuit may fill from the network: no
-// text of a header, nor an attachment's name, starts a header or the body of its own.
+// text of a header, nor an attachment's name, starts a header, a parameter or the body
+// of its own.
 TEST_F(EmailAiosmtpd, LineBreaksInHeaderTextsAddNoHeaders) {
   struct TCase {
     std::string Caption, Subject, FileName;
@@ -423,6 +431,8 @@ TEST_F(EmailAiosmtpd, LineBreaksInHeaderTextsAddNoHeaders) {
       {"Anlage", "Tab\there\x7f" "end", plain, "Anlage", "Tab here end", plain},
       {"Anlage\r\nBcc: victim@evil.example", "Hi", plain, "Anlage  Bcc: victim@evil.example", "Hi", plain},
       {"Anlage", "Hi", "log\nX-Injected: yes.csv", "Anlage", "Hi", "log X-Injected: yes.csv"},
+      {"Anlage", "Hi", "e\"; name=\"evil.exe", "Anlage", "Hi", "e\"; name=\"evil.exe"},
+      {"Anlage", "Hi", "Gr\u00fc\u00dfe \"1\".csv", "Anlage", "Hi", "Gr\u00fc\u00dfe \"1\".csv"},
   };
   const auto send = [&](const TCase& c) {
     auto mail = Mailer();
@@ -544,7 +554,7 @@ class EmailTls : public EmailAiosmtpd {
       TServer& s = std::string(mode) == "tls" ? implicit_ : starttls_;
       s.Process = new TChildProcess(
           {"/usr/bin/python3", KORVIX_TEST_DATA_DIR "/smtp_server.py", kUser, kPassword, mode, dir.string()});
-      if (const std::optional<std::string> line = s.Process->ReadLine(10000)) s.Port = std::stoi(*line);
+      if (const std::optional<std::string> line = s.Process->ReadLine(kPeerWaitMs)) s.Port = std::stoi(*line);
     }
     certificate_ = Bytes(folder_ / "starttls" / "cert.pem");
     implicitCertificate_ = Bytes(folder_ / "tls" / "cert.pem");
@@ -653,6 +663,33 @@ TEST_F(EmailTls, TlsFromTheFirstByte) {
   EXPECT_EQ(Reported(implicit_), (std::vector<std::string>{"auth in TLS", "message"}));
 }
 
+// A name that the lookup gives an address for is still what the certificate must be for.
+TEST_F(EmailTls, TheCertificateIsCheckedForTheNameNotItsAddress) {
+  mail::testing::SetExtraTrustedCertificate(certificate_);
+  mail::testing::SetResolver([](const std::string&) { return std::vector<std::string>{"127.0.0.1"}; });
+  struct TCase {
+    const char* Host;
+    const char* Error;
+    std::vector<std::string> Reported;
+  } cases[] = {
+      {"localhost", "", {"starttls", "auth in TLS", "message"}},
+      {"mail.example.org",
+       "E-mail not sent: the certificate of the server mail.example.org is not trusted (certificate for another "
+       "host name)",
+       {"starttls"}},
+  };
+  TLanguageScope language(1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Host);
+    auto mail = TlsMailer();
+    mail->Host = c.Host;
+    TFeed feed(*mail);
+    Edge(feed);
+    EXPECT_EQ(mail->LastError(), c.Error);
+    EXPECT_EQ(Reported(starttls_), c.Reported);
+  }
+}
+
 TEST(EmailCertificate, TheCommonFailuresAreNamedInEachLanguage) {
   struct TCase {
     QSslError::SslError Error;
@@ -687,19 +724,10 @@ TEST(EmailCertificate, TheCommonFailuresAreNamedInEachLanguage) {
 // ---------------------------------------------------------------------------------------------
 // Against servers that hold the sending: they answer too slowly or too much.
 
-// A server on 127.0.0.1 that holds an SMTP client as a hostile one would: its greeting,
-// then to each line the client sends one reply, `Repeat` times over, sent whole or one
-// byte each `PauseMs`, until the client hangs up or the test ends.
-class THostilePeer {
+// A server of the test's own on 127.0.0.1, serving one client on a thread.
+class TLoopbackPeer {
  public:
-  struct TScript {
-    std::string Greeting;
-    std::string Reply;
-    std::size_t Repeat = 1;
-    int PauseMs = 0;
-  };
-
-  explicit THostilePeer(TScript script) : script_(std::move(script)) {
+  TLoopbackPeer() {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -709,19 +737,32 @@ class THostilePeer {
         ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
       return;
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
   }
-  ~THostilePeer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+  virtual ~TLoopbackPeer() {
+    Stop();
     if (listener_ >= 0) ::close(listener_);
   }
-  THostilePeer(const THostilePeer&) = delete;
-  THostilePeer& operator=(const THostilePeer&) = delete;
+  TLoopbackPeer(const TLoopbackPeer&) = delete;
+  TLoopbackPeer& operator=(const TLoopbackPeer&) = delete;
 
   int Port() const { return port_; }
 
- private:
+ protected:
+  // The last step of a peer's constructor.
+  void Start() {
+    if (port_ != 0) thread_ = std::thread([this] { Serve(); });
+  }
+  // The first step of a peer's destructor, before its members go.
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  virtual void Serve() = 0;
+
+  // The client's connection, or -1.
+  int Accept() const { return Ready(listener_, POLLIN) ? ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC) : -1; }
+
   // Waits in short steps, so that the test's end ends it too.
   bool Ready(int fd, short events) const {
     pollfd p{fd, events, 0};
@@ -730,10 +771,11 @@ class THostilePeer {
     return false;
   }
 
-  bool Send(int fd, const std::string& bytes) {
-    const std::size_t step = script_.PauseMs > 0 ? 1 : bytes.size();
+  // `bytes` in pieces of `step` bytes, each after `pauseMs`.
+  bool Send(int fd, const std::string& bytes, std::size_t step = 0, int pauseMs = 0) const {
+    if (step == 0) step = bytes.size();
     for (std::size_t at = 0; at < bytes.size();) {
-      if (script_.PauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.PauseMs));
+      if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       if (!Ready(fd, POLLOUT)) return false;
       const ssize_t n = ::send(fd, bytes.data() + at, std::min(step, bytes.size() - at), MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
@@ -742,25 +784,128 @@ class THostilePeer {
     return true;
   }
 
-  void Serve() {
-    if (!Ready(listener_, POLLIN)) return;
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+  std::atomic<bool> stop_{false};
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// A server that holds an SMTP client as a hostile one would: its greeting, `GreetingRepeat`
+// times over, then to each line the client sends one reply, `Repeat` times over; each
+// sent whole or one byte each `PauseMs`, and each repetition after `LinePauseMs`, until
+// the client hangs up or the test ends.
+class THostilePeer : public TLoopbackPeer {
+ public:
+  struct TScript {
+    std::string Greeting;
+    std::string Reply;
+    std::size_t Repeat = 1;
+    int PauseMs = 0;
+    std::size_t GreetingRepeat = 1;
+    int LinePauseMs = 0;
+  };
+
+  explicit THostilePeer(TScript script) : script_(std::move(script)) { Start(); }
+  ~THostilePeer() override { Stop(); }
+
+ private:
+  bool SendRepeated(int fd, const std::string& text, std::size_t times) const {
+    for (std::size_t i = 0; i < times; ++i) {
+      if (script_.LinePauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script_.LinePauseMs));
+      if (!Send(fd, text, script_.PauseMs > 0 ? 1 : 0, script_.PauseMs)) return false;
+    }
+    return true;
+  }
+
+  void Serve() override {
+    const int fd = Accept();
     if (fd < 0) return;
-    bool open = Send(fd, script_.Greeting);
+    bool open = SendRepeated(fd, script_.Greeting, script_.GreetingRepeat);
     while (open && Ready(fd, POLLIN)) {
       char c = 0;
       if (::recv(fd, &c, 1, 0) != 1) break;
-      if (c != '\n') continue;
-      for (std::size_t i = 0; open && i < script_.Repeat; ++i) open = Send(fd, script_.Reply);
+      if (c == '\n') open = SendRepeated(fd, script_.Reply, script_.Repeat);
     }
     ::close(fd);
   }
 
   TScript script_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+};
+
+// A server that takes one message as a strict one does: commands, and the message's end,
+// only at CR LF. It keeps every byte the client sends after DATA; one that does not
+// `TakeData` reads none of them.
+class TRecordingPeer : public TLoopbackPeer {
+ public:
+  explicit TRecordingPeer(bool takeData = true) : takeData_(takeData) { Start(); }
+  ~TRecordingPeer() override { Stop(); }
+
+  // What came after DATA, once the client has hung up.
+  std::string AfterData() {
+    if (afterData_.wait_for(kWaitCap) != std::future_status::ready) return "(the client did not hang up)";
+    return afterData_.get();
+  }
+
+ private:
+  void Serve() override {
+    std::string kept;
+    const int fd = Accept();
+    if (fd >= 0) {
+      Converse(fd, kept);
+      ::close(fd);
+    }
+    kept_.set_value(kept);
+  }
+
+  void Converse(int fd, std::string& kept) {
+    if (!Send(fd, "220 ok\r\n")) return;
+    std::string pending;
+    bool afterData = false, inData = false;
+    while (Ready(fd, POLLIN)) {
+      char chunk[4096];
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return;
+      pending.append(chunk, static_cast<std::size_t>(n));
+      if (afterData) kept.append(chunk, static_cast<std::size_t>(n));
+      for (;;) {
+        if (inData) {
+          // The DATA line's CR LF begins the first line of the message.
+          const std::size_t end = ("\r\n" + pending).find("\r\n.\r\n");
+          if (end == std::string::npos) break;
+          pending.erase(0, end + 3);
+          inData = false;
+          if (!Send(fd, "250 ok\r\n")) return;
+          continue;
+        }
+        const std::size_t lineEnd = pending.find("\r\n");
+        if (lineEnd == std::string::npos) break;
+        const std::string command = pending.substr(0, 4);
+        pending.erase(0, lineEnd + 2);
+        if (command == "QUIT") {
+          Send(fd, "221 bye\r\n");
+          // Whatever the client sends after it, until it hangs up, is kept too.
+          continue;
+        }
+        if (command != "DATA") {
+          if (!Send(fd, "250 ok\r\n")) return;
+          continue;
+        }
+        if (!Send(fd, "354 go on\r\n")) return;
+        afterData = inData = true;
+        kept += pending;
+        if (!takeData_) {
+          while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return;
+        }
+      }
+    }
+  }
+
+  const bool takeData_;
+  std::promise<std::string> kept_;
+  std::future<std::string> afterData_ = kept_.get_future();
 };
 
 // Each ends the sending by the limit it passes, the memory it took stays small, and the
@@ -773,6 +918,9 @@ TEST(EmailHostileServer, EndsWithinItsLimitsAndSaysWhy) {
   mail::TSmtpLimits shortExchange;
   shortExchange.ReplyMs = 2000;
   shortExchange.ExchangeMs = 1000;
+  mail::TSmtpLimits secondReply;
+  secondReply.ReplyMs = 1000;
+  secondReply.ExchangeMs = 5000;
   struct TCase {
     const char* What;
     THostilePeer::TScript Script;
@@ -787,6 +935,12 @@ TEST(EmailHostileServer, EndsWithinItsLimitsAndSaysWhy) {
        0,
        "E-Mail nicht gesendet: Der Server 127.0.0.1 antwortet zu langsam (keine vollst\u00e4ndige Antwort innerhalb "
        "von 400 ms)"},
+      // Each line well within the reply's limit, the reply never.
+      {"a greeting of endless lines, one each 0.3 s",
+       {"220-wait\r\n", "250 ok\r\n", 1, 0, 1'000'000, 300},
+       secondReply,
+       1,
+       "E-mail not sent: the server 127.0.0.1 answers too slowly (no complete reply within 1 s)"},
       {"each reply in time, but slowly",
        {"220 ok\r\n", "250 ok\r\n", 1, 50},
        shortExchange,
@@ -840,6 +994,179 @@ TEST(EmailHostileServer, EndsWithinItsLimitsAndSaysWhy) {
     EXPECT_EQ(mail->LastError(), c.Status);
     EXPECT_EQ(status, std::vector<std::string>{c.Status});
   }
+}
+
+// A name server that never answers: each lookup returns, with nothing, when the test
+// ends (or at the wait cap).
+class TSilentResolver {
+ public:
+  TSilentResolver() {
+    mail::testing::SetResolver([gate = gate_](const std::string& host) {
+      std::unique_lock lock(gate->Mutex);
+      gate->Asked.push_back(host);
+      gate->Opened.wait_for(lock, kWaitCap, [&] { return gate->Open; });
+      return std::vector<std::string>{};
+    });
+  }
+  ~TSilentResolver() {
+    {
+      const std::lock_guard lock(gate_->Mutex);
+      gate_->Open = true;
+    }
+    gate_->Opened.notify_all();
+    mail::testing::SetResolver(nullptr);
+  }
+  TSilentResolver(const TSilentResolver&) = delete;
+  TSilentResolver& operator=(const TSilentResolver&) = delete;
+
+  std::vector<std::string> Asked() const {
+    const std::lock_guard lock(gate_->Mutex);
+    return gate_->Asked;
+  }
+
+ private:
+  struct TGate {
+    std::mutex Mutex;
+    std::condition_variable Opened;
+    bool Open = false;
+    std::vector<std::string> Asked;
+  };
+  std::shared_ptr<TGate> gate_ = std::make_shared<TGate>();
+};
+
+class EmailPeer : public TProgramFolderTest {
+ protected:
+  void SetUp() override {
+    TProgramFolderTest::SetUp();
+    services::StatusMessage = [this](const std::string& text) { status_.push_back(text); };
+  }
+
+  static std::unique_ptr<TBTEmailSenden> Mailer(const std::string& host, int port) {
+    auto mail = Email();
+    mail->Host = host;
+    mail->Port = port;
+    mail->SenderAddress = "anlage@example.org";
+    mail->Recipients.Add("a@x.de");
+    mail->Text.Add("$P1");
+    return mail;
+  }
+
+  // A falling edge on "|SND" with `text` on "$P1".
+  static void Send(TBTEmailSenden& mail, const std::string& text = "Wert") {
+    TFeed feed(mail);
+    feed.Set(3, T(text)).Set(0, High()).Step();
+    feed.Set(0, Low()).Step();
+  }
+
+  std::vector<std::string> status_;
+};
+
+// Where `bytes` has a CR or LF that is no part of a CR LF; npos where it has none.
+std::size_t LoneLineEnd(const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    if (bytes.compare(at, 2, "\r\n") == 0) ++at;
+    else if (bytes[at] == '\r' || bytes[at] == '\n') return at;
+  }
+  return std::string::npos;
+}
+
+// What follows the empty line after a message's headers; all of it without one.
+std::string AfterTheHeaders(const std::string& sent) {
+  const std::size_t end = sent.find("\r\n\r\n");
+  return end == std::string::npos ? sent : sent.substr(end + 4);
+}
+
+// What follows DATA, as a server that takes a lone LF or CR for a line end would read it
+// too: every line ends in CR LF, a line that begins with a dot has it doubled, and the
+// one message ends before QUIT. A text input can come from the network.
+TEST_F(EmailPeer, EveryLineOfTheTextEndsInCrLfWithItsDotDoubled) {
+  struct TCase {
+    std::string Text;
+    // From the line after the headers on.
+    std::string Sent;
+  };
+  const TCase cases[] = {
+      {"a\n.\nMAIL FROM:<x@y>\nend", "a\r\n..\r\nMAIL FROM:<x@y>\r\nend\r\n.\r\nQUIT\r\n"},
+      {"a\r.\rMAIL FROM:<x@y>\rend", "a\r\n..\r\nMAIL FROM:<x@y>\r\nend\r\n.\r\nQUIT\r\n"},
+      {"a\n.\r\nend", "a\r\n..\r\nend\r\n.\r\nQUIT\r\n"},
+      {"Wert: 1 \u00b0C\n.\nRCPT TO:<other@example.net>\r\rDATA",
+       "Wert: 1 =C2=B0C\r\n..\r\nRCPT TO:<other@example.net>\r\n\r\nDATA\r\n.\r\nQUIT\r\n"},
+      {".", "..\r\n.\r\nQUIT\r\n"},
+      {"Ende\n", "Ende\r\n.\r\nQUIT\r\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Text));
+    TRecordingPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    auto mail = Mailer("127.0.0.1", peer.Port());
+    Send(*mail, c.Text);
+    EXPECT_EQ(mail->LastError(), "");
+    const std::string sent = peer.AfterData();
+    EXPECT_EQ(LoneLineEnd(sent), std::string::npos) << ::testing::PrintToString(sent);
+    EXPECT_EQ(AfterTheHeaders(sent), c.Sent);
+  }
+}
+
+TEST_F(EmailPeer, ANameIsTriedAtEachOfItsAddressesInTurn) {
+  std::vector<std::string> asked;
+  mail::testing::SetResolver([&asked](const std::string& host) {
+    asked.push_back(host);
+    // Nobody listens on the first.
+    return std::vector<std::string>{"127.0.0.2", "127.0.0.1"};
+  });
+  TRecordingPeer peer;
+  ASSERT_NE(peer.Port(), 0);
+  auto mail = Mailer("mail.example.org", peer.Port());
+  Send(*mail);
+  EXPECT_EQ(mail->LastError(), "");
+  EXPECT_EQ(asked, std::vector<std::string>{"mail.example.org"});
+  EXPECT_EQ(AfterTheHeaders(peer.AfterData()), "Wert\r\n.\r\nQUIT\r\n");
+}
+
+// The name's lookup and a server that stops taking the message count in the limits
+// too, and end the sending as a slow reply does: the status line says so.
+TEST_F(EmailPeer, ASilentNameServerEndsAtTheExchangesLimit) {
+  const TSilentResolver resolver;
+  auto mail = Mailer("mail.example.org", 25);
+  mail->Limits.ExchangeMs = 1000;
+  TLanguageScope language(0);
+  Send(*mail);
+  EXPECT_EQ(resolver.Asked(), std::vector<std::string>{"mail.example.org"});
+  const std::string status =
+      "E-Mail nicht gesendet: Der Server mail.example.org antwortet zu langsam (der Austausch endete nicht "
+      "innerhalb von 1 s)";
+  EXPECT_EQ(mail->LastError(), status);
+  EXPECT_EQ(status_, std::vector<std::string>{status});
+}
+
+TEST_F(EmailPeer, AServerThatStopsReadingTheMessageEndsAtTheReplysLimit) {
+  // More than the connection's buffers on both sides take.
+  std::string bytes(16 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7919 >> 3);
+  TRecordingPeer peer(false);
+  ASSERT_NE(peer.Port(), 0);
+  auto mail = Mailer("127.0.0.1", peer.Port());
+  mail->Attachments.Add(Put("gross.bin", bytes).string());
+  bytes.clear();
+  mail->Limits.ReplyMs = 500;
+  TLanguageScope language(1);
+  Send(*mail);
+  const std::string status =
+      "E-mail not sent: the server 127.0.0.1 answers too slowly (no complete reply within 500 ms)";
+  EXPECT_EQ(mail->LastError(), status);
+  EXPECT_EQ(status_, std::vector<std::string>{status});
+}
+
+TEST(EmailTlsHandshake, AServerThatNeverAnswersItEndsAtTheConnectionsLimit) {
+  THostilePeer peer({});
+  ASSERT_NE(peer.Port(), 0);
+  mail::TSmtpLimits limits;
+  limits.ConnectMs = 500;
+  std::string error;
+  EXPECT_EQ(
+      mail::SendMail({"127.0.0.1", peer.Port(), "", "", true}, {"a@x.de", "", {"b@x.de"}, "", "", {}}, error, limits),
+      mail::TMailResult::TooSlow);
+  EXPECT_EQ(error, "no complete reply within 500 ms");
 }
 
 }  // namespace
