@@ -84,6 +84,7 @@ void TMediaPlayer::Seek(std::int64_t ms) { Request(TOp::Seek, ms); }
 
 std::int64_t TMediaPlayer::Length() const { return Loaded() ? backend_->Length() : 0; }
 std::int64_t TMediaPlayer::Position() const { return Loaded() ? backend_->Position() : 0; }
+bool TMediaPlayer::Playing() const { return Loaded() && backend_->IsPlaying(); }
 
 void TMediaPlayer::CurrentFrame(TBitmap& into) const {
   if (backend_ && state_ != TState::Closed) {

@@ -24,6 +24,8 @@ class IMediaBackend {
   // Stays at the position.
   virtual void Pause() = 0;
   virtual void Seek(std::int64_t ms) = 0;
+  // Between a Play and the next Pause (or the end of the medium).
+  virtual bool IsPlaying() const = 0;
   virtual std::int64_t Length() const = 0;
   virtual std::int64_t Position() const = 0;
   // The frame decoded last; an empty bitmap when there is none (sound, nothing loaded).
@@ -61,6 +63,7 @@ class TMediaPlayer {
   std::int64_t Length() const;
   std::int64_t Position() const;
   bool Loaded() const { return state_ == TState::Loaded; }
+  bool Playing() const;
   void CurrentFrame(TBitmap& into) const;
   // A new frame to paint.
   std::function<void()> OnFrame;

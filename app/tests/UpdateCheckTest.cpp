@@ -99,8 +99,10 @@ class UpdateServerTest : public AppTest {
         {QStringLiteral(KORVIX_TEST_DATA_DIR "/ftp_update_server.py"), Q(root_.string()), kUser, kPassword});
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start();
-    ASSERT_TRUE(server_.waitForStarted(5000));
-    ASSERT_TRUE(server_.waitForReadyRead(5000)) << "the test FTP server did not start (python3-pyftpdlib missing?)";
+    // A server that cannot start ends at once, so the wide cap costs only a slow machine.
+    const int cap = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
+    ASSERT_TRUE(server_.waitForStarted(cap));
+    ASSERT_TRUE(server_.waitForReadyRead(cap)) << "the test FTP server did not start (python3-pyftpdlib missing?)";
     Port = static_cast<std::uint16_t>(server_.readLine().trimmed().toUInt());
     ASSERT_NE(Port, 0);
   }

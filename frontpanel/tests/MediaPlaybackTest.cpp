@@ -25,10 +25,13 @@
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int kCapMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -152,10 +155,10 @@ TEST_F(MediaPlayback, RunEdgeAdvancesAndStopKeepsThePosition) {
   drive.Step();
   EXPECT_GT(b.component->Outputs[0]->Value, 50.0L);
   drive.Bit(1, false).Step();
-  QTest::qWait(50);
-  const std::int64_t stopped = b.element.Player.Position();
-  QTest::qWait(300);
-  EXPECT_EQ(b.element.Player.Position(), stopped);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !b.element.Player.Playing(); }, kCapMs)) << "the player plays on";
+  // Paused where it was: not back at the start or the middle, and not played on to the end.
+  EXPECT_GT(b.element.Player.Position(), 2200);
+  EXPECT_LT(b.element.Player.Position(), b.element.Player.Length()) << "played on to the end";
 }
 
 TEST_F(MediaPlayback, SoundFileOpensAndPlaysWithoutASoundDevice) {

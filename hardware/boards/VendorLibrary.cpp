@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Files.h"
@@ -29,6 +30,14 @@ int TVendorBinding::IndexOf(const char* key) const {
   for (std::size_t i = 0; i < entries_.size(); ++i)
     if (std::strcmp(entries_[i].Key, key) == 0) return static_cast<int>(i);
   return -1;
+}
+
+int EntryIndex(const TVendorBinding& binding, const char* key) {
+  const int index = binding.IndexOf(key);
+  if (index < 0)
+    throw std::logic_error(std::string("vendor entry ") + key + " is not in the entry list of " +
+                           binding.Options().File);
+  return index;
 }
 
 void TVendorBinding::LookUp() {

@@ -97,10 +97,15 @@ void ResetVendorBindings();
 
 // The typed pointer of one entry point of a binding, read at every call (a
 // binding that is unloaded or lacks the export gives none).
+// An entry whose key its binding lacks would never be bound, and every call to it
+// would answer "failed" as if the library lacked the export: it throws where it is
+// made instead, which for the entries at namespace scope is the program's start.
+int EntryIndex(const TVendorBinding& binding, const char* key);
+
 template <class Fn>
 class TVendorEntryBase {
  public:
-  TVendorEntryBase(TVendorBinding& binding, const char* key) : binding_(binding), index_(binding.IndexOf(key)) {}
+  TVendorEntryBase(TVendorBinding& binding, const char* key) : binding_(binding), index_(EntryIndex(binding, key)) {}
   bool Bound() const { return Get() != nullptr; }
   Fn Get() const {
     void* p = binding_.Loaded() || binding_.Options().Rebind ? binding_.Address(index_) : nullptr;

@@ -542,9 +542,10 @@ void TModbusRTU::MachEsJetzt() {
   TRTUOutPort* control = ControlPort();
   TRTUInPort* status = StatusPort();
   if (!control || !status || control->PinCount() < 2 || status->PinCount() < 3 || !DataPort()) return;
-  // A unit pin that is no number keeps the unit: 0 would broadcast to every slave.
-  if (const auto unit = ClampedDeviceInteger(control->Pins[0]->GetValue(), 0, 255))
-    UnitId = static_cast<std::uint8_t>(*unit);
+  // A unit pin that is no number names no slave: the request waits for a number, as
+  // it does for register values, rather than go to the unit of before (or to 0, every slave).
+  const auto unit = ClampedDeviceInteger(control->Pins[0]->GetValue(), 0, 255);
+  if (unit) UnitId = static_cast<std::uint8_t>(*unit);
   if (ReplyWait) {
     if (GetComm().InQueCount() > 0) {
       ReplyWait = false;
@@ -553,7 +554,7 @@ void TModbusRTU::MachEsJetzt() {
       status->Pins[1]->SetLogic(false);
     }
   } else if (RequestFlag && !ModbusRtuBusOwner) {
-    if (SendRequest()) RequestFlag = false;
+    if (unit && SendRequest()) RequestFlag = false;
     return;
   } else if (ModbusRtuBusOwner == this) {
     ReadReply();

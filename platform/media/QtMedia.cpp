@@ -63,6 +63,7 @@ class TQtMediaBackend final : public IMediaBackend {
   void Play() override { player_.play(); }
   void Pause() override { player_.pause(); }
   void Seek(std::int64_t ms) override { player_.setPosition(ms); }
+  bool IsPlaying() const override { return player_.playbackState() == QMediaPlayer::PlayingState; }
   std::int64_t Length() const override { return loaded_ ? player_.duration() : 0; }
   std::int64_t Position() const override { return loaded_ ? player_.position() : 0; }
   void CurrentFrame(TBitmap& into) const override {

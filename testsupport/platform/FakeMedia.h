@@ -80,6 +80,7 @@ class TFakeMediaBackend final : public media::IMediaBackend {
     PositionMs = ms;
     owner_.Log.push_back("seek " + std::to_string(ms));
   }
+  bool IsPlaying() const override { return Playing; }
   std::int64_t Length() const override { return LengthMs; }
   std::int64_t Position() const override { return PositionMs; }
   void CurrentFrame(TBitmap& into) const override { into.Assign(Frame); }

@@ -15,6 +15,7 @@
 #include "components/digital/BT_Clocks.h"
 #include "core/CircuitBuilder.h"
 #include "core/Globals.h"
+#include "core/PanelWindowBlock.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "core/Text.h"
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
     options.ProgramFileName = (home / "korvix40").string();
     TForm1 form(options);
     BuildCounter(*form.RootSheet, language);
+    // The panel keeps the web server's path in the file. The folder this tool works in
+    // is a temporary one of the build machine and no user's: the path is written as the
+    // program's default below its own folder, wherever that is installed.
+    if (auto* panel = dynamic_cast<TPanelWindowBlock*>(form.FrontPanel.get()))
+      panel->WebServerPath = (std::filesystem::path("KXWebServer") / "KXWebServer10.exe").string();
     ok = form.SaveProjectFile((folder / "Counter.prj").string());
     form.RootSheet->SetAllSelected(false);
     globals::ProjectModified = false;

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "KonfigDialog.h"
@@ -204,17 +206,28 @@ TEST_F(EasyBusDrivers, AStopOrAnEndDuringATransmissionDoesNotWaitAndThePortClose
     StartAll();
     Fake->Reset();
     ASSERT_TRUE(HoldATransmission(a));
-    // The library lets go half a second later: a stop that waited for it would return
-    // only after that, having closed the port itself.
+    // The library lets go once the stop has returned, or at the cap: a stop that
+    // waited for it would return only after that, having closed the port itself.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false;
     std::atomic<bool> released{false};
     std::thread library([&] {
-      std::this_thread::sleep_for(500ms);
+      {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, kWaitCap, [&] { return returned; });
+      }
       released = true;
       Fake->Script("hold", 0);
     });
     c.End();
     const TLines atReturn = Fake->Log();
     const bool returnedFirst = !released;
+    {
+      const std::lock_guard<std::mutex> held(lock);
+      returned = true;
+    }
+    changed.notify_all();
     library.join();
     EXPECT_TRUE(returnedFirst) << "waited for the transmission";
     if (returnedFirst) {

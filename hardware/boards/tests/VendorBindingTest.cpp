@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "TestPaths.h"
 #include "core/Services.h"
@@ -78,6 +79,20 @@ TEST_F(VendorBinding, MissingExportLeavesTheLibraryBoundAndTheCallFailing) {
   EXPECT_EQ(pins[TCH341APort::R_TEXT]->Text, "00000000");
   EXPECT_TRUE(Boxes().empty());
   driver.SimStop();
+}
+
+// An entry the binding's list lacks is a mistake of the program, not a library
+// without the export: it is refused where it is made, with both names.
+TEST_F(VendorBinding, AnEntryMissingFromItsBindingsListIsRefusedWhereItIsMade) {
+  TVendorBinding binding(TVendorLibraryOptions("lister.dll"), {"Open", {"Close", {"CloseEx", "Close"}}});
+  EXPECT_NO_THROW(TVendorEntry<int(int)>(binding, "Open"));
+  EXPECT_NO_THROW(TVendorEntry<void()>(binding, "Close"));
+  try {
+    TVendorEntry<int(int)>(binding, "Read");
+    ADD_FAILURE() << "an entry missing from the list was made";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "vendor entry Read is not in the entry list of lister.dll");
+  }
 }
 
 TEST_F(VendorBinding, ProgramFolderLibrariesLoadWhateverTheFolderEndsIn) {

@@ -4,6 +4,7 @@
 #include "hardware/framework/IO_Modbus.h"
 
 #include <limits>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "testsupport/hardware/ModbusPeer.h"
@@ -199,18 +200,18 @@ TEST_F(ModbusRtu, DataPinsWithoutAnIntegerSendNothing) {
   }
 }
 
-TEST_F(ModbusRtu, TheUnitPinIsHeldToItsRangeAndANaNKeepsTheUnit) {
+TEST_F(ModbusRtu, TheUnitPinIsHeldToItsRangeAndANaNHoldsTheRequest) {
   TFakeSerialLine& line = FakeCom(3);
   TVirtualClockScope clock(1'000'000);
   const struct {
     Extended Unit;
-    std::uint8_t Sent;
+    std::optional<std::uint8_t> Sent;  // none: no request goes out
   } cases[] = {{12.5L, 12},
                {300, 255},
                {-4, 0},
                {std::numeric_limits<Extended>::infinity(), 255},
                {-std::numeric_limits<Extended>::infinity(), 0},
-               {std::numeric_limits<Extended>::quiet_NaN(), 7}};
+               {std::numeric_limits<Extended>::quiet_NaN(), std::nullopt}};
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.Unit));
     auto d = Device<TModbusRTU_WriteSingleReg>(7);
@@ -222,8 +223,19 @@ TEST_F(ModbusRtu, TheUnitPinIsHeldToItsRangeAndANaNKeepsTheUnit) {
     d->RequestFlag = true;
     clock->AdvanceCycle();
     d->MachEsJetzt();
-    EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(c.Sent, {6, 0, 0, 0, 5}));
-    EXPECT_EQ(ModbusRtuBusOwner, c.Sent == 0 ? nullptr : d.get()) << "unit 0 broadcasts and awaits no reply";
+    if (c.Sent) {
+      EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(*c.Sent, {6, 0, 0, 0, 5}));
+      EXPECT_EQ(ModbusRtuBusOwner, *c.Sent == 0 ? nullptr : d.get()) << "unit 0 broadcasts and awaits no reply";
+    } else {
+      EXPECT_EQ(line.TakeOut(), TB{}) << "went to the unit of before";
+      EXPECT_TRUE(d->RequestFlag) << "the request waits for a number";
+      EXPECT_EQ(ModbusRtuBusOwner, nullptr);
+      PinOf(*d, kControl, 0).SetValue(9);
+      clock->AdvanceCycle();
+      d->MachEsJetzt();
+      EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(9, {6, 0, 0, 0, 5}));
+      EXPECT_FALSE(d->RequestFlag);
+    }
     d->SimStop();
   }
 }

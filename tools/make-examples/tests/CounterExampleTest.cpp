@@ -56,6 +56,28 @@ TEST_F(CounterExample, ReadAndWrittenAgainKeepsEveryByte) {
   EXPECT_EQ(FileBytes(Dir / "again.prj"), FileBytes(Dir / "Counter.prj"));
 }
 
+// A user's copy of the program gets the examples as the build wrote them: no folder of
+// the build machine (its build, its sources, the temporary folder the writer ran in)
+// may be found in them.
+TEST(StagedExamples, HoldNoFolderOfTheBuildMachine) {
+  const std::filesystem::path staged(KORVIX_STAGED_PROGRAM_DIR);
+  std::vector<std::string> folders = {KORVIX_BUILD_DIR, KORVIX_SOURCE_DIR, "/tmp/"};
+  const std::string temp = (std::filesystem::temp_directory_path() / "").string();
+  if (temp != "/" && temp != folders.back()) folders.push_back(temp);
+  std::size_t files = 0;
+  for (const char* folder : {"Beispiele", "Examples", "Exemples"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(staged / folder, ec)) {
+      if (!entry.is_regular_file()) continue;
+      ++files;
+      const std::string bytes = FileBytes(entry.path());
+      for (const std::string& path : folders)
+        EXPECT_EQ(bytes.find(path), std::string::npos) << entry.path() << " holds " << path;
+    }
+  }
+  EXPECT_GE(files, 3u) << "the examples are not staged in " << staged;
+}
+
 struct TExamplesCase {
   int Language;
   const char* Folder;

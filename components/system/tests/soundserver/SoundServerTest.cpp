@@ -4,6 +4,7 @@
 // its server is the only one the sound system of the process ever talks to.
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "testsupport/MissingPeer.h"
 #include "testsupport/components/SystemFixtures.h"
 #include "testsupport/platform/TestDialogs.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace {
 
@@ -56,8 +58,12 @@ class TSoundServer {
                                  "module-sine-source source_name=sine frequency=1000"},
         // Its warnings (run as root, no cookie, no D-Bus) are no news here.
         Environment(), true);
-    // The socket is there once the server listens; at most five seconds.
-    for (int i = 0; i < 500 && !std::filesystem::exists(socket_); ++i) usleep(10'000);
+    // The socket is there once the server listens; a server that ends instead (a
+    // missing module) is not waited for.
+    const auto end = std::chrono::steady_clock::now() + kWaitCap;
+    while (!std::filesystem::exists(socket_) && process_->Started() && !process_->WaitForEnd(0) &&
+           std::chrono::steady_clock::now() < end)
+      usleep(10'000);
     if (!Running()) {
       why_ = "the sound server did not start";
       return;
