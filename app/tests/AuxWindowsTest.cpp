@@ -17,6 +17,7 @@
 #include "app/DLG_ValueFormat.h"
 #include "core/PanelServices.h"
 #include "testsupport/app/AppFixture.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -210,8 +211,6 @@ TEST_F(AboutTest, AboutBoxSitsBelowThePictureAndSplashIsThePicture) {
     EXPECT_EQ(about.OKBtn->y(), about.WebLabel->geometry().bottom() + 1 + 34);
     EXPECT_LE(about.OKBtn->geometry().bottom(), about.height());
     EXPECT_FALSE(about.Titel->pixmap().isNull());
-    QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-    EXPECT_TRUE(about.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/about.png")));
     TRecordingShell shell;
     about.WebLabelClick();
     EXPECT_EQ(shell.Calls.size(), 1u);
@@ -281,6 +280,18 @@ TEST_F(AboutTest, NumberFormatDialogFollowsItsFlags) {
   d.ExpBtn->click();
   EXPECT_EQ(d.Flags, valueformat::Exponential);
   EXPECT_FALSE(d.Zero->isEnabled() || d.VK->isEnabled() || d.NK->isEnabled() || d.fStellen->isEnabled());
+}
+
+TEST_F(AboutTest, ScreenshotOfTheAboutBox) {
+  std::filesystem::copy_file(KORVIX_TITLE_PICTURE, Dir / "titel.bmp");
+  TForm1& form = Make();
+  form.FormShow();
+  TModalScript script;
+  script.Then([](QDialog& d) {
+    EXPECT_TRUE(SaveScreenshot(d, "about.png"));
+    return mrOk;
+  });
+  form.Action("Info1")->trigger();
 }
 
 }  // namespace

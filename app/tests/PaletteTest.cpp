@@ -21,6 +21,7 @@
 #include "core/Registration.h"
 #include "registry/Families.h"
 #include "testsupport/app/LibraryFixture.h"
+#include "testsupport/platform/Screenshots.h"
 
 namespace {
 
@@ -356,11 +357,28 @@ TEST_P(PaletteLanguage, EveryCaptionAndButtonFitsAtTheDefaultWidth) {
   ASSERT_GE(displays, 0);
   form.ShowPaletteGroup(GroupItem(displays));
   ProcessEvents();
-  const char* names[] = {"palette-displays.png", "palette-displays-en.png", "palette-displays-fr.png"};
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(form.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + names[language]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PaletteLanguage, ::testing::Values(0, 1, 2));
+
+TEST_P(PaletteLanguage, ScreenshotOfTheDisplaysGroup) {
+  const int language = GetParam();
+  WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=" + std::to_string(language) + "\n");
+  TForm1& form = Shown();
+  QAction* displays = nullptr;
+  for (int group = 0; group < kPaletteGroupCount && !displays; ++group) {
+    QAction* item = GroupItem(group);
+    if (!item) continue;
+    form.ShowPaletteGroup(item);
+    ProcessEvents();
+    for (const auto& p : form.Bibo->Prototypes) {
+      auto* c = dynamic_cast<TIOBauteil*>(p.get());
+      if (c && c->ClassName() == std::string("TBTNumDisplay")) displays = item;
+    }
+  }
+  ASSERT_NE(displays, nullptr);
+  const char* names[] = {"palette-displays.png", "palette-displays-en.png", "palette-displays-fr.png"};
+  EXPECT_TRUE(SaveScreenshot(form, names[language]));
+}
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "platform/ObjectStream.h"
 #include "registry/Families.h"
 #include "testsupport/app/AppFixture.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -77,7 +78,49 @@ class SheetEditingTest : public AppTest {
     for (TTestAnd* g : All<TTestAnd>()) n.push_back(g->Number);
     return n;
   }
+  void DrawAndIntoOr(TForm1& form, std::vector<std::pair<TPoint, TPoint>>& drawn);
 };
+
+// An AND and an OR gate placed as the palette places them, the AND's output wired
+// over to the OR's first input with the mouse; `drawn` gets the free wire's segments.
+void SheetEditingTest::DrawAndIntoOr(TForm1& form, std::vector<std::pair<TPoint, TPoint>>& drawn) {
+  form.RootSheet->ShowGrid = true;
+  // The palette's way of placing a component: its prototype as a one-object stream, pasted.
+  auto place = [&](std::unique_ptr<TBauteil> prototype, QPoint at) {
+    TMemoryStream stream;
+    {
+      TPlatine scratch;
+      scratch.CopyBuffer = &stream;
+      scratch.AddObject(std::move(prototype))->SetSelected(true);
+      scratch.CopySelection();
+    }
+    form.RootSheet->FromPalette = true;
+    form.RootSheet->PasteFromStream(stream, kProjectFileVersion);
+    QTest::mouseMove(Port(), at - QPoint(3, 3));
+    QTest::mouseMove(Port(), at);
+    Click(at);
+  };
+  place(MakeObject<TBTAnd>(), {150, 180});
+  place(MakeObject<TBTOr>(), {420, 300});
+  auto* andGate = All<TBTAnd>().empty() ? nullptr : All<TBTAnd>().front();
+  auto* orGate = All<TBTOr>().empty() ? nullptr : All<TBTOr>().front();
+  ASSERT_TRUE(andGate && orGate);
+  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
+  form.RootSheet->SetAllSelected(false);
+
+  // From the AND gate's output over to the OR gate's first input.
+  const TPoint out = End(*andGate->Outputs[0]), in = End(*orGate->Inputs[0]);
+  const int midX = (out.X + in.X) / 2 / 20 * 20;
+  Click(At(out));
+  Click(At({midX, out.Y}));
+  Click(At({midX, in.Y}));
+  Click(At(in));
+  Click(At(in), Qt::RightButton);
+  Click(At(in), Qt::RightButton);
+  EXPECT_TRUE(andGate->Outputs[0]->Wired);
+  EXPECT_TRUE(orGate->Inputs[0]->Wired);
+  for (TSegment* s : FreeSegments(*form.RootSheet)) drawn.push_back({s->Start(), s->End()});
+}
 
 TEST_F(SheetEditingTest, WireModeTurnsAClickIntoOneStraightSegment) {
   TForm1& form = Shown();
@@ -526,53 +569,16 @@ TEST_F(SheetEditingTest, PrintCommandWritesAPdf) {
 
 // ---- a circuit drawn with the mouse ----
 
-TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
+TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseReadsBack) {
   InstallComponentFamilies();
   TForm1& form = Shown(5.0);
-  form.RootSheet->ShowGrid = true;
-  // The palette's way of placing a component: its prototype as a one-object stream, pasted.
-  auto place = [&](std::unique_ptr<TBauteil> prototype, QPoint at) {
-    TMemoryStream stream;
-    {
-      TPlatine scratch;
-      scratch.CopyBuffer = &stream;
-      scratch.AddObject(std::move(prototype))->SetSelected(true);
-      scratch.CopySelection();
-    }
-    form.RootSheet->FromPalette = true;
-    form.RootSheet->PasteFromStream(stream, kProjectFileVersion);
-    QTest::mouseMove(Port(), at - QPoint(3, 3));
-    QTest::mouseMove(Port(), at);
-    Click(at);
-  };
-  place(MakeObject<TBTAnd>(), {150, 180});
-  place(MakeObject<TBTOr>(), {420, 300});
-  auto* andGate = All<TBTAnd>().empty() ? nullptr : All<TBTAnd>().front();
-  auto* orGate = All<TBTOr>().empty() ? nullptr : All<TBTOr>().front();
-  ASSERT_TRUE(andGate && orGate);
-  EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
-  form.RootSheet->SetAllSelected(false);
-
-  // From the AND gate's output over to the OR gate's first input.
-  const TPoint out = End(*andGate->Outputs[0]), in = End(*orGate->Inputs[0]);
-  const int midX = (out.X + in.X) / 2 / 20 * 20;
-  Click(At(out));
-  Click(At({midX, out.Y}));
-  Click(At({midX, in.Y}));
-  Click(At(in));
-  Click(At(in), Qt::RightButton);
-  Click(At(in), Qt::RightButton);
-  EXPECT_TRUE(andGate->Outputs[0]->Wired);
-  EXPECT_TRUE(orGate->Inputs[0]->Wired);
   std::vector<std::pair<TPoint, TPoint>> drawn;
-  for (TSegment* s : FreeSegments(*form.RootSheet)) drawn.push_back({s->Start(), s->End()});
+  DrawAndIntoOr(form, drawn);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(drawn.size(), 3u);
 
   form.ZoomAllObjects();
   ProcessEvents();
-  const QPixmap picture = form.grab();
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(picture.save(KORVIX_BUILD_DIR "/screenshots/sheet-editing.png"));
 
   ASSERT_TRUE(form.SaveProjectFile((Dir / "drawn.prj").string()));
   form.NewProject();
@@ -582,6 +588,16 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseIsPicturedAndReadsBack) {
   EXPECT_EQ(read, drawn);
   EXPECT_EQ(All<TBTAnd>().size(), 1u);
   EXPECT_EQ(All<TBTOr>().size(), 1u);
+}
+
+TEST_F(SheetEditingTest, ScreenshotOfACircuitDrawnWithTheMouse) {
+  InstallComponentFamilies();
+  TForm1& form = Shown(5.0);
+  std::vector<std::pair<TPoint, TPoint>> drawn;
+  DrawAndIntoOr(form, drawn);
+  form.ZoomAllObjects();
+  ProcessEvents();
+  EXPECT_TRUE(SaveScreenshot(form, "sheet-editing.png"));
 }
 
 }  // namespace

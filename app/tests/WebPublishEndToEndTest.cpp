@@ -178,7 +178,7 @@ QPoint BestPlace(const QImage& page, const QImage& part, int strip) {
 }
 
 // The published page as a browser shows it: a slider and a numeric input, the
-// page opened in headless Chromium, its screenshot kept under the build folder.
+// page opened in headless Chromium, its screenshot compared with the panel.
 TEST_F(WebPublishEndToEnd, ABrowserShowsTheSlidersKnobAndTheNumber) {
   const std::string chromium = FindChromium();
   if (chromium.empty())
@@ -203,9 +203,7 @@ TEST_F(WebPublishEndToEnd, ABrowserShowsTheSlidersKnobAndTheNumber) {
   const std::string n = Listed(companion->HttpPort, "Kessel");
   ASSERT_FALSE(n.empty());
 
-  QDir().mkpath(QStringLiteral(KORVIX_BUILD_DIR "/screenshots"));
-  const std::string shot = KORVIX_BUILD_DIR "/screenshots/published-panel.png";
-  std::remove(shot.c_str());
+  const std::string shot = (Dir / "published-panel.png").string();
   // Nothing but the page: no traffic of the browser's own beyond this machine.
   std::vector<std::string> args = {chromium,
                                    "--headless",

@@ -11,6 +11,7 @@
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -68,12 +69,10 @@ TEST_F(Counter, TheDialogRecountsIntoTheNewRange) {
     c.userEdit = k.userEdit;
     c.SetCount(150);
     TModalScript script;
-    QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-    script.Then([&](QDialog& dialog) {
+    script.Then([&](QDialog&) {
       EXPECT_EQ(DialogRowCaptions()[0], Translate("Stellen"));
       DialogRow<TSpinPropEditor>(0)->SetValue(2);
       DialogRow<TEditPropEditor>(1)->SetText(k.preset);
-      dialog.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/counter-dialog.png"));
       return mrOk;
     });
     c.EditProperties();
@@ -299,6 +298,19 @@ TEST_F(Counter, ScreenshotOfAPanelOfCounters) {
   panel.show();
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
   EXPECT_TRUE(panel.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/counters.png")));
+}
+
+TEST_F(Counter, ScreenshotOfTheDialog) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TCounter c;
+  TModalScript script;
+  script.Then([](QDialog& dialog) {
+    DialogRow<TSpinPropEditor>(0)->SetValue(2);
+    DialogRow<TEditPropEditor>(1)->SetText("7");
+    EXPECT_TRUE(SaveScreenshot(dialog, "counter-dialog.png"));
+    return mrCancel;
+  });
+  c.EditProperties();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -518,22 +519,17 @@ TEST_F(NumDisplays, ScreenshotOfAPanelOfDisplays) {
 
 TEST_F(NumDisplays, PropertyDialogs) {
   if (!TranslationTableExists()) BuildTranslationTable();
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
   TNumDisplay numeric;
   TLEDDisplay led;
   TTDisplay text;
   const struct {
     TNumDisplay* element;
-    const char* file;
     int help;
-  } cases[] = {{&numeric, "numeric-display-dialog.png", 18030},
-               {&led, "led-display-dialog.png", 18044},
-               {&text, "text-display-dialog.png", 18042}};
+  } cases[] = {{&numeric, 18030}, {&led, 18044}, {&text, 18042}};
   for (const auto& k : cases) {
     TModalScript script;
-    script.Then([&](QDialog& dialog) {
+    script.Then([&](QDialog&) {
       EXPECT_EQ(Default_Dlg().HelpContext, k.help);
-      EXPECT_TRUE(dialog.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(k.file)));
       return mrOk;
     });
     k.element->EditProperties();
@@ -548,6 +544,25 @@ TEST_F(NumDisplays, PropertyDialogs) {
   });
   numeric.EditProperties();
   EXPECT_EQ(numeric.NDEinheit(), "mV");
+}
+
+TEST_F(NumDisplays, ScreenshotsOfTheThreeDialogs) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TNumDisplay numeric;
+  TLEDDisplay led;
+  TTDisplay text;
+  const struct {
+    TNumDisplay* element;
+    const char* file;
+  } cases[] = {{&numeric, "numeric-display-dialog.png"}, {&led, "led-display-dialog.png"}, {&text, "text-display-dialog.png"}};
+  for (const auto& k : cases) {
+    TModalScript script;
+    script.Then([&](QDialog& dialog) {
+      EXPECT_TRUE(SaveScreenshot(dialog, k.file)) << k.file;
+      return mrCancel;
+    });
+    k.element->EditProperties();
+  }
 }
 
 }  // namespace

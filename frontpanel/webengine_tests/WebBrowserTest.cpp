@@ -24,7 +24,9 @@
 #include "platform/Browser.h"
 #include "platform/GraphicsQt.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace fs = std::filesystem;
 
@@ -178,8 +180,6 @@ TEST_F(WebEngineBrowser, SnapshotShowsThePageAndAlertsShowNothing) {
       },
       5000);
   EXPECT_TRUE(green) << "the snapshot shows " << shot.Canvas().Pixels(150, 100);
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(BitmapImage(shot).save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/browser-page.png")));
   // The cycles go on.
   drive.Text(0, first).Step();
   ASSERT_TRUE(CycleUntilLoaded(first));
@@ -215,12 +215,41 @@ TEST_F(WebEngineBrowser, NavigationInputsOnServedPages) {
   ASSERT_TRUE(CycleUntil([&] { return Out(1) == "heim 1"; })) << Out(1);
   EXPECT_EQ(b.element.CurrentUrl, server.Url("heim"));
 
-  // What the panel shows, as a picture to look at: the page's heading on its green.
+  // What the panel shows: the page's heading on its green.
   QTest::qWait(200);
   const QImage panel = parent.grab().toImage();
   EXPECT_EQ(panel.pixelColor(150, 150), QColor(0, 255, 0));
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(panel.save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/browser-panel.png")));
+}
+
+TEST_F(WebEngineBrowser, ScreenshotOfTheSnapshotOfAPage) {
+  const std::string green = WritePage(dir / "gruen.html", "Gr\u00fcn", "#00ff00");
+  b.element.CurrentUrl = green;
+  b.element.SetParent(&parent);
+  parent.show();
+  b.component->SimStart();
+  ASSERT_TRUE(CycleUntilLoaded(green));
+  TBitmap shot;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        b.element.PaintToBitmap(shot);
+        return shot.Canvas().Pixels(150, 100) == 0x00FF00;
+      },
+      std::chrono::milliseconds(kWaitCap).count()));
+  EXPECT_TRUE(SaveScreenshot(BitmapImage(shot), "browser-page.png"));
+}
+
+// What the panel shows, as a picture to look at: the page's heading on its green.
+TEST_F(WebEngineBrowser, ScreenshotOfAServedPageOnThePanel) {
+  TPageServer server;
+  server.Colours = {{"heim", "#00ff00"}};
+  b.element.CurrentUrl = server.Url("heim");
+  b.element.SetParent(&parent);
+  parent.show();
+  b.component->SimStart();
+  ASSERT_TRUE(CycleUntil([&] { return Out(1) == "heim 1"; })) << Out(1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return parent.grab().toImage().pixelColor(150, 150) == QColor(0, 255, 0); },
+                              std::chrono::milliseconds(kWaitCap).count()));
+  EXPECT_TRUE(SaveScreenshot(parent, "browser-panel.png"));
 }
 
 }  // namespace

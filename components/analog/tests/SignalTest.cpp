@@ -18,6 +18,7 @@
 #include "platform/StringList.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/components/AnalogFixtures.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 
@@ -312,9 +313,6 @@ TEST_F(CorrectionTableDialog, EditAddChangeDeleteClearAndImport) {
     EXPECT_EQ(GridTexts(d), (std::vector<std::string>{"0;0", "10;100", "20,5;150"}));
     EXPECT_TRUE(d.cb_RuntimeEdit->isVisibleTo(&d));
     d.cb_RuntimeEdit->setChecked(true);
-
-    QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-    EXPECT_TRUE(d.grab().save(KORVIX_BUILD_DIR "/screenshots/correction-table-dialog.png"));
     return mrOk;
   });
   EXPECT_EQ(c->EditProperties(), mrOk);
@@ -365,6 +363,21 @@ TEST_F(AnalogDialogs, MeanValueDialogRestartsTheAveraging) {
   EXPECT_EQ(c->TicksPerSample, 10);
   EXPECT_EQ(c->TickCounter, 9);
   EXPECT_EQ(c->Count, 5);
+}
+
+TEST_F(CorrectionTableDialog, ScreenshotWithImportedPoints) {
+  auto c = CreateAs<TBTKorrekturtabelle>("TBTKorrekturtabelle");
+  c->SetCaption("Kennlinie");
+  TRecordingDialogs dialogs;
+  dialogs.AnswerValue(FileWith("0;0\r\n10;100\r\n20,5;150\r\n"));
+  modal.Then([](QDialog& dialog) {
+    auto& d = static_cast<TKorrekturtabelleDlg&>(dialog);
+    d.ImportBtn->click();
+    d.cb_RuntimeEdit->setChecked(true);
+    EXPECT_TRUE(SaveScreenshot(d, "correction-table-dialog.png"));
+    return mrCancel;
+  });
+  c->EditProperties();
 }
 
 }  // namespace

@@ -50,7 +50,6 @@ TEST_F(ActiveXDialogs, MemPioDirectionRowsSetTheFlags) {
     EXPECT_EQ(driver.DirectionFlags(), 0x91);
     EXPECT_TRUE(driver.PioPort(TPioHalf::A).IsInput);
     EXPECT_FALSE(driver.PioPort(TPioHalf::B).IsInput);
-    SaveScreenshot(dialog, "mempio-dialog.png");
     return mrOk;
   });
   driver.KonfigDlg = driver.CreateKonfigDialog();
@@ -94,7 +93,6 @@ TEST_F(ActiveXDialogs, U12PinDialogSetsModeAndSymmetricRange) {
       combos[1]->setCurrentIndex(4);
     }
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "u12-pin-dialog.png");
     return mrOk;
   });
   ASSERT_TRUE(U12PinDialog(pin));
@@ -102,6 +100,33 @@ TEST_F(ActiveXDialogs, U12PinDialogSetsModeAndSymmetricRange) {
   EXPECT_EQ(pin.Extra[2], 4);
   EXPECT_EQ(pin.High, 2.5L);
   EXPECT_EQ(pin.Low, -2.5L);
+}
+
+// Both dialogs with the choices the tests above make.
+TEST_F(ActiveXDialogs, ScreenshotsOfTheMemPioAndU12PinDialogs) {
+  activex::RegisterControl(TmeMPIO::ClassIdText, [](void*) { return std::make_unique<TSilentControl>(); });
+  TBMCMEMPIO driver;
+  TLabJack_U12 u12;
+  TModalScript modal;
+  modal
+      .Then([](QDialog& dialog) {
+        const auto combos = dialog.findChildren<QComboBox*>();
+        for (int k = 0; k < combos.size(); ++k) combos[k]->setCurrentIndex(k % 2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SaveScreenshot(dialog, "mempio-dialog.png"));
+        return mrCancel;
+      })
+      .Then([](QDialog& dialog) {
+        const auto combos = dialog.findChildren<QComboBox*>();
+        if (combos.size() == 2) combos[0]->setCurrentIndex(1), combos[1]->setCurrentIndex(4);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SaveScreenshot(dialog, "u12-pin-dialog.png"));
+        return mrCancel;
+      });
+  driver.KonfigDlg = driver.CreateKonfigDialog();
+  driver.getKonfigData();
+  driver.ExecuteKonfigDialog();
+  U12PinDialog(*u12.U12Port(TU12Role::AIn).Pins[2]);
 }
 
 }  // namespace

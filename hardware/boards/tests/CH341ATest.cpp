@@ -267,7 +267,6 @@ TEST_F(CH341ADialog, OffersTheDeviceAndTheSharedFunctionListAndAppliesThem) {
       spins[0]->setValue(4);
     }
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "ch341a-dialog.png");
     return mrOk;
   });
   ASSERT_EQ(RunKonfigDialog(driver), mrOk);
@@ -276,6 +275,20 @@ TEST_F(CH341ADialog, OffersTheDeviceAndTheSharedFunctionListAndAppliesThem) {
   EXPECT_EQ(driver.Ports[0]->BaseAddress, 4);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(&CH341FunctionNames(), &CH341FunctionNames());
+}
+
+TEST_F(CH341ADialog, ScreenshotWithAFunctionChosen) {
+  StageFakeVendor(FAKE_CH341);
+  TCH341A driver;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (combos.size() == 1) combos[0]->setCurrentIndex(13);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "ch341a-dialog.png"));
+    return mrCancel;
+  });
+  RunKonfigDialog(driver);
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ TEST_F(FtdiDriver, TheDialogListsTheDevicesAndABeyondNumberBecomesNone) {
       combos[1]->setCurrentIndex(4);
     }
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "top16-dialog.png");
     return mrOk;
   });
   driver.KonfigDlg = driver.CreateKonfigDialog();
@@ -544,6 +543,22 @@ TEST_F(FtdiWithoutLibrary, DriversShowTheDriverMessageAndStayInert) {
     d->SimStop();
     EXPECT_EQ(Boxes(), (std::vector<std::string>{d->Name, d->Name})) << d->Name;
   }
+}
+
+TEST_F(FtdiDriver, ScreenshotOfTheDialogWithItsDevices) {
+  AddDevices("TCTEC TOP16DIO");
+  TTop16 driver;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (combos.size() == 2) combos[0]->setCurrentIndex(2), combos[1]->setCurrentIndex(4);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "top16-dialog.png"));
+    return mrCancel;
+  });
+  driver.KonfigDlg = driver.CreateKonfigDialog();
+  driver.getKonfigData();
+  driver.ExecuteKonfigDialog();
 }
 
 }  // namespace

@@ -40,14 +40,13 @@ TEST_F(HidVendorDialog, UsbBatListsItsBoxesAndKeepsTheStopAction) {
   auto& d = static_cast<TELV_BAT&>(*host->Driver);
   std::vector<std::string> devices, actions;
   TModalScript modal;
-  modal.Then([&](QDialog& dialog) {
+  modal.Then([&](QDialog&) {
     QCoreApplication::processEvents();
     TDefault_Dlg& dlg = DialogWidgets(*d.KonfigDlg);
     EXPECT_EQ(dlg.PropScrollbox->Row(0)->Caption, "Gerät");
     EXPECT_EQ(dlg.PropScrollbox->Row(1)->Caption, "@Stop");
     for (int i = 0; i < Combo(dlg, 0).ItemCount(); ++i) devices.push_back(Combo(dlg, 0).Combo->itemText(i).toStdString());
     for (int i = 0; i < Combo(dlg, 1).ItemCount(); ++i) actions.push_back(Combo(dlg, 1).Combo->itemText(i).toStdString());
-    EXPECT_TRUE(SaveScreenshot(dialog, "usb-bat-dialog.png"));
     Combo(dlg, 0).SetItemIndex(2);
     Combo(dlg, 1).SetItemIndex(3);
     return mrOk;
@@ -68,7 +67,6 @@ TEST_F(HidVendorDialog, OakPinDialogSetsDirectionAndOutputMode) {
   modal.Then([&](QDialog& dialog) {
     QCoreApplication::processEvents();
     EXPECT_NE(dialog.windowTitle().toStdString().find("B6"), std::string::npos);
-    EXPECT_TRUE(SaveScreenshot(dialog, "oak-dio-pin-dialog.png"));
     auto combos = dialog.findChildren<QComboBox*>();
     EXPECT_EQ(combos.size(), 2);
     if (combos.size() == 2) {
@@ -84,6 +82,26 @@ TEST_F(HidVendorDialog, OakPinDialogSetsDirectionAndOutputMode) {
   EXPECT_EQ(pin.Mode1, 1);
   d.RebuildPinList();
   EXPECT_EQ(d.Ports[1]->Pins[6]->Direction, 1);
+}
+
+TEST_F(HidVendorDialog, ScreenshotsOfTheUsbBatAndOakPinDialogs) {
+  TestHid().Add(TELV_BAT::kVendor, TELV_BAT::kProduct, "USB-BAT", "ELV");
+  auto host = MakeHost("TELV_BAT");
+  TOak_DIO oak;
+  TModalScript modal;
+  modal
+      .Then([](QDialog& dialog) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SaveScreenshot(dialog, "usb-bat-dialog.png"));
+        return mrCancel;
+      })
+      .Then([](QDialog& dialog) {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(SaveScreenshot(dialog, "oak-dio-pin-dialog.png"));
+        return mrCancel;
+      });
+  host->EditProperties();
+  OakPinDialog(*oak.Ports[1]->Pins[6]);
 }
 
 }  // namespace

@@ -248,12 +248,24 @@ TEST_F(HygrosensModules, The8841DialogRebuildsTheAnalogPinsWhenTheModeChanges) {
       // At once, before the dialog is applied.
       EXPECT_EQ(module.AnalogInputs().Pins.size(), 3u);
     }
-    SaveScreenshot(dialog, "hygrosens-8841-dialog.png");
     return mrOk;
   });
   ASSERT_EQ(RunKonfigDialog(module), mrOk);
   EXPECT_EQ(module.AnalogInputs().Mode, 1);
   EXPECT_EQ(PinOf(module, 2, 2).ShortName, "AD23");
+}
+
+TEST_F(HygrosensModules, ScreenshotOfThe8841DialogInItsSecondMode) {
+  THT_USB_8841 module;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    for (QComboBox* combo : dialog.findChildren<QComboBox*>())
+      if (combo->count() == 4) combo->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "hygrosens-8841-dialog.png"));
+    return mrCancel;
+  });
+  RunKonfigDialog(module);
 }
 
 }  // namespace

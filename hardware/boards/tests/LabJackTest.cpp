@@ -370,7 +370,6 @@ TEST_F(LabJackUE9Dialogs, TimerCounterRowsApplyToTheDriver) {
     const auto checks = dialog.findChildren<QCheckBox*>();
     EXPECT_EQ(checks.size(), 2);
     if (checks.size() == 2) checks[1]->setChecked(true);
-    EXPECT_TRUE(SaveScreenshot(dialog, "labjack-ue9-timer-counter-dialog.png"));
     return mrOk;
   });
   ASSERT_EQ(RunSettings(d), mrOk);
@@ -728,7 +727,6 @@ TEST_F(LabJackFlex, PinDialogsByClass) {
         negativeEnabled = combos[1]->isEnabled();
         if (c.NegativeEnabled) combos[1]->setCurrentIndex(17);
         if (c.Mode == labjack::AnalogIn) {
-          EXPECT_TRUE(SaveScreenshot(dialog, "labjack-u3-flexible-pin-dialog.png"));
         }
       } else if (c.U6 && c.Port == 'A' && combos.size() == 1) {
         negativeEnabled = combos[0]->isEnabled();
@@ -781,6 +779,39 @@ TEST_F(LabJackFlex, HardwareSettingsCarryNameAndAddress) {
   EXPECT_EQ(u3.Address, "192.168.1.5");
   u3.ReadSettings(ini, "2.U3");  // no section: the default
   EXPECT_EQ(u3.Address, "0");
+}
+
+TEST_F(LabJackUE9Dialogs, ScreenshotWithTwoTimers) {
+  TLabJack_UE9_Timer_Counter d;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    QCoreApplication::processEvents();
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (combos.size() == 7) combos[0]->setCurrentIndex(1), combos[2]->setCurrentIndex(8);
+    const auto spins = dialog.findChildren<QSpinBox*>();
+    if (spins.size() == 2) spins[0]->setValue(2);
+    const auto checks = dialog.findChildren<QCheckBox*>();
+    if (checks.size() == 2) checks[1]->setChecked(true);
+    EXPECT_TRUE(SaveScreenshot(dialog, "labjack-ue9-timer-counter-dialog.png"));
+    return mrCancel;
+  });
+  RunSettings(d);
+}
+
+TEST_F(LabJackFlex, ScreenshotOfAnAnalogInputPinOfTheU3) {
+  Make<TLabJack_U3>();
+  TPinEdit widget;
+  TPinEditPanel edit(widget);
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (combos.size() == 2) combos[0]->setCurrentIndex(labjack::AnalogIn);
+    QCoreApplication::processEvents();
+    if (combos.size() == 2) combos[1]->setCurrentIndex(17);
+    EXPECT_TRUE(SaveScreenshot(dialog, "labjack-u3-flexible-pin-dialog.png"));
+    return mrCancel;
+  });
+  TLabJackFlexible::ConfigurePin(edit, Pin('F', 2), false);
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ class ME4600Dialog : public MeilhausTest {
 TEST_F(ME4600Dialog, RowsRebuildPinsWhileOpenAndCancelRestoresThem) {
   TME4600 d;
   TModalScript modal;
-  modal.Then([&](QDialog& dialog) {
+  modal.Then([&](QDialog&) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Row<TComboPropEditor>(d, 0).ItemCount(), 32);
     EXPECT_EQ(Row<TComboPropEditor>(d, 0).Combo->itemText(31).toStdString(), "Karte #32");
@@ -206,7 +206,6 @@ TEST_F(ME4600Dialog, RowsRebuildPinsWhileOpenAndCancelRestoresThem) {
     EXPECT_EQ(d.AIn().Pins.size(), 9u);
     EXPECT_EQ(d.DPort(1).Name, "Port B (Ausgang)");
     EXPECT_EQ(d.NumOutputs, 4 + 8);
-    SaveScreenshot(dialog, "me4600-dialog.png");
     return mrCancel;
   });
   EXPECT_EQ(RunSettings(d), mrCancel);
@@ -248,6 +247,21 @@ TEST_F(ME4600Dialog, PinDialogStoresRangePolarityAndModeAndTheInfoLineFollows) {
   EXPECT_EQ(TME4600AInPort::RangeCode(pin), 0x00020201);
   EXPECT_EQ(TME4600AInPort::ModeCode(pin), 0x00020302);
   EXPECT_EQ(edit.InfoLine(), "10 Volt, bipolar, differential");
+  d.KonfigDlg.reset();
+}
+
+TEST_F(ME4600Dialog, ScreenshotWithNineInputsAndPortBOut) {
+  TME4600 d;
+  TModalScript modal;
+  modal.Then([&](QDialog& dialog) {
+    QCoreApplication::processEvents();
+    Row<TSpinPropEditor>(d, 2).SetValue(9);
+    Row<TComboPropEditor>(d, 5).SetItemIndex(1);
+    EXPECT_TRUE(SaveScreenshot(dialog, "me4600-dialog.png"));
+    return mrCancel;
+  });
+  RunSettings(d);
+  QCoreApplication::processEvents();
   d.KonfigDlg.reset();
 }
 

@@ -168,9 +168,8 @@ TEST_F(MeilhausIDS, DirectionRowsFollowTheFinestCapability) {
     Apply();
     Choose(1, 0);
     TModalScript modal;
-    modal.Then([&](QDialog& dialog) {
+    modal.Then([&](QDialog&) {
       EXPECT_EQ(Visible(), c.Rows);
-      if (c.Caps == (k::CapsByte | k::CapsWord)) SaveScreenshot(dialog, "ids-dialog-dio.png");
       return mrCancel;
     });
     D.KonfigDlg = D.CreateKonfigDialog();
@@ -436,6 +435,21 @@ TEST_F(MeilhausIDSMissing, EveryBindStepNamesTheLibraryAndNothingIsShown) {
   EXPECT_EQ(Boxes(), (std::vector<std::string>{c, c, c}));
   d.SimStop();
   d.KonfigDlg.reset();
+}
+
+TEST_F(MeilhausIDS, ScreenshotOfTheDirectionRowsByByte) {
+  Model.Devices[0].Subdevices[0] = Sub(k::SubtypeDIO, 24, k::CapsByte | k::CapsWord);
+  Apply();
+  Choose(1, 0);
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    EXPECT_TRUE(SaveScreenshot(dialog, "ids-dialog-dio.png"));
+    return mrCancel;
+  });
+  D.KonfigDlg = D.CreateKonfigDialog();
+  D.getKonfigData();
+  D.ExecuteKonfigDialog();
+  D.KonfigDlg.reset();
 }
 
 }  // namespace

@@ -355,7 +355,6 @@ TEST_F(OpenLayersDriver, CounterDialogOffersTheListsAndAppliesThem) {
       combos[7]->setCurrentIndex(3);
     }
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "openlayers-counter-dialog.png");
     return mrOk;
   });
   ASSERT_EQ(RunKonfigDialog(d), mrOk);
@@ -461,6 +460,23 @@ TEST_F(OpenLayersWithoutLibrary, ReportsTwiceForTheDialogOnceAtStartAndDoesNothi
   d.SimStop();
   EXPECT_EQ(Boxes().size(), 3u);
   EXPECT_EQ(oldaapi::RebuildBoardList().size(), 1u);
+}
+
+TEST_F(OpenLayersDriver, ScreenshotOfTheCounterDialog) {
+  TOpenLayer_CT d;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (combos.size() == 8) {
+      combos[0]->setCurrentIndex(2);
+      combos[1]->setCurrentIndex(1);
+      combos[7]->setCurrentIndex(3);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "openlayers-counter-dialog.png"));
+    return mrCancel;
+  });
+  RunKonfigDialog(d);
 }
 
 }  // namespace

@@ -500,7 +500,6 @@ TEST_F(RedLabModules, FahrenheitWithFilterReachesTheLibrary) {
     if (combos.size() == 1) combos[0]->setCurrentIndex(1);
     if (checks.size() == 1) checks[0]->setChecked(true);
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "redlab-temperature-pin-dialog.png");
     return mrOk;
   });
   d.PinDialog(PinOf(d, 0, 3));
@@ -653,7 +652,6 @@ TEST_F(PMDDialogs, The1008DialogShowsStoredPortsAndItsModeRowReconfiguresAtOnce)
     combos[4]->setCurrentIndex(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(d.Ports[0]->Pins.size(), 4u);
-    SaveScreenshot(dialog, "pmd1008-dialog.png");
     return mrOk;
   });
   ASSERT_EQ(RunKonfigDialog(d), mrOk);
@@ -765,6 +763,38 @@ TEST_F(PMDWithoutLibrary, TheDriverIsRequiredForTheDialogAndTheStartAndNothingIs
     EXPECT_FALSE(Cbw32Binding().Loaded());
     d->SimStop();
   }
+}
+
+TEST_F(RedLabModules, ScreenshotOfATemperaturePinInFahrenheitWithFilter) {
+  TPMD_Temp d;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    const auto checks = dialog.findChildren<QCheckBox*>();
+    if (combos.size() == 1) combos[0]->setCurrentIndex(1);
+    if (checks.size() == 1) checks[0]->setChecked(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "redlab-temperature-pin-dialog.png"));
+    return mrCancel;
+  });
+  d.PinDialog(PinOf(d, 0, 3));
+}
+
+TEST_F(PMDDialogs, ScreenshotOfThe1008DialogWithAStoredOutputPort) {
+  TPMD1008 stored;
+  static_cast<TPMDBytePort&>(*stored.Ports[7]).SetDirection(true);
+  TPMD1008 d;
+  ReadBytes(Written([&](TStream& s, TWriter& w) { stored.writeToStream(s, w); }),
+            [&](TStream& s, TReader& r) { d.readFromStream(s, r); });
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (combos.size() == 5) combos[0]->setCurrentIndex(3), combos[4]->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "pmd1008-dialog.png"));
+    return mrCancel;
+  });
+  RunKonfigDialog(d);
 }
 
 }  // namespace

@@ -328,7 +328,6 @@ TEST_F(QuancomDriver, KindsDialogOffersCardIdsDevicesAndAppliesTheFunction) {
       combos[2]->setCurrentIndex(3);
     }
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "quancom-cardid-dialog.png");
     return mrOk;
   });
   ASSERT_EQ(RunSettings(driver), mrOk);
@@ -338,6 +337,24 @@ TEST_F(QuancomDriver, KindsDialogOffersCardIdsDevicesAndAppliesTheFunction) {
   EXPECT_EQ(driver.CardId, 64);
   EXPECT_EQ(driver.DeviceNumber, 3);
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(QuancomDriver, ScreenshotOfTheKindsDialogWithACardId) {
+  TQuancom_ReadDI driver;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    const auto combos = dialog.findChildren<QComboBox*>();
+    if (combos.size() == 3) {
+      combos[0]->setCurrentIndex(2);
+      combos[1]->setCurrentIndex(64);
+      combos[2]->setCurrentIndex(3);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "quancom-cardid-dialog.png"));
+    return mrCancel;
+  });
+  RunSettings(driver);
+  driver.KonfigDlg.reset();
 }
 
 }  // namespace

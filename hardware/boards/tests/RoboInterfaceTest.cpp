@@ -82,7 +82,6 @@ TEST_F(RoboInterfaceDriver, StartsAndStopsInItsSequenceUnderEitherNames) {
         EXPECT_EQ(combos[0]->currentIndex(), 2);
       }
       QCoreApplication::processEvents();
-      SaveScreenshot(dialog, "robo-interface-dialog.png");
       return mrOk;
     });
     EXPECT_EQ(RunKonfigDialog(driver), mrOk);
@@ -174,6 +173,21 @@ TEST_F(RoboInterfaceWithoutLibrary, NoDialogAndNoStart) {
   driver.MachEsJetzt();
   driver.SimStop();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"ROBO Interface", "ROBO Interface"}));
+}
+
+TEST_F(RoboInterfaceDriver, ScreenshotOfTheDialogWithTwoInterfaces) {
+  ResetVendorBindings();
+  Stage(FAKE_FTLIB);
+  Fake->Script("count", 2);
+  TRoboInterface driver;
+  driver.BaseAddress = 2;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "robo-interface-dialog.png"));
+    return mrCancel;
+  });
+  RunKonfigDialog(driver);
 }
 
 }  // namespace

@@ -162,10 +162,6 @@ TEST_F(JoystickDrivers, DialogListsTheAnsweringDevicesAndKeepsTheStoredNumber) {
     DialogSheet(*d.KonfigDlg).WriteBack();
     d.setKonfigData();
     EXPECT_EQ(d.BaseAddress, c.Number) << c.Stored;
-    if (c.Stored == 0) {
-      d.KonfigDlg->FitToRows();
-      EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "gamepad-dialog.png"));
-    }
     d.KonfigDlg.reset();
   }
 }
@@ -179,6 +175,18 @@ TEST_F(JoystickDrivers, SettingsAndRecords) {
   EXPECT_EQ(back.Ports[1]->BaseAddress, 4);
   EXPECT_EQ(back.PinCount(), 12);
   EXPECT_EQ(back.NumOutputs, 0);
+}
+
+TEST_F(JoystickDrivers, ScreenshotOfTheDialogWithTheThirdJoystickChosen) {
+  TestJoystick().Device(0);
+  TestJoystick().Device(2);
+  TGamePad d;
+  d.KonfigDlg = d.CreateKonfigDialog();
+  d.getKonfigData();
+  static_cast<TComboPropEditor&>(*DialogSheet(*d.KonfigDlg).Row(0)->Editor).SetItemIndex(2);
+  d.KonfigDlg->FitToRows();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "gamepad-dialog.png"));
+  d.KonfigDlg.reset();
 }
 
 }  // namespace

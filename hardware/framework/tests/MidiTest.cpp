@@ -519,12 +519,24 @@ TEST_F(MidiDrivers, ReceiveDialogShowsTheFilterRowsOfTheType) {
   d.TypeRow->SetItemIndex(2);
   d.ChannelFilterRow->SetChecked(true);
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "midi-in-dialog.png"));
   DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.BaseAddress, 2);
   EXPECT_TRUE(d.MidiPort()->ChannelFilter);
   EXPECT_EQ(d.NumOutputs, 1);
+  d.KonfigDlg.reset();
+}
+
+TEST_F(MidiDrivers, ScreenshotOfTheReceiveDialogFilteringControlsOfAChannel) {
+  globals::LanguageIndex = 1;
+  TMIDIReceiveInterface d;
+  d.KonfigDlg = d.CreateKonfigDialog();
+  d.getKonfigData();
+  static_cast<TComboPropEditor&>(*DialogSheet(*d.KonfigDlg).Row(2)->Editor).SetItemIndex(2);
+  d.TypeRow->SetItemIndex(2);
+  d.ChannelFilterRow->SetChecked(true);
+  d.KonfigDlg->FitToRows();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "midi-in-dialog.png"));
   d.KonfigDlg.reset();
 }
 

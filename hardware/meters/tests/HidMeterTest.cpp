@@ -382,7 +382,7 @@ TEST_F(HidMeter, DialogOffersModelsAndTheListedDevices) {
   std::vector<std::string> rows;
   std::vector<std::string> devices;
   TModalScript modal;
-  modal.Then([&](QDialog& dialog) {
+  modal.Then([&](QDialog&) {
     QCoreApplication::processEvents();
     const TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
     QComboBox* combo = nullptr;
@@ -392,11 +392,6 @@ TEST_F(HidMeter, DialogOffersModelsAndTheListedDevices) {
     }
     if (!combo) return mrCancel;
     for (int i = 0; i < combo->count(); ++i) devices.push_back(combo->itemText(i).toStdString());
-    EXPECT_TRUE(SaveScreenshot(dialog, "dmm-usb-dialog.png"));
-    combo->showPopup();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(SaveScreenshot(*combo->view()->window(), "dmm-usb-device-list.png"));
-    combo->hidePopup();
     EXPECT_EQ(d.KonfigDlg->Caption(), "DMM (USB)");
     return mrCancel;
   });
@@ -405,6 +400,31 @@ TEST_F(HidMeter, DialogOffersModelsAndTheListedDevices) {
   EXPECT_NE(std::find(rows.begin(), rows.end(), "Treiber [HID]"), rows.end());
   EXPECT_EQ(devices,
             (std::vector<std::string>{"Kein", "Bridge: USB-Serial Cable", "Maker: Meter[2] = M-3890D USB"}));
+}
+
+TEST_F(HidMeter, ScreenshotsOfTheDialogAndItsDeviceList) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  TestHid().Add(kCableVendor, kCableProduct, "USB-Serial Cable", "Bridge");
+  TestHid().Add(0x0925, 0x1234, "Meter", "Maker");
+  auto host = MakeHost("THID_DMM");
+  auto& d = static_cast<THID_DMM&>(*host->Driver);
+  TModalScript modal;
+  modal.Then([&](QDialog& dialog) {
+    QCoreApplication::processEvents();
+    const TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
+    QComboBox* combo = nullptr;
+    for (int i = 0; i < sheet.RowCount(); ++i)
+      if (sheet.Row(i)->Caption == "Treiber [HID]") combo = dynamic_cast<TComboPropEditor&>(*sheet.Row(i)->Editor).Combo;
+    EXPECT_TRUE(SaveScreenshot(dialog, "dmm-usb-dialog.png"));
+    EXPECT_NE(combo, nullptr);
+    if (!combo) return mrCancel;
+    combo->showPopup();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(*combo->view()->window(), "dmm-usb-device-list.png"));
+    combo->hidePopup();
+    return mrCancel;
+  });
+  host->EditProperties();
 }
 
 }  // namespace

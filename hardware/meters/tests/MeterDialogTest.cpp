@@ -8,16 +8,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
-#include "TestPaths.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -155,11 +154,6 @@ TEST_F(MeterDialog, TimerThatCannotStartLeavesTheMeterQuietWithError) {
   d.SimStop();
 }
 
-QString ShotPath(const char* name) {
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name);
-}
-
 // The host's dialog as it opens; with a row's caption, that row's list drawn open
 // beside it, and its entries in `items`.
 QImage DialogPicture(const char* driverClass, const std::string& listRow = {},
@@ -198,13 +192,13 @@ QImage DialogPicture(const char* driverClass, const std::string& listRow = {},
   return picture;
 }
 
-TEST_F(MeterDialog, Pictures) {
+TEST_F(MeterDialog, ScreenshotsOfTheModelListAndTheHygrosensDialog) {
   const QImage dmm = DialogPicture("TDMMInterface", "Gerät");
   ASSERT_FALSE(dmm.isNull());
-  EXPECT_TRUE(dmm.save(ShotPath("dmm-com-dialog-models.png")));
+  EXPECT_TRUE(SaveScreenshot(dmm, "dmm-com-dialog-models.png"));
   const QImage hygro = DialogPicture("THygrotecInterface");
   ASSERT_FALSE(hygro.isNull());
-  EXPECT_TRUE(hygro.save(ShotPath("hygrosens-dialog.png")));
+  EXPECT_TRUE(SaveScreenshot(hygro, "hygrosens-dialog.png"));
 }
 
 // The port list a user picks the meter's converter from: each number with its device,
@@ -218,8 +212,15 @@ TEST_F(MeterDialog, ComListShowsTheDevices) {
   EXPECT_EQ(items[3], "COM 3 \u2013 /dev/serial/by-id/usb-FTDI_Messadapter");
   EXPECT_EQ(items[5], "COM 5 \u2013 /dev/ttyUSB0 (vorhanden)");
   EXPECT_EQ(items[6], "COM 6 \u2013 /dev/ttyUSB1");
+  EXPECT_FALSE(picture.isNull());
+}
+
+TEST_F(MeterDialog, ScreenshotOfTheComListWithItsDevices) {
+  MapCom(3, "/dev/serial/by-id/usb-FTDI_Messadapter");
+  TestSerialBackend().Line("/dev/ttyUSB0");
+  const QImage picture = DialogPicture("TDMMInterface", "COM");
   ASSERT_FALSE(picture.isNull());
-  EXPECT_TRUE(picture.save(ShotPath("dmm-com-list-devices.png")));
+  EXPECT_TRUE(SaveScreenshot(picture, "dmm-com-list-devices.png"));
 }
 
 // The chosen port in the closed box: a name too long for it keeps its number and its
@@ -245,7 +246,7 @@ TEST_F(MeterDialog, ChosenComEntryKeepsBothEndsInTheClosedBox) {
     int room = 0, used = 0;
     bool drawn = false;
     TModalScript modal;
-    modal.Then([&](QDialog& dialog) {
+    modal.Then([&](QDialog&) {
       QCoreApplication::processEvents();
       TPropScrollbox& rows = DialogSheet(*host->Driver->KonfigDlg);
       for (int i = 0; i < rows.RowCount(); ++i) {
@@ -263,9 +264,6 @@ TEST_F(MeterDialog, ChosenComEntryKeepsBothEndsInTheClosedBox) {
         plain.addItem(QString::fromStdString(shown));
         plain.setGeometry(row.Combo->geometry());
         drawn = row.Combo->grab().toImage() == plain.grab().toImage();
-      }
-      if (c.Cut) {
-        EXPECT_TRUE(dialog.grab().save(ShotPath("dmm-com-long-name.png")));
       }
       return mrCancel;
     });
@@ -291,6 +289,22 @@ TEST_F(MeterDialog, ChosenComEntryKeepsBothEndsInTheClosedBox) {
     EXPECT_GT(tail.size(), std::string(c.Present ? " (vorhanden)" : "").size()) << shown;
     EXPECT_EQ(tip, whole);
   }
+}
+
+// A long path cut in the middle of the closed box.
+TEST_F(MeterDialog, ScreenshotOfALongComEntry) {
+  const char* path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  MapCom(4, path);
+  TestSerialBackend().Line(path);
+  auto host = MakeHost("TDMMInterface");
+  static_cast<TSerialInterface&>(*host->Driver).SetComPort(4);
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "dmm-com-long-name.png"));
+    return mrCancel;
+  });
+  host->EditProperties();
 }
 
 }  // namespace

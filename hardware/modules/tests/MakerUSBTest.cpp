@@ -292,7 +292,6 @@ TEST_F(MakerUSBPinDialog, Pt100PinOffersItsShuntAndTheChannelSwitch) {
       spins[0]->setValue(470);
     }
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "pt100-pin-dialog.png");
     return mrOk;
   });
   ConfigureNelmorPin(pin, true);
@@ -322,6 +321,19 @@ TEST_F(MakerUSBPinDialog, DisabledPt100SensorReadsZero) {
   for (int i = 0; i < 300; ++i) pt100.MachEsJetzt();
   EXPECT_NEAR(static_cast<double>(pt100.TempPort().Pins[0]->GetValue()), 100.0, 0.05);
   EXPECT_EQ(pt100.TempPort().Pins[1]->GetValue(), 0.0L);
+}
+
+TEST_F(MakerUSBPinDialog, ScreenshotOfAPt100PinWithItsShunt) {
+  TNelmor_ADC_PT100_Port port;
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) box->setChecked(true);
+    for (QSpinBox* spin : dialog.findChildren<QSpinBox*>()) spin->setValue(470);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "pt100-pin-dialog.png"));
+    return mrCancel;
+  });
+  ConfigureNelmorPin(*port.Pins[1], true);
 }
 
 }  // namespace

@@ -361,13 +361,27 @@ TEST_F(SerialModulesDlp, DlpIo8ChannelDialogInterlocksItsRows) {
   mode.SetItemIndex(1);
   direction.SetItemIndex(1);
   dlg.FitToRows();
-  EXPECT_TRUE(SaveScreenshot(*dlg.Panel1->window(), "dlp-io8-channel.png"));
   store();
   EXPECT_EQ(pin.Mode1, 1);
   EXPECT_EQ(pin.Direction, 1);
   EXPECT_EQ(pin.Extra[dlp::kSensorField], 1);
   EXPECT_EQ(pin.Extra[dlp::kUnitField], 2);
   EXPECT_EQ(pin.Extra[dlp::kDisabledField], 0);
+}
+
+TEST_F(SerialModulesDlp, ScreenshotOfAnOutputChannel) {
+  TDLP_IO8Port port;
+  TPin& pin = *port.Pins[2];
+  Channel(pin, 0, 0, 1, 2);
+  TDefault_Dlg dlg;
+  FillDlpChannelDialog(dlg, pin);
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  for (int i = 0; i < sheet.RowCount(); ++i) {
+    if (sheet.Row(i)->Caption == Translate("Modus")) static_cast<TComboPropEditor&>(*sheet.Row(i)->Editor).SetItemIndex(1);
+    if (sheet.Row(i)->Caption == Translate("Richtung")) static_cast<TComboPropEditor&>(*sheet.Row(i)->Editor).SetItemIndex(1);
+  }
+  dlg.FitToRows();
+  EXPECT_TRUE(SaveScreenshot(*dlg.Panel1->window(), "dlp-io8-channel.png"));
 }
 
 }  // namespace

@@ -153,7 +153,6 @@ TEST_F(SerialIoDialog, M232DirectionRowsRebuildThePinsAtOnce) {
   EXPECT_EQ(d.NumOutputs, 2);
   EXPECT_EQ(d.GetOutputPinShortName(1), "I03");
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "m232-directions.png"));
   DialogSheet(*d.KonfigDlg).WriteBack();
   d.setKonfigData();
   EXPECT_EQ(d.Directions(), (TLineDirections{true, false, true, false, true, true, true, true}));
@@ -176,10 +175,27 @@ TEST_F(SerialIoDialog, RelayCardsRowSetsTheCardCountAtOnce) {
   EXPECT_EQ(d.PinCount(), 24);
   EXPECT_EQ(d.GetOutputPinShortName(23), "3K8");
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "relay-cards-3.png"));
   // Cancel puts the count back.
   d.RestoreKonfigData();
   EXPECT_EQ(d.KartenAnz(), 1);
+}
+
+TEST_F(SerialIoDialog, ScreenshotsOfTheM232DirectionsAndThreeRelayCards) {
+  TM232 m232;
+  Open(m232, false);
+  for (int n : {1, 3})
+    if (TProp* row = RowNamed(m232, "Digital " + std::to_string(n)))
+      static_cast<TComboPropEditor*>(row->Editor.get())->SetItemIndex(1);
+  m232.KonfigDlg->FitToRows();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*m232.KonfigDlg), "m232-directions.png"));
+  m232.RestoreKonfigData();
+
+  TSerRelais relays;
+  Open(relays, false);
+  if (TProp* row = RowNamed(relays, "Karten")) static_cast<TSpinPropEditor*>(row->Editor.get())->Spin->setValue(3);
+  relays.KonfigDlg->FitToRows();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*relays.KonfigDlg), "relay-cards-3.png"));
+  relays.RestoreKonfigData();
 }
 
 }  // namespace

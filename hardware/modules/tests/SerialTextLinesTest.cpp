@@ -173,7 +173,6 @@ TEST_F(SerialModulesText, UserInterfaceDialogSetsLineAndChannels) {
   EXPECT_EQ(spin->Spin->maximum(), 100);
   spin->SetValue(6);
   d.KonfigDlg->FitToRows();
-  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "user-interface-dialog.png"));
   sheet.WriteBack();
   d.setKonfigData();
   EXPECT_EQ((std::array<int, 4>{d.BaudIndex, d.DataIndex, d.ParityIndex, d.StopIndex}),
@@ -199,6 +198,20 @@ TEST_F(SerialModulesText, MetersTakeTheirFixedProtocols) {
   bool text = false;
   for (const auto& pin : p.DmmPort()->Pins) text = text || pin->ShortName.starts_with("$");
   EXPECT_TRUE(text);
+}
+
+TEST_F(SerialModulesText, ScreenshotOfTheUserInterfaceDialog) {
+  TUserInterface d;
+  d.InSimulation = false;
+  d.InRuntimeMode = false;
+  d.KonfigDlg = d.CreateKonfigDialog();
+  d.getKonfigData();
+  TPropScrollbox& sheet = DialogSheet(*d.KonfigDlg);
+  for (int i = 0; i < sheet.RowCount(); ++i)
+    if (sheet.Row(i)->Caption == "Baud") static_cast<TComboPropEditor&>(*sheet.Row(i)->Editor).SetItemIndex(8);
+  d.KonfigDlg->FitToRows();
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*d.KonfigDlg), "user-interface-dialog.png"));
+  d.KonfigDlg.reset();
 }
 
 }  // namespace

@@ -6,14 +6,13 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDir>
 #include <QImage>
 
-#include "TestPaths.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/framework/DLG_PinPort.h"
 #include "testsupport/core/DialogWidgets.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -31,12 +30,19 @@ class InstrumentDialog : public InstrumentTest {
       if (sheet.Row(i)->Caption == caption) return sheet.Row(i)->Editor.get();
     return nullptr;
   }
+  // The weather sensor's dialog with another kind chosen, then cancelled.
+  static void EditWeatherSensorKind(TBTHardware& host, QImage* picture) {
+    TModalScript modal;
+    modal.Then([&](QDialog& dialog) {
+      auto* kind = dynamic_cast<TComboPropEditor*>(RowEditor(*host.Driver, "Sensor"));
+      if (kind) kind->SetItemIndex(7);
+      QCoreApplication::processEvents();
+      if (picture) *picture = dialog.grab().toImage();
+      return mrCancel;
+    });
+    host.EditProperties();
+  }
 };
-
-QString InstrumentShotPath(const char* name) {
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  return QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name);
-}
 
 TEST_F(InstrumentDialog, ChannelSpinChangesTheSensorPinsAtOnce) {
   THT_Temp16 d;
@@ -104,22 +110,18 @@ TEST_F(InstrumentDialog, WeatherKindAndAddressRebuildThePinsForAPreview) {
   EXPECT_TRUE(spin->Enabled());
 }
 
-TEST_F(InstrumentDialog, Pictures) {
+TEST_F(InstrumentDialog, CancelRestoresTheWeatherSensorKind) {
   auto host = MakeHost("TWettersensor");
-  TModalScript modal;
-  QImage weather;
-  modal.Then([&](QDialog& dialog) {
-    TIOInterface& d = *host->Driver;
-    auto* kind = dynamic_cast<TComboPropEditor*>(RowEditor(d, "Sensor"));
-    if (kind) kind->SetItemIndex(7);
-    QCoreApplication::processEvents();
-    weather = dialog.grab().toImage();
-    return mrCancel;
-  });
-  host->EditProperties();
-  ASSERT_FALSE(weather.isNull());
-  EXPECT_TRUE(weather.save(InstrumentShotPath("weather-sensor-dialog.png")));
+  EditWeatherSensorKind(*host, nullptr);
   EXPECT_EQ(static_cast<TWettersensor&>(*host->Driver).Code(), 127) << "Cancel restores the kind";
+}
+
+TEST_F(InstrumentDialog, ScreenshotsOfTheWeatherSensorAndSupplyPinDialogs) {
+  auto host = MakeHost("TWettersensor");
+  QImage weather;
+  EditWeatherSensorKind(*host, &weather);
+  ASSERT_FALSE(weather.isNull());
+  EXPECT_TRUE(SaveScreenshot(weather, "weather-sensor-dialog.png"));
 
   CreatePinPortDlg();
   TMotech_LPS305 supply;
@@ -127,7 +129,7 @@ TEST_F(InstrumentDialog, Pictures) {
   PinPortDlg()->setWindowTitle(QString::fromStdString(supply.Name));
   PinPortDlg()->PinEdit->PortListClick(0);
   PinPortDlg()->PinEdit->GridClick(0);
-  EXPECT_TRUE(PinPortDlg()->grab().toImage().save(InstrumentShotPath("lps305-pins-dialog.png")));
+  EXPECT_TRUE(SaveScreenshot(*PinPortDlg(), "lps305-pins-dialog.png"));
   FreePinPortDlg();
 }
 

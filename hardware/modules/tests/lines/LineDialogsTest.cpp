@@ -1,18 +1,16 @@
 // The dialogs of the handshake-line drivers offscreen: the rows they add, what
 // OK takes over, and pictures left in the build folder.
-#include <QDir>
 #include <QFrame>
-#include <QImage>
 
 #include <algorithm>
 
 #include "LinesFixtures.h"
-#include "TestPaths.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "hardware/modules/IO_LineConverters.h"
 #include "hardware/modules/IO_VModul.h"
 #include "testsupport/core/DialogWidgets.h"
+#include "testsupport/platform/Screenshots.h"
 
 namespace lines_test {
 namespace {
@@ -30,14 +28,6 @@ void Open(TIOInterface& d) {
   d.KonfigDlg->FitToRows();
 }
 
-bool Picture(TIOInterface& d, const char* name) {
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  return DialogWindow(*d.KonfigDlg)
-      .grab()
-      .toImage()
-      .save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + QLatin1String(name));
-}
-
 bool Has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
@@ -49,7 +39,6 @@ TEST_F(LinesTest, RegisterDriverDialogShowsTheComAddresses) {
   EXPECT_TRUE(Has(rows, "COM1=03F8 COM2=02F8 COM3=03E8 COM4=02E8"));
   EXPECT_TRUE(Has(rows, Translate("Adresse") + " [COM]"));
   EXPECT_EQ(d.AddressText, "03F8");
-  EXPECT_TRUE(Picture(d, "serai812-register-dialog.png"));
   d.AddressText = "02F8";
   d.setKonfigData();
   EXPECT_EQ(d.BaseAddress, 0x02F8);
@@ -62,7 +51,6 @@ TEST_F(LinesTest, VModulAdDialogHasComAndRangeRows) {
   const auto rows = Captions(d);
   EXPECT_TRUE(Has(rows, "COM"));
   EXPECT_TRUE(Has(rows, Translate("Bereich") + " [Jumper]"));
-  EXPECT_TRUE(Picture(d, "vmodul-ad-dialog.png"));
   d.DlgCom = 2;
   d.DlgRange = 3;
   d.setKonfigData();
@@ -70,6 +58,15 @@ TEST_F(LinesTest, VModulAdDialogHasComAndRangeRows) {
   EXPECT_EQ(d.Range, 3);
   EXPECT_EQ(d.Ports[0]->Pins[0]->High, 5.0L);
   EXPECT_EQ(d.Ports[0]->Pins[0]->Low, 0.0L);
+}
+
+TEST_F(LinesTest, ScreenshotsOfTheRegisterAndVModulDialogs) {
+  TSerai812 serai;
+  Open(serai);
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*serai.KonfigDlg), "serai812-register-dialog.png"));
+  TVModulAD vmodul;
+  Open(vmodul);
+  EXPECT_TRUE(SaveScreenshot(DialogWindow(*vmodul.KonfigDlg), "vmodul-ad-dialog.png"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/Net.h"
 #include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/ModbusPeer.h"
+#include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -29,11 +30,6 @@ constexpr int kModbusTcp = 51;
 bool Grey(const TBauteil& prototype) {
   const auto* h = dynamic_cast<const TBTHardware*>(&prototype);
   return h && h->Driver && h->Driver->GreyInPalette;
-}
-
-void SaveScreenshot(QWidget& widget, const QString& name) {
-  QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");
-  EXPECT_TRUE(widget.grab().save(QStringLiteral(KORVIX_BUILD_DIR "/screenshots/") + name)) << name.toStdString();
 }
 
 // The editor of the row with this caption in a driver's open dialog.
@@ -61,9 +57,6 @@ TEST_F(HardwarePaletteTest, MultimeterGroupListsGreyDriversLastAndItsDialogOpens
     return dynamic_cast<const TIOBauteil&>(*p).GetTypeName().find('\r') != std::string::npos;
   }));
   ProcessEvents();
-  SaveScreenshot(*form.P_Bibo, QStringLiteral("palette-multimeter-de.png"));
-  // The whole group, the grey entries at its end.
-  SaveScreenshot(*form.Bibo, QStringLiteral("palette-multimeter-whole-de.png"));
 
   TBTHardware* meter = PlaceShown(ShowDriver(kMultimeter, "TDMMInterface"));
   ASSERT_NE(meter, nullptr);
@@ -74,7 +67,6 @@ TEST_F(HardwarePaletteTest, MultimeterGroupListsGreyDriversLastAndItsDialogOpens
     if (meter->Driver->KonfigDlg) meter->Driver->KonfigDlg->FitToRows();
     d.show();
     ProcessEvents();
-    SaveScreenshot(d, QStringLiteral("multimeter-dialog-de.png"));
     return static_cast<int>(mrCancel);
   });
   const TRect b = meter->GetBounds();
@@ -83,6 +75,31 @@ TEST_F(HardwarePaletteTest, MultimeterGroupListsGreyDriversLastAndItsDialogOpens
   ProcessEvents();
   EXPECT_EQ(modal.PendingSteps(), 0u) << "no dialog opened on the double click";
   EXPECT_EQ(title, "Multimeter (COM)");
+}
+
+TEST_F(HardwarePaletteTest, ScreenshotsOfTheMultimeterGroupAndItsDialog) {
+  TForm1& form = Shown();
+  form.ShowPaletteGroup(GroupItem(kMultimeter));
+  ProcessEvents();
+  EXPECT_TRUE(SaveScreenshot(*form.P_Bibo, "palette-multimeter-de.png"));
+  // The whole group, the grey entries at its end.
+  EXPECT_TRUE(SaveScreenshot(*form.Bibo, "palette-multimeter-whole-de.png"));
+
+  TBTHardware* meter = PlaceShown(ShowDriver(kMultimeter, "TDMMInterface"));
+  ASSERT_NE(meter, nullptr);
+  TModalScript modal;
+  modal.Then([&](QDialog& d) {
+    if (meter->Driver->KonfigDlg) meter->Driver->KonfigDlg->FitToRows();
+    d.show();
+    ProcessEvents();
+    EXPECT_TRUE(SaveScreenshot(d, "multimeter-dialog-de.png"));
+    return static_cast<int>(mrCancel);
+  });
+  const TRect b = meter->GetBounds();
+  QTest::mouseDClick(form.SheetView->viewport(), Qt::LeftButton, {},
+                     form.SheetView->SheetToScreen({(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2}));
+  ProcessEvents();
+  EXPECT_EQ(modal.PendingSteps(), 0u);
 }
 
 TEST_F(HardwarePaletteTest, InformationBoxOpensTheMakersLinksOnlyForBlackEntries) {
