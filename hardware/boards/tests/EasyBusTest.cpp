@@ -314,11 +314,23 @@ TEST_F(EasyBusDrivers, TheDialogShowsTheSharedListsWithTheFunctionNames) {
     for (QComboBox* combo : combos)
       if (combo->count() == 513) combo->setCurrentIndex(12);
     QCoreApplication::processEvents();
-    SaveScreenshot(dialog, "easybus-dialog.png");
     return mrOk;
   });
   ASSERT_EQ(RunKonfigDialog(a), mrOk);
   EXPECT_EQ(a.Function, 12);
+}
+
+TEST_F(EasyBusDrivers, ScreenshotOfTheDialogWithAFunctionChosen) {
+  TEasyBus& a = Add(0);
+  TModalScript modal;
+  modal.Then([](QDialog& dialog) {
+    for (QComboBox* combo : dialog.findChildren<QComboBox*>())
+      if (combo->count() == 513) combo->setCurrentIndex(12);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot(dialog, "easybus-dialog.png"));
+    return mrCancel;
+  });
+  RunKonfigDialog(a);
 }
 
 }  // namespace
