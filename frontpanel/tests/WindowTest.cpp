@@ -559,9 +559,11 @@ TEST_F(FrontPanelWindow, ProjectBoundsOffTheScreenOpenOnIt) {
   ReadBytes(b.s, [&](TStream& s, TReader& r) { w.ReadFromStream(s, r, 2); });
   EXPECT_EQ(w.geometry(), QRect(area.left(), area.bottom() + 1 - 300, 500, 300));
   EXPECT_EQ(w.WindowLeft, -30000);
-  // The main window's step after reading a project brings the block onto the screen too.
+  // The main window's step after reading a project leaves both so: where the program
+  // put the window is not saved as the project's.
   w.ClampToScreen();
-  EXPECT_EQ(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight), w.geometry());
+  EXPECT_EQ(w.geometry(), QRect(area.left(), area.bottom() + 1 - 300, 500, 300));
+  EXPECT_EQ(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight), QRect(-30000, 30000, 500, 300));
 }
 
 // OK takes the rows over, keeps the window settings in the run-time state file
