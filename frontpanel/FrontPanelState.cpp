@@ -46,6 +46,9 @@ void TFrontplatte::resizeEvent(QResizeEvent*) {
 
 void TFrontplatte::RecordUserBounds() {
   if (!isVisible() || WindowState != 0 || isMaximized()) return;
+  // Framed where the program placed it with a guessed frame: the window manager may have
+  // moved it by the frame it guessed wrong, and PlaceOnceFramed places it again.
+  if (guessedFrame_ && Framed()) return;
   // A window fitted to a smaller screen or moved off the run buttons lies where the
   // program put it: a save keeps the bounds it was stored with, and on a larger screen
   // the window comes back as it was. The client's position, as the size is the
