@@ -249,6 +249,9 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void ApplyBoundsFromBlock();
   // Moves and sizes the window, also while its border keeps it at a fixed size.
   void PlaceWindow(const QRect& bounds);
+  // The place and size of the window in the normal state into the block, each only
+  // where it is not the one the program gave the window.
+  void RecordUserBounds();
   // Shown with the frame the window manager put around it.
   bool Framed() const;
   // What the window manager's frame adds around the client area (title bar, borders).
@@ -291,8 +294,13 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   IPanelDesign* shown_ = nullptr;
   QWidget* shownParent_ = nullptr;
   TRect shownBounds_{0, 0, 0, 0};
-  // Client bounds in the normal state: the fields of the window block hold the same.
+  // Client bounds in the normal state. The fields of the window block hold the bounds
+  // to be stored, which differ where the program fitted the window to its screen.
   QRect normal_;
+  // The client bounds the program last gave the window and the block's bounds then: a
+  // window lying there was not moved or sized by its user, and the block keeps those.
+  QRect placed_;
+  QRect placedBlock_;
   // The frame last seen around the window; null before it was first framed.
   QMargins frame_;
   // The frame a placement had to guess before the window manager framed the window.

@@ -34,22 +34,33 @@ std::string SettingsFilter() {
 // ---- geometry ----
 
 void TFrontplatte::moveEvent(QMoveEvent*) {
-  if (isVisible() && WindowState == 0 && !isMaximized()) {
-    // The client's position, as the size is the client's: the frame's position kept
-    // here put the window a title bar higher at every restore.
-    WindowLeft = static_cast<std::int16_t>(geometry().x());
-    WindowTop = static_cast<std::int16_t>(geometry().y());
-  }
+  RecordUserBounds();
   PlaceOnceFramed();
 }
 
 void TFrontplatte::resizeEvent(QResizeEvent*) {
-  if (isVisible() && WindowState == 0 && !isMaximized()) {
-    WindowWidth = static_cast<std::int16_t>(width());
-    WindowHeight = static_cast<std::int16_t>(height());
-  }
+  RecordUserBounds();
   if (root_) root_->TransparencyRefreshPending = true;
   PlaceOnceFramed();
+}
+
+void TFrontplatte::RecordUserBounds() {
+  if (!isVisible() || WindowState != 0 || isMaximized()) return;
+  // Framed where the program placed it with a guessed frame: the window manager may have
+  // moved it by the frame it guessed wrong, and PlaceOnceFramed places it again.
+  if (guessedFrame_ && Framed()) return;
+  // A window fitted to a smaller screen or moved off the run buttons lies where the
+  // program put it: a save keeps the bounds it was stored with, and on a larger screen
+  // the window comes back as it was. The client's position, as the size is the
+  // client's: the frame's position kept here put the window a title bar higher at
+  // every restore.
+  const QRect g = geometry();
+  const QPoint at = g.topLeft() == placed_.topLeft() ? placedBlock_.topLeft() : g.topLeft();
+  const QSize size = g.size() == placed_.size() ? placedBlock_.size() : g.size();
+  WindowLeft = static_cast<std::int16_t>(at.x());
+  WindowTop = static_cast<std::int16_t>(at.y());
+  WindowWidth = static_cast<std::int16_t>(size.width());
+  WindowHeight = static_cast<std::int16_t>(size.height());
 }
 
 void TFrontplatte::showEvent(QShowEvent* event) {
@@ -219,6 +230,8 @@ void TFrontplatte::PlaceWindow(const QRect& bounds) {
   const bool fixed = borderStyle_ == TBorderStyle::Single || borderStyle_ == TBorderStyle::ToolWindow;
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  placed_ = bounds;
+  placedBlock_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
   setGeometry(bounds);
   if (fixed) setFixedSize(bounds.size());
 }
@@ -229,7 +242,7 @@ void TFrontplatte::RecordBounds() {
 }
 
 void TFrontplatte::ClampToScreen() {
-  SetBlockBounds(*this, OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight));
+  // The window onto the screen; the block keeps what the file said for the next save.
   ApplyBoundsFromBlock();
 }
 

@@ -35,6 +35,7 @@ TPanelTabBar::TPanelTabBar(QWidget* parent) : QWidget(parent) {
 void TPanelTabBar::SetTabs(const std::vector<std::string>& names, int current) {
   if (names != names_) {
     names_ = names;
+    ++listUpdates_;
     laidOut_ = false;
     updateGeometry();
   }

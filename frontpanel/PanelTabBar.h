@@ -34,6 +34,9 @@ class TPanelTabBar : public QWidget {
   // How often the tabs were measured and placed: once for a new list of names,
   // however many tabs it holds.
   int Layouts() const { return layouts_; }
+  // How often a changed list of names was taken over: once for a new list, however
+  // many tabs were added to it on the way.
+  int ListUpdates() const { return listUpdates_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -68,6 +71,7 @@ class TPanelTabBar : public QWidget {
   mutable std::vector<int> edges_;
   mutable int tabHeight_ = 0;
   mutable int layouts_ = 0;
+  int listUpdates_ = 0;
   int current_ = -1;
   int offset_ = 0;
   QToolButton* leftArrow_ = nullptr;

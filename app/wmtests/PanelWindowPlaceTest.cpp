@@ -21,6 +21,7 @@
 #include "PanelAppFixture.h"
 #include "app/SheetView.h"
 #include "testsupport/MissingPeer.h"
+#include "testsupport/platform/WaitCap.h"
 #include "WindowManager.h"
 
 // Found by the test framework for its messages.
@@ -53,12 +54,17 @@ xcb_connection_t* X() {
 }
 xcb_window_t Root() { return xcb_setup_roots_iterator(xcb_get_setup(X())).data->root; }
 
-std::vector<std::uint32_t> Property(xcb_window_t window, const char* name) {
+xcb_atom_t Atom(const char* name) {
   std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> atom(
-      xcb_intern_atom_reply(X(), xcb_intern_atom(X(), 1, static_cast<std::uint16_t>(strlen(name)), name), nullptr), &free);
-  if (!atom) return {};
+      xcb_intern_atom_reply(X(), xcb_intern_atom(X(), 0, static_cast<std::uint16_t>(strlen(name)), name), nullptr), &free);
+  return atom ? atom->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+std::vector<std::uint32_t> Property(xcb_window_t window, const char* name) {
+  const xcb_atom_t atom = Atom(name);
+  if (atom == XCB_ATOM_NONE) return {};
   std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-      xcb_get_property_reply(X(), xcb_get_property(X(), 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr),
+      xcb_get_property_reply(X(), xcb_get_property(X(), 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr),
       &free);
   if (!reply || reply->format != 32) return {};
   const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
@@ -347,6 +353,107 @@ TEST_F(PanelAtTheTopOfTheScreen, ItOpensWhereItWasLeft) {
     SCOPED_TRACE(Text(place));
     OpenWithPanelAt(place, false);
     EXPECT_EQ(Client(Panel().winId()), place);
+    Form.reset();
+  }
+}
+
+// A smaller screen: a dock along the right and the bottom edge of the 1280x1024 screen,
+// which the window manager keeps free of other windows, leaves them 1024x768, as the
+// screen tells the program too.
+class TSmallerScreen {
+ public:
+  TSmallerScreen() : window_(xcb_generate_id(X())) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(X())).data;
+    xcb_create_window(X(), XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    const xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(X(), XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+    // Right 256 and bottom 256, each along the whole edge.
+    const std::uint32_t strut[12] = {0, 256, 0, 256, 0, 0, 0, 1023, 0, 0, 0, 1279};
+    xcb_change_property(X(), XCB_PROP_MODE_REPLACE, window_, Atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
+                        strut);
+    xcb_map_window(X(), window_);
+    xcb_flush(X());
+  }
+  ~TSmallerScreen() {
+    xcb_destroy_window(X(), window_);
+    xcb_flush(X());
+  }
+  TSmallerScreen(const TSmallerScreen&) = delete;
+  TSmallerScreen& operator=(const TSmallerScreen&) = delete;
+
+ private:
+  xcb_window_t window_;
+};
+
+// Until the window manager and the program's screen both leave `area` to windows.
+bool AreaBecomes(const QRect& area) {
+  return QTest::qWaitFor(
+      [&] { return WorkArea() == area && QGuiApplication::primaryScreen()->availableGeometry() == area; },
+      static_cast<int>(std::chrono::milliseconds(kWaitCap).count()));
+}
+
+// A panel window too tall for a smaller screen opens fitted to it. That is the
+// program's doing: a save there keeps the bounds the project had, and on the larger
+// screen the window comes back as it was. What its user moves or sizes is saved.
+TEST_F(PanelAtTheTopOfTheScreen, ASaveOnASmallerScreenKeepsTheStoredBoundsUnlessItsUserChangedThem) {
+  const QRect stored(300, 30, 600, 960);
+  const QRect small(0, 0, 1024, 768), large(0, 0, 1280, 1024);
+  struct TRow {
+    const char* Name;
+    // What the user does to the window fitted to the client area given, through the
+    // window manager as with the mouse; none: the window is left as the program fitted it.
+    std::function<void(WId, const QRect&)> User;
+    // The bounds saved, from the client area after that: what the user changed.
+    std::function<QRect(const QRect&)> Saved;
+  };
+  const auto size = [](WId id) { Tool("xdotool", {"windowsize", Hex(id), "500", "600"}); };
+  const auto move = [](WId id, const QRect& fitted) {
+    Tool("xdotool", {"windowmove", Hex(id), "100", QString::number(fitted.y())});
+  };
+  const TRow rows[] = {
+      {"untouched", nullptr, [&](const QRect&) { return stored; }},
+      {"sized by its user", [&](WId id, const QRect&) { size(id); },
+       [&](const QRect& client) { return QRect(stored.topLeft(), client.size()); }},
+      {"moved by its user", move, [&](const QRect& client) { return QRect(client.topLeft(), stored.size()); }},
+      {"moved and sized by its user",
+       [&](WId id, const QRect& fitted) {
+         move(id, fitted);
+         size(id);
+       },
+       [](const QRect& client) { return client; }},
+  };
+  const auto project = Dir / "anlage.prj";
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    OpenWithPanelAt(stored, false);
+    ASSERT_EQ(Client(Panel().winId()), stored);
+    Form.reset();
+    QRect saved;
+    {
+      TSmallerScreen screen;
+      ASSERT_TRUE(AreaBecomes(small)) << "work area " << Text(WorkArea());
+      Make({project.string()}).show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+      Settle();
+      const QRect fitted = Client(Panel().winId());
+      ASSERT_TRUE(small.contains(Frame(Panel().winId()))) << "frame at " << Text(Frame(Panel().winId()));
+      ASSERT_LT(fitted.height(), stored.height());
+      if (row.User) {
+        row.User(Panel().winId(), fitted);
+        Settle();
+        ASSERT_NE(Client(Panel().winId()), fitted) << "the window manager left it as it was";
+      }
+      saved = row.Saved(Client(Panel().winId()));
+      ASSERT_TRUE(Form->Speichern1Click());
+      Form.reset();
+    }
+    ASSERT_TRUE(AreaBecomes(large)) << "work area " << Text(WorkArea());
+    std::filesystem::remove(Dir / "ANLAGE_Default.set");
+    Make({project.string()}).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Settle();
+    EXPECT_EQ(Client(Panel().winId()), saved);
     Form.reset();
   }
 }

@@ -264,19 +264,24 @@ TEST_F(FrontPanelWindow, TabsAreAddedDeletedAndMovedWithTheirElements) {
 }
 
 // An element on the last panel a window can have makes every tab up to it, as a
-// project read does; a new project takes them away again. Each step lays the tabs
-// out once, never once per tab: laid out again for every tab, the tabs took seconds.
+// project read does; a new project takes them away again. Each step hands the strip
+// its list and lays the tabs out once, never once per tab: laid out again for every
+// tab, the tabs took seconds, and so did the list copied for every tab while the strip
+// was still hidden and laid nothing out.
 TEST_F(FrontPanelWindow, ThousandsOfTabsAreMadeAndTakenAwayAtOnce) {
   TFrontplatte w;
   w.resize(640, 300);
   w.show();
   auto& tabs = *w.TabBar();
   const int last = kMaxFrontPanels - 2;
+  ASSERT_FALSE(tabs.isVisible());
   const int layoutsBefore = tabs.Layouts();
+  const int updatesBefore = tabs.ListUpdates();
   const TThreadTimer making;
   AddState(w, "A", last);
   w.CheckPanelNumbers();
   const double made = making.Seconds();
+  EXPECT_EQ(tabs.ListUpdates() - updatesBefore, 1);
   EXPECT_EQ(tabs.Layouts() - layoutsBefore, 1);
   ASSERT_EQ(tabs.count(), last + 1);
   EXPECT_EQ(tabs.tabText(0), "Frontplatte 1");
@@ -304,12 +309,15 @@ TEST_F(FrontPanelWindow, ThousandsOfTabsAreMadeAndTakenAwayAtOnce) {
   // Scrolling and choosing move the strip over the tabs as they are laid out.
   const int layoutsShown = tabs.Layouts();
   EXPECT_EQ(layoutsShown - layoutsBefore, 1);
+  const int updatesShown = tabs.ListUpdates();
+  EXPECT_EQ(updatesShown - updatesBefore, 1);
   const TThreadTimer clearing;
   w.NewProject();
   const double cleared = clearing.Seconds();
   EXPECT_EQ(tabs.count(), 1);
   EXPECT_EQ(w.ActivePanel(), 0);
   EXPECT_FALSE(tabs.isVisible());
+  EXPECT_EQ(tabs.ListUpdates() - updatesShown, 1);
   EXPECT_EQ(tabs.Layouts() - layoutsShown, 1);
   // Hang guards: either takes some milliseconds.
   EXPECT_LT(made, 3.0);
@@ -551,9 +559,11 @@ TEST_F(FrontPanelWindow, ProjectBoundsOffTheScreenOpenOnIt) {
   ReadBytes(b.s, [&](TStream& s, TReader& r) { w.ReadFromStream(s, r, 2); });
   EXPECT_EQ(w.geometry(), QRect(area.left(), area.bottom() + 1 - 300, 500, 300));
   EXPECT_EQ(w.WindowLeft, -30000);
-  // The main window's step after reading a project brings the block onto the screen too.
+  // The main window's step after reading a project leaves both so: where the program
+  // put the window is not saved as the project's.
   w.ClampToScreen();
-  EXPECT_EQ(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight), w.geometry());
+  EXPECT_EQ(w.geometry(), QRect(area.left(), area.bottom() + 1 - 300, 500, 300));
+  EXPECT_EQ(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight), QRect(-30000, 30000, 500, 300));
 }
 
 // OK takes the rows over, keeps the window settings in the run-time state file
