@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -167,17 +166,6 @@ inline std::filesystem::path MakeMacroFile(TForm1& form, TRecordingDialogs& dial
 }
 
 // ---- programs started from the tests ----
-
-// Polls until done() holds; false when the cap passed first.
-template <class F>
-bool WaitFor(F done, std::chrono::milliseconds cap = kWaitCap) {
-  QDeadlineTimer deadline(cap);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QThread::msleep(10);
-  }
-  return true;
-}
 
 // Runs a program offscreen with `dir` as its current folder. With `terminateWhen`, the
 // program gets SIGTERM as soon as terminateWhen(its process id) holds (polled, with a cap);

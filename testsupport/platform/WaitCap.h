@@ -5,5 +5,17 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 inline constexpr std::chrono::seconds kWaitCap{30};
+
+// Polls until done() holds; false when the cap passed first.
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds cap = kWaitCap) {
+  const auto end = std::chrono::steady_clock::now() + cap;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}

@@ -233,8 +233,7 @@ TEST_F(EasyBusDrivers, AStopOrAnEndDuringATransmissionDoesNotWaitAndThePortClose
     if (returnedFirst) {
       EXPECT_EQ(atReturn, TLines{"EBTransmit 1 0 0 0 0"});
     }
-    const auto end = std::chrono::steady_clock::now() + kWaitCap;
-    while (Fake->Log().size() < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    WaitFor([&] { return Fake->Log().size() >= 3; });
     EXPECT_EQ(Fake->Log(), (TLines{"EBTransmit 1 0 0 0 0", "EBTransmit-return", "EBCloseCom"}));
     Drivers.clear();
     ResetEasyBusTurns();

@@ -4,7 +4,6 @@
 // its server is the only one the sound system of the process ever talks to.
 #include <QCoreApplication>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -60,10 +59,7 @@ class TSoundServer {
         Environment(), true);
     // The socket is there once the server listens; a server that ends instead (a
     // missing module) is not waited for.
-    const auto end = std::chrono::steady_clock::now() + kWaitCap;
-    while (!std::filesystem::exists(socket_) && process_->Started() && !process_->WaitForEnd(0) &&
-           std::chrono::steady_clock::now() < end)
-      usleep(10'000);
+    WaitFor([&] { return std::filesystem::exists(socket_) || !process_->Started() || process_->WaitForEnd(0); });
     if (!Running()) {
       why_ = "the sound server did not start";
       return;
