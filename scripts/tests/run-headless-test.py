@@ -5,11 +5,15 @@ only a client that has the password the script printed (or the one of
 KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
 lets in only clients with the run's cookie, and after SIGTERM to the script the
 program has closed normally (its run-time state written) and nothing of the run
-is left. After a SIGKILL to the script, too, its helpers end and its private
-folder goes; a password file is read once, at the start.
+is left. The program's windows get frames from the run's window manager. After a
+SIGKILL to the script, at any moment of its start, too, its helpers end, the
+program loses its display and ends without saving, and its private folder goes;
+so does the folder when the script ends after its watcher was killed alone. A
+password file is read once, at the start.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
-Exit code 77 (skipped) when Xvfb, xauth, x11vnc, xdotool, ss or openssl is missing."""
+Exit code 77 (skipped) when Xvfb, xauth, x11vnc, openbox, xdotool, xprop, xwininfo,
+ss or openssl is missing."""
 
 import os
 import pwd
@@ -21,20 +25,22 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 from pathlib import Path
 
 SCRIPT = Path(__file__).resolve().parents[1] / "run-headless"
 CAP = 15.0  # seconds any one step may take before the test gives up
 
 
-def wait_for(what, done, cap=CAP):
+def wait_for(what, done, cap=CAP, seen=None):
+    """done()'s first true value; on a timeout the message shows seen(), when given."""
     deadline = time.monotonic() + cap
     while True:
         value = done()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
+            raise AssertionError("timed out waiting for " + what + (f": {seen()}" if seen else ""))
         time.sleep(0.02)
 
 
@@ -75,7 +81,30 @@ def children(pid):
 
 def environment(pid):
     entries = Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
-    return dict(e.decode().split("=", 1) for e in entries if b"=" in e)
+    return dict(e.decode(errors="replace").split("=", 1) for e in entries if b"=" in e)
+
+
+MARK = "KORVIX_HEADLESS_TEST_RUN"
+
+
+def marked(env):
+    """The environment with a mark of a run of its own, which every process the run
+    starts inherits: what is left of the run is found by it."""
+    return dict(env, **{MARK: uuid.uuid4().hex})
+
+
+def left_of(env):
+    """The processes still running that carry the run's mark, by pid and name."""
+    found = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit() or not alive(int(entry.name)):
+            continue
+        try:
+            if environment(int(entry.name)).get(MARK) == env[MARK]:
+                found[int(entry.name)] = (entry / "comm").read_text().strip()
+        except OSError:
+            continue
+    return found
 
 
 def check_x_access(display, processes, folder):
@@ -99,6 +128,26 @@ def check_x_access(display, processes, folder):
                                 env=dict(os.environ, DISPLAY=display, XAUTHORITY=str(authority)))
         assert (client.returncode == 0) == let_in, f"an X client with {what}: {client}"
     return cookie
+
+
+def framed_windows(display, cookie, pid):
+    """The program's visible windows, each with whether the window manager put it in a
+    frame: its parent is not the root window, and it has a title bar above it."""
+    xenv = dict(os.environ, DISPLAY=display, XAUTHORITY=str(cookie))
+    listed = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                            env=xenv, capture_output=True, text=True).stdout.split()
+    found = {}
+    for window in listed:
+        tree = subprocess.run(["xwininfo", "-children", "-id", window], env=xenv,
+                              capture_output=True, text=True).stdout
+        root = re.search(r"Root window id: (0x[0-9a-f]+)", tree)
+        parent = re.search(r"Parent window id: (0x[0-9a-f]+)", tree)
+        extents = subprocess.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], env=xenv,
+                                 capture_output=True, text=True).stdout
+        sides = re.search(r"= (\d+), (\d+), (\d+), (\d+)", extents)
+        found[window] = bool(root and parent and root.group(1) != parent.group(1)
+                             and sides and int(sides.group(3)) > 0)
+    return found
 
 
 def alive(pid):
@@ -263,9 +312,9 @@ def killed_script(env):
     try:
         text = connect_text(run)
         port = int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1))
-        four = ["Xvfb", "bash", "sleep", "x11vnc"]
-        processes = wait_for("the program, both helpers and the watcher", lambda: (
-            lambda c: c if sorted(c.values()) == four else None)(children(run.pid)))
+        five = ["Xvfb", "bash", "openbox", "sleep", "x11vnc"]
+        processes = wait_for("the program, the helpers and the watcher", lambda: (
+            lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
         watcher = next(pid for pid, name in processes.items() if name == "bash")
         program = next(pid for pid, name in processes.items() if name == "sleep")
         run_pids = [pid for pid in processes if pid != program] + list(children(watcher))
@@ -285,8 +334,72 @@ def killed_script(env):
             os.kill(program, signal.SIGKILL)
 
 
+def killed_during_start(folder, env):
+    """A SIGKILL at any moment of the start, from before the private folder is made
+    to the program's window on the screen: nothing of the run is left, neither a
+    process (the program loses its display and ends) nor the private folder, and
+    the program saved nothing."""
+    moments = [0.02, 0.05, 0.08, 0.12, 0.16, 0.25, 0.35, 0.5, 1.0, "window"]
+    for n, moment in enumerate(moments):
+        place = folder / f"killed{n}"
+        # Where the script's private folder goes, alone.
+        (place / "tmp").mkdir(parents=True)
+        shutil.copy2(folder / "Beispiele" / "Counter.prj", place)
+        run_env = marked(dict(env, TMPDIR=str(place / "tmp"), KORVIX_VNC_PORT=str(free_port())))
+        run = start(folder / "korvix40", run_env, str(place / "Counter.prj"), "/RUN")
+        try:
+            if moment == "window":
+                display = re.search(r"X display (:\d+)", connect_text(run)).group(1)
+                cookie = next(Path(run_env["TMPDIR"]).glob("*/xauthority"))
+                wait_for("the main window", lambda: subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", "^Korvix Tavren"],
+                    env=dict(env, DISPLAY=display, XAUTHORITY=str(cookie)),
+                    capture_output=True).returncode == 0)
+            else:
+                time.sleep(moment)
+            run.kill()
+            run.wait(CAP)
+            wait_for(f"the run killed at {moment} to end", lambda: not left_of(run_env),
+                     seen=lambda: left_of(run_env))
+            left = list((place / "tmp").iterdir())
+            assert not left, f"killed at {moment}: left {left}"
+            saved = [p.name for p in place.iterdir() if p.name not in ("tmp", "Counter.prj")]
+            assert not saved, f"killed at {moment}: the program saved {saved}"
+        finally:
+            stop(run)
+            for pid in left_of(run_env):
+                os.kill(pid, signal.SIGKILL)
+
+
+def killed_watcher(env):
+    """The watcher killed on its own: the script still ends its run, removes the private
+    folder itself, and nothing of the run is left."""
+    run_env = marked(dict(env, KORVIX_VNC_PORT=str(free_port())))
+    run = start(shutil.which("sleep"), run_env, "60")
+    try:
+        connect_text(run)
+        five = ["Xvfb", "bash", "openbox", "sleep", "x11vnc"]
+        processes = wait_for("the program, the helpers and the watcher", lambda: (
+            lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
+        watcher = next(pid for pid, name in processes.items() if name == "bash")
+        vnc = next(pid for pid, name in processes.items() if name == "x11vnc")
+        private = Path(environment(vnc)["XAUTHORITY"]).parent
+        os.kill(watcher, signal.SIGKILL)
+        wait_for("the watcher to end", lambda: not alive(watcher))
+
+        run.send_signal(signal.SIGTERM)
+        run.wait(CAP)
+        wait_for("the run to end", lambda: not left_of(run_env), seen=lambda: left_of(run_env))
+        assert not private.exists(), f"the private folder {private} is left"
+    finally:
+        stop(run)
+        for pid in left_of(run_env):
+            os.kill(pid, signal.SIGKILL)
+
+
 def main():
-    missing = [t for t in ("Xvfb", "xauth", "x11vnc", "xdotool", "ss", "openssl") if not shutil.which(t)]
+    tools = ("Xvfb", "xauth", "x11vnc", "openbox", "xdotool", "xprop", "xwininfo", "ss", "openssl")
+    missing = [t for t in tools if not shutil.which(t)]
     if missing:
         print("skipped: " + ", ".join(missing) + " missing (scripts/bootstrap installs them)")
         return 77
@@ -300,6 +413,9 @@ def main():
         decided_here = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVIX_VNC_PASSWORD_FILE")
         env = {k: v for k, v in os.environ.items() if k not in decided_here}
         env["KORVIX_VNC_PORT"] = str(free_port())
+        # The program's runtime folder goes with the test's, not into TMPDIR.
+        env["XDG_RUNTIME_DIR"] = str(folder / "runtime")
+        (folder / "runtime").mkdir(mode=0o700)
         run = start(folder / "korvix40", env, str(folder / "Beispiele" / "Counter.prj"), "/RUN")
         try:
             text = connect_text(run)
@@ -313,9 +429,9 @@ def main():
 
             # Named by what they run once the script's children have started them.
             # The watcher, which removes the private folder should the script be killed, runs bash.
-            four = ["Xvfb", "bash", "korvix40", "x11vnc"]
-            run_processes = wait_for("the program, both helpers and the watcher", lambda: (
-                lambda c: c if sorted(c.values()) == four else None)(children(run.pid)))
+            five = ["Xvfb", "bash", "korvix40", "openbox", "x11vnc"]
+            run_processes = wait_for("the program, the helpers and the watcher", lambda: (
+                lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
             cookie = check_x_access(display, run_processes, folder)
 
             # The main window is on the script's display, and the example was started.
@@ -324,6 +440,11 @@ def main():
                 ["xdotool", "search", "--onlyvisible", "--name", "^Korvix Tavren"],
                 env=xdo, capture_output=True).returncode == 0)
             wait_for("the start", lambda: (folder / "Backup.prj").exists())
+            # The main window and the panel, each in a frame a VNC user can move it by.
+            program = next(pid for pid, name in run_processes.items() if name == "korvix40")
+            wait_for("frames around the program's windows", lambda: (
+                lambda w: len(w) >= 2 and all(w.values()))(framed_windows(display, cookie, program)),
+                seen=lambda: framed_windows(display, cookie, program))
 
             run.send_signal(signal.SIGTERM)
             assert run.wait(CAP) == 0, "the script's exit code"
@@ -336,6 +457,8 @@ def main():
             stop(run)
         own_password_file(folder, env)
         killed_script(env)
+        killed_during_start(folder, env)
+        killed_watcher(env)
     print("passed")
     return 0
 
