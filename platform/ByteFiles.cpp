@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/RegularFile.h"
+
 namespace files {
 
 namespace {
@@ -34,14 +36,22 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// What names no regular file, a serial port above all, is turned away unopened: the
+// components open their names at every clock edge, and each open of a port would raise
+// its control lines and reset the board behind it.
+int OpenFile(const char* path, int flags) {
+  TNoRegularFile why{};
+  return OpenRegularFile(path, flags, 0644, why);
+}
+
 }  // namespace
 
 TByteRead ReadByteAt(const char* path, std::uint64_t position, bool read) {
   TByteRead result;
-  const int fd = OpenRetrying(path, O_RDONLY);
+  const int fd = OpenFile(path, O_RDONLY);
   if (fd < 0) return result;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) == 0) {
     result.Opened = true;
     result.Size = st.st_size;
     unsigned char byte = 0;
@@ -52,14 +62,14 @@ TByteRead ReadByteAt(const char* path, std::uint64_t position, bool read) {
 }
 
 bool AppendToFile(const char* path, std::string_view bytes, bool create) {
-  const int fd = OpenRetrying(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0));
+  const int fd = OpenFile(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0));
   if (fd < 0) return false;
   const bool written = WriteAll(fd, bytes.data(), bytes.size());
   return ::close(fd) == 0 && written;
 }
 
 bool EmptyFile(const char* path) {
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_TRUNC);
+  const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
   if (fd < 0) return false;
   return ::close(fd) == 0;
 }

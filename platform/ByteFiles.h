@@ -18,6 +18,9 @@ struct TByteRead {
   std::int64_t Size = 0;
   int Byte = -1;  // -1: no byte at that position, or not asked for
 };
+// A name that is no regular file (a folder, a pipe, a serial port) is never opened by the
+// three below: it counts as a file that cannot be opened.
+//
 // Opens `path` for reading, takes its size and, with `read`, the byte at `position`,
 // and closes it again.
 TByteRead ReadByteAt(const char* path, std::uint64_t position, bool read);

@@ -341,35 +341,51 @@ bool DeleteFile(const fs::path& name) {
 
 namespace {
 
-const char* NoFileReason(const struct stat& st) { return S_ISDIR(st.st_mode) ? "It is a folder" : "Not a regular file"; }
+TNoRegularFile NoFileKind(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? TNoRegularFile::Folder : TNoRegularFile::OtherKind;
+}
 
 }  // namespace
 
-int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
+int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& why) {
   struct stat st {};
   // Opening a device already acts on it: a serial port raises its control lines, which
   // resets many a board on the other end. What is no file is turned away unopened.
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    reason = NoFileReason(st);
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    why = NoFileKind(st);
     return -1;
   }
   int fd;
-  do fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  do fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   while (fd < 0 && errno == EINTR);
   // The name may have changed hands since it was looked at, so what was opened counts.
   if (fd < 0) {
     // Also a socket put there meanwhile, which cannot be opened at all, is named as what it is.
     const int err = errno;
-    reason = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) ? NoFileReason(st) : ErrnoText(err);
+    why = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) ? NoFileKind(st) : TNoRegularFile::SystemError;
+    errno = err;
     return -1;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    reason = NoFileReason(st);
+    why = NoFileKind(st);
     ::close(fd);
     return -1;
   }
   // Reads and writes of a regular file wait as ever; the flag only kept the open from waiting.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
+  TNoRegularFile why{};
+  const int fd = OpenRegularFile(path.c_str(), flags, 0666, why);
+  if (fd < 0) {
+    switch (why) {
+      case TNoRegularFile::Folder: reason = "It is a folder"; break;
+      case TNoRegularFile::OtherKind: reason = "Not a regular file"; break;
+      case TNoRegularFile::SystemError: reason = ErrnoText(errno); break;
+    }
+  }
   return fd;
 }
 

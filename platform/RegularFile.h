@@ -2,6 +2,8 @@
 // a pipe for reading waits for a writer, and a device need never answer.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 
@@ -13,6 +15,16 @@ namespace files {
 // English words the message table knows: "It is a folder", "Not a regular file" or the
 // system's English text for errno.
 int OpenRegularFile(const std::filesystem::path& path, int flags, std::string& reason);
+
+// Why OpenRegularFile left a name unopened.
+enum class TNoRegularFile {
+  Folder,
+  OtherKind,    // a pipe, a device, a socket
+  SystemError,  // errno tells why
+};
+// The same check and open for a name opened again and again in a circuit's cycle: no words,
+// nothing allocated. `mode` is what O_CREAT gives a new file. The descriptor, or -1 with `why`.
+int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& why);
 
 // Whether OpenRegularFile would open `path` for reading: asked before handing a name to a
 // library that opens the file on a thread of its own, which a pipe would hold for good.

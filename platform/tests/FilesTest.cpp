@@ -11,6 +11,7 @@
 #include <set>
 
 #include "FileTestSupport.h"
+#include "platform/ByteFiles.h"
 #include "platform/Files.h"
 #include "platform/RegularFile.h"
 
@@ -185,42 +186,54 @@ std::set<std::string> OpenedSince(int inotifyFd, const std::map<int, std::string
   }
 }
 
+struct TNoFile {
+  const char* what;
+  fs::path path;
+  const char* reason;
+};
+
+// A pipe, a folder and a terminal nobody else uses (standing for a serial port), each
+// watched for being opened.
+class NoFileTest : public FileTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe.prj").c_str(), 0600), 0);
+    fs::create_directories(dir_ / "ordner.prj");
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    cases_ = {
+        {"a pipe", dir_ / "pipe.prj", "Not a regular file"},
+        {"a folder", dir_ / "ordner.prj", "It is a folder"},
+        {"a terminal", ::ptsname(master_), "Not a regular file"},
+    };
+    watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch_, 0);
+    for (const auto& c : cases_) {
+      const int wd = ::inotify_add_watch(watch_, c.path.c_str(), IN_OPEN);
+      ASSERT_GE(wd, 0) << c.what;
+      watched_[wd] = c.what;
+    }
+  }
+  void TearDown() override {
+    if (watch_ >= 0) ::close(watch_);
+    if (master_ >= 0) ::close(master_);
+  }
+  std::set<std::string> Opened() { return OpenedSince(watch_, watched_); }
+
+  std::vector<TNoFile> cases_;
+  int master_ = -1;
+
+ private:
+  int watch_ = -1;
+  std::map<int, std::string> watched_;
+};
+
 // Opening a serial port raises its control lines and resets many a board behind it; so
 // what names no regular file is turned away before it is ever opened, with the same reason.
-TEST_F(FileTest, WhatIsNoFileIsRefusedWithoutBeingOpened) {
-  ASSERT_EQ(::mkfifo((dir_ / "pipe.prj").c_str(), 0600), 0);
-  fs::create_directories(dir_ / "ordner.prj");
-  // A terminal nobody else uses stands for a serial port.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  struct TClose {
-    int fd;
-    ~TClose() { ::close(fd); }
-  } closeMaster{master};
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const fs::path terminal = ::ptsname(master);
-
-  const struct {
-    const char* what;
-    fs::path path;
-    const char* reason;
-  } cases[] = {
-      {"a pipe", dir_ / "pipe.prj", "Not a regular file"},
-      {"a folder", dir_ / "ordner.prj", "It is a folder"},
-      {"a terminal", terminal, "Not a regular file"},
-  };
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  TClose closeWatch{watch};
-  std::map<int, std::string> watched;
-  for (const auto& c : cases) {
-    const int wd = ::inotify_add_watch(watch, c.path.c_str(), IN_OPEN);
-    ASSERT_GE(wd, 0) << c.what;
-    watched[wd] = c.what;
-  }
-
-  for (const auto& c : cases) {
+TEST_F(NoFileTest, WhatIsNoFileIsRefusedWithoutBeingOpened) {
+  for (const auto& c : cases_) {
     SCOPED_TRACE(c.what);
     for (const int flags : {O_RDONLY, O_WRONLY, O_RDWR | O_CREAT | O_TRUNC}) {
       std::string reason;
@@ -231,15 +244,69 @@ TEST_F(FileTest, WhatIsNoFileIsRefusedWithoutBeingOpened) {
     EXPECT_THROW(files::ReadFileBytes(c.path), files::EFileError);
     EXPECT_THROW(files::AtomicCopyFile(c.path, dir_ / "kopie"), files::EFileError);
   }
-  EXPECT_EQ(OpenedSince(watch, watched), std::set<std::string>{});
+  EXPECT_EQ(Opened(), std::set<std::string>{});
 
   // The watch does see an open.
-  for (const auto& c : cases) {
+  for (const auto& c : cases_) {
     const int fd = ::open(c.path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0) << c.what;
     ::close(fd);
   }
-  EXPECT_EQ(OpenedSince(watch, watched), (std::set<std::string>{"a pipe", "a folder", "a terminal"}));
+  EXPECT_EQ(Opened(), (std::set<std::string>{"a pipe", "a folder", "a terminal"}));
+}
+
+// The byte reader and writer open their file at every clock edge: a serial port named there
+// would reset its board each time. Such a name is a file that cannot be opened, and not a
+// byte reaches the terminal.
+TEST_F(NoFileTest, ByteFilesLeaveWhatIsNoFileUnopened) {
+  const struct {
+    const char* way;
+    bool (*call)(const char* path);
+  } ways[] = {
+      {"ReadByteAt", [](const char* path) { return files::ReadByteAt(path, 0, true).Opened; }},
+      {"ReadByteAt without reading", [](const char* path) { return files::ReadByteAt(path, 0, false).Opened; }},
+      {"AppendToFile", [](const char* path) { return files::AppendToFile(path, "A", false); }},
+      {"AppendToFile creating", [](const char* path) { return files::AppendToFile(path, "A", true); }},
+      {"EmptyFile", [](const char* path) { return files::EmptyFile(path); }},
+  };
+  for (const auto& w : ways) {
+    for (const auto& c : cases_) EXPECT_FALSE(w.call(c.path.c_str())) << w.way << " on " << c.what;
+    EXPECT_EQ(Opened(), std::set<std::string>{}) << w.way;
+  }
+  char byte;
+  EXPECT_EQ(::read(master_, &byte, 1), -1) << "the terminal got a byte";
+}
+
+// A regular file is read, appended to, emptied and made as ever.
+TEST_F(FileTest, ByteFilesReadAppendAndEmptyARegularFile) {
+  const fs::path file = dir_ / "bytes.bin";
+  const std::string name = file.string();
+  WriteBytes(file, "\x07\x08");
+  const files::TByteRead second = files::ReadByteAt(name.c_str(), 1, true);
+  EXPECT_TRUE(second.Opened);
+  EXPECT_EQ(second.Size, 2);
+  EXPECT_EQ(second.Byte, 8);
+  EXPECT_EQ(files::ReadByteAt(name.c_str(), 2, true).Byte, -1) << "past the end";
+  EXPECT_EQ(files::ReadByteAt(name.c_str(), 0, false).Byte, -1) << "not asked for";
+
+  EXPECT_TRUE(files::AppendToFile(name.c_str(), std::string_view("\0A", 2), false));
+  EXPECT_EQ(files::ReadFileBytes(file), std::string("\x07\x08\0A", 4));
+  EXPECT_TRUE(files::EmptyFile(name.c_str()));
+  EXPECT_EQ(files::ReadFileBytes(file), "");
+
+  const fs::path missing = dir_ / "neu.bin";
+  EXPECT_FALSE(files::ReadByteAt(missing.c_str(), 0, true).Opened);
+  EXPECT_FALSE(files::AppendToFile(missing.c_str(), "A", false));
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_TRUE(files::AppendToFile(missing.c_str(), "A", true));
+  EXPECT_EQ(files::ReadFileBytes(missing), "A");
+  fs::remove(missing);
+  EXPECT_TRUE(files::EmptyFile(missing.c_str()));
+  EXPECT_EQ(files::ReadFileBytes(missing), "");
+  // Made for the user, readable by others as ever, writable by nobody else.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  EXPECT_EQ(fs::status(missing).permissions(), fs::perms(0644 & ~mask));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "NoFileAtName.h"
 #include "components/system/BT_Files.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/components/SystemFixtures.h"
@@ -140,6 +141,33 @@ TEST_F(FileComponents, WriterDefaultIsTheReadersFileInTheProgramFolderAndAnOpenC
   writer->SimStart();
   feed.Step();
   EXPECT_EQ(Bytes(file), "A");
+}
+
+// A pipe, a folder or a serial port where the data file belongs counts as a file that
+// cannot be opened: the reader reads as from a missing file, and the writer sends nothing.
+TEST_F(FileComponents, WhatIsNoFileReadsAsMissingAndGetsNoByte) {
+  std::filesystem::create_directories(Folder() / "data");
+  for (const TNoFileAtName::TKind kind : TNoFileAtName::kKinds) {
+    TNoFileAtName noFile(kind, Folder() / "data" / "bytes.TXT");
+    SCOPED_TRACE(noFile.What());
+    ASSERT_TRUE(noFile.Made());
+
+    auto reader = CreateAs<TBTFileRead>("TBTFileRead");
+    TFeed in(*reader);
+    reader->SimStart();
+    in.Set(1, High()).Set(0, High()).Step().Set(0, Low()).Step();
+    EXPECT_FALSE(OutHigh(*reader, 0));
+    EXPECT_EQ(DataByte(*reader), 0);
+    EXPECT_EQ(reader->Position(), 0u);
+
+    auto writer = Create("TBTFileWrite");
+    TFeed out(*writer);
+    out.Set(9, High());
+    writer->SimStart();
+    WriteA(out, 2);
+    out.Set(9, Low()).Set(8, High()).Step().Set(8, Low()).Step();  // a falling reset empties
+    EXPECT_EQ(noFile.Arrived(), "");
+  }
 }
 
 TEST(SplitTextLines, LineEndsEncodingsAndTheLastLine) {

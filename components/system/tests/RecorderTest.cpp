@@ -6,6 +6,7 @@
 
 using namespace std::string_literals;
 
+#include "NoFileAtName.h"
 #include "components/system/BT_Recorder.h"
 #include "core/Services.h"
 #include "platform/Locale.h"
@@ -125,6 +126,26 @@ TEST_F(Recorder, ALineThatCannotBeWrittenIsReportedOncePerRunAndTheRunGoesOn) {
   Add(feed, 1);
   EXPECT_EQ(messages.size(), 1u) << "the start made the folder again";
   EXPECT_EQ(Bytes(r->FilePath()).size(), 19u) << "one line of value and time";
+}
+
+TEST_F(Recorder, WhatIsNoFileIsReportedAsNotWritableAndGetsNoLine) {
+  std::filesystem::create_directories(Folder() / "Data");
+  for (const TNoFileAtName::TKind kind : TNoFileAtName::kKinds) {
+    TNoFileAtName noFile(kind, Folder() / "Data" / "Log.TXT");
+    SCOPED_TRACE(noFile.What());
+    ASSERT_TRUE(noFile.Made());
+    std::vector<std::string> messages;
+    services::StatusMessage = [&](const std::string& text) { messages.push_back(text); };
+    auto r = Make(1);
+    r->FilePrefix = "Log";
+    TFeed feed(*r);
+    r->SimStart();
+    Add(feed, 1);
+    Add(feed, 1);
+    EXPECT_EQ(messages.size(), 1u);
+    for (const std::string& message : messages) EXPECT_NE(message.find(r->FilePath()), std::string::npos);
+    EXPECT_EQ(noFile.Arrived(), "");
+  }
 }
 
 TBytes FormatRecords(int count) {
