@@ -277,6 +277,9 @@ class TSmtpDialogue {
   // servers and a search domain), and a lookup cannot be called off: it runs on a
   // thread of its own, which a sending whose time is up leaves to end by itself.
   std::vector<std::string> Lookup() {
+    // The resolver and the address parser read a name only up to a NUL: a host text holding
+    // one names no server, and the mail and the login must not go to the one its start names.
+    if (server_.Host.find('\0') != std::string::npos) throw TSmtpError("no connection: host not found");
     if (QHostAddress(QString::fromStdString(server_.Host)).protocol() != QAbstractSocket::UnknownNetworkLayerProtocol)
       return {server_.Host};
     struct TLookup {

@@ -46,6 +46,9 @@ class TPocoSocket final : public INetSocket {
   explicit TPocoSocket(const Poco::Net::StreamSocket& s) : socket_(s), fd_(s.impl()->sockfd()) {}
 
   void Connect(const std::string& host, std::uint16_t port, int timeoutMs) override {
+    // The resolver reads a name only up to a NUL: a stored host text holding one would
+    // be cut short there and the connection go to another host than the one named.
+    if (host.find('\0') != std::string::npos) throw ENetError("Host not found");
     try {
       const Poco::Net::SocketAddress address(host, port);
       socket_.connect(address, Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(timeoutMs) * 1000));

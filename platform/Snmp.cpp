@@ -11,8 +11,8 @@
 #include <arpa/inet.h>
 
 #include <cctype>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -99,9 +99,10 @@ class TNetSnmpSession final : public ISnmpSession {
     snmp_sess_init(&s);
     s.peername = const_cast<char*>(peer.c_str());
     s.version = SNMP_VERSION_1;
-    static char kNone[] = "public";
-    s.community = reinterpret_cast<u_char*>(kNone);
-    s.community_len = 6;
+    // No community of the session's own: the library puts it in place of a request's
+    // empty one, and an empty community must go out empty.
+    s.community = nullptr;
+    s.community_len = 0;
     // The library never resends (a SetRequest goes out once) and frees what expired.
     s.retries = 0;
     s.timeout = static_cast<long>(timeoutMs) * 1000L;
@@ -114,8 +115,16 @@ class TNetSnmpSession final : public ISnmpSession {
   bool Send(const TSnmpRequest& request) override {
     netsnmp_pdu* pdu = snmp_pdu_create(request.Set ? SNMP_MSG_SET : SNMP_MSG_GET);
     if (!pdu) return false;
-    pdu->community = reinterpret_cast<u_char*>(strdup(request.Community.c_str()));
-    pdu->community_len = request.Community.size();
+    // The community is a counted text and goes out byte for byte, a NUL in it too (the
+    // library frees the copy with the PDU). An empty one takes the session's: empty too.
+    if (const std::string& community = request.Community; !community.empty()) {
+      pdu->community = static_cast<u_char*>(netsnmp_memdup(community.data(), community.size()));
+      if (!pdu->community) {
+        snmp_free_pdu(pdu);
+        return false;
+      }
+      pdu->community_len = community.size();
+    }
     for (const auto& [dotted, value] : request.Variables) {
       std::vector<std::uint32_t> ids;
       if (!ParseOid(dotted, ids) || ids.size() > MAX_OID_LEN) continue;

@@ -104,4 +104,16 @@ TEST_F(NetLayer, RefusedConnectsAndTakenPortsAreErrors) {
   second.SetActive(false);
 }
 
+// A host text is a counted text of the project: one holding a NUL names no host, and
+// its part before the NUL is not looked up instead.
+TEST_F(NetLayer, AHostTextWithANulNamesNoHost) {
+  using namespace std::string_literals;
+  for (const std::string& host : {"127.0.0.1\0.example.org"s, "localhost\0"s}) {
+    SCOPED_TRACE(::testing::PrintToString(host));
+    TNetConnection c(host, server_.BoundPort(), 1000);
+    EXPECT_THROW(c.Connect(5000), ENetError);
+    EXPECT_FALSE(c.Connected());
+  }
+}
+
 }  // namespace

@@ -1123,6 +1123,20 @@ TEST_F(EmailPeer, ANameIsTriedAtEachOfItsAddressesInTurn) {
   EXPECT_EQ(AfterTheHeaders(peer.AfterData()), "Wert\r\n.\r\nQUIT\r\n");
 }
 
+// A host text is a counted text of the project: one holding a NUL names no server, and
+// neither the message nor a login goes to the one named by its part before the NUL.
+TEST_F(EmailPeer, AHostTextWithANulNamesNoServer) {
+  using namespace std::string_literals;
+  for (const std::string& host : {"127.0.0.1\0.example.org"s, "localhost\0.example.org"s}) {
+    SCOPED_TRACE(::testing::PrintToString(host));
+    TRecordingPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    auto mail = Mailer(host, peer.Port());
+    Send(*mail);
+    EXPECT_EQ(mail->LastError(), "no connection: host not found");
+  }
+}
+
 // The name's lookup and a server that stops taking the message count in the limits
 // too, and end the sending as a slow reply does: the status line says so.
 TEST_F(EmailPeer, ASilentNameServerEndsAtTheExchangesLimit) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "hardware/framework/IO_SNMP.h"
@@ -94,8 +95,13 @@ std::string Response(std::int64_t requestId, const std::string& community) {
   const std::string pdu = Tlv(0xA2, BerInt(requestId) + BerInt(0) + BerInt(0) + vbl);
   return Tlv(0x30, BerInt(0) + Tlv(0x04, community) + pdu);
 }
-// The request id: the first INTEGER inside the PDU.
-std::int64_t RequestId(const std::string& d) {
+// The community and the request id of a request as they stand in its BER:
+// the message's second field, and the first INTEGER inside the PDU.
+struct TRequestFields {
+  std::string Community;
+  std::int64_t Id = 0;
+};
+TRequestFields Fields(const std::string& d) {
   std::size_t i = 0;
   const auto header = [&](std::size_t& len) {
     ++i;
@@ -107,17 +113,34 @@ std::int64_t RequestId(const std::string& d) {
     }
     len = l;
   };
+  TRequestFields f;
   std::size_t len = 0;
   header(len);  // message
+  if (i + len != d.size()) throw std::out_of_range("the message's length is not the datagram's");
   header(len);  // version
   i += len;
   header(len);  // community
+  f.Community = d.substr(i, len);
+  if (f.Community.size() != len) throw std::out_of_range("the community runs past the datagram");
   i += len;
   header(len);  // PDU
   header(len);  // request id
-  std::int64_t v = static_cast<signed char>(d.at(i));
-  for (std::size_t k = 1; k < len; ++k) v = v << 8 | static_cast<unsigned char>(d.at(i + k));
-  return v;
+  f.Id = static_cast<signed char>(d.at(i));
+  for (std::size_t k = 1; k < len; ++k) f.Id = f.Id << 8 | static_cast<unsigned char>(d.at(i + k));
+  return f;
+}
+std::int64_t RequestId(const std::string& d) { return Fields(d).Id; }
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!out.empty()) out += ' ';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
 }
 
 class SnmpLibrary : public HwTest {
@@ -199,6 +222,27 @@ TEST_F(SnmpLibrary, RequestsToASilentPeerGoOutOnceAndExpire) {
   drain(200);
   EXPECT_EQ(datagrams, 1000) << "nothing is sent twice";
   EXPECT_EQ(ids.size(), 1000u);
+}
+
+// Communities are counted texts in a project: what goes on the wire is the text,
+// every byte of it and nothing after it, in a GetRequest and a SetRequest alike.
+TEST_F(SnmpLibrary, CommunityGoesOutByteForByte) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "pw\0"s + std::string(200, 'A'), "tarmel"s, ""s, "\0"s, "\0\0pw\0"s, "\x80\xff\x01 end"s};
+  TUdp board;
+  std::unique_ptr<ISnmpSession> s = SnmpBackend().Open("127.0.0.1", board.Port(), 2000);
+  ASSERT_NE(s, nullptr);
+  for (const std::string& community : cases) {
+    SCOPED_TRACE(Hex(community));
+    for (const bool set : {false, true}) {
+      ASSERT_TRUE(s->Send({set, community, {{"1.3.6.1.4.1.38783.3.1.3.0", 1}}}));
+      std::string request;
+      sockaddr_in from{};
+      ASSERT_TRUE(board.Receive(request, from, 5000));
+      EXPECT_EQ(Hex(Fields(request).Community), Hex(community)) << (set ? "SetRequest" : "GetRequest");
+    }
+  }
 }
 
 TEST_F(SnmpLibrary, OnlyPlainHostTextsOpen) {
