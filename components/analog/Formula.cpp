@@ -452,7 +452,6 @@ bool TFormulaEvaluator::ReadDouble(std::string_view text, double& value) {
 }
 
 const std::string& TFormulaEvaluator::Evaluate(std::string_view text) {
-  steps_ = 0;
   work_ = 0;
   if (!Eval(text, 0, result_)) result_.assign(kError);
   return result_;
@@ -503,21 +502,19 @@ bool TFormulaEvaluator::Rewrite(std::string& s, bool& settled, std::string_view 
 
 bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out) {
   // Taking up a text copies it and searches it for every name and operator before a step is made.
-  if (++steps_ > stepLimit_ || depth > kDepthLimit || text.empty() || !Charge(32 * text.size())) return false;
+  if (depth > kDepthLimit || text.empty() || !Charge(32 * text.size())) return false;
   // References into the deque stay valid while deeper frames are added.
   Frame& f = FrameAt(depth);
   std::string& s = f.s;
   s.assign(text);
   ProtectExponentSigns(s);
   bool settled = false;
-  const auto step = [this] { return ++steps_ <= stepLimit_; };
   double x = 0, y = 0;
   Extended z = 0;
 
   for (std::size_t fn = 0; fn < std::size(kFormulaFunctions); ++fn) {
     const std::string_view name = kFormulaFunctions[fn];
     while (s.find(name) != std::string::npos) {
-      if (!step()) return false;
       FunctionArgumentInto(name, s, f.arg);
       if (f.arg == kError || !Eval(f.arg, depth + 1, f.a) || !ReadDouble(f.a, x)) return false;
       if (!ApplyFunction(fn, x, z) || !FitsDouble(z)) return false;
@@ -533,7 +530,6 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
 
   for (const char op : {'^', '/', '*'}) {
     while (s.find(op) != std::string::npos) {
-      if (!step()) return false;
       LeftOperandInto(op, s, scratch_, f.l);
       RightOperandInto(op, s, f.r);
       if (f.l == kError || f.r == kError) return false;
@@ -556,7 +552,6 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
   }
 
   while (s.find('(') != std::string::npos) {
-    if (!step()) return false;
     FunctionArgumentInto("(", s, f.arg);
     if (f.arg == kError || !Eval(f.arg, depth + 1, f.a)) return false;
     ProtectExponentSigns(f.a);
@@ -570,7 +565,6 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
     const bool minus = op == '-';
     if (minus && !s.empty() && s[0] == '-') s[0] = 'M';
     for (std::size_t p; (p = s.find(op)) != std::string::npos && p > 0;) {
-      if (!step()) return false;
       LeftOperandInto(op, s, scratch_, f.l);
       if (minus && !f.l.empty() && f.l[0] == 'M') f.l[0] = '-';
       RightOperandInto(op, s, f.r);

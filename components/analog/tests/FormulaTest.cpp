@@ -303,19 +303,10 @@ TEST(FormulaEvaluator, NegativeBaseWithLargeWholeExponent) {
   });
 }
 
-TEST(FormulaEvaluator, StepAndDepthLimitsEndLongTexts) {
-  // Each sum costs three steps: the loop, and one for each operand.
-  TFormulaEvaluator evaluator(100);
-  std::string sum = "1";
-  for (int i = 0; i < 40; ++i) sum += "+1";
-  EXPECT_EQ(evaluator.Evaluate(sum), "#");
-  sum.resize(2 * 30 + 1);
-  EXPECT_EQ(evaluator.Evaluate(sum), " 3.10000000000000E+0001");
+TEST(FormulaEvaluator, DepthLimitEndsDeepNesting) {
   std::string nested = std::string(TFormulaEvaluator::kDepthLimit + 1, '(') + "1" +
                        std::string(TFormulaEvaluator::kDepthLimit + 1, ')');
   EXPECT_EQ(Output(nested), kError);
-  // Within the limits the same shapes compute.
-  EXPECT_EQ(Output("1+1+1+1+1+1+1+1+1+1"), 10);
   EXPECT_EQ(Output("((((((((((1))))))))))"), 1);
 }
 
@@ -355,11 +346,37 @@ TEST(FormulaEvaluator, LongTextsEndWithoutHoldingTheCycle) {
     // the long ones took five to twenty seconds and more without the bound.
     EXPECT_LT(timer.Seconds(), 5.0) << row.first << row.next << "... " << text.size();
   }
-  // Few steps, well within the step limit, each over a million characters: cut as well.
+  // Few steps, each over a million characters: cut as well.
   const std::string steps = Repeated("1", "-1", 4001) + "-";
   TFormulaEvaluator evaluator;
   EXPECT_EQ(evaluator.Evaluate(steps + std::string(1000, '0')), "-1.99900000000000E+0003");
   EXPECT_EQ(evaluator.Evaluate(steps + std::string(1'000'000, '0')), "#");
+}
+
+// However many steps an evaluation takes, the characters they pass over alone end it: chains
+// of thousands of factors compute, one too long for the bound is ended by it.
+TEST(FormulaEvaluator, OnlyTheWorkBoundEndsLongChainsOfSteps) {
+  const struct {
+    const char* next;
+    std::size_t factors;
+    const char* result;
+  } rows[] = {
+      {"*1", 2500, " 1.00000000000000E+0000"},
+      {"/1", 2500, " 1.00000000000000E+0000"},
+      {"*1", 10'000, " 1.00000000000000E+0000"},
+      {"*1", 50'000, "#"},
+      {"/1", 50'000, "#"},
+  };
+  for (const auto& row : rows) {
+    const std::string text = Repeated("1", row.next, 2 * row.factors - 1);
+    TFormulaEvaluator evaluator;
+    const TThreadTimer timer;
+    EXPECT_EQ(evaluator.Evaluate(text), row.result) << row.factors << " factors " << row.next;
+    if (row.result == std::string_view("#")) {
+      EXPECT_GT(evaluator.Work(), TFormulaEvaluator::kWorkLimit) << row.factors << " factors " << row.next;
+    }
+    EXPECT_LT(timer.Seconds(), 5.0) << row.factors << " factors " << row.next;
+  }
 }
 
 TEST(FormulaEvaluator, ReusedEvaluatorGivesTheSameResults) {
