@@ -561,6 +561,13 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
   }
 
   // A leading minus is a sign, not an operator: it hides as "M" while the differences are formed.
+  // Shown again, it may stand before signs no folding has met yet (after an "M" of the formula's
+  // own), and the next rewriting folds the whole text, as it does everywhere before the first.
+  const auto showLeadingMinus = [&] {
+    if (s.empty() || s[0] != 'M') return;
+    s[0] = '-';
+    if (s.size() > 1 && IsRunChar(s[1])) settled = false;
+  };
   for (const char op : {'-', '+'}) {
     const bool minus = op == '-';
     if (minus && !s.empty() && s[0] == '-') s[0] = 'M';
@@ -579,12 +586,12 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
       ProtectExponentSigns(f.t);
       ProtectExponentSigns(f.l);
       ProtectExponentSigns(f.r);
-      if (minus && s[0] == 'M') s[0] = '-';
+      if (minus) showLeadingMinus();
       f.old.assign(f.l).append(1, op).append(f.r);
       if (!Rewrite(s, settled, f.old, f.t)) return false;
       if (minus && !s.empty() && s[0] == '-') s[0] = 'M';
     }
-    if (minus && !s.empty() && s[0] == 'M') s[0] = '-';
+    if (minus) showLeadingMinus();
   }
 
   RestoreExponentSigns(s);

@@ -294,6 +294,19 @@ TEST(FormulaEvaluator, ThreeSignsInARowFoldOnAfterTheReplacementFindsNothing) {
   });
 }
 
+// An "M" of the formula's own stands where a leading minus hides while the differences are
+// formed: when it shows as "-" again, the signs after it fold as everywhere else.
+TEST(FormulaEvaluator, SignsAfterALeadingMinusShownAgainFold) {
+  ExpectRows({
+      {"M--(1)+2-8", {0}, -7},
+      {"M--(M(1))/-8+2-8", {0}, -6.125L},
+      {"M+(2)+(7)-4", {0}, 1},
+      {"(M+(2)+(7)-4)*2", {0}, 2},
+      {"2*(M+(E0)+(7)-4)", {5}, -4},
+      {"M+(2)+7", {0}, 5},
+  });
+}
+
 TEST(FormulaEvaluator, NegativeBaseWithLargeWholeExponent) {
   ExpectRows({
       {"(-1)^1000001", {0}, -1},

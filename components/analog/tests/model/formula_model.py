@@ -471,9 +471,12 @@ def expression(rng, inputs, depth):
     kind = rng.random()
     if kind < 0.2:
         return rng.choice(["SIN(", "COS(", "ABS(", "LOG(", "LN(", "INT("]) + expression(rng, inputs, depth - 1) + ")"
-    if kind < 0.28:
-        return "-" + expression(rng, inputs, depth - 1)
-    if kind < 0.4:
+    if kind < 0.34:
+        # Besides a sign, the letters the evaluator writes for signs: "M" for a leading minus
+        # it hides, "P" and "M" after an "E" for the signs of an exponent.
+        prefix = rng.choice(["-", "-", "+", "M", "M", "P", "E", "M-", "M+", "E-", "E+", "M--"])
+        return prefix + expression(rng, inputs, depth - 1)
+    if kind < 0.46:
         return "(" + expression(rng, inputs, depth - 1) + ")"
     op = rng.choice("+-*/^+-*/")
     blank = " " if rng.random() < 0.15 else ""
@@ -502,6 +505,8 @@ def cases():
         ([-3.0], "E0^2"), ([-3.0], "TIME(E0)"), ([1.0, 2.0], "VALUE(E0-E1)"), ([0.0, 0.0, 0.0, 7.0], "1E3"),
         ([0.0], "SIN(COS(0))"), ([0.0], "(-2)^1025"), ([0.0], "(-1.0000001)^100001"), ([0.0], "4+M4-"),
         ([0.0], "1---2"), ([0.0], "(1---2)*2"), ([5.0, -3.0], "E0--E1"), ([5.0, 3.0], "E0---E1"),
+        ([0.0], "M--(1)+2-8"), ([0.0], "M--(M(1))/-8+2-8"), ([0.0], "M+(2)+(7)-4"), ([0.0], "(M+(2)+(7)-4)*2"),
+        ([5.0], "2*(M+(E0)+(7)-4)"), ([0.0], "M+(2)+7"),
         # Chains of thousands of steps.
         ([0.0], "1" + "*1" * 2499), ([0.0], "1" + "/1" * 2499),
     ]
@@ -510,6 +515,11 @@ def cases():
         out.append((inputs, expression(rng, len(inputs), rng.randint(1, 5))))
     for _ in range(120):
         out.append(([input_value(rng) for _ in range(2)], junk(rng)))
+    # A formula of its own may begin with the letter that hides a leading minus.
+    for _ in range(200):
+        inputs = [input_value(rng) for _ in range(rng.randint(1, 4))]
+        lead = rng.choice(["M", "M-", "M+", "M--", "M-+"])
+        out.append((inputs, lead + expression(rng, len(inputs), rng.randint(1, 5))))
     return out
 
 
