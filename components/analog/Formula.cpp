@@ -379,6 +379,72 @@ void WriteNumber(char* out, Extended value) {
   std::copy(buf + e + 2, r.ptr, end - digits);
 }
 
+// The input a reference "E" followed by digits at `at` names, taken from highest to lowest
+// as the inputs are written in one after the other: the longest decimal of an input there.
+// Its end goes to `end`; -1 where the digits name none.
+int ReferencedInput(std::string_view text, std::size_t at, int count, std::size_t& end) {
+  std::size_t i = at + 1;
+  if (i >= text.size() || !IsDigit(text[i])) return -1;
+  if (text[i] == '0') {
+    end = i + 1;
+    return count > 0 ? 0 : -1;
+  }
+  int index = -1;
+  for (long value = 0; i < text.size() && IsDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value >= count) break;
+    index = static_cast<int>(value);
+    end = i + 1;
+  }
+  return index;
+}
+
+// Calls `f`(at, end, input) for every reference in `text`, from its beginning.
+template <typename F>
+void ForEachReference(std::string_view text, int count, F&& f) {
+  for (std::size_t at = text.find('E'); at != std::string_view::npos; at = text.find('E', at + 1)) {
+    std::size_t end = at;
+    const int input = ReferencedInput(text, at, count, end);
+    if (input < 0) continue;
+    f(at, end, input);
+    at = end - 1;
+  }
+}
+
+// Writing the inputs in one after the other, each reference replaced where it stands, moves
+// the rest of the text for every one: on a long text that is the square of its length. A
+// number text begins with a blank or a sign and has a sign after its "E", so it never forms
+// a reference with its neighbours, and the text is written in one pass instead, into room
+// made for it at once. A text that would grow beyond `limit` is not written: false.
+bool SubstituteInto(std::string_view formula, const Extended* values, int count, std::string& out, std::size_t limit) {
+  out.clear();
+  std::size_t size = formula.size();
+  ForEachReference(formula, count,
+                   [&](std::size_t at, std::size_t end, int) { size += kFormulaNumberLength - (end - at); });
+  if (size > limit) return false;
+  out.reserve(size);
+  // Each input's number text is written once per cycle, and only when the formula names it.
+  constexpr int kKept = 16;
+  char kept[kKept][kFormulaNumberLength];
+  bool written[kKept] = {};
+  char number[kFormulaNumberLength];
+  std::size_t from = 0;
+  ForEachReference(formula, count, [&](std::size_t at, std::size_t end, int input) {
+    const char* text = number;
+    if (input < kKept) {
+      if (!written[input]) WriteNumber(kept[input], values[input]);
+      written[input] = true;
+      text = kept[input];
+    } else {
+      WriteNumber(number, values[input]);
+    }
+    out.append(formula.substr(from, at - from)).append(text, kFormulaNumberLength);
+    from = end;
+  });
+  out.append(formula.substr(from));
+  return true;
+}
+
 }  // namespace
 
 void AppendFormulaNumber(std::string& out, Extended value) {
@@ -452,7 +518,8 @@ bool TFormulaEvaluator::ReadDouble(std::string_view text, double& value) {
 }
 
 const std::string& TFormulaEvaluator::Evaluate(std::string_view text) {
-  work_ = 0;
+  work_ = substituted_;
+  substituted_ = 0;
   if (!Eval(text, 0, result_)) result_.assign(kError);
   return result_;
 }
@@ -501,8 +568,7 @@ bool TFormulaEvaluator::Rewrite(std::string& s, bool& settled, std::string_view 
 }
 
 bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out) {
-  // Taking up a text copies it and searches it for every name and operator before a step is made.
-  if (depth > kDepthLimit || text.empty() || !Charge(32 * text.size())) return false;
+  if (depth > kDepthLimit || text.empty() || !Charge(kTakeUpCost * text.size())) return false;
   // References into the deque stay valid while deeper frames are added.
   Frame& f = FrameAt(depth);
   std::string& s = f.s;
@@ -607,19 +673,16 @@ std::string EvaluateFormulaText(std::string_view text) {
 }
 
 void SubstituteFormulaInputs(std::string_view formula, const Extended* values, int count, std::string& out) {
-  out.assign(formula);
-  char number[kFormulaNumberLength];
-  char name[8] = {'E'};
-  for (int i = count - 1; i >= 0; --i) {
-    const auto r = std::to_chars(name + 1, name + sizeof name, i);
-    const std::string_view pattern(name, static_cast<std::size_t>(r.ptr - name));
-    std::size_t p = out.find(pattern);
-    if (p == std::string::npos) continue;
-    WriteNumber(number, values[i]);
-    // A number text begins with a blank or a sign and has a sign after its "E", so it never
-    // forms a new reference with its neighbours: one pass finds every occurrence.
-    for (; p != std::string::npos; p = out.find(pattern, p + kFormulaNumberLength)) {
-      out.replace(p, pattern.size(), number, kFormulaNumberLength);
-    }
+  SubstituteInto(formula, values, count, out, std::string::npos);
+}
+
+void TFormulaEvaluator::SubstituteInputs(std::string_view formula, const Extended* values, int count,
+                                         std::string& out) {
+  if (SubstituteInto(formula, values, count, out, kWorkLimit / kTakeUpCost)) {
+    substituted_ = out.size();
+    return;
   }
+  // Too long to be evaluated: the error text stands for it, and its evaluation fails at once.
+  out.assign(kError);
+  substituted_ = kWorkLimit + 1;
 }

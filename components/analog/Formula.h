@@ -47,11 +47,20 @@ class TFormulaEvaluator {
   // million characters is cut within hundredths of a second.
   static constexpr int kDepthLimit = 64;
   static constexpr std::size_t kWorkLimit = 100'000'000;
+  // Taking up a text copies it and searches it for every name and operator before a step
+  // is made: what one character costs.
+  static constexpr std::size_t kTakeUpCost = 32;
+
+  // The formula component's working text of a cycle, as SubstituteFormulaInputs writes it.
+  // The characters written count against the work bound of the evaluation that follows. A
+  // text longer than an evaluation could take up is not written: "#" stands for it, and
+  // the evaluation that follows gives "#" at once.
+  void SubstituteInputs(std::string_view formula, const Extended* values, int count, std::string& out);
 
   // A number text or "#"; valid until the next call.
   const std::string& Evaluate(std::string_view text);
 
-  // The characters the last evaluation counted.
+  // The characters the last evaluation counted, with those of the substitution before it.
   std::size_t Work() const { return work_; }
 
  private:
@@ -71,6 +80,8 @@ class TFormulaEvaluator {
   std::string result_;
   std::vector<std::size_t> border_;
   std::size_t work_ = 0;
+  // What the substitution counted, for the evaluation that follows it.
+  std::size_t substituted_ = 0;
 };
 
 std::string EvaluateFormulaText(std::string_view text);
