@@ -30,7 +30,7 @@ void TBTFormel::Calculate() {
   std::array<Extended, kFormelMaxInputs> values{};
   const int n = std::min(InputCount, kFormelMaxInputs);
   for (int i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = GetInputValue(i);
-  SubstituteFormulaInputs(FormulaText, values.data(), n, SubstitutedText);
+  evaluator_.SubstituteInputs(FormulaText, values.data(), n, SubstitutedText);
   if (SubstitutedText.empty()) return;
   // The same normalised text gives the same result: the output keeps it.
   NormalizeFormulaSigns(SubstitutedText);

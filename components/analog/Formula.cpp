@@ -379,6 +379,72 @@ void WriteNumber(char* out, Extended value) {
   std::copy(buf + e + 2, r.ptr, end - digits);
 }
 
+// The input a reference "E" followed by digits at `at` names, taken from highest to lowest
+// as the inputs are written in one after the other: the longest decimal of an input there.
+// Its end goes to `end`; -1 where the digits name none.
+int ReferencedInput(std::string_view text, std::size_t at, int count, std::size_t& end) {
+  std::size_t i = at + 1;
+  if (i >= text.size() || !IsDigit(text[i])) return -1;
+  if (text[i] == '0') {
+    end = i + 1;
+    return count > 0 ? 0 : -1;
+  }
+  int index = -1;
+  for (long value = 0; i < text.size() && IsDigit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value >= count) break;
+    index = static_cast<int>(value);
+    end = i + 1;
+  }
+  return index;
+}
+
+// Calls `f`(at, end, input) for every reference in `text`, from its beginning.
+template <typename F>
+void ForEachReference(std::string_view text, int count, F&& f) {
+  for (std::size_t at = text.find('E'); at != std::string_view::npos; at = text.find('E', at + 1)) {
+    std::size_t end = at;
+    const int input = ReferencedInput(text, at, count, end);
+    if (input < 0) continue;
+    f(at, end, input);
+    at = end - 1;
+  }
+}
+
+// Writing the inputs in one after the other, each reference replaced where it stands, moves
+// the rest of the text for every one: on a long text that is the square of its length. A
+// number text begins with a blank or a sign and has a sign after its "E", so it never forms
+// a reference with its neighbours, and the text is written in one pass instead, into room
+// made for it at once. A text that would grow beyond `limit` is not written: false.
+bool SubstituteInto(std::string_view formula, const Extended* values, int count, std::string& out, std::size_t limit) {
+  out.clear();
+  std::size_t size = formula.size();
+  ForEachReference(formula, count,
+                   [&](std::size_t at, std::size_t end, int) { size += kFormulaNumberLength - (end - at); });
+  if (size > limit) return false;
+  out.reserve(size);
+  // Each input's number text is written once per cycle, and only when the formula names it.
+  constexpr int kKept = 16;
+  char kept[kKept][kFormulaNumberLength];
+  bool written[kKept] = {};
+  char number[kFormulaNumberLength];
+  std::size_t from = 0;
+  ForEachReference(formula, count, [&](std::size_t at, std::size_t end, int input) {
+    const char* text = number;
+    if (input < kKept) {
+      if (!written[input]) WriteNumber(kept[input], values[input]);
+      written[input] = true;
+      text = kept[input];
+    } else {
+      WriteNumber(number, values[input]);
+    }
+    out.append(formula.substr(from, at - from)).append(text, kFormulaNumberLength);
+    from = end;
+  });
+  out.append(formula.substr(from));
+  return true;
+}
+
 }  // namespace
 
 void AppendFormulaNumber(std::string& out, Extended value) {
@@ -452,8 +518,8 @@ bool TFormulaEvaluator::ReadDouble(std::string_view text, double& value) {
 }
 
 const std::string& TFormulaEvaluator::Evaluate(std::string_view text) {
-  steps_ = 0;
-  work_ = 0;
+  work_ = substituted_;
+  substituted_ = 0;
   if (!Eval(text, 0, result_)) result_.assign(kError);
   return result_;
 }
@@ -502,22 +568,19 @@ bool TFormulaEvaluator::Rewrite(std::string& s, bool& settled, std::string_view 
 }
 
 bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out) {
-  // Taking up a text copies it and searches it for every name and operator before a step is made.
-  if (++steps_ > stepLimit_ || depth > kDepthLimit || text.empty() || !Charge(32 * text.size())) return false;
+  if (depth > kDepthLimit || text.empty() || !Charge(kTakeUpCost * text.size())) return false;
   // References into the deque stay valid while deeper frames are added.
   Frame& f = FrameAt(depth);
   std::string& s = f.s;
   s.assign(text);
   ProtectExponentSigns(s);
   bool settled = false;
-  const auto step = [this] { return ++steps_ <= stepLimit_; };
   double x = 0, y = 0;
   Extended z = 0;
 
   for (std::size_t fn = 0; fn < std::size(kFormulaFunctions); ++fn) {
     const std::string_view name = kFormulaFunctions[fn];
     while (s.find(name) != std::string::npos) {
-      if (!step()) return false;
       FunctionArgumentInto(name, s, f.arg);
       if (f.arg == kError || !Eval(f.arg, depth + 1, f.a) || !ReadDouble(f.a, x)) return false;
       if (!ApplyFunction(fn, x, z) || !FitsDouble(z)) return false;
@@ -533,7 +596,6 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
 
   for (const char op : {'^', '/', '*'}) {
     while (s.find(op) != std::string::npos) {
-      if (!step()) return false;
       LeftOperandInto(op, s, scratch_, f.l);
       RightOperandInto(op, s, f.r);
       if (f.l == kError || f.r == kError) return false;
@@ -556,7 +618,6 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
   }
 
   while (s.find('(') != std::string::npos) {
-    if (!step()) return false;
     FunctionArgumentInto("(", s, f.arg);
     if (f.arg == kError || !Eval(f.arg, depth + 1, f.a)) return false;
     ProtectExponentSigns(f.a);
@@ -566,11 +627,17 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
   }
 
   // A leading minus is a sign, not an operator: it hides as "M" while the differences are formed.
+  // Shown again, it may stand before signs no folding has met yet (after an "M" of the formula's
+  // own), and the next rewriting folds the whole text, as it does everywhere before the first.
+  const auto showLeadingMinus = [&] {
+    if (s.empty() || s[0] != 'M') return;
+    s[0] = '-';
+    if (s.size() > 1 && IsRunChar(s[1])) settled = false;
+  };
   for (const char op : {'-', '+'}) {
     const bool minus = op == '-';
     if (minus && !s.empty() && s[0] == '-') s[0] = 'M';
     for (std::size_t p; (p = s.find(op)) != std::string::npos && p > 0;) {
-      if (!step()) return false;
       LeftOperandInto(op, s, scratch_, f.l);
       if (minus && !f.l.empty() && f.l[0] == 'M') f.l[0] = '-';
       RightOperandInto(op, s, f.r);
@@ -585,12 +652,12 @@ bool TFormulaEvaluator::Eval(std::string_view text, int depth, std::string& out)
       ProtectExponentSigns(f.t);
       ProtectExponentSigns(f.l);
       ProtectExponentSigns(f.r);
-      if (minus && s[0] == 'M') s[0] = '-';
+      if (minus) showLeadingMinus();
       f.old.assign(f.l).append(1, op).append(f.r);
       if (!Rewrite(s, settled, f.old, f.t)) return false;
       if (minus && !s.empty() && s[0] == '-') s[0] = 'M';
     }
-    if (minus && !s.empty() && s[0] == 'M') s[0] = '-';
+    if (minus) showLeadingMinus();
   }
 
   RestoreExponentSigns(s);
@@ -606,19 +673,16 @@ std::string EvaluateFormulaText(std::string_view text) {
 }
 
 void SubstituteFormulaInputs(std::string_view formula, const Extended* values, int count, std::string& out) {
-  out.assign(formula);
-  char number[kFormulaNumberLength];
-  char name[8] = {'E'};
-  for (int i = count - 1; i >= 0; --i) {
-    const auto r = std::to_chars(name + 1, name + sizeof name, i);
-    const std::string_view pattern(name, static_cast<std::size_t>(r.ptr - name));
-    std::size_t p = out.find(pattern);
-    if (p == std::string::npos) continue;
-    WriteNumber(number, values[i]);
-    // A number text begins with a blank or a sign and has a sign after its "E", so it never
-    // forms a new reference with its neighbours: one pass finds every occurrence.
-    for (; p != std::string::npos; p = out.find(pattern, p + kFormulaNumberLength)) {
-      out.replace(p, pattern.size(), number, kFormulaNumberLength);
-    }
+  SubstituteInto(formula, values, count, out, std::string::npos);
+}
+
+void TFormulaEvaluator::SubstituteInputs(std::string_view formula, const Extended* values, int count,
+                                         std::string& out) {
+  if (SubstituteInto(formula, values, count, out, kWorkLimit / kTakeUpCost)) {
+    substituted_ = out.size();
+    return;
   }
+  // Too long to be evaluated: the error text stands for it, and its evaluation fails at once.
+  out.assign(kError);
+  substituted_ = kWorkLimit + 1;
 }

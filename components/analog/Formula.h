@@ -40,19 +40,28 @@ std::string FormulaRightOperand(char op, std::string_view text);
 // shape again (the same formula with other input values) allocates nothing.
 class TFormulaEvaluator {
  public:
-  // Every evaluation ends: a rewriting step that leaves the text as it was, more than
-  // kStepLimit steps, operands nested deeper than kDepthLimit or steps that pass over more
-  // than kWorkLimit characters in all give "#". The last keeps a long text from holding the
-  // cycle (a step costs what it scans of the text): the heaviest texts of 4 KiB use less
-  // than a third of it, a text of a million characters is cut within hundredths of a second.
-  static constexpr int kStepLimit = 10000;
+  // Every evaluation ends: a rewriting step that leaves the text as it was, operands nested
+  // deeper than kDepthLimit or steps that pass over more than kWorkLimit characters in all
+  // give "#". The last keeps a long text from holding the cycle (a step costs what it scans
+  // of the text): the heaviest texts of 4 KiB use less than a third of it, a text of a
+  // million characters is cut within hundredths of a second.
   static constexpr int kDepthLimit = 64;
   static constexpr std::size_t kWorkLimit = 100'000'000;
+  // Taking up a text copies it and searches it for every name and operator before a step
+  // is made: what one character costs.
+  static constexpr std::size_t kTakeUpCost = 32;
 
-  explicit TFormulaEvaluator(int stepLimit = kStepLimit) : stepLimit_(stepLimit) {}
+  // The formula component's working text of a cycle, as SubstituteFormulaInputs writes it.
+  // The characters written count against the work bound of the evaluation that follows. A
+  // text longer than an evaluation could take up is not written: "#" stands for it, and
+  // the evaluation that follows gives "#" at once.
+  void SubstituteInputs(std::string_view formula, const Extended* values, int count, std::string& out);
 
   // A number text or "#"; valid until the next call.
   const std::string& Evaluate(std::string_view text);
+
+  // The characters the last evaluation counted, with those of the substitution before it.
+  std::size_t Work() const { return work_; }
 
  private:
   struct Frame {
@@ -70,9 +79,9 @@ class TFormulaEvaluator {
   std::string digits_;
   std::string result_;
   std::vector<std::size_t> border_;
-  int stepLimit_;
-  int steps_ = 0;
   std::size_t work_ = 0;
+  // What the substitution counted, for the evaluation that follows it.
+  std::size_t substituted_ = 0;
 };
 
 std::string EvaluateFormulaText(std::string_view text);

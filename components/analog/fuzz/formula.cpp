@@ -22,12 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= sizeof v;
   }
   const std::string formula(reinterpret_cast<const char*>(data), size);
-  std::string text;
-  SubstituteFormulaInputs(formula, inputs, count, text);
-  NormalizeFormulaSigns(text);
   static TFormulaEvaluator evaluator;
-  const std::string first = evaluator.Evaluate(text);
+  std::string text;
+  const auto cycle = [&]() -> std::string {
+    evaluator.SubstituteInputs(formula, inputs, count, text);
+    NormalizeFormulaSigns(text);
+    return evaluator.Evaluate(text);
+  };
+  const std::string first = cycle();
   if (first != "#" && first.size() != kFormulaNumberLength) __builtin_trap();
-  if (evaluator.Evaluate(text) != first) __builtin_trap();
+  if (cycle() != first) __builtin_trap();
   return 0;
 }

@@ -2,11 +2,15 @@
 // 1E33 for a formula that fails, the stored formula text, the dialog that upper-cases it,
 // the hint and the caption of its two-line type name.
 #include "components/analog/BT_Formel.h"
+
+#include <algorithm>
+
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/components/AnalogFixtures.h"
+#include "testsupport/platform/ThreadTime.h"
 
 namespace {
 
@@ -47,6 +51,50 @@ TEST(FormulaComponent, FailingFormulaGives1E33UntilItComputesAgain) {
   auto hang = Formula("TIME(E0)");
   TDrive(*hang).Value(0, -3).Step();
   EXPECT_EQ(Out(*hang, 0), 1E33L);
+}
+
+std::string Repeated(const std::string& first, const std::string& next, std::size_t length) {
+  std::string s = first;
+  while (s.size() + next.size() <= length) s += next;
+  return s;
+}
+
+// The least processor time of a few first cycles of `formula` over sixteen driven inputs.
+double FirstCycleSeconds(const std::string& formula, Extended& output) {
+  auto f = Formula(formula, 16);
+  TDrive drive(*f);
+  for (int i = 0; i < 16; ++i) drive.Value(i, i - 2.5L);
+  double least = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    f->SimStart();
+    const TThreadTimer timer;
+    drive.Step();
+    least = std::min(least, timer.Seconds());
+  }
+  output = Out(*f, 0);
+  return least;
+}
+
+// A damaged or hostile project's formula of any length ends its cycle at once: writing the
+// inputs in, folding the signs and evaluating cost no more than in proportion to the
+// formula's length. A step that costs its square makes ten times the length cost a hundred
+// times as much.
+TEST(FormulaComponent, ALongFormulaCostsItsCycleInProportionToItsLength) {
+  const struct {
+    const char* first;
+    const char* next;
+  } shapes[] = {{"E0", "-E0"}, {"E1", "-E0"}, {"E15", "E14"}, {"E0", "E0"}, {"E3", "+(E2-E1)"}, {"E0", "+E0"}};
+  for (const auto& shape : shapes) {
+    Extended output = 0;
+    const double tenth = FirstCycleSeconds(Repeated(shape.first, shape.next, 100'000), output);
+    const double whole = FirstCycleSeconds(Repeated(shape.first, shape.next, 1'000'000), output);
+    EXPECT_EQ(output, 1E33L) << shape.first << shape.next << "...";
+    EXPECT_LE(whole, 20 * tenth) << shape.first << shape.next << "...: " << tenth << " s for 100,000 characters, "
+                                 << whole << " s for 1,000,000";
+    // A hang guard besides: hundredths of a second, seconds before the formula was written
+    // in one pass.
+    EXPECT_LT(whole, 5.0) << shape.first << shape.next << "...";
+  }
 }
 
 TEST(FormulaComponent, EmptyFormulaLeavesTheOutputAtZero) {

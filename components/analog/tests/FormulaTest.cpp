@@ -18,9 +18,9 @@ constexpr Extended kError = 1E33L;
 // What the formula component outputs for `formula` with these input values.
 Extended Output(const std::string& formula, std::vector<Extended> inputs = {0}) {
   std::string s;
-  SubstituteFormulaInputs(formula, inputs.data(), static_cast<int>(inputs.size()), s);
-  NormalizeFormulaSigns(s);
   TFormulaEvaluator evaluator;
+  evaluator.SubstituteInputs(formula, inputs.data(), static_cast<int>(inputs.size()), s);
+  NormalizeFormulaSigns(s);
   const std::string& r = evaluator.Evaluate(s);
   return r.starts_with("#") ? kError : ReadFormulaNumber(r);
 }
@@ -165,6 +165,35 @@ TEST(FormulaText, AMillionSignsFoldWithoutHoldingTheCycle) {
   EXPECT_LT(timer.Seconds(), 2.0);
 }
 
+// The inputs written in as told: from the highest down, each reference replaced where it is
+// found first, again and again.
+std::string SubstitutedAsTold(std::string s, const std::vector<Extended>& inputs) {
+  for (int i = static_cast<int>(inputs.size()) - 1; i >= 0; --i) {
+    const std::string name = "E" + std::to_string(i);
+    while (ReplaceFirstText(s, name, FormulaNumberText(inputs[static_cast<std::size_t>(i)]))) {
+    }
+  }
+  return s;
+}
+
+TEST(FormulaText, InputsWrittenInAsToldInOnePass) {
+  std::vector<Extended> sixteen(16);
+  for (std::size_t i = 0; i < sixteen.size(); ++i) sixteen[i] = (static_cast<Extended>(i) - 7) / 4;
+  const struct {
+    const char* formula;
+    std::size_t inputs;
+  } rows[] = {
+      {"E12+E1", 13}, {"E12+E1", 12}, {"E1E12E123", 16}, {"E05+E50", 6}, {"EE1E", 2}, {"E15E14E1", 16},
+      {"E16", 16},    {"1E3", 4},     {"1E3", 3},        {"E0E0E0", 1},  {"", 1},     {"SIN(E2)*E10", 11},
+  };
+  for (const auto& row : rows) {
+    const std::vector<Extended> inputs(sixteen.begin(), sixteen.begin() + static_cast<std::ptrdiff_t>(row.inputs));
+    std::string s;
+    SubstituteFormulaInputs(row.formula, inputs.data(), static_cast<int>(inputs.size()), s);
+    EXPECT_EQ(s, SubstitutedAsTold(row.formula, inputs)) << row.formula << " with " << row.inputs << " inputs";
+  }
+}
+
 TEST(FormulaText, OperandScans) {
   EXPECT_EQ(FormulaFunctionArgument("SIN(", "2*SIN(1+(2))*3"), "1+(2)");
   EXPECT_EQ(FormulaFunctionArgument("(", "2*(3+4)"), "3+4");
@@ -294,6 +323,19 @@ TEST(FormulaEvaluator, ThreeSignsInARowFoldOnAfterTheReplacementFindsNothing) {
   });
 }
 
+// An "M" of the formula's own stands where a leading minus hides while the differences are
+// formed: when it shows as "-" again, the signs after it fold as everywhere else.
+TEST(FormulaEvaluator, SignsAfterALeadingMinusShownAgainFold) {
+  ExpectRows({
+      {"M--(1)+2-8", {0}, -7},
+      {"M--(M(1))/-8+2-8", {0}, -6.125L},
+      {"M+(2)+(7)-4", {0}, 1},
+      {"(M+(2)+(7)-4)*2", {0}, 2},
+      {"2*(M+(E0)+(7)-4)", {5}, -4},
+      {"M+(2)+7", {0}, 5},
+  });
+}
+
 TEST(FormulaEvaluator, NegativeBaseWithLargeWholeExponent) {
   ExpectRows({
       {"(-1)^1000001", {0}, -1},
@@ -303,19 +345,10 @@ TEST(FormulaEvaluator, NegativeBaseWithLargeWholeExponent) {
   });
 }
 
-TEST(FormulaEvaluator, StepAndDepthLimitsEndLongTexts) {
-  // Each sum costs three steps: the loop, and one for each operand.
-  TFormulaEvaluator evaluator(100);
-  std::string sum = "1";
-  for (int i = 0; i < 40; ++i) sum += "+1";
-  EXPECT_EQ(evaluator.Evaluate(sum), "#");
-  sum.resize(2 * 30 + 1);
-  EXPECT_EQ(evaluator.Evaluate(sum), " 3.10000000000000E+0001");
+TEST(FormulaEvaluator, DepthLimitEndsDeepNesting) {
   std::string nested = std::string(TFormulaEvaluator::kDepthLimit + 1, '(') + "1" +
                        std::string(TFormulaEvaluator::kDepthLimit + 1, ')');
   EXPECT_EQ(Output(nested), kError);
-  // Within the limits the same shapes compute.
-  EXPECT_EQ(Output("1+1+1+1+1+1+1+1+1+1"), 10);
   EXPECT_EQ(Output("((((((((((1))))))))))"), 1);
 }
 
@@ -355,11 +388,73 @@ TEST(FormulaEvaluator, LongTextsEndWithoutHoldingTheCycle) {
     // the long ones took five to twenty seconds and more without the bound.
     EXPECT_LT(timer.Seconds(), 5.0) << row.first << row.next << "... " << text.size();
   }
-  // Few steps, well within the step limit, each over a million characters: cut as well.
+  // Few steps, each over a million characters: cut as well.
   const std::string steps = Repeated("1", "-1", 4001) + "-";
   TFormulaEvaluator evaluator;
   EXPECT_EQ(evaluator.Evaluate(steps + std::string(1000, '0')), "-1.99900000000000E+0003");
   EXPECT_EQ(evaluator.Evaluate(steps + std::string(1'000'000, '0')), "#");
+}
+
+// However many steps an evaluation takes, the characters they pass over alone end it: chains
+// of thousands of factors compute, one too long for the bound is ended by it.
+TEST(FormulaEvaluator, OnlyTheWorkBoundEndsLongChainsOfSteps) {
+  const struct {
+    const char* next;
+    std::size_t factors;
+    const char* result;
+  } rows[] = {
+      {"*1", 2500, " 1.00000000000000E+0000"},
+      {"/1", 2500, " 1.00000000000000E+0000"},
+      {"*1", 10'000, " 1.00000000000000E+0000"},
+      {"*1", 50'000, "#"},
+      {"/1", 50'000, "#"},
+  };
+  for (const auto& row : rows) {
+    const std::string text = Repeated("1", row.next, 2 * row.factors - 1);
+    TFormulaEvaluator evaluator;
+    const TThreadTimer timer;
+    EXPECT_EQ(evaluator.Evaluate(text), row.result) << row.factors << " factors " << row.next;
+    if (row.result == std::string_view("#")) {
+      EXPECT_GT(evaluator.Work(), TFormulaEvaluator::kWorkLimit) << row.factors << " factors " << row.next;
+    }
+    EXPECT_LT(timer.Seconds(), 5.0) << row.factors << " factors " << row.next;
+  }
+}
+
+// The shapes of long stored formulas whose inputs the component writes in every cycle.
+struct LongFormula {
+  const char* first;
+  const char* next;
+};
+constexpr LongFormula kLongFormulas[] = {{"E0", "-E0"}, {"E1", "-E0"},      {"E15", "E14"},
+                                         {"E0", "E0"},  {"E3", "+(E2-E1)"}, {"E0", "+E0"}};
+
+// What the substitution writes counts against the bound of the evaluation that follows it,
+// and a text longer than an evaluation could take up is not written at all.
+TEST(FormulaEvaluator, ACycleCountsTheTextItsInputsAreWrittenInto) {
+  std::vector<Extended> inputs(16);
+  for (std::size_t i = 0; i < inputs.size(); ++i) inputs[i] = static_cast<Extended>(i) - 2.5L;
+  TFormulaEvaluator evaluator;
+  std::string s;
+  for (const LongFormula& shape : kLongFormulas) {
+    for (const std::size_t length : {100'000, 1'000'000}) {
+      const std::string formula = Repeated(shape.first, shape.next, length);
+      evaluator.SubstituteInputs(formula, inputs.data(), 16, s);
+      const std::size_t written = s.size();
+      NormalizeFormulaSigns(s);
+      const std::string& r = evaluator.Evaluate(s);
+      if (length > 100'000) {
+        EXPECT_TRUE(s == "#") << shape.first << shape.next << "... " << length << ": " << s.size()
+                              << " characters written";
+        EXPECT_EQ(r, "#") << shape.first << shape.next << "... " << length;
+        EXPECT_GT(evaluator.Work(), TFormulaEvaluator::kWorkLimit) << shape.first << shape.next << "... " << length;
+      } else {
+        EXPECT_GT(written, length) << shape.first << shape.next << "... " << length;
+        EXPECT_GE(evaluator.Work(), written + TFormulaEvaluator::kTakeUpCost * s.size())
+            << shape.first << shape.next << "... " << length;
+      }
+    }
+  }
 }
 
 TEST(FormulaEvaluator, ReusedEvaluatorGivesTheSameResults) {

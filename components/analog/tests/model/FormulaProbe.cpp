@@ -23,7 +23,7 @@ int main() {
       inputs.push_back(v);
       p = end + 1;
     }
-    SubstituteFormulaInputs(line.substr(semi + 1), inputs.data(), static_cast<int>(inputs.size()), text);
+    evaluator.SubstituteInputs(line.substr(semi + 1), inputs.data(), static_cast<int>(inputs.size()), text);
     NormalizeFormulaSigns(text);
     std::cout << evaluator.Evaluate(text) << '\n';
   }

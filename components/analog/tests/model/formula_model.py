@@ -19,7 +19,6 @@ import sys
 from fractions import Fraction
 
 INF = float("inf")
-STEP_LIMIT = 10000
 DEPTH_LIMIT = 64
 ERROR = "#"
 
@@ -339,24 +338,15 @@ def operate(op, x, y):
 
 # ---- the evaluator --------------------------------------------------------------------------
 
-class Budget:
-    def __init__(self):
-        self.steps = 0
-
-    def step(self):
-        self.steps += 1
-        return self.steps <= STEP_LIMIT
-
-
-def operand_values(l, r, budget, depth, unprotect):
+def operand_values(l, r, depth, unprotect):
     """Both operands of a binary operator evaluated and read as numbers, left first;
     None where either fails."""
     if l == ERROR or r == ERROR:
         return None
-    a = evaluate(l, budget, depth + 1)
+    a = evaluate(l, depth + 1)
     if a == ERROR:
         return None
-    b = evaluate(r, budget, depth + 1)
+    b = evaluate(r, depth + 1)
     if b == ERROR:
         return None
     x, y = read_double(unprotect(a)), read_double(unprotect(b))
@@ -365,20 +355,17 @@ def operand_values(l, r, budget, depth, unprotect):
     return x, y
 
 
-def evaluate(text, budget=None, depth=0):
-    budget = budget or Budget()
-    if not budget.step() or depth > DEPTH_LIMIT or text == "":
+def evaluate(text, depth=0):
+    if depth > DEPTH_LIMIT or text == "":
         return ERROR
     s = protect(text)
 
     for name in ("SIN(", "COS(", "ABS(", "LOG(", "LN(", "INT("):
         while name in s:
-            if not budget.step():
-                return ERROR
             arg = function_argument(name, s)
             if arg == ERROR:
                 return ERROR
-            v = evaluate(arg, budget, depth + 1)
+            v = evaluate(arg, depth + 1)
             if v == ERROR:
                 return ERROR
             x = read_double(v)
@@ -394,10 +381,8 @@ def evaluate(text, budget=None, depth=0):
 
     for op in "^/*":
         while op in s:
-            if not budget.step():
-                return ERROR
             l, r = left_operand(op, s), right_operand(op, s)
-            xy = operand_values(l, r, budget, depth, lambda v: v)
+            xy = operand_values(l, r, depth, lambda v: v)
             if xy is None:
                 return ERROR
             x, y = xy
@@ -413,12 +398,10 @@ def evaluate(text, budget=None, depth=0):
                 return ERROR
 
     while "(" in s:
-        if not budget.step():
-            return ERROR
         arg = function_argument("(", s)
         if arg == ERROR:
             return ERROR
-        v = evaluate(arg, budget, depth + 1)
+        v = evaluate(arg, depth + 1)
         if v == ERROR:
             return ERROR
         s = rewrite(s, "(" + protect(arg) + ")", protect(v))
@@ -430,13 +413,11 @@ def evaluate(text, budget=None, depth=0):
         if minus and s.startswith("-"):
             s = "M" + s[1:]
         while op in s and s.index(op) > 0:
-            if not budget.step():
-                return ERROR
             l = left_operand(op, s)
             if minus and l.startswith("M"):
                 l = "-" + l[1:]
             r = right_operand(op, s)
-            xy = operand_values(l, r, budget, depth, restore)
+            xy = operand_values(l, r, depth, restore)
             if xy is None:
                 return ERROR
             x, y = xy
@@ -490,9 +471,12 @@ def expression(rng, inputs, depth):
     kind = rng.random()
     if kind < 0.2:
         return rng.choice(["SIN(", "COS(", "ABS(", "LOG(", "LN(", "INT("]) + expression(rng, inputs, depth - 1) + ")"
-    if kind < 0.28:
-        return "-" + expression(rng, inputs, depth - 1)
-    if kind < 0.4:
+    if kind < 0.34:
+        # Besides a sign, the letters the evaluator writes for signs: "M" for a leading minus
+        # it hides, "P" and "M" after an "E" for the signs of an exponent.
+        prefix = rng.choice(["-", "-", "+", "M", "M", "P", "E", "M-", "M+", "E-", "E+", "M--"])
+        return prefix + expression(rng, inputs, depth - 1)
+    if kind < 0.46:
         return "(" + expression(rng, inputs, depth - 1) + ")"
     op = rng.choice("+-*/^+-*/")
     blank = " " if rng.random() < 0.15 else ""
@@ -521,12 +505,21 @@ def cases():
         ([-3.0], "E0^2"), ([-3.0], "TIME(E0)"), ([1.0, 2.0], "VALUE(E0-E1)"), ([0.0, 0.0, 0.0, 7.0], "1E3"),
         ([0.0], "SIN(COS(0))"), ([0.0], "(-2)^1025"), ([0.0], "(-1.0000001)^100001"), ([0.0], "4+M4-"),
         ([0.0], "1---2"), ([0.0], "(1---2)*2"), ([5.0, -3.0], "E0--E1"), ([5.0, 3.0], "E0---E1"),
+        ([0.0], "M--(1)+2-8"), ([0.0], "M--(M(1))/-8+2-8"), ([0.0], "M+(2)+(7)-4"), ([0.0], "(M+(2)+(7)-4)*2"),
+        ([5.0], "2*(M+(E0)+(7)-4)"), ([0.0], "M+(2)+7"),
+        # Chains of thousands of steps.
+        ([0.0], "1" + "*1" * 2499), ([0.0], "1" + "/1" * 2499),
     ]
     for _ in range(420):
         inputs = [input_value(rng) for _ in range(rng.randint(1, 4))]
         out.append((inputs, expression(rng, len(inputs), rng.randint(1, 5))))
     for _ in range(120):
         out.append(([input_value(rng) for _ in range(2)], junk(rng)))
+    # A formula of its own may begin with the letter that hides a leading minus.
+    for _ in range(200):
+        inputs = [input_value(rng) for _ in range(rng.randint(1, 4))]
+        lead = rng.choice(["M", "M-", "M+", "M--", "M-+"])
+        out.append((inputs, lead + expression(rng, len(inputs), rng.randint(1, 5))))
     return out
 
 

@@ -1,0 +1,93 @@
+// One cycle of a formula component whose stored formula is a million characters long, as a
+// damaged or hostile project may hold it: sixteen inputs written into the formula, the signs
+// folded, the text evaluated. The baseline of the same run is the least such a cycle does:
+// one copy of the formula into a working text. Their ratio (printed at the end) stays small
+// however long the formula; writing the inputs in at the cost of the square of its length
+// made it tens of thousands.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "bench/Print.h"
+#include "components/analog/BT_Formel.h"
+
+namespace {
+
+struct TShape {
+  const char* First;
+  const char* Next;
+};
+constexpr TShape kShapes[] = {{"E0", "-E0"}, {"E1", "-E0"},      {"E15", "E14"},
+                              {"E0", "E0"},  {"E3", "+(E2-E1)"}, {"E0", "+E0"}};
+constexpr std::size_t kLength = 1'000'000;
+
+std::string Formula(const TShape& shape) {
+  std::string s = shape.First;
+  while (s.size() + std::char_traits<char>::length(shape.Next) <= kLength) s += shape.Next;
+  return s;
+}
+
+std::map<int, double> gCycleUs;
+double gCopyUs = 0;
+
+double MeanUs(const benchmark::State& state, double totalSeconds) {
+  return totalSeconds * 1e6 / static_cast<double>(state.iterations());
+}
+
+void BM_FormulaCopy(benchmark::State& state) {
+  const std::string formula = Formula(kShapes[0]);
+  std::string text;
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    text.assign(formula);
+    benchmark::DoNotOptimize(text.data());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  gCopyUs = MeanUs(state, total);
+}
+BENCHMARK(BM_FormulaCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_FormulaCycle(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  TBTFormel f;
+  f.AfterConstruction();
+  f.SetInputCount(16);
+  f.FormulaText = Formula(kShapes[shape]);
+  std::deque<TBauteilPin> pins(16);
+  for (int i = 0; i < 16; ++i) {
+    pins[static_cast<std::size_t>(i)].Value = i - 2.5L;
+    f.Inputs[static_cast<std::size_t>(i)]->LinkSource(&pins[static_cast<std::size_t>(i)]);
+  }
+  double total = 0;
+  for (auto _ : state) {
+    // Evaluated in every cycle, as when an input changes.
+    f.SimStart();
+    const auto t0 = std::chrono::steady_clock::now();
+    f.Calculate();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  if (f.Outputs[0]->Value != 1E33L) {
+    state.SkipWithError("a formula of a million characters gave a number, not the error value");
+    return;
+  }
+  gCycleUs[shape] = MeanUs(state, total);
+  state.SetLabel(std::string(kShapes[shape].First) + kShapes[shape].Next + "...");
+}
+BENCHMARK(BM_FormulaCycle)->DenseRange(0, static_cast<int>(std::size(kShapes)) - 1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const auto& [shape, us] : gCycleUs)
+    if (gCopyUs > 0)
+      PrintFigures("%s%s... of %zu characters: one cycle %.0f us, %.1f times a copy of the formula (%.0f us)\n",
+                   kShapes[shape].First, kShapes[shape].Next, kLength, us, us / gCopyUs, gCopyUs);
+  return 0;
+}
