@@ -31,6 +31,7 @@
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
 #include "platform/QtText.h"
+#include "platform/RegularFile.h"
 #include "platform/StringList.h"
 
 namespace {
@@ -443,7 +444,9 @@ void TForm1::MakroClick() {
   MacroFiles.clear();
   if (!written) {
     Bibo->LoadFile({});
-    ShowError(temp.errorString().toStdString());
+    // Qt's own text would come in the desktop's words; the message table has these.
+    ShowError(temp.isOpen() ? "Cannot write the temporary file " + temp.fileName().toStdString()
+                            : std::string("Cannot create a temporary file"));
   } else {
     Bibo->LoadFile(temp.fileName().toStdString());
   }
@@ -502,7 +505,7 @@ void TForm1::Del1Click() {
   if (MessageBox(text, caption, MB_OKCANCEL | MB_ICONQUESTION | MB_TASKMODAL) != IDOK) return;
   std::error_code ec;
   if (!std::filesystem::remove(files::NativePath(MacroToDeleteFile), ec) || ec)
-    ShowError(MacroToDeleteFile + ":\r" + (ec ? ec.message() : std::string("not found")));
+    ShowError(MacroToDeleteFile + ":\r" + (ec ? files::ErrnoText(ec.value()) : std::string("not found")));
   MacroToDeleteFile.clear();
   MakroClick();
 }

@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 
 #include "platform/Numeric.h"
+#include "platform/RegularFile.h"
 #include "platform/StringList.h"
+#include "platform/SystemReasons.h"
 
 namespace {
 
@@ -37,15 +40,20 @@ int DaysInMonth(int y, int m) {
   return m == 2 && LeapYear(y) ? 29 : kDays[m - 1];
 }
 
-// POCO's own exceptions name only their kind in what(); the caller shows the whole text.
+// POCO's own exceptions name only their kind in what(); the caller shows the reason, a
+// system error in the words the message table knows.
 template <class F>
 auto Reported(F&& step) {
   try {
     return step();
   } catch (const Poco::Exception& e) {
-    throw std::runtime_error(e.displayText());
+    throw std::runtime_error(PocoReason(e));
   }
 }
+
+// Why the file stream failed, in the words the message table knows; the stream keeps the
+// system's errno, which says nothing only where the stream itself gave up.
+std::string SystemReason() { return files::ErrnoText(errno != 0 ? errno : EIO); }
 
 // The size field starts at column 25 (counted from 1).
 constexpr std::size_t kSizeColumn = 24;
@@ -114,8 +122,9 @@ class TFtpTransport final : public IUpdateTransport {
 
   bool Fetch(const std::string& name, const std::filesystem::path& target,
              const std::function<bool(std::int64_t)>& progress) {
+    errno = 0;
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + target.string());
+    if (!out) throw std::runtime_error("Cannot create file \"" + target.string() + "\". " + SystemReason());
     std::istream& in = session_->beginDownload(name);
     std::vector<char> piece(32 * 1024);
     std::int64_t bytes = 0;
@@ -124,7 +133,7 @@ class TFtpTransport final : public IUpdateTransport {
       const std::streamsize got = in.gcount();
       if (got <= 0) break;
       out.write(piece.data(), got);
-      if (!out) throw std::runtime_error("cannot write " + target.string());
+      if (!out) throw std::runtime_error("Cannot write file: " + SystemReason() + " (\"" + target.string() + "\")");
       bytes += got;
       if (!progress(bytes)) {
         out.close();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/Globals.h"
+#include "platform/SystemReasons.h"
 
 namespace {
 
@@ -136,12 +137,77 @@ const std::vector<TMessageRow> kRows = {
      "certificat pour un autre nom d´hôte"},
     {"certificate of an unknown issuer", "Zertifikat eines unbekannten Ausstellers",
      "certificat d´un émetteur inconnu"},
-    // The system's own words for the commonest file errors.
+    // The system's own words for why a file, stream or socket operation failed (files::ErrnoText).
+    // The commonest have rows, so that they read the same whether or not the system has its
+    // catalogue for the language; any other takes the system's catalogue (LocalizedLine).
     {"No such file or directory", "Datei oder Ordner nicht gefunden", "Fichier ou dossier introuvable"},
     {"Permission denied", "Zugriff verweigert", "Permission refusée"},
+    {"Operation not permitted", "Vorgang nicht erlaubt", "Opération non autorisée"},
+    {"File exists", "Die Datei ist schon vorhanden", "Le fichier existe déjà"},
+    {"Not a directory", "Ist kein Ordner", "N´est pas un dossier"},
     {"Is a directory", "Ist ein Ordner", "Est un dossier"},
+    {"Directory not empty", "Der Ordner ist nicht leer", "Le dossier n´est pas vide"},
     {"No space left on device", "Kein Platz mehr auf dem Datenträger", "Plus de place sur le support"},
+    {"Disk quota exceeded", "Speicherkontingent überschritten", "Quota de disque dépassé"},
+    {"File too large", "Datei zu groß", "Fichier trop volumineux"},
     {"Read-only file system", "Schreibgeschütztes Dateisystem", "Système de fichiers en lecture seule"},
+    {"Device or resource busy", "Gerät oder Ressource belegt", "Périphérique ou ressource occupé"},
+    {"Text file busy", "Die Programmdatei wird gerade ausgeführt", "Le fichier programme est en cours d´exécution"},
+    {"Too many open files", "Zu viele offene Dateien", "Trop de fichiers ouverts"},
+    {"Too many open files in system", "Zu viele offene Dateien im System", "Trop de fichiers ouverts sur le système"},
+    {"File name too long", "Dateiname zu lang", "Nom de fichier trop long"},
+    {"Too many levels of symbolic links", "Zu viele Ebenen symbolischer Verknüpfungen",
+     "Trop de niveaux de liens symboliques"},
+    {"Invalid cross-device link", "Verschieben auf einen anderen Datenträger nicht möglich",
+     "Déplacement vers un autre support impossible"},
+    {"Input/output error", "Ein-/Ausgabefehler", "Erreur d´entrée/sortie"},
+    {"No such device", "Gerät nicht gefunden", "Périphérique introuvable"},
+    {"No such device or address", "Gerät oder Adresse nicht gefunden", "Périphérique ou adresse introuvable"},
+    {"Invalid argument", "Ungültiges Argument", "Argument invalide"},
+    {"Cannot allocate memory", "Nicht genügend Arbeitsspeicher", "Mémoire insuffisante"},
+    {"Operation not supported", "Vorgang nicht unterstützt", "Opération non prise en charge"},
+    {"Connection refused", "Verbindung abgelehnt", "Connexion refusée"},
+    {"Connection reset by peer", "Verbindung von der Gegenstelle zurückgesetzt",
+     "Connexion réinitialisée par le correspondant"},
+    {"Software caused connection abort", "Verbindung vom System abgebrochen", "Connexion interrompue par le système"},
+    {"Connection timed out", "Zeitüberschreitung der Verbindung", "Délai de connexion dépassé"},
+    {"Transport endpoint is not connected", "Nicht verbunden", "Non connecté"},
+    {"No route to host", "Keine Route zum Rechner", "Aucune route vers l´hôte"},
+    {"Host is down", "Der Rechner ist nicht in Betrieb", "L´hôte est hors service"},
+    {"Network is unreachable", "Netzwerk nicht erreichbar", "Réseau inaccessible"},
+    {"Network is down", "Das Netzwerk ist nicht in Betrieb", "Le réseau est hors service"},
+    {"Address already in use", "Die Adresse wird schon verwendet", "Adresse déjà utilisée"},
+    {"Cannot assign requested address", "Die Adresse kann nicht zugewiesen werden",
+     "Impossible d´attribuer l´adresse demandée"},
+    {"Broken pipe", "Die Gegenstelle hat die Verbindung beendet", "Le correspondant a mis fin à la connexion"},
+    {"Unknown host %", "Unbekannter Rechner %", "Hôte % inconnu"},
+    // The frames of the stream and socket errors around these words.
+    {"Stream seek error in \"%\". %", "Positionierfehler in \"%\". %", "Erreur de positionnement dans \"%\". %"},
+    {"Stream error in \"%\". %", "Datenfehler in \"%\". %", "Erreur de données dans \"%\". %"},
+    {"Cannot set the size of \"%\". %", "Die Größe von \"%\" kann nicht gesetzt werden. %",
+     "Impossible de fixer la taille de \"%\". %"},
+    {"Stream seek error: position before the beginning", "Positionierfehler: Position vor dem Anfang",
+     "Erreur de positionnement : position avant le début"},
+    {"Stream error: negative size", "Datenfehler: negative Größe", "Erreur de données : taille négative"},
+    {"Stream write error", "Schreibfehler", "Erreur d´écriture"},
+    {"TCP port %: %", "TCP-Port %: %", "Port TCP % : %"},
+    {"Cannot write the temporary file %", "Die temporäre Datei % kann nicht geschrieben werden",
+     "Impossible d´écrire le fichier temporaire %"},
+    // The sound input's words for what its library reported by code.
+    {"The audio device could not be opened.", "Das Audiogerät kann nicht geöffnet werden.",
+     "Impossible d´ouvrir le périphérique audio."},
+    {"The audio device could not be read.", "Das Audiogerät kann nicht gelesen werden.",
+     "Impossible de lire le périphérique audio."},
+    {"The audio device was not served in time.", "Das Audiogerät wurde nicht rechtzeitig bedient.",
+     "Le périphérique audio n´a pas été servi à temps."},
+    {"The audio device is not available.", "Das Audiogerät ist nicht verfügbar.",
+     "Le périphérique audio n´est pas disponible."},
+    {"The audio input device is no longer there.", "Das Audio-Eingabegerät ist nicht mehr vorhanden.",
+     "Le périphérique d´entrée audio n´est plus là."},
+    {"The audio input device cannot record 44100 Hz stereo 16-bit.",
+     "Das Audio-Eingabegerät kann nicht mit 44100 Hz, Stereo, 16 Bit aufnehmen.",
+     "Le périphérique d´entrée audio ne peut pas enregistrer en 44100 Hz stéréo 16 bits."},
+    {"no audio input device", "kein Audio-Eingabegerät", "aucun périphérique d´entrée audio"},
 };
 
 // The parts of `line` that stand for the pattern's "%"s; none when it does not match.
@@ -200,6 +266,8 @@ std::string LocalizedLine(std::string_view line, int language) {
       return Fill(text, *parts, language);
     }
   }
+  if (language != 1)
+    if (auto words = files::ErrnoTextIn(line, language == 2 ? "fr" : "de")) return *std::move(words);
   return std::string(line);
 }
 

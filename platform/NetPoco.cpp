@@ -18,6 +18,7 @@
 
 #include "platform/Net.h"
 #include "platform/RegularFile.h"
+#include "platform/SystemReasons.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ class TPocoSocket final : public INetSocket {
       socket_.setNoDelay(true);
       fd_ = socket_.impl()->sockfd();
     } catch (const Poco::Exception& e) {
-      throw ENetError(e.displayText());
+      throw ENetError(PocoReason(e));
     }
   }
 
@@ -118,7 +119,7 @@ class TPocoListener final : public INetListener {
       port_ = socket_.address().port();
       fd_ = socket_.impl()->sockfd();
     } catch (const Poco::Exception& e) {
-      throw ENetError(e.displayText());
+      throw ENetError(PocoReason(e));
     }
   }
 

@@ -252,6 +252,31 @@ TEST_F(UpdateServerTest, LostConnectionIsReportedAndTheButtonsComeBack) {
   EXPECT_TRUE(Ready(*w));
 }
 
+// A download that cannot be stored says why in the program's language, not in the library's words.
+TEST_F(UpdateServerTest, AFailedDownloadSaysWhyInTheProgramsLanguage) {
+  Make();
+  const int language = globals::LanguageIndex;
+  auto w = Window(Server());
+  w->TargetFolder = Dir / "gone";
+  const std::string target = (Dir / "gone" / kName).string();
+  const std::string reasons[] = {
+      "Datei \"" + target + "\" kann nicht angelegt werden. Datei oder Ordner nicht gefunden",
+      "Cannot create file \"" + target + "\". No such file or directory",
+      "Impossible de créer le fichier \"" + target + "\". Fichier ou dossier introuvable"};
+  w->B_SucheUpdatesClick();
+  ASSERT_TRUE(w->B_Download->isEnabled());
+  for (int chosen : {0, 1, 2}) {
+    globals::LanguageIndex = chosen;
+    const std::size_t before = Messages();
+    w->B_DownloadClick();
+    ASSERT_EQ(Messages(), before + 1);
+    const std::string& text = Dialogs.Last().Text;
+    EXPECT_EQ(text.substr(text.find('\r') + 1), reasons[chosen]);
+    EXPECT_TRUE(Ready(*w));
+  }
+  globals::LanguageIndex = language;
+}
+
 TEST_F(UpdateServerTest, MainWindowCommandsUseTheConfiguredServer) {
   TForm1& form = Make();
   // This build has no update server: the check at start finds nothing and shows nothing.

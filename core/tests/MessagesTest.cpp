@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -14,7 +15,9 @@
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
 #include "platform/ReadReasons.h"
+#include "platform/RegularFile.h"
 #include "platform/Streams.h"
+#include "platform/SystemReasons.h"
 #include "testsupport/platform/DesktopLanguage.h"
 #include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TempDir.h"
@@ -185,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Class TNoSuch cannot be placed on a sheet", 0,
                                "Die Klasse TNoSuch kann nicht in eine Schaltung gesetzt werden"},
                       LineCase{"Cannot read file: Input/output error", 0,
-                               "Datei kann nicht gelesen werden: Input/output error"},
+                               "Datei kann nicht gelesen werden: Ein-/Ausgabefehler"},
+                      LineCase{"Cannot read file: No such user", 0, "Datei kann nicht gelesen werden: No such user"},
                       // A line no row matches whole stays as it is; so does a German text.
                       LineCase{"Cannot open file now", 0, "Cannot open file now"},
                       LineCase{"Möchten Sie speichern?", 0, "Möchten Sie speichern?"},
@@ -245,6 +249,132 @@ TEST(Messages, TheSystemsWordsForAFileErrorFollowTheProgramNotTheDesktop) {
     EXPECT_EQ(message([&] { files::ReadFileBytes(file); }), c.cannotOpen);
   }
   globals::LanguageIndex = language;
+}
+
+// The desktops users run, as the environment names them: the C library's locale of the
+// process follows where the machine has it, as the application sets it from the desktop.
+struct TDesktop {
+  const char* Locale;
+  const char* Language;
+};
+constexpr TDesktop kDesktops[] = {{"de_DE.UTF-8", "de_DE:de"}, {"fr_FR.UTF-8", "fr_FR:fr"}};
+
+class TDesktopScope {
+ public:
+  explicit TDesktopScope(const TDesktop& d)
+      : environment_(
+            std::map<std::string, std::string>{{"LANGUAGE", d.Language}, {"LC_ALL", d.Locale}, {"LANG", d.Locale}}),
+        locale_(d.Locale) {}
+
+ private:
+  TDesktopLanguage environment_;
+  TProcessLocale locale_;
+};
+
+// Why a file, stream or socket operation failed, in the program's language whatever the
+// desktop's: its own words, never the English ones or the desktop's.
+TEST(Messages, EverySystemReasonFollowsTheProgramNotTheDesktop) {
+  const struct {
+    int Err;
+    const char* English;
+    const char* German;
+    const char* French;
+  } reasons[] = {
+      {ENOENT, "No such file or directory", "Datei oder Ordner nicht gefunden", "Fichier ou dossier introuvable"},
+      {EACCES, "Permission denied", "Zugriff verweigert", "Permission refusée"},
+      {EPERM, "Operation not permitted", "Vorgang nicht erlaubt", "Opération non autorisée"},
+      {EEXIST, "File exists", "Die Datei ist schon vorhanden", "Le fichier existe déjà"},
+      {ENOTDIR, "Not a directory", "Ist kein Ordner", "N´est pas un dossier"},
+      {EISDIR, "Is a directory", "Ist ein Ordner", "Est un dossier"},
+      {ENOSPC, "No space left on device", "Kein Platz mehr auf dem Datenträger", "Plus de place sur le support"},
+      {EROFS, "Read-only file system", "Schreibgeschütztes Dateisystem", "Système de fichiers en lecture seule"},
+      {EBUSY, "Device or resource busy", "Gerät oder Ressource belegt", "Périphérique ou ressource occupé"},
+      {ETXTBSY, "Text file busy", "Die Programmdatei wird gerade ausgeführt",
+       "Le fichier programme est en cours d´exécution"},
+      {EMFILE, "Too many open files", "Zu viele offene Dateien", "Trop de fichiers ouverts"},
+      {ENAMETOOLONG, "File name too long", "Dateiname zu lang", "Nom de fichier trop long"},
+      {ELOOP, "Too many levels of symbolic links", "Zu viele Ebenen symbolischer Verknüpfungen",
+       "Trop de niveaux de liens symboliques"},
+      {EIO, "Input/output error", "Ein-/Ausgabefehler", "Erreur d´entrée/sortie"},
+      {ENODEV, "No such device", "Gerät nicht gefunden", "Périphérique introuvable"},
+      {ENXIO, "No such device or address", "Gerät oder Adresse nicht gefunden", "Périphérique ou adresse introuvable"},
+      {EINVAL, "Invalid argument", "Ungültiges Argument", "Argument invalide"},
+      {ECONNREFUSED, "Connection refused", "Verbindung abgelehnt", "Connexion refusée"},
+      {ECONNRESET, "Connection reset by peer", "Verbindung von der Gegenstelle zurückgesetzt",
+       "Connexion réinitialisée par le correspondant"},
+      {ETIMEDOUT, "Connection timed out", "Zeitüberschreitung der Verbindung", "Délai de connexion dépassé"},
+      {EHOSTUNREACH, "No route to host", "Keine Route zum Rechner", "Aucune route vers l´hôte"},
+      {ENETUNREACH, "Network is unreachable", "Netzwerk nicht erreichbar", "Réseau inaccessible"},
+      {EADDRINUSE, "Address already in use", "Die Adresse wird schon verwendet", "Adresse déjà utilisée"},
+      {EADDRNOTAVAIL, "Cannot assign requested address", "Die Adresse kann nicht zugewiesen werden",
+       "Impossible d´attribuer l´adresse demandée"},
+      {EPIPE, "Broken pipe", "Die Gegenstelle hat die Verbindung beendet", "Le correspondant a mis fin à la connexion"},
+      {EDQUOT, "Disk quota exceeded", "Speicherkontingent überschritten", "Quota de disque dépassé"},
+  };
+  const int language = globals::LanguageIndex;
+  for (const TDesktop& desktop : kDesktops) {
+    const TDesktopScope scope(desktop);
+    for (const auto& r : reasons) {
+      SCOPED_TRACE(std::string(desktop.Locale) + ": " + r.English);
+      // Composed as the file and stream errors are, under the desktop's locale.
+      const std::string line = "Cannot open file \"/p/a.prj\". " + files::ErrnoText(r.Err);
+      EXPECT_EQ(LocalizedLine(line, 1), std::string("Cannot open file \"/p/a.prj\". ") + r.English);
+      EXPECT_EQ(LocalizedLine(line, 0), std::string("Datei \"/p/a.prj\" kann nicht geöffnet werden. ") + r.German);
+      EXPECT_EQ(LocalizedLine(line, 2), std::string("Impossible d´ouvrir le fichier \"/p/a.prj\". ") + r.French);
+      globals::LanguageIndex = 0;
+      EXPECT_EQ(LocalizedMessage("TCP port 30555: " + files::ErrnoText(r.Err)),
+                std::string("TCP-Port 30555: ") + r.German);
+    }
+    // A name below a file, opened for real.
+    const TTempDir dir;
+    files::AtomicWriteFile(dir / "hostname", "x");
+    const std::filesystem::path name = dir / "hostname" / "Anlage.prj";
+    std::string what;
+    try {
+      TFileStream stream(name, fmOpenRead);
+    } catch (const EFOpenError& e) {
+      what = e.what();
+    }
+    const std::string shown[] = {"Datei \"" + name.string() + "\" kann nicht geöffnet werden. Ist kein Ordner",
+                                 "Cannot open file \"" + name.string() + "\". Not a directory",
+                                 "Impossible d´ouvrir le fichier \"" + name.string() + "\". N´est pas un dossier"};
+    for (int chosen : {0, 1, 2}) {
+      globals::LanguageIndex = chosen;
+      EXPECT_EQ(LocalizedMessage(what), shown[chosen]) << desktop.Locale << ", language " << chosen;
+    }
+  }
+  globals::LanguageIndex = language;
+}
+
+// A reason without a row of its own comes in the system's words for the program's language,
+// from its catalogue, whatever the desktop's language and whether or not its locale exists.
+TEST(Messages, AReasonWithoutARowTakesTheSystemsWordsInTheProgramsLanguage) {
+  for (const char* language : {"de", "fr"})
+    if (!std::filesystem::exists(std::filesystem::path("/usr/share/locale") / language / "LC_MESSAGES/libc.mo"))
+      GTEST_SKIP() << "the C library's catalogue for " << language << " is not installed";
+  std::map<int, std::string> firstGerman;
+  for (const TDesktop& desktop : kDesktops) {
+    const TDesktopScope scope(desktop);
+    for (const int err : {ENOMEDIUM, EREMOTEIO, EPROTO}) {
+      const std::string english = files::ErrnoText(err);
+      SCOPED_TRACE(std::string(desktop.Locale) + ": " + english);
+      const std::string line = "Cannot read file: " + english;
+      EXPECT_EQ(LocalizedLine(line, 1), line);
+      const std::string germanFrame = "Datei kann nicht gelesen werden: ";
+      const std::string frenchFrame = "Impossible de lire le fichier : ";
+      const std::string german = LocalizedLine(line, 0);
+      const std::string french = LocalizedLine(line, 2);
+      ASSERT_TRUE(german.starts_with(germanFrame)) << german;
+      ASSERT_TRUE(french.starts_with(frenchFrame)) << french;
+      const std::string germanReason = german.substr(germanFrame.size());
+      const std::string frenchReason = french.substr(frenchFrame.size());
+      EXPECT_NE(germanReason, english);
+      EXPECT_NE(frenchReason, english);
+      EXPECT_NE(germanReason, frenchReason);
+      // The same words on either desktop.
+      EXPECT_EQ(firstGerman.try_emplace(err, germanReason).first->second, germanReason);
+    }
+  }
 }
 
 }  // namespace

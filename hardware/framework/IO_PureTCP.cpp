@@ -89,7 +89,7 @@ void SwitchListener(TNetServer& listener, bool on) {
     listener.SetActive(on);
   } catch (const ENetError& e) {
     // A port another program holds: the user hears of it, the circuit runs on without peers.
-    MessageDlg("TCP " + std::to_string(listener.DefaultPort()) + ": " + e.what(), mtError, {mbOK});
+    MessageDlg("TCP port " + std::to_string(listener.DefaultPort()) + ": " + e.what(), mtError, {mbOK});
   }
 }
 
