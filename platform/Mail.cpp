@@ -119,6 +119,25 @@ std::string CrLfLines(const std::string& text) {
   return lines;
 }
 
+// Whether `lines` (line ends as CR LF) can go as 7bit: ASCII without control bytes
+// other than tab and the line ends, in lines of at most 998 octets. A strict server
+// refuses anything else declared so; quoted-printable keeps every byte and breaks long
+// lines where a reader joins them again.
+bool SevenBit(const std::string& lines) {
+  constexpr std::size_t kMaxLine = 998;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto u = static_cast<unsigned char>(lines[i]);
+    if (u == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') {
+      if (i - lineStart > kMaxLine) return false;
+      lineStart = ++i + 1;
+      continue;
+    }
+    if (u >= 0x7F || (u < 0x20 && u != '\t')) return false;
+  }
+  return lines.size() - lineStart <= kMaxLine;
+}
+
 // An attachment's name as it goes into quoted parameters of its part's headers ("name",
 // "filename"), which the library writes as they stand: a '"' would end the parameter
 // there and start one of the sender's choosing. A name beyond ASCII goes in encoded
@@ -149,7 +168,7 @@ void Compose(MailMessage& m, const TMailMessage& message) {
     m.addRecipient(Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, to));
   m.setSubject(MailMessage::encodeWord(OneLine(message.Subject), "UTF-8"));
   const std::string body = CrLfLines(message.Body);
-  const auto encoding = IsAscii(body) ? MailMessage::ENCODING_7BIT : MailMessage::ENCODING_QUOTED_PRINTABLE;
+  const auto encoding = SevenBit(body) ? MailMessage::ENCODING_7BIT : MailMessage::ENCODING_QUOTED_PRINTABLE;
   const std::string textType = "text/plain; charset=UTF-8";
   if (message.Attachments.empty()) {
     m.setContentType(textType);
