@@ -315,7 +315,8 @@ class TSmtpDialogue {
     }).detach();
     std::unique_lock lock(lookup->Mutex);
     if (!lookup->Done.wait_until(lock, exchangeEnd_, [&] { return lookup->Addresses.has_value(); }))
-      throw ExchangeTimeUp();
+      throw TSmtpError(readreason::Fill(reason::kLookupTime, {server_.Host, Duration(limits_.ExchangeMs)}),
+                       TMailResult::NotLookedUp);
     if (lookup->Addresses->empty()) throw TSmtpError("no connection: host " + server_.Host + " not found");
     return *lookup->Addresses;
   }

@@ -630,7 +630,7 @@ TEST_F(EmailTls, AnUntrustedCertificateEndsTheSendingBeforeTheLoginInTheUsersLan
        "signiertes Zertifikat)"},
       {1, "E-mail not sent: the certificate of the server 127.0.0.1 is not trusted (self-signed certificate)"},
       {2,
-       "E-mail non envoy\u00e9 : le certificat du serveur 127.0.0.1 n'est pas digne de confiance (certificat "
+       "E-mail non envoy\u00e9 : le certificat du serveur 127.0.0.1 n\u00b4est pas digne de confiance (certificat "
        "auto-sign\u00e9)"},
   };
   std::vector<std::string> status;
@@ -1204,24 +1204,34 @@ TEST_F(EmailPeer, ANameIsTriedAtEachOfItsAddressesInTurn) {
   auto mail = Mailer("mail.example.org", peer.Port());
   Send(*mail);
   EXPECT_EQ(mail->LastError(), "");
-  EXPECT_EQ(asked, std::vector<std::string>{"mail.example.org"});
   EXPECT_EQ(AfterTheHeaders(peer.AfterData()), "Wert\r\n.\r\nQUIT\r\n");
+  const std::lock_guard lock(asked->Mutex);
+  EXPECT_EQ(asked->Names, std::vector<std::string>{"mail.example.org"});
 }
 
 // The name's lookup and a server that stops taking the message count in the limits
-// too, and end the sending as a slow reply does: the status line says so.
+// too; the status line says which of them held the sending: a lookup that did not
+// end is no slow server, none was reached.
 TEST_F(EmailPeer, ASilentNameServerEndsAtTheExchangesLimit) {
-  const TSilentResolver resolver;
-  auto mail = Mailer("mail.example.org", 25);
-  mail->Limits.ExchangeMs = 1000;
-  TLanguageScope language(0);
-  Send(*mail);
-  EXPECT_EQ(resolver.Asked(), std::vector<std::string>{"mail.example.org"});
-  const std::string status =
-      "E-Mail nicht gesendet: Der Server mail.example.org antwortet zu langsam (der Austausch endete nicht "
-      "innerhalb von 1 s)";
-  EXPECT_EQ(mail->LastError(), status);
-  EXPECT_EQ(status_, std::vector<std::string>{status});
+  struct TCase {
+    int Language;
+    const char* Status;
+  } cases[] = {
+      {0, "E-Mail nicht gesendet: Der Name mail.example.org konnte nicht innerhalb von 1 s aufgel\u00f6st werden"},
+      {2, "E-mail non envoy\u00e9 : le nom mail.example.org n\u00b4a pas pu \u00eatre r\u00e9solu en 1 s"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    const TSilentResolver resolver;
+    auto mail = Mailer("mail.example.org", 25);
+    mail->Limits.ExchangeMs = 1000;
+    TLanguageScope language(c.Language);
+    status_.clear();
+    Send(*mail);
+    EXPECT_EQ(resolver.Asked(), std::vector<std::string>{"mail.example.org"});
+    EXPECT_EQ(mail->LastError(), c.Status);
+    EXPECT_EQ(status_, std::vector<std::string>{c.Status});
+  }
 }
 
 TEST_F(EmailPeer, AServerThatStopsReadingTheMessageEndsAtTheReplysLimit) {
