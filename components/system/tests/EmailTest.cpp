@@ -431,11 +431,18 @@ TEST_F(EmailAiosmtpd, LineBreaksInHeaderTextsAddNoHeaders) {
       {"Anlage", "Hi\rX-Injected: yes", plain, "Anlage", "Hi X-Injected: yes", plain},
       {"Anlage", "Gr\u00fc\u00dfe\r\nBcc: victim@evil.example", plain, "Anlage",
        "Gr\u00fc\u00dfe  Bcc: victim@evil.example", plain},
-      {"Anlage", "Tab\there\x7f" "end", plain, "Anlage", "Tab here end", plain},
+      {"Anlage",
+       "Tab\there\x7f"
+       "end",
+       plain, "Anlage", "Tab here end", plain},
       {"Anlage\r\nBcc: victim@evil.example", "Hi", plain, "Anlage  Bcc: victim@evil.example", "Hi", plain},
       {"Anlage", "Hi", "log\nX-Injected: yes.csv", "Anlage", "Hi", "log X-Injected: yes.csv"},
       {"Anlage", "Hi", "e\"; name=\"evil.exe", "Anlage", "Hi", "e\"; name=\"evil.exe"},
       {"Anlage", "Hi", "Gr\u00fc\u00dfe \"1\".csv", "Anlage", "Hi", "Gr\u00fc\u00dfe \"1\".csv"},
+      // Longer than a header line may be.
+      {"Anlage", std::string(5000, 'S'), plain, "Anlage", std::string(5000, 'S'), plain},
+      {"Anlage", "Gr\u00fc\u00dfe " + std::string(2000, '"'), plain, "Anlage",
+       "Gr\u00fc\u00dfe " + std::string(2000, '"'), plain},
   };
   const auto send = [&](const TCase& c) {
     auto mail = Mailer();
@@ -1182,6 +1189,31 @@ TEST_F(EmailPeer, EveryLineOfTheTextEndsInCrLfWithItsDotDoubled) {
       EXPECT_EQ(AfterTheHeaders(sent), c.Sent);
     }
     EXPECT_EQ(ReadBack(sent), CrLfText(c.Text));
+  }
+}
+
+// A header line holds at most 998 octets too, however long the caption and the subject.
+TEST_F(EmailPeer, NoHeaderLineIsLongerThanALineMayBe) {
+  struct TCase {
+    std::string Caption, Subject;
+  } cases[] = {
+      {std::string(1500, 'K'), std::string(5000, 'S')},
+      {std::string(600, '"'), std::string(1000, '\\')},
+      {"Anlage " + std::string(990, 'k'), "Wort " + std::string(995, 's')},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption.substr(0, 20) + " | " + c.Subject.substr(0, 20));
+    TRecordingPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    auto mail = Mailer("127.0.0.1", peer.Port());
+    mail->SetCaption(c.Caption);
+    TFeed feed(*mail);
+    feed.Set(2, T(c.Subject)).Set(3, T("Wert")).Set(0, High()).Step();
+    feed.Set(0, Low()).Step();
+    EXPECT_EQ(mail->LastError(), "");
+    const std::string sent = peer.AfterData();
+    EXPECT_EQ(LongLines(sent), std::vector<std::size_t>{});
+    EXPECT_EQ(AfterTheHeaders(sent), "Wert\r\n.\r\nQUIT\r\n");
   }
 }
 
