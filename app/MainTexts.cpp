@@ -59,7 +59,7 @@ std::string SaveQuestionText(int language) {
 std::string PartlyReadText(int language) {
   switch (language) {
     case 1: return "The circuit up to the error has been loaded. Save asks for a new file name.";
-    case 2: return "Le circuit jusqu'à l'erreur a été chargé. Enregistrer demande un nouveau nom de fichier.";
+    case 2: return "Le circuit jusqu´à l´erreur a été chargé. Enregistrer demande un nouveau nom de fichier.";
     default: return "Die Schaltung bis zum Fehler wurde geladen. Speichern fragt nach einem neuen Dateinamen.";
   }
 }
@@ -67,7 +67,7 @@ std::string PartlyReadText(int language) {
 std::string NoBackupText(int language) {
   switch (language) {
     case 1: return "Backup.prj: not written, the project was loaded only in part";
-    case 2: return "Backup.prj : non écrit, le projet n'a été chargé qu'en partie";
+    case 2: return "Backup.prj : non écrit, le projet n´a été chargé qu´en partie";
     default: return "Backup.prj: nicht geschrieben, das Projekt wurde nur teilweise geladen";
   }
 }

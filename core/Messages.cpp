@@ -129,6 +129,9 @@ const std::vector<TMessageRow> kRows = {
     {"no complete reply within %", "keine vollständige Antwort innerhalb von %", "pas de réponse complète en %"},
     {"the exchange did not end within %", "der Austausch endete nicht innerhalb von %",
      "l´échange n´a pas pris fin en %"},
+    // A whole sentence of the status line: no server was reached.
+    {"the name % could not be looked up within %", "Der Name % konnte nicht innerhalb von % aufgelöst werden",
+     "le nom % n´a pas pu être résolu en %"},
     {"a reply of more than % lines", "eine Antwort mit mehr als % Zeilen", "une réponse de plus de % lignes"},
     {"a reply of more than % bytes", "eine Antwort mit mehr als % Bytes", "une réponse de plus de % octets"},
     {"self-signed certificate", "selbst signiertes Zertifikat", "certificat auto-signé"},

@@ -27,7 +27,7 @@ bool SmallintFromText(const std::string& row, const std::string& text, std::int1
   if (!TryStrToInt(text, v) || v < -32768 || v > 32767) {
     MessageDlg(row + ": '" + text + "' " +
                    ByLanguage("ist kein gültiger Ganzzahlwert", "is not a valid integer value",
-                              "n'est pas une valeur entière correcte"),
+                              "n´est pas une valeur entière correcte"),
                mtError, {mbOK});
     return false;
   }

@@ -324,13 +324,13 @@ void TTabelle::OpenInDesktop(const std::string& extension, const std::string& by
   const std::string file = files::WriteNewTempFile(stem, extension, bytes);
   if (file.empty()) {
     ShowMessage(ByLanguage("Die Datei konnte nicht geschrieben werden: ", "The file could not be written: ",
-                           "Impossible d'\u00e9crire le fichier : ") +
+                           "Impossible d\u00b4\u00e9crire le fichier : ") +
                 QDir::tempPath().toStdString());
     return;
   }
   if (!OpenDocument(file))
     ShowMessage(ByLanguage("Die Datei konnte nicht ge\u00f6ffnet werden: ", "The file could not be opened: ",
-                           "Impossible d'ouvrir le fichier : ") +
+                           "Impossible d\u00b4ouvrir le fichier : ") +
                 file);
 }
 

@@ -34,7 +34,7 @@ std::optional<double> ParseFloatStrict(const std::string& text) {
 std::string NotAFloatText(const std::string& text) {
   return "'" + text + "' " +
          ByLanguage("ist kein gültiger Gleitkommawert", "is not a valid floating point value",
-                    "n'est pas une valeur à virgule flottante correcte");
+                    "n´est pas une valeur à virgule flottante correcte");
 }
 
 TKommentarDlg::TKommentarDlg(QWidget* parent) : TForm(parent) {

@@ -92,9 +92,9 @@ class TParser {
     return BadNumber(l);
   }
   bool BadNumber(const std::string& l) {
-    return Fail(lines_.Number(), "\"" + l + "\"" +
-                                     ByLanguage(" ist keine gültige Zahl", " is not a valid number",
-                                                " n'est pas un nombre valide"));
+    return Fail(lines_.Number(),
+                "\"" + l + "\"" +
+                    ByLanguage(" ist keine gültige Zahl", " is not a valid number", " n´est pas un nombre valide"));
   }
   bool Fail(int line, const std::string& why) {
     if (error_.empty())

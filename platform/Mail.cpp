@@ -70,35 +70,48 @@ std::string Base64(const std::string& text) {
   return out.str();
 }
 
+// A header line holds at most 998 octets, its name included: a text longer than this
+// goes in encoded words, each on a folded line of its own.
+constexpr std::size_t kLongHeaderText = 900;
+
+// `text` as RFC 2047 encoded words of at most 75 characters (45 bytes in base64), never
+// splitting a character, each on a folded line of its own.
+std::string EncodedWords(const std::string& text) {
+  constexpr std::size_t kWordBytes = 45;
+  std::string encoded;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + kWordBytes);
+    while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    if (!encoded.empty()) encoded += "\r\n ";
+    encoded += "=?UTF-8?B?" + Base64(text.substr(at, end - at)) + "?=";
+    at = end;
+  }
+  return encoded;
+}
+
 // The display name of "From" as mail readers parse it: a quoted string ("@mail", a comma
 // or a colon would otherwise read as addresses of their own), or, for text beyond printable
-// ASCII, RFC 2047 encoded words. Control characters become blanks, so a caption never
-// starts a header line of its own. A name with "<" or ">" is encoded too: some readers
-// take the address from the first "<" of the header.
+// ASCII or too long for one line, encoded words. Control characters become blanks, so a
+// caption never starts a header line of its own. A name with "<" or ">" is encoded too:
+// some readers take the address from the first "<" of the header.
 std::string DisplayName(const std::string& caption) {
   const std::string name = OneLine(caption);
   const bool plain = std::none_of(name.begin(), name.end(),
                                   [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '<' || c == '>'; });
-  if (plain) {
-    std::string quoted = "\"";
-    for (const char c : name) {
-      if (c == '"' || c == '\\') quoted += '\\';
-      quoted += c;
-    }
-    return quoted + '"';
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
   }
-  // Words of at most 75 characters (45 bytes in base64), never splitting a character,
-  // each on a folded line of its own.
-  constexpr std::size_t kWordBytes = 45;
-  std::string encoded;
-  for (std::size_t at = 0; at < name.size();) {
-    std::size_t end = std::min(name.size(), at + kWordBytes);
-    while (end < name.size() && end > at + 1 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    if (!encoded.empty()) encoded += "\r\n ";
-    encoded += "=?UTF-8?B?" + Base64(name.substr(at, end - at)) + "?=";
-    at = end;
-  }
-  return encoded;
+  quoted += '"';
+  return plain && quoted.size() <= kLongHeaderText ? quoted : EncodedWords(name);
+}
+
+// The subject as the library encodes it where it needs to, which leaves ASCII as it
+// stands, however long.
+std::string SubjectText(const std::string& subject) {
+  const std::string line = OneLine(subject);
+  return line.size() > kLongHeaderText ? EncodedWords(line) : MailMessage::encodeWord(line, "UTF-8");
 }
 
 // Every line end as CR LF. The transmission doubles a leading dot only on lines that end
@@ -117,6 +130,25 @@ std::string CrLfLines(const std::string& text) {
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
   }
   return lines;
+}
+
+// Whether `lines` (line ends as CR LF) can go as 7bit: ASCII without control bytes
+// other than tab and the line ends, in lines of at most 998 octets. A strict server
+// refuses anything else declared so; quoted-printable keeps every byte and breaks long
+// lines where a reader joins them again.
+bool SevenBit(const std::string& lines) {
+  constexpr std::size_t kMaxLine = 998;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto u = static_cast<unsigned char>(lines[i]);
+    if (u == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') {
+      if (i - lineStart > kMaxLine) return false;
+      lineStart = ++i + 1;
+      continue;
+    }
+    if (u >= 0x7F || (u < 0x20 && u != '\t')) return false;
+  }
+  return lines.size() - lineStart <= kMaxLine;
 }
 
 // An attachment's name as it goes into quoted parameters of its part's headers ("name",
@@ -147,9 +179,9 @@ void Compose(MailMessage& m, const TMailMessage& message) {
                                          : DisplayName(message.SenderName) + " <" + message.SenderAddress + ">");
   for (const std::string& to : message.Recipients)
     m.addRecipient(Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, to));
-  m.setSubject(MailMessage::encodeWord(OneLine(message.Subject), "UTF-8"));
+  m.setSubject(SubjectText(message.Subject));
   const std::string body = CrLfLines(message.Body);
-  const auto encoding = IsAscii(body) ? MailMessage::ENCODING_7BIT : MailMessage::ENCODING_QUOTED_PRINTABLE;
+  const auto encoding = SevenBit(body) ? MailMessage::ENCODING_7BIT : MailMessage::ENCODING_QUOTED_PRINTABLE;
   const std::string textType = "text/plain; charset=UTF-8";
   if (message.Attachments.empty()) {
     m.setContentType(textType);
@@ -299,7 +331,8 @@ class TSmtpDialogue {
     }).detach();
     std::unique_lock lock(lookup->Mutex);
     if (!lookup->Done.wait_until(lock, exchangeEnd_, [&] { return lookup->Addresses.has_value(); }))
-      throw ExchangeTimeUp();
+      throw TSmtpError(readreason::Fill(reason::kLookupTime, {server_.Host, Duration(limits_.ExchangeMs)}),
+                       TMailResult::NotLookedUp);
     if (lookup->Addresses->empty()) throw TSmtpError("no connection: host " + server_.Host + " not found");
     return *lookup->Addresses;
   }

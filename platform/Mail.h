@@ -62,19 +62,25 @@ enum class TMailResult {
   Failed,
   // The server's certificate failed verification: nothing was sent after the greeting.
   Untrusted,
-  // The name's lookup, the connection, the TLS handshake, a command or a reply, or
-  // the whole exchange took longer than its limit.
+  // The connection, the TLS handshake, a command or a reply, or the whole exchange
+  // took longer than its limit.
   TooSlow,
+  // The name's lookup had not ended when the exchange's time was up: no server was
+  // reached, the fault lies with the name or its name servers.
+  NotLookedUp,
   // A reply had more lines or bytes than its limit.
   TooLong,
 };
 
 // The English reasons SendMail gives for the failures above that the user has to
-// learn of; "%" stands for a number or a duration. The message table (core/Messages.cpp) has a
-// row for each, so that a window shows them in the program's language.
+// learn of; "%" stands for a number, a duration or the server's name. The message
+// table (core/Messages.cpp) has a row for each, so that a window shows them in the
+// program's language.
 namespace reason {
 inline constexpr const char* kReplyTime = "no complete reply within %";
 inline constexpr const char* kExchangeTime = "the exchange did not end within %";
+// The name, then the exchange's limit.
+inline constexpr const char* kLookupTime = "the name % could not be looked up within %";
 inline constexpr const char* kReplyLines = "a reply of more than % lines";
 inline constexpr const char* kReplyBytes = "a reply of more than % bytes";
 inline constexpr const char* kSelfSigned = "self-signed certificate";

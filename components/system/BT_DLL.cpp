@@ -236,10 +236,10 @@ bool TBTDLL::Guard(TDllEntry e, F&& call) {
 
 void TBTDLL::ReportFailure(TDllEntry e, const std::string& what) {
   Failed = true;
-  const std::string text = Prefix + std::to_string(Number) + " (" + files::ExtractFileName(LibraryPath) + "): " +
-                           DllEntryName(e) + ": " + what + " - " +
-                           ByLanguage("die DLL wird nicht mehr aufgerufen", "the library is no longer called",
-                                      "la DLL n'est plus appelée");
+  const std::string text =
+      Prefix + std::to_string(Number) + " (" + files::ExtractFileName(LibraryPath) + "): " + DllEntryName(e) + ": " +
+      what + " - " +
+      ByLanguage("die DLL wird nicht mehr aufgerufen", "the library is no longer called", "la DLL n´est plus appelée");
   std::fprintf(stderr, "%s\n", text.c_str());
   services::ShowStatusMessage(text);
 }

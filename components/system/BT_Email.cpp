@@ -140,12 +140,20 @@ void TBTEmailSenden::Send() {
     case mail::TMailResult::Untrusted:
       // Unlike a server that is down, this does not pass by itself: the user has to
       // learn of it, and a status line does not stop the run.
-      lastError_ = ByLanguage("E-Mail nicht gesendet: Das Zertifikat des Servers ",
-                              "E-mail not sent: the certificate of the server ",
-                              "E-mail non envoy\u00e9 : le certificat du serveur ") +
-                   server.Host +
-                   ByLanguage(" ist nicht vertrauensw\u00fcrdig", " is not trusted", " n'est pas digne de confiance") +
-                   " (" + LocalizedReason(reason) + ")";
+      lastError_ =
+          ByLanguage("E-Mail nicht gesendet: Das Zertifikat des Servers ",
+                     "E-mail not sent: the certificate of the server ",
+                     "E-mail non envoy\u00e9 : le certificat du serveur ") +
+          server.Host +
+          ByLanguage(" ist nicht vertrauensw\u00fcrdig", " is not trusted", " n\u00b4est pas digne de confiance") +
+          " (" + LocalizedReason(reason) + ")";
+      services::ShowStatusMessage(lastError_);
+      break;
+    case mail::TMailResult::NotLookedUp:
+      // No server was reached: the user has to look at the name and the name servers,
+      // not at a server.
+      lastError_ = ByLanguage("E-Mail nicht gesendet: ", "E-mail not sent: ", "E-mail non envoy\u00e9 : ") +
+                   LocalizedMessage(reason);
       services::ShowStatusMessage(lastError_);
       break;
     case mail::TMailResult::TooSlow:

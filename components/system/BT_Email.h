@@ -3,9 +3,9 @@
 // of their inputs, and stored files as attachments, sent through an SMTP server
 // (platform/Mail.h), over TLS where the server offers it. Sending waits for the
 // server, within the transport's limits; failures are swallowed and the next edge
-// tries again, except that a server certificate that fails verification, and a
-// server too slow or too talkative for the transport's limits, is shown in the
-// status line.
+// tries again, except that a server certificate that fails verification, a server
+// too slow or too talkative for the transport's limits, and a server name whose
+// lookup did not end within the exchange's limit, are shown in the status line.
 #pragma once
 
 #include <cstdint>

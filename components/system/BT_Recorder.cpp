@@ -127,8 +127,8 @@ void TBTMesswertRecorder::SimStart() {
 void TBTMesswertRecorder::ReportFailure() {
   if (reported_) return;
   reported_ = true;
-  const std::string text = ByLanguage("Messwerte k\u00f6nnen nicht geschrieben werden: ",
-                                      "Values cannot be written: ", "Impossible d'\u00e9crire les valeurs : ") +
+  const std::string text = ByLanguage("Messwerte k\u00f6nnen nicht geschrieben werden: ", "Values cannot be written: ",
+                                      "Impossible d\u00b4\u00e9crire les valeurs : ") +
                            filePath_;
   std::cerr << text << '\n';
   services::ShowStatusMessage(text);

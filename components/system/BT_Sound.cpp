@@ -82,7 +82,7 @@ int TBTSound::EditProperties() {
                           "The file name is too long or holds characters that cannot be saved. The previous "
                           "name is kept.",
                           "Le nom de fichier est trop long ou contient des caract\u00e8res qui ne peuvent pas "
-                          "\u00eatre enregistr\u00e9s. L'ancien nom est conserv\u00e9."),
+                          "\u00eatre enregistr\u00e9s. L\u00b4ancien nom est conserv\u00e9."),
                mtError, {mbOK});
     return result;
   }

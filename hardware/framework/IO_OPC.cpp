@@ -18,7 +18,7 @@ std::string UnavailableText(const std::string& progId) {
   return ByLanguage(
       ("OPC-DA-Server \"" + progId + "\" nicht verfügbar: OPC DA (COM) gibt es auf diesem System nicht.").c_str(),
       ("OPC DA server \"" + progId + "\" not available: OPC DA (COM) does not exist on this system.").c_str(),
-      ("Serveur OPC DA \"" + progId + "\" non disponible : OPC DA (COM) n'existe pas sur ce système.").c_str());
+      ("Serveur OPC DA \"" + progId + "\" non disponible : OPC DA (COM) n´existe pas sur ce système.").c_str());
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ std::string IndexPage(const std::vector<std::pair<int, std::string>>& clients, i
   if (clients.empty())
     body += "<p>" +
             text("Keine Frontplatte ist veröffentlicht.", "No panel is published.",
-                 "Aucun panneau de contrôle n'est publié.") +
+                 "Aucun panneau de contrôle n´est publié.") +
             "</p>";
   for (const auto& [number, caption] : clients) {
     const std::string n = std::to_string(number);

@@ -62,7 +62,7 @@ void BuildCounter(TPlatine& sheet, int language) {
   label->X = 400;
   label->Y = 120;
   static constexpr const char* kTitle[] = {"Z\u00e4hler mit Taktgenerator", "Counter with clock generator",
-                                           "Compteur avec g\u00e9n\u00e9rateur d'horloge"};
+                                           "Compteur avec g\u00e9n\u00e9rateur d\u00b4horloge"};
   label->SetText(kTitle[language]);
   sheet.Add(std::move(label));
   sheet.SetAllSelected(false);

@@ -20,12 +20,15 @@
 #include <condition_variable>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <Poco/DigestStream.h>
 #include <Poco/JSON/Parser.h>
+#include <Poco/Net/QuotedPrintableDecoder.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/SocketAddress.h>
 #include <Poco/SHA2Engine.h>
@@ -428,11 +431,18 @@ TEST_F(EmailAiosmtpd, LineBreaksInHeaderTextsAddNoHeaders) {
       {"Anlage", "Hi\rX-Injected: yes", plain, "Anlage", "Hi X-Injected: yes", plain},
       {"Anlage", "Gr\u00fc\u00dfe\r\nBcc: victim@evil.example", plain, "Anlage",
        "Gr\u00fc\u00dfe  Bcc: victim@evil.example", plain},
-      {"Anlage", "Tab\there\x7f" "end", plain, "Anlage", "Tab here end", plain},
+      {"Anlage",
+       "Tab\there\x7f"
+       "end",
+       plain, "Anlage", "Tab here end", plain},
       {"Anlage\r\nBcc: victim@evil.example", "Hi", plain, "Anlage  Bcc: victim@evil.example", "Hi", plain},
       {"Anlage", "Hi", "log\nX-Injected: yes.csv", "Anlage", "Hi", "log X-Injected: yes.csv"},
       {"Anlage", "Hi", "e\"; name=\"evil.exe", "Anlage", "Hi", "e\"; name=\"evil.exe"},
       {"Anlage", "Hi", "Gr\u00fc\u00dfe \"1\".csv", "Anlage", "Hi", "Gr\u00fc\u00dfe \"1\".csv"},
+      // Longer than a header line may be.
+      {"Anlage", std::string(5000, 'S'), plain, "Anlage", std::string(5000, 'S'), plain},
+      {"Anlage", "Gr\u00fc\u00dfe " + std::string(2000, '"'), plain, "Anlage",
+       "Gr\u00fc\u00dfe " + std::string(2000, '"'), plain},
   };
   const auto send = [&](const TCase& c) {
     auto mail = Mailer();
@@ -627,7 +637,7 @@ TEST_F(EmailTls, AnUntrustedCertificateEndsTheSendingBeforeTheLoginInTheUsersLan
        "signiertes Zertifikat)"},
       {1, "E-mail not sent: the certificate of the server 127.0.0.1 is not trusted (self-signed certificate)"},
       {2,
-       "E-mail non envoy\u00e9 : le certificat du serveur 127.0.0.1 n'est pas digne de confiance (certificat "
+       "E-mail non envoy\u00e9 : le certificat du serveur 127.0.0.1 n\u00b4est pas digne de confiance (certificat "
        "auto-sign\u00e9)"},
   };
   std::vector<std::string> status;
@@ -1076,15 +1086,77 @@ std::string AfterTheHeaders(const std::string& sent) {
   return end == std::string::npos ? sent : sent.substr(end + 4);
 }
 
+// The lines of `bytes` that are longer than a line may be (998 octets before its CR LF).
+std::vector<std::size_t> LongLines(const std::string& bytes) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t from = 0; from <= bytes.size();) {
+    const std::size_t end = std::min(bytes.find("\r\n", from), bytes.size());
+    if (end - from > 998) lengths.push_back(end - from);
+    from = end + 2;
+  }
+  return lengths;
+}
+
+// Where `bytes` has a control byte other than tab and the line ends (a NUL among them);
+// npos where it has none.
+std::size_t ControlByte(const std::string& bytes) {
+  for (std::size_t at = 0; at < bytes.size(); ++at)
+    if (const auto u = static_cast<unsigned char>(bytes[at]);
+        (u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F)
+      return at;
+  return std::string::npos;
+}
+
+// The message's text as its reader gets it from what followed DATA: up to the line
+// ".", a doubled leading dot undone, and quoted-printable decoded where the headers
+// declare it.
+std::string ReadBack(const std::string& sent) {
+  const std::size_t headersEnd = sent.find("\r\n\r\n");
+  if (headersEnd == std::string::npos) return "(no end of the headers)";
+  const std::string headers = sent.substr(0, headersEnd + 2);
+  const std::string wire = "\r\n" + sent.substr(headersEnd + 4);
+  const std::size_t end = wire.find("\r\n.\r\n");
+  if (end == std::string::npos) return "(no end of the message)";
+  std::string text;
+  for (std::size_t from = 2; from <= end;) {
+    const std::size_t lineEnd = std::min(wire.find("\r\n", from), end);
+    if (from > 2) text += "\r\n";
+    text += wire.substr(wire[from] == '.' ? from + 1 : from, lineEnd - from - (wire[from] == '.' ? 1 : 0));
+    from = lineEnd + 2;
+  }
+  if (headers.find("\r\nContent-Transfer-Encoding: quoted-printable\r\n") == std::string::npos) return text;
+  std::istringstream in(text);
+  Poco::Net::QuotedPrintableDecoder decoder(in);
+  return std::string(std::istreambuf_iterator<char>(decoder), std::istreambuf_iterator<char>());
+}
+
+// `text` with every line end (CR LF, LF or CR) as CR LF, and none at its end.
+std::string CrLfText(const std::string& text) {
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      lines += text[i];
+      continue;
+    }
+    if (text.compare(i, 2, "\r\n") == 0) ++i;
+    lines += "\r\n";
+  }
+  if (lines.ends_with("\r\n")) lines.resize(lines.size() - 2);
+  return lines;
+}
+
 // What follows DATA, as a server that takes a lone LF or CR for a line end would read it
 // too: every line ends in CR LF, a line that begins with a dot has it doubled, and the
-// one message ends before QUIT. A text input can come from the network.
+// one message ends before QUIT. A strict server also refuses a line over 998 octets and
+// a NUL, so a text that holds them goes in a form that does not. Whatever form it takes,
+// the reader gets the text whole. A text input can come from the network.
 TEST_F(EmailPeer, EveryLineOfTheTextEndsInCrLfWithItsDotDoubled) {
   struct TCase {
     std::string Text;
-    // From the line after the headers on.
+    // From the line after the headers on; not compared where empty.
     std::string Sent;
   };
+  const std::string longest(998, 'B');
   const TCase cases[] = {
       {"a\n.\nMAIL FROM:<x@y>\nend", "a\r\n..\r\nMAIL FROM:<x@y>\r\nend\r\n.\r\nQUIT\r\n"},
       {"a\r.\rMAIL FROM:<x@y>\rend", "a\r\n..\r\nMAIL FROM:<x@y>\r\nend\r\n.\r\nQUIT\r\n"},
@@ -1093,9 +1165,17 @@ TEST_F(EmailPeer, EveryLineOfTheTextEndsInCrLfWithItsDotDoubled) {
        "Wert: 1 =C2=B0C\r\n..\r\nRCPT TO:<other@example.net>\r\n\r\nDATA\r\n.\r\nQUIT\r\n"},
       {".", "..\r\n.\r\nQUIT\r\n"},
       {"Ende\n", "Ende\r\n.\r\nQUIT\r\n"},
+      // The longest line that goes as it stands, and a tab.
+      {longest + "\n\tx", longest + "\r\n\tx\r\n.\r\nQUIT\r\n"},
+      {std::string(5000, 'A'), ""},
+      {"kurz\n" + longest + "C\nkurz", ""},
+      {"." + std::string(3000, '.') + "\n.\n" + std::string(1200, ' ') + "\n", ""},
+      {std::string("a\0b", 3), ""},
+      {std::string("\0\n.\0\n\0", 6), ""},
+      {"Ton\a, Escape\x1b[0m, Entf\x7f, Seite\f", ""},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.Text));
+    SCOPED_TRACE(::testing::PrintToString(c.Text.substr(0, 40)) + ", " + std::to_string(c.Text.size()) + " bytes");
     TRecordingPeer peer;
     ASSERT_NE(peer.Port(), 0);
     auto mail = Mailer("127.0.0.1", peer.Port());
@@ -1103,14 +1183,51 @@ TEST_F(EmailPeer, EveryLineOfTheTextEndsInCrLfWithItsDotDoubled) {
     EXPECT_EQ(mail->LastError(), "");
     const std::string sent = peer.AfterData();
     EXPECT_EQ(LoneLineEnd(sent), std::string::npos) << ::testing::PrintToString(sent);
-    EXPECT_EQ(AfterTheHeaders(sent), c.Sent);
+    EXPECT_EQ(LongLines(sent), std::vector<std::size_t>{});
+    EXPECT_EQ(ControlByte(sent), std::string::npos) << ::testing::PrintToString(sent.substr(0, 400));
+    if (!c.Sent.empty()) {
+      EXPECT_EQ(AfterTheHeaders(sent), c.Sent);
+    }
+    EXPECT_EQ(ReadBack(sent), CrLfText(c.Text));
+  }
+}
+
+// A header line holds at most 998 octets too, however long the caption and the subject.
+TEST_F(EmailPeer, NoHeaderLineIsLongerThanALineMayBe) {
+  struct TCase {
+    std::string Caption, Subject;
+  } cases[] = {
+      {std::string(1500, 'K'), std::string(5000, 'S')},
+      {std::string(600, '"'), std::string(1000, '\\')},
+      {"Anlage " + std::string(990, 'k'), "Wort " + std::string(995, 's')},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption.substr(0, 20) + " | " + c.Subject.substr(0, 20));
+    TRecordingPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    auto mail = Mailer("127.0.0.1", peer.Port());
+    mail->SetCaption(c.Caption);
+    TFeed feed(*mail);
+    feed.Set(2, T(c.Subject)).Set(3, T("Wert")).Set(0, High()).Step();
+    feed.Set(0, Low()).Step();
+    EXPECT_EQ(mail->LastError(), "");
+    const std::string sent = peer.AfterData();
+    EXPECT_EQ(LongLines(sent), std::vector<std::size_t>{});
+    EXPECT_EQ(AfterTheHeaders(sent), "Wert\r\n.\r\nQUIT\r\n");
   }
 }
 
 TEST_F(EmailPeer, ANameIsTriedAtEachOfItsAddressesInTurn) {
-  std::vector<std::string> asked;
-  mail::testing::SetResolver([&asked](const std::string& host) {
-    asked.push_back(host);
+  // A lookup the sending stopped waiting for ends after the test: what it writes
+  // lives as long as the lookup.
+  struct TAsked {
+    std::mutex Mutex;
+    std::vector<std::string> Names;
+  };
+  const auto asked = std::make_shared<TAsked>();
+  mail::testing::SetResolver([asked](const std::string& host) {
+    const std::lock_guard lock(asked->Mutex);
+    asked->Names.push_back(host);
     // Nobody listens on the first.
     return std::vector<std::string>{"127.0.0.2", "127.0.0.1"};
   });
@@ -1119,8 +1236,9 @@ TEST_F(EmailPeer, ANameIsTriedAtEachOfItsAddressesInTurn) {
   auto mail = Mailer("mail.example.org", peer.Port());
   Send(*mail);
   EXPECT_EQ(mail->LastError(), "");
-  EXPECT_EQ(asked, std::vector<std::string>{"mail.example.org"});
   EXPECT_EQ(AfterTheHeaders(peer.AfterData()), "Wert\r\n.\r\nQUIT\r\n");
+  const std::lock_guard lock(asked->Mutex);
+  EXPECT_EQ(asked->Names, std::vector<std::string>{"mail.example.org"});
 }
 
 // A host text is a counted text of the project: one holding a NUL names no server, and
@@ -1138,19 +1256,28 @@ TEST_F(EmailPeer, AHostTextWithANulNamesNoServer) {
 }
 
 // The name's lookup and a server that stops taking the message count in the limits
-// too, and end the sending as a slow reply does: the status line says so.
+// too; the status line says which of them held the sending: a lookup that did not
+// end is no slow server, none was reached.
 TEST_F(EmailPeer, ASilentNameServerEndsAtTheExchangesLimit) {
-  const TSilentResolver resolver;
-  auto mail = Mailer("mail.example.org", 25);
-  mail->Limits.ExchangeMs = 1000;
-  TLanguageScope language(0);
-  Send(*mail);
-  EXPECT_EQ(resolver.Asked(), std::vector<std::string>{"mail.example.org"});
-  const std::string status =
-      "E-Mail nicht gesendet: Der Server mail.example.org antwortet zu langsam (der Austausch endete nicht "
-      "innerhalb von 1 s)";
-  EXPECT_EQ(mail->LastError(), status);
-  EXPECT_EQ(status_, std::vector<std::string>{status});
+  struct TCase {
+    int Language;
+    const char* Status;
+  } cases[] = {
+      {0, "E-Mail nicht gesendet: Der Name mail.example.org konnte nicht innerhalb von 1 s aufgel\u00f6st werden"},
+      {2, "E-mail non envoy\u00e9 : le nom mail.example.org n\u00b4a pas pu \u00eatre r\u00e9solu en 1 s"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Language);
+    const TSilentResolver resolver;
+    auto mail = Mailer("mail.example.org", 25);
+    mail->Limits.ExchangeMs = 1000;
+    TLanguageScope language(c.Language);
+    status_.clear();
+    Send(*mail);
+    EXPECT_EQ(resolver.Asked(), std::vector<std::string>{"mail.example.org"});
+    EXPECT_EQ(mail->LastError(), c.Status);
+    EXPECT_EQ(status_, std::vector<std::string>{c.Status});
+  }
 }
 
 TEST_F(EmailPeer, AServerThatStopsReadingTheMessageEndsAtTheReplysLimit) {

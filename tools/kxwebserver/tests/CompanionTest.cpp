@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, CompanionIndex,
     ::testing::Values(TIndexLanguage{"0", "Veröffentlichte Frontplatten", "Keine Frontplatte ist veröffentlicht."},
                       TIndexLanguage{"1", "Published panels", "No panel is published."},
-                      TIndexLanguage{"2", "Panneaux de contrôle publiés", "Aucun panneau de contrôle n'est publié."}));
+                      TIndexLanguage{"2", "Panneaux de contrôle publiés", "Aucun panneau de contrôle n´est publié."}));
 
 TEST_F(KxWebCompanion, ActionsReachTheProgramAndRedirectWithoutTheAction) {
   auto program = Connect("Panel");

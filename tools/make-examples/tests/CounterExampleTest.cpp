@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, ExamplesCommand,
     ::testing::Values(TExamplesCase{0, "Beispiele", "Z\u00e4hler mit Taktgenerator", "Frontplatte"},
                       TExamplesCase{1, "Examples", "Counter with clock generator", "Front panel"},
-                      TExamplesCase{2, "Exemples", "Compteur avec g\u00e9n\u00e9rateur d'horloge",
+                      TExamplesCase{2, "Exemples", "Compteur avec g\u00e9n\u00e9rateur d\u00b4horloge",
                                     "Panneau de contr\u00f4le"}),
     [](const auto& info) { return std::string(info.param.Folder); });
 
