@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -356,10 +357,22 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
   globals::FrontPanelColor = PanelColor;
   if (!SetListLoading) {
     FullScreen = ini.ReadBool(kSection, "FullScreen", false);
-    // Any number may stand in the file: clamped before the 16-bit fields could wrap it.
-    const QRect r = OnScreen(ini.ReadInteger(kSection, "Left", 10), ini.ReadInteger(kSection, "Top", 10),
-                             ini.ReadInteger(kSection, "Width", 600), ini.ReadInteger(kSection, "Height", 400));
-    if (!FullScreen) SetBlockBounds(*this, r);
+    // The file's bounds are the ones stored again, as a project's are: the window is fitted
+    // to this screen, and that fit is not the user's (see RecordUserBounds). The state file
+    // is read at every start and written at every stop, so a fit kept here would come back
+    // from a larger screen's next run. Any number may stand in the file: held to what the
+    // 16-bit fields can keep rather than wrapped.
+    const auto bound = [&](const char* key, int otherwise) {
+      return static_cast<std::int16_t>(std::clamp(ini.ReadInteger(kSection, key, otherwise),
+                                                  int{std::numeric_limits<std::int16_t>::min()},
+                                                  int{std::numeric_limits<std::int16_t>::max()}));
+    };
+    if (!FullScreen) {
+      WindowLeft = bound("Left", 10);
+      WindowTop = bound("Top", 10);
+      WindowWidth = bound("Width", 600);
+      WindowHeight = bound("Height", 400);
+    }
     WindowState = known(ini.ReadInteger(kSection, "Window state", 0), 0);
     ApplyBoundsFromBlock();
   }
