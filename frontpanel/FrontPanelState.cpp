@@ -239,6 +239,7 @@ void TFrontplatte::PlaceWindow(const QRect& bounds) {
 
 void TFrontplatte::RecordBounds() {
   normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  beforeRun_ = normal_;
   placeFrom_ = TPlaceFrom::Stored;
 }
 

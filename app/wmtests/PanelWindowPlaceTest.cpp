@@ -535,6 +535,36 @@ INSTANTIATE_TEST_SUITE_P(Rows, RememberingOnASmallerScreen,
                                            TRememberRow{"moved and sized by its user, saved there", true, true},
                                            TRememberRow{"moved and sized by its user, not saved", true, false}));
 
+// A window its user moves while the circuit runs: a panel that remembers the last setting
+// stays there after the stop, else the stop moves it back to where it was before the run.
+// A save stores where the stop left it.
+TEST_F(PanelAtTheTopOfTheScreen, AMoveWhileRunningIsSavedWhereTheStopLeftTheWindow) {
+  const QRect place(500, 300, 431, 348);
+  const auto project = Dir / "anlage.prj";
+  for (bool remember : {false, true}) {
+    SCOPED_TRACE(remember ? "remembering the last setting" : "not remembering");
+    OpenWithPanelAt(place, remember);
+    ASSERT_EQ(Client(Panel().winId()), place);
+    Form->StartSimulation();
+    Settle();
+    Tool("xdotool", {"windowmove", Hex(Panel().winId()), "100", "400"});
+    Settle();
+    const QRect moved = Client(Panel().winId());
+    ASSERT_NE(moved, place) << "the window manager left it where it was";
+    Form->SB_StopClick();
+    Settle();
+    const QRect stopped = Client(Panel().winId());
+    EXPECT_EQ(stopped, remember ? moved : place);
+    ASSERT_TRUE(Form->Speichern1Click());
+    Form.reset();
+    Make({project.string()}).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Settle();
+    EXPECT_EQ(Client(Panel().winId()), stopped) << "opened again";
+    Form.reset();
+  }
+}
+
 // Where a row's panel window lies, by what the screen and the main window leave.
 enum class TRunPlace { Tall, FillingTheWorkArea, Small, JustTheRoomBelowTheRunButtons, APixelTallerThanTheRoom };
 
