@@ -21,6 +21,7 @@
 #include "PanelAppFixture.h"
 #include "app/SheetView.h"
 #include "testsupport/MissingPeer.h"
+#include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
 #include "WindowManager.h"
 
@@ -563,6 +564,31 @@ TEST_F(PanelAtTheTopOfTheScreen, AMoveWhileRunningIsSavedWhereTheStopLeftTheWind
     EXPECT_EQ(Client(Panel().winId()), stopped) << "opened again";
     Form.reset();
   }
+}
+
+// Moved by its user while editing, the window stays there when the properties dialog
+// applies the edit appearance again, and a save stores that place.
+TEST_F(PanelAtTheTopOfTheScreen, AMoveWhileEditingStaysThroughThePropertiesDialog) {
+  const QRect place(500, 300, 431, 348);
+  OpenWithPanelAt(place, false);
+  ASSERT_EQ(Client(Panel().winId()), place);
+  Tool("xdotool", {"windowmove", Hex(Panel().winId()), "100", "400"});
+  Settle();
+  const QRect moved = Client(Panel().winId());
+  ASSERT_NE(moved, place) << "the window manager left it where it was";
+  {
+    TModalScript ok;
+    ok.Answer(1);
+    Fp().SetupBtnClick();
+  }
+  Settle();
+  EXPECT_EQ(Client(Panel().winId()), moved);
+  ASSERT_TRUE(Form->Speichern1Click());
+  Form.reset();
+  Make({(Dir / "anlage.prj").string()}).show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Settle();
+  EXPECT_EQ(Client(Panel().winId()), moved) << "opened again";
 }
 
 // Where a row's panel window lies, by what the screen and the main window leave.
