@@ -58,7 +58,11 @@ void TFrontplatte::RecordUserBounds() {
   const QRect g = geometry();
   // Put there by its user while editing: the edit appearance applied again (the properties
   // dialog's OK) leaves it there. At a stop the bounds of before the run still hold.
-  if (EditAppearance() && !beforeRun_ && g != placed_) normal_ = g;
+  if (EditAppearance() && !beforeRun_ && g != placed_) {
+    normal_ = g;
+    // Moved off its default place: the place is its own now.
+    if (placeFrom_ == TPlaceFrom::Default) placeFrom_ = TPlaceFrom::Stored;
+  }
   const QPoint at = g.topLeft() == placed_.topLeft() ? placedBlock_.topLeft() : g.topLeft();
   const QSize size = g.size() == placed_.size() ? placedBlock_.size() : g.size();
   WindowLeft = static_cast<std::int16_t>(at.x());
