@@ -289,8 +289,19 @@ void TFrontplatte::ApplyRunAppearance() {
   if ((!FullScreen && borderStyle_ == TBorderStyle::None) || edit) {
     ApplyBorderStyle(ComputeBorderStyle(), minMax);
     setWindowState(Qt::WindowNoState);
-    if (!Remember) Place(normal_);
+    if (!Remember) {
+      // Back where it was before the run, and so are the bounds stored: a move its user
+      // made while it ran is undone by the program, and a save stores where it lies.
+      if (edit && beforeRun_) {
+        WindowLeft = static_cast<std::int16_t>(beforeRun_->x());
+        WindowTop = static_cast<std::int16_t>(beforeRun_->y());
+        WindowWidth = static_cast<std::int16_t>(beforeRun_->width());
+        WindowHeight = static_cast<std::int16_t>(beforeRun_->height());
+      }
+      Place(normal_);
+    }
   }
+  if (edit) beforeRun_.reset();
   ApplyBorderStyle(ComputeBorderStyle(), minMax);
   if (borderStyle_ == TBorderStyle::None) setWindowState(Qt::WindowMaximized);
   buttons_["OpenBtn"]->setVisible(AllowLoad && Running);

@@ -301,6 +301,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // window lying there was not moved or sized by its user, and the block keeps those.
   QRect placed_;
   QRect placedBlock_;
+  // The block's bounds when the run started, until the edit appearance is back.
+  std::optional<QRect> beforeRun_;
   // The frame last seen around the window; null before it was first framed.
   QMargins frame_;
   // The frame a placement had to guess before the window manager framed the window.

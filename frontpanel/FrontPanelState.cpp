@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -55,6 +56,13 @@ void TFrontplatte::RecordUserBounds() {
   // client's: the frame's position kept here put the window a title bar higher at
   // every restore.
   const QRect g = geometry();
+  // Put there by its user while editing: the edit appearance applied again (the properties
+  // dialog's OK) leaves it there. At a stop the bounds of before the run still hold.
+  if (EditAppearance() && !beforeRun_ && g != placed_) {
+    normal_ = g;
+    // Moved off its default place: the place is its own now.
+    if (placeFrom_ == TPlaceFrom::Default) placeFrom_ = TPlaceFrom::Stored;
+  }
   const QPoint at = g.topLeft() == placed_.topLeft() ? placedBlock_.topLeft() : g.topLeft();
   const QSize size = g.size() == placed_.size() ? placedBlock_.size() : g.size();
   WindowLeft = static_cast<std::int16_t>(at.x());
@@ -238,6 +246,7 @@ void TFrontplatte::PlaceWindow(const QRect& bounds) {
 
 void TFrontplatte::RecordBounds() {
   normal_ = QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  beforeRun_ = normal_;
   placeFrom_ = TPlaceFrom::Stored;
 }
 
@@ -356,10 +365,22 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
   globals::FrontPanelColor = PanelColor;
   if (!SetListLoading) {
     FullScreen = ini.ReadBool(kSection, "FullScreen", false);
-    // Any number may stand in the file: clamped before the 16-bit fields could wrap it.
-    const QRect r = OnScreen(ini.ReadInteger(kSection, "Left", 10), ini.ReadInteger(kSection, "Top", 10),
-                             ini.ReadInteger(kSection, "Width", 600), ini.ReadInteger(kSection, "Height", 400));
-    if (!FullScreen) SetBlockBounds(*this, r);
+    // The file's bounds are the ones stored again, as a project's are: the window is fitted
+    // to this screen, and that fit is not the user's (see RecordUserBounds). The state file
+    // is read at every start and written at every stop, so a fit kept here would come back
+    // from a larger screen's next run. Any number may stand in the file: held to what the
+    // 16-bit fields can keep rather than wrapped.
+    const auto bound = [&](const char* key, int otherwise) {
+      return static_cast<std::int16_t>(std::clamp(ini.ReadInteger(kSection, key, otherwise),
+                                                  int{std::numeric_limits<std::int16_t>::min()},
+                                                  int{std::numeric_limits<std::int16_t>::max()}));
+    };
+    if (!FullScreen) {
+      WindowLeft = bound("Left", 10);
+      WindowTop = bound("Top", 10);
+      WindowWidth = bound("Width", 600);
+      WindowHeight = bound("Height", 400);
+    }
     WindowState = known(ini.ReadInteger(kSection, "Window state", 0), 0);
     ApplyBoundsFromBlock();
   }

@@ -21,6 +21,7 @@
 #include "PanelAppFixture.h"
 #include "app/SheetView.h"
 #include "testsupport/MissingPeer.h"
+#include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
 #include "WindowManager.h"
 
@@ -456,6 +457,138 @@ TEST_F(PanelAtTheTopOfTheScreen, ASaveOnASmallerScreenKeepsTheStoredBoundsUnless
     EXPECT_EQ(Client(Panel().winId()), saved);
     Form.reset();
   }
+}
+
+// With the last setting remembered, as a new project has it, every start reads the
+// run-time state file and every stop writes it. The fit to a smaller screen is still the
+// program's doing: neither the state file nor a save there keeps it, and on the larger
+// screen the window comes back as it was. What its user moves and sizes is kept.
+struct TRememberRow {
+  const char* Name;
+  bool UserMovesAndSizes;
+  bool Save;
+};
+void PrintTo(const TRememberRow& row, std::ostream* os) { *os << row.Name; }
+
+class RememberingOnASmallerScreen : public PanelAtTheTopOfTheScreen,
+                                    public ::testing::WithParamInterface<TRememberRow> {
+ protected:
+  // What the run-time state file holds for the window.
+  QRect StateFileBounds() const {
+    const TIniFile ini(Dir / "ANLAGE_Default.set");
+    return {ini.ReadInteger("Korvix", "Left", -1), ini.ReadInteger("Korvix", "Top", -1),
+            ini.ReadInteger("Korvix", "Width", -1), ini.ReadInteger("Korvix", "Height", -1)};
+  }
+  // The window's bounds in the project just read, before the window is shown.
+  QRect ProjectBounds() { return {Fp().WindowLeft, Fp().WindowTop, Fp().WindowWidth, Fp().WindowHeight}; }
+};
+
+TEST_P(RememberingOnASmallerScreen, RunsThereKeepTheStoredBoundsUnlessItsUserChangedThem) {
+  const TRememberRow& row = GetParam();
+  SCOPED_TRACE(row.Name);
+  const QRect stored(300, 30, 600, 960);
+  const QRect small(0, 0, 1024, 768), large(0, 0, 1280, 1024);
+  const auto project = Dir / "anlage.prj";
+  OpenWithPanelAt(stored, true);
+  ASSERT_EQ(Client(Panel().winId()), stored);
+  Form.reset();
+  // What the state file is to hold after the runs on the smaller screen.
+  QRect kept = stored;
+  {
+    TSmallerScreen screen;
+    ASSERT_TRUE(AreaBecomes(small)) << "work area " << Text(WorkArea());
+    Make({project.string()}).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Settle();
+    const QRect fitted = Client(Panel().winId());
+    ASSERT_LT(fitted.height(), stored.height());
+    if (row.UserMovesAndSizes) {
+      Tool("xdotool", {"windowmove", Hex(Panel().winId()), "100", QString::number(fitted.y())});
+      Tool("xdotool", {"windowsize", Hex(Panel().winId()), "500", "600"});
+      Settle();
+      kept = Client(Panel().winId());
+      ASSERT_NE(kept, fitted) << "the window manager left it as it was";
+    }
+    for (int run = 1; run <= 2; ++run) {
+      StartAndStop();
+      EXPECT_EQ(StateFileBounds(), kept) << "state file after run " << run << " there, fitted to " << Text(fitted);
+    }
+    if (row.Save) {
+      ASSERT_TRUE(Form->Speichern1Click());
+    }
+    Form.reset();
+  }
+  ASSERT_TRUE(AreaBecomes(large)) << "work area " << Text(WorkArea());
+  ASSERT_TRUE(Make().OpenProjectFile(project.string()));
+  EXPECT_EQ(ProjectBounds(), row.Save ? kept : stored) << "project file";
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Settle();
+  StartAndStop();
+  EXPECT_EQ(Client(Panel().winId()), kept) << "window after a run on the larger screen";
+  EXPECT_EQ(StateFileBounds(), kept) << "state file after a run on the larger screen";
+  Form.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RememberingOnASmallerScreen,
+                         ::testing::Values(TRememberRow{"untouched, saved there", false, true},
+                                           TRememberRow{"untouched, not saved", false, false},
+                                           TRememberRow{"moved and sized by its user, saved there", true, true},
+                                           TRememberRow{"moved and sized by its user, not saved", true, false}));
+
+// A window its user moves while the circuit runs: a panel that remembers the last setting
+// stays there after the stop, else the stop moves it back to where it was before the run.
+// A save stores where the stop left it.
+TEST_F(PanelAtTheTopOfTheScreen, AMoveWhileRunningIsSavedWhereTheStopLeftTheWindow) {
+  const QRect place(500, 300, 431, 348);
+  const auto project = Dir / "anlage.prj";
+  for (bool remember : {false, true}) {
+    SCOPED_TRACE(remember ? "remembering the last setting" : "not remembering");
+    OpenWithPanelAt(place, remember);
+    ASSERT_EQ(Client(Panel().winId()), place);
+    Form->StartSimulation();
+    Settle();
+    Tool("xdotool", {"windowmove", Hex(Panel().winId()), "100", "400"});
+    Settle();
+    const QRect moved = Client(Panel().winId());
+    ASSERT_NE(moved, place) << "the window manager left it where it was";
+    Form->SB_StopClick();
+    Settle();
+    const QRect stopped = Client(Panel().winId());
+    EXPECT_EQ(stopped, remember ? moved : place);
+    ASSERT_TRUE(Form->Speichern1Click());
+    Form.reset();
+    Make({project.string()}).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Settle();
+    EXPECT_EQ(Client(Panel().winId()), stopped) << "opened again";
+    Form.reset();
+  }
+}
+
+// Moved by its user while editing, the window stays there when the properties dialog
+// applies the edit appearance again, and a save stores that place.
+TEST_F(PanelAtTheTopOfTheScreen, AMoveWhileEditingStaysThroughThePropertiesDialog) {
+  const QRect place(500, 300, 431, 348);
+  OpenWithPanelAt(place, false);
+  ASSERT_EQ(Client(Panel().winId()), place);
+  Tool("xdotool", {"windowmove", Hex(Panel().winId()), "100", "400"});
+  Settle();
+  const QRect moved = Client(Panel().winId());
+  ASSERT_NE(moved, place) << "the window manager left it where it was";
+  {
+    TModalScript ok;
+    ok.Answer(1);
+    Fp().SetupBtnClick();
+  }
+  Settle();
+  EXPECT_EQ(Client(Panel().winId()), moved);
+  ASSERT_TRUE(Form->Speichern1Click());
+  Form.reset();
+  Make({(Dir / "anlage.prj").string()}).show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Settle();
+  EXPECT_EQ(Client(Panel().winId()), moved) << "opened again";
 }
 
 // Where a row's panel window lies, by what the screen and the main window leave.

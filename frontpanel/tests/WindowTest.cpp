@@ -501,14 +501,16 @@ TEST_F(SettingsFiles, EveryNumberOfASavedFileAtItsExtremes) {
     EXPECT_LE(w.ToolbarMode, 2);
     EXPECT_GE(w.WindowState, 0);
     EXPECT_LE(w.WindowState, 2);
-    EXPECT_TRUE(area.contains(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight)));
+    EXPECT_TRUE(area.contains(w.geometry()));
   }
   EXPECT_LT(PeakMemoryBytes(), memoryBefore + (std::size_t{256} << 20));
 }
 
-// Whatever bounds a file holds, the window ends inside the screen's free area and
-// the bounds kept for the next save are the ones it took.
-TEST_F(SettingsFiles, WindowBoundsFromAnyFileEndOnTheScreen) {
+// Whatever bounds a file holds, the window ends inside the screen's free area. The
+// bounds kept, and written to the next file, are the file's as far as the 16-bit fields
+// hold them: the fit is the program's, and the run-time state is read and written back
+// at every run.
+TEST_F(SettingsFiles, WindowBoundsFromAnyFileEndOnTheScreenAndAreKeptAsTheFileHasThem) {
   QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_NE(screen, nullptr);
   const QRect area = screen->availableGeometry();
@@ -517,35 +519,55 @@ TEST_F(SettingsFiles, WindowBoundsFromAnyFileEndOnTheScreen) {
     const char* name;
     bool settingsFile;  // else the run-time state
     int left, top, width, height;
-    QRect expected;
+    QRect window;
+    QRect kept;
   } cases[] = {
-      {"far left and below", true, -99999, 40000, 500, 300,
-       QRect(area.left(), area.bottom() + 1 - 300, 500, 300)},
-      {"far right and above", false, 40000, -99999, 500, 300,
-       QRect(area.right() + 1 - 500, area.top(), 500, 300)},
-      {"larger than the screen", true, 5, 5, 99999, 40000, area},
-      {"no size", false, 30, 40, 0, -5, QRect(30, 40, kMinWindowSide, kMinWindowSide)},
-      {"on the screen as it is", true, 30, 40, 250, 200, QRect(30, 40, 250, 200)},
+      {"far left and below", true, -99999, 40000, 500, 300, QRect(area.left(), area.bottom() + 1 - 300, 500, 300),
+       QRect(-32768, 32767, 500, 300)},
+      {"far right and above", false, 40000, -99999, 500, 300, QRect(area.right() + 1 - 500, area.top(), 500, 300),
+       QRect(32767, -32768, 500, 300)},
+      {"larger than the screen", false, 5, 5, 3000, 2000, area, QRect(5, 5, 3000, 2000)},
+      {"far larger than the screen", true, 5, 5, 99999, 40000, area, QRect(5, 5, 32767, 32767)},
+      {"no size", false, 30, 40, 0, -5, QRect(30, 40, kMinWindowSide, kMinWindowSide), QRect(30, 40, 0, -5)},
+      {"on the screen as it is", true, 30, 40, 250, 200, QRect(30, 40, 250, 200), QRect(30, 40, 250, 200)},
+  };
+  // As text, for the messages.
+  const auto text = [](const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+  };
+  const auto kept = [&](const TFrontplatte& w) {
+    return text(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight));
+  };
+  const auto inFile = [&](const TIniFile& ini) {
+    return text(QRect(ini.ReadInteger("Korvix", "Left", -1), ini.ReadInteger("Korvix", "Top", -1),
+                      ini.ReadInteger("Korvix", "Width", -1), ini.ReadInteger("Korvix", "Height", -1)));
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TRecordingDialogs dialogs;
     TFrontplatte w;
     const std::string project = (dir / "anlage.prj").string();
-    const std::string text = std::string(c.settingsFile ? "[Korvix]\nProject=ANLAGE\n" : "[Korvix]\n") +
+    const std::string file = std::string(c.settingsFile ? "[Korvix]\nProject=ANLAGE\n" : "[Korvix]\n") +
                              "Left=" + std::to_string(c.left) + "\nTop=" + std::to_string(c.top) +
                              "\nWidth=" + std::to_string(c.width) + "\nHeight=" + std::to_string(c.height) + "\n";
     if (c.settingsFile) {
-      WriteBytes(dir / "b.EST", text);
+      WriteBytes(dir / "b.EST", file);
       ASSERT_TRUE(w.LoadSettingsFile((dir / "b.EST").string()));
     } else {
-      WriteBytes(RuntimeStateFileName(project), text);
+      WriteBytes(RuntimeStateFileName(project), file);
       w.LoadDefaultSettings(project);
     }
-    EXPECT_EQ(w.geometry(), c.expected);
+    EXPECT_EQ(text(w.geometry()), text(c.window));
     EXPECT_TRUE(area.contains(w.geometry()));
-    EXPECT_EQ(QRect(w.WindowLeft, w.WindowTop, w.WindowWidth, w.WindowHeight), c.expected);
+    EXPECT_EQ(kept(w), text(c.kept));
     EXPECT_TRUE(dialogs.Requests.empty());
+    // A run's stop writes them back; the next start reads the same again.
+    w.SaveDefaultSettings(project);
+    EXPECT_EQ(inFile(TIniFile(RuntimeStateFileName(project))), text(c.kept));
+    w.LoadDefaultSettings(project);
+    EXPECT_EQ(text(w.geometry()), text(c.window));
+    EXPECT_EQ(kept(w), text(c.kept));
   }
 }
 
