@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 
 #include "PanelAppFixture.h"
@@ -224,12 +225,28 @@ TEST_F(WebPublishEndToEnd, ABrowserShowsTheSlidersKnobAndTheNumber) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Chromium binds its instance socket in a folder it makes in TMPDIR; a socket's address
+  // holds 107 bytes at most, which a deep temporary folder exceeds. Its TMPDIR is the
+  // test's folder, reached through this program's descriptor of it: short wherever it lies.
+  struct TFolder {
+    int Fd;
+    ~TFolder() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } folder{::open(Dir.Path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  ASSERT_GE(folder.Fd, 0);
+  std::string tmpdir = "TMPDIR=/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(folder.Fd);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "TMPDIR=", 7) != 0) envp.push_back(*e);
+  envp.push_back(tmpdir.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, chromium.c_str(), &quiet, nullptr, argv.data(), environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, chromium.c_str(), &quiet, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&quiet);
   // The window answers the page requests on this thread meanwhile.
   int status = 0;

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "ChildProcess.h"
 #include "components/system/BT_Sound.h"
@@ -35,7 +37,7 @@ class TSoundServer {
   bool Running() const { return process_ && process_->Started() && std::filesystem::exists(socket_); }
   const std::string& Why() const { return why_; }
   std::vector<std::string> Environment() const {
-    return {"PULSE_SERVER=unix:" + socket_.string(), "HOME=" + dir_.string(), "XDG_RUNTIME_DIR=" + (dir_ / "run").string()};
+    return {"PULSE_SERVER=unix:" + address_, "HOME=" + dir_.string(), "XDG_RUNTIME_DIR=" + (dir_ / "run").string()};
   }
 
  private:
@@ -50,10 +52,17 @@ class TSoundServer {
     std::filesystem::create_directory(dir_ / "run");
     std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
     socket_ = dir_ / "native";
+    // A socket's address holds a path of 107 bytes at most, which a deep temporary folder
+    // exceeds. The server and its clients reach the folder through this program's
+    // descriptor of it, a short path wherever the folder lies, for as long as the program runs.
+    folder_ = ::open(dir_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return;
+    address_ =
+        "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(folder_) + "/" + socket_.filename().string();
     process_ = std::make_unique<TChildProcess>(
-        std::vector<std::string>{kPulseAudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                 "-L", "module-native-protocol-unix socket=" + socket_.string() + " auth-anonymous=1",
-                                 "-L", "module-null-sink sink_name=nul", "-L",
+        std::vector<std::string>{kPulseAudio, "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "-L",
+                                 "module-native-protocol-unix socket=" + address_ + " auth-anonymous=1", "-L",
+                                 "module-null-sink sink_name=nul", "-L",
                                  "module-sine-source source_name=sine frequency=1000"},
         // Its warnings (run as root, no cookie, no D-Bus) are no news here.
         Environment(), true);
@@ -72,12 +81,15 @@ class TSoundServer {
   }
   ~TSoundServer() {
     process_.reset();
+    if (folder_ >= 0) ::close(folder_);
     std::error_code ec;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
   std::filesystem::path dir_;
   std::filesystem::path socket_;
+  int folder_ = -1;
+  std::string address_;
   std::unique_ptr<TChildProcess> process_;
   std::string why_;
 };
