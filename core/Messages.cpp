@@ -184,6 +184,8 @@ const std::vector<TMessageRow> kRows = {
      "Impossible d´attribuer l´adresse demandée"},
     {"Broken pipe", "Die Gegenstelle hat die Verbindung beendet", "Le correspondant a mis fin à la connexion"},
     {"Unknown host %", "Unbekannter Rechner %", "Hôte % inconnu"},
+    {"Temporary failure in name resolution for %", "Vorübergehender Fehler bei der Namensauflösung für %",
+     "Échec temporaire de la résolution du nom %"},
     // The frames of the stream and socket errors around these words.
     {"Stream seek error in \"%\". %", "Positionierfehler in \"%\". %", "Erreur de positionnement dans \"%\". %"},
     {"Stream error in \"%\". %", "Datenfehler in \"%\". %", "Erreur de données dans \"%\". %"},

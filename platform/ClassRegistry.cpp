@@ -9,6 +9,19 @@ namespace {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// A damaged stream can put a NUL into a class name; the message is shown as a C string,
+// which would end there, so the NUL is shown by the sign that stands for it.
+std::string ShownName(std::string_view name) {
+  std::string shown;
+  for (const char c : name) {
+    if (c == '\0')
+      shown += "\u2400";
+    else
+      shown += c;
+  }
+  return shown;
+}
+
 }  // namespace
 
 TObject::~TObject() = default;
@@ -59,7 +72,7 @@ void TClassRegistry::RegisterClass(const std::string& name, std::type_index type
 
 const TClassRegistry::Entry& TClassRegistry::Find(std::string_view name) const {
   auto it = byName_.find(name);
-  if (it == byName_.end()) throw EClassNotFound("Klasse " + std::string(name) + " nicht gefunden");
+  if (it == byName_.end()) throw EClassNotFound("Klasse " + ShownName(name) + " nicht gefunden");
   return it->second;
 }
 

@@ -91,12 +91,23 @@ std::map<std::string, std::string, std::less<>> ParseCatalog(std::string_view fi
   return out;
 }
 
+// The program's French texts elide with "´"; the catalogue's words stand beside them in one
+// message, so they take the same sign instead of its straight or curved apostrophe.
+void FrenchApostrophes(std::string& text) {
+  constexpr std::string_view kAcute = "\u00B4";
+  for (const std::string_view apostrophe : {"'", "\u2019"})
+    for (std::size_t at = text.find(apostrophe); at != std::string::npos; at = text.find(apostrophe, at))
+      text.replace(at, apostrophe.size(), kAcute);
+}
+
 std::map<std::string, std::string, std::less<>> LoadCatalog(const std::string& language) {
   std::vector<fs::path> folders{g_catalogFolder};
   if (g_catalogFolder.empty()) folders = {"/usr/share/locale", "/usr/share/locale-langpack"};
   for (const fs::path& folder : folders) {
     try {
       auto catalog = ParseCatalog(ReadFileBytes(folder / language / "LC_MESSAGES" / "libc.mo", kMaxCatalogBytes));
+      if (language == "fr")
+        for (auto& [english, words] : catalog) FrenchApostrophes(words);
       if (!catalog.empty()) return catalog;
     } catch (const EFileError&) {
       // Not there or unreadable: the next folder, else the message table's words alone.
@@ -139,6 +150,17 @@ std::string PocoReason(const Poco::Exception& e) {
   if (dynamic_cast<const Poco::Net::HostNotFoundException*>(&e) ||
       dynamic_cast<const Poco::Net::NoAddressFoundException*>(&e))
     return "Unknown host " + e.message();
+  // A lookup that may succeed later (the resolver's EAI_AGAIN): the library puts the name
+  // after its fixed English words.
+  if (typeid(e) == typeid(Poco::Net::DNSException)) {
+    constexpr std::string_view kTemporary = "Temporary DNS error while resolving";
+    const std::string& message = e.message();
+    if (message.starts_with(kTemporary)) {
+      std::string_view host = std::string_view(message).substr(kTemporary.size());
+      if (host.starts_with(": ")) host.remove_prefix(2);
+      return "Temporary failure in name resolution for " + std::string(host);
+    }
+  }
   const std::type_info& type = typeid(e);
   const bool socketError = type == typeid(Poco::Net::NetException) || type == typeid(Poco::IOException) ||
                            type == typeid(Poco::InvalidArgumentException);

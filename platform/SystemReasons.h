@@ -19,6 +19,7 @@ namespace files {
 // The system's words in a language ("de", "fr") for a text that ErrnoText gives, from the C
 // library's message catalogue for that language; nullopt for any other text, and where the
 // catalogue is missing or unreadable. Neither the desktop's language nor its locales matter.
+// French words elide with "´", as the program's own French texts do.
 std::optional<std::string> ErrnoTextIn(std::string_view english, std::string_view language);
 
 namespace testing {
@@ -30,6 +31,7 @@ void SetCatalogFolder(const std::filesystem::path& folder);
 }  // namespace files
 
 // What a POCO exception says in the words the message table knows: a system error by its
-// code (ErrnoText), a name no server knows as "Unknown host %"; the library's own text only
+// code (ErrnoText), a name no server knows as "Unknown host %", a lookup that failed for now
+// as "Temporary failure in name resolution for %"; the library's own text only
 // for what carries a peer's words (an FTP server's reply) or has no code to go by.
 std::string PocoReason(const Poco::Exception& e);

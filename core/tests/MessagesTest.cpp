@@ -197,7 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"not found", 7, "nicht gefunden"},
                       // The class lookup speaks German; English and French get their own text.
                       LineCase{"Klasse TNoSuch nicht gefunden", 1, "Class TNoSuch not found"},
-                      LineCase{"Klasse TNoSuch nicht gefunden", 2, "Classe TNoSuch introuvable"}));
+                      LineCase{"Klasse TNoSuch nicht gefunden", 2, "Classe TNoSuch introuvable"},
+                      LineCase{"Temporary failure in name resolution for mail.example.org", 0,
+                               "Vorübergehender Fehler bei der Namensauflösung für mail.example.org"},
+                      LineCase{"Temporary failure in name resolution for mail.example.org", 2,
+                               "Échec temporaire de la résolution du nom mail.example.org"}));
 
 TEST(Messages, EveryLineOfAMessageIsTranslatedOnItsOwn) {
   globals::LanguageIndex = 0;
@@ -375,6 +379,40 @@ TEST(Messages, AReasonWithoutARowTakesTheSystemsWordsInTheProgramsLanguage) {
       EXPECT_EQ(firstGerman.try_emplace(err, germanReason).first->second, germanReason);
     }
   }
+}
+
+// Rows of the installed catalogues word for word: each reason takes its own translation, not
+// another's, and French words elide with "´" as the program's own French texts do. A row is
+// left out where the installed catalogue does not hold its words.
+TEST(Messages, AReasonWithoutARowIsTheCataloguesOwnTranslation) {
+  const struct {
+    int Err;
+    int Language;
+    const char* Catalogued;
+    const char* Shown;
+  } rows[] = {
+      {ENOMEDIUM, 0, "Kein Medium gefunden", "Kein Medium gefunden"},
+      {ENOMEDIUM, 2, "Aucun médium trouvé", "Aucun médium trouvé"},
+      {E2BIG, 2, "Liste d'arguments trop longue", "Liste d´arguments trop longue"},
+      {EUSERS, 2, "Trop d'usagers", "Trop d´usagers"},
+      {ESTALE, 2, "Panne d'accès au fichier", "Panne d´accès au fichier"},
+      {EREMOTEIO, 2, "Erreur d'entrée/sortie sur l'hôte cible", "Erreur d´entrée/sortie sur l´hôte cible"},
+  };
+  std::string missing;
+  for (const auto& row : rows) {
+    const std::string english = files::ErrnoText(row.Err);
+    SCOPED_TRACE(english);
+    const std::filesystem::path catalogue = std::filesystem::path("/usr/share/locale") /
+                                            (row.Language == 2 ? "fr" : "de") / "LC_MESSAGES/libc.mo";
+    // Looked for in the file's bytes, apart from the reader under test.
+    if (!std::filesystem::exists(catalogue) ||
+        files::ReadFileBytes(catalogue).find('\0' + std::string(row.Catalogued) + '\0') == std::string::npos) {
+      missing += std::string(" \"") + row.Catalogued + '"';
+      continue;
+    }
+    EXPECT_EQ(LocalizedLine(english, row.Language), row.Shown);
+  }
+  if (!missing.empty()) GTEST_SKIP() << "the installed catalogues lack" << missing;
 }
 
 }  // namespace

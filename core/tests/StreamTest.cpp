@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <set>
+#include <string>
 
 #include "core/Globals.h"
 #include "core/Messages.h"
@@ -106,22 +107,34 @@ TEST_F(StreamTest, ReadingAppendsAndSelectsEverything) {
 }
 
 TEST_F(StreamTest, UnknownClassStopsTheReadAndKeepsWhatWasRead) {
-  TPlatine source;
-  Place<TTestAnd>(source, 300, 300);
-  TBytes bytes = WriteSheet(source);
-  bytes[1] = 2;  // two objects: the gate, then one of an unknown class
-  const TBytes unknown = NameBytes("TNoSuch");
-  bytes.insert(bytes.end(), unknown.begin(), unknown.end());
-  bytes.insert(bytes.end(), kAndRecord.begin(), kAndRecord.end());
-  TPlatine sheet;
-  try {
-    ReadSheet(sheet, bytes);
-    FAIL() << "no error";
-  } catch (const EClassNotFound& e) {
-    EXPECT_STREQ(e.what(), "Klasse TNoSuch nicht gefunden");
+  using namespace std::string_literals;
+  const struct {
+    std::string Name;
+    const char* Shown;
+  } cases[] = {
+      {"TNoSuch", "Klasse TNoSuch nicht gefunden"},
+      // A damaged file: the message is read as a C string and would end at the NUL.
+      {"TBTExo\0rest"s, "Klasse TBTExo␀rest nicht gefunden"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    TPlatine source;
+    Place<TTestAnd>(source, 300, 300);
+    TBytes bytes = WriteSheet(source);
+    bytes[1] = 2;  // two objects: the gate, then one of an unknown class
+    const TBytes unknown = NameBytes(c.Name);
+    bytes.insert(bytes.end(), unknown.begin(), unknown.end());
+    bytes.insert(bytes.end(), kAndRecord.begin(), kAndRecord.end());
+    TPlatine sheet;
+    try {
+      ReadSheet(sheet, bytes);
+      ADD_FAILURE() << "no error";
+    } catch (const EClassNotFound& e) {
+      EXPECT_STREQ(e.what(), c.Shown);
+    }
+    ASSERT_FALSE(sheet.Objects.empty());
+    EXPECT_NE(dynamic_cast<TTestAnd*>(sheet.Objects.front()), nullptr);
   }
-  ASSERT_FALSE(sheet.Objects.empty());
-  EXPECT_NE(dynamic_cast<TTestAnd*>(sheet.Objects.front()), nullptr);
 }
 
 TEST_F(StreamTest, ClassNamesIgnoreCase) {

@@ -106,6 +106,14 @@ TEST_F(SystemReasons, ACatalogueInAnotherCharsetOrDamagedGivesNothingWrong) {
   }
 }
 
+// French words take the program's "´" for either apostrophe; other languages keep theirs.
+TEST_F(SystemReasons, FrenchWordsElideAsTheProgramsOwnTexts) {
+  Install(Catalog({{"", kUtf8Header}, {kNoMedium, "Pas d\u2019unité ni d'appareil"}}), "fr");
+  Install(Catalog({{"", kUtf8Header}, {kNoMedium, "Kein 'Medium'"}}), "de");
+  EXPECT_EQ(files::ErrnoTextIn(kNoMedium, "fr"), "Pas d´unité ni d´appareil");
+  EXPECT_EQ(files::ErrnoTextIn(kNoMedium, "de"), "Kein 'Medium'");
+}
+
 // The socket layer's exceptions carry the errno value; their text is the library's.
 TEST(PocoReasons, AreTheSystemsWordsByTheirCode) {
   const struct {
@@ -121,6 +129,9 @@ TEST(PocoReasons, AreTheSystemsWordsByTheirCode) {
       {[] { throw Poco::IOException("12345", "x", EHOSTDOWN); }, files::ErrnoText(EHOSTDOWN)},
       {[] { throw Poco::InvalidArgumentException(EINVAL); }, files::ErrnoText(EINVAL)},
       {[] { throw Poco::Net::HostNotFoundException("mail.example.org"); }, "Unknown host mail.example.org"},
+      // As the resolver's EAI_AGAIN comes from the library.
+      {[] { throw Poco::Net::DNSException("Temporary DNS error while resolving", "mail.example.org"); },
+       "Temporary failure in name resolution for mail.example.org"},
       // A server's own reply is its words, not the system's.
       {[] { throw Poco::Net::FTPException("Cannot login to server", "530 Login incorrect.", 530); },
        "FTP Exception: Cannot login to server: 530 Login incorrect."},
