@@ -399,14 +399,15 @@ int ReferencedInput(std::string_view text, std::size_t at, int count, std::size_
   return index;
 }
 
-// Calls `f`(at, end, input) for every reference in `text`, from its beginning.
+// Calls `f`(at, end, input) for every reference in `text`, from its beginning, as long as
+// `f` returns true.
 template <typename F>
 void ForEachReference(std::string_view text, int count, F&& f) {
   for (std::size_t at = text.find('E'); at != std::string_view::npos; at = text.find('E', at + 1)) {
     std::size_t end = at;
     const int input = ReferencedInput(text, at, count, end);
     if (input < 0) continue;
-    f(at, end, input);
+    if (!f(at, end, input)) return;
     at = end - 1;
   }
 }
@@ -418,9 +419,16 @@ void ForEachReference(std::string_view text, int count, F&& f) {
 // made for it at once. A text that would grow beyond `limit` is not written: false.
 bool SubstituteInto(std::string_view formula, const Extended* values, int count, std::string& out, std::size_t limit) {
   out.clear();
+  // A number text is longer than the reference it replaces, so the written text is never
+  // shorter than the formula: a longer formula needs no count, and the count ends as soon as
+  // it passes the limit. A stored formula of any length costs its cycle no more than the
+  // limit's worth of characters.
+  if (formula.size() > limit) return false;
   std::size_t size = formula.size();
-  ForEachReference(formula, count,
-                   [&](std::size_t at, std::size_t end, int) { size += kFormulaNumberLength - (end - at); });
+  ForEachReference(formula, count, [&](std::size_t at, std::size_t end, int) {
+    size += kFormulaNumberLength - (end - at);
+    return size <= limit;
+  });
   if (size > limit) return false;
   out.reserve(size);
   // Each input's number text is written once per cycle, and only when the formula names it.
@@ -440,6 +448,7 @@ bool SubstituteInto(std::string_view formula, const Extended* values, int count,
     }
     out.append(formula.substr(from, at - from)).append(text, kFormulaNumberLength);
     from = end;
+    return true;
   });
   out.append(formula.substr(from));
   return true;

@@ -55,45 +55,86 @@ TEST(FormulaComponent, FailingFormulaGives1E33UntilItComputesAgain) {
 
 std::string Repeated(const std::string& first, const std::string& next, std::size_t length) {
   std::string s = first;
+  s.reserve(length);
   while (s.size() + next.size() <= length) s += next;
   return s;
 }
 
-// The least processor time of a few first cycles of `formula` over sixteen driven inputs.
-double FirstCycleSeconds(const std::string& formula, Extended& output) {
+struct TCycle {
+  // Processor seconds of a first cycle (the text is evaluated) and of the next one with the
+  // same inputs (the text is written and folded as before, and since it has not changed it is
+  // not evaluated again).
+  double first = 1e9;
+  double again = 1e9;
+  Extended output = 0;
+  // The working text the inputs were written into, "#" where the formula was refused.
+  std::size_t written = 0;
+};
+
+// The least of a few such pairs of cycles of `formula` over sixteen driven inputs.
+TCycle Cycles(const std::string& formula) {
   auto f = Formula(formula, 16);
   TDrive drive(*f);
   for (int i = 0; i < 16; ++i) drive.Value(i, i - 2.5L);
-  double least = 1e9;
+  TCycle cycle;
   for (int run = 0; run < 3; ++run) {
     f->SimStart();
-    const TThreadTimer timer;
+    const TThreadTimer first;
     drive.Step();
-    least = std::min(least, timer.Seconds());
+    cycle.first = std::min(cycle.first, first.Seconds());
+    const TThreadTimer again;
+    drive.Step();
+    cycle.again = std::min(cycle.again, again.Seconds());
   }
-  output = Out(*f, 0);
-  return least;
+  cycle.output = Out(*f, 0);
+  cycle.written = f->SubstitutedText.size();
+  return cycle;
 }
 
-// A damaged or hostile project's formula of any length ends its cycle at once: writing the
-// inputs in, folding the signs and evaluating cost no more than in proportion to the
-// formula's length. A step that costs its square makes ten times the length cost a hundred
-// times as much.
+// A damaged or hostile project's long formula costs its cycle in proportion to its length.
+// Both lengths of each shape are written in whole: a longer text is refused, and that refusal
+// would be all there is to time. The evaluation ends by its work bound, so the cost that grows
+// with the length is writing the inputs in and folding the signs, which is all a cycle with
+// unchanged inputs does. A step that costs the square of the length makes ten times the length
+// cost a hundred times as much.
 TEST(FormulaComponent, ALongFormulaCostsItsCycleInProportionToItsLength) {
   const struct {
     const char* first;
     const char* next;
   } shapes[] = {{"E0", "-E0"}, {"E1", "-E0"}, {"E15", "E14"}, {"E0", "E0"}, {"E3", "+(E2-E1)"}, {"E0", "+E0"}};
   for (const auto& shape : shapes) {
-    Extended output = 0;
-    const double tenth = FirstCycleSeconds(Repeated(shape.first, shape.next, 100'000), output);
-    const double whole = FirstCycleSeconds(Repeated(shape.first, shape.next, 1'000'000), output);
-    EXPECT_EQ(output, 1E33L) << shape.first << shape.next << "...";
-    EXPECT_LE(whole, 20 * tenth) << shape.first << shape.next << "...: " << tenth << " s for 100,000 characters, "
-                                 << whole << " s for 1,000,000";
-    // A hang guard besides: hundredths of a second, seconds before the formula was written
-    // in one pass.
-    EXPECT_LT(whole, 5.0) << shape.first << shape.next << "...";
+    const TCycle tenth = Cycles(Repeated(shape.first, shape.next, 25'000));
+    const TCycle whole = Cycles(Repeated(shape.first, shape.next, 250'000));
+    EXPECT_GT(whole.written, 250'000U) << shape.first << shape.next << "...: the inputs were not written in";
+    EXPECT_LE(whole.again, 30 * tenth.again) << shape.first << shape.next << "...: " << tenth.again
+                                             << " s for 25,000 characters, " << whole.again << " s for 250,000";
+    EXPECT_LE(whole.first, 30 * tenth.first) << shape.first << shape.next << "..., evaluated: " << tenth.first
+                                             << " s for 25,000 characters, " << whole.first << " s for 250,000";
+    // A hang guard besides: hundredths of a second, tenths when the inputs were written in
+    // one after the other.
+    EXPECT_LT(whole.first, 5.0) << shape.first << shape.next << "...";
+  }
+}
+
+// A stored formula far beyond what its inputs may be written into is refused without being
+// read through: its cycle costs no more than a few copies of it, whatever it holds ("E"
+// without digits passes every character to the search for references).
+TEST(FormulaComponent, AFormulaBeyondTheBoundEndsItsCycleInAFewCopiesOfIt) {
+  constexpr std::size_t kLength = 50'000'000;
+  for (const char* next : {"E0", "E"}) {
+    const std::string formula = Repeated(next, next, kLength);
+    std::string copy;
+    double copySeconds = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const TThreadTimer timer;
+      copy.assign(formula);
+      copySeconds = std::min(copySeconds, timer.Seconds());
+    }
+    const TCycle cycle = Cycles(formula);
+    EXPECT_EQ(cycle.output, 1E33L) << next << next << "...";
+    EXPECT_LE(std::max(cycle.first, cycle.again), 4 * copySeconds)
+        << next << next << "...: one cycle " << cycle.first << " s, the next " << cycle.again
+        << " s, a copy of the formula " << copySeconds << " s";
   }
 }
 
