@@ -6,10 +6,10 @@ KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
 lets in only clients with the run's cookie, and after SIGTERM to the script the
 program has closed normally (its run-time state written) and nothing of the run
 is left. The program's windows get frames from the run's window manager. After a
-SIGKILL to the script, at any moment of its start, too, its helpers end, the
-program loses its display and ends without saving, and its private folder goes;
-so does the folder when the script ends after its watcher was killed alone. A
-password file is read once, at the start.
+SIGKILL to the script, at any moment of its start, too (the watcher's first lines
+included), its helpers end, the program loses its display and ends without
+saving, and its private folder goes; so does the folder when the script ends
+after its watcher was killed alone. A password file is read once, at the start.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
 Exit code 77 (skipped) when Xvfb, xauth, x11vnc, openbox, xdotool, xprop, xwininfo,
@@ -208,9 +208,9 @@ def check_vnc_password(port, password):
         assert (verdict == 0) == let_in, f"password {tried!r}: verdict {verdict}"
 
 
-def start(program, env, *arguments):
+def start(program, env, *arguments, script=SCRIPT):
     return subprocess.Popen(
-        [str(SCRIPT), str(program), *arguments],
+        [str(script), str(program), *arguments],
         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 
@@ -371,6 +371,46 @@ def killed_during_start(folder, env):
                 os.kill(pid, signal.SIGKILL)
 
 
+def killed_while_the_watcher_starts(folder, env):
+    """A SIGKILL while the watcher is between its first lines, held there by a pause
+    in a copy of the script, at ten moments of it: the watcher, which learns of it by
+    the parent-death signal, still ends with the folder it makes, and nothing of the
+    run is left, neither a process nor the private folder."""
+    text = SCRIPT.read_text()
+    after = 'trap "" PIPE\n'
+    assert text.count(after) == 1, "the watcher's line to pause after"
+    paused = folder / "run-headless-paused"
+    paused.write_text(text.replace(after, after + "sleep 0.3\n"))
+    paused.chmod(0o700)
+    runs = []
+    try:
+        for n in range(10):
+            moment = 0.05 + n * 0.3 / 9
+            place = folder / f"paused{n}"
+            place.mkdir()
+            run_env = marked(dict(env, TMPDIR=str(place), KORVIX_VNC_PORT=str(free_port())))
+            run = start(shutil.which("true"), run_env, script=paused)
+            runs.append((moment, run, run_env, place))
+            time.sleep(moment)
+            run.kill()
+            run.wait(CAP)
+
+        def left():
+            found = {}
+            for moment, _, run_env, place in runs:
+                processes, files = left_of(run_env), [p.name for p in place.iterdir()]
+                if processes or files:
+                    found[f"{moment:.2f} s"] = (sorted(processes.values()), files)
+            return found
+        wait_for("the runs killed while the watcher starts to end", lambda: not left(),
+                 seen=lambda: f"{len(left())} of {len(runs)} left something: {left()}")
+    finally:
+        for _, run, run_env, _ in runs:
+            stop(run)
+            for pid in left_of(run_env):
+                os.kill(pid, signal.SIGKILL)
+
+
 def killed_watcher(env):
     """The watcher killed on its own: the script still ends its run, removes the private
     folder itself, and nothing of the run is left."""
@@ -458,6 +498,7 @@ def main():
         own_password_file(folder, env)
         killed_script(env)
         killed_during_start(folder, env)
+        killed_while_the_watcher_starts(folder, env)
         killed_watcher(env)
     print("passed")
     return 0
