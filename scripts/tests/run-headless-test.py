@@ -5,11 +5,12 @@ only a client that has the password the script printed (or the one of
 KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
 lets in only clients with the run's cookie, and after SIGTERM to the script the
 program has closed normally (its run-time state written) and nothing of the run
-is left. The program's windows get frames from the run's window manager. After a
-SIGKILL to the script, at any moment of its start, too, its helpers end, the
-program loses its display and ends without saving, and its private folder goes;
-so does the folder when the script ends after its watcher was killed alone. A
-password file is read once, at the start.
+is left. The program's windows get frames from the run's window manager, whose
+configuration starts no program and offers no menu on the desktop. After a
+SIGKILL to the script, at any moment of its start, too (the watcher's first lines
+included), its helpers end, the program loses its display and ends without
+saving, and its private folder goes; so does the folder when the script ends
+after its watcher was killed alone. A password file is read once, at the start.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
 Exit code 77 (skipped) when Xvfb, xauth, x11vnc, openbox, xdotool, xprop, xwininfo,
@@ -26,6 +27,7 @@ import sys
 import tempfile
 import time
 import uuid
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 SCRIPT = Path(__file__).resolve().parents[1] / "run-headless"
@@ -208,9 +210,9 @@ def check_vnc_password(port, password):
         assert (verdict == 0) == let_in, f"password {tried!r}: verdict {verdict}"
 
 
-def start(program, env, *arguments):
+def start(program, env, *arguments, script=SCRIPT):
     return subprocess.Popen(
-        [str(SCRIPT), str(program), *arguments],
+        [str(script), str(program), *arguments],
         env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
 
 
@@ -371,6 +373,125 @@ def killed_during_start(folder, env):
                 os.kill(pid, signal.SIGKILL)
 
 
+def killed_while_the_watcher_starts(folder, env):
+    """A SIGKILL while the watcher is between its first lines, held there by a pause
+    in a copy of the script, at ten moments of it: the watcher, which learns of it by
+    the parent-death signal, still ends with the folder it makes, and nothing of the
+    run is left, neither a process nor the private folder."""
+    text = SCRIPT.read_text()
+    after = 'trap "" PIPE\n'
+    assert text.count(after) == 1, "the watcher's line to pause after"
+    paused = folder / "run-headless-paused"
+    paused.write_text(text.replace(after, after + "sleep 0.3\n"))
+    paused.chmod(0o700)
+    runs = []
+    try:
+        for n in range(10):
+            moment = 0.05 + n * 0.3 / 9
+            place = folder / f"paused{n}"
+            place.mkdir()
+            run_env = marked(dict(env, TMPDIR=str(place), KORVIX_VNC_PORT=str(free_port())))
+            run = start(shutil.which("true"), run_env, script=paused)
+            runs.append((moment, run, run_env, place))
+            time.sleep(moment)
+            run.kill()
+            run.wait(CAP)
+
+        def left():
+            found = {}
+            for moment, _, run_env, place in runs:
+                processes, files = left_of(run_env), [p.name for p in place.iterdir()]
+                if processes or files:
+                    found[f"{moment:.2f} s"] = (sorted(processes.values()), files)
+            return found
+        wait_for("the runs killed while the watcher starts to end", lambda: not left(),
+                 seen=lambda: f"{len(left())} of {len(runs)} left something: {left()}")
+    finally:
+        for _, run, run_env, _ in runs:
+            stop(run)
+            for pid in left_of(run_env):
+                os.kill(pid, signal.SIGKILL)
+
+
+# Window manager actions that start a program or end the window manager; the names
+# are read without regard to case.
+STARTERS = ("execute", "exit", "restart", "sessionlogout")
+
+
+def window_manager_files(name, env):
+    """Where openbox, started with the environment, looks for a configuration file
+    of that name, first to last."""
+    if name.startswith("/"):
+        return [Path(name)]
+    home = env.get("XDG_CONFIG_HOME") or str(Path(env.get("HOME", "/")) / ".config")
+    dirs = (env.get("XDG_CONFIG_DIRS") or "/etc/xdg").split(":")
+    return [Path(d) / "openbox" / name for d in dict.fromkeys([home, *dirs])]
+
+
+def starters_in(path):
+    """The actions in the configuration file that start a program or end the window
+    manager, and the menus that a program makes."""
+    found = []
+    for element in ElementTree.parse(path).iter():
+        tag = element.tag.rpartition("}")[2]
+        if tag == "action" and element.get("name", "").lower() in STARTERS:
+            found.append(f"{path}: action {element.get('name')}")
+        if element.get("execute") is not None:
+            found.append(f"{path}: {tag} made by {element.get('execute')}")
+    return found
+
+
+def shown_windows(xenv):
+    return set(subprocess.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", ""],
+                              env=xenv, capture_output=True, text=True).stdout.split())
+
+
+def window_manager_caught_up(xenv):
+    """Returns once the window manager has handled all that reached the display
+    before: it answers a request for one more desktop in its turn."""
+    def desktops():
+        return subprocess.run(["xdotool", "get_num_desktops"], env=xenv,
+                              capture_output=True, text=True).stdout.strip()
+    wanted = str(int(desktops()) + 1)
+    subprocess.run(["xdotool", "set_num_desktops", wanted], env=xenv, check=True)
+    wait_for("the window manager", lambda: desktops() == wanted)
+
+
+def window_manager_starts_nothing(env):
+    """The window manager of a run reads a configuration (its --config-file, and the
+    menu files that names, looked up as openbox does) with no action that starts a
+    program or ends the window manager, and no menu that a program makes; a right
+    or middle click on the desktop opens no menu."""
+    run = start(shutil.which("sleep"), dict(env, KORVIX_VNC_PORT=str(free_port())), "60")
+    try:
+        display = re.search(r"X display (:\d+)", connect_text(run)).group(1)
+        wm = wait_for("the window manager", lambda: next(
+            (pid for pid, name in children(run.pid).items() if name == "openbox"), None))
+        wm_env = environment(wm)
+        words = Path(f"/proc/{wm}/cmdline").read_bytes().decode().split("\0")
+        if "--config-file" in words:
+            rc = Path(argument_after(wm, "--config-file"))
+        else:
+            rc = next(p for p in window_manager_files("rc.xml", wm_env) if p.is_file())
+        named = [f.text.strip() for f in ElementTree.parse(rc).iter()
+                 if f.tag.rpartition("}")[2] == "file" and f.text]
+        # When it can read none of the named files, openbox reads "menu.xml".
+        menus = [p for name in [*named, "menu.xml"] for p in window_manager_files(name, wm_env)
+                 if p.is_file()]
+        found = [entry for path in dict.fromkeys([rc, *menus]) for entry in starters_in(path)]
+        assert not found, "the window manager offers:\n" + "\n".join(found)
+
+        xenv = dict(env, DISPLAY=display, XAUTHORITY=wm_env["XAUTHORITY"])
+        before = shown_windows(xenv)
+        for button in ("3", "2"):
+            subprocess.run(["xdotool", "mousemove", "640", "400", "click", button], env=xenv, check=True)
+            window_manager_caught_up(xenv)
+            opened = shown_windows(xenv) - before
+            assert not opened, f"button {button} on the desktop opened the windows {opened}"
+    finally:
+        stop(run)
+
+
 def killed_watcher(env):
     """The watcher killed on its own: the script still ends its run, removes the private
     folder itself, and nothing of the run is left."""
@@ -458,7 +579,9 @@ def main():
         own_password_file(folder, env)
         killed_script(env)
         killed_during_start(folder, env)
+        killed_while_the_watcher_starts(folder, env)
         killed_watcher(env)
+        window_manager_starts_nothing(env)
     print("passed")
     return 0
 
