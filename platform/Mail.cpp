@@ -79,9 +79,10 @@ constexpr std::size_t kMaxLine = 998;
 // its own, so that the line it starts leaves room for the header's name.
 constexpr std::size_t kLongHeaderText = 900;
 
-// The longest address that fits on a header line of its own, as the recipients' header
-// sets it there: "To: <" before it and ">, " after it. A server has to take only 254.
-constexpr std::size_t kLongestAddress = kMaxLine - 8;
+// The longest address that fits on each header line it goes on: a sender's without a
+// name follows "From: ", the most any of them puts beside an address. A server has to
+// take only 254.
+constexpr std::size_t kLongestAddress = kMaxLine - 6;
 
 // `text` as RFC 2047 encoded words of at most 75 characters (45 bytes in base64), never
 // splitting a character, each on a folded line of its own.
@@ -122,8 +123,8 @@ std::string Sender(const std::string& caption, const std::string& address) {
   if (caption.empty()) return address;
   const std::string name = DisplayName(caption);
   const std::size_t lastLineStart = name.rfind("\r\n");
-  const std::size_t lastLine =
-      lastLineStart == std::string::npos ? std::string_view("From: ").size() + name.size() : name.size() - lastLineStart - 2;
+  const std::size_t lastLine = lastLineStart == std::string::npos ? std::string_view("From: ").size() + name.size()
+                                                                  : name.size() - lastLineStart - 2;
   const std::string angle = "<" + address + ">";
   return name + (lastLine + 1 + angle.size() <= kMaxLine ? " " : "\r\n ") + angle;
 }

@@ -452,6 +452,7 @@ TEST_F(EmailAiosmtpd, EveryHeaderLineFitsWhateverItsTextsAndAddresses) {
     std::string Attachment;
   };
   const std::vector<std::string> one{"a@x.de"};
+  const std::vector<std::string> three{AddressOf(254, 'b'), AddressOf(254, 'c'), AddressOf(254, 'd')};
   const TCase cases[] = {
       {words("Halle 2, Kessel 14 ", 880), 196, one, "Hi", ""},
       {words("Kessel ", 750), 254, one, "Hi", ""},
@@ -459,8 +460,7 @@ TEST_F(EmailAiosmtpd, EveryHeaderLineFitsWhateverItsTextsAndAddresses) {
       {std::string(449, '"'), 254, one, "Hi", ""},
       {words("Pr\u00fcfstand ", 1200), 254, one, "Hi", ""},
       // Attachments' names are at most 255 bytes long.
-      {"Anlage", 254, {AddressOf(254, 'b'), AddressOf(254, 'c'), AddressOf(254, 'd')}, words("Wort ", 900),
-       std::string(251, '"') + ".csv"},
+      {"Anlage", 254, three, words("Wort ", 900), std::string(251, '"') + ".csv"},
       {"Anlage", 254, one, words("Gr\u00fc\u00dfe ", 1000), "\u00e4" + std::string(249, '"') + ".csv"},
   };
   for (const TCase& c : cases) {
@@ -474,8 +474,11 @@ TEST_F(EmailAiosmtpd, EveryHeaderLineFitsWhateverItsTextsAndAddresses) {
     TFeed feed(*mail);
     feed.Set(2, T(c.Subject));
     Edge(feed);
+    // The sending has ended: a message the server refused is not waited for.
+    EXPECT_EQ(mail->LastError(), "");
+    if (!mail->LastError().empty()) continue;
     const std::optional<TReceived> r = Received();
-    ASSERT_TRUE(r) << mail->LastError();
+    ASSERT_TRUE(r);
     EXPECT_LE(r->LongestLine, 998u);
     EXPECT_EQ(r->FromByRfc2047, std::make_pair(c.Caption, mail->SenderAddress));
     EXPECT_EQ(r->FromDefects, 0);
@@ -1279,8 +1282,9 @@ TEST_F(EmailPeer, NoHeaderLineIsLongerThanALineMayBe) {
       {std::string(600, '"'), std::string(1000, '\\')},
       {"Anlage " + std::string(990, 'k'), "Wort " + std::string(995, 's')},
       // The longest addresses a message takes.
-      {"Anlage " + std::string(880, 'k'), "Hi", AddressOf(990), {AddressOf(990, 'b'), AddressOf(990, 'c')}},
-      {"Pr\u00fcfstand", "Hi", AddressOf(990)},
+      {"Anlage " + std::string(880, 'k'), "Hi", AddressOf(992), {AddressOf(992, 'b'), AddressOf(992, 'c')}},
+      {"Pr\u00fcfstand", "Hi", AddressOf(992)},
+      {"", "Hi", AddressOf(992)},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Caption.substr(0, 20) + " | " + c.Subject.substr(0, 20) + " | sender of " +
@@ -1300,14 +1304,15 @@ TEST_F(EmailPeer, NoHeaderLineIsLongerThanALineMayBe) {
     EXPECT_EQ(LongLines(sent), std::vector<std::size_t>{});
     EXPECT_EQ(AfterTheHeaders(sent), "Wert\r\n.\r\nQUIT\r\n");
   }
-  // A longer address fits on no header line: the message is not composed.
+  // A longer address does not fit on its header line: the message is not composed.
   for (const bool sender : {true, false}) {
     SCOPED_TRACE(sender ? "sender" : "recipient");
     TRecordingPeer peer;
     ASSERT_NE(peer.Port(), 0);
     auto mail = Mailer("127.0.0.1", peer.Port());
-    if (sender) mail->SenderAddress = AddressOf(991);
-    else mail->Recipients.Insert(0, AddressOf(991, 'b'));
+    mail->SetCaption("");
+    if (sender) mail->SenderAddress = AddressOf(993);
+    else mail->Recipients.Insert(0, AddressOf(994, 'b'));
     Send(*mail);
     EXPECT_TRUE(mail->LastError().starts_with("invalid address: ")) << mail->LastError().substr(0, 200);
   }
