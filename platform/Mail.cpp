@@ -27,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "platform/ReadReasons.h"
@@ -70,9 +71,18 @@ std::string Base64(const std::string& text) {
   return out.str();
 }
 
-// A header line holds at most 998 octets, its name included: a text longer than this
-// goes in encoded words, each on a folded line of its own.
+// A line of the message holds at most 998 octets before its CR LF, a header line its
+// name included.
+constexpr std::size_t kMaxLine = 998;
+
+// A caption or subject longer than this goes in encoded words, each on a folded line of
+// its own, so that the line it starts leaves room for the header's name.
 constexpr std::size_t kLongHeaderText = 900;
+
+// The longest address that fits on each header line it goes on: a sender's without a
+// name follows "From: ", the most any of them puts beside an address. A server has to
+// take only 254.
+constexpr std::size_t kLongestAddress = kMaxLine - 6;
 
 // `text` as RFC 2047 encoded words of at most 75 characters (45 bytes in base64), never
 // splitting a character, each on a folded line of its own.
@@ -107,6 +117,18 @@ std::string DisplayName(const std::string& caption) {
   return plain && quoted.size() <= kLongHeaderText ? quoted : EncodedWords(name);
 }
 
+// "From" with the caption as its display name: the address follows the name's last line
+// where that line has room for it, and goes on a folded line of its own where not.
+std::string Sender(const std::string& caption, const std::string& address) {
+  if (caption.empty()) return address;
+  const std::string name = DisplayName(caption);
+  const std::size_t lastLineStart = name.rfind("\r\n");
+  const std::size_t lastLine = lastLineStart == std::string::npos ? std::string_view("From: ").size() + name.size()
+                                                                  : name.size() - lastLineStart - 2;
+  const std::string angle = "<" + address + ">";
+  return name + (lastLine + 1 + angle.size() <= kMaxLine ? " " : "\r\n ") + angle;
+}
+
 // The subject as the library encodes it where it needs to, which leaves ASCII as it
 // stands, however long.
 std::string SubjectText(const std::string& subject) {
@@ -137,7 +159,6 @@ std::string CrLfLines(const std::string& text) {
 // refuses anything else declared so; quoted-printable keeps every byte and breaks long
 // lines where a reader joins them again.
 bool SevenBit(const std::string& lines) {
-  constexpr std::size_t kMaxLine = 998;
   std::size_t lineStart = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const auto u = static_cast<unsigned char>(lines[i]);
@@ -175,8 +196,7 @@ std::string AttachmentName(const std::filesystem::path& file) {
 }
 
 void Compose(MailMessage& m, const TMailMessage& message) {
-  m.setSender(message.SenderName.empty() ? message.SenderAddress
-                                         : DisplayName(message.SenderName) + " <" + message.SenderAddress + ">");
+  m.setSender(Sender(message.SenderName, message.SenderAddress));
   for (const std::string& to : message.Recipients)
     m.addRecipient(Poco::Net::MailRecipient(Poco::Net::MailRecipient::PRIMARY_RECIPIENT, to));
   m.setSubject(SubjectText(message.Subject));
@@ -231,8 +251,10 @@ std::vector<std::string> SystemLookup(const std::string& host) {
 }
 
 // An address goes into a command line of its own: a line break in it would start a
-// command the user never wrote.
+// command the user never wrote. One too long for a header line makes a message that a
+// strict server refuses.
 void CheckAddress(const std::string& address) {
+  if (address.size() > kLongestAddress) throw TSmtpError("invalid address: " + address);
   for (const char c : address) {
     const auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F || c == '<' || c == '>') throw TSmtpError("invalid address: " + address);

@@ -271,6 +271,11 @@ struct TReceived {
   // As the parser reads the sender header: display name and address of each address.
   std::vector<std::pair<std::string, std::string>> FromAddresses;
   int FromDefects = 0;
+  // Display name and address of the sender header, its encoded words decoded as RFC 2047
+  // says (the parser above keeps a blank between adjacent ones).
+  std::pair<std::string, std::string> FromByRfc2047;
+  // The longest line of the message, without its CR LF.
+  std::size_t LongestLine = 0;
   std::string Body;
   std::vector<std::pair<std::string, std::string>> Attachments;  // name, SHA-256
 };
@@ -282,6 +287,18 @@ std::string Sha256Of(const std::filesystem::path& file) {
   out << in.rdbuf();
   out.flush();
   return Poco::DigestEngine::digestToHex(engine.digest());
+}
+
+// An address of `size` octets, of parts no longer than a server takes (a local part of at
+// most 64, domain labels of at most 63), its local part of `letter`s.
+std::string AddressOf(std::size_t size, char letter = 'a') {
+  const std::string domain = "example.org";
+  const std::size_t rest = size - domain.size() - 1;
+  const std::size_t labels = (rest - 1) / 64;
+  std::string address(rest - 64 * labels, letter);
+  address += '@';
+  for (std::size_t i = 0; i < labels; ++i) address += std::string(63, 'h') + '.';
+  return address + domain;
 }
 
 class EmailAiosmtpd : public TProgramFolderTest {
@@ -339,6 +356,9 @@ class EmailAiosmtpd : public TProgramFolderTest {
       r.FromAddresses.emplace_back(pair->getElement<std::string>(0), pair->getElement<std::string>(1));
     }
     r.FromDefects = object->getValue<int>("from_defects");
+    if (const auto sender = object->getArray("from_rfc2047"))
+      r.FromByRfc2047 = {sender->getElement<std::string>(0), sender->getElement<std::string>(1)};
+    r.LongestLine = object->getValue<std::size_t>("longest_line");
     r.Body = object->isNull("body") ? std::string() : object->getValue<std::string>("body");
     for (const auto& a : *object->getArray("attachments")) {
       const auto att = a.extract<Poco::JSON::Object::Ptr>();
@@ -410,6 +430,64 @@ TEST_F(EmailAiosmtpd, TheSenderHeaderReadsAsOneAddressWithTheCaptionAsItsName) {
     EXPECT_EQ(r->MailFrom, "anlage@example.org");
     EXPECT_EQ(r->FromAddresses, (std::vector<std::pair<std::string, std::string>>{{c.Name, "anlage@example.org"}}));
     EXPECT_EQ(r->FromDefects, 0);
+  }
+}
+
+// A strict server refuses a line over 998 octets, and a header line holds the header's
+// name and, for the sender, the address besides the text: every header line fits
+// whatever the caption, the subject, the addresses and the attachment's name, and the
+// reader gets each whole.
+TEST_F(EmailAiosmtpd, EveryHeaderLineFitsWhateverItsTextsAndAddresses) {
+  // `size` characters of `words` over and over, as a caption or a subject a user types.
+  const auto words = [](const std::string& words, std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += words;
+    return text.substr(0, size);
+  };
+  struct TCase {
+    std::string Caption;
+    std::size_t Sender;
+    std::vector<std::string> Recipients;
+    std::string Subject;
+    std::string Attachment;
+  };
+  const std::vector<std::string> one{"a@x.de"};
+  const std::vector<std::string> three{AddressOf(254, 'b'), AddressOf(254, 'c'), AddressOf(254, 'd')};
+  const TCase cases[] = {
+      {words("Halle 2, Kessel 14 ", 880), 196, one, "Hi", ""},
+      {words("Kessel ", 750), 254, one, "Hi", ""},
+      // The longest name that goes quoted, every character doubled.
+      {std::string(449, '"'), 254, one, "Hi", ""},
+      {words("Pr\u00fcfstand ", 1200), 254, one, "Hi", ""},
+      // Attachments' names are at most 255 bytes long.
+      {"Anlage", 254, three, words("Wort ", 900), std::string(251, '"') + ".csv"},
+      {"Anlage", 254, one, words("Gr\u00fc\u00dfe ", 1000), "\u00e4" + std::string(249, '"') + ".csv"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption.substr(0, 20) + "... (" + std::to_string(c.Caption.size()) + " bytes), sender of " +
+                 std::to_string(c.Sender) + ", subject of " + std::to_string(c.Subject.size()));
+    auto mail = Mailer();
+    mail->SetCaption(c.Caption);
+    mail->SenderAddress = AddressOf(c.Sender);
+    for (const std::string& to : c.Recipients) mail->Recipients.Add(to);
+    if (!c.Attachment.empty()) mail->Attachments.Add(Put(c.Attachment, "1;2").string());
+    TFeed feed(*mail);
+    feed.Set(2, T(c.Subject));
+    Edge(feed);
+    // The sending has ended: a message the server refused is not waited for.
+    EXPECT_EQ(mail->LastError(), "");
+    if (!mail->LastError().empty()) continue;
+    const std::optional<TReceived> r = Received();
+    ASSERT_TRUE(r);
+    EXPECT_LE(r->LongestLine, 998u);
+    EXPECT_EQ(r->FromByRfc2047, std::make_pair(c.Caption, mail->SenderAddress));
+    EXPECT_EQ(r->FromDefects, 0);
+    EXPECT_EQ(r->Recipients, c.Recipients);
+    EXPECT_EQ(r->Subject, c.Subject);
+    if (!c.Attachment.empty()) {
+      ASSERT_EQ(r->Attachments.size(), 1u);
+      EXPECT_EQ(r->Attachments[0].first, c.Attachment);
+    }
   }
 }
 
@@ -1192,21 +1270,32 @@ TEST_F(EmailPeer, EveryLineOfTheTextEndsInCrLfWithItsDotDoubled) {
   }
 }
 
-// A header line holds at most 998 octets too, however long the caption and the subject.
+// A header line holds at most 998 octets too, however long the caption, the subject and
+// the addresses, even those longer than a strict server takes in a command.
 TEST_F(EmailPeer, NoHeaderLineIsLongerThanALineMayBe) {
   struct TCase {
     std::string Caption, Subject;
+    std::string Sender = "anlage@example.org";
+    std::vector<std::string> Recipients = {"a@x.de"};
   } cases[] = {
       {std::string(1500, 'K'), std::string(5000, 'S')},
       {std::string(600, '"'), std::string(1000, '\\')},
       {"Anlage " + std::string(990, 'k'), "Wort " + std::string(995, 's')},
+      // The longest addresses a message takes.
+      {"Anlage " + std::string(880, 'k'), "Hi", AddressOf(992), {AddressOf(992, 'b'), AddressOf(992, 'c')}},
+      {"Pr\u00fcfstand", "Hi", AddressOf(992)},
+      {"", "Hi", AddressOf(992)},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Caption.substr(0, 20) + " | " + c.Subject.substr(0, 20));
+    SCOPED_TRACE(c.Caption.substr(0, 20) + " | " + c.Subject.substr(0, 20) + " | sender of " +
+                 std::to_string(c.Sender.size()));
     TRecordingPeer peer;
     ASSERT_NE(peer.Port(), 0);
     auto mail = Mailer("127.0.0.1", peer.Port());
     mail->SetCaption(c.Caption);
+    mail->SenderAddress = c.Sender;
+    mail->Recipients.Clear();
+    for (const std::string& to : c.Recipients) mail->Recipients.Add(to);
     TFeed feed(*mail);
     feed.Set(2, T(c.Subject)).Set(3, T("Wert")).Set(0, High()).Step();
     feed.Set(0, Low()).Step();
@@ -1214,6 +1303,18 @@ TEST_F(EmailPeer, NoHeaderLineIsLongerThanALineMayBe) {
     const std::string sent = peer.AfterData();
     EXPECT_EQ(LongLines(sent), std::vector<std::size_t>{});
     EXPECT_EQ(AfterTheHeaders(sent), "Wert\r\n.\r\nQUIT\r\n");
+  }
+  // A longer address does not fit on its header line: the message is not composed.
+  for (const bool sender : {true, false}) {
+    SCOPED_TRACE(sender ? "sender" : "recipient");
+    TRecordingPeer peer;
+    ASSERT_NE(peer.Port(), 0);
+    auto mail = Mailer("127.0.0.1", peer.Port());
+    mail->SetCaption("");
+    if (sender) mail->SenderAddress = AddressOf(993);
+    else mail->Recipients.Insert(0, AddressOf(994, 'b'));
+    Send(*mail);
+    EXPECT_TRUE(mail->LastError().starts_with("invalid address: ")) << mail->LastError().substr(0, 200);
   }
 }
 

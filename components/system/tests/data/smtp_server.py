@@ -20,10 +20,14 @@ import hashlib
 import json
 import logging
 import os
+import re
 import ssl
 import subprocess
 import sys
 import warnings
+
+from email.header import decode_header, make_header
+from email.utils import parseaddr
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
@@ -66,6 +70,17 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     return AuthResult(success=ok, handled=False)
 
 
+def sender_by_rfc2047(raw):
+    """The sender header's display name and address, its encoded words decoded as RFC 2047
+    says: unlike the header registry, without the blanks between adjacent words."""
+    headers = raw.split(b"\r\n\r\n", 1)[0].decode("ascii", "replace")
+    for line in re.sub(r"\r\n(?=[ \t])", "", headers).split("\r\n"):
+        if line.lower().startswith("from:"):
+            name, address = parseaddr(line[5:])
+            return [str(make_header(decode_header(name))), address]
+    return None
+
+
 class Handler:
     async def handle_DATA(self, server, session, envelope):
         raw = envelope.original_content or envelope.content
@@ -93,6 +108,9 @@ class Handler:
             # name, and whatever the parser found wrong with the header.
             "from_addresses": [[a.display_name, a.addr_spec] for a in message["from"].addresses],
             "from_defects": len(message["from"].defects),
+            "from_rfc2047": sender_by_rfc2047(raw),
+            # The longest line of the message, without its CR LF.
+            "longest_line": max(len(line) for line in raw.split(b"\r\n")),
             "body": body,
             "attachments": attachments,
         })
