@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
