@@ -3,7 +3,10 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -76,9 +79,33 @@ TDialogAnswer ShowMessageBox(const TDialogRequest& r) {
   return answer;
 }
 
+// Qt's file list writes sizes and dates in the desktop's locale; these take the
+// locale of the program's language (Qt's default, SetQtLanguage), as the types do.
+class TLanguageFileList final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    if (index.column() == kSize && !files->isDir(source)) return QLocale().formattedDataSize(files->size(source));
+    if (index.column() == kDate) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  // The columns of QFileSystemModel.
+  static constexpr int kSize = 1;
+  static constexpr int kDate = 3;
+};
+
+void ListInTheLanguage(QFileDialog& dialog) { dialog.setProxyModel(new TLanguageFileList(&dialog)); }
+
 TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
   const bool save = r.Kind == TDialogKind::SaveFile;
   QFileDialog dialog(r.Owner, Q(r.Caption), Q(r.InitialDir));
+  ListInTheLanguage(dialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save || !r.FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (save && !r.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -131,10 +158,13 @@ class TQtDialogService final : public IDialogService {
       case TDialogKind::SaveFile:
         return ShowFileDialog(r);
       case TDialogKind::SelectFolder: {
-        const QString dir = QFileDialog::getExistingDirectory(r.Owner, Q(r.Caption), Q(r.Value));
-        if (!dir.isEmpty()) {
+        QFileDialog dialog(r.Owner, Q(r.Caption), Q(r.Value));
+        ListInTheLanguage(dialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
           answer.Result = mrOk;
-          answer.Value = dir.toStdString();
+          answer.Value = dialog.selectedFiles().front().toStdString();
         }
         return answer;
       }

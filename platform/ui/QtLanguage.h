@@ -1,14 +1,16 @@
 // The language of the texts Qt draws itself (the buttons of message boxes, the
-// labels of the file dialog) and of the captions the dialogs compose: German,
-// English or French, by the program's language index.
+// labels of the file dialog, the types, sizes and dates it lists) and of the
+// captions the dialogs compose: German, English or French, by the program's
+// language index.
 #pragma once
 
 // 0 German, 1 English, 2 French; any other index counts as German, as the
 // program's own texts do. Loads Qt's translation for German and French from
-// Qt's translations folder (English needs none) in place of one loaded before.
-// False when that translation is missing: Qt's texts then stay English.
+// Qt's translations folder (English needs none) in place of one loaded before,
+// and makes the language's locale Qt's default (the desktop's own where it speaks
+// that language). False when that translation is missing: Qt's texts then stay English.
 bool SetQtLanguage(int language);
-// Back to Qt's English texts.
+// Back to Qt's English texts and the desktop's locale.
 void ResetQtLanguage();
 // The language last set (1, English, before any).
 int QtLanguage();

@@ -1,19 +1,34 @@
 // Qt's own texts in the program's language: the buttons of a message box and the
-// labels of the file dialog, as a user on a German or French desktop meets them.
+// labels, types, sizes and dates of the file dialog, as a user on a German or
+// French desktop meets them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <thread>
+#include <utime.h>
 
+#include "platform/Locale.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtLanguage.h"
+#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/ProcessLocale.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -102,5 +117,120 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageRow{1, "Yes", "No", "Cancel", "Look in:", "File name:", "Error"},
                       LanguageRow{2, "Oui", "Non", "Annuler", "Voir dans :", "Nom de fichier :", "Erreur"}),
     [](const auto& info) { return std::to_string(info.param.Language); });
+
+// ---- the file list on another language's desktop ----
+// Qt reads the desktop's locale once, at its first use; so each desktop is a test
+// program of its own, started with that desktop's variables.
+
+constexpr char kChosenLanguage[] = "KORVIX_CHOSEN_LANGUAGE";
+
+// What the dialog shows in its columns for `name` once its folder is read.
+QString ListedRow(QFileDialog& dialog, const QString& name) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!view || !view->model()) return QStringLiteral("no list");
+  const QAbstractItemModel& list = *view->model();
+  const QDeadlineTimer deadline(std::chrono::seconds(5));
+  while (!deadline.hasExpired()) {
+    QApplication::processEvents();
+    for (int row = 0; row < list.rowCount(view->rootIndex()); ++row) {
+      auto cell = [&](int column) { return list.index(row, column, view->rootIndex()).data().toString(); };
+      // The type comes last, from Qt's thread that reads the folder.
+      if (cell(0) == name && !cell(2).isEmpty()) return cell(1) + '|' + cell(2) + '|' + cell(3);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return QStringLiteral("not listed");
+}
+
+// Run by DesktopFileList below: prints what the open and the folder dialogs list in
+// the language of kChosenLanguage on the desktop the program was started on.
+TEST(DesktopFileListChild, DISABLED_Print) {
+  const char* chosen = std::getenv(kChosenLanguage);
+  ASSERT_NE(chosen, nullptr);
+  ASSERT_TRUE(SetQtLanguage(std::atoi(chosen))) << "Qt's translations are not installed";
+  TTempDir dir;
+  std::filesystem::create_directory(dir / "Messungen");
+  WriteBytes(dir / "klein.bin", std::string(20, '\0'));
+  WriteBytes(dir / "messwerte.bin", std::string(2000, '\0'));
+  const utimbuf stamp{.actime = 0, .modtime = QDateTime(QDate(2021, 3, 4), QTime(5, 6)).toSecsSinceEpoch()};
+  for (const char* name : {"Messungen", "klein.bin", "messwerte.bin"})
+    ASSERT_EQ(utime((dir / name).c_str(), &stamp), 0);
+
+  TDialogServiceScope qt(&QtDialogService());
+  QStringList rows;
+  auto list = [&](TDialogKind kind, std::initializer_list<const char*> names) {
+    QTimer timer;
+    WhenUp<QFileDialog>(
+        timer,
+        [&](QFileDialog& dialog) {
+          for (const char* n : names) rows << ListedRow(dialog, n);
+        },
+        [](QFileDialog& dialog) { dialog.reject(); });
+    TDialogRequest r;
+    r.Kind = kind;
+    r.Caption = "Open";
+    r.InitialDir = dir.Path().string();
+    if (kind == TDialogKind::SelectFolder) r.Value = r.InitialDir;
+    EXPECT_EQ(DialogService().Show(r).Result, mrCancel);
+  };
+  list(TDialogKind::OpenFile, {"klein.bin", "messwerte.bin"});
+  list(TDialogKind::SelectFolder, {"Messungen"});
+  ResetQtLanguage();
+  std::printf("listed: %s\nseparator: %s\n", rows.join(" / ").toStdString().c_str(),
+              userlocale::DecimalSeparator().c_str());
+}
+
+// Each listed as size|type|date.
+struct DesktopRow {
+  const char* Desktop;
+  int Language;
+  const char* SmallFile;
+  const char* File;
+  const char* Folder;
+  friend void PrintTo(const DesktopRow& r, std::ostream* os) { *os << r.Desktop << " language " << r.Language; }
+};
+
+class DesktopFileList : public ::testing::TestWithParam<DesktopRow> {};
+
+// The types, sizes and dates take the chosen language, while the program's own
+// numbers keep the desktop's decimal separator.
+TEST_P(DesktopFileList, TakesTheChosenLanguage) {
+  const DesktopRow row = GetParam();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LANG"})
+    env.insert(QString::fromLatin1(name), QString::fromLatin1(row.Desktop));
+  env.insert(QString::fromLatin1(kChosenLanguage), QString::number(row.Language));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+              {QStringLiteral("--gtest_filter=DesktopFileListChild.DISABLED_Print"),
+               QStringLiteral("--gtest_also_run_disabled_tests")});
+  ASSERT_TRUE(child.waitForFinished(20'000));
+  const QString printed = QString::fromUtf8(child.readAll());
+  ASSERT_EQ(child.exitCode(), 0) << printed.toStdString();
+  const auto field = [&](const QString& key) {
+    const qsizetype at = printed.indexOf(key);
+    return at < 0 ? QString() : printed.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0);
+  };
+  EXPECT_EQ(field(QStringLiteral("listed: ")).toStdString(),
+            std::string(row.SmallFile) + " / " + row.File + " / " + row.Folder);
+  if (TProcessLocale desktop(row.Desktop); desktop.Active()) {
+    EXPECT_EQ(field(QStringLiteral("separator: ")).toStdString(), ",");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopFileList,
+    ::testing::Values(DesktopRow{"fr_FR.UTF-8", 0, "20 Bytes|unbekannt|04.03.21 05:06",
+                                 "1,95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06"},
+                      DesktopRow{"de_DE.UTF-8", 2, "20 octets|inconnu|04/03/2021 05:06",
+                                 "1,95 Kio|inconnu|04/03/2021 05:06", "|Dossier|04/03/2021 05:06"},
+                      DesktopRow{"de_DE.UTF-8", 1, "20 bytes|unknown|3/4/21 5:06 AM", "1.95 KiB|unknown|3/4/21 5:06 AM",
+                                 "|Folder|3/4/21 5:06 AM"},
+                      // A desktop in the chosen language keeps its regional formats.
+                      DesktopRow{"de_CH.UTF-8", 0, "20 Bytes|unbekannt|04.03.21 05:06",
+                                 "1.95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06"}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
