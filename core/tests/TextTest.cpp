@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "platform/Dialogs.h"
 #include "testsupport/core/StreamFixtures.h"
+#include "testsupport/platform/FieldLength.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::unique_ptr<TText> Read(const TBytes& bytes) {
 // Tag 0, then the 94 raw bytes.
 TBytes LabelRecord(const std::string& font, std::int16_t height, std::uint8_t style, std::uint32_t color,
                    std::int16_t x, std::int16_t y, std::uint8_t textLength, const std::string& textBytes) {
-  TBytes b = {0x02, 0x00, static_cast<std::uint8_t>(font.size())};
+  TBytes b = {0x02, 0x00, FieldLength(font, 31)};
   b.insert(b.end(), font.begin(), font.end());
   b.resize(2 + 32, 0);
   auto le = [&](std::uint32_t v, int n) {
@@ -32,6 +33,8 @@ TBytes LabelRecord(const std::string& font, std::int16_t height, std::uint8_t st
   le(static_cast<std::uint16_t>(x), 2);
   le(static_cast<std::uint16_t>(y), 2);
   b.push_back(textLength);
+  // The text's room is 50 bytes, whatever its length byte says.
+  FieldLength(textBytes, 50);
   const std::size_t start = b.size();
   b.insert(b.end(), textBytes.begin(), textBytes.end());
   b.resize(start + 50, 0);

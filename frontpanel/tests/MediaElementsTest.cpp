@@ -277,7 +277,8 @@ TEST_F(MediaPlayerFake, MediumOpensOnReadResizeDialogAndClearAndPausesAtItsMiddl
   media.Last->FinishLoading(4001);
   EXPECT_EQ(m.Player.Length(), 4001);
   EXPECT_EQ(media.Log, (std::vector<std::string>{"open " + inData, "seek 2000", "pause", "play", "seek 100"}));
-  EXPECT_EQ(ElementTail(m), TBytes().Str(inData).s);
+  // Written as a text of any length: the resolved name lies as deep as the temporary folder.
+  ReadBytes(ElementTail(m), [&](TStream&, TReader& r) { EXPECT_EQ(r.ReadString(), inData); });
 
   const struct {
     const char* what;

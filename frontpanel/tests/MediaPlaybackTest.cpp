@@ -68,9 +68,13 @@ class MediaPlayback : public PanelTest {
     media::SetMediaBackendFactory(previous_);
     PanelTest::TearDown();
   }
+  // The file is stored by its name and found beside the project: its path in a deep
+  // temporary folder would not fit the short form of the text built here.
   static void Read(TMediPlayer& m, const fs::path& file) {
+    globals::ProjectDir = file.parent_path();
     const std::string head = Written([&](TStream& s, TWriter& w) { m.TFP_Element::WriteToStream(s, w); });
-    ReadBytes(head + TBytes().Str(file.string()).s, [&](TStream& s, TReader& r) { m.ReadFromStream(s, r, 50); });
+    ReadBytes(head + TBytes().Str(file.filename().string()).s,
+              [&](TStream& s, TReader& r) { m.ReadFromStream(s, r, 50); });
   }
   // Reads the clip and waits until it is paused at its middle with a frame to show.
   // The waits' caps end only a failing test; decoding on a busy machine takes seconds.

@@ -19,6 +19,7 @@
 #include "testsupport/core/PanelFakes.h"
 #include "testsupport/core/ServiceFakes.h"
 #include "testsupport/core/TestComponents.h"
+#include "testsupport/platform/FieldLength.h"
 #include "testsupport/platform/FileBytes.h"
 #include "testsupport/platform/TempDir.h"
 
@@ -67,7 +68,7 @@ inline TBytes Concat(std::initializer_list<TBytes> parts) {
 
 // Class name as a short typed String.
 inline TBytes NameBytes(const std::string& name) {
-  TBytes b = {0x06, static_cast<std::uint8_t>(name.size())};
+  TBytes b = {0x06, FieldLength(name, 255)};
   b.insert(b.end(), name.begin(), name.end());
   return b;
 }

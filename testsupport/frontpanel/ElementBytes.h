@@ -13,6 +13,7 @@
 #include "core/FP_Element.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+#include "testsupport/platform/FieldLength.h"
 
 inline std::string StreamBytes(TMemoryStream& m) {
   return std::string(reinterpret_cast<const char*>(m.Memory()), static_cast<std::size_t>(m.Size()));
@@ -65,7 +66,7 @@ struct TElementBytes {
   TElementBytes& Bool(bool b) { return Raw({static_cast<std::uint8_t>(b ? 0x09 : 0x08)}); }
   // ASCII only: a one-byte length.
   TElementBytes& Str(const std::string& t) {
-    Raw({0x06, static_cast<std::uint8_t>(t.size())});
+    Raw({0x06, FieldLength(t, 255)});
     s += t;
     return *this;
   }
@@ -92,7 +93,7 @@ struct TElementBytes {
   }
   // A short string field of `capacity` characters: length byte, text, zeros.
   TElementBytes& Short(const std::string& t, int capacity) {
-    s += static_cast<char>(t.size());
+    s += static_cast<char>(FieldLength(t, static_cast<std::size_t>(capacity)));
     s += t;
     s.append(static_cast<std::size_t>(capacity) - t.size(), '\0');
     return *this;

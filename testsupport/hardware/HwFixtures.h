@@ -22,6 +22,7 @@
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
 #include "testsupport/platform/FakePortIo.h"
+#include "testsupport/platform/FieldLength.h"
 #include "testsupport/platform/TestDialogs.h"
 
 // 11 outputs, then 5 inputs; counts its steps and can wait in them.
@@ -92,7 +93,7 @@ inline std::unique_ptr<TBTHardware> MakeHost(const std::string& driverClass) {
 using TBytes = std::vector<std::uint8_t>;
 inline void Append(TBytes& b, const TBytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 inline TBytes Str(const std::string& s) {
-  TBytes b{6, static_cast<std::uint8_t>(s.size())};
+  TBytes b{6, FieldLength(s, 255)};
   b.insert(b.end(), s.begin(), s.end());
   return b;
 }

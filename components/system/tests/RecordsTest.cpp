@@ -7,12 +7,13 @@
 #include "platform/ObjectStream.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/components/SystemFixtures.h"
+#include "testsupport/platform/FieldLength.h"
 
 namespace {
 
 // A string of the object stream: ASCII as type 6 with a length byte, other text as type 20 with UTF-8.
 TBytes ShortString(const std::string& ascii) {
-  TBytes b{6, static_cast<std::uint8_t>(ascii.size())};
+  TBytes b{6, FieldLength(ascii, 255)};
   for (char c : ascii) b.push_back(static_cast<std::uint8_t>(c));
   return b;
 }

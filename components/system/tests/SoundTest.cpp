@@ -3,6 +3,11 @@
 // virtual clock: edges, records, device list, block hand-over and messages.
 #include <QDialog>
 
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "components/system/BT_Sound.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -11,6 +16,7 @@
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/FakeAudio.h"
+#include "testsupport/platform/FieldLength.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -20,7 +26,23 @@ namespace {
 
 class Sound : public TProgramFolderTest {
  protected:
+  ~Sound() override {
+    if (folder_ >= 0) ::close(folder_);
+  }
+  // Makes the program folder this process's descriptor of the test's folder, a name of a
+  // few bytes: names resolved against it fit the record's 255 bytes however deep the
+  // temporary folder lies.
+  std::filesystem::path ShortProgramFolder() {
+    if (folder_ < 0) folder_ = ::open(Folder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) throw std::runtime_error("cannot open the test's folder");
+    const std::filesystem::path shortName = "/proc/self/fd/" + std::to_string(folder_);
+    files::SetProgramDirOverride(shortName);
+    return shortName;
+  }
   TRecordingAudioPlayer player;
+
+ private:
+  int folder_ = -1;
 };
 
 TEST_F(Sound, PlaysOnceOnEachFallingEdge) {
@@ -64,32 +86,33 @@ TEST_F(Sound, PinsHintAndTheFileACompiledProgramTakesAlong) {
   EXPECT_EQ(sound->NamedFiles()[0].Name, "C:\\Sounds\\gong.wav");
 }
 
-TBytes ShortStringField(const std::string& cp1252, std::uint8_t length, std::uint8_t fill) {
+TBytes ShortStringField(const std::string& cp1252, std::uint8_t fill) {
   TBytes field(256, fill);
-  field[0] = length;
+  field[0] = FieldLength(cp1252, 255);
   std::copy(cp1252.begin(), cp1252.end(), field.begin() + 1);
   return field;
 }
 
 TEST_F(Sound, RecordIs256BytesAndKeepsTheBytesAfterTheName) {
-  const std::filesystem::path wav = Put("Data/ding.wav", "RIFF");
-  const std::string path = wav.string();
+  Put("Data/ding.wav", "RIFF");
+  // A name that reading leaves as it is: the file as found in the program's "Data" folder.
+  const std::string path = (ShortProgramFolder() / "Data" / "ding.wav").string();
   // The bytes after the name are left over from an older, longer name.
-  const TBytes golden = ShortStringField(path, static_cast<std::uint8_t>(path.size()), 0xA5);
+  const TBytes golden = ShortStringField(path, 0xA5);
   auto sound = CreateAs<TBTSound>("TBTSound");
   ReadInto(*sound, ComponentRecord(1, 0, golden));
   EXPECT_EQ(sound->FileName.Text(), path);
   EXPECT_EQ(OwnFieldsOf(*sound), golden);
 
   sound->FileName.SetText("b.wav");
-  EXPECT_EQ(OwnFieldsOf(*sound), ShortStringField("b.wav", 5, 0x00));
+  EXPECT_EQ(OwnFieldsOf(*sound), ShortStringField("b.wav", 0x00));
   sound->FileName.SetText("");
-  EXPECT_EQ(OwnFieldsOf(*sound), ShortStringField("", 0, 0x00));
+  EXPECT_EQ(OwnFieldsOf(*sound), ShortStringField("", 0x00));
 }
 
 TEST_F(Sound, ReadingResolvesTheNameAndCutsItTo255Characters) {
   Put("Data/ding.wav", "RIFF");
-  const std::string data = (Folder() / "Data").string() + "/";
+  const std::string data = (ShortProgramFolder() / "Data").string() + "/";
   const std::string longName(240, 'k');
   struct TCase {
     std::string Stored;  // Windows-1252
@@ -105,7 +128,7 @@ TEST_F(Sound, ReadingResolvesTheNameAndCutsItTo255Characters) {
   };
   for (const TCase& c : cases) {
     auto sound = CreateAs<TBTSound>("TBTSound");
-    ReadInto(*sound, ComponentRecord(1, 0, ShortStringField(c.Stored, static_cast<std::uint8_t>(c.Stored.size()), 0)));
+    ReadInto(*sound, ComponentRecord(1, 0, ShortStringField(c.Stored, 0)));
     EXPECT_EQ(sound->FileName.Text(), c.Expected) << c.Stored;
   }
 }

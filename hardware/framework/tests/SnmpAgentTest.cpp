@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "hardware/framework/IO_SNMP.h"
+#include "testsupport/platform/FieldLength.h"
 #include "testsupport/platform/TempDir.h"
 
 extern char** environ;
@@ -76,9 +77,9 @@ class TUdp {
 };
 
 // Just enough BER for the test's own peer: the request id of a request, and a
-// GetResponse carrying one INTEGER.
+// GetResponse carrying one INTEGER. Lengths in BER's short form only.
 std::string Tlv(std::uint8_t tag, const std::string& body) {
-  return std::string(1, static_cast<char>(tag)) + static_cast<char>(body.size()) + body;
+  return std::string(1, static_cast<char>(tag)) + static_cast<char>(FieldLength(body, 127)) + body;
 }
 std::string BerInt(std::int64_t v) {
   std::string b;

@@ -20,6 +20,7 @@
 #include "testsupport/core/TestComponents.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/platform/FakeDevices.h"
+#include "testsupport/platform/FieldLength.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -49,7 +50,7 @@ class HidMeter : public MeterTest {
     for (std::size_t at = 0; at < bytes.size(); at += per) {
       const std::size_t n = std::min(per, bytes.size() - at);
       TReport r(9, 0);
-      r[1] = static_cast<std::uint8_t>(0xF0 | n);
+      r[1] = static_cast<std::uint8_t>(0xF0 | FieldLength(bytes.substr(at, n), 7));
       std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, r.begin() + 2);
       Cable().Push(r);
       Cable().Push({0x00, 0xF0, 0x55, 0x55, 0, 0, 0, 0, 0});
@@ -58,7 +59,7 @@ class HidMeter : public MeterTest {
   // One report of the line framing carrying the bytes.
   void PushLine(std::string_view bytes) {
     TReport r(9, 0);
-    r[1] = static_cast<std::uint8_t>(0xF0 | bytes.size());
+    r[1] = static_cast<std::uint8_t>(0xF0 | FieldLength(bytes, 7));
     std::copy(bytes.begin(), bytes.end(), r.begin() + 2);
     Cable().Push(r);
   }

@@ -169,7 +169,9 @@ TEST_F(SoundServer, APlayedFileIsHeardOnTheNullSink) {
                         TSoundServer::Get().Environment(), true);
   ASSERT_TRUE(monitor.Started());
   auto sound = CreateAs<TBTSound>("TBTSound");
-  sound->FileName.SetText(wav.string());
+  // Named relative to the program folder, where the component finds it: the name holds
+  // 255 bytes at most, which a path in a deep temporary folder exceeds.
+  sound->FileName.SetText("ton.wav");
   sound->SimStart();
   TFeed feed(*sound);
   feed.Set(0, High()).Step();
