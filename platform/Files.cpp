@@ -345,35 +345,86 @@ TNoRegularFile NoFileKind(const struct stat& st) {
   return S_ISDIR(st.st_mode) ? TNoRegularFile::Folder : TNoRegularFile::OtherKind;
 }
 
-}  // namespace
-
-int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& why) {
-  struct stat st {};
-  // Opening a device already acts on it: a serial port raises its control lines, which
-  // resets many a board on the other end. What is no file is turned away unopened.
-  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-    why = NoFileKind(st);
-    return -1;
-  }
+int OpenUninterrupted(const char* path, int flags, mode_t mode) {
   int fd;
-  do fd = ::open(path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+  do fd = ::open(path, flags, mode);
   while (fd < 0 && errno == EINTR);
-  // The name may have changed hands since it was looked at, so what was opened counts.
-  if (fd < 0) {
-    // Also a socket put there meanwhile, which cannot be opened at all, is named as what it is.
-    const int err = errno;
-    why = ::stat(path, &st) == 0 && !S_ISREG(st.st_mode) ? NoFileKind(st) : TNoRegularFile::SystemError;
-    errno = err;
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  return fd;
+}
+
+// The descriptor when it is a regular file that waits as ever on reads and writes (the
+// flag only kept the open from waiting), else -1 with `why`. With `judged` it must also be
+// that very file.
+int KeptIfRegular(int fd, TNoRegularFile& why, const struct stat* judged = nullptr) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (judged && (st.st_dev != judged->st_dev || st.st_ino != judged->st_ino))) {
     why = NoFileKind(st);
     ::close(fd);
     return -1;
   }
-  // Reads and writes of a regular file wait as ever; the flag only kept the open from waiting.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+}  // namespace
+
+int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& why) {
+  // Opening a device already acts on it: a serial port raises its control lines, which
+  // resets many a board on the other end. So the name is only looked up first (no device,
+  // pipe or watcher sees an O_PATH open), what it leads to is judged, and only that is
+  // opened: a name that someone who may write into the folder swaps meanwhile changes nothing.
+  flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int found;
+  for (int look = 0;; ++look) {
+    found = OpenUninterrupted(path, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW), 0);
+    if (found >= 0) break;
+    if (errno != ENOENT || !(flags & O_CREAT)) {
+      why = TNoRegularFile::SystemError;
+      return -1;
+    }
+    // A free name is made anew; O_EXCL never follows a name into what was put there meanwhile.
+    const int made = OpenUninterrupted(path, flags | O_EXCL, mode);
+    if (made >= 0) return KeptIfRegular(made, why);
+    // Taken meanwhile: judged like any other. A link that leads nowhere stays unfollowed,
+    // so no file is made wherever it points.
+    if (errno != EEXIST || look > 0) {
+      if (errno == EEXIST) errno = ENOENT;
+      why = TNoRegularFile::SystemError;
+      return -1;
+    }
+  }
+  struct stat judged {};
+  if (::fstat(found, &judged) != 0) {
+    const int err = errno;
+    ::close(found);
+    why = TNoRegularFile::SystemError;
+    errno = err;
+    return -1;
+  }
+  if (!S_ISREG(judged.st_mode)) {
+    ::close(found);
+    why = NoFileKind(judged);
+    return -1;
+  }
+  // The looked-up file itself, opened through the process's own descriptor table.
+  constexpr std::string_view kOwnDescriptors = "/proc/self/fd/";
+  char through[kOwnDescriptors.size() + std::numeric_limits<int>::digits10 + 2] = {};
+  std::memcpy(through, kOwnDescriptors.data(), kOwnDescriptors.size());
+  std::to_chars(through + kOwnDescriptors.size(), through + sizeof through - 1, found);
+  int fd = OpenUninterrupted(through, flags, mode);
+  // Without /proc nothing else opens what was judged, and refusing would leave the program
+  // without its files: the name is opened as it used to be (a swap at that moment still
+  // reaches what it names) and kept only when it is still the file judged.
+  if (fd < 0 && errno == ENOENT) fd = OpenUninterrupted(path, flags & ~O_CREAT, mode);
+  const int err = errno;
+  ::close(found);
+  if (fd < 0) {
+    why = TNoRegularFile::SystemError;
+    errno = err;
+    return -1;
+  }
+  return KeptIfRegular(fd, why, &judged);
 }
 
 int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {

@@ -23,7 +23,8 @@ enum class TNoRegularFile {
   SystemError,  // errno tells why
 };
 // The same check and open for a name opened again and again in a circuit's cycle: no words,
-// nothing allocated. `mode` is what O_CREAT gives a new file. The descriptor, or -1 with `why`.
+// nothing allocated. `mode` is what O_CREAT gives a new file, which is made only where the
+// name is free, never through a link that leads nowhere. The descriptor, or -1 with `why`.
 int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& why);
 
 // Whether OpenRegularFile would open `path` for reading: asked before handing a name to a

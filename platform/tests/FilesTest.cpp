@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <map>
 #include <set>
+#include <span>
+#include <thread>
 
 #include "FileTestSupport.h"
 #include "platform/ByteFiles.h"
@@ -170,17 +173,19 @@ TEST_F(FileTest, BoundedReadsTakeRegularFilesOnly) {
   EXPECT_EQ(pieces, (std::vector<std::size_t>{piece.size(), piece.size(), 3}));
 }
 
-// The names of `watched` that were opened since the last call, as the kernel saw it.
-std::set<std::string> OpenedSince(int inotifyFd, const std::map<int, std::string>& watched) {
-  std::set<std::string> opened;
+// How often each of `watched` was opened since the last call, as the kernel saw it; opens
+// lost to a full queue count under "lost".
+std::map<std::string, int> OpensSince(int inotifyFd, const std::map<int, std::string>& watched) {
+  std::map<std::string, int> opens;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return opened;
+    if (n <= 0) return opens;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->mask & IN_OPEN) opened.insert(watched.at(event->wd));
+      if (event->mask & IN_Q_OVERFLOW) ++opens["lost"];
+      if (event->mask & IN_OPEN) ++opens[watched.at(event->wd)];
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
@@ -220,7 +225,12 @@ class NoFileTest : public FileTest {
     if (watch_ >= 0) ::close(watch_);
     if (master_ >= 0) ::close(master_);
   }
-  std::set<std::string> Opened() { return OpenedSince(watch_, watched_); }
+  std::map<std::string, int> Opens() { return OpensSince(watch_, watched_); }
+  std::set<std::string> Opened() {
+    std::set<std::string> opened;
+    for (const auto& [what, count] : Opens()) opened.insert(what);
+    return opened;
+  }
 
   std::vector<TNoFile> cases_;
   int master_ = -1;
@@ -229,6 +239,47 @@ class NoFileTest : public FileTest {
   int watch_ = -1;
   std::map<int, std::string> watched_;
 };
+
+struct TOpenWay {
+  const char* way;
+  bool (*call)(const char* path);
+  bool creates;  // makes the file when the name is free
+};
+
+bool ClosedAfterOpening(int fd) { return fd >= 0 && ::close(fd) == 0; }
+
+// The byte reader and writer, which open their name at every clock edge.
+const TOpenWay kByteFileWays[] = {
+    {"ReadByteAt", [](const char* path) { return files::ReadByteAt(path, 0, true).Opened; }, false},
+    {"ReadByteAt without reading", [](const char* path) { return files::ReadByteAt(path, 0, false).Opened; }, false},
+    {"AppendToFile", [](const char* path) { return files::AppendToFile(path, "A", false); }, false},
+    {"AppendToFile creating", [](const char* path) { return files::AppendToFile(path, "A", true); }, true},
+    {"EmptyFile", [](const char* path) { return files::EmptyFile(path); }, true},
+};
+
+// The way of the program's other readers and writers: projects, streams, copies, libraries.
+const TOpenWay kNamedFileWays[] = {
+    {"OpenRegularFile reading",
+     [](const char* path) {
+       std::string reason;
+       return ClosedAfterOpening(files::OpenRegularFile(path, O_RDONLY, reason));
+     },
+     false},
+    {"OpenRegularFile writing",
+     [](const char* path) {
+       std::string reason;
+       return ClosedAfterOpening(files::OpenRegularFile(path, O_WRONLY, reason));
+     },
+     false},
+    {"OpenRegularFile creating",
+     [](const char* path) {
+       std::string reason;
+       return ClosedAfterOpening(files::OpenRegularFile(path, O_RDWR | O_CREAT | O_TRUNC, reason));
+     },
+     true},
+};
+
+const std::span<const TOpenWay> kAllWays[] = {kByteFileWays, kNamedFileWays};
 
 // Opening a serial port raises its control lines and resets many a board behind it; so
 // what names no regular file is turned away before it is ever opened, with the same reason.
@@ -259,22 +310,79 @@ TEST_F(NoFileTest, WhatIsNoFileIsRefusedWithoutBeingOpened) {
 // would reset its board each time. Such a name is a file that cannot be opened, and not a
 // byte reaches the terminal.
 TEST_F(NoFileTest, ByteFilesLeaveWhatIsNoFileUnopened) {
-  const struct {
-    const char* way;
-    bool (*call)(const char* path);
-  } ways[] = {
-      {"ReadByteAt", [](const char* path) { return files::ReadByteAt(path, 0, true).Opened; }},
-      {"ReadByteAt without reading", [](const char* path) { return files::ReadByteAt(path, 0, false).Opened; }},
-      {"AppendToFile", [](const char* path) { return files::AppendToFile(path, "A", false); }},
-      {"AppendToFile creating", [](const char* path) { return files::AppendToFile(path, "A", true); }},
-      {"EmptyFile", [](const char* path) { return files::EmptyFile(path); }},
-  };
-  for (const auto& w : ways) {
+  for (const auto& w : kByteFileWays) {
     for (const auto& c : cases_) EXPECT_FALSE(w.call(c.path.c_str())) << w.way << " on " << c.what;
     EXPECT_EQ(Opened(), std::set<std::string>{}) << w.way;
   }
   char byte;
   EXPECT_EQ(::read(master_, &byte, 1), -1) << "the terminal got a byte";
+}
+
+// Another local user who may write into the project's folder swaps a name between a regular
+// file, a pipe, a link to a terminal and nothing while the program opens it again and again:
+// whatever the moment, neither the pipe nor the terminal is ever opened.
+TEST_F(NoFileTest, ANameSwappedWhileItIsOpenedNeverOpensWhatIsNoFile) {
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "without /proc a judged file is opened by its name";
+  const fs::path name = dir_ / "wechsel.bin";
+  const fs::path regular = dir_ / "echt.bin";
+  const fs::path next = dir_ / "wechsel.neu";
+  const fs::path pipe = cases_[0].path;
+  const fs::path terminal = cases_[2].path;
+  WriteBytes(regular, "R");
+  // With a reader on the pipe, a writer's open of it goes through rather than failing.
+  const int pipeReader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipeReader, 0);
+  Opens();
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    for (unsigned step = 0; !stop.load(std::memory_order_relaxed); ++step) {
+      switch (step % 4) {
+        case 0: ::link(regular.c_str(), next.c_str()); break;
+        case 1: ::symlink(terminal.c_str(), next.c_str()); break;
+        case 2: ::unlink(name.c_str()); continue;  // free: a writer that creates makes it anew
+        default: ::link(pipe.c_str(), next.c_str()); break;
+      }
+      ::rename(next.c_str(), name.c_str());
+      swaps.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  constexpr int kRounds = 20000;
+  std::map<std::string, int> opens;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const auto ways : kAllWays)
+      for (const auto& w : ways) w.call(name.c_str());
+    for (const auto& [what, count] : Opens()) opens[what] += count;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_EQ(opens, (std::map<std::string, int>{}))
+      << kRounds << " rounds of every way, " << swaps.load() << " swaps of the name";
+  char byte;
+  EXPECT_NE(::read(master_, &byte, 1), 1) << "the terminal got a byte";
+  EXPECT_NE(::read(pipeReader, &byte, 1), 1) << "the pipe got a byte";
+  ::close(pipeReader);
+
+  // A regular file is still read and written there, and made where the name is free; but not
+  // where a link that leads nowhere points, which could be anywhere.
+  const fs::path target = dir_ / "ziel.bin";
+  for (const auto ways : kAllWays) {
+    for (const auto& w : ways) {
+      fs::remove(name);
+      fs::create_hard_link(regular, name);
+      EXPECT_TRUE(w.call(name.c_str())) << w.way;
+      fs::remove(name);
+      EXPECT_EQ(w.call(name.c_str()), w.creates) << w.way << " where the name is free";
+      EXPECT_EQ(fs::is_regular_file(fs::symlink_status(name)), w.creates) << w.way;
+      fs::remove(name);
+      fs::create_symlink(target, name);
+      EXPECT_FALSE(w.call(name.c_str())) << w.way << " through a link that leads nowhere";
+      EXPECT_FALSE(fs::exists(target)) << w.way;
+      fs::remove(target);
+    }
+  }
 }
 
 // A regular file is read, appended to, emptied and made as ever.
