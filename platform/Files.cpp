@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <streambuf>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/RegularFile.h"
@@ -352,19 +354,242 @@ int OpenUninterrupted(const char* path, int flags, mode_t mode) {
   return fd;
 }
 
+int OpenAtUninterrupted(int folder, const char* name, int flags, mode_t mode) {
+  int fd;
+  do fd = ::openat(folder, name, flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Closed on every way out, with errno as the failure left it.
+class TDescriptor {
+ public:
+  TDescriptor() = default;
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  ~TDescriptor() { Reset(); }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) {
+      const int err = errno;
+      ::close(fd_);
+      errno = err;
+    }
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_ = -1;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // The descriptor when it is a regular file that waits as ever on reads and writes (the
 // flag only kept the open from waiting), else -1 with `why`. With `judged` it must also be
 // that very file.
 int KeptIfRegular(int fd, TNoRegularFile& why, const struct stat* judged = nullptr) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (judged && (st.st_dev != judged->st_dev || st.st_ino != judged->st_ino))) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (judged && !SameFile(st, *judged))) {
     why = NoFileKind(st);
     ::close(fd);
     return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+// fs.protected_regular: 1 guards sticky folders that everyone may write into, 2 those of
+// a group too. Where it cannot be read the strictest is taken, so that a file another
+// user planted in a shared folder is never written into.
+int ProtectedRegular() {
+  const int fd = OpenUninterrupted("/proc/sys/fs/protected_regular", O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return 2;
+  char text[16];
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  int value = 2;
+  if (n <= 0 || std::from_chars(text, text + n, value).ec != std::errc{}) return 2;
+  return value;
+}
+
+// The kernel refuses a creating open of a regular file in a shared sticky folder (/tmp, a
+// project folder for a group) unless the folder's owner or the opener owns the file, so
+// that nobody can plant a file where another user's program will write. A file looked
+// up first and then opened through its descriptor escapes that check; the same rule is
+// kept here.
+bool StickyFolderRefuses(const struct stat& folder, const struct stat& file) {
+  if (!(folder.st_mode & S_ISVTX) || file.st_uid == folder.st_uid || file.st_uid == ::geteuid()) return false;
+  if (folder.st_mode & S_IWOTH) return ProtectedRegular() >= 1;
+  return (folder.st_mode & S_IWGRP) && ProtectedRegular() >= 2;
+}
+
+// Where a creating open finds its name: the folder the last name stands in, after every
+// link it leads through (the folder the kernel's rule for sticky folders looks at), and
+// what stands there, looked up only.
+struct TCreatingLookup {
+  TDescriptor folder;
+  TDescriptor found;  // -1: the last name is free in `folder`
+  const char* name = nullptr;
+  bool linked = false;
+  char text[PATH_MAX];
+};
+
+// Opens the folder part of `text` (cut there) from `at`; `name` gets what follows it.
+bool OpenFolderOf(char* text, int at, TDescriptor& folder, const char*& name) {
+  char* slash = std::strrchr(text, '/');
+  const char* part = ".";
+  name = text;
+  if (slash) {
+    name = slash + 1;
+    *slash = '\0';
+    part = slash == text ? "/" : text;
+  }
+  if (*name == '\0') name = ".";
+  folder.Reset(OpenAtUninterrupted(at, part, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+  return folder.Get() >= 0;
+}
+
+// false with errno where the name leads nowhere a file could be opened or made; EAGAIN
+// where a link was changed meanwhile.
+bool LookUpCreating(const char* path, bool follow, TCreatingLookup& at) {
+  constexpr int kMostLinks = 40;  // as many as the kernel follows
+  const std::size_t length = std::strlen(path);
+  if (length == 0 || length >= sizeof at.text) {
+    errno = length == 0 ? ENOENT : ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(at.text, path, length + 1);
+  if (!OpenFolderOf(at.text, AT_FDCWD, at.folder, at.name)) return false;
+  for (int links = 0;; ++links) {
+    at.found.Reset(OpenAtUninterrupted(at.folder.Get(), at.name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+    // A link that leads nowhere stays unfollowed, so no file is made wherever it points.
+    if (at.found.Get() < 0) return errno == ENOENT && !at.linked;
+    struct stat st {};
+    if (::fstat(at.found.Get(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) break;
+    if (!follow || links == kMostLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    const ssize_t n = ::readlinkat(at.found.Get(), "", at.text, sizeof at.text);
+    if (n < 0) return false;
+    if (static_cast<std::size_t>(n) >= sizeof at.text) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    at.text[n] = '\0';
+    TDescriptor next;
+    if (!OpenFolderOf(at.text, at.folder.Get(), next, at.name)) return false;
+    at.folder.Reset(next.Release());
+    at.linked = true;
+  }
+  if (!at.linked) return true;
+  // Following links is the kernel's to allow (links in sticky folders, fs.protected_symlinks):
+  // its own lookup must come to the same file.
+  TDescriptor kernels;
+  kernels.Reset(OpenUninterrupted(path, O_PATH | O_CLOEXEC, 0));
+  struct stat ours {}, theirs {};
+  if (kernels.Get() < 0 || ::fstat(kernels.Get(), &theirs) != 0 || ::fstat(at.found.Get(), &ours) != 0) return false;
+  if (SameFile(ours, theirs)) return true;
+  errno = EAGAIN;
+  return false;
+}
+
+enum class TAttempt { Done, Raced };
+
+// Another program that makes and removes a name now and then (a logger rotating its file)
+// costs only a few more attempts.
+constexpr int kAttempts = 8;
+
+// One lookup and open; Raced where another process made, removed or swapped the name
+// in between, so that a new attempt may well succeed.
+TAttempt OpenOnce(const char* path, int flags, mode_t mode, TNoRegularFile& why, int& fd) {
+  fd = -1;
+  why = TNoRegularFile::SystemError;
+  const bool creating = flags & O_CREAT;
+  TCreatingLookup at;
+  TDescriptor found;
+  if (creating) {
+    if (!LookUpCreating(path, !(flags & O_NOFOLLOW), at)) return errno == EAGAIN ? TAttempt::Raced : TAttempt::Done;
+    for (int turn = 1; at.found.Get() < 0; ++turn) {
+      // A free name is made anew; O_EXCL never follows a name into what was put there meanwhile.
+      const int made = OpenAtUninterrupted(at.folder.Get(), at.name, flags | O_EXCL, mode);
+      if (made >= 0) {
+        fd = KeptIfRegular(made, why);
+        return TAttempt::Done;
+      }
+      if (errno != EEXIST) return TAttempt::Done;
+      if (turn == kAttempts) return TAttempt::Raced;
+      // Taken meanwhile: at once, before it may be gone again, what stands there is judged
+      // like any other; a link is followed by a lookup of its own.
+      at.found.Reset(OpenAtUninterrupted(at.folder.Get(), at.name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+      if (at.found.Get() < 0 && errno != ENOENT) return TAttempt::Done;
+    }
+    found.Reset(at.found.Release());
+  } else {
+    found.Reset(OpenUninterrupted(path, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW), 0));
+    if (found.Get() < 0) return TAttempt::Done;
+  }
+  struct stat judged {}, folder {};
+  if (::fstat(found.Get(), &judged) != 0) return TAttempt::Done;
+  if (S_ISLNK(judged.st_mode)) {
+    // Put there after the lookup had followed the name; else looked up with O_NOFOLLOW,
+    // which refuses a link so.
+    if (creating && !(flags & O_NOFOLLOW)) return TAttempt::Raced;
+    errno = ELOOP;
+    return TAttempt::Done;
+  }
+  if (!S_ISREG(judged.st_mode)) {
+    why = NoFileKind(judged);
+    return TAttempt::Done;
+  }
+  if (creating) {
+    if (::fstat(at.folder.Get(), &folder) != 0) return TAttempt::Done;
+    if (StickyFolderRefuses(folder, judged)) {
+      errno = EACCES;
+      return TAttempt::Done;
+    }
+  }
+  // The looked-up file itself, opened through the process's own descriptor table. That
+  // entry is a link of its own, which O_NOFOLLOW would refuse; the name's own link was
+  // judged already.
+  const int again = flags & ~(O_CREAT | O_NOFOLLOW);
+  constexpr std::string_view kOwnDescriptors = "/proc/self/fd/";
+  char through[kOwnDescriptors.size() + std::numeric_limits<int>::digits10 + 2] = {};
+  std::memcpy(through, kOwnDescriptors.data(), kOwnDescriptors.size());
+  std::to_chars(through + kOwnDescriptors.size(), through + sizeof through - 1, found.Get());
+  const int opened = OpenUninterrupted(through, again, 0);
+  if (opened >= 0 || errno != ENOENT) {
+    if (opened >= 0) fd = KeptIfRegular(opened, why, &judged);
+    return TAttempt::Done;
+  }
+  // Without /proc nothing else opens what was judged, and refusing would leave the program
+  // without its files: the name is opened as it used to be (a swap at that moment still
+  // reaches what it names). A creating open, as ever, makes the name where it is gone and
+  // takes whatever regular file stands there now, the kernel judging a sticky folder itself;
+  // but it makes nothing through a link. Any other open keeps only the file judged. Either
+  // empties the file only once it is kept.
+  const bool makes = creating && !at.linked;
+  const int named = OpenUninterrupted(path, (flags & ~(O_CREAT | O_TRUNC)) | (makes ? O_CREAT | O_NOFOLLOW : 0), mode);
+  if (named < 0) {
+    // A link put there meanwhile, or the file a link led to gone meanwhile.
+    const bool raced = makes ? errno == ELOOP && !(flags & O_NOFOLLOW) : creating && errno == ENOENT;
+    return raced ? TAttempt::Raced : TAttempt::Done;
+  }
+  struct stat now {};
+  if (!makes && ::fstat(named, &now) == 0 && S_ISREG(now.st_mode) && !SameFile(now, judged)) {
+    ::close(named);
+    return TAttempt::Raced;
+  }
+  fd = KeptIfRegular(named, why, makes ? nullptr : &judged);
+  if (fd >= 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fd = -1;
+    errno = err;
+  }
+  return TAttempt::Done;
 }
 
 }  // namespace
@@ -375,56 +600,22 @@ int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& wh
   // pipe or watcher sees an O_PATH open), what it leads to is judged, and only that is
   // opened: a name that someone who may write into the folder swaps meanwhile changes nothing.
   flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int found;
-  for (int look = 0;; ++look) {
-    found = OpenUninterrupted(path, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW), 0);
-    if (found >= 0) break;
-    if (errno != ENOENT || !(flags & O_CREAT)) {
-      why = TNoRegularFile::SystemError;
-      return -1;
-    }
-    // A free name is made anew; O_EXCL never follows a name into what was put there meanwhile.
-    const int made = OpenUninterrupted(path, flags | O_EXCL, mode);
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+    // Only a free name is taken, and what is made there can be nothing but a new file.
+    const int made = OpenUninterrupted(path, flags, mode);
     if (made >= 0) return KeptIfRegular(made, why);
-    // Taken meanwhile: judged like any other. A link that leads nowhere stays unfollowed,
-    // so no file is made wherever it points.
-    if (errno != EEXIST || look > 0) {
-      if (errno == EEXIST) errno = ENOENT;
+    why = TNoRegularFile::SystemError;
+    return -1;
+  }
+  for (int attempt = 1;; ++attempt) {
+    int fd;
+    if (OpenOnce(path, flags, mode, why, fd) == TAttempt::Done) return fd;
+    if (attempt == kAttempts) {
       why = TNoRegularFile::SystemError;
+      errno = ENOENT;
       return -1;
     }
   }
-  struct stat judged {};
-  if (::fstat(found, &judged) != 0) {
-    const int err = errno;
-    ::close(found);
-    why = TNoRegularFile::SystemError;
-    errno = err;
-    return -1;
-  }
-  if (!S_ISREG(judged.st_mode)) {
-    ::close(found);
-    why = NoFileKind(judged);
-    return -1;
-  }
-  // The looked-up file itself, opened through the process's own descriptor table.
-  constexpr std::string_view kOwnDescriptors = "/proc/self/fd/";
-  char through[kOwnDescriptors.size() + std::numeric_limits<int>::digits10 + 2] = {};
-  std::memcpy(through, kOwnDescriptors.data(), kOwnDescriptors.size());
-  std::to_chars(through + kOwnDescriptors.size(), through + sizeof through - 1, found);
-  int fd = OpenUninterrupted(through, flags, mode);
-  // Without /proc nothing else opens what was judged, and refusing would leave the program
-  // without its files: the name is opened as it used to be (a swap at that moment still
-  // reaches what it names) and kept only when it is still the file judged.
-  if (fd < 0 && errno == ENOENT) fd = OpenUninterrupted(path, flags & ~O_CREAT, mode);
-  const int err = errno;
-  ::close(found);
-  if (fd < 0) {
-    why = TNoRegularFile::SystemError;
-    errno = err;
-    return -1;
-  }
-  return KeptIfRegular(fd, why, &judged);
 }
 
 int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
