@@ -10,12 +10,13 @@ namespace {
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A damaged stream can put a NUL into a class name; the message is shown as a C string,
-// which would end there, so the NUL is shown by the sign that stands for it.
+// which would end there, so the NUL is spelled out in letters every font of the program
+// draws (the control picture sign is in none of them).
 std::string ShownName(std::string_view name) {
   std::string shown;
   for (const char c : name) {
     if (c == '\0')
-      shown += "\u2400";
+      shown += "<NUL>";
     else
       shown += c;
   }

@@ -114,7 +114,7 @@ TEST_F(StreamTest, UnknownClassStopsTheReadAndKeepsWhatWasRead) {
   } cases[] = {
       {"TNoSuch", "Klasse TNoSuch nicht gefunden"},
       // A damaged file: the message is read as a C string and would end at the NUL.
-      {"TBTExo\0rest"s, "Klasse TBTExo␀rest nicht gefunden"},
+      {"TBTExo\0rest"s, "Klasse TBTExo<NUL>rest nicht gefunden"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Shown);

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+#include "testsupport/platform/ShellWord.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -520,7 +521,7 @@ TEST_F(I2C, TheExampleTransactionDecodesAsStartAddressDataAndStop) {
   const TTempDir dir;
   const std::filesystem::path file = dir / "i2c.vcd";
   std::ofstream(file) << vcd.str();
-  const std::string decoded = Output("sigrok-cli -I vcd -i " + file.string() +
+  const std::string decoded = Output("sigrok-cli -I vcd -i " + ShellWord(file) +
                                   " -P i2c:scl=scl:sda=sda -A i2c=start:stop:address-write:data-write:ack:nack 2>&1");
   std::vector<std::string> lines;
   std::istringstream in(decoded);

@@ -28,6 +28,7 @@
 #include "platform/Files.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+#include "testsupport/platform/ShellWord.h"
 #include "testsupport/platform/PeakMemory.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -94,9 +95,9 @@ TEST(DataFile, SavedTextLoadsBackAndIsWhatAHexDumpToolReadsAndWrites) {
   const TTempDir dir;
   files::AtomicWriteFile(dir / "saved.txt", text);
   files::AtomicWriteFile(dir / "image.bin", std::string(image.begin(), image.end()));
-  const std::string rebuild = "xxd -r -p " + (dir / "saved.txt").string() + " > " + (dir / "from-saved.bin").string();
-  const std::string dump = "xxd -p -c1 " + (dir / "image.bin").string() + " | tr a-f A-F | sed 's/$/\\r/' > " +
-                           (dir / "dumped.txt").string();
+  const std::string rebuild = "xxd -r -p " + ShellWord(dir / "saved.txt") + " > " + ShellWord(dir / "from-saved.bin");
+  const std::string dump = "xxd -p -c1 " + ShellWord(dir / "image.bin") + " | tr a-f A-F | sed 's/$/\\r/' > " +
+                           ShellWord(dir / "dumped.txt");
   ASSERT_EQ(std::system(rebuild.c_str()), 0) << "xxd missing? scripts/bootstrap installs it";
   ASSERT_EQ(std::system(dump.c_str()), 0);
   EXPECT_EQ(files::ReadFileBytes(dir / "from-saved.bin"), std::string(image.begin(), image.end()));

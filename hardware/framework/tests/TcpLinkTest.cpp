@@ -2,6 +2,7 @@
 // test's own socket as a peer that shows the packets byte for byte, an
 // independent peer in Python, and the reader stopped in the middle of a read.
 #include "testsupport/hardware/NetFixtures.h"
+#include "testsupport/platform/ShellWord.h"
 
 #include <cstdio>
 
@@ -188,7 +189,7 @@ TEST_F(TcpLink, AfterAStopTheRegistriesAreEmptyAndThePortIsFree) {
 
 // A peer written from the packet layout alone, in another language.
 TEST_F(TcpLink, AnIndependentPeerExchangesValuesWithTheClients) {
-  const std::string command = "python3 " KORVIX_TEST_DATA_DIR "/value_peer.py";
+  const std::string command = "python3 " + ShellWord(KORVIX_TEST_DATA_DIR "/value_peer.py");
   FILE* script = ::popen(command.c_str(), "r");
   ASSERT_NE(script, nullptr);
   char line[256] = {};
