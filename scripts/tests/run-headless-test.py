@@ -6,11 +6,12 @@ KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
 lets in only clients with the run's cookie, and after SIGTERM to the script the
 program has closed normally (its run-time state written) and nothing of the run
 is left. The program's windows get frames from the run's window manager, whose
-configuration starts no program and offers no menu on the desktop. After a
-SIGKILL to the script, at any moment of its start, too (the watcher's first lines
-included), its helpers end, the program loses its display and ends without
-saving, and its private folder goes; so does the folder when the script ends
-after its watcher was killed alone. A password file is read once, at the start.
+configuration starts no program and offers no menu on the desktop. A run that
+waits starts no process. After a SIGKILL to the script, at any moment of its
+start, too (the watcher's first lines included), its helpers end, the program
+loses its display and ends without saving, and its private folder goes; so does
+the folder when the script ends after its watcher was killed alone. A password
+file is read once, at the start.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
 Exit code 77 (skipped) when Xvfb, xauth, x11vnc, openbox, xdotool, xprop, xwininfo,
@@ -492,6 +493,69 @@ def window_manager_starts_nothing(env):
         stop(run)
 
 
+def descendants(pid):
+    """The processes that descend from pid, by pid and name."""
+    parents = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                stat = (entry / "stat").read_text()
+            except OSError:
+                continue
+            parents[int(entry.name)] = (int(stat[stat.rindex(")") + 2:].split()[1]),
+                                        stat[stat.index("(") + 1: stat.rindex(")")])
+    found, todo = {}, [pid]
+    while todo:
+        parent = todo.pop()
+        for child, (ppid, name) in parents.items():
+            if ppid == parent and child not in found:
+                found[child] = name
+                todo.append(child)
+    return found
+
+
+def quiet_while_it_runs(env):
+    """While the program runs and nothing happens, the run starts no process: the
+    watcher waits for the script's end by reading a pipe whose other end the script
+    alone holds (no helper, no program and not the watcher itself), so that the end
+    of file comes as soon as the script is gone."""
+    run_env = marked(dict(env, KORVIX_VNC_PORT=str(free_port())))
+    run = start(shutil.which("sleep"), run_env, "60")
+    try:
+        connect_text(run)
+        five = ["Xvfb", "bash", "openbox", "sleep", "x11vnc"]
+        processes = wait_for("the program, the helpers and the watcher", lambda: (
+            lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
+        watcher = next(pid for pid, name in processes.items() if name == "bash")
+
+        before = descendants(run.pid)
+        started = {}
+        quiet = time.monotonic() + 20
+        while time.monotonic() < quiet:
+            started.update({pid: name for pid, name in descendants(run.pid).items() if pid not in before})
+            time.sleep(0.02)
+        assert len(started) <= 1, f"{len(started)} processes started in 20 quiet seconds: {started}"
+
+        waits_on = os.readlink(f"/proc/{watcher}/fd/0")
+        holders = {}
+        for pid in left_of(run_env):
+            try:
+                for fd in Path(f"/proc/{pid}/fd").iterdir():
+                    if os.readlink(fd) == waits_on:
+                        flags = Path(f"/proc/{pid}/fdinfo/{fd.name}").read_text()
+                        mode = int(re.search(r"flags:\s+([0-7]+)", flags).group(1), 8) & os.O_ACCMODE
+                        holders.setdefault(pid, []).append(mode)
+            except OSError:
+                continue
+        expected = {run.pid: [os.O_WRONLY], watcher: [os.O_RDONLY]}
+        assert waits_on.startswith("pipe:") and holders == expected, \
+            f"the watcher reads {waits_on}, held (by pid: access modes) by {holders}, not {expected}"
+    finally:
+        stop(run)
+        for pid in left_of(run_env):
+            os.kill(pid, signal.SIGKILL)
+
+
 def killed_watcher(env):
     """The watcher killed on its own: the script still ends its run, removes the private
     folder itself, and nothing of the run is left."""
@@ -582,6 +646,7 @@ def main():
         killed_while_the_watcher_starts(folder, env)
         killed_watcher(env)
         window_manager_starts_nothing(env)
+        quiet_while_it_runs(env)
     print("passed")
     return 0
 
