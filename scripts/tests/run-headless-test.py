@@ -6,11 +6,13 @@ KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
 lets in only clients with the run's cookie, and after SIGTERM to the script the
 program has closed normally (its run-time state written) and nothing of the run
 is left. The program's windows get frames from the run's window manager, whose
-configuration starts no program and offers no menu on the desktop. After a
-SIGKILL to the script, at any moment of its start, too (the watcher's first lines
-included), its helpers end, the program loses its display and ends without
-saving, and its private folder goes; so does the folder when the script ends
-after its watcher was killed alone. A password file is read once, at the start.
+configuration starts no program and whose one menu, on a click on the desktop, is
+its list of the windows: minimised, they come back by the mouse alone. A run that
+waits starts no process. After a SIGKILL to the script, at any moment of its
+start, too (the watcher's first lines included), its helpers end, the program
+loses its display and ends without saving, and its private folder goes; so does
+the folder when the script ends after its watcher was killed alone. A password
+file is read once, at the start.
 
     run-headless-test.py PROGRAM   (the staged korvix40 beside "Beispiele")
 Exit code 77 (skipped) when Xvfb, xauth, x11vnc, openbox, xdotool, xprop, xwininfo,
@@ -416,6 +418,8 @@ def killed_while_the_watcher_starts(folder, env):
 # Window manager actions that start a program or end the window manager; the names
 # are read without regard to case.
 STARTERS = ("execute", "exit", "restart", "sessionlogout")
+# The menus the window manager builds itself from the windows it manages.
+WINDOW_LISTS = ("client-list-combined-menu", "client-list-menu")
 
 
 def window_manager_files(name, env):
@@ -430,12 +434,18 @@ def window_manager_files(name, env):
 
 def starters_in(path):
     """The actions in the configuration file that start a program or end the window
-    manager, and the menus that a program makes."""
+    manager, the menus that a program makes, and menus shown other than the window
+    manager's own window lists."""
     found = []
     for element in ElementTree.parse(path).iter():
         tag = element.tag.rpartition("}")[2]
-        if tag == "action" and element.get("name", "").lower() in STARTERS:
+        name = element.get("name", "").lower()
+        if tag == "action" and name in STARTERS:
             found.append(f"{path}: action {element.get('name')}")
+        if tag == "action" and name == "showmenu":
+            shown = [m.text.strip() for m in element if m.tag.rpartition("}")[2] == "menu" and m.text]
+            if len(shown) != 1 or shown[0] not in WINDOW_LISTS:
+                found.append(f"{path}: a menu {shown} other than the window list")
         if element.get("execute") is not None:
             found.append(f"{path}: {tag} made by {element.get('execute')}")
     return found
@@ -448,20 +458,113 @@ def shown_windows(xenv):
 
 def window_manager_caught_up(xenv):
     """Returns once the window manager has handled all that reached the display
-    before: it answers a request for one more desktop in its turn."""
+    before: it answers a request for one desktop more, or one fewer, in its turn
+    (their number goes back and forth, however often it is asked)."""
     def desktops():
         return subprocess.run(["xdotool", "get_num_desktops"], env=xenv,
                               capture_output=True, text=True).stdout.strip()
-    wanted = str(int(desktops()) + 1)
+    now = int(desktops())
+    wanted = str(now + 1 if now % 2 else now - 1)
     subprocess.run(["xdotool", "set_num_desktops", wanted], env=xenv, check=True)
     wait_for("the window manager", lambda: desktops() == wanted)
+
+
+def xdotool(xenv, *words):
+    subprocess.run(["xdotool", *map(str, words)], env=xenv, check=True)
+
+
+def managed_windows(xenv):
+    """The windows the window manager lists as the ones it manages."""
+    listed = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST"], env=xenv,
+                            capture_output=True, text=True).stdout
+    return {int(w, 16) for w in re.findall(r"0x[0-9a-f]+", listed)}
+
+
+def shown_menus(xenv, before):
+    """The windows shown since `before` that hold no window the window manager manages
+    (those are in its frames): its own, as its menus."""
+    managed = managed_windows(xenv)
+    found = set()
+    for window in shown_windows(xenv) - before:
+        tree = subprocess.run(["xwininfo", "-tree", "-id", window], env=xenv,
+                              capture_output=True, text=True).stdout
+        if not {int(w, 16) for w in re.findall(r"^\s+(0x[0-9a-f]+)", tree, re.M)} & managed:
+            found.add(window)
+    return found
+
+
+def click_through_desktop_menu(xenv, button, at, check):
+    """Opens the menu that a click with the button on the desktop at `at` shows and
+    clicks into it with the left button, row by row 4 pixels apart from its top,
+    opening it again whenever a click closed it, until check(), called after each
+    click has reached the window manager, is true; returns check()'s last value."""
+    before = shown_windows(xenv)
+
+    def opened():
+        xdotool(xenv, "mousemove", *at, "click", button)
+        window_manager_caught_up(xenv)
+        menus = shown_menus(xenv, before)
+        assert len(menus) == 1, f"button {button} on the desktop showed the menus {menus}"
+        shape = subprocess.run(["xdotool", "getwindowgeometry", "--shell", menus.pop()], env=xenv,
+                               capture_output=True, text=True, check=True).stdout
+        return [int(re.search(rf"^{key}=(-?\d+)$", shape, re.M).group(1)) for key in ("X", "Y", "WIDTH", "HEIGHT")]
+
+    x, y, width, height = opened()
+    done = None
+    for row in range(2, height, 4):
+        if not shown_menus(xenv, before):
+            opened()
+        xdotool(xenv, "mousemove", x + width // 2, y + row, "click", "1")
+        window_manager_caught_up(xenv)
+        done = check()
+        if done:
+            break
+    if shown_menus(xenv, before):
+        xdotool(xenv, "key", "Escape")
+        window_manager_caught_up(xenv)
+    return done
+
+
+def window_states(xenv, windows):
+    """Each window's state as the window manager keeps it (Normal, Iconic) and its map state."""
+    found = {}
+    for window in windows:
+        state = subprocess.run(["xprop", "-id", window, "WM_STATE"], env=xenv,
+                               capture_output=True, text=True).stdout
+        info = subprocess.run(["xwininfo", "-id", window], env=xenv, capture_output=True, text=True).stdout
+        found[window] = (next(iter(re.findall(r"window state: (\w+)", state)), None),
+                         next(iter(re.findall(r"Map State: (\w+)", info)), None))
+    return found
+
+
+def minimised_and_back(xenv, windows):
+    """The windows minimised (as by a click on the "_" of a frame) are off the screen and
+    come back by the mouse alone: a left click on the desktop shows the window list,
+    a click on a minimised window's row there brings it back."""
+    for window in windows:
+        xdotool(xenv, "windowminimize", window)
+    wait_for("the windows to be minimised", lambda: all(
+        s == ("Iconic", "IsUnMapped") for s in window_states(xenv, windows).values()),
+        seen=lambda: window_states(xenv, windows))
+
+    def shown():
+        return sum(s == ("Normal", "IsViewable") for s in window_states(xenv, windows).values())
+    # Each click on a row brings back one window at least (its transients with it).
+    for _ in windows:
+        if shown() == len(windows):
+            break
+        before = shown()
+        click_through_desktop_menu(xenv, "1", (1270, 790), lambda: shown() > before)
+    assert shown() == len(windows), f"after the window list: {window_states(xenv, windows)}"
 
 
 def window_manager_starts_nothing(env):
     """The window manager of a run reads a configuration (its --config-file, and the
     menu files that names, looked up as openbox does) with no action that starts a
-    program or ends the window manager, and no menu that a program makes; a right
-    or middle click on the desktop opens no menu."""
+    program or ends the window manager, no menu that a program makes, and no menu
+    but its own list of the windows. A click with any button on the desktop shows
+    that list, and a click on any of its rows opens no window, starts no program
+    and leaves the window manager running."""
     run = start(shutil.which("sleep"), dict(env, KORVIX_VNC_PORT=str(free_port())), "60")
     try:
         display = re.search(r"X display (:\d+)", connect_text(run)).group(1)
@@ -482,14 +585,79 @@ def window_manager_starts_nothing(env):
         assert not found, "the window manager offers:\n" + "\n".join(found)
 
         xenv = dict(env, DISPLAY=display, XAUTHORITY=wm_env["XAUTHORITY"])
-        before = shown_windows(xenv)
-        for button in ("3", "2"):
-            subprocess.run(["xdotool", "mousemove", "640", "400", "click", button], env=xenv, check=True)
-            window_manager_caught_up(xenv)
-            opened = shown_windows(xenv) - before
-            assert not opened, f"button {button} on the desktop opened the windows {opened}"
+        managed = managed_windows(xenv)
+
+        def nothing_started():
+            assert alive(wm) and not children(wm), f"the window manager runs {children(wm)}"
+            assert managed_windows(xenv) == managed, f"windows opened: {managed_windows(xenv) - managed}"
+            return False
+        for button in ("3", "2", "1"):
+            click_through_desktop_menu(xenv, button, (640, 400), nothing_started)
     finally:
         stop(run)
+
+
+def descendants(pid):
+    """The processes that descend from pid, by pid and name."""
+    parents = {}
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                stat = (entry / "stat").read_text()
+            except OSError:
+                continue
+            parents[int(entry.name)] = (int(stat[stat.rindex(")") + 2:].split()[1]),
+                                        stat[stat.index("(") + 1: stat.rindex(")")])
+    found, todo = {}, [pid]
+    while todo:
+        parent = todo.pop()
+        for child, (ppid, name) in parents.items():
+            if ppid == parent and child not in found:
+                found[child] = name
+                todo.append(child)
+    return found
+
+
+def quiet_while_it_runs(env):
+    """While the program runs and nothing happens, the run starts no process: the
+    watcher waits for the script's end by reading a pipe whose other end the script
+    alone holds (no helper, no program and not the watcher itself), so that the end
+    of file comes as soon as the script is gone."""
+    run_env = marked(dict(env, KORVIX_VNC_PORT=str(free_port())))
+    run = start(shutil.which("sleep"), run_env, "60")
+    try:
+        connect_text(run)
+        five = ["Xvfb", "bash", "openbox", "sleep", "x11vnc"]
+        processes = wait_for("the program, the helpers and the watcher", lambda: (
+            lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
+        watcher = next(pid for pid, name in processes.items() if name == "bash")
+
+        before = descendants(run.pid)
+        started = {}
+        quiet = time.monotonic() + 20
+        while time.monotonic() < quiet:
+            started.update({pid: name for pid, name in descendants(run.pid).items() if pid not in before})
+            time.sleep(0.02)
+        assert len(started) <= 1, f"{len(started)} processes started in 20 quiet seconds: {started}"
+
+        waits_on = os.readlink(f"/proc/{watcher}/fd/0")
+        holders = {}
+        for pid in left_of(run_env):
+            try:
+                for fd in Path(f"/proc/{pid}/fd").iterdir():
+                    if os.readlink(fd) == waits_on:
+                        flags = Path(f"/proc/{pid}/fdinfo/{fd.name}").read_text()
+                        mode = int(re.search(r"flags:\s+([0-7]+)", flags).group(1), 8) & os.O_ACCMODE
+                        holders.setdefault(pid, []).append(mode)
+            except OSError:
+                continue
+        expected = {run.pid: [os.O_WRONLY], watcher: [os.O_RDONLY]}
+        assert waits_on.startswith("pipe:") and holders == expected, \
+            f"the watcher reads {waits_on}, held (by pid: access modes) by {holders}, not {expected}"
+    finally:
+        stop(run)
+        for pid in left_of(run_env):
+            os.kill(pid, signal.SIGKILL)
 
 
 def killed_watcher(env):
@@ -566,6 +734,7 @@ def main():
             wait_for("frames around the program's windows", lambda: (
                 lambda w: len(w) >= 2 and all(w.values()))(framed_windows(display, cookie, program)),
                 seen=lambda: framed_windows(display, cookie, program))
+            minimised_and_back(xdo, list(framed_windows(display, cookie, program)))
 
             run.send_signal(signal.SIGTERM)
             assert run.wait(CAP) == 0, "the script's exit code"
@@ -582,6 +751,7 @@ def main():
         killed_while_the_watcher_starts(folder, env)
         killed_watcher(env)
         window_manager_starts_nothing(env)
+        quiet_while_it_runs(env)
     print("passed")
     return 0
 
