@@ -214,8 +214,9 @@ bool MakeLocale(const std::string& name, const std::filesystem::path& folder) {
 
 class DesktopFileList : public ::testing::TestWithParam<DesktopRow> {};
 
-// The types, sizes and dates take the chosen language, while the program's own
-// numbers keep the desktop's decimal separator.
+// The types and the words of sizes take the chosen language, with the desktop's
+// conventions: its unit of measure, its order of day and month, its decimal sign.
+// The program's own numbers keep the desktop's decimal separator.
 TEST_P(DesktopFileList, TakesTheChosenLanguage) {
   const DesktopRow row = GetParam();
   QProcess child;
@@ -259,12 +260,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "1,95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06", "metric", ",", false},
         DesktopRow{"de_DE.UTF-8", "de_DE.UTF-8", 2, "20 octets|inconnu|04/03/2021 05:06",
                    "1,95 Kio|inconnu|04/03/2021 05:06", "|Dossier|04/03/2021 05:06", "metric", ",", false},
-        DesktopRow{"de_DE.UTF-8", "de_DE.UTF-8", 1, "20 bytes|unknown|3/4/21 5:06 AM",
-                   "1.95 KiB|unknown|3/4/21 5:06 AM", "|Folder|3/4/21 5:06 AM", "inches", ",", false},
+        // English in Germany and in France (which Qt has no English for): millimetres,
+        // day first, decimal comma.
+        DesktopRow{"de_DE.UTF-8", "de_DE.UTF-8", 1, "20 bytes|unknown|04/03/2021 05:06",
+                   "1,95 KiB|unknown|04/03/2021 05:06", "|Folder|04/03/2021 05:06", "metric", ",", false},
+        DesktopRow{"fr_FR.UTF-8", "fr_FR.UTF-8", 1, "20 bytes|unknown|04/03/2021 05:06",
+                   "1,95 KiB|unknown|04/03/2021 05:06", "|Folder|04/03/2021 05:06", "metric", ",", false},
+        // A server's desktop: C, which counts as English, with German numbers and times.
+        DesktopRow{"C.UTF-8", "de_DE.UTF-8", 1, "20 bytes|unknown|04.03.21 05:06", "1,95 KiB|unknown|04.03.21 05:06",
+                   "|Folder|04.03.21 05:06", "metric", ",", false},
         // A desktop in the chosen language keeps its regional formats; Swiss German
         // writes a decimal point.
         DesktopRow{"de_CH.UTF-8", "de_CH.UTF-8", 0, "20 Bytes|unbekannt|04.03.21 05:06",
-                   "1.95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06", "metric", ".", true}),
+                   "1.95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06", "metric", ".", true},
+        DesktopRow{"de_CH.UTF-8", "de_CH.UTF-8", 1, "20 bytes|unknown|04/03/2021 05:06",
+                   "1.95 KiB|unknown|04/03/2021 05:06", "|Folder|04/03/2021 05:06", "metric", ".", true}),
     [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
