@@ -31,15 +31,58 @@ void RemoveTranslator() {
   translator_.reset();
 }
 
-// What Qt formats by itself for reading (the file dialog's types, sizes and dates)
-// follows the language, not the desktop. A desktop that speaks the language keeps
-// its regional formats. The program's own numbers and dates go through the C
-// library's locale (userlocale), which stays the desktop's.
+// The order of day, month and year in a date format, e.g. "dMy"; quoted text aside.
+QString FieldOrder(const QString& format) {
+  QString order;
+  bool quoted = false;
+  for (const QChar c : format) {
+    if (c == QLatin1Char('\'')) quoted = !quoted;
+    else if (!quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
+      order += c;
+  }
+  return order;
+}
+
+// Qt's locales pair a language with the conventions of one country; where Qt knows
+// the language in the desktop's country (en_DE, fr_CH) that pair is the desktop's.
+// Elsewhere (English in France) the language's locale closest to the desktop stands
+// in: the same unit of measure first, then the same order of day and month, then the
+// same decimal sign; the language's main locale wins a tie.
+QLocale ClosestLocale(QLocale::Language language, const QLocale& desktop) {
+  const QLocale::Territory territory = desktop.territory();
+  if (const QLocale pair(language, territory); pair.language() == language && pair.territory() == territory)
+    return pair;
+  const QString order = FieldOrder(desktop.dateFormat(QLocale::ShortFormat));
+  const auto score = [&](const QLocale& l) {
+    return (l.measurementSystem() == desktop.measurementSystem() ? 4 : 0) +
+           (FieldOrder(l.dateFormat(QLocale::ShortFormat)) == order ? 2 : 0) +
+           (l.decimalPoint() == desktop.decimalPoint() ? 1 : 0);
+  };
+  QLocale best(language);
+  int bestScore = score(best);
+  for (const QLocale& l : QLocale::matchingLocales(language, QLocale::AnyScript, QLocale::AnyTerritory))
+    if (const int s = score(l); s > bestScore) {
+      best = l;
+      bestScore = s;
+    }
+  return best;
+}
+
+// What Qt formats by itself (the file dialog's sizes and dates, the page setup's
+// unit of measure) takes the language's words with the desktop's conventions. The
+// desktop's own locale has both where it speaks the language; a desktop in C
+// counts as English, as for the program's language, and keeps the formats it sets
+// (German LC_NUMERIC and LC_TIME on a server). A desktop that names no country
+// (C for messages) gets the language's main locale. The program's own numbers and
+// dates go through the C library's locale (userlocale), which stays the desktop's.
 void SetQtLocale() {
   constexpr QLocale::Language kLanguages[] = {QLocale::German, QLocale::English, QLocale::French};
   const QLocale::Language language = kLanguages[language_];
   const QLocale desktop = QLocale::system();
-  QLocale::setDefault(desktop.language() == language ? desktop : QLocale(language));
+  const QLocale::Language spoken = desktop.language() == QLocale::C ? QLocale::English : desktop.language();
+  if (spoken == language) QLocale::setDefault(desktop);
+  else if (desktop.territory() == QLocale::AnyTerritory) QLocale::setDefault(QLocale(language));
+  else QLocale::setDefault(ClosestLocale(language, desktop));
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 // 0 German, 1 English, 2 French; any other index counts as German, as the
 // program's own texts do. Loads Qt's translation for German and French from
 // Qt's translations folder (English needs none) in place of one loaded before,
-// and makes the language's locale Qt's default (the desktop's own where it speaks
-// that language). False when that translation is missing: Qt's texts then stay English.
+// and makes a locale of the language with the desktop's conventions Qt's default
+// (the desktop's own where it speaks that language, C counting as English). False
+// when that translation is missing: Qt's texts then stay English.
 bool SetQtLanguage(int language);
 // Back to Qt's English texts and the desktop's locale.
 void ResetQtLanguage();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +27,7 @@
 #include "platform/Locale.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtLanguage.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/platform/FileBytes.h"
 #include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TempDir.h"
@@ -175,32 +177,62 @@ TEST(DesktopFileListChild, DISABLED_Print) {
   };
   list(TDialogKind::OpenFile, {"klein.bin", "messwerte.bin"});
   list(TDialogKind::SelectFolder, {"Messungen"});
+  // The page setup measures margins and paper in Qt's default locale's unit.
+  const char* units = QLocale().measurementSystem() == QLocale::MetricSystem ? "metric" : "inches";
   ResetQtLanguage();
-  std::printf("listed: %s\nseparator: %s\n", rows.join(" / ").toStdString().c_str(),
+  std::printf("listed: %s\nunits: %s\nseparator: %s\n", rows.join(" / ").toStdString().c_str(), units,
               userlocale::DecimalSeparator().c_str());
 }
 
 // Each listed as size|type|date.
 struct DesktopRow {
-  const char* Desktop;
+  const char* Desktop;  // LANG: the language of messages and, but for Formats, of all else
+  const char* Formats;  // LC_NUMERIC and LC_TIME
   int Language;
   const char* SmallFile;
   const char* File;
   const char* Folder;
-  friend void PrintTo(const DesktopRow& r, std::ostream* os) { *os << r.Desktop << " language " << r.Language; }
+  const char* Units;
+  const char* Separator;  // the desktop's, which the program's own numbers keep
+  // Made for the child alone (localedef), so that the row runs where the machine lacks it.
+  bool PrivateLocale;
+  friend void PrintTo(const DesktopRow& r, std::ostream* os) {
+    *os << r.Desktop << " formats " << r.Formats << " language " << r.Language;
+  }
 };
+
+// Compiles the C library's locale `name` (e.g. "de_CH.UTF-8") into `folder`, for
+// LOCPATH; false when the machine cannot (no localedef or no locale sources).
+bool MakeLocale(const std::string& name, const std::filesystem::path& folder) {
+  QProcess localedef;
+  localedef.setProcessChannelMode(QProcess::MergedChannels);
+  localedef.start(QStringLiteral("localedef"),
+                  {QStringLiteral("-i"), QString::fromStdString(name.substr(0, name.find('.'))), QStringLiteral("-f"),
+                   QStringLiteral("UTF-8"), QString::fromStdString((folder / name).string())});
+  return localedef.waitForFinished(-1) && localedef.exitStatus() == QProcess::NormalExit && localedef.exitCode() == 0;
+}
 
 class DesktopFileList : public ::testing::TestWithParam<DesktopRow> {};
 
-// The types, sizes and dates take the chosen language, while the program's own
-// numbers keep the desktop's decimal separator.
+// The types and the words of sizes take the chosen language, with the desktop's
+// conventions: its unit of measure, its order of day and month, its decimal sign.
+// The program's own numbers keep the desktop's decimal separator.
 TEST_P(DesktopFileList, TakesTheChosenLanguage) {
   const DesktopRow row = GetParam();
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LANG"})
-    env.insert(QString::fromLatin1(name), QString::fromLatin1(row.Desktop));
+  for (const QString& name : env.keys())
+    if (name == QLatin1String("LANGUAGE") || name.startsWith(QLatin1String("LC_"))) env.remove(name);
+  env.insert(QStringLiteral("LANG"), QString::fromLatin1(row.Desktop));
+  env.insert(QStringLiteral("LC_NUMERIC"), QString::fromLatin1(row.Formats));
+  env.insert(QStringLiteral("LC_TIME"), QString::fromLatin1(row.Formats));
   env.insert(QString::fromLatin1(kChosenLanguage), QString::number(row.Language));
+  TTempDir locales;
+  if (row.PrivateLocale) {
+    if (!MakeLocale(row.Desktop, locales.Path()))
+      SKIP_FOR_MISSING_PEER() << "localedef cannot make " << row.Desktop << " (the locales package brings its sources)";
+    env.insert(QStringLiteral("LOCPATH"), QString::fromStdString(locales.Path().string()));
+  }
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
@@ -215,22 +247,34 @@ TEST_P(DesktopFileList, TakesTheChosenLanguage) {
   };
   EXPECT_EQ(field(QStringLiteral("listed: ")).toStdString(),
             std::string(row.SmallFile) + " / " + row.File + " / " + row.Folder);
-  if (TProcessLocale desktop(row.Desktop); desktop.Active()) {
-    EXPECT_EQ(field(QStringLiteral("separator: ")).toStdString(), ",");
+  EXPECT_EQ(field(QStringLiteral("units: ")).toStdString(), row.Units);
+  if (TProcessLocale formats(row.Formats); row.PrivateLocale || formats.Active()) {
+    EXPECT_EQ(field(QStringLiteral("separator: ")).toStdString(), row.Separator);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, DesktopFileList,
-    ::testing::Values(DesktopRow{"fr_FR.UTF-8", 0, "20 Bytes|unbekannt|04.03.21 05:06",
-                                 "1,95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06"},
-                      DesktopRow{"de_DE.UTF-8", 2, "20 octets|inconnu|04/03/2021 05:06",
-                                 "1,95 Kio|inconnu|04/03/2021 05:06", "|Dossier|04/03/2021 05:06"},
-                      DesktopRow{"de_DE.UTF-8", 1, "20 bytes|unknown|3/4/21 5:06 AM", "1.95 KiB|unknown|3/4/21 5:06 AM",
-                                 "|Folder|3/4/21 5:06 AM"},
-                      // A desktop in the chosen language keeps its regional formats.
-                      DesktopRow{"de_CH.UTF-8", 0, "20 Bytes|unbekannt|04.03.21 05:06",
-                                 "1.95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06"}),
+    ::testing::Values(
+        DesktopRow{"fr_FR.UTF-8", "fr_FR.UTF-8", 0, "20 Bytes|unbekannt|04.03.21 05:06",
+                   "1,95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06", "metric", ",", false},
+        DesktopRow{"de_DE.UTF-8", "de_DE.UTF-8", 2, "20 octets|inconnu|04/03/2021 05:06",
+                   "1,95 Kio|inconnu|04/03/2021 05:06", "|Dossier|04/03/2021 05:06", "metric", ",", false},
+        // English in Germany and in France (which Qt has no English for): millimetres,
+        // day first, decimal comma.
+        DesktopRow{"de_DE.UTF-8", "de_DE.UTF-8", 1, "20 bytes|unknown|04/03/2021 05:06",
+                   "1,95 KiB|unknown|04/03/2021 05:06", "|Folder|04/03/2021 05:06", "metric", ",", false},
+        DesktopRow{"fr_FR.UTF-8", "fr_FR.UTF-8", 1, "20 bytes|unknown|04/03/2021 05:06",
+                   "1,95 KiB|unknown|04/03/2021 05:06", "|Folder|04/03/2021 05:06", "metric", ",", false},
+        // A server's desktop: C, which counts as English, with German numbers and times.
+        DesktopRow{"C.UTF-8", "de_DE.UTF-8", 1, "20 bytes|unknown|04.03.21 05:06", "1,95 KiB|unknown|04.03.21 05:06",
+                   "|Folder|04.03.21 05:06", "metric", ",", false},
+        // A desktop in the chosen language keeps its regional formats; Swiss German
+        // writes a decimal point.
+        DesktopRow{"de_CH.UTF-8", "de_CH.UTF-8", 0, "20 Bytes|unbekannt|04.03.21 05:06",
+                   "1.95 KiB|unbekannt|04.03.21 05:06", "|Verzeichnis|04.03.21 05:06", "metric", ".", true},
+        DesktopRow{"de_CH.UTF-8", "de_CH.UTF-8", 1, "20 bytes|unknown|04/03/2021 05:06",
+                   "1.95 KiB|unknown|04/03/2021 05:06", "|Folder|04/03/2021 05:06", "metric", ".", true}),
     [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
