@@ -20,8 +20,10 @@
 #include "frontpanel/bound/BT_Media.h"
 #include "platform/GraphicsQt.h"
 #include "platform/media/QtMedia.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
@@ -186,6 +188,39 @@ TEST_F(MediaPlayback, MissingFileHasNoLengthAndNoPosition) {
   drive.Bit(0, false).Bit(1, true).Bit(2, true).Value(3, 30).Step();
   EXPECT_EQ(b.component->Outputs[0]->Value, 0.0L);
 }
+
+// A project folder may be named anything a user can type: the clip beside the project
+// loads whatever the folder's name holds, under the C locale and a desktop's alike.
+struct TFolderCase {
+  const char* label;
+  const char* folder;
+  const char* locale;
+};
+
+void PrintTo(const TFolderCase& c, std::ostream* out) { *out << '"' << c.folder << "\" under " << c.locale; }
+
+class MediaInNamedFolder : public MediaPlayback, public ::testing::WithParamInterface<TFolderCase> {};
+
+TEST_P(MediaInNamedFolder, ClipLoadsAtItsMiddle) {
+  TProcessLocale locale(GetParam().locale);
+  if (!locale.Active()) SKIP_FOR_MISSING_PEER() << GetParam().locale << " is not installed";
+  const fs::path folder = dir / GetParam().folder;
+  fs::create_directories(folder);
+  fs::copy_file(Clips().clip, folder / "testsrc.mp4");
+  TMediPlayer m;
+  EXPECT_TRUE(ReadAndSettle(m, folder / "testsrc.mp4")) << "loaded: " << m.Player.Loaded();
+  EXPECT_EQ(m.Player.Length(), 4000);
+}
+
+constexpr TFolderCase kFolderCases[] = {
+    {"Umlauts_C", "Prüfstand ä", "C"},  {"Umlauts_de", "Prüfstand ä", "de_DE.UTF-8"},
+    {"NonLatin_C", "Вход €", "C"},      {"Blank_de", "mit Blank", "de_DE.UTF-8"},
+    {"Percent_C", "Anteil %41 %", "C"}, {"Hash_de", "Nr#1", "de_DE.UTF-8"},
+    {"Question_C", "wer?wie", "C"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, MediaInNamedFolder, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // ---- screenshots ----
 
