@@ -222,6 +222,46 @@ constexpr TFolderCase kFolderCases[] = {
 INSTANTIATE_TEST_SUITE_P(Folders, MediaInNamedFolder, ::testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// How many of the process's descriptors lead to `file`.
+int DescriptorsOn(const fs::path& file) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code gone;
+    if (fs::equivalent(entry.path(), file, gone)) ++count;
+  }
+  return count;
+}
+
+// The backend holds the clip open while it may read it, and no longer: a project that
+// loads clip after clip must not run out of descriptors nor keep removed files alive.
+TEST_F(MediaPlayback, BackendHoldsTheClipOpenOnlyWhileItIsItsSource) {
+  const fs::path clip = dir / "Prüfstand ä" / "clip.mp4";
+  fs::create_directories(clip.parent_path());
+  fs::copy_file(Clips().clip, clip);
+  ASSERT_EQ(DescriptorsOn(clip), 0);
+  {
+    std::unique_ptr<media::IMediaBackend> backend = media::CreateQtMediaBackend();
+    bool loaded = false, failed = false;
+    backend->OnLoaded = [&] { loaded = true; };
+    backend->OnFailed = [&] { failed = true; };
+    backend->SetSource(clip.string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded || failed; }, 30000));
+    ASSERT_TRUE(loaded);
+    EXPECT_GE(DescriptorsOn(clip), 1);
+    EXPECT_EQ(backend->Length(), 4000);
+    // Another source is played, and the first clip let go.
+    backend->SetSource(Clips().sine.string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->Length() != 4000; }, 30000)) << "the clip plays on";
+    EXPECT_NEAR(static_cast<double>(backend->Length()), 2000.0, 50.0);
+    EXPECT_EQ(DescriptorsOn(clip), 0);
+    backend->SetSource(clip.string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->Length() == 4000; }, 30000)) << backend->Length();
+    EXPECT_EQ(DescriptorsOn(Clips().sine), 0);
+  }
+  EXPECT_EQ(DescriptorsOn(clip), 0);
+}
+
 // ---- screenshots ----
 
 void SaveShot(const QImage& picture, const char* name) {
