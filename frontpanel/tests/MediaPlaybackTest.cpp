@@ -20,8 +20,10 @@
 #include "frontpanel/bound/BT_Media.h"
 #include "platform/GraphicsQt.h"
 #include "platform/media/QtMedia.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/ProcessLocale.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
@@ -185,6 +187,79 @@ TEST_F(MediaPlayback, MissingFileHasNoLengthAndNoPosition) {
   b.component->SimStart();
   drive.Bit(0, false).Bit(1, true).Bit(2, true).Value(3, 30).Step();
   EXPECT_EQ(b.component->Outputs[0]->Value, 0.0L);
+}
+
+// A project folder may be named anything a user can type: the clip beside the project
+// loads whatever the folder's name holds, under the C locale and a desktop's alike.
+struct TFolderCase {
+  const char* label;
+  const char* folder;
+  const char* locale;
+};
+
+void PrintTo(const TFolderCase& c, std::ostream* out) { *out << '"' << c.folder << "\" under " << c.locale; }
+
+class MediaInNamedFolder : public MediaPlayback, public ::testing::WithParamInterface<TFolderCase> {};
+
+TEST_P(MediaInNamedFolder, ClipLoadsAtItsMiddle) {
+  TProcessLocale locale(GetParam().locale);
+  if (!locale.Active()) SKIP_FOR_MISSING_PEER() << GetParam().locale << " is not installed";
+  const fs::path folder = dir / GetParam().folder;
+  fs::create_directories(folder);
+  fs::copy_file(Clips().clip, folder / "testsrc.mp4");
+  TMediPlayer m;
+  EXPECT_TRUE(ReadAndSettle(m, folder / "testsrc.mp4")) << "loaded: " << m.Player.Loaded();
+  EXPECT_EQ(m.Player.Length(), 4000);
+}
+
+constexpr TFolderCase kFolderCases[] = {
+    {"Umlauts_C", "Prüfstand ä", "C"},  {"Umlauts_de", "Prüfstand ä", "de_DE.UTF-8"},
+    {"NonLatin_C", "Вход €", "C"},      {"Blank_de", "mit Blank", "de_DE.UTF-8"},
+    {"Percent_C", "Anteil %41 %", "C"}, {"Hash_de", "Nr#1", "de_DE.UTF-8"},
+    {"Question_C", "wer?wie", "C"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, MediaInNamedFolder, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// How many of the process's descriptors lead to `file`.
+int DescriptorsOn(const fs::path& file) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code gone;
+    if (fs::equivalent(entry.path(), file, gone)) ++count;
+  }
+  return count;
+}
+
+// The backend holds the clip open while it may read it, and no longer: a project that
+// loads clip after clip must not run out of descriptors nor keep removed files alive.
+TEST_F(MediaPlayback, BackendHoldsTheClipOpenOnlyWhileItIsItsSource) {
+  const fs::path clip = dir / "Prüfstand ä" / "clip.mp4";
+  fs::create_directories(clip.parent_path());
+  fs::copy_file(Clips().clip, clip);
+  ASSERT_EQ(DescriptorsOn(clip), 0);
+  {
+    std::unique_ptr<media::IMediaBackend> backend = media::CreateQtMediaBackend();
+    bool loaded = false, failed = false;
+    backend->OnLoaded = [&] { loaded = true; };
+    backend->OnFailed = [&] { failed = true; };
+    backend->SetSource(clip.string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded || failed; }, 30000));
+    ASSERT_TRUE(loaded);
+    EXPECT_GE(DescriptorsOn(clip), 1);
+    EXPECT_EQ(backend->Length(), 4000);
+    // Another source is played, and the first clip let go.
+    backend->SetSource(Clips().sine.string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->Length() != 4000; }, 30000)) << "the clip plays on";
+    EXPECT_NEAR(static_cast<double>(backend->Length()), 2000.0, 50.0);
+    EXPECT_EQ(DescriptorsOn(clip), 0);
+    backend->SetSource(clip.string());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend->Length() == 4000; }, 30000)) << backend->Length();
+    EXPECT_EQ(DescriptorsOn(Clips().sine), 0);
+  }
+  EXPECT_EQ(DescriptorsOn(clip), 0);
 }
 
 // ---- screenshots ----

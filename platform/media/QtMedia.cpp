@@ -9,6 +9,12 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
@@ -17,6 +23,39 @@
 namespace media {
 
 namespace {
+
+// The file the player reads, open for as long as it may read it.
+class TOpenFile {
+ public:
+  TOpenFile() = default;
+  TOpenFile(const TOpenFile&) = delete;
+  TOpenFile& operator=(const TOpenFile&) = delete;
+  ~TOpenFile() { Close(); }
+  void Take(int fd) {
+    Close();
+    fd_ = fd;
+  }
+
+ private:
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// The name under which the backend opens `fd` itself, or empty without /proc. Qt's ffmpeg
+// backend hands ffmpeg a local file's path in Latin-1, not in the file system's UTF-8, so a
+// name with letters beyond ASCII leads to another file or none; this name is ASCII, and
+// reaches the very file judged even when its name was given to another file meanwhile.
+QString OwnDescriptorName(int fd) {
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  struct stat through {};
+  struct stat held {};
+  if (::stat(name.c_str(), &through) != 0 || ::fstat(fd, &held) != 0) return {};
+  if (through.st_dev != held.st_dev || through.st_ino != held.st_ino) return {};
+  return QString::fromStdString(name);
+}
 
 class TQtMediaBackend final : public IMediaBackend {
  public:
@@ -53,12 +92,18 @@ class TQtMediaBackend final : public IMediaBackend {
 
   void SetSource(const std::string& path) override {
     const std::filesystem::path native = files::NativePath(path);
-    if (!files::IsRegularFile(native)) {
+    std::string reason;
+    const int fd = files::OpenRegularFile(native, O_RDONLY, reason);
+    if (fd < 0) {
       // Reported after the call, as the backend reports every outcome.
       QMetaObject::invokeMethod(&player_, [this] { Fail(); }, Qt::QueuedConnection);
       return;
     }
-    player_.setSource(QUrl::fromLocalFile(QString::fromStdString(native.string())));
+    // The new file is opened while the old one is still held, so its descriptor name always
+    // differs from the current source's: the player ignores a source equal to the one it has.
+    const QString through = OwnDescriptorName(fd);
+    player_.setSource(QUrl::fromLocalFile(through.isEmpty() ? QString::fromStdString(native.string()) : through));
+    file_.Take(fd);
   }
   void Play() override { player_.play(); }
   void Pause() override { player_.pause(); }
@@ -83,6 +128,8 @@ class TQtMediaBackend final : public IMediaBackend {
     if (OnFailed) OnFailed();
   }
 
+  // Closed only after the player is gone: its decoder reads on a thread of its own.
+  TOpenFile file_;
   QMediaPlayer player_;
   QVideoSink sink_;
   std::unique_ptr<QAudioOutput> output_;
