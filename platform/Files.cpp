@@ -362,12 +362,12 @@ int OpenAtUninterrupted(int folder, const char* name, int flags, mode_t mode) {
 }
 
 // Closed on every way out, with errno as the failure left it.
-class TDescriptor {
+class TOpenerFd {
  public:
-  TDescriptor() = default;
-  TDescriptor(const TDescriptor&) = delete;
-  TDescriptor& operator=(const TDescriptor&) = delete;
-  ~TDescriptor() { Reset(); }
+  TOpenerFd() = default;
+  TOpenerFd(const TOpenerFd&) = delete;
+  TOpenerFd& operator=(const TOpenerFd&) = delete;
+  ~TOpenerFd() { Reset(); }
   void Reset(int fd = -1) {
     if (fd_ >= 0) {
       const int err = errno;
@@ -383,14 +383,14 @@ class TDescriptor {
   int fd_ = -1;
 };
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The descriptor when it is a regular file that waits as ever on reads and writes (the
 // flag only kept the open from waiting), else -1 with `why`. With `judged` it must also be
 // that very file.
 int KeptIfRegular(int fd, TNoRegularFile& why, const struct stat* judged = nullptr) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (judged && !SameFile(st, *judged))) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (judged && !SameInode(st, *judged))) {
     why = NoFileKind(st);
     ::close(fd);
     return -1;
@@ -428,15 +428,15 @@ bool StickyFolderRefuses(const struct stat& folder, const struct stat& file) {
 // link it leads through (the folder the kernel's rule for sticky folders looks at), and
 // what stands there, looked up only.
 struct TCreatingLookup {
-  TDescriptor folder;
-  TDescriptor found;  // -1: the last name is free in `folder`
+  TOpenerFd folder;
+  TOpenerFd found;  // -1: the last name is free in `folder`
   const char* name = nullptr;
   bool linked = false;
   char text[PATH_MAX];
 };
 
 // Opens the folder part of `text` (cut there) from `at`; `name` gets what follows it.
-bool OpenFolderOf(char* text, int at, TDescriptor& folder, const char*& name) {
+bool OpenFolderOf(char* text, int at, TOpenerFd& folder, const char*& name) {
   char* slash = std::strrchr(text, '/');
   const char* part = ".";
   name = text;
@@ -479,7 +479,7 @@ bool LookUpCreating(const char* path, bool follow, TCreatingLookup& at) {
       return false;
     }
     at.text[n] = '\0';
-    TDescriptor next;
+    TOpenerFd next;
     if (!OpenFolderOf(at.text, at.folder.Get(), next, at.name)) return false;
     at.folder.Reset(next.Release());
     at.linked = true;
@@ -487,11 +487,11 @@ bool LookUpCreating(const char* path, bool follow, TCreatingLookup& at) {
   if (!at.linked) return true;
   // Following links is the kernel's to allow (links in sticky folders, fs.protected_symlinks):
   // its own lookup must come to the same file.
-  TDescriptor kernels;
+  TOpenerFd kernels;
   kernels.Reset(OpenUninterrupted(path, O_PATH | O_CLOEXEC, 0));
   struct stat ours {}, theirs {};
   if (kernels.Get() < 0 || ::fstat(kernels.Get(), &theirs) != 0 || ::fstat(at.found.Get(), &ours) != 0) return false;
-  if (SameFile(ours, theirs)) return true;
+  if (SameInode(ours, theirs)) return true;
   errno = EAGAIN;
   return false;
 }
@@ -500,7 +500,7 @@ enum class TAttempt { Done, Raced };
 
 // Another program that makes and removes a name now and then (a logger rotating its file)
 // costs only a few more attempts.
-constexpr int kAttempts = 8;
+constexpr int kOpenAttempts = 8;
 
 // One lookup and open; Raced where another process made, removed or swapped the name
 // in between, so that a new attempt may well succeed.
@@ -509,7 +509,7 @@ TAttempt OpenOnce(const char* path, int flags, mode_t mode, TNoRegularFile& why,
   why = TNoRegularFile::SystemError;
   const bool creating = flags & O_CREAT;
   TCreatingLookup at;
-  TDescriptor found;
+  TOpenerFd found;
   if (creating) {
     if (!LookUpCreating(path, !(flags & O_NOFOLLOW), at)) return errno == EAGAIN ? TAttempt::Raced : TAttempt::Done;
     for (int turn = 1; at.found.Get() < 0; ++turn) {
@@ -520,7 +520,7 @@ TAttempt OpenOnce(const char* path, int flags, mode_t mode, TNoRegularFile& why,
         return TAttempt::Done;
       }
       if (errno != EEXIST) return TAttempt::Done;
-      if (turn == kAttempts) return TAttempt::Raced;
+      if (turn == kOpenAttempts) return TAttempt::Raced;
       // Taken meanwhile: at once, before it may be gone again, what stands there is judged
       // like any other; a link is followed by a lookup of its own.
       at.found.Reset(OpenAtUninterrupted(at.folder.Get(), at.name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
@@ -578,7 +578,7 @@ TAttempt OpenOnce(const char* path, int flags, mode_t mode, TNoRegularFile& why,
     return raced ? TAttempt::Raced : TAttempt::Done;
   }
   struct stat now {};
-  if (!makes && ::fstat(named, &now) == 0 && S_ISREG(now.st_mode) && !SameFile(now, judged)) {
+  if (!makes && ::fstat(named, &now) == 0 && S_ISREG(now.st_mode) && !SameInode(now, judged)) {
     ::close(named);
     return TAttempt::Raced;
   }
@@ -610,7 +610,7 @@ int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& wh
   for (int attempt = 1;; ++attempt) {
     int fd;
     if (OpenOnce(path, flags, mode, why, fd) == TAttempt::Done) return fd;
-    if (attempt == kAttempts) {
+    if (attempt == kOpenAttempts) {
       why = TNoRegularFile::SystemError;
       errno = ENOENT;
       return -1;
