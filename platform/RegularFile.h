@@ -24,7 +24,10 @@ enum class TNoRegularFile {
 };
 // The same check and open for a name opened again and again in a circuit's cycle: no words,
 // nothing allocated. `mode` is what O_CREAT gives a new file, which is made only where the
-// name is free, never through a link that leads nowhere. The descriptor, or -1 with `why`.
+// name is free, never through a link that leads nowhere; an existing file that another user
+// put into a shared sticky folder is refused to O_CREAT as the kernel refuses it
+// (fs.protected_regular). The flags mean what they mean to open(2), O_NOFOLLOW and O_EXCL
+// included. The descriptor, or -1 with `why`.
 int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& why);
 
 // Whether OpenRegularFile would open `path` for reading: asked before handing a name to a
