@@ -694,6 +694,12 @@ def main():
         return 77
 
     staged = Path(sys.argv[1]).resolve()
+    # Two halves that CTest may run side by side, each well inside its time: the program's
+    # own run with the kills around its start, and the helpers' checks.
+    part = sys.argv[2] if len(sys.argv) > 2 else "all"
+    if part not in ("all", "program", "helpers"):
+        print(f"unknown part {part!r}: all, program or helpers")
+        return 2
     with tempfile.TemporaryDirectory(prefix="korvix-headless-") as tmp:
         folder = Path(tmp)
         shutil.copy2(staged, folder / "korvix40")
@@ -705,53 +711,55 @@ def main():
         # The program's runtime folder goes with the test's, not into TMPDIR.
         env["XDG_RUNTIME_DIR"] = str(folder / "runtime")
         (folder / "runtime").mkdir(mode=0o700)
-        run = start(folder / "korvix40", env, str(folder / "Beispiele" / "Counter.prj"), "/RUN")
-        try:
-            text = connect_text(run)
-            port = int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1))
-            password = re.search(r"with the password ([A-Za-z0-9]{8})\.", text).group(1)
-            display = re.search(r"X display (:\d+)", text).group(1)
+        if part in ("all", "program"):
+            run = start(folder / "korvix40", env, str(folder / "Beispiele" / "Counter.prj"), "/RUN")
+            try:
+                text = connect_text(run)
+                port = int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1))
+                password = re.search(r"with the password ([A-Za-z0-9]{8})\.", text).group(1)
+                display = re.search(r"X display (:\d+)", text).group(1)
 
-            addresses = wait_for("the VNC port", lambda: listeners(port))
-            assert addresses == ["127.0.0.1"], f"VNC listens on {addresses}"
-            check_vnc_password(port, password)
+                addresses = wait_for("the VNC port", lambda: listeners(port))
+                assert addresses == ["127.0.0.1"], f"VNC listens on {addresses}"
+                check_vnc_password(port, password)
 
-            # Named by what they run once the script's children have started them.
-            # The watcher, which removes the private folder should the script be killed, runs bash.
-            five = ["Xvfb", "bash", "korvix40", "openbox", "x11vnc"]
-            run_processes = wait_for("the program, the helpers and the watcher", lambda: (
-                lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
-            cookie = check_x_access(display, run_processes, folder)
+                # Named by what they run once the script's children have started them.
+                # The watcher, which removes the private folder should the script be killed, runs bash.
+                five = ["Xvfb", "bash", "korvix40", "openbox", "x11vnc"]
+                run_processes = wait_for("the program, the helpers and the watcher", lambda: (
+                    lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
+                cookie = check_x_access(display, run_processes, folder)
 
-            # The main window is on the script's display, and the example was started.
-            xdo = dict(env, DISPLAY=display, XAUTHORITY=str(cookie))
-            wait_for("the main window", lambda: subprocess.run(
-                ["xdotool", "search", "--onlyvisible", "--name", "^Korvix Tavren"],
-                env=xdo, capture_output=True).returncode == 0)
-            wait_for("the start", lambda: (folder / "Backup.prj").exists())
-            # The main window and the panel, each in a frame a VNC user can move it by.
-            program = next(pid for pid, name in run_processes.items() if name == "korvix40")
-            wait_for("frames around the program's windows", lambda: (
-                lambda w: len(w) >= 2 and all(w.values()))(framed_windows(display, cookie, program)),
-                seen=lambda: framed_windows(display, cookie, program))
-            minimised_and_back(xdo, list(framed_windows(display, cookie, program)))
+                # The main window is on the script's display, and the example was started.
+                xdo = dict(env, DISPLAY=display, XAUTHORITY=str(cookie))
+                wait_for("the main window", lambda: subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--name", "^Korvix Tavren"],
+                    env=xdo, capture_output=True).returncode == 0)
+                wait_for("the start", lambda: (folder / "Backup.prj").exists())
+                # The main window and the panel, each in a frame a VNC user can move it by.
+                program = next(pid for pid, name in run_processes.items() if name == "korvix40")
+                wait_for("frames around the program's windows", lambda: (
+                    lambda w: len(w) >= 2 and all(w.values()))(framed_windows(display, cookie, program)),
+                    seen=lambda: framed_windows(display, cookie, program))
+                minimised_and_back(xdo, list(framed_windows(display, cookie, program)))
 
-            run.send_signal(signal.SIGTERM)
-            assert run.wait(CAP) == 0, "the script's exit code"
-            left = [name for pid, name in run_processes.items() if alive(pid)]
-            assert not left, f"still running: {left}"
-            assert not listeners(port), "the VNC port is still open"
-            assert (folder / "Beispiele" / "COUNTER_Default.set").exists(), "no run-time state written"
-        finally:
-            # A failed run still leaves nothing behind: the script ends its helpers.
-            stop(run)
-        own_password_file(folder, env)
-        killed_script(env)
-        killed_during_start(folder, env)
-        killed_while_the_watcher_starts(folder, env)
-        killed_watcher(env)
-        window_manager_starts_nothing(env)
-        quiet_while_it_runs(env)
+                run.send_signal(signal.SIGTERM)
+                assert run.wait(CAP) == 0, "the script's exit code"
+                left = [name for pid, name in run_processes.items() if alive(pid)]
+                assert not left, f"still running: {left}"
+                assert not listeners(port), "the VNC port is still open"
+                assert (folder / "Beispiele" / "COUNTER_Default.set").exists(), "no run-time state written"
+            finally:
+                # A failed run still leaves nothing behind: the script ends its helpers.
+                stop(run)
+            own_password_file(folder, env)
+            killed_script(env)
+            killed_during_start(folder, env)
+        if part in ("all", "helpers"):
+            killed_while_the_watcher_starts(folder, env)
+            killed_watcher(env)
+            window_manager_starts_nothing(env)
+            quiet_while_it_runs(env)
     print("passed")
     return 0
 
