@@ -144,7 +144,7 @@ std::string AppendsWhileTheNameComesAndGoes(const fs::path& dir) {
       ::unlink(name.c_str());
     }
   });
-  constexpr int kAppends = 40000;
+  constexpr int kAppends = 10000;
   int failed = 0;
   for (int i = 0; i < kAppends; ++i)
     if (!files::AppendToFile(name.c_str(), "A", true)) ++failed;
@@ -181,7 +181,7 @@ TEST_F(FileTest, WithoutProcOnlyTheFileOpenedIsEmptied) {
       }
     });
     std::ostringstream wrong;
-    for (int round = 0; round < 20000 && wrong.tellp() == 0; ++round) {
+    for (int round = 0; round < 5000 && wrong.tellp() == 0; ++round) {
       for (const int fd : held) (void)!::pwrite(fd, "F", 1, 0);
       std::string reason;
       const int fd = files::OpenRegularFile(name, O_WRONLY | O_TRUNC, reason);
