@@ -105,7 +105,7 @@ void TBTStrInfo::WriteFields(TWriter& writer) { writer.WriteInteger(InfoIndex); 
 void TBTStrInfo::ReadFields(TReader& reader, std::uint8_t) { InfoIndex = reader.ReadInteger(); }
 
 void TBTStrInfo::SimStart() {
-  readItem_ = -1;
+  textItem_ = -1;
   checked_ = false;
   LastSampleTime.clear();
   previous_.clear();
@@ -113,8 +113,8 @@ void TBTStrInfo::SimStart() {
 
 void TBTStrInfo::ReadItem(int item) {
   const std::uint32_t now = GetTickCount();
-  if (item == readItem_ && !(MayChange(item) && now - readAt_ >= kReadIntervalMs)) return;
-  readItem_ = item;
+  if (item == textItem_ && !(MayChange(item) && now - readAt_ >= kReadIntervalMs)) return;
+  textItem_ = item;
   readAt_ = now;
   if (item < sysinfo::kSystemItems) {
     text_ = sysinfo::SystemInfo().ItemText(item);
@@ -175,9 +175,10 @@ void TBTStrInfo::Calculate() {
     return;
   }
   if (item >= kFirstLoad && item <= kLastLoad) {
-    // Between samples "$I" keeps its text.
-    if (LoadSampleDue()) {
+    // Between samples "$I" keeps its text; an item switched to at run time samples at once.
+    if (LoadSampleDue() || item != textItem_) {
       SampleLoads(item);
+      textItem_ = item;
       SetOutputString(1, text_);
     }
   } else {
@@ -186,12 +187,13 @@ void TBTStrInfo::Calculate() {
     else if (item == kWebServer) {
       // A look at the file system: once a second at most.
       const std::int64_t second = Clock().WallClockMs() / 1000;
-      if (second != webCheckedSecond_ || text_.empty()) {
+      if (second != webCheckedSecond_ || item != textItem_) {
         webCheckedSecond_ = second;
         text_ = LockHolderRuns(WebServerLockFile()) ? "True" : "False";
       }
     }
     else ReadItem(item);
+    textItem_ = item;
     SetOutputString(1, text_);
   }
   SetOutputString(0, InfoList()[static_cast<std::size_t>(item)]);

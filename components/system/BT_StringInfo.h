@@ -44,7 +44,8 @@ class TBTStrInfo final : public TBTString {
   void SampleLoads(int item);
 
   std::string text_;
-  int readItem_ = -1;
+  // The item text_ was made for: switched to at run time, another item makes its own.
+  int textItem_ = -1;
   std::uint32_t readAt_ = 0;
   std::int64_t checkedSecond_ = 0;
   bool checked_ = false;

@@ -201,6 +201,39 @@ TEST_F(StrInfo, ProgramItems) {
   globals::CyclesPerSecond = cycles;
 }
 
+// The item chosen at run time, one cycle each, all within one second: every cycle
+// shows the text of the item it has, never the one an item before it made.
+TEST_F(StrInfo, AnItemSwitchedToShowsItsOwnText) {
+  TVirtualClockScope clock(10 * kMs, {.WallClockMs = kNoon});
+  TFakeSystemInfo fake;
+  fake.Items = {{3, "host"}, {46, "Linux"}, {65, "/usr"}};
+  fake.Times = {{10, 20}};
+  const int cycles = globals::CyclesPerSecond;
+  globals::CyclesPerSecond = 4321;
+  const struct {
+    std::vector<int> items;
+    std::vector<std::string> texts;
+  } rows[] = {
+      {{3, 68, 3}, {"host", "4321", "host"}},
+      {{46, 70, 46}, {"Linux", "False", "Linux"}},
+      {{65, 70, 65}, {"/usr", "False", "/usr"}},
+      {{3, 71, 3}, {"host", "False", "host"}},
+      {{71, 3, 71}, {"False", "host", "False"}},
+      {{3, 72, 3}, {"host", "50,00%", "host"}},
+      // Sampled again at once: no time has passed since the sample before.
+      {{72, 3, 72}, {"50,00%", "host", " 0,00%"}},
+  };
+  for (const auto& row : rows) {
+    auto info = Info(row.items[0]);
+    for (std::size_t i = 0; i < row.items.size(); ++i) {
+      info->InfoIndex = row.items[i];
+      info->Calculate();
+      EXPECT_EQ(Item(*info), row.texts[i]) << "item " << row.items[i] << " after " << ::testing::PrintToString(row.items);
+    }
+  }
+  globals::CyclesPerSecond = cycles;
+}
+
 TEST_F(StrInfo, AnIndexOutsideTheListLeavesBothOutputsEmpty) {
   TFakeSystemInfo fake;
   for (int index : {-1, 80, 85}) {
