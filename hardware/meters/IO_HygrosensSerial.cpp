@@ -77,6 +77,12 @@ void THT_Temp16AInPort::HandleLine(std::string_view line) {
   if (line.size() < 7) return;
   if (line[0] == 'I') {
     const std::string_view id = line.substr(7, 12);
+    // A line cut short names no sensor: every pin name contains the empty text, so it
+    // would take over the first pin, and the reading after it is nobody's.
+    if (id.empty()) {
+      CurrentSensor = -1;
+      return;
+    }
     const int count = static_cast<int>(Pins.size());
     int found = -1;
     for (int i = 0; i < count && found < 0; ++i)

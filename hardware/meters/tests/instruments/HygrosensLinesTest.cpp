@@ -58,6 +58,28 @@ TEST_F(HygrosensLines, WaitingPinsMoreSensorsThanPinsAndLinesBeforeAnyIdentity) 
   d->SimStop();
 }
 
+// An identity line cut to its first seven characters names no sensor: the reading
+// after it belongs to none of the bound pins, and no pin name changes.
+TEST_F(HygrosensLines, ADamagedIdentityLineBindsNothing) {
+  auto d = Started<THT_Temp16>();
+  d->SensorPort()->SetPinCount(3);
+  d->Ports[0]->Pins[2]->Name = "Vorlauf ?";
+  for (const char* line : {"I00000128AB3C0D1E2F\r", "V01FF38\r", "I000001AAAAAAAAAAAA\r", "V010190\r", "I000001\r"}) {
+    Push(line);
+    Cycle(*d);
+  }
+  EXPECT_EQ(d->SensorPort()->CurrentSensor, -1);
+  Push("V0100C8\r");
+  Cycle(*d);
+  EXPECT_DOUBLE_EQ(Pin(*d, 0, 0), -2.0);
+  EXPECT_DOUBLE_EQ(Pin(*d, 0, 1), 4.0);
+  EXPECT_EQ(Pin(*d, 0, 2), 0.0);
+  std::vector<std::string> names;
+  for (const auto& pin : d->Ports[0]->Pins) names.push_back(pin->Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"#28AB3C0D1E2F", "#AAAAAAAAAAAA", "Vorlauf ?"}));
+  d->SimStop();
+}
+
 TEST_F(HygrosensLines, OneLinePerCycleAndOnlyInCyclesThatReadBytes) {
   auto d = Started<THT_Temp16>();
   Push("I00000128AB3C0D1E2F\rV01FF38\r");
