@@ -12,6 +12,7 @@
 #include "core/Makro.h"
 #include "core/PanelServices.h"
 #include "core/Platine.h"
+#include "core/Text.h"
 #include "core/WindowedComponent.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
@@ -368,7 +369,8 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
     created = MakeObject<TMakro>();
     macro = created.get();
     if (!fileName.empty()) {
-      macro->Name = files::ExtractFileTitle(fileName).substr(0, 10);
+      // The name is a ShortString[10]: ten characters, never a letter cut in two.
+      macro->Name = ShortStringValue(files::ExtractFileTitle(fileName), 10);
     }
   }
   IPanelDesign* containing = CurrentDesign;

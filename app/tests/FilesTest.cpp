@@ -224,6 +224,36 @@ TEST_F(AppTest, ImportedMacroTakesTheFirstTenCharactersOfItsFileTitle) {
   EXPECT_EQ(dynamic_cast<TDesignStandIn&>(*form.FrontPanel->RootDesign()).Elements.size(), 1u);
 }
 
+// A macro's name is a ShortString[10] of its file's title: ten whole characters, a
+// character the code page lacks being a "?" there. It reads back from a project as named.
+TEST_F(AppTest, ImportedMacroNamesAreTenWholeCharactersOfTheFileTitle) {
+  TForm1& form = Make();
+  const auto source = MakeMacroFile(form, Dialogs, Dir / "teil.mak");
+  const std::pair<const char*, const char*> rows[] = {
+      {"Messwert_ä1", "Messwert_ä"},
+      {"Größenmessung", "Größenmess"},
+      {"Ölstand", "Ölstand"},
+      {"Zähler_€_Stand", "Zähler_€_S"},
+      {"Датчик_температуры", "??????_???"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& [title, name] : rows) {
+    const std::filesystem::path file = Dir / (std::string(title) + ".mak");
+    std::filesystem::copy_file(source, file);
+    form.ImportMacroFile(file.string(), false, form.RootSheet.get());
+    expected.push_back(name);
+  }
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (TMakro* m : All<TMakro>()) out.push_back(m->Name);
+    return out;
+  };
+  EXPECT_EQ(names(), expected);
+  ASSERT_TRUE(form.SaveProjectFile((Dir / "makros.prj").string()));
+  ASSERT_TRUE(form.OpenProjectFile((Dir / "makros.prj").string()));
+  EXPECT_EQ(names(), expected);
+}
+
 struct TSaveQuestionCase {
   const char* Name;
   std::vector<int> Answers;  // the question, then the save dialog if any
