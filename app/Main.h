@@ -144,6 +144,10 @@ class TForm1 final : public QMainWindow {
   void CompileProgram(const std::string& targetExe);
   // mode: the copy's permission bits, -1 for the source's.
   bool CopyFileReported(const std::string& source, const std::string& dest, int mode = -1);
+  // One line of the compile report: the file's name, then "OK" or the error mark when `step` throws.
+  bool ReportedStep(const std::string& dest, const std::function<void()>& step);
+  // The language file into the compile folder: this program's own, else one naming the language it runs in.
+  void CarryLanguage(const std::filesystem::path& folder);
   void CopyComponentFiles(TPlatine& sheet, const std::filesystem::path& folder);
   void CopyPanelFiles(IPanelDesign* design, const std::filesystem::path& folder);
   // Section "<sheet number>.<prefix><number>" per hardware component; macros numbered depth first.

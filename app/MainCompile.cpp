@@ -172,7 +172,8 @@ void TForm1::CompileProgram(const std::string& targetExe) {
   const fs::path target = files::NativePath(targetExe);
   const fs::path folder = target.parent_path();
   CopyFileReported(OwnProgramFile(), target.string(), 0755);
-  for (const char* name : {"Sprache.ini", "Settings\\Colors.dat", "Settings\\Speed.ini"})
+  CarryLanguage(folder);
+  for (const char* name : {"Settings\\Colors.dat", "Settings\\Speed.ini"})
     if (files::FileExists(files::ProgramFile(name)))
       CopyFileReported(files::ProgramFile(name).string(), (folder / files::NativePath(name)).string());
 
@@ -214,20 +215,40 @@ void TForm1::CompileProgram(const std::string& targetExe) {
   dlg.AddLine(Text(compilertexts::Done));
 }
 
-bool TForm1::CopyFileReported(const std::string& source, const std::string& dest, int mode) {
+bool TForm1::ReportedStep(const std::string& dest, const std::function<void()>& step) {
   TCompiler& dlg = CompilerDialog();
   dlg.AddLine(LowerName(files::ExtractFileName(dest)) + " ... ");
   bool ok = true;
-  // A file that is already where it belongs (a data file kept in the compile folder) stays.
-  if (source.empty() || !SameFile(files::ResolvePath(source), files::NativePath(dest))) {
-    try {
-      files::AtomicCopyFile(source, files::NativePath(dest), mode);
-    } catch (const std::exception&) {
-      ok = false;
-    }
+  try {
+    step();
+  } catch (const std::exception&) {
+    ok = false;
   }
   dlg.AppendToLastLine(ok ? "OK" : Text(compilertexts::Error));
   return ok;
+}
+
+bool TForm1::CopyFileReported(const std::string& source, const std::string& dest, int mode) {
+  return ReportedStep(dest, [&] {
+    // A file that is already where it belongs (a data file kept in the compile folder) stays.
+    if (source.empty() || !SameFile(files::ResolvePath(source), files::NativePath(dest)))
+      files::AtomicCopyFile(source, files::NativePath(dest), mode);
+  });
+}
+
+void TForm1::CarryLanguage(const fs::path& folder) {
+  // One language file in the folder whatever its letter case, so the program reads this one.
+  const fs::path dest = files::ResolvePath(folder / "Sprache.ini");
+  const fs::path own = files::ProgramFile("Sprache.ini");
+  if (files::FileExists(own)) {
+    CopyFileReported(own.string(), dest.string());
+    return;
+  }
+  // Without a file this program speaks its desktop's language; the compiled program's
+  // users may have another desktop, and it is to speak the language it was made in.
+  ReportedStep(dest.string(), [&] {
+    files::AtomicWriteFile(dest, "[Sprache]\r\nSprache=" + std::to_string(globals::LanguageIndex) + "\r\n");
+  });
 }
 
 void TForm1::CopyNamedFile(const std::string& storedName, const fs::path& folder, bool withNeeded) {

@@ -22,12 +22,14 @@
 #include "core/CircuitBuilder.h"
 #include "core/Registration.h"
 #include "core/Services.h"
+#include "core/Translate.h"
 #include "frontpanel/FP_Media.h"
 #include "frontpanel/bound/BT_Media.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/DLG_Hardware.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Browser.h"
+#include "platform/Locale.h"
 #include "platform/ObjectStream.h"
 #include "platform/StringList.h"
 #include "registry/Families.h"
@@ -249,6 +251,46 @@ TEST_F(CompilerTest, ReportListsEveryFileInOrderAndGoesOnAfterFailures) {
   EXPECT_TRUE(Listing(folder / "Data").empty());
 }
 
+// A compiled program starts in the language of the program that compiled it, whatever
+// its user's desktop speaks: the compiler's own language file goes along, else one
+// naming the language the compiler ran in.
+TEST_F(CompilerTest, CompiledProgramSpeaksItsCompilersLanguageOnAnyDesktop) {
+  const struct {
+    const char* name;
+    const char* compilerDesktop;
+    const char* ownFile;  // none: nullptr
+    const char* userDesktop;
+    int language;
+  } cases[] = {
+      {"German desktop", "de_DE.UTF-8", nullptr, "fr_FR.UTF-8", 0},
+      {"French desktop", "fr_FR.UTF-8", nullptr, "de_DE.UTF-8", 2},
+      {"English desktop", "C", nullptr, "fr_FR.UTF-8", 1},
+      {"a language file of its own", "de_DE.UTF-8", "[Sprache]\nSprache=1\n", "fr_FR.UTF-8", 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    userlocale::SetMessagesLocaleOverride(c.compilerDesktop);
+    fs::remove(Dir / "Sprache.ini");
+    if (c.ownFile) WriteBytes(Dir / "Sprache.ini", c.ownFile);
+    Make();
+    const std::string title = "anlage" + std::to_string(++n);
+    Form->UpdateCaption((Dir / (title + ".prj")).string());
+    const std::vector<std::string> lines = Compile();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "sprache.ini ... OK");
+    const fs::path folder = Dir / ("compilation_" + title);
+    if (c.ownFile) {
+      EXPECT_EQ(FileBytes(folder / "Sprache.ini"), c.ownFile);
+    }
+    // The compiled program on its user's desktop.
+    userlocale::SetMessagesLocaleOverride(c.userDesktop);
+    files::SetProgramDirOverride(folder);
+    EXPECT_EQ(LanguageFromIndex(ReadLanguageIndex()), c.language);
+    files::SetProgramDirOverride(Dir.Path());
+  }
+}
+
 // Publishing panels compile with the companion web server of the program folder; a
 // compiled program starts only the one beside it.
 TEST_F(CompilerTest, PublishingTakesTheWebServerAlong) {
@@ -431,7 +473,7 @@ TEST_F(CompilerTest, CompiledExampleRunsAsAProgramOfItsOwn) {
   ASSERT_TRUE(Panel().RememberLastSetting());
 
   const fs::path folder = Dir / "Beispiele" / "compilation_counter";
-  const std::vector<std::string> expected = {folder.string() + "/ ... OK", "counter ... OK",
+  const std::vector<std::string> expected = {folder.string() + "/ ... OK", "counter ... OK", "sprache.ini ... OK",
                                              "gwiopm.sys ... " + Skipped, "", "Fertig."};
   EXPECT_EQ(Compile(), expected);
   // The program as it is, runnable.
