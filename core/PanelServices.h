@@ -105,8 +105,9 @@ class IPanelMenu {
   virtual ~IPanelMenu() = default;
   virtual void SetupBtnClick() {}
   virtual void PrintBtnClick() {}
-  // Prints the window as it looks, without a dialog (the panel-activate component's print).
-  virtual void PrintDirect() {}
+  // The panel-activate component's print: the picture of the window as it looks now,
+  // printed without a dialog once the cycle is over.
+  virtual void PrintShownPanel() {}
   virtual void CopyBtnClick() {}
   // Deletes the panel tab shown.
   virtual void Lschen1Click() {}

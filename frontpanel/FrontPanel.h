@@ -135,7 +135,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // Prints the image without a dialog; false when no printer is there.
   bool PrintDirect(const TBitmap& image);
   // The window image, printed so.
-  void PrintDirect() override;
+  void PrintDirect();
+  void PrintShownPanel() override;
   void PrintWithPreview(const TBitmap& image);
   // The image with headline and comments on a page of the given size; the
   // preview also fills white, centres and stores the offsets it used.

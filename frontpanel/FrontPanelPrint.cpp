@@ -5,13 +5,16 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLayout>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/ui/DLG_Preview.h"
 #include "core/ui/PrintService.h"
+#include "platform/Application.h"
 #include "platform/Clipboard.h"
 #include "platform/Dialogs.h"
 #include "platform/GraphicsQt.h"
@@ -134,6 +137,16 @@ void TFrontplatte::PrintDirect() {
   TBitmap image;
   BitmapImage(image) = WindowImage();
   PrintDirect(image);
+}
+
+void TFrontplatte::PrintShownPanel() {
+  // The picture is taken now: another component later in the same cycle may show
+  // another panel before the printer, which takes a while and may ask, is reached.
+  auto image = std::make_shared<TBitmap>();
+  BitmapImage(*image) = WindowImage();
+  PostToMainThread([window = QPointer<TFrontplatte>(this), image] {
+    if (window) window->PrintDirect(*image);
+  });
 }
 
 void TFrontplatte::PrintWithPreview(const TBitmap& image) {

@@ -4,7 +4,6 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
@@ -27,15 +26,11 @@ void TBTFPActivate::SimStart() { lastInput_ = false; }
 // An open input reads high, so it never falls.
 void TBTFPActivate::Calculate() {
   const bool input = GetInputBit(0);
-  IPanelPages* pages = panel::FrontPanel;
-  if (lastInput_ && !input && pages) {
+  IFrontPanel* window = panel::FrontPanel;
+  if (lastInput_ && !input && window) {
     // A tab that does not exist is left to the window, which ignores it.
-    pages->ShowPanelTab((Option & kPanelMask) - 1);
-    // Printing takes a while and may ask the printer; it waits until the cycle is over.
-    if (Option & kPrintBit)
-      PostToMainThread([] {
-        if (IPanelMenu* menu = panel::FrontPanel) menu->PrintDirect();
-      });
+    window->ShowPanelTab((Option & kPanelMask) - 1);
+    if (Option & kPrintBit) window->PrintShownPanel();
   }
   lastInput_ = input;
 }

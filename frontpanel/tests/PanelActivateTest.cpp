@@ -1,20 +1,22 @@
 // The panel-activate component: a falling edge of its clock shows a panel at once,
-// within the cycle, and queues the print of the window after it; its dialog, its
-// record, its hint and its symbol.
+// within the cycle, and has the window pictured then and printed after the cycle;
+// its dialog, its record, its hint and its symbol.
 #include <QCoreApplication>
 
 #include "core/PanelServices.h"
 #include "core/Registration.h"
 #include "core/ui/PrintService.h"
+#include "frontpanel/FP_Decorations.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/bound/BT_FPActivate.h"
 #include "frontpanel/bound/PanelBound.h"
 #include "platform/Graphics.h"
+#include "testsupport/MissingPeer.h"
 #include "testsupport/core/ComponentFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/core/PanelFakes.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
-#include "testsupport/platform/FileBytes.h"
+#include "testsupport/platform/PdfPage.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -38,24 +40,24 @@ void RunLevels(TBTFPActivate& c, const std::string& levels) {
   }
 }
 
-TEST(PanelActivate, FallingEdgesShowThePanelAtOnceAndQueueThePrint) {
+TEST(PanelActivate, FallingEdgesShowThePanelAndPictureItAtOnce) {
   const struct {
     const char* name;
     std::int32_t option;
     const char* levels;
     std::vector<int> tabs;
-    int prints;
+    std::vector<int> printed;
   } cases[] = {
-      {"option 3, print off", 3, "HL", {2}, 0},
-      {"option 0x1002", 0x1002, "HL", {1}, 1},
-      {"constant low", 3, "LLLL", {}, 0},
-      {"constant high", 3, "HHHH", {}, 0},
-      {"open", 3, "OOOO", {}, 0},
-      {"low high low acts once", 3, "LHL", {2}, 0},
-      {"each falling edge", 0x1002, "HLHL", {1, 1}, 2},
-      {"open to low falls", 3, "OL", {2}, 0},
+      {"option 3, print off", 3, "HL", {2}, {}},
+      {"option 0x1002", 0x1002, "HL", {1}, {1}},
+      {"constant low", 3, "LLLL", {}, {}},
+      {"constant high", 3, "HHHH", {}, {}},
+      {"open", 3, "OOOO", {}, {}},
+      {"low high low acts once", 3, "LHL", {2}, {}},
+      {"each falling edge", 0x1002, "HLHL", {1, 1}, {1, 1}},
+      {"open to low falls", 3, "OL", {2}, {}},
       // Panel 0 and panels beyond the tabs go to the window, which ignores them.
-      {"panel 0", 0, "HL", {-1}, 0},
+      {"panel 0", 0, "HL", {-1}, {}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -63,11 +65,24 @@ TEST(PanelActivate, FallingEdgesShowThePanelAtOnceAndQueueThePrint) {
     auto c = MakeActivate(k.option);
     RunLevels(*c, k.levels);
     EXPECT_EQ(panel.TabsShown, k.tabs);
-    // Printing waits until the cycle is over.
-    EXPECT_EQ(panel.Prints, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(panel.Prints, k.prints);
+    EXPECT_EQ(panel.PrintedTabs, k.printed);
   }
+}
+
+// Two components on one falling edge, the first showing panel 1 and printing, the
+// second showing panel 2: the print is of panel 1, as the first one showed it.
+TEST(PanelActivate, APanelShownLaterInTheCycleIsNotThePanelPrinted) {
+  TRecordingFrontPanel panel;
+  auto printing = MakeActivate(0x1001);
+  auto showing = MakeActivate(2);
+  TDrive first(*printing), second(*showing);
+  for (const bool high : {true, false}) {
+    first.Bit(0, high).Step();
+    second.Bit(0, high).Step();
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(panel.TabsShown, (std::vector<int>{0, 1}));
+  EXPECT_EQ(panel.PrintedTabs, std::vector<int>{0});
 }
 
 TEST(PanelActivate, EveryStartForgetsTheLevelBefore) {
@@ -89,8 +104,9 @@ TEST(PanelActivate, WithoutAFrontPanelEdgesDoNotCrash) {
 }
 
 // The real window: the tab is shown before the cycle returns, the page printed after
-// it without a dialog.
+// it without a dialog, with the panel that was shown when the component acted.
 TEST(PanelActivate, TheWindowShowsThePanelWithinTheCycleAndPrintsWithoutADialog) {
+  if (!HavePdfToPpm()) SKIP_FOR_MISSING_PEER() << "pdftoppm is not installed";
   TTempDir dir;
   printing::SetFileOutput(printing::TFileOutput{(dir / "panel.pdf").string(), "Testdrucker"});
   panel::RegisterPanelClasses();
@@ -98,15 +114,35 @@ TEST(PanelActivate, TheWindowShowsThePanelWithinTheCycleAndPrintsWithoutADialog)
   window.resize(300, 200);
   window.Tabs = {"A", "B", "C"};
   panel::FrontPanel = &window;
+  // Only the first panel holds a red area.
+  auto* area = static_cast<TFlaeche*>(window.AddElement(window.Root(), "TFlaeche"));
+  area->BrushColor = 0x0000FF;
+  area->PenColor = 0x0000FF;
+  area->SetBounds(10, 10, 200, 120);
+  area->SetFrontplattenNR(0);
+  window.ShowPanelTab(2);
   TModalScript modal;
-  auto c = MakeActivate(0x1003);
-  RunLevels(*c, "HL");
+  auto printing = MakeActivate(0x1001);
+  auto showing = MakeActivate(3);
+  TDrive first(*printing), second(*showing);
+  for (const bool high : {true, false}) {
+    first.Bit(0, high).Step();
+    second.Bit(0, high).Step();
+  }
   EXPECT_EQ(window.ActivePanel(), 2);
   EXPECT_FALSE(std::filesystem::exists(dir / "panel.pdf"));
   QCoreApplication::processEvents();
   printing::SetFileOutput(std::nullopt);
-  EXPECT_EQ(FileBytes(dir / "panel.pdf").substr(0, 4), "%PDF");
   EXPECT_TRUE(modal.Shown.empty());
+  const QImage page = RenderPdfPage(dir / "panel.pdf", 30);
+  ASSERT_FALSE(page.isNull());
+  int red = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+    }
+  EXPECT_GT(red, 100) << "the first panel's area is on the page";
 }
 
 TEST(PanelActivate, RecordIsTheComponentRecordAndTheOption) {

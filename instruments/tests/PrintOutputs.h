@@ -16,6 +16,7 @@
 #include "core/ui/PrintService.h"
 #include "platform/Clipboard.h"
 #include "platform/Graphics.h"
+#include "testsupport/platform/PdfPage.h"
 
 // Pages go to a PDF file from a printer named "Testdrucker" while it lives.
 class FileOutput {
@@ -39,17 +40,6 @@ class RecordingClipboard : public IClipboard {
   }
   int width = 0, height = 0;
 };
-
-inline bool HavePdfToPpm() { return !QStandardPaths::findExecutable("pdftoppm").isEmpty(); }
-
-// The first page of the PDF at `dpi`, rendered beside it; a null image when it fails.
-inline QImage RenderPdfPage(const std::filesystem::path& pdf, int dpi) {
-  const std::filesystem::path stem = pdf.parent_path() / (pdf.stem().string() + "-page");
-  if (QProcess::execute("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile",
-                                     QString::fromStdString(pdf.string()), QString::fromStdString(stem.string())}) != 0)
-    return {};
-  return QImage(QString::fromStdString(stem.string() + ".png"));
-}
 
 inline QString ShotPath(const char* name) {
   QDir().mkpath(KORVIX_BUILD_DIR "/screenshots");

@@ -155,10 +155,11 @@ class TRecordingFrontPanel final : public IFrontPanel {
   TRecordingFrontPanel& operator=(const TRecordingFrontPanel&) = delete;
 
   std::vector<int> TabsShown;
-  int Prints = 0;
+  // For each print, the tab last shown when its picture was taken (-1: none yet).
+  std::vector<int> PrintedTabs;
 
   void ShowPanelTab(int tab) override { TabsShown.push_back(tab); }
-  void PrintDirect() override { ++Prints; }
+  void PrintShownPanel() override { PrintedTabs.push_back(TabsShown.empty() ? -1 : TabsShown.back()); }
   void ConnectWebServer() override {}
   void DisconnectWebServer() override {}
 
