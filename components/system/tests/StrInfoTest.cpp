@@ -228,7 +228,7 @@ TEST_F(StrInfo, AnItemSwitchedToShowsItsOwnText) {
     for (std::size_t i = 0; i < row.items.size(); ++i) {
       info->InfoIndex = row.items[i];
       info->Calculate();
-      EXPECT_EQ(Item(*info), row.texts[i]) << "item " << row.items[i] << " after " << ::testing::PrintToString(row.items);
+      EXPECT_EQ(Item(*info), row.texts[i]) << "cycle " << i << " of the items " << ::testing::PrintToString(row.items);
     }
   }
   globals::CyclesPerSecond = cycles;
