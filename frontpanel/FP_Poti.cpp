@@ -275,6 +275,11 @@ void TPoti::HotkeyDown(THotkey* hotkey) {
   }
 }
 
+bool TPoti::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip && dragging_) return true;
+  return TImageMapElement::event(event);
+}
+
 void TPoti::mousePressEvent(QMouseEvent* event) {
   PotiMouseDown(event->button() == Qt::LeftButton ? 1 : 2, PotiPointOf(event->position()),
                 PotiPointOf(event->globalPosition()));

@@ -79,6 +79,8 @@ class TPoti : public TAdjustorElement {
   void WebAction(int code) override;
 
  protected:
+  // Hints are off while the knob is dragged: none pops up over the hand that turns it.
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

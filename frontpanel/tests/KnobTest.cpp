@@ -1,6 +1,10 @@
 // The knob element: steps and values for the three characteristics, the step
 // search, reversed ranges, detent, wheel, keys and hot keys, the marker, the
 // scale, the web image map, records and the dialog's sequence.
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include <cmath>
 #include <filesystem>
 
@@ -102,6 +106,30 @@ TEST_F(KnobElement, DragWheelKeysAndHotkeys) {
     p.HotkeyDown(p.Hotkeys[0].get());
     EXPECT_EQ(p.Step(), h.to) << h.action;
   }
+}
+
+// The knob's hint (Qt's tool tip of the widget) pops up before a drag and after it,
+// never while the left button turns the knob.
+TEST_F(KnobElement, NoHintPopsUpWhileTheKnobIsDragged) {
+  TPoti p;
+  p.show();
+  // A text of its own each time: a tip only being hidden still has the one before.
+  int asked = 0;
+  auto hintShown = [&] {
+    const QString hint = QString::fromStdString(p.Hint) + QString::number(++asked);
+    p.setToolTip(hint);
+    QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), p.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&p, &help);
+    return QToolTip::isVisible() && QToolTip::text() == hint;
+  };
+  EXPECT_TRUE(hintShown());
+  p.PotiMouseDown(1, {10, 10}, {10, 10});
+  EXPECT_FALSE(hintShown());
+  p.PotiMouseMove({30, 10});
+  EXPECT_FALSE(hintShown());
+  p.PotiMouseUp(1);
+  EXPECT_TRUE(hintShown());
+  QToolTip::hideText();
 }
 
 TEST_F(KnobElement, MarkerPlacesAndScaleTicks) {
