@@ -40,6 +40,15 @@ void RunLevels(TBTFPActivate& c, const std::string& levels) {
   }
 }
 
+// One falling edge of "|CLK" on two components, the first computed first in each cycle.
+void FallTogether(TBTFPActivate& first, TBTFPActivate& second) {
+  TDrive a(first), b(second);
+  for (const bool high : {true, false}) {
+    a.Bit(0, high).Step();
+    b.Bit(0, high).Step();
+  }
+}
+
 TEST(PanelActivate, FallingEdgesShowThePanelAndPictureItAtOnce) {
   const struct {
     const char* name;
@@ -75,11 +84,7 @@ TEST(PanelActivate, APanelShownLaterInTheCycleIsNotThePanelPrinted) {
   TRecordingFrontPanel panel;
   auto printing = MakeActivate(0x1001);
   auto showing = MakeActivate(2);
-  TDrive first(*printing), second(*showing);
-  for (const bool high : {true, false}) {
-    first.Bit(0, high).Step();
-    second.Bit(0, high).Step();
-  }
+  FallTogether(*printing, *showing);
   QCoreApplication::processEvents();
   EXPECT_EQ(panel.TabsShown, (std::vector<int>{0, 1}));
   EXPECT_EQ(panel.PrintedTabs, std::vector<int>{0});
@@ -124,11 +129,7 @@ TEST(PanelActivate, TheWindowShowsThePanelWithinTheCycleAndPrintsWithoutADialog)
   TModalScript modal;
   auto printing = MakeActivate(0x1001);
   auto showing = MakeActivate(3);
-  TDrive first(*printing), second(*showing);
-  for (const bool high : {true, false}) {
-    first.Bit(0, high).Step();
-    second.Bit(0, high).Step();
-  }
+  FallTogether(*printing, *showing);
   EXPECT_EQ(window.ActivePanel(), 2);
   EXPECT_FALSE(std::filesystem::exists(dir / "panel.pdf"));
   QCoreApplication::processEvents();
