@@ -35,6 +35,9 @@ bool ReadOne(TCate& c, std::uint8_t& b);
 int ReadSome(TCate& c, std::uint8_t* buffer, int count);
 // The transmit queue holds nothing.
 bool TransmitEmpty(TCate& c);
+// Empties the input before a request: bytes still waiting then belong to an answer given up
+// (or to noise), and read as this request's answer they would put every later one out of step.
+void DropStale(TCate& c);
 
 // Pin i of a port, or nullptr: a stored record may bring fewer pins (the port
 // cards' own, so that the two never meet as rival overloads).

@@ -99,23 +99,30 @@ void TAD210::MachEsJetzt() {
       Command = ':';
       return;
     }
+    DropStale(*c);
     Send(*c, {static_cast<std::uint8_t>(Command)});
     Awaiting = true;
     Buffer.Clear();
     Wait.Start();
     return;
   }
-  if (Wait.Expired()) {
-    // A lost answer: its part is dropped and the cycle goes on with the next command.
+  // One byte a step; once the answer is overdue (a slow step, or a slow module), whatever
+  // has come of it is read before it is given up.
+  const bool overdue = Wait.Expired();
+  std::uint8_t b = 0;
+  while (Buffer.Count < 2 && Available(*c) > 0 && ReadOne(*c, b)) {
+    Buffer.Add(b);
+    if (!overdue) break;
+  }
+  if (Buffer.Count < 2) {
+    if (!overdue) return;
+    // A lost answer: its part is dropped, what comes of it later goes before the next
+    // request, and the cycle goes on with the next command.
     Buffer.Clear();
     Awaiting = false;
     Command = After(Command);
     return;
   }
-  std::uint8_t b = 0;
-  if (Available(*c) < 1 || !ReadOne(*c, b)) return;
-  Buffer.Add(b);
-  if (Buffer.Count < 2) return;
   const Extended volts = (Buffer.At(0) * 256 + Buffer.At(1)) * 0.03L;
   if (TPin* p = PinAt(AnalogPort(), Command == ':' ? 0 : 1)) p->SetValue(volts);
   Buffer.Clear();
