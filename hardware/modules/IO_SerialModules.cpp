@@ -106,16 +106,12 @@ void TAD210::MachEsJetzt() {
     Wait.Start();
     return;
   }
-  // One byte a step; once the answer is overdue (a slow step, or a slow module), whatever
-  // has come of it is read before it is given up.
-  const bool overdue = Wait.Expired();
-  std::uint8_t b = 0;
-  while (Buffer.Count < 2 && Available(*c) > 0 && ReadOne(*c, b)) {
+  const TAnswerState answer = ReadAnswer(*c, Wait, [this](std::uint8_t b) {
     Buffer.Add(b);
-    if (!overdue) break;
-  }
-  if (Buffer.Count < 2) {
-    if (!overdue) return;
+    return Buffer.Count >= 2;
+  });
+  if (answer == TAnswerState::Awaited) return;
+  if (answer == TAnswerState::GivenUp) {
     // A lost answer: its part is dropped, what comes of it later goes before the next
     // request, and the cycle goes on with the next command.
     Buffer.Clear();
