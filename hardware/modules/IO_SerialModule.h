@@ -43,12 +43,13 @@ void DropStale(TCate& c);
 enum class TAnswerState { Awaited, Whole, GivenUp };
 // Reads an awaited answer one byte a step, each handed to take (true once the answer is
 // whole). Once the answer is overdue, a slow step's or a slow device's, every byte that has
-// come is read before it is given up.
+// come is read before it is given up; never more than waited when the step began, so a
+// device that keeps sending cannot hold the step.
 template <class Take>
 TAnswerState ReadAnswer(TCate& c, TAnswerWait& wait, Take take) {
   const bool overdue = wait.Expired();
   std::uint8_t b = 0;
-  while (Available(c) > 0 && ReadOne(c, b)) {
+  for (int left = Available(c); left > 0 && ReadOne(c, b); --left) {
     if (take(b)) return TAnswerState::Whole;
     if (!overdue) return TAnswerState::Awaited;
   }
