@@ -393,6 +393,9 @@ void TLeuchtbalken::Paint(TCanvas& canvas) {
       const int to = k == top ? y : LevelPos(Limits[k]);
       band(from, to, Colours[k]);
     }
+    // While the level rises or falls towards its target, the zones of the target reach
+    // beyond it: what lies past the level goes grey again.
+    band(LevelPos(100), y, kDark);
   }
   canvas.Pen.Color = kScale;
   const int length = (vertical ? Height : Width) - 2 * f - 2;

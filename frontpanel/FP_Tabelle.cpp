@@ -116,6 +116,12 @@ std::vector<std::string>* TTableGrid::DataRow(int row) {
   return &rows_[static_cast<std::size_t>(row - 1)];
 }
 
+bool TTableGrid::RowEmpty(int row) const {
+  if (row < 1 || row >= RowCount()) return true;
+  const std::vector<std::string>& cells = rows_[static_cast<std::size_t>(row - 1)];
+  return std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return c.empty(); });
+}
+
 void TTableGrid::RowChanged(int row) {
   if (row < 1 || row >= RowCount()) return;
   emit dataChanged(index(row - 1, 0), index(row - 1, cols_ - 1));
@@ -253,16 +259,16 @@ void TTabelle::SetKanal(int value) {
 
 void TTabelle::ClearTable() {
   model_.SetRowCount(2);
-  std::vector<std::string>& row = *model_.DataRow(1);
-  const bool empty = std::all_of(row.begin(), row.end(), [](const std::string& c) { return c.empty(); });
-  if (empty) return;
-  for (std::string& cell : row) cell.clear();
+  if (model_.RowEmpty(1)) return;
+  for (std::string& cell : *model_.DataRow(1)) cell.clear();
   model_.RowChanged(1);
 }
 
 int TTabelle::NewRow() {
   if (model_.RowCount() > kMaxRows - 1) model_.DeleteRow(1);
-  if (!model_.Cell(0, 1).empty() || model_.RowCount() < 2) model_.AppendRow();
+  // An entry whose first channel is an empty text still fills its time and date: only the
+  // empty row a fresh or cleared table shows is taken over, every other entry gets its own.
+  if (model_.RowCount() != 2 || !model_.RowEmpty(1)) model_.AppendRow();
   return model_.RowCount() - 1;
 }
 

@@ -36,6 +36,8 @@ class TTableGrid final : public QAbstractTableModel {
   void DeleteRow(int row);
   // Cells of a data row, to fill it at once.
   std::vector<std::string>* DataRow(int row);
+  // Every cell of a data row is empty (a row outside the grid counts as empty).
+  bool RowEmpty(int row) const;
   void RowChanged(int row);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -78,8 +80,8 @@ class TTabelle : public TPanelElement {
   // Columns value + 2; "Zeit" and "Datum" move behind the channels.
   void SetKanal(int value);
   void ClearTable();
-  // A new data row (the cleared row 1 first), the oldest dropped at the limit;
-  // returns its row number.
+  // A new data row, the oldest dropped at the limit; only the table's first row,
+  // while still wholly empty, is filled in place. Returns its row number.
   int NewRow();
   // The view shows the last row.
   void ScrollToEnd();

@@ -330,7 +330,9 @@ int TSchaltUhr::EditProperties() {
   TPropScrollbox& sheet = panel::ElementSheet(Hint, 18205);
   sheet.AddCaption(Translate("Alarm"));
   sheet.AddDayTime(Translate("Zeit"), AlarmTime);
-  int day = std::clamp(Weekday, 0, 7);
+  // A stored day outside the list (a damaged file, a web request) shows as no choice at all,
+  // as the element shows no day for it, rather than as a day that would never come.
+  int day = Weekday >= 0 && Weekday <= 7 ? Weekday : -1;
   sheet.AddCombo(Translate("Wochentag"), day, WeekdayNames, 120);
   sheet.AddCaption(Translate("Farbe"));
   sheet.AddColor(Translate("Zeit"), ZeitFarbe);
@@ -338,10 +340,9 @@ int TSchaltUhr::EditProperties() {
   panel::AddBackgroundRow(*this);
   panel::AddHotkeyRows(sheet, *this);
   panel::AddHintRows(*this);
-  const int before = Weekday;
   const int result = Default_Dlg().ShowModal();
-  // A stored day outside the list stays as it is unless the row chose another.
-  if (day != std::clamp(before, 0, 7)) Weekday = day;
+  // The row's choice is stored; a row left without one keeps the stored day.
+  if (day >= 0) Weekday = day;
   update();
   return result;
 }

@@ -344,12 +344,13 @@ void TBTDT1::Paint(TCanvas& canvas) {
   DrawResponse(canvas, {CenterX(), CenterY()}, {{-38, -26}, {-17, -1}, {-7, 9}, {6, 16}, {19, 20}, {38, 21}});
 }
 
-// A fresh filter and input at every start: the first step never spans the stopped time.
+// The previous input and the filter's stages carry over from the last run, so a steady input
+// gives no kick at a start; only the filter's clock starts again, or its first step would
+// span the whole pause.
 void TBTDT1::SimStart() {
   LastTime = QueryPerformanceCounter();
   Y = 0;
-  PreviousInput = 0;
-  Filter.Reset();
+  Filter.LastTime = LastTime;
   SetOutputValue(0, 0);
 }
 

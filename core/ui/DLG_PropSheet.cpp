@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -1039,14 +1040,25 @@ bool IsLinkTarget(std::string_view text) {
   return !text.empty() && files::FileExists(files::NativePath(text));
 }
 
+namespace {
+
+// Whether the text begins with a scheme and "://" ("https://", "FTP://"): the address is whole.
+bool NamesScheme(std::string_view text) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+  return scheme.match(Q(text)).hasMatch();
+}
+
+}  // namespace
+
 void OpenLinkTarget(std::string_view text) {
   const QString upper = Q(text).toUpper();
   std::string target(text);
-  if (upper.contains(QStringLiteral("HTTP:"))) {
-    // a full address already
+  const bool web = upper.contains(QStringLiteral("WWW."));
+  if (upper.contains(QStringLiteral("HTTP:")) || (web && NamesScheme(text))) {
+    // a full address already: "https://www...." or "ftp://www...." keeps its own scheme
   } else if (IsEmailAddress(text)) {
     target = "mailto:" + target;
-  } else if (upper.contains(QStringLiteral("WWW."))) {
+  } else if (web) {
     target = "http://" + target;
   } else if (files::FileExists(files::NativePath(text))) {
     target = files::ResolvePath(files::NativePath(text)).string();

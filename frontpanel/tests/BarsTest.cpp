@@ -434,6 +434,42 @@ TEST_F(Bars, TheLightBarsPixels) {
   EXPECT_EQ(Pixel(image, 0, 3), b.element.HintergrundFarbe);
 }
 
+// One attack tick into a rise from 0 to 90 %: the level stands near 9 %, and nothing beyond
+// it is lit, in whatever direction the bar runs.
+TEST_F(Bars, ARisingLightBarLightsNothingBeyondItsLevel) {
+  const struct {
+    TOrientation orientation;
+    int width, height;
+  } cases[] = {{LBoben, 16, 160}, {LBunten, 16, 160}, {LBrechts, 161, 16}, {LBlinks, 161, 16}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(int(k.orientation));
+    TLeuchtbalken bar;
+    bar.SetLEDOrientation(k.orientation);
+    bar.SetSize(k.width, k.height);
+    bar.SetLEDDecay(0);
+    bar.SetWert(0);
+    bar.SetLEDAttack(10);
+    bar.SetWert(90);
+    bar.AttackTick();
+    const int y = bar.DrawnPos, zero = bar.LevelPos(0);
+    ASSERT_NEAR(std::abs(y - zero), 14, 1) << "about 9 % of the way";
+    const QImage image = RenderElement(bar);
+    const bool vertical = bar.Vertical();
+    const int f = bar.FrameWidth(), length = vertical ? bar.Height : bar.Width;
+    // Along the middle of the bar, scale lines left out: lit exactly from 0 % to the level.
+    int first = -1, last = -1, wrong = 0;
+    for (int p = f + 1; p < length - f - 1; ++p) {
+      if ((p - f - 1) % 4 == 0) continue;
+      const TColor c = vertical ? Pixel(image, bar.Width / 2, p) : Pixel(image, p, bar.Height / 2);
+      const bool lit = c != 0x808080;
+      if (lit && first < 0) first = p;
+      if (lit) last = p;
+      if (lit != (p >= std::min(y, zero) && p < std::max(y, zero))) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "lit from " << first << " to " << last << ", level at " << y << ", 0 % at " << zero;
+  }
+}
+
 TEST_F(Bars, LightBarRecordsRoundTrip) {
   TLeuchtbalken bar;
   bar.SetLEDOrientation(LBlinks);

@@ -12,8 +12,10 @@
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -468,6 +470,43 @@ TEST_F(AlarmClock, RunTimeStateClampsTheTimeAndKeepsTheDay) {
   EXPECT_EQ(e.Alarm().Minute, 0);
   EXPECT_EQ(e.Alarm().Second, 59);
   EXPECT_EQ(e.Weekday, 12);
+}
+
+// The weekday row shows the stored day, or no choice for a day outside the list (as the
+// element shows none); OK stores what the row shows, and a choice made counts even when it
+// names the day the old dialog showed for a bad value.
+TEST_F(AlarmClock, TheWeekdayRowShowsAndStoresWhatIsStored) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  constexpr int kUntouched = -2;
+  const struct {
+    int stored, choice;
+    int answer;
+    int shown, after;
+  } cases[] = {
+      {9, kUntouched, mrOk, -1, 9},  {9, 7, mrOk, -1, 7},        {-3, 0, mrOk, -1, 0},
+      {3, kUntouched, mrOk, 3, 3},   {3, 7, mrCancel, 3, 3},     {0, 1, mrOk, 0, 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << k.stored << ", choice " << k.choice);
+    TSchaltUhr e;
+    e.Weekday = k.stored;
+    TModalScript script;
+    script.Then([&](QDialog&) {
+      const std::vector<std::string> captions = DialogRowCaptions();
+      const auto at = std::find(captions.begin(), captions.end(), Translate("Wochentag"));
+      if (at == captions.end()) {
+        ADD_FAILURE() << "no weekday row";
+        return mrCancel;
+      }
+      auto* row = DialogRow<TComboPropEditor>(static_cast<int>(at - captions.begin()));
+      EXPECT_EQ(row->ItemIndex(), k.shown);
+      EXPECT_EQ(row->ShownText().empty(), k.shown < 0);
+      if (k.choice != kUntouched) row->SetItemIndex(k.choice);
+      return k.answer;
+    });
+    e.EditProperties();
+    EXPECT_EQ(e.Weekday, k.after);
+  }
 }
 
 // ---- switching times ----

@@ -123,6 +123,21 @@ TEST_F(Table, RowsComeOnTheFallingEdgeOfAddAndResetEmptiesTheTable) {
   EXPECT_EQ(t.Grid().RowCount(), 2);
 }
 
+// A first channel that gives an empty text must not make the entries overwrite each other.
+TEST_F(Table, EveryEntryKeepsItsRowWhateverItsFirstCell) {
+  TLog t(2);
+  t.element.Formats[0].Kind = fk::Unformatted;
+  TDrive d(*t.component);
+  d.Text(0, "").Bit(2, true).Bit(3, true).Step();
+  for (int k = 1; k <= 3; ++k) {
+    d.Value(1, k).Bit(2, false).Step();
+    d.Bit(2, true).Step();
+  }
+  ASSERT_EQ(t.Grid().RowCount() - 1, 3) << "data rows after three entries";
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_EQ(t.Row(k), (std::vector<std::string>{"", t.element.Formats[1].ValueToText(k), "03:04:05", "02.01.2024"}));
+}
+
 TEST_F(Table, ChannelCellsAreTheColumnFormatsTexts) {
   TLog t(3);
   TDrive d(*t.component);

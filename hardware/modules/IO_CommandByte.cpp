@@ -30,7 +30,10 @@ void SetRawOf(TIOPort& port, std::size_t i, int raw) {
 // A one-byte request, unless one of the port is still unanswered.
 void Request(TSerialPort& port, bool& pending, TAnswerWait& wait, std::uint8_t command) {
   if (pending) return;
-  if (TCate* c = port.Comm()) Send(*c, {command});
+  if (TCate* c = port.Comm()) {
+    DropStale(*c);
+    Send(*c, {command});
+  }
   pending = true;
   wait.Start();
 }
@@ -154,9 +157,10 @@ void TCompuLab::MachEsJetzt() {
   TCate* c = Open(OutPort());
   if (!c) return;
   const bool digital = Phase == 1;
-  // A module that stays silent: the request is taken as answered without data.
+  // A module that stays silent: the request is taken as answered without data; an answer
+  // that came before this (slow) step is still taken.
   if (digital ? InPort().Pending && InPort().Wait.Expired() : AnalogPort().Pending && AnalogPort().Wait.Expired())
-    Answered(nullptr);
+    Answered(Available(*c) > 0 ? c : nullptr);
   if (TransmitEmpty(*c)) {
     if (Phase == 1 ? !InPort().Pending : !AnalogPort().Pending) OutPort().MachEsJetzt();
     if (Phase == 1)
@@ -271,9 +275,10 @@ void TSios::MachEsJetzt() {
   TCate* c = Open(OutPort());
   if (!c) return;
   const bool digital = Phase == 2;
-  // A module that stays silent: the request is taken as answered without data.
+  // A module that stays silent: the request is taken as answered without data; an answer
+  // that came before this (slow) step is still taken.
   if (digital ? InPort().Pending && InPort().Wait.Expired() : AnalogPort().Pending && AnalogPort().Wait.Expired())
-    Answered(nullptr);
+    Answered(Available(*c) > 0 ? c : nullptr);
   if (TransmitEmpty(*c)) {
     TIOPort& out = NextOutput == 0 ? static_cast<TIOPort&>(OutPort()) : AnalogOutPort();
     NextOutput ^= 1;
@@ -337,6 +342,7 @@ void THTronic_USB_ModulAInPort::SimStart() {
 }
 
 void THTronic_USB_ModulAInPort::Request(TCate& c) {
+  DropStale(c);
   Send(c, {'s', '9'});
   Pending = true;
   Wait.Start();
@@ -349,18 +355,21 @@ void THTronic_USB_ModulAInPort::MachEsJetzt() {
     Request(*c);
     return;
   }
-  if (Wait.Expired()) {
-    // A lost answer: its part is dropped and the request goes out again.
+  // What has come is read before an overdue answer is given up.
+  const int n = std::min<int>(Available(*c), static_cast<int>(AnswerSize));
+  if (n > 0) {
+    std::array<std::uint8_t, AnswerSize> got{};
+    const int read = ReadSome(*c, got.data(), n);
+    for (int k = 0; k < read; ++k) Buffer.Add(got[static_cast<std::size_t>(k)]);
+  }
+  if (Buffer.Count < AnswerSize) {
+    if (!Wait.Expired()) return;
+    // A lost answer: its part is dropped, what comes of it later goes before the
+    // request, and the request goes out again.
     Buffer.Clear();
     Request(*c);
     return;
   }
-  const int n = std::min<int>(Available(*c), static_cast<int>(AnswerSize));
-  if (n < 1) return;
-  std::array<std::uint8_t, AnswerSize> got{};
-  const int read = ReadSome(*c, got.data(), n);
-  for (int k = 0; k < read; ++k) Buffer.Add(got[static_cast<std::size_t>(k)]);
-  if (Buffer.Count < AnswerSize) return;
   for (std::size_t ch = 0; ch < 8; ++ch) SetRawOf(*this, ch, (Buffer.At(2 * ch) & 3) * 256 + Buffer.At(2 * ch + 1));
   Buffer.Clear();
   Pending = false;

@@ -98,6 +98,7 @@ void TDLP_IO8Port::MachEsJetzt() {
     return;
   }
   if (!Awaiting) {
+    DropStale(*c);
     Send(*c, {static_cast<std::uint8_t>(dlp::kReadCommands[pin->Mode1][ch])});
     Awaiting = true;
     Wait.Start();

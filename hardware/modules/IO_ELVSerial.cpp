@@ -127,6 +127,7 @@ TSohOutPort::TSohOutPort(const TSohFrames& frames) : Frames(frames) {
 }
 
 void TSohOutPort::SendFrame(TCate& c, const std::uint8_t* bytes, std::size_t count) {
+  DropStale(c);
   Send(c, bytes, count);
   Waiting = true;
   Wait.Start();
@@ -152,12 +153,7 @@ void TSohOutPort::MachEsJetzt() {
     SendFrame(*c, frame.data(), n);
     return;
   }
-  if (Wait.Expired()) {
-    Waiting = false;
-    return;
-  }
-  std::uint8_t b = 0;
-  if (Available(*c) > 0 && ReadOne(*c, b) && b == EOT) Waiting = false;
+  if (ReadAnswer(*c, Wait, [](std::uint8_t b) { return b == EOT; }) != TAnswerState::Awaited) Waiting = false;
 }
 
 TSohInPort::TSohInPort(const TSohFrames& frames) : Frames(frames) {
@@ -169,21 +165,23 @@ void TSohInPort::MachEsJetzt() {
   TCate* c = Comm();
   if (!c) return;
   if (!Waiting) {
+    DropStale(*c);
     Send(*c, {SOH, Frames.ReadCommand[0], Frames.ReadCommand[1], EOT});
     Waiting = true;
     Text.Clear();
     Wait.Start();
     return;
   }
-  if (Wait.Expired()) {
+  const TAnswerState answer = ReadAnswer(*c, Wait, [this](std::uint8_t b) {
+    Text.Add(b);
+    return b == EOT;
+  });
+  if (answer == TAnswerState::Whole) {
+    Decode();
+  } else if (answer == TAnswerState::GivenUp) {
     Waiting = false;
     Text.Clear();
-    return;
   }
-  std::uint8_t b = 0;
-  if (Available(*c) == 0 || !ReadOne(*c, b)) return;
-  Text.Add(b);
-  if (b == EOT) Decode();
 }
 
 void TSohInPort::Decode() {
@@ -289,11 +287,7 @@ void TM232DOutPort::MachEsJetzt() {
   TCate* c = Comm();
   if (!c) return;
   if (Waiting) {
-    std::uint8_t b = 0;
-    if (Wait.Expired())
-      Waiting = false;
-    else if (Available(*c) > 0 && ReadOne(*c, b) && b == ACK)
-      Waiting = false;
+    if (ReadAnswer(*c, Wait, [](std::uint8_t b) { return b == ACK; }) != TAnswerState::Awaited) Waiting = false;
     return;
   }
   int value = 0xFF;
@@ -303,6 +297,7 @@ void TM232DOutPort::MachEsJetzt() {
     const TPin* p = PinAt(*this, next++);
     if (!p || !p->GetLogic()) value &= ~(1 << i);
   }
+  DropStale(*c);
   Send(*c, {SOH, 'W', static_cast<std::uint8_t>(HexDigitUpper(value >> 4)), static_cast<std::uint8_t>(HexDigitUpper(value)), CR});
   Waiting = true;
   Wait.Start();
@@ -317,20 +312,19 @@ void TM232DInPort::MachEsJetzt() {
   TCate* c = Comm();
   if (!c) return;
   if (!Waiting) {
+    DropStale(*c);
     Send(*c, {SOH, 'x', CR});
     Text.Clear();
     Waiting = true;
     Wait.Start();
     return;
   }
-  if (Wait.Expired()) {
-    Waiting = false;
-    return;
-  }
-  std::uint8_t b = 0;
-  if (Available(*c) == 0 || !ReadOne(*c, b)) return;
-  Text.Add(b);
-  if (b != ACK) return;
+  const TAnswerState answer = ReadAnswer(*c, Wait, [this](std::uint8_t b) {
+    Text.Add(b);
+    return b == ACK;
+  });
+  if (answer == TAnswerState::GivenUp) Waiting = false;
+  if (answer != TAnswerState::Whole) return;
   const int value = HexByteValue(std::string_view(reinterpret_cast<const char*>(Text.Bytes.data()), std::min<std::size_t>(Text.Count, 2)));
   std::size_t next = 0;
   for (int i = 0; i < 8; ++i)
@@ -365,20 +359,19 @@ void TM232AInPort::MachEsJetzt() {
   TCate* c = Comm();
   if (!c) return;
   if (!Waiting) {
+    DropStale(*c);
     Send(*c, {SOH, 'a', static_cast<std::uint8_t>('0' + Channel), CR});
     Text.Clear();
     Waiting = true;
     Wait.Start();
     return;
   }
-  if (Wait.Expired()) {
-    Next();
-    return;
-  }
-  std::uint8_t b = 0;
-  if (Available(*c) == 0 || !ReadOne(*c, b)) return;
-  Text.Add(b);
-  if (b != ACK) return;
+  const TAnswerState answer = ReadAnswer(*c, Wait, [this](std::uint8_t b) {
+    Text.Add(b);
+    return b == ACK;
+  });
+  if (answer == TAnswerState::GivenUp) Next();
+  if (answer != TAnswerState::Whole) return;
   const auto chars = [&](std::size_t from, std::size_t count) {
     return std::string_view(reinterpret_cast<const char*>(Text.Bytes.data()) + std::min(from, Text.Count),
                             std::min(count, Text.Count - std::min(from, Text.Count)));

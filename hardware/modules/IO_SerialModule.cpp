@@ -45,6 +45,10 @@ bool TransmitEmpty(TCate& c) {
   return n == 0;
 }
 
+void DropStale(TCate& c) {
+  if (Available(c) > 0) CommQuietly([&] { c.PurgeIn(); });
+}
+
 }  // namespace serialmod
 
 void TComByteInterface::writeToStream(TStream& stream, TWriter& w) {

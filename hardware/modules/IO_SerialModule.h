@@ -1,7 +1,7 @@
 // What the serial I/O module drivers share: their line settings put into the
 // port object without letting a refused setting stop the configuration, the
-// port calls that never throw into the simulation cycle, and a bounded
-// receive text kept in a fixed array.
+// port calls that never throw into the simulation cycle, the reading of an
+// awaited answer, and a bounded receive text kept in a fixed array.
 #pragma once
 
 #include <array>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "hardware/framework/IO_FrameEscape.h"
 #include "hardware/framework/IO_srial.h"
 #include "hardware/modules/IO_PortCards.h"
 
@@ -35,6 +36,25 @@ bool ReadOne(TCate& c, std::uint8_t& b);
 int ReadSome(TCate& c, std::uint8_t* buffer, int count);
 // The transmit queue holds nothing.
 bool TransmitEmpty(TCate& c);
+// Empties the input before a request: bytes still waiting then belong to an answer given up
+// (or to noise), and read as this request's answer they would put every later one out of step.
+void DropStale(TCate& c);
+
+enum class TAnswerState { Awaited, Whole, GivenUp };
+// Reads an awaited answer one byte a step, each handed to take (true once the answer is
+// whole). Once the answer is overdue, a slow step's or a slow device's, every byte that has
+// come is read before it is given up; never more than waited when the step began, so a
+// device that keeps sending cannot hold the step.
+template <class Take>
+TAnswerState ReadAnswer(TCate& c, TAnswerWait& wait, Take take) {
+  const bool overdue = wait.Expired();
+  std::uint8_t b = 0;
+  for (int left = Available(c); left > 0 && ReadOne(c, b); --left) {
+    if (take(b)) return TAnswerState::Whole;
+    if (!overdue) return TAnswerState::Awaited;
+  }
+  return overdue ? TAnswerState::GivenUp : TAnswerState::Awaited;
+}
 
 // Pin i of a port, or nullptr: a stored record may bring fewer pins (the port
 // cards' own, so that the two never meet as rival overloads).

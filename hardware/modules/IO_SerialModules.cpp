@@ -99,23 +99,26 @@ void TAD210::MachEsJetzt() {
       Command = ':';
       return;
     }
+    DropStale(*c);
     Send(*c, {static_cast<std::uint8_t>(Command)});
     Awaiting = true;
     Buffer.Clear();
     Wait.Start();
     return;
   }
-  if (Wait.Expired()) {
-    // A lost answer: its part is dropped and the cycle goes on with the next command.
+  const TAnswerState answer = ReadAnswer(*c, Wait, [this](std::uint8_t b) {
+    Buffer.Add(b);
+    return Buffer.Count >= 2;
+  });
+  if (answer == TAnswerState::Awaited) return;
+  if (answer == TAnswerState::GivenUp) {
+    // A lost answer: its part is dropped, what comes of it later goes before the next
+    // request, and the cycle goes on with the next command.
     Buffer.Clear();
     Awaiting = false;
     Command = After(Command);
     return;
   }
-  std::uint8_t b = 0;
-  if (Available(*c) < 1 || !ReadOne(*c, b)) return;
-  Buffer.Add(b);
-  if (Buffer.Count < 2) return;
   const Extended volts = (Buffer.At(0) * 256 + Buffer.At(1)) * 0.03L;
   if (TPin* p = PinAt(AnalogPort(), Command == ':' ? 0 : 1)) p->SetValue(volts);
   Buffer.Clear();

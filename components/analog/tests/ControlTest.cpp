@@ -243,7 +243,7 @@ TEST(LagElements, UndampedPt2StaysBounded) {
   EXPECT_GT(hi, 1.999L) << "it does oscillate";
 }
 
-TEST(LagElements, Dt1StepAndAFilterFreshAtEveryStart) {
+TEST(LagElements, Dt1StepFilteredAndNot) {
   // The machine has run for a day before the start.
   TVirtualClockScope clock(1'000'000, {86'400'000'000'000LL});
   auto c = CreateAs<TBTDT1>("TBTDT1");
@@ -259,21 +259,47 @@ TEST(LagElements, Dt1StepAndAFilterFreshAtEveryStart) {
   EXPECT_LT(first, 1E-3L) << "the filtered step rises smoothly";
   for (const Extended s : c->Filter.Stages) EXPECT_LE(std::fabs(s), 1.0L);
 
-  c->Filter.Active = false;
-  c->SimStart();
-  drive.Value(0, 0);
-  Cycles(*clock, drive, 1);
-  drive.Value(0, 1);
-  Cycles(*clock, drive, 1);
-  EXPECT_EQ(Out(*c, 0), 1 / (1 + 0.001L));
-  Cycles(*clock, drive, 100);
-  EXPECT_LT(Out(*c, 0), 0.91L) << "and decays";
+  auto plain = CreateAs<TBTDT1>("TBTDT1");
+  plain->SimStart();
+  TDrive plainDrive(*plain);
+  plainDrive.Value(0, 0).Value(1, 1).Value(2, 1);
+  Cycles(*clock, plainDrive, 1);
+  plainDrive.Value(0, 1);
+  Cycles(*clock, plainDrive, 1);
+  EXPECT_EQ(Out(*plain, 0), 1 / (1 + 0.001L));
+  Cycles(*clock, plainDrive, 100);
+  EXPECT_LT(Out(*plain, 0), 0.91L) << "and decays";
 
   // The filter is not part of the record.
-  c->Filter.Active = true;
   auto back = CreateAs<TBTDT1>("TBTDT1");
   ReadInto(*back, RecordOf(*c));
   EXPECT_FALSE(back->Filter.Active);
+}
+
+// A steady input across a stop and an hour's pause: the element starts again at rest, with
+// the filter on or off, instead of differentiating the step from 0 to the input.
+TEST(LagElements, Dt1RestartsWithoutAKick) {
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "filter on" : "filter off");
+    TVirtualClockScope clock(1'000'000);
+    auto c = CreateAs<TBTDT1>("TBTDT1");
+    c->Filter.Active = filtered;
+    c->SimStart();
+    TDrive drive(*c);
+    drive.Value(0, 5).Value(1, 1).Value(2, 1);
+    Cycles(*clock, drive, 20'000);
+    EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 0, 1E-6) << "settled before the stop";
+    clock->Advance(3'600'000'000'000LL);
+    c->SimStart();
+    Cycles(*clock, drive, 1);
+    EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 0, 1E-6) << "the first cycle after the start";
+    Extended largest = std::fabs(Out(*c, 0));
+    for (int n = 2; n <= 100; ++n) {
+      Cycles(*clock, drive, 1);
+      largest = std::max(largest, std::fabs(Out(*c, 0)));
+    }
+    EXPECT_NEAR(static_cast<double>(largest), 0, 1E-6) << "largest output in the first 100 cycles";
+  }
 }
 
 TEST(Controllers, PidAndPt2LoopOnTheVirtualClock) {

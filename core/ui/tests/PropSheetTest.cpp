@@ -528,6 +528,11 @@ TEST_F(PropSheetTest, EmailAndLinkTable) {
       {"www.x", false, true, "http://www.x"},
       {"Http://x", false, true, "Http://x"},
       {"WwW.example.org/a", false, true, "http://WwW.example.org/a"},
+      // An address that names its own scheme goes as it stands.
+      {"https://www.example.com", false, true, "https://www.example.com"},
+      {"HTTPS://WWW.EXAMPLE.COM/Seite", false, true, "HTTPS://WWW.EXAMPLE.COM/Seite"},
+      {"ftp://www.example.org/pub", false, true, "ftp://www.example.org/pub"},
+      {"https://www.example.com/@team.de", true, true, "https://www.example.com/@team.de"},
       {"Text", false, false, ""},
       {"", false, false, ""},
   };

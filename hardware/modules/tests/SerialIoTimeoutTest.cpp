@@ -121,4 +121,66 @@ TEST_F(SerialIoTimeout, AwaitedAnswersAreGivenUpAfterOneSecond) {
   }
 }
 
+// The answer came in time, but the step that reads it comes 1.2 s after the request (another
+// device held the cycle): it is read, not given up and left on the line for the next request.
+TEST_F(SerialIoTimeout, AnAnswerWaitingAtASlowStepIsTaken) {
+  const struct {
+    const char* Name;
+    // Starts the driver, leaves it awaiting, and puts the answer on the line.
+    std::function<std::unique_ptr<TIOInterface>(SerialIoTimeout&)> Answered;
+    std::function<int(TIOInterface&)> Reading;
+    int Expected;
+  } rows[] = {
+      {"M232 analog answer",
+       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
+         auto d = t.MakeStarted<TM232>();
+         d->Phase = 2;
+         d->MachEsJetzt();
+         t.Line().Push({'3', 'F', 'F', 0x06});
+         return d;
+       },
+       [](TIOInterface& d) { return int(As<TM232>(d).AnalogPort().Pins[0]->GetRaw()); }, 0x3FF},
+      {"CSI 7002 inputs",
+       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
+         auto d = t.MakeStarted<TCSI7002>();
+         d->MachEsJetzt();  // the outputs, acknowledged
+         t.Line().Push({0x04});
+         d->MachEsJetzt();
+         d->MachEsJetzt();  // the inputs asked
+         t.Line().Push({0x01, 0x05, 0x04});
+         return d;
+       },
+       [](TIOInterface& d) { return int(d.Ports[1]->GetPortWord()); }, 0x05},
+      {"CompuLAB input byte",
+       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
+         auto d = t.MakeStarted<TCompuLab>();
+         d->MachEsJetzt();
+         t.Line().Push({0x80});
+         return d;
+       },
+       [](TIOInterface& d) { return int(d.Ports[1]->GetPortWord()); }, 0x80},
+      {"H-TRONIC USB answer",
+       [](SerialIoTimeout& t) -> std::unique_ptr<TIOInterface> {
+         auto d = t.MakeStarted<THTronic_USB_Modul>();
+         d->MachEsJetzt();
+         TByteVec answer(17, 0x00);
+         answer[0] = 0x01;
+         answer[1] = 0x02;
+         t.Line().Push(answer);
+         return d;
+       },
+       [](TIOInterface& d) { return int(As<THTronic_USB_Modul>(d).AnalogPort().Pins[0]->GetRaw()); }, 0x102},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TVirtualClockScope clock(1'000'000, {0, 5000, 0, 0});
+    std::unique_ptr<TIOInterface> d = row.Answered(*this);
+    clock->Advance(1200 * 1'000'000LL);
+    d->MachEsJetzt();
+    EXPECT_EQ(row.Reading(*d), row.Expected);
+    d->SimStop();
+    ClearComPortTable();
+  }
+}
+
 }  // namespace

@@ -119,6 +119,74 @@ TEST_F(SerialModules, AnswersAwaitedTooLongAreGivenUpOnTheTick) {
   }
 }
 
+// A module that answers 9.00 V for A1 and 3.00 V for A2; told to, it holds one answer back
+// and sends it just ahead of the next one, as a module that was busy would.
+struct TAD210Module {
+  bool HoldNext = false;
+  TByteVec Held;
+  bool PwmNext = false;
+  void Attach(TFakeSerialLine& line) {
+    line.Responder = [this](TFakeSerialLine& l, const std::uint8_t* data, int n) {
+      for (int i = 0; i < n; ++i) {
+        const std::uint8_t b = data[i];
+        if (PwmNext || b == '@') {
+          PwmNext = !PwmNext;
+          continue;
+        }
+        const TByteVec answer = b == ':' ? TByteVec{0x01, 0x2C} : TByteVec{0x00, 0x64};
+        l.In.insert(l.In.end(), Held.begin(), Held.end());
+        Held.clear();
+        if (HoldNext) Held = answer;
+        else l.In.insert(l.In.end(), answer.begin(), answer.end());
+        HoldNext = false;
+      }
+    };
+  }
+};
+
+// A late answer costs one reading at most, and a slow step (the answer came in time, the
+// step that reads it comes 1.2 s later) none: the two inputs never change places.
+TEST_F(SerialModules, AD210ReadingsStayInStepAfterALateAnswerOrASlowStep) {
+  for (const bool late : {true, false}) {
+    SCOPED_TRACE(late ? "an answer over a second late" : "a step 1.2 s after the last");
+    TAD210Module module;
+    module.Attach(Line());
+    auto d = Started<TAD210>();
+    std::vector<std::string> wrong;
+    // Each step: the pins marked unread, the step, then what it read.
+    auto steps = [&](int count, std::int64_t ms) {
+      for (int i = 0; i < count; ++i) {
+        for (TPin* p : {d->AnalogPort().Pins[0].get(), d->AnalogPort().Pins[1].get()}) p->Value = -1;
+        Ms(ms);
+        d->MachEsJetzt();
+        for (const auto& [pin, volts] : {std::pair{0, 9.0}, std::pair{1, 3.0}}) {
+          const double v = static_cast<double>(d->AnalogPort().Pins[static_cast<std::size_t>(pin)]->Value);
+          if (v != -1 && std::fabs(v - volts) > 1e-9) wrong.push_back("A" + std::to_string(pin + 1) + "=" + std::to_string(v));
+        }
+      }
+    };
+    steps(20, 1);
+    ASSERT_TRUE(wrong.empty());
+    if (late) {
+      // The next request is ":" (after the PWM, or wherever the cycle stands).
+      module.HoldNext = true;
+      steps(120, 10);
+    } else {
+      // Up to a request, answered at once; the step that reads it comes 1.2 s later.
+      for (int i = 0; i < 7 && !d->Awaiting; ++i) steps(1, 1);
+      ASSERT_TRUE(d->Awaiting);
+      steps(1, 1200);
+    }
+    steps(60, 1);
+    EXPECT_LE(wrong.size(), late ? 1u : 0u) << testing::PrintToString(wrong);
+    const std::size_t before = wrong.size();
+    steps(60, 1);
+    EXPECT_EQ(wrong.size(), before) << "later readings: " << testing::PrintToString(wrong);
+    d->SimStop();
+    Line().Responder = nullptr;
+  }
+}
+
 TEST_F(SerialModules, AddressedOutputModulesSendChangesOnly) {
   {
     auto d = Started<TWR64>();
