@@ -95,9 +95,26 @@ void CheckUsbResult(int result, const std::string& context) {
   if (result < 0) throw std::runtime_error(context + ": " + libusb_error_name(result));
 }
 
+// libusb's context, and with it the event thread libusb runs for it. It is shared by
+// the library's holder and by every device made from it and ends with the last of
+// them: after every device handle is closed, and when the library is unloaded at the
+// latest, so that no thread of libusb outlives libusb's code.
+class UsbSession {
+ public:
+  UsbSession() { CheckUsbResult(libusb_init(&context_), "Libusb initialization failed"); }
+  ~UsbSession() { libusb_exit(context_); }
+  UsbSession(const UsbSession&) = delete;
+  UsbSession& operator=(const UsbSession&) = delete;
+  libusb_context* Context() const { return context_; }
+
+ private:
+  libusb_context* context_ = nullptr;
+};
+
 LibUsbDevice::LibUsbDevice(int vendorId, int productId, std::string identifier,
-                           libusb_device* usbDevice)
-    : vendorId_(vendorId),
+                           libusb_device* usbDevice, std::shared_ptr<UsbSession> session)
+    : session_(std::move(session)),
+      vendorId_(vendorId),
       productId_(productId),
       identifier_(std::move(identifier)),
       usbDevice_(libusb_ref_device(usbDevice)) {}
@@ -182,14 +199,11 @@ void LibUsbDevice::BulkTransfer(bool read, int endpoint, uint8_t* data, int leng
 
 namespace {
 
-libusb_context* Context() {
-  static libusb_context* context = nullptr;
-  if (!context) {
-    libusb_context* created = nullptr;
-    CheckUsbResult(libusb_init(&created), "Libusb initialization failed");
-    context = created;
-  }
-  return context;
+// Started on first use; a failed start is tried again on the next.
+std::shared_ptr<UsbSession> Session() {
+  static std::shared_ptr<UsbSession> held;
+  if (!held) held = std::make_shared<UsbSession>();
+  return held;
 }
 
 // Frees the list and the list's references also when the scan fails midway;
@@ -214,9 +228,9 @@ std::string UsbIdentifier(libusb_device* device) {
 
 std::vector<std::shared_ptr<LibUsbDevice>> GetUsbDevices(
     const std::vector<int>& productIds, const std::function<bool(const std::string&)>& inUse) {
-  libusb_context* context = Context();
+  const std::shared_ptr<UsbSession> session = Session();
   DeviceListGuard guard;
-  const ssize_t count = libusb_get_device_list(context, &guard.list);
+  const ssize_t count = libusb_get_device_list(session->Context(), &guard.list);
   if (count < 0) {
     guard.list = nullptr;
     CheckUsbResult(static_cast<int>(count), "Enumeration failed");
@@ -230,7 +244,7 @@ std::vector<std::shared_ptr<LibUsbDevice>> GetUsbDevices(
     if (std::find(productIds.begin(), productIds.end(), descriptor.idProduct) == productIds.end())
       continue;
     auto candidate = std::make_shared<LibUsbDevice>(descriptor.idVendor, descriptor.idProduct,
-                                                    UsbIdentifier(device), device);
+                                                    UsbIdentifier(device), device, session);
     if (inUse && inUse(candidate->GetIdentifier())) {
       devices.push_back(std::move(candidate));
       continue;

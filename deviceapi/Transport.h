@@ -84,10 +84,14 @@ class ProtocolAligned : public ProtocolBase {
 // Protocol versions 1 to 4; any other is a runtime error.
 std::shared_ptr<ProtocolBase> CreateProtocol(int version);
 
+class UsbSession;
+
 class LibUsbDevice : public core::Device, public DirectInOutDevice {
  public:
-  // Takes its own reference to the libusb device.
-  LibUsbDevice(int vendorId, int productId, std::string identifier, libusb_device* usbDevice);
+  // Takes its own reference to the libusb device, and a share of the session it
+  // came from, which outlives the device's handle.
+  LibUsbDevice(int vendorId, int productId, std::string identifier, libusb_device* usbDevice,
+               std::shared_ptr<UsbSession> session);
   ~LibUsbDevice() override;
   LibUsbDevice(const LibUsbDevice&) = delete;
   LibUsbDevice& operator=(const LibUsbDevice&) = delete;
@@ -114,6 +118,8 @@ class LibUsbDevice : public core::Device, public DirectInOutDevice {
   ProtocolBase& Protocol();
   void BulkTransfer(bool read, int endpoint, uint8_t* data, int length);
 
+  // First, so that it goes last: the session ends no sooner than the device's handle.
+  std::shared_ptr<UsbSession> session_;
   int vendorId_;
   int productId_;
   std::string identifier_;

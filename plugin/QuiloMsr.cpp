@@ -53,6 +53,12 @@ void Build(std::vector<T>& list, int count, Make make) {
   for (int n = 0; n < count; ++n) list.push_back(make(n));
 }
 
+// A code of no single category: the standard kind, under the text its clients show.
+class BadResultCode : public std::bad_exception {
+ public:
+  const char* what() const noexcept override { return "bad exception"; }
+};
+
 }  // namespace
 
 void CheckError(int code) {
@@ -69,7 +75,7 @@ void CheckError(int code) {
     case 0x1: throw std::runtime_error(message);
     default:
       std::fprintf(stderr, "Internal error, this shouldn't be the case: %s\n", message.c_str());
-      throw std::bad_exception();
+      throw BadResultCode();
   }
 }
 

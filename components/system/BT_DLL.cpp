@@ -131,12 +131,16 @@ std::vector<TIOBauteil::TNamedFile> TBTDLL::NamedFiles() const {
 // ---- binding ----
 
 void TBTDLL::BindLibrary(const std::string& path) {
-  if (ModuleHandle) FreeLibrary(ModuleHandle);
+  // The new reference is taken before the old one goes: binding the same file again
+  // keeps the library loaded with its state, where unloading it and loading it afresh
+  // would pull its code from under whatever it still runs.
+  const HMODULE previous = ModuleHandle;
   ModuleHandle = nullptr;
   Entries.Clear();
   Failed = false;
   LibraryPath = path;
   ModuleHandle = dllimport::LoadFor(path);
+  if (previous) FreeLibrary(previous);
   if (ModuleHandle) Entries.Bind(ModuleHandle);
   QueryPins();
   if (Entries.Has(TDllEntry::InitValues))

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <utility>
 
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
@@ -85,11 +86,6 @@ void TDLLDlg::showEvent(QShowEvent* event) {
   ListEntryPoints();
 }
 
-void TDLLDlg::hideEvent(QHideEvent* event) {
-  ReleaseLibrary();
-  TForm::hideEvent(event);
-}
-
 void TDLLDlg::ReleaseLibrary() {
   if (module_) FreeLibrary(module_);
   module_ = nullptr;
@@ -98,8 +94,11 @@ void TDLLDlg::ReleaseLibrary() {
 
 void TDLLDlg::ListEntryPoints() {
   Memo1->clear();
-  ReleaseLibrary();
-  module_ = dllimport::LoadFor(Path);
+  // Loaded before the earlier reference goes, so that listing the same file again
+  // (after its configuration, say) does not unload and reload it.
+  const HMODULE previous = std::exchange(module_, dllimport::LoadFor(Path));
+  entries_.Clear();
+  if (previous) FreeLibrary(previous);
   if (module_) entries_.Bind(module_);
   // The dialog never calls the initial-value functions.
   Label1->setText(Path.empty() ? Q(ByLanguage("Keine DLL-Datei geladen.", "No DLL file loaded.", "")) : Q(Path));
@@ -153,12 +152,13 @@ int TBTDLL::EditInWindow() {
   dlg.UserExt = Ext.PUser;
   dlg.UserDbl = Dbl.PUser;
   const int result = ExecModal(dlg);
-  dlg.ReleaseLibrary();
   if (result == mrOk) {
     // The values CConfigure set are taken over before the binding's initial-value calls
     // see the user values, so they survive a library that also has CInitValues.
     if (dlg.CConfigureRan) UserToExtended();
     BindLibrary(dlg.Path);
   }
+  // Only now: the library the dialog loaded and configured stays loaded into the binding.
+  dlg.ReleaseLibrary();
   return result;
 }

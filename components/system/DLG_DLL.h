@@ -1,5 +1,5 @@
 // The DLL-import component's dialog: the library file, the entry points it
-// exports (from a load of its own, held while the dialog is open) and the
+// exports (from a load of its own, held until the dialog ends) and the
 // library's own configuration.
 #pragma once
 
@@ -45,7 +45,6 @@ class TDLLDlg : public TForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   HMODULE module_ = nullptr;

@@ -120,6 +120,13 @@ int StandIn::References(int bus, const std::vector<int>& ports) const {
   return node ? node->refs : 0;
 }
 
+int StandIn::AllReferences() const {
+  int refs = 0;
+  for (const auto* list : {&nodes_, &unplugged_})
+    for (const auto& node : *list) refs += node->refs;
+  return refs;
+}
+
 bool StandIn::Claimed(int bus, const std::vector<int>& ports) const {
   const UsbNode* node = Find(bus, ports);
   return node && node->claimedBy;
@@ -197,7 +204,25 @@ int LIBUSB_CALL libusb_init(libusb_context** context) {
   return LIBUSB_SUCCESS;
 }
 
-void LIBUSB_CALL libusb_exit(libusb_context* context) { delete context; }
+// What the library still held of libusb when it ended the context, summed over
+// every exit, for a client that loads the library itself and sees the stand-in
+// only through C.
+void LIBUSB_CALL libusb_exit(libusb_context* context) {
+  StandIn& s = StandIn::Get();
+  auto lock = s.Lock();
+  ++s.exitCalls_;
+  s.handlesOpenAtExit_ += s.openHandles_;
+  s.referencesAtExit_ += s.AllReferences();
+  delete context;
+}
+
+void quilosim_usb_exit_report(int* exits, int* handlesOpen, int* references) {
+  StandIn& s = StandIn::Get();
+  auto lock = s.Lock();
+  *exits = s.exitCalls_;
+  *handlesOpen = s.handlesOpenAtExit_;
+  *references = s.referencesAtExit_;
+}
 
 ssize_t LIBUSB_CALL libusb_get_device_list(libusb_context*, libusb_device*** list) {
   StandIn& s = StandIn::Get();

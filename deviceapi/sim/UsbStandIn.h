@@ -66,8 +66,12 @@ class StandIn {
   std::vector<UsbNode*> Nodes();
   void Advance();
   void Release(UsbNode* node);  // drops one reference
+  int AllReferences() const;
   int openHandles_ = 0;
   int initCalls_ = 0;
+  int exitCalls_ = 0;
+  int handlesOpenAtExit_ = 0;
+  int referencesAtExit_ = 0;
   int listsOutstanding_ = 0;
 
  private:

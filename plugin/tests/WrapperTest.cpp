@@ -24,8 +24,8 @@ std::string Thrown(int code) {
     return "logic error";
   } catch (const std::runtime_error&) {
     return "runtime error";
-  } catch (const std::bad_exception&) {
-    return "bad exception";
+  } catch (const std::bad_exception& e) {
+    return e.what();
   }
 }
 

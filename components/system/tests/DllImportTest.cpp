@@ -182,6 +182,41 @@ TEST_F(DllImport, UserValuesSurviveBitForBit) {
   }
 }
 
+// OK in the dialog binds the file that the dialog loaded and configured without
+// unloading it in between, for a component bound before as for a new one: the library
+// keeps what it was told (here its counts) and whatever it runs. Nothing else in the
+// tests loads this flavour, so an unload on the way would lose the counts.
+TEST_F(DllImport, OkKeepsTheLibraryLoaded) {
+  const std::string path = Lib("rebind");
+  // Through a reference of the test's own, let go at once.
+  const auto tell = [] { TTestLib("rebind").Counts(5, 4); };
+  for (const bool boundBefore : {true, false}) {
+    SCOPED_TRACE(boundBefore ? "bound before" : "new component");
+    auto c = CreateAs<TBTDLL>("TBTDLL");
+    c->SetNumber(1);
+    if (boundBefore) {
+      c->BindLibrary(path);
+      tell();
+    }
+    TModalScript modal;
+    modal.Then([&](QDialog& d) {
+      auto& dlg = static_cast<TDLLDlg&>(d);
+      if (!boundBefore) {
+        dlg.Path = path;
+        dlg.ListEntryPoints();
+        tell();
+      }
+      dlg.DlgBtn->click();
+      return mrOk;
+    });
+    ASSERT_EQ(c->EditProperties(), mrOk);
+    EXPECT_EQ(c->InputCount, 5);
+    EXPECT_EQ(c->OutputCount, 4);
+    // Let go, so that a repetition starts from an unloaded library.
+    c->BindLibrary("");
+  }
+}
+
 // Older records carry no user values: they stay as binding left them.
 TEST_F(DllImport, RecordBeforeVersionFiveHasNoUserValues) {
   TTestLib lib("c");
