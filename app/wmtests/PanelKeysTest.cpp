@@ -10,13 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "PanelAppFixture.h"
 #include "components/system/BT_Hotkey.h"
 #include "core/Hotkey.h"
 #include "frontpanel/FP_Designer.h"
 #include "frontpanel/FP_Eingabe.h"
 #include "registry/Families.h"
-#include "testsupport/MissingPeer.h"
 #include "testsupport/platform/WaitCap.h"
 #include "WindowManager.h"
 
@@ -47,13 +45,11 @@ class TKeyWatch : public QObject {
   int Presses = 0, Releases = 0, Repeats = 0;
 };
 
-class PanelKeys : public PanelAppTest {
+class PanelKeys : public PanelOnTheServerTest {
  protected:
   void SetUp() override {
-    PanelAppTest::SetUp();
-    if (!WindowManagerMissing().empty())
-      SKIP_FOR_MISSING_PEER() << "needs an X server with a window manager: " << WindowManagerMissing();
-    SetSlow();
+    PanelOnTheServerTest::SetUp();
+    if (IsSkipped()) return;
     InstallComponentFamilies();
     TForm1& form = Make();
     form.show();
@@ -187,7 +183,7 @@ TEST_F(PanelKeys, AHotKeyHeldDownIsOnePress) {
   Xdotool({"keyup", "a"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
   ASSERT_GT(Keys.Repeats, 0) << "the server repeated nothing: the test shows nothing";
-  // The next key comes after the release in any case.
+  // The window has acted on the release by the next key at the latest.
   Type("Escape");
   EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "\"= INC\" held 1.5 s (" << Keys.Repeats << " repeats)";
   EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
