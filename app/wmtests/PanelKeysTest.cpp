@@ -1,7 +1,7 @@
 // The running front panel's keys typed on the real keyboard (xdotool on the test's X
 // server): the window sees every key before the element that has the focus, so
-// Escape stops the run and the hot keys act whichever element has it, and a key held
-// down is one press however often the server repeats it.
+// Escape stops the run and F2 and the hot keys act whichever element has it, and a
+// key held down is one press however often the server repeats it.
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
@@ -163,6 +163,12 @@ TEST_F(PanelKeys, EscapeAndHotKeysActWhicheverElementHasTheFocus) {
     Type("a");
     EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "the HEX selector's hot key A \"= INC\"";
     EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
+    const std::size_t asked = Dialogs.Requests.size();
+    Type("F2");
+    EXPECT_EQ(Dialogs.Requests.size(), asked + 1) << "F2 asks where to save the settings";
+    if (Dialogs.Requests.size() > asked) {
+      EXPECT_EQ(Dialogs.Last().Kind, TDialogKind::SaveFile);
+    }
     Type("Escape");
     EXPECT_FALSE(globals::SimulationRunning) << "Escape stops the run";
     EXPECT_EQ(Releases, 1) << "the receive component's hot key A";
