@@ -41,7 +41,10 @@ TProjektor_Dlg::TProjektor_Dlg(QWidget* parent) : TForm(parent) {
   Grid->setColumnCount(2);
   Grid->setColumnWidth(0, 32);
   Grid->setColumnWidth(1, 119);
-  Grid->horizontalHeader()->hide();
+  // "Bild" and "Datei" head the columns and are no slide: they cannot be selected.
+  Grid->horizontalHeader()->setFixedHeight(16);
+  Grid->horizontalHeader()->setSectionsClickable(false);
+  Grid->horizontalHeader()->setHighlightSections(false);
   Grid->verticalHeader()->hide();
   Grid->verticalHeader()->setDefaultSectionSize(16);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -83,7 +86,7 @@ TProjektor_Dlg::TProjektor_Dlg(QWidget* parent) : TForm(parent) {
   connect(DownBtn, &QPushButton::clicked, this, [this] { DownBtnClick(); });
   connect(Grid, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
     if (refreshing_) return;
-    ShowPicture(row);
+    ShowPicture(row + 1);
     UpdateButtons();
   });
 }
@@ -122,11 +125,12 @@ void TProjektor_Dlg::FormShow() {
   UpdateButtons();
 }
 
-int TProjektor_Dlg::SelectedRow() const { return std::max(Grid->currentRow(), 0); }
+// The rows are counted from 1 below the header, the grid's own from 0.
+int TProjektor_Dlg::SelectedRow() const { return std::max(Grid->currentRow() + 1, 0); }
 
 void TProjektor_Dlg::SelectRow(int row) {
   refreshing_ = true;
-  Grid->setCurrentCell(row, 0);
+  Grid->setCurrentCell(row - 1, 0);
   refreshing_ = false;
 }
 
@@ -134,22 +138,22 @@ void TProjektor_Dlg::RefreshGrid() {
   const int selected = SelectedRow();
   refreshing_ = true;
   const auto cell = [this](int row, int column, const std::string& text) {
-    Grid->setItem(row, column, new QTableWidgetItem(Q(text)));
+    Grid->setItem(row - 1, column, new QTableWidgetItem(Q(text)));
   };
   if (Slides.empty()) {
-    Grid->setRowCount(2);
+    Grid->setRowCount(1);
     cell(1, 0, "");
     cell(1, 1, ByLanguage("keine Bilder geladen", "No slides loaded", "Aucune image charg\u00e9e"));
   } else {
-    Grid->setRowCount(static_cast<int>(Slides.size()) + 1);
+    Grid->setRowCount(static_cast<int>(Slides.size()));
     for (std::size_t i = 0; i < Slides.size(); ++i) {
       cell(static_cast<int>(i) + 1, 0, std::to_string(i + 1));
       cell(static_cast<int>(i) + 1, 1, LowerFileName(Slides[i]));
     }
   }
-  cell(0, 0, ByLanguage("Bild", "Slide", "Image"));
-  cell(0, 1, ByLanguage("Datei", "File", "Fichier"));
-  Grid->setCurrentCell(std::min(selected, Grid->rowCount() - 1), 0);
+  Grid->setHorizontalHeaderLabels(
+      {Q(ByLanguage("Bild", "Slide", "Image")), Q(ByLanguage("Datei", "File", "Fichier"))});
+  Grid->setCurrentCell(std::clamp(selected, 1, Grid->rowCount()) - 1, 0);
   refreshing_ = false;
   Image1->setVisible(!Slides.empty());
   UpdateButtons();

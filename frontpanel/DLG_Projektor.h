@@ -38,7 +38,7 @@ class TProjektor_Dlg : public TForm {
   void FormShow();
   void RefreshGrid();
   void UpdateButtons();
-  // The selected row, 0 for the header or none.
+  // The selected row, counted from 1 below the header; 0 for none.
   int SelectedRow() const;
   void SelectRow(int row);
   // The slide of `row` (from 1) in the preview; nothing for a row without a slide.

@@ -218,8 +218,6 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   int KeepAliveCount = 25;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void keyReleaseEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -245,6 +243,10 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void MoveSelectionByGrid(int dx, int dy);
   // What the window itself does for a key: stop, start, the function keys, moving the selection.
   void OwnKeyActions(std::uint16_t key, std::uint8_t shift);
+  // Every key of the window, whichever element has the focus, before that element gets
+  // it (the element then keeps what is its own: its digits, its edit's text).
+  void PreviewKey(QEvent* event);
+  void FlushPendingRelease();
   // A user's close: false when the window stays (the program or the run was asked to end instead).
   bool UserClose();
   void ApplyBoundsFromBlock();
@@ -326,6 +328,15 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   std::vector<std::unique_ptr<TWebThread>> endedThreads_;
   QTimer* companionWait_ = nullptr;
   int companionPolls_ = 0;
+  // A release held back until no press of the same instant followed it: the server
+  // repeats a held key as such pairs, and the toolkit does not mark every one of them.
+  struct TPendingRelease {
+    std::uint16_t Key;
+    std::uint8_t Shift;
+    std::uint64_t Time;
+  };
+  std::optional<TPendingRelease> pendingRelease_;
+  QTimer* releaseWait_ = nullptr;
 };
 
 using TFrontPanel = TFrontplatte;

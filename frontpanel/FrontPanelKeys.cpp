@@ -3,8 +3,10 @@
 // elements and hot keys, and closing the window as its user does.
 #include "frontpanel/FrontPanel.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/DataFiles.h"
@@ -139,14 +141,45 @@ void TFrontplatte::FormKeyUp(std::uint16_t key, std::uint8_t shift) {
   for (THotkey* h : HotkeyReceivers) h->KeyUp(key);
 }
 
-void TFrontplatte::keyPressEvent(QKeyEvent* event) {
-  FormKeyDown(QtKeyToVirtualKey(event->key(), event->nativeScanCode()),
-              ShiftStateFromQt(event->modifiers(), Qt::NoButton));
+void TFrontplatte::PreviewKey(QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return;
+  // An open menu or list keeps its keys (Esc closes it).
+  if (QApplication::activePopupWidget()) return;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const std::uint16_t vk = QtKeyToVirtualKey(key->key(), key->nativeScanCode());
+  const std::uint8_t shift = ShiftStateFromQt(key->modifiers(), Qt::NoButton);
+  if (type == QEvent::KeyPress && pendingRelease_ && pendingRelease_->Key == vk && key->timestamp() != 0 &&
+      pendingRelease_->Time == key->timestamp()) {
+    // The release was the server repeating the held key: it is still the one press.
+    pendingRelease_.reset();
+    releaseWait_->stop();
+    return;
+  }
+  FlushPendingRelease();
+  if (key->isAutoRepeat()) return;
+  if (type == QEvent::KeyPress) {
+    FormKeyDown(vk, shift);
+    return;
+  }
+  if (!releaseWait_) {
+    // Far longer than the server takes between the two halves of a repeat, far shorter
+    // than a key is held.
+    releaseWait_ = new QTimer(this);
+    releaseWait_->setSingleShot(true);
+    releaseWait_->setInterval(50);
+    connect(releaseWait_, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
+  }
+  pendingRelease_ = TPendingRelease{vk, shift, key->timestamp()};
+  releaseWait_->start();
 }
 
-void TFrontplatte::keyReleaseEvent(QKeyEvent* event) {
-  FormKeyUp(QtKeyToVirtualKey(event->key(), event->nativeScanCode()),
-            ShiftStateFromQt(event->modifiers(), Qt::NoButton));
+void TFrontplatte::FlushPendingRelease() {
+  if (!pendingRelease_) return;
+  const TPendingRelease release = *pendingRelease_;
+  pendingRelease_.reset();
+  releaseWait_->stop();
+  FormKeyUp(release.Key, release.Shift);
 }
 
 void TFrontplatte::closeEvent(QCloseEvent* event) {

@@ -80,7 +80,7 @@ void TFrontplatte::showEvent(QShowEvent* event) {
     windowHandle()->setTransientParent(top->windowHandle());
   }
   // Once exposed the window manager has framed it; it may come to lie exactly where it
-  // was asked to, and then no move tells of its frame.
+  // was asked to, and then no move tells of its frame. Its keys are watched there too.
   if (windowHandle()) windowHandle()->installEventFilter(this);
   QWidget::showEvent(event);
 }
@@ -101,6 +101,8 @@ void TFrontplatte::changeEvent(QEvent* event) {
 
 bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose) PlaceOnceFramed();
+  // The native window hands each key on to the focused element: seen here, it is seen first.
+  if (watched == windowHandle()) PreviewKey(event);
   if (watched == owner_ && placeFrom_ == TPlaceFrom::Default &&
       (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
     // Once the main window's layout has followed too.

@@ -100,15 +100,8 @@ QRect WorkArea() {
 // Lowest first.
 std::vector<std::uint32_t> Stacking() { return Property(Root(), "_NET_CLIENT_LIST_STACKING"); }
 
-class PanelUnderWindowManager : public PanelAppTest {
+class PanelUnderWindowManager : public PanelOnTheServerTest {
  protected:
-  void SetUp() override {
-    PanelAppTest::SetUp();
-    if (!WindowManagerMissing().empty())
-      SKIP_FOR_MISSING_PEER() << "needs an X server with a window manager: " << WindowManagerMissing();
-    SetSlow();
-  }
-
   // The program as a user starts it: main window maximised, the panel window shown.
   TForm1& Started(int language = 0) {
     WriteBytes(Dir / "SPRACHE.INI", "[Sprache]\nSprache=" + std::to_string(language) + "\n");

@@ -1,10 +1,25 @@
 // The X server and window manager the tests of this folder run on (started by
-// their main before the application).
+// their main before the application), and the fixture of a panel on them.
 #pragma once
 
 #include <string>
+
+#include "PanelAppFixture.h"
+#include "testsupport/MissingPeer.h"
 
 // The server's display, ":n"; empty when none runs.
 const std::string& WindowManagerDisplay();
 // Why the tests cannot run under a window manager; empty when they can.
 const std::string& WindowManagerMissing();
+
+// A main window with the real front panel on that server, running slow; skipped
+// where no server or window manager runs.
+class PanelOnTheServerTest : public PanelAppTest {
+ protected:
+  void SetUp() override {
+    PanelAppTest::SetUp();
+    if (!WindowManagerMissing().empty())
+      SKIP_FOR_MISSING_PEER() << "needs an X server with a window manager: " << WindowManagerMissing();
+    SetSlow();
+  }
+};

@@ -107,6 +107,31 @@ TEST_F(Digits, ThePainterDrawsARowOfDigits) {
   }
 }
 
+// Each digit's image lights exactly the segments a seven-segment digit has, read from
+// a point inside each segment of a 36 x 76 image with segments 10 thick.
+TEST_F(Digits, EachDigitLightsItsSegments) {
+  const struct {
+    const char* segment;
+    TPoint inside;
+    const char* litIn;
+  } segments[] = {
+      {"a", {18, 4}, "0 2 3 5 6 7 8 9"}, {"f", {4, 19}, "0 4 5 6 8 9"},       {"b", {31, 19}, "0 1 2 3 4 7 8 9"},
+      {"g", {18, 38}, "2 3 4 5 6 8 9"},  {"e", {4, 57}, "0 2 6 8"},           {"c", {31, 57}, "0 1 3 4 5 6 7 8 9"},
+      {"d", {18, 71}, "0 2 3 5 6 8 9"},
+  };
+  TLcdDisplay painter;
+  painter.BisteSeg7 = false;
+  painter.SetDigitGeometry(76, 36, 10);
+  for (int digit = 0; digit <= 9; ++digit) {
+    const QImage image = BitmapImage(painter.DigitImage(digit));
+    for (const auto& s : segments) {
+      const bool lit = std::string(s.litIn).find(static_cast<char>('0' + digit)) != std::string::npos;
+      EXPECT_EQ(Pixel(image, s.inside.X, s.inside.Y), lit ? painter.LightOnColor : painter.LightOffColor)
+          << "digit " << digit << ", segment " << s.segment;
+    }
+  }
+}
+
 TEST_F(Digits, TheSymbolShowsTheInputsOnItsSegments) {
   auto c = MakeObject<TBT7Segment>();
   c->LayoutPins();

@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "PanelFixture.h"
@@ -147,8 +149,9 @@ TEST_F(MediaProjector, RecordHoldsSizeCountAndPathsAndResolvesThemOnRead) {
   EXPECT_EQ(read.Height, 20);
 }
 
+// Row 0 is the header above the slides.
 std::string GridText(const TProjektor_Dlg& dlg, int row, int column) {
-  const QTableWidgetItem* item = dlg.Grid->item(row, column);
+  const QTableWidgetItem* item = row == 0 ? dlg.Grid->horizontalHeaderItem(column) : dlg.Grid->item(row - 1, column);
   return item ? item->text().toStdString() : std::string();
 }
 
@@ -163,7 +166,7 @@ TEST_F(MediaProjector, SlideDialogAddsDeletesAndReordersInItsOwnCopy) {
   p.Slides = {a.string()};
   modal.Then([&](QDialog& d) {
     auto& dlg = static_cast<TProjektor_Dlg&>(d);
-    EXPECT_EQ(dlg.Grid->rowCount(), 2);
+    EXPECT_EQ(dlg.Grid->rowCount(), 1);
     EXPECT_EQ(GridText(dlg, 0, 0), "Bild");
     EXPECT_EQ(GridText(dlg, 1, 1), "erstes.bmp");
     EXPECT_FALSE(dlg.Preview().Empty());
@@ -184,7 +187,7 @@ TEST_F(MediaProjector, SlideDialogAddsDeletesAndReordersInItsOwnCopy) {
     dlg.DelBtn->click();
     dlg.DelBtn->click();
     EXPECT_TRUE(dlg.Slides.empty());
-    EXPECT_EQ(dlg.Grid->rowCount(), 2);
+    EXPECT_EQ(dlg.Grid->rowCount(), 1);
     EXPECT_EQ(GridText(dlg, 1, 1), "keine Bilder geladen");
     EXPECT_FALSE(dlg.DelBtn->isEnabled());
     EXPECT_FALSE(dlg.Image1->isVisible() && dlg.isVisible());
@@ -210,6 +213,51 @@ TEST_F(MediaProjector, SlideDialogAddsDeletesAndReordersInItsOwnCopy) {
   EXPECT_EQ(p.Hint, "Dias");
   EXPECT_EQ(p.PictureIndex(), 1);
   EXPECT_EQ(p.Width, 96);
+}
+
+// The user clicks on "Bild", or moves up from the first slide with the keys: the
+// first slide stays selected and shown, and no button offers to move or delete the header.
+TEST_F(MediaProjector, TheSlideListsHeaderIsNoRow) {
+  const fs::path a = dir / "a.bmp", b = dir / "b.bmp";
+  SavePicture(a, 40, 20, "BMP");
+  SavePicture(b, 20, 20, "BMP");
+  TModalScript modal;
+  TProjektor p;
+  p.Slides = {a.string(), b.string()};
+  modal.Then([&](QDialog& d) {
+    auto& dlg = static_cast<TProjektor_Dlg&>(d);
+    EXPECT_EQ(GridText(dlg, 0, 0), "Bild");
+    EXPECT_EQ(GridText(dlg, 0, 1), "Datei");
+    const struct {
+      const char* name;
+      std::function<void()> act;
+    } ways[] = {
+        {"click on the header",
+         [&] {
+           const QPoint at(12, dlg.Grid->frameWidth() + 6);
+           QWidget* under = dlg.Grid->childAt(at);
+           ASSERT_NE(under, nullptr);
+           QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(dlg.Grid, at));
+         }},
+        {"key up", [&] { QTest::keyClick(dlg.Grid, Qt::Key_Up); }},
+        {"page up", [&] { QTest::keyClick(dlg.Grid, Qt::Key_PageUp); }},
+        {"ctrl+home", [&] { QTest::keyClick(dlg.Grid, Qt::Key_Home, Qt::ControlModifier); }},
+    };
+    for (const auto& way : ways) {
+      SCOPED_TRACE(way.name);
+      dlg.Grid->setFocus();
+      dlg.SelectRow(1);
+      dlg.ShowPicture(1);
+      dlg.UpdateButtons();
+      way.act();
+      EXPECT_EQ(dlg.SelectedRow(), 1);
+      EXPECT_EQ(dlg.Preview().Width(), 40);
+      EXPECT_FALSE(dlg.UpBtn->isEnabled());
+      EXPECT_TRUE(dlg.DownBtn->isEnabled());
+    }
+    return mrCancel;
+  });
+  EXPECT_EQ(p.EditProperties(), mrCancel);
 }
 
 TEST_F(MediaProjector, ComponentSelectsTheSlideByItsInput) {
