@@ -6,8 +6,8 @@
 #include "frontpanel/FP_Zeiger.h"
 #include "frontpanel/bound/BT_Einsteller.h"
 #include "frontpanel/bound/SymbolPaint.h"
-#include "testsupport/platform/CanvasCalls.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/CanvasCalls.h"
 
 namespace {
 

@@ -230,8 +230,11 @@ TEST_F(DesignSurface, TransparentElementShowsWhatLiesUnderIt) {
     const char* Class;
     TRect Bounds;
   } cases[] = {
-      {"TRahmen", {40, 20, 120, 60}},  {"TBeschriftung", {140, 20, 240, 50}}, {"TSkale", {20, 80, 220, 110}},
-      {"TFlaeche", {20, 130, 120, 180}}, {"TLogo", {160, 130, 202, 172}},
+      {"TRahmen", {40, 20, 120, 60}},     // over the area and the design
+      {"TBeschriftung", {140, 20, 240, 50}},
+      {"TSkale", {20, 80, 220, 110}},
+      {"TFlaeche", {20, 130, 120, 180}},
+      {"TLogo", {160, 130, 202, 172}},
   };
   std::vector<TFP_Element*> glass;
   for (const auto& c : cases) {
