@@ -655,6 +655,14 @@ void TForm1::UpdateHistoryMenu() {
   if (globals::RuntimeMode) return;
   for (int i = 0; i < 4; ++i)
     Settings->WriteString("History", "D" + std::to_string(i + 1), History[static_cast<std::size_t>(i)]);
+  // Written through at once, so the projects of a run that ends in a crash are
+  // still in the File menu at the next start; the options wait for the close.
+  try {
+    files::ForceDirectories(globals::ProgramDir / "Settings");
+    Settings->UpdateFile();
+  } catch (const std::exception& e) {
+    StatusMessage = e.what();
+  }
 }
 
 void TForm1::AddToHistory(const std::string& fileName) {

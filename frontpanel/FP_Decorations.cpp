@@ -77,7 +77,6 @@ void TSkale::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
 
 void TSkale::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
-  if (GetBisteTransparent() && !OnHiddenPanel()) return;
   const int fw = FrameWidth(), w = Width, h = Height, n = std::max<int>(1, SKTeile);
   canvas.Pen.Color = TickColor;
   canvas.Pen.Style = psSolid;
@@ -176,7 +175,6 @@ void TBeschriftung::ReadFromStream(TStream& stream, TReader& r, std::uint8_t ver
 
 void TBeschriftung::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
-  if (GetBisteTransparent() && !OnHiddenPanel()) return;
   const int fw = FrameWidth(), w = Width, h = Height;
   canvas.SetClipRect({fw, fw, w - fw, h - fw});
   canvas.Brush.Style = bsClear;
@@ -232,7 +230,6 @@ void TRahmen::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
 
 void TRahmen::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
-  if (GetBisteTransparent() && !OnHiddenPanel()) return;
   const TColor dark = 0x808080, light = clr::White;
   const TColor first = Style == bsLowered ? dark : light, second = Style == bsLowered ? light : dark;
   const int w = Width, h = Height;
@@ -366,7 +363,6 @@ void TLogo::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
 
 void TLogo::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
-  if (GetBisteTransparent() && !OnHiddenPanel()) return;
   const int fw = FrameWidth();
   canvas.StretchDraw({fw, fw, Width - fw, Height - fw}, picture_);
 }
@@ -418,7 +414,6 @@ void TFlaeche::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version)
 
 void TFlaeche::Paint(TCanvas& canvas) {
   TPanelElement::Paint(canvas);
-  if (GetBisteTransparent() && !OnHiddenPanel()) return;
   canvas.Pen.Color = PenColor;
   canvas.Pen.Width = PenWidth;
   canvas.Pen.Style = PenWidth == 0 ? psClear : psSolid;

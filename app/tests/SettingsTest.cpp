@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "TestPaths.h"
 #include "app/FrontPanelStandIn.h"
 #include "core/Services.h"
+#include "platform/Files.h"
 #include "testsupport/app/AppFixture.h"
 
 namespace {
@@ -40,6 +42,36 @@ TEST_F(AppTest, SettingsRoundTrip) {
     EXPECT_TRUE(ini.ValueExists("OPTIONS", key)) << key;
   EXPECT_EQ(ini.ReadString("DIRECTORIES", "MACROS", ""), "/m/");
   EXPECT_EQ(ini.ReadString("History", "D2", ""), "/p/a.prj");
+}
+
+// A run that ends in a crash keeps its projects in the File menu: the list is on
+// disk as soon as it changes, while the options still wait for the close. Read
+// from the disk, not through a TIniFile, which would share the program's copy.
+TEST_F(AppTest, HistoryReachesTheSettingsFileWhenItChanges) {
+  const std::filesystem::path ini = Dir / "Settings" / "TAVKOR.INI";
+  WriteBytes(ini, "[OPTIONS]\nHINT=0\n[History]\nD1=/p/alt.prj\n");
+  TForm1& form = Make();
+  form.FormShow();
+  form.HintsOn = true;
+  const std::string project = (Dir / "Prüfstand 1.prj").string();
+  ASSERT_TRUE(form.SaveProjectFile(project));
+  const std::string onDisk = FileBytes(ini);
+  std::string lines = onDisk;
+  std::erase(lines, '\r');
+  EXPECT_NE(lines.find("D1=" + project + "\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("D2=/p/alt.prj\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("HINT=0\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("HAUPTFENSTER"), std::string::npos) << lines;
+  // A settings file that cannot be written costs the list on disk, not the project.
+  files::testing::SetAtomicSaveHook([](const std::filesystem::path& temp) {
+    if (temp.filename().string().find("TAVKOR") != std::string::npos) throw std::runtime_error("schreibgeschützt");
+  });
+  const std::string second = (Dir / "zwei.prj").string();
+  const bool saved = form.SaveProjectFile(second);
+  files::testing::SetAtomicSaveHook({});
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(form.History[0], second);
+  EXPECT_EQ(FileBytes(ini), onDisk);
 }
 
 TEST_F(AppTest, SpeedSettingChoosesTheSpeedBoxItem) {

@@ -111,7 +111,7 @@ void TBTAdjustor::Paint(TCanvas& canvas) {
     canvas.LineTo(c.X + l[2], c.Y + l[3]);
   }
   if (r.HexY != 0) {
-    canvas.Font.Height = -25;
+    canvas.Font.Height = 25;
     canvas.Font.Color = 0x808080;
     canvas.TextOut(c.X + r.HexX, c.Y + r.HexY, "h00...hFF");
   }

@@ -5,7 +5,9 @@
 #include "frontpanel/FP_Slider.h"
 #include "frontpanel/FP_Zeiger.h"
 #include "frontpanel/bound/BT_Einsteller.h"
+#include "frontpanel/bound/SymbolPaint.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
+#include "testsupport/platform/CanvasCalls.h"
 
 namespace {
 
@@ -63,6 +65,28 @@ TEST_F(AdjustorComponents, TheDigitalSliderSetsItsBitsD7First) {
     ASSERT_EQ(static_cast<double>(b.element.GetWert()), k.value);
     TDrive(*b.component).Step();
     EXPECT_EQ(HighBits(*b.component), k.high);
+  }
+}
+
+// The digital slider's and knob's symbol text is 25 units high as a whole cell,
+// as the other symbol texts are: it fits below the body without touching it.
+TEST_F(AdjustorComponents, TheDigitalSymbolsTextIsOfCellHeight25) {
+  const struct {
+    std::unique_ptr<TBTAdjustor> Component;
+    int Y;
+  } cases[] = {{MakeObject<TBTDSlider>(), 86}, {MakeObject<TBTDPoti>(), 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Component->PanelElementClass);
+    TRecordingCanvas canvas(400, 400);
+    c.Component->Paint(canvas);
+    const TCanvasCall* text = TextCall(canvas.Calls(), "h00...hFF");
+    ASSERT_NE(text, nullptr);
+    const TPoint centre = BodyCentre(*c.Component);
+    EXPECT_EQ(text->Args, (std::vector<int>{centre.X - 45, centre.Y + c.Y}));
+    EXPECT_EQ(text->Font.Color, 0x808080);
+    canvas.Font = text->Font;
+    EXPECT_EQ(canvas.TextHeight(text->Text), 25) << "measured " << canvas.TextWidth(text->Text) << " x "
+                                                 << canvas.TextHeight(text->Text);
   }
 }
 

@@ -210,29 +210,74 @@ TEST_F(DesignSurface, ApplyWebActionReachesPublishedElementsOnly) {
   }
 }
 
+// A transparent element shows what lies under it in place of its background and
+// border, and its own content over that: a label is text on the panel, a scale
+// its ticks, a frame its bevel, an area its shape, a picture the picture. On the
+// panel of hidden tabs it paints as an opaque one.
 TEST_F(DesignSurface, TransparentElementShowsWhatLiesUnderIt) {
+  constexpr TColor kPanel = 0x00FF00, kOwnBackground = 0xFF0000, kUnder = 0x0000FF;
   TDesign d;
-  d.SetSize(200, 100);
-  d.HintergrundFarbe = d.Color = 0x00FF00;
+  d.SetSize(320, 240);
+  d.HintergrundFarbe = d.Color = kPanel;
   d.AdaptBackground = d.AdaptColor = false;
   auto* under = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
   under->SetBounds(0, 0, 60, 60);
-  under->BrushColor = 0x0000FF;
+  under->BrushColor = kUnder;
   under->PenWidth = 0;
-  auto* glass = static_cast<TRahmen*>(d.AddElement("TRahmen"));
-  glass->SetBounds(40, 20, 80, 40);
-  glass->HintergrundFarbe = 0xFF0000;
-  glass->AdaptBackground = false;
-  glass->SetBisteTransparent(true);
+  under->HintergrundFarbe = kUnder;
+  under->AdaptBackground = false;
+  const struct {
+    const char* Class;
+    TRect Bounds;
+  } cases[] = {
+      {"TRahmen", {40, 20, 120, 60}},     // over the area and the design
+      {"TBeschriftung", {140, 20, 240, 50}},
+      {"TSkale", {20, 80, 220, 110}},
+      {"TFlaeche", {20, 130, 120, 180}},
+      {"TLogo", {160, 130, 202, 172}},
+  };
+  std::vector<TFP_Element*> glass;
+  for (const auto& c : cases) {
+    TFP_Element* e = d.AddElement(c.Class);
+    e->SetBounds(c.Bounds.Left, c.Bounds.Top, c.Bounds.Right - c.Bounds.Left, c.Bounds.Bottom - c.Bounds.Top);
+    e->HintergrundFarbe = kOwnBackground;
+    e->AdaptBackground = false;
+    e->SetBisteTransparent(true);
+    glass.push_back(e);
+  }
+  auto* label = static_cast<TBeschriftung*>(glass[1]);
+  label->SetText("Drehzahl");
+  label->Font.Height = -16;
   d.RefreshTransparentElements();
-  const QImage shot = panel::WidgetOf(glass)->grab().toImage();
-  EXPECT_EQ(FromQColor(shot.pixelColor(5, 20)), 0x0000FFu);   // the area under it
-  EXPECT_EQ(FromQColor(shot.pixelColor(50, 20)), 0x00FF00u);  // the design
+
+  const QImage frame = panel::WidgetOf(glass[0])->grab().toImage();
+  EXPECT_EQ(FromQColor(frame.pixelColor(5, 20)), kUnder);  // the area under it
+  EXPECT_EQ(FromQColor(frame.pixelColor(50, 20)), kPanel);  // the design
+  for (std::size_t i = 0; i < glass.size(); ++i) {
+    SCOPED_TRACE(cases[i].Class);
+    QWidget* w = panel::WidgetOf(glass[i]);
+    const QImage seeThrough = w->grab().toImage();
+    w->setParent(panel::HiddenPanel());
+    const QImage opaque = w->grab().toImage();
+    w->setParent(&d);
+    ASSERT_EQ(seeThrough.size(), opaque.size());
+    // Content: what differs from the background, in each picture.
+    int content = 0, stray = 0;
+    for (int y = 0; y < opaque.height(); ++y)
+      for (int x = 0; x < opaque.width(); ++x) {
+        const TColor shown = FromQColor(seeThrough.pixelColor(x, y));
+        const bool own = FromQColor(opaque.pixelColor(x, y)) != kOwnBackground;
+        EXPECT_NE(shown, kOwnBackground) << x << "," << y;
+        if (shown != kPanel && shown != kUnder) (own ? content : stray) += 1;
+      }
+    EXPECT_GT(content, 20) << "the element's own content over what lies under it";
+    EXPECT_EQ(stray, 0) << "nothing but its content";
+  }
   // On the panel of hidden tabs it paints as an opaque one.
-  panel::WidgetOf(glass)->setParent(panel::HiddenPanel());
-  const QImage opaque = panel::WidgetOf(glass)->grab().toImage();
-  EXPECT_EQ(FromQColor(opaque.pixelColor(50, 20)), 0xFF0000u);
-  panel::WidgetOf(glass)->setParent(&d);
+  panel::WidgetOf(glass[0])->setParent(panel::HiddenPanel());
+  const QImage opaque = panel::WidgetOf(glass[0])->grab().toImage();
+  EXPECT_EQ(FromQColor(opaque.pixelColor(50, 20)), kOwnBackground);
+  panel::WidgetOf(glass[0])->setParent(&d);
 }
 
 TEST_F(DesignSurface, ScreenshotOfSelectedElementsWithFrames) {

@@ -153,14 +153,17 @@ void THID_OAK_Port::TakeReport(const std::uint8_t* r, int n) {
       }
       break;
     case P::Opto:
-      if (n > 3) SetPortWord(r[3]);
+      SetPortWord(n > 3 ? r[3] : 0);
       break;
     default: break;
   }
 }
 
 void THID_OAK_Port::MachEsJetzt() {
-  if (!Handle) return;
+  if (!Handle) {
+    if (kind_.Port == P::Opto) SetPortWord(0);
+    return;
+  }
   std::uint8_t report[kToradexOakSensorsReportSize] = {};
   switch (kind_.Port) {
     case P::Sensor: {
@@ -171,9 +174,12 @@ void THID_OAK_Port::MachEsJetzt() {
     }
     case P::Volt10:
     case P::Opto: {
-      if (kind_.Port == P::Opto) SetPortWord(0);
+      // The module reports when it is ready, not in every cycle: between its
+      // reports the inputs are what the last one said. A read that fails has
+      // no module behind it.
       const int n = Handle->Read(report, kToradexOakSensorsReportSize, 0);
       if (n > 0) TakeReport(report, n);
+      if (n < 0 && kind_.Port == P::Opto) SetPortWord(0);
       Delay(1);
       break;
     }

@@ -31,6 +31,7 @@ struct TFakeHidState {
   std::map<std::uint8_t, std::vector<std::uint8_t>> Features;
   std::vector<std::vector<std::uint8_t>> FeatureLog;  // every feature report set, in order
   bool FailWrites = false;
+  bool FailReads = false;  // every read fails, as on a device that was unplugged
   bool LogWrites = true;  // off: output reports are only counted (a test that counts allocations)
   int WriteCount = 0;
   int OpenCount = 0;  // handles open now
@@ -70,6 +71,7 @@ class TFakeHidDevice : public IHidDevice {
   int Read(std::uint8_t* buffer, int size, int timeoutMs) override {
     std::unique_lock lock(s_->Mutex);
     ++s_->Reads;
+    if (s_->FailReads) return -1;
     if (s_->InputReports.empty() && timeoutMs != 0)
       s_->Arrived.wait_for(lock, std::chrono::milliseconds(1), [&] { return !s_->InputReports.empty(); });
     if (s_->InputReports.empty()) return 0;

@@ -183,13 +183,41 @@ TEST_F(OakModules, DigitalIoReadsInputsAndWritesOutputsOnChange) {
   EXPECT_EQ(Module().TakeWritten(), (std::vector<TReport>{{0, 0x20, 0, 0, 0, 0x04, 0}}));
 }
 
-TEST_F(OakModules, OptoPinsFallToZeroWhenNoReportCame) {
+// The module sends a report when it is ready, not in every cycle: an input held
+// high reads high in every cycle, however seldom the reports come. Without a
+// module behind the port the inputs read 0: one whose reads fail, and one that
+// is not there at the next start (the pins are wired, so the start keeps them).
+TEST_F(OakModules, OptoPinsHoldTheLastReportAndFallToZeroOnlyWithoutAModule) {
+  for (int every : {1, 2, 5, 10, 20}) {
+    TestHid().Reset();
+    auto d = Started("TOak_OptoIn");
+    int low = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+      if (cycle % every == 0) Module().Push({0, 0, 0, 0x01});
+      d->MachEsJetzt();
+      if (d->Ports[0]->Pins[0]->GetValue() != 5.0L) ++low;
+    }
+    EXPECT_EQ(low, 0) << "cycles of 100 that read the held input low, a report every " << every << " cycles";
+    d->SimStop();
+  }
   auto d = Started("TOak_OptoIn");
+  for (int i = 0; i < 8; ++i) d->Ports[0]->SetPinUsed(i, true);
   Module().Push({0, 0, 0, 0xFF});
   d->MachEsJetzt();
-  EXPECT_EQ(d->Ports[0]->GetPortWord(), 0xFF);
+  ASSERT_EQ(d->Ports[0]->GetPortWord(), 0xFF);
+  Module().FailReads = true;
   d->MachEsJetzt();
-  EXPECT_EQ(d->Ports[0]->GetPortWord(), 0);
+  EXPECT_EQ(d->Ports[0]->GetPortWord(), 0) << "a read that failed";
+  Module().FailReads = false;
+  Module().Push({0, 0, 0, 0xFF});
+  d->MachEsJetzt();
+  ASSERT_EQ(d->Ports[0]->GetPortWord(), 0xFF);
+  d->SimStop();
+  TestHid().Reset();
+  d->SimPrepare();
+  d->SimStart();
+  d->MachEsJetzt();
+  EXPECT_EQ(d->Ports[0]->GetPortWord(), 0) << "no module at the start";
 }
 
 TEST_F(OakModules, DirectionsAndModesTravelWithTheRecord) {
