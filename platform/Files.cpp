@@ -166,7 +166,17 @@ int CreateTemp(const fs::path& target, fs::path& temp) {
   throw EFileError("Cannot create a temporary file", target);
 }
 
-// mode < 0: a file that is replaced keeps its permission bits, a new one gets the usual ones.
+// The permission bits a save gives the file that replaces `old`. Only the saving user's own
+// file keeps its bits: one that another user put there (a name planted in a shared folder)
+// must not hand its bits to a file of this user, which that user could then rewrite. The
+// set-user-ID and set-group-ID bits never carry over to a file of other contents.
+std::optional<mode_t> KeptMode(const struct stat& old) {
+  if (old.st_uid != ::geteuid()) return std::nullopt;
+  return old.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+}
+
+// mode < 0: a file that is replaced keeps its permission bits as KeptMode says, a new one
+// gets the usual ones.
 void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& writer, int mode = -1) {
   fs::path target = ResolvePath(name);
   if (target.filename().empty()) throw EFileError("Not a file name", name);
@@ -186,8 +196,8 @@ void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& wri
     }
     if (mode >= 0)
       (void)::fchmod(fd, static_cast<mode_t>(mode) & 07777);
-    else if (hadOld)
-      (void)::fchmod(fd, old.st_mode & 07777);
+    else if (const std::optional<mode_t> kept = hadOld ? KeptMode(old) : std::nullopt)
+      (void)::fchmod(fd, *kept);
     std::function<void(const fs::path&)> hook;
     {
       std::lock_guard lock(g_hookMutex);
