@@ -399,11 +399,15 @@ TEST_F(NoFileTest, ANameSwappedWhileItIsOpenedNeverOpensWhatIsNoFile) {
     }
   });
   constexpr int kRounds = 20000;
+  // Only what the race swaps in: the folder is never named, and another program listing the
+  // temporary folder (a cleanup, an indexer) opens it.
+  const std::set<std::string> swappedIn = {cases_[0].what, cases_[2].what, "lost"};
   std::map<std::string, int> opens;
   for (int round = 0; round < kRounds; ++round) {
     for (const auto ways : kAllWays)
       for (const auto& w : ways) w.call(name.c_str());
-    for (const auto& [what, count] : Opens()) opens[what] += count;
+    for (const auto& [what, count] : Opens())
+      if (swappedIn.count(what)) opens[what] += count;
   }
   stop = true;
   swapper.join();
