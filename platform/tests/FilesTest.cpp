@@ -227,18 +227,8 @@ TEST_F(FileTest, BoundedReadsTakeRegularFilesOnly) {
 // lost to a full queue count under "lost".
 std::map<std::string, int> OpensSince(int inotifyFd, const std::map<int, std::string>& watched) {
   std::map<std::string, int> opens;
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return opens;
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->mask & IN_Q_OVERFLOW) ++opens["lost"];
-      if (event->mask & IN_OPEN) ++opens[watched.at(event->wd)];
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
+  for (const auto& [wd, count] : OpensByWatch(inotifyFd)) opens[wd < 0 ? "lost" : watched.at(wd)] += count;
+  return opens;
 }
 
 struct TNoFile {

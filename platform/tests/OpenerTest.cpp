@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,8 +13,8 @@
 #include <cerrno>
 #include <charconv>
 #include <functional>
+#include <map>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -205,25 +204,6 @@ TEST_F(FileTest, ACreatingAppendOutlastsANameThatComesAndGoes) {
   EXPECT_EQ(*withoutProc, "") << "without /proc";
 }
 
-// Which of the watched files were opened since the last call (the watch descriptors of a
-// watch for IN_OPEN only); false where events were lost.
-bool OpenedSince(int watch, std::set<int>& opened) {
-  opened.clear();
-  bool whole = true;
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(watch, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return whole;
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->mask & IN_Q_OVERFLOW) whole = false;
-      if (event->mask & IN_OPEN) opened.insert(event->wd);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-}
-
 // Without /proc the judged file is opened by its name once more: a name swapped to another
 // file at that moment must not empty that one. Each open by name of a file that the opener
 // then did not keep (a watch on both files sees it) was a chance to empty the wrong one; the
@@ -252,18 +232,18 @@ TEST_F(FileTest, WithoutProcOnlyTheFileOpenedIsEmptied) {
       }
     });
     std::ostringstream wrong;
-    std::set<int> opened;
     int chances = 0;
     long round = 0;
     const TThreadTimer timer;
     for (; chances < kChances && wrong.tellp() == 0 && timer.Seconds() < kHangSeconds; ++round) {
       for (const int fd : held) (void)!::pwrite(fd, "F", 1, 0);
-      OpenedSince(watch, opened);
+      OpensByWatch(watch);
       std::string reason;
       const int fd = files::OpenRegularFile(name, O_WRONLY | O_TRUNC, reason);
       struct stat kept {};
       if (fd >= 0) ::fstat(fd, &kept);
-      const bool seen = OpenedSince(watch, opened);
+      const std::map<int, int> opened = OpensByWatch(watch);
+      const bool seen = !opened.count(-1);
       for (int i = 0; i < 2; ++i) {
         struct stat st {};
         ::fstat(held[i], &st);
