@@ -215,11 +215,9 @@ TEST_F(FileTest, WithoutProcOnlyTheFileOpenedIsEmptied) {
     const fs::path files[] = {dir / "eins.bin", dir / "zwei.bin"};
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     int held[2], watched[2];
-    struct stat file[2];
     for (int i = 0; i < 2; ++i) {
       WriteBytes(files[i], "F");
       held[i] = ::open(files[i].c_str(), O_WRONLY | O_CLOEXEC);
-      ::fstat(held[i], &file[i]);
       watched[i] = ::inotify_add_watch(watch, files[i].c_str(), IN_OPEN);
       if (watched[i] < 0) return std::string("no watch on ") + files[i].c_str();
     }
