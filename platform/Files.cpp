@@ -1,8 +1,6 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <locale.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -166,7 +163,17 @@ int CreateTemp(const fs::path& target, fs::path& temp) {
   throw EFileError("Cannot create a temporary file", target);
 }
 
-// mode < 0: a file that is replaced keeps its permission bits, a new one gets the usual ones.
+// The permission bits a save gives the file that replaces `old`. Only the saving user's own
+// file keeps its bits: one that another user put there (a name planted in a shared folder)
+// must not hand its bits to a file of this user, which that user could then rewrite. The
+// set-user-ID and set-group-ID bits never carry over to a file of other contents.
+std::optional<mode_t> KeptMode(const struct stat& old) {
+  if (old.st_uid != ::geteuid()) return std::nullopt;
+  return old.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+}
+
+// mode < 0: a file that is replaced keeps its permission bits as KeptMode says, a new one
+// gets the usual ones.
 void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& writer, int mode = -1) {
   fs::path target = ResolvePath(name);
   if (target.filename().empty()) throw EFileError("Not a file name", name);
@@ -186,8 +193,8 @@ void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& wri
     }
     if (mode >= 0)
       (void)::fchmod(fd, static_cast<mode_t>(mode) & 07777);
-    else if (hadOld)
-      (void)::fchmod(fd, old.st_mode & 07777);
+    else if (const std::optional<mode_t> kept = hadOld ? KeptMode(old) : std::nullopt)
+      (void)::fchmod(fd, *kept);
     std::function<void(const fs::path&)> hook;
     {
       std::lock_guard lock(g_hookMutex);
@@ -215,13 +222,6 @@ void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& wri
   }
 }
 }  // namespace
-
-// The C library's English words whatever the desktop's language: the message table puts
-// them into the program's language, which need not be the desktop's.
-std::string ErrnoText(int err) {
-  static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(0));
-  return c ? ::strerror_l(err, c) : std::strerror(err);
-}
 
 EFileError::EFileError(const std::string& what, const fs::path& path)
     : std::runtime_error(what + " (\"" + path.string() + "\")"), path_(path) {}
@@ -339,304 +339,6 @@ bool DeleteFile(const fs::path& name) {
   std::error_code ec;
   if (fs::is_directory(p, ec)) return false;
   return ::unlink(p.c_str()) == 0;
-}
-
-namespace {
-
-TNoRegularFile NoFileKind(const struct stat& st) {
-  return S_ISDIR(st.st_mode) ? TNoRegularFile::Folder : TNoRegularFile::OtherKind;
-}
-
-int OpenUninterrupted(const char* path, int flags, mode_t mode) {
-  int fd;
-  do fd = ::open(path, flags, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-int OpenAtUninterrupted(int folder, const char* name, int flags, mode_t mode) {
-  int fd;
-  do fd = ::openat(folder, name, flags, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// Closed on every way out, with errno as the failure left it.
-class TOpenerFd {
- public:
-  TOpenerFd() = default;
-  TOpenerFd(const TOpenerFd&) = delete;
-  TOpenerFd& operator=(const TOpenerFd&) = delete;
-  ~TOpenerFd() { Reset(); }
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) {
-      const int err = errno;
-      ::close(fd_);
-      errno = err;
-    }
-    fd_ = fd;
-  }
-  int Get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_ = -1;
-};
-
-bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The descriptor when it is a regular file that waits as ever on reads and writes (the
-// flag only kept the open from waiting), else -1 with `why`. With `judged` it must also be
-// that very file.
-int KeptIfRegular(int fd, TNoRegularFile& why, const struct stat* judged = nullptr) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (judged && !SameInode(st, *judged))) {
-    why = NoFileKind(st);
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-// fs.protected_regular: 1 guards sticky folders that everyone may write into, 2 those of
-// a group too. Where it cannot be read the strictest is taken, so that a file another
-// user planted in a shared folder is never written into.
-int ProtectedRegular() {
-  const int fd = OpenUninterrupted("/proc/sys/fs/protected_regular", O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return 2;
-  char text[16];
-  const ssize_t n = ::read(fd, text, sizeof text);
-  ::close(fd);
-  int value = 2;
-  if (n <= 0 || std::from_chars(text, text + n, value).ec != std::errc{}) return 2;
-  return value;
-}
-
-// The kernel refuses a creating open of a regular file in a shared sticky folder (/tmp, a
-// project folder for a group) unless the folder's owner or the opener owns the file, so
-// that nobody can plant a file where another user's program will write. A file looked
-// up first and then opened through its descriptor escapes that check; the same rule is
-// kept here.
-bool StickyFolderRefuses(const struct stat& folder, const struct stat& file) {
-  if (!(folder.st_mode & S_ISVTX) || file.st_uid == folder.st_uid || file.st_uid == ::geteuid()) return false;
-  if (folder.st_mode & S_IWOTH) return ProtectedRegular() >= 1;
-  return (folder.st_mode & S_IWGRP) && ProtectedRegular() >= 2;
-}
-
-// Where a creating open finds its name: the folder the last name stands in, after every
-// link it leads through (the folder the kernel's rule for sticky folders looks at), and
-// what stands there, looked up only.
-struct TCreatingLookup {
-  TOpenerFd folder;
-  TOpenerFd found;  // -1: the last name is free in `folder`
-  const char* name = nullptr;
-  bool linked = false;
-  char text[PATH_MAX];
-};
-
-// Opens the folder part of `text` (cut there) from `at`; `name` gets what follows it.
-bool OpenFolderOf(char* text, int at, TOpenerFd& folder, const char*& name) {
-  char* slash = std::strrchr(text, '/');
-  const char* part = ".";
-  name = text;
-  if (slash) {
-    name = slash + 1;
-    *slash = '\0';
-    part = slash == text ? "/" : text;
-  }
-  if (*name == '\0') name = ".";
-  folder.Reset(OpenAtUninterrupted(at, part, O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-  return folder.Get() >= 0;
-}
-
-// false with errno where the name leads nowhere a file could be opened or made; EAGAIN
-// where a link was changed meanwhile.
-bool LookUpCreating(const char* path, bool follow, TCreatingLookup& at) {
-  constexpr int kMostLinks = 40;  // as many as the kernel follows
-  const std::size_t length = std::strlen(path);
-  if (length == 0 || length >= sizeof at.text) {
-    errno = length == 0 ? ENOENT : ENAMETOOLONG;
-    return false;
-  }
-  std::memcpy(at.text, path, length + 1);
-  if (!OpenFolderOf(at.text, AT_FDCWD, at.folder, at.name)) return false;
-  for (int links = 0;; ++links) {
-    at.found.Reset(OpenAtUninterrupted(at.folder.Get(), at.name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
-    // A link that leads nowhere stays unfollowed, so no file is made wherever it points.
-    if (at.found.Get() < 0) return errno == ENOENT && !at.linked;
-    struct stat st {};
-    if (::fstat(at.found.Get(), &st) != 0) return false;
-    if (!S_ISLNK(st.st_mode)) break;
-    if (!follow || links == kMostLinks) {
-      errno = ELOOP;
-      return false;
-    }
-    const ssize_t n = ::readlinkat(at.found.Get(), "", at.text, sizeof at.text);
-    if (n < 0) return false;
-    if (static_cast<std::size_t>(n) >= sizeof at.text) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    at.text[n] = '\0';
-    TOpenerFd next;
-    if (!OpenFolderOf(at.text, at.folder.Get(), next, at.name)) return false;
-    at.folder.Reset(next.Release());
-    at.linked = true;
-  }
-  if (!at.linked) return true;
-  // Following links is the kernel's to allow (links in sticky folders, fs.protected_symlinks):
-  // its own lookup must come to the same file.
-  TOpenerFd kernels;
-  kernels.Reset(OpenUninterrupted(path, O_PATH | O_CLOEXEC, 0));
-  struct stat ours {}, theirs {};
-  if (kernels.Get() < 0 || ::fstat(kernels.Get(), &theirs) != 0 || ::fstat(at.found.Get(), &ours) != 0) return false;
-  if (SameInode(ours, theirs)) return true;
-  errno = EAGAIN;
-  return false;
-}
-
-enum class TAttempt { Done, Raced };
-
-// Another program that makes and removes a name now and then (a logger rotating its file)
-// costs only a few more attempts.
-constexpr int kOpenAttempts = 8;
-
-// One lookup and open; Raced where another process made, removed or swapped the name
-// in between, so that a new attempt may well succeed.
-TAttempt OpenOnce(const char* path, int flags, mode_t mode, TNoRegularFile& why, int& fd) {
-  fd = -1;
-  why = TNoRegularFile::SystemError;
-  const bool creating = flags & O_CREAT;
-  TCreatingLookup at;
-  TOpenerFd found;
-  if (creating) {
-    if (!LookUpCreating(path, !(flags & O_NOFOLLOW), at)) return errno == EAGAIN ? TAttempt::Raced : TAttempt::Done;
-    for (int turn = 1; at.found.Get() < 0; ++turn) {
-      // A free name is made anew; O_EXCL never follows a name into what was put there meanwhile.
-      const int made = OpenAtUninterrupted(at.folder.Get(), at.name, flags | O_EXCL, mode);
-      if (made >= 0) {
-        fd = KeptIfRegular(made, why);
-        return TAttempt::Done;
-      }
-      if (errno != EEXIST) return TAttempt::Done;
-      if (turn == kOpenAttempts) return TAttempt::Raced;
-      // Taken meanwhile: at once, before it may be gone again, what stands there is judged
-      // like any other; a link is followed by a lookup of its own.
-      at.found.Reset(OpenAtUninterrupted(at.folder.Get(), at.name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
-      if (at.found.Get() < 0 && errno != ENOENT) return TAttempt::Done;
-    }
-    found.Reset(at.found.Release());
-  } else {
-    found.Reset(OpenUninterrupted(path, O_PATH | O_CLOEXEC | (flags & O_NOFOLLOW), 0));
-    if (found.Get() < 0) return TAttempt::Done;
-  }
-  struct stat judged {}, folder {};
-  if (::fstat(found.Get(), &judged) != 0) return TAttempt::Done;
-  if (S_ISLNK(judged.st_mode)) {
-    // Put there after the lookup had followed the name; else looked up with O_NOFOLLOW,
-    // which refuses a link so.
-    if (creating && !(flags & O_NOFOLLOW)) return TAttempt::Raced;
-    errno = ELOOP;
-    return TAttempt::Done;
-  }
-  if (!S_ISREG(judged.st_mode)) {
-    why = NoFileKind(judged);
-    return TAttempt::Done;
-  }
-  if (creating) {
-    if (::fstat(at.folder.Get(), &folder) != 0) return TAttempt::Done;
-    if (StickyFolderRefuses(folder, judged)) {
-      errno = EACCES;
-      return TAttempt::Done;
-    }
-  }
-  // The looked-up file itself, opened through the process's own descriptor table. That
-  // entry is a link of its own, which O_NOFOLLOW would refuse; the name's own link was
-  // judged already.
-  const int again = flags & ~(O_CREAT | O_NOFOLLOW);
-  constexpr std::string_view kOwnDescriptors = "/proc/self/fd/";
-  char through[kOwnDescriptors.size() + std::numeric_limits<int>::digits10 + 2] = {};
-  std::memcpy(through, kOwnDescriptors.data(), kOwnDescriptors.size());
-  std::to_chars(through + kOwnDescriptors.size(), through + sizeof through - 1, found.Get());
-  const int opened = OpenUninterrupted(through, again, 0);
-  if (opened >= 0 || errno != ENOENT) {
-    if (opened >= 0) fd = KeptIfRegular(opened, why, &judged);
-    return TAttempt::Done;
-  }
-  // Without /proc nothing else opens what was judged, and refusing would leave the program
-  // without its files: the name is opened as it used to be (a swap at that moment still
-  // reaches what it names). A creating open, as ever, makes the name where it is gone and
-  // takes whatever regular file stands there now, the kernel judging a sticky folder itself;
-  // but it makes nothing through a link. Any other open keeps only the file judged. Either
-  // empties the file only once it is kept.
-  const bool makes = creating && !at.linked;
-  const int named = OpenUninterrupted(path, (flags & ~(O_CREAT | O_TRUNC)) | (makes ? O_CREAT | O_NOFOLLOW : 0), mode);
-  if (named < 0) {
-    // A link put there meanwhile, or the file a link led to gone meanwhile.
-    const bool raced = makes ? errno == ELOOP && !(flags & O_NOFOLLOW) : creating && errno == ENOENT;
-    return raced ? TAttempt::Raced : TAttempt::Done;
-  }
-  struct stat now {};
-  if (!makes && ::fstat(named, &now) == 0 && S_ISREG(now.st_mode) && !SameInode(now, judged)) {
-    ::close(named);
-    return TAttempt::Raced;
-  }
-  fd = KeptIfRegular(named, why, makes ? nullptr : &judged);
-  if (fd >= 0 && (flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    fd = -1;
-    errno = err;
-  }
-  return TAttempt::Done;
-}
-
-}  // namespace
-
-int OpenRegularFile(const char* path, int flags, mode_t mode, TNoRegularFile& why) {
-  // Opening a device already acts on it: a serial port raises its control lines, which
-  // resets many a board on the other end. So the name is only looked up first (no device,
-  // pipe or watcher sees an O_PATH open), what it leads to is judged, and only that is
-  // opened: a name that someone who may write into the folder swaps meanwhile changes nothing.
-  flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
-    // Only a free name is taken, and what is made there can be nothing but a new file.
-    const int made = OpenUninterrupted(path, flags, mode);
-    if (made >= 0) return KeptIfRegular(made, why);
-    why = TNoRegularFile::SystemError;
-    return -1;
-  }
-  for (int attempt = 1;; ++attempt) {
-    int fd;
-    if (OpenOnce(path, flags, mode, why, fd) == TAttempt::Done) return fd;
-    if (attempt == kOpenAttempts) {
-      why = TNoRegularFile::SystemError;
-      errno = ENOENT;
-      return -1;
-    }
-  }
-}
-
-int OpenRegularFile(const fs::path& path, int flags, std::string& reason) {
-  TNoRegularFile why{};
-  const int fd = OpenRegularFile(path.c_str(), flags, 0666, why);
-  if (fd < 0) {
-    switch (why) {
-      case TNoRegularFile::Folder: reason = "It is a folder"; break;
-      case TNoRegularFile::OtherKind: reason = "Not a regular file"; break;
-      case TNoRegularFile::SystemError: reason = ErrnoText(errno); break;
-    }
-  }
-  return fd;
-}
-
-bool IsRegularFile(const fs::path& path) {
-  std::string reason;
-  const int fd = OpenRegularFile(path, O_RDONLY, reason);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <map>
 #include <set>
 #include <span>
@@ -116,6 +117,55 @@ TEST_F(AtomicWriteTest, ReplacesTheExistingFileKeepingItsSpellingAndMode) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+// A save keeps the bits of the saving user's own file only. Over a file that another user put
+// there (a name planted in a shared folder), the new file gets the usual bits, so that this
+// user's project is no one else's to rewrite; and never does a save keep the set-user-ID or
+// set-group-ID bit.
+namespace {
+std::string Octal(mode_t mode) {
+  char text[16] = "0";
+  std::to_chars(text + 1, text + sizeof text - 1, mode, 8);
+  return text;
+}
+}  // namespace
+
+TEST_F(AtomicWriteTest, AReplacedFileKeepsOnlyItsOwnersBits) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const mode_t usual = 0666 & ~mask;
+  constexpr uid_t kStranger = 65533;
+  const uid_t me = ::geteuid();
+  const struct {
+    const char* what;
+    uid_t owner;
+    mode_t mode, saved;
+  } rows[] = {
+      {"one's own project, for the group", me, 0640, 0640},
+      {"one's own program", me, 04755, 0755},
+      {"one's own file, every bit", me, 07777, 01777},
+      {"a stranger's file everyone may write", kStranger, 0666, usual},
+      {"a stranger's file with every bit", kStranger, 06777, usual},
+      {"a stranger's file for nobody but him", kStranger, 0600, usual},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path file = dir_ / "Anlage.prj";
+    WriteBytes(file, "alt");
+    if (row.owner != me && ::chown(file.c_str(), row.owner, row.owner) != 0) {
+      fs::remove(file);
+      continue;  // another user's file can only be planted by root
+    }
+    ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+    files::AtomicWriteFile(file, "neu");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(Octal(st.st_mode & 07777), Octal(row.saved));
+    EXPECT_EQ(st.st_uid, me);
+    EXPECT_EQ(FileBytes(file), "neu");
+    fs::remove(file);
+  }
+}
+
 TEST_F(AtomicWriteTest, MissingFolderRaisesAnErrorNamingThePath) {
   try {
     files::AtomicWriteFile(dir_ / "Fehlt" / "x.ini", "abc");
@@ -177,18 +227,8 @@ TEST_F(FileTest, BoundedReadsTakeRegularFilesOnly) {
 // lost to a full queue count under "lost".
 std::map<std::string, int> OpensSince(int inotifyFd, const std::map<int, std::string>& watched) {
   std::map<std::string, int> opens;
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(inotifyFd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return opens;
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->mask & IN_Q_OVERFLOW) ++opens["lost"];
-      if (event->mask & IN_OPEN) ++opens[watched.at(event->wd)];
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
+  for (const auto& [wd, count] : OpensByWatch(inotifyFd)) opens[wd < 0 ? "lost" : watched.at(wd)] += count;
+  return opens;
 }
 
 struct TNoFile {
@@ -349,11 +389,15 @@ TEST_F(NoFileTest, ANameSwappedWhileItIsOpenedNeverOpensWhatIsNoFile) {
     }
   });
   constexpr int kRounds = 20000;
+  // Only what the race swaps in: the folder is never named, and another program listing the
+  // temporary folder (a cleanup, an indexer) opens it.
+  const std::set<std::string> swappedIn = {cases_[0].what, cases_[2].what, "lost"};
   std::map<std::string, int> opens;
   for (int round = 0; round < kRounds; ++round) {
     for (const auto ways : kAllWays)
       for (const auto& w : ways) w.call(name.c_str());
-    for (const auto& [what, count] : Opens()) opens[what] += count;
+    for (const auto& [what, count] : Opens())
+      if (swappedIn.count(what)) opens[what] += count;
   }
   stop = true;
   swapper.join();

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -19,6 +21,8 @@
 #include "FileTestSupport.h"
 #include "platform/ByteFiles.h"
 #include "platform/RegularFile.h"
+#include "platform/RegularFileRules.h"
+#include "testsupport/platform/ThreadTime.h"
 
 namespace {
 
@@ -48,19 +52,16 @@ void Refill(const fs::path& path, std::string_view bytes) {
 
 std::string Describe(int outcome) { return outcome == 0 ? "opened" : files::ErrnoText(outcome); }
 
-// Runs `body` in a child whose mount namespace has no /proc, as on a system without it, and
-// gives what it reported (empty: all well); nothing where such a namespace cannot be made
-// here, which takes root.
-std::optional<std::string> WithoutProc(const std::function<std::string()>& body) {
+// Runs `body` in a child once `prepare` made its world, and gives what it reported (empty:
+// all well); nothing where `prepare` could not make that world here.
+std::optional<std::string> InAChild(bool (*prepare)(), const std::function<std::string()>& body) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return std::nullopt;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe[0]);
     std::string report = "\x01";
-    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-        ::umount2("/proc", MNT_DETACH) == 0 && !fs::exists("/proc/self/fd"))
-      report = body();
+    if (prepare()) report = body();
     for (std::size_t at = 0; at < report.size();) {
       const ssize_t n = ::write(pipe[1], report.data() + at, report.size() - at);
       if (n <= 0) break;
@@ -80,8 +81,38 @@ std::optional<std::string> WithoutProc(const std::function<std::string()>& body)
   int status = 0;
   ::waitpid(child, &status, 0);
   if (child < 0 || report == "\x01") return std::nullopt;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child without /proc died";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child died";
   return report;
+}
+
+// A mount namespace without /proc, as on a system without it; that takes root.
+std::optional<std::string> WithoutProc(const std::function<std::string()>& body) {
+  return InAChild(
+      [] {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::umount2("/proc", MNT_DETACH) == 0 && !fs::exists("/proc/self/fd");
+      },
+      body);
+}
+
+// A user namespace of its own that maps this user and no other, as a rootless container or a
+// sandbox does: every other owner shows as the overflow id.
+std::optional<std::string> InAUserNamespace(const std::function<std::string()>& body) {
+  return InAChild(
+      [] {
+        const auto write = [](const char* file, const std::string& text) {
+          const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+          const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+          if (fd >= 0) ::close(fd);
+          return done;
+        };
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        return ::unshare(CLONE_NEWUSER) == 0 && write("/proc/self/setgroups", "deny") &&
+               write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+               write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+      },
+      body);
 }
 
 // Every flag a caller passes means what it means to open(2); each row starts from a file
@@ -101,6 +132,7 @@ std::string FlagsAgainstTheKernel(const fs::path& dir) {
       {"only a new file, at a link", "verweis", O_WRONLY | O_CREAT | O_EXCL},
       {"only a new file, where the name is free", "frei", O_WRONLY | O_CREAT | O_EXCL},
       {"emptying", "datei", O_WRONLY | O_TRUNC},
+      {"emptying for reading", "datei", O_RDONLY | O_TRUNC},
       {"emptying, creating", "verweis", O_RDWR | O_CREAT | O_TRUNC},
   };
   std::ostringstream report;
@@ -132,8 +164,15 @@ TEST_F(FileTest, EveryFlagMeansWhatItMeansToOpen) {
   EXPECT_EQ(*withoutProc, "") << "without /proc";
 }
 
+// Chances a race test waits for, and the processor time of its own thread after which it
+// takes itself for hung.
+constexpr int kChances = 50;
+constexpr double kHangSeconds = 40;
+
 // Another program makes and removes the name now and then, as a logger rotating its file:
-// a creating append still gets its bytes into a file every time.
+// a creating append still gets its bytes into a file every time. The opener counts the times
+// the name changed between its look-up and its open: the appends go on until the rotation
+// gave enough such chances.
 std::string AppendsWhileTheNameComesAndGoes(const fs::path& dir) {
   const fs::path name = dir / "rotiert.log";
   std::atomic<bool> stop{false};
@@ -144,13 +183,18 @@ std::string AppendsWhileTheNameComesAndGoes(const fs::path& dir) {
       ::unlink(name.c_str());
     }
   });
-  constexpr int kAppends = 10000;
-  int failed = 0;
-  for (int i = 0; i < kAppends; ++i)
+  const long before = files::testing::OpenerRacesMet();
+  long appends = 0, failed = 0;
+  const TThreadTimer timer;
+  for (; files::testing::OpenerRacesMet() - before < kChances && timer.Seconds() < kHangSeconds; ++appends)
     if (!files::AppendToFile(name.c_str(), "A", true)) ++failed;
   stop = true;
   rotator.join();
-  return failed == 0 ? "" : std::to_string(failed) + " of " + std::to_string(kAppends) + " appends failed";
+  const long chances = files::testing::OpenerRacesMet() - before;
+  std::string report;
+  if (failed != 0) report += std::to_string(failed) + " of " + std::to_string(appends) + " appends failed";
+  if (chances < kChances) report += "the rotation gave only " + std::to_string(chances) + " chances";
+  return report;
 }
 
 TEST_F(FileTest, ACreatingAppendOutlastsANameThatComesAndGoes) {
@@ -161,16 +205,21 @@ TEST_F(FileTest, ACreatingAppendOutlastsANameThatComesAndGoes) {
 }
 
 // Without /proc the judged file is opened by its name once more: a name swapped to another
-// file at that moment must not empty that one.
+// file at that moment must not empty that one. Each open by name of a file that the opener
+// then did not keep (a watch on both files sees it) was a chance to empty the wrong one; the
+// race runs until it gave enough.
 TEST_F(FileTest, WithoutProcOnlyTheFileOpenedIsEmptied) {
   const fs::path dir = dir_.Path();
   const auto report = WithoutProc([&] {
     const fs::path name = dir / "wechsel.bin";
     const fs::path files[] = {dir / "eins.bin", dir / "zwei.bin"};
-    int held[2];
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int held[2], watched[2];
     for (int i = 0; i < 2; ++i) {
       WriteBytes(files[i], "F");
       held[i] = ::open(files[i].c_str(), O_WRONLY | O_CLOEXEC);
+      watched[i] = ::inotify_add_watch(watch, files[i].c_str(), IN_OPEN);
+      if (watched[i] < 0) return std::string("no watch on ") + files[i].c_str();
     }
     std::atomic<bool> stop{false};
     std::thread swapper([&] {
@@ -181,118 +230,176 @@ TEST_F(FileTest, WithoutProcOnlyTheFileOpenedIsEmptied) {
       }
     });
     std::ostringstream wrong;
-    for (int round = 0; round < 5000 && wrong.tellp() == 0; ++round) {
+    int chances = 0;
+    long round = 0;
+    const TThreadTimer timer;
+    for (; chances < kChances && wrong.tellp() == 0 && timer.Seconds() < kHangSeconds; ++round) {
       for (const int fd : held) (void)!::pwrite(fd, "F", 1, 0);
+      OpensByWatch(watch);
       std::string reason;
       const int fd = files::OpenRegularFile(name, O_WRONLY | O_TRUNC, reason);
-      struct stat opened {};
-      if (fd >= 0) ::fstat(fd, &opened);
+      struct stat kept {};
+      if (fd >= 0) ::fstat(fd, &kept);
+      const std::map<int, int> opened = OpensByWatch(watch);
+      const bool seen = !opened.count(-1);
       for (int i = 0; i < 2; ++i) {
         struct stat st {};
         ::fstat(held[i], &st);
-        const bool isOpened = fd >= 0 && st.st_ino == opened.st_ino;
-        if (st.st_size == 0 && !isOpened)
-          wrong << "round " << round << ": " << files[i].filename() << " emptied by an open that "
-                << (fd >= 0 ? "opened the other file" : "failed: " + reason);
+        const bool isKept = fd >= 0 && st.st_ino == kept.st_ino;
+        if (seen && opened.count(watched[i]) && !isKept) ++chances;
+        if (st.st_size == 0 && !isKept)
+          wrong << "round " << round << ", chance " << chances << ": " << files[i].filename() << " emptied by an open that "
+                << (fd >= 0 ? "kept the other file" : "failed: " + reason);
       }
       if (fd >= 0) ::close(fd);
     }
     stop = true;
     swapper.join();
     for (const int fd : held) ::close(fd);
+    ::close(watch);
+    if (wrong.tellp() == 0 && chances < kChances)
+      wrong << "the race gave only " << chances << " chances in " << round << " rounds";
     return wrong.str();
   });
   if (!report) GTEST_SKIP() << "a system without /proc is tried in a mount namespace of its own, which takes root";
   EXPECT_EQ(*report, "");
 }
 
-// fs.protected_regular for the few calls of a test, put back afterwards.
-class TProtectedRegular {
- public:
-  TProtectedRegular() : old_(Read()) {}
-  ~TProtectedRegular() {
-    if (old_) Write(*old_);
-  }
-  static std::optional<int> Read() {
-    const std::string text = FileBytes(kSetting);
-    if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
-    return text[0] - '0';
-  }
-  // Whether the setting could be changed.
-  static bool Write(int value) {
-    const int fd = ::open(kSetting, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const char text[] = {static_cast<char>('0' + value), '\n'};
-    const bool written = ::write(fd, text, sizeof text) == static_cast<ssize_t>(sizeof text);
-    ::close(fd);
-    return written && Read() == value;
-  }
-
- private:
-  static constexpr const char* kSetting = "/proc/sys/fs/protected_regular";
-  std::optional<int> old_;
-};
-
-// Another local user plants a file where this user's circuit writes, in a shared sticky
-// folder: the kernel refuses the creating open there (fs.protected_regular), and so must the
-// opener, which reaches the file through its descriptor where that check does not run.
-TEST_F(FileTest, AFilePlantedInASharedStickyFolderIsRefusedAsTheKernelRefusesIt) {
-  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user can only be planted by root";
-  constexpr uid_t kStranger = 65534, kFolderOwner = 65533, kMe = 0;
-  const fs::path dir = dir_.Path();
+// The kernel's rule for a creating open that finds a regular file in a sticky folder, at each
+// fs.protected_regular setting, handed in: the opener keeps it where it reaches a file through
+// its descriptor, which the kernel's own check never sees.
+TEST(StickyFolderRule, AFileIsWrittenOnlyByItsOwnerOrTheFoldersWhereOthersMayWrite) {
+  constexpr uid_t kMe = 1000, kFolderOwner = 1001, kStranger = 1002, kShownUnmapped = 65534;
   const struct {
     const char* what;
     mode_t folderMode;
-    uid_t folderOwner, fileOwner;
-    bool throughLink;
-    bool refusedAt[3];  // by the setting 0, 1, 2
+    uid_t folderOwner, fileOwner, opener;
+    bool everyIdMapped;  // else the namespace shows kShownUnmapped for an owner it does not map
+    bool refusedAt[3];   // by the setting 0, 1, 2
   } rows[] = {
-      {"a stranger's file, sticky folder everyone writes into", 01777, kMe, kStranger, false, {false, true, true}},
-      {"a stranger's file, sticky folder its group writes into", 01770, kMe, kStranger, false, {false, false, true}},
-      {"a stranger's file, reached through a link of one's own", 01777, kMe, kStranger, true, {false, true, true}},
-      {"the folder owner's file", 01777, kFolderOwner, kFolderOwner, false, {false, false, false}},
-      {"one's own file in another's sticky folder", 01777, kFolderOwner, kMe, false, {false, false, false}},
-      {"a stranger's file, sticky folder only its owner writes into", 01755, kMe, kStranger, false, {false, false, false}},
-      {"a stranger's file, folder without the sticky bit", 0777, kMe, kStranger, false, {false, false, false}},
+      {"a stranger's file, sticky folder everyone writes into", 01777, kMe, kStranger, kMe, true, {false, true, true}},
+      {"a stranger's file, sticky folder its group writes into", 01770, kMe, kStranger, kMe, true, {false, false, true}},
+      {"a stranger's file, another's sticky folder", 01777, kFolderOwner, kStranger, kMe, true, {false, true, true}},
+      {"the folder owner's file", 01777, kFolderOwner, kFolderOwner, kMe, true, {false, false, false}},
+      {"one's own file in another's sticky folder", 01777, kFolderOwner, kMe, kMe, true, {false, false, false}},
+      {"a stranger's file, sticky folder only its owner writes into", 01755, kMe, kStranger, kMe, true, {false, false, false}},
+      {"a stranger's file, folder without the sticky bit", 0777, kMe, kStranger, kMe, true, {false, false, false}},
+      {"nobody's file in nobody's folder, every id mapped", 01777, kShownUnmapped, kShownUnmapped, kMe, true, {false, false, false}},
+      {"an unmapped owner's file in an unmapped owner's folder", 01777, kShownUnmapped, kShownUnmapped, kMe, false, {false, true, true}},
+      {"the same, the folder its group writes into", 01770, kShownUnmapped, kShownUnmapped, kMe, false, {false, false, true}},
+      {"an unmapped owner's file, the opener unmapped too", 01777, kFolderOwner, kShownUnmapped, kShownUnmapped, false, {false, true, true}},
+      {"one's own file in an unmapped owner's folder", 01777, kShownUnmapped, kMe, kMe, false, {false, false, false}},
+      {"the folder owner's file, both mapped, in a namespace", 01777, kFolderOwner, kFolderOwner, kMe, false, {false, false, false}},
   };
-  const TProtectedRegular restore;
-  for (int setting = 0; setting <= 2; ++setting) {
-    if (!TProtectedRegular::Write(setting)) {
-      if (TProtectedRegular::Read() != setting) continue;
-    }
-    for (std::size_t i = 0; i < std::size(rows); ++i) {
-      const auto& row = rows[i];
-      SCOPED_TRACE(std::string(row.what) + ", setting " + std::to_string(setting));
-      const fs::path folder = dir / ("geteilt" + std::to_string(i));
-      fs::create_directory(folder);
-      const fs::path planted = folder / "messung.log";
-      WriteBytes(planted, "fremd");
-      ASSERT_EQ(::chown(planted.c_str(), row.fileOwner, row.fileOwner), 0);
-      ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
-      ASSERT_EQ(::chown(folder.c_str(), row.folderOwner, row.folderOwner), 0);
-      ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
-      fs::path name = planted;
-      if (row.throughLink) {
-        name = dir / ("verweis" + std::to_string(i));
-        fs::create_symlink(planted, name);
-      }
-      const int kernel = KernelOpen(name, O_WRONLY | O_CREAT | O_APPEND);
-      EXPECT_EQ(OurOpen(name, O_WRONLY | O_CREAT | O_APPEND), kernel) << "the kernel " << Describe(kernel);
-      EXPECT_EQ(files::AppendToFile(name.c_str(), "X", true), kernel == 0);
-      EXPECT_EQ(files::EmptyFile(name.c_str()), kernel == 0);
-      if (kernel != 0) {
-        EXPECT_EQ(FileBytes(planted), "fremd") << "written into although refused";
-      }
-      // What the rule is, so that the comparison with the kernel cannot pass for nothing.
-      EXPECT_EQ(kernel != 0, row.refusedAt[setting]) << "the kernel " << Describe(kernel);
-      // Opening without creating is no matter of the rule.
-      Refill(planted, "fremd");
-      EXPECT_TRUE(files::AppendToFile(name.c_str(), "X", false));
-      EXPECT_EQ(FileBytes(planted), "fremdX");
-      fs::remove(name);
-      fs::remove_all(folder);
-    }
+  for (const auto& row : rows) {
+    const std::optional<uid_t> unmapped = row.everyIdMapped ? std::nullopt : std::optional<uid_t>(kShownUnmapped);
+    for (int setting = 0; setting <= 2; ++setting)
+      EXPECT_EQ(files::StickyFolderRefuses({row.folderMode, row.folderOwner, row.fileOwner, row.opener}, setting, unmapped),
+                row.refusedAt[setting])
+          << row.what << ", setting " << setting;
   }
+}
+
+// A number in a file of /proc/sys, read only.
+std::optional<int> SystemSetting(const char* file) {
+  const std::string text = FileBytes(file);
+  int value = 0;
+  if (text.empty() || std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc{}) return std::nullopt;
+  return value;
+}
+
+constexpr uid_t kPlanter = 65533, kFolderOwner = 65532;
+
+// Files that another local user planted where this user's circuit writes, by their real owners.
+struct TPlanted {
+  const char* what;
+  mode_t folderMode;
+  uid_t folderOwner, fileOwner;
+  bool throughLink;
+  bool refusedAt[3];             // by the kernel at the setting 0, 1, 2
+  bool refusedUnmappedAt[3];     // by the opener where a namespace maps neither owner
+};
+constexpr uid_t kRoot = 0;
+const TPlanted kPlanted[] = {
+    {"a stranger's file, sticky folder of mine everyone writes into", 01777, kRoot, kPlanter, false, {false, true, true}, {false, true, true}},
+    {"a stranger's file, sticky folder of mine its group writes into", 01771, kRoot, kPlanter, false, {false, false, true}, {false, false, true}},
+    {"a stranger's file, reached through a link of one's own", 01777, kRoot, kPlanter, true, {false, true, true}, {false, true, true}},
+    {"a stranger's file in another's sticky folder", 01777, kFolderOwner, kPlanter, false, {false, true, true}, {false, true, true}},
+    {"the same, the folder its group writes into", 01771, kFolderOwner, kPlanter, false, {false, false, true}, {false, false, true}},
+    // Both owners show as the overflow id in the namespace: nobody's, so refused there.
+    {"the folder owner's file", 01777, kFolderOwner, kFolderOwner, false, {false, false, false}, {false, true, true}},
+    {"one's own file in another's sticky folder", 01777, kFolderOwner, kRoot, false, {false, false, false}, {false, false, false}},
+    {"a stranger's file, sticky folder only its owner writes into", 01755, kRoot, kPlanter, false, {false, false, false}, {false, false, false}},
+    {"a stranger's file, folder without the sticky bit", 0777, kRoot, kPlanter, false, {false, false, false}, {false, false, false}},
+};
+
+void Plant(const fs::path& dir) {
+  for (std::size_t i = 0; i < std::size(kPlanted); ++i) {
+    const auto& row = kPlanted[i];
+    const fs::path folder = dir / ("geteilt" + std::to_string(i));
+    fs::create_directory(folder);
+    const fs::path planted = folder / "messung.log";
+    WriteBytes(planted, "fremd");
+    ASSERT_EQ(::chown(planted.c_str(), row.fileOwner, row.fileOwner), 0);
+    ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(folder.c_str(), row.folderOwner, row.folderOwner), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), row.folderMode), 0);
+    if (row.throughLink) fs::create_symlink(planted, dir / ("verweis" + std::to_string(i)));
+  }
+}
+
+// Each planted file opened to write with O_CREAT by the kernel, by the opener and by the byte
+// writer, and judged by the rule on the owners as this process sees them; what disagrees with
+// the kernel at `setting` (or with the opener's stricter word for unmapped owners).
+std::string PlantedAgainstTheKernel(const fs::path& dir, int setting, std::optional<uid_t> unmapped) {
+  std::ostringstream report;
+  for (std::size_t i = 0; i < std::size(kPlanted); ++i) {
+    const auto& row = kPlanted[i];
+    const fs::path planted = dir / ("geteilt" + std::to_string(i)) / "messung.log";
+    const fs::path name = row.throughLink ? dir / ("verweis" + std::to_string(i)) : planted;
+    struct stat folder {}, file {};
+    ::stat(planted.parent_path().c_str(), &folder);
+    ::stat(planted.c_str(), &file);
+    const bool unmappedAlike = unmapped && folder.st_uid == *unmapped && file.st_uid == *unmapped;
+    const bool refused = unmappedAlike ? row.refusedUnmappedAt[setting] : row.refusedAt[setting];
+    Refill(planted, "fremd");
+    const int kernel = KernelOpen(name, O_WRONLY | O_CREAT | O_APPEND);
+    const int ours = OurOpen(name, O_WRONLY | O_CREAT | O_APPEND);
+    const bool rule = files::StickyFolderRefuses({folder.st_mode, folder.st_uid, file.st_uid, ::geteuid()}, setting, unmapped);
+    const bool appended = files::AppendToFile(name.c_str(), "X", true);
+    const bool emptied = files::EmptyFile(name.c_str());
+    const std::string left = FileBytes(planted);
+    Refill(planted, "fremd");
+    const bool plainAppend = files::AppendToFile(name.c_str(), "X", false) && FileBytes(planted) == "fremdX";
+    // The kernel's own word is checked too, so that the comparison cannot pass for nothing.
+    if ((kernel != 0) != row.refusedAt[setting] || (ours != 0) != refused || (ours != 0 && ours != EACCES) ||
+        (!refused && ours != kernel) || rule != refused || appended == refused || emptied == refused ||
+        (refused && left != "fremd") || !plainAppend)
+      report << row.what << ": the kernel " << Describe(kernel) << ", we " << Describe(ours) << ", the rule "
+             << (rule ? "refuses" : "allows") << ", the byte writer " << (appended ? "appended" : "did not append")
+             << " and " << (emptied ? "emptied" : "did not empty") << ", left \"" << left << "\"\n";
+  }
+  return report.str();
+}
+
+// Another local user plants a file where this user's circuit writes, in a shared sticky
+// folder: the opener, which reaches the file through its descriptor where the kernel's check
+// does not run, refuses it as the kernel does at the machine's own setting, which is only read.
+// In a user namespace that maps neither owner, both show as the overflow id, where the kernel
+// still compares the real owners.
+TEST_F(FileTest, AFilePlantedInASharedStickyFolderIsRefusedAsTheKernelRefusesIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user can only be planted by root";
+  const std::optional<int> setting = SystemSetting("/proc/sys/fs/protected_regular");
+  if (!setting || *setting < 0 || *setting > 2) GTEST_SKIP() << "fs.protected_regular cannot be read";
+  const fs::path dir = dir_.Path();
+  Plant(dir);
+  EXPECT_EQ(PlantedAgainstTheKernel(dir, *setting, std::nullopt), "") << "setting " << *setting;
+  const auto inNamespace = InAUserNamespace([&] {
+    const std::optional<int> overflow = SystemSetting("/proc/sys/kernel/overflowuid");
+    return PlantedAgainstTheKernel(dir, *setting, static_cast<uid_t>(overflow.value_or(65534)));
+  });
+  if (!inNamespace) GTEST_SKIP() << "no user namespace can be made here";
+  EXPECT_EQ(*inNamespace, "") << "in a user namespace, setting " << *setting;
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The rules the opener (RegularFile.h) keeps, apart from the files they are kept on, so that
+// each can be checked for every case without the machine's own settings.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+
+namespace files {
+
+// A creating open that finds a regular file in a folder, with the owners as stat shows them.
+struct TStickyFolderOpen {
+  mode_t folderMode;
+  uid_t folderOwner;
+  uid_t fileOwner;
+  uid_t opener;  // the effective user
+};
+
+// Whether the kernel refuses such an open at the fs.protected_regular setting
+// `protectedRegular`: in a sticky folder that others may write into (1: everyone, 2: a group
+// too) a file is written only by its owner or the folder's, so that nobody can plant a file
+// where another user's program will write. `unmapped` is the id that a user namespace shows
+// for an owner it does not map (kernel.overflowuid), none where it maps every id: such an
+// owner is nobody's, never the same as another, as the kernel compares the real owners.
+bool StickyFolderRefuses(const TStickyFolderOpen& open, int protectedRegular, std::optional<uid_t> unmapped);
+
+namespace testing {
+// How often another program changed a name between the opener's look-up and its open, so far
+// in this process: the chances a race test gave the opener to go wrong.
+long OpenerRacesMet();
+}  // namespace testing
+
+}  // namespace files
