@@ -9,6 +9,7 @@
 
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/Shell.h"
 
 const char* const kHomepage = "https://www.korvix.de/";
@@ -72,8 +73,15 @@ TInfoDlg::TInfoDlg(QWidget* parent) : TForm(parent) {
 }
 
 bool TInfoDlg::LoadTitle(const std::filesystem::path& file, std::string& error) {
+  // Qt gets the bytes, read through the opener, never the name: others may write into the
+  // program folder, and a pipe or a device put there under this name is not opened.
   QPixmap picture;
-  if (!picture.load(QString::fromStdString(file.string()))) {
+  try {
+    const std::string bytes = files::ReadFileBytes(file, files::kMaxWholeFileBytes);
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+  } catch (const files::EFileError&) {
+  }
+  if (picture.isNull()) {
     error = ByLanguage("Die Bilddatei kann nicht gelesen werden: ", "Cannot read the picture file: ",
                        "Impossible de lire le fichier image : ") +
             file.string();

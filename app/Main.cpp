@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBitmap>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QLabel>
@@ -80,6 +82,26 @@ QIcon ToolbarIcon(const char* name) {
   QPixmap pixmap = QPixmap::fromImage(BitmapImage(*bmp));
   pixmap.setMask(pixmap.createMaskFromColor(ToQColor(mask)));
   return QIcon(pixmap);
+}
+
+// Qt gets the bytes, never the name: a compiled program's folder may be one that others
+// write into.
+QIcon IconFile(const std::filesystem::path& name) {
+  std::string bytes;
+  try {
+    bytes = files::ReadFileBytes(name, files::kMaxWholeFileBytes);
+  } catch (const files::EFileError&) {
+    return {};
+  }
+  QByteArray data = QByteArray::fromStdString(bytes);
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  QIcon icon;
+  do {
+    const QImage picture = reader.read();
+    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+  } while (reader.jumpToNextImage());
+  return icon;
 }
 
 bool IsRuntimeProgramName(const std::string& programFileName) {
@@ -152,8 +174,8 @@ void TForm1::FormCreate() {
   globals::ColorFileDir = globals::ProgramDir;
   globals::WebServerProgramPath = globals::ProgramDir / "KXWebServer" / "KXWebServer10.exe";
   globals::WebRefreshSeconds = 5;
-  if (globals::RuntimeMode && files::FileExists("ICON.ICO"))
-    QApplication::setWindowIcon(QIcon(QStringLiteral("ICON.ICO")));
+  if (globals::RuntimeMode)
+    if (const QIcon icon = IconFile("ICON.ICO"); !icon.isNull()) QApplication::setWindowIcon(icon);
   if (!globals::RuntimeMode) ShowSplash();
 
   HardwareLinks = std::make_unique<TIniFile>(files::ProgramFile("Settings\\HardwareLinks.ini"));

@@ -466,6 +466,9 @@ class TForm1 final : public QMainWindow {
 
 // A named bitmap of the tool bar or palette menu, transparent in its mask colour.
 QIcon ToolbarIcon(const char* name);
+// Every picture of an icon file (a compiled program's "ICON.ICO"), read through the opener:
+// a name that leads to no regular file is not opened. Null when it cannot be read.
+QIcon IconFile(const std::filesystem::path& name);
 
 // The program file name decides run-time mode: anything but "korvix40" (without ".exe", any case).
 bool IsRuntimeProgramName(const std::string& programFileName);

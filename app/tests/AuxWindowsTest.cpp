@@ -2,8 +2,18 @@
 // window, and the small number-format dialog.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <QCheckBox>
 #include <QDir>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +25,7 @@
 #include "app/DLG_Info.h"
 #include "app/DLG_Objektliste.h"
 #include "app/DLG_ValueFormat.h"
+#include "app/Main.h"
 #include "core/PanelServices.h"
 #include "testsupport/app/AppFixture.h"
 #include "testsupport/platform/Screenshots.h"
@@ -229,6 +240,65 @@ TEST_F(AboutTest, MissingPictureStopsTheAboutBoxAndLeavesOutTheSplash) {
   EXPECT_TRUE(script.Shown.empty());
   ASSERT_EQ(Messages(), 1u);
   EXPECT_NE(Dialogs.Last().Text.find("TITEL.BMP"), std::string::npos) << Dialogs.Last().Text;
+}
+
+// The program's own pictures, the about box's and a compiled program's window icon, come
+// from files in folders that others may write into: a pipe put there under the name is
+// never opened (the open would wait for a writer, and the program with it). Whatever
+// opens the pipe meanwhile is let go at once by a writer that comes and leaves.
+class PictureFromAPipe : public AppTest {
+ protected:
+  // Runs `load` while the pipe is watched for a reader; true when one opened it.
+  static bool OpenedWhile(const std::filesystem::path& pipe, const std::function<void()>& load) {
+    std::atomic<bool> done{false}, opened{false};
+    std::thread writer([&] {
+      while (!done) {
+        // Succeeds only while a reader has the pipe open or waits for a writer.
+        if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+          opened = true;
+          ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    load();
+    // A reader that comes late is still seen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    done = true;
+    writer.join();
+    return opened;
+  }
+};
+
+TEST_F(PictureFromAPipe, TheAboutBoxDoesNotOpenIt) {
+  const std::filesystem::path pipe = Dir / "TITEL.BMP";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  TInfoDlg about(nullptr);
+  std::string error;
+  bool loaded = true;
+  EXPECT_FALSE(OpenedWhile(pipe, [&] { loaded = about.LoadTitle(pipe, error); }));
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(error.find("TITEL.BMP"), std::string::npos) << error;
+}
+
+TEST_F(PictureFromAPipe, TheWindowIconDoesNotOpenIt) {
+  const std::filesystem::path pipe = Dir / "ICON.ICO";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  QIcon icon;
+  EXPECT_FALSE(OpenedWhile(pipe, [&] { icon = IconFile(pipe); }));
+  EXPECT_TRUE(icon.isNull());
+}
+
+// A real icon file still gives its picture.
+TEST_F(PictureFromAPipe, AnIconFileGivesItsPicture) {
+  const std::filesystem::path file = Dir / "ICON.ICO";
+  QImage picture(32, 32, QImage::Format_ARGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "ico"));
+  const QIcon icon = IconFile(file);
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+  EXPECT_EQ(icon.pixmap(32, 32).toImage().pixelColor(5, 5), QColor(Qt::blue));
 }
 
 TEST(ValueFormat, RangeLabels) {

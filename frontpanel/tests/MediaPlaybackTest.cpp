@@ -235,6 +235,14 @@ int DescriptorsOn(const fs::path& file) {
 
 // The backend holds the clip open while it may read it, and no longer: a project that
 // loads clip after clip must not run out of descriptors nor keep removed files alive.
+// What the player reads is the clip the opener judged, through the name of the very
+// descriptor the backend holds: the decoder's own descriptor on the clip proves nothing.
+bool SourceIsHeld(const media::IMediaBackend& backend, const fs::path& file) {
+  const std::string source = media::QtMediaSourceFile(backend);
+  std::error_code ec;
+  return source.starts_with("/proc/self/fd/") && fs::equivalent(source, file, ec);
+}
+
 TEST_F(MediaPlayback, BackendHoldsTheClipOpenOnlyWhileItIsItsSource) {
   const fs::path clip = dir / "Prüfstand ä" / "clip.mp4";
   fs::create_directories(clip.parent_path());
@@ -248,15 +256,17 @@ TEST_F(MediaPlayback, BackendHoldsTheClipOpenOnlyWhileItIsItsSource) {
     backend->SetSource(clip.string());
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded || failed; }, 30000));
     ASSERT_TRUE(loaded);
-    EXPECT_GE(DescriptorsOn(clip), 1);
+    EXPECT_TRUE(SourceIsHeld(*backend, clip)) << media::QtMediaSourceFile(*backend);
     EXPECT_EQ(backend->Length(), 4000);
     // Another source is played, and the first clip let go.
     backend->SetSource(Clips().sine.string());
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend->Length() != 4000; }, 30000)) << "the clip plays on";
     EXPECT_NEAR(static_cast<double>(backend->Length()), 2000.0, 50.0);
+    EXPECT_TRUE(SourceIsHeld(*backend, Clips().sine)) << media::QtMediaSourceFile(*backend);
     EXPECT_EQ(DescriptorsOn(clip), 0);
     backend->SetSource(clip.string());
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend->Length() == 4000; }, 30000)) << backend->Length();
+    EXPECT_TRUE(SourceIsHeld(*backend, clip)) << media::QtMediaSourceFile(*backend);
     EXPECT_EQ(DescriptorsOn(Clips().sine), 0);
   }
   EXPECT_EQ(DescriptorsOn(clip), 0);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "frontpanel/bound/BT_Media.h"
 #include "platform/Browser.h"
 #include "platform/GraphicsQt.h"
+#include "platform/ui/QtLanguage.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/Screenshots.h"
 #include "testsupport/platform/TempDir.h"
@@ -251,5 +253,69 @@ TEST_F(WebEngineBrowser, ScreenshotOfAServedPageOnThePanel) {
                               std::chrono::milliseconds(kWaitCap).count()));
   EXPECT_TRUE(SaveScreenshot(parent, "browser-panel.png"));
 }
+
+// The part of the next test that runs in a program of its own, on the desktop and with
+// the language it is given: the engine learns its language once, at its start.
+TEST_F(WebEngineBrowser, DISABLED_APageLearnsTheLanguage) {
+  const char* chosen = std::getenv("KORVIX_CHOSEN_LANGUAGE");
+  ASSERT_NE(chosen, nullptr);
+  ASSERT_TRUE(SetQtLanguage(chosen[0] - '0')) << "Qt's translations are not installed";
+  const std::string page = WritePage(
+      dir / "sprache.html", "Sprache", "#ffffff",
+      "<script>document.title = 'language: ' + navigator.languages.join(',') + ' ' + (1234.5).toLocaleString();"
+      "</script>");
+  b.element.CurrentUrl = page;
+  b.element.SetParent(&parent);
+  parent.show();
+  b.component->SimStart();
+  ASSERT_TRUE(CycleUntil([&] { return Out(1).rfind("language: ", 0) == 0; })) << Out(1);
+  std::printf("%s\n", Out(1).c_str());
+}
+
+// What a page learns of the user's language (navigator.languages, and the conventions
+// of its numbers): the language chosen in the program, with the desktop's country where
+// the desktop names one, never another country's locale that Qt found closest to the
+// desktop's conventions (German on an English desktop is no German of Liechtenstein).
+struct TLanguageCase {
+  const char* desktop;
+  int chosen;  // 0 German, 1 English, 2 French
+  const char* languages;  // navigator.languages
+};
+
+void PrintTo(const TLanguageCase& c, std::ostream* out) { *out << c.desktop << " with " << c.chosen; }
+
+class WebEngineLanguage : public ::testing::TestWithParam<TLanguageCase> {};
+
+TEST_P(WebEngineLanguage, IsTheChosenOneWithTheDesktopsCountry) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"LC_MESSAGES", "LC_NUMERIC", "LC_TIME", "LC_MEASUREMENT", "LANGUAGE"})
+    env.remove(QString::fromLatin1(name));
+  env.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam().desktop));
+  env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(GetParam().desktop));
+  env.insert(QStringLiteral("KORVIX_CHOSEN_LANGUAGE"), QString::number(GetParam().chosen));
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=WebEngineBrowser.DISABLED_APageLearnsTheLanguage"),
+                                                   QStringLiteral("--gtest_also_run_disabled_tests")});
+  // The engine starts within seconds; the cap ends only a program that hangs.
+  const bool ended = program.waitForFinished(60000);
+  const std::string printed = program.readAll().toStdString();
+  ASSERT_TRUE(ended) << printed;
+  const auto at = printed.find("\nlanguage: ");
+  ASSERT_NE(at, std::string::npos) << printed;
+  const std::string line = printed.substr(at + 11, printed.find('\n', at + 1) - at - 11);
+  std::printf("%s, chosen %d: %s\n", GetParam().desktop, GetParam().chosen, line.c_str());
+  EXPECT_EQ(line.substr(0, line.find(' ')), GetParam().languages) << line;
+}
+
+constexpr TLanguageCase kLanguageCases[] = {
+    {"en_US.UTF-8", 0, "de-US"}, {"en_US.UTF-8", 2, "fr-US"}, {"fr_FR.UTF-8", 1, "en-FR"},
+    {"de_DE.UTF-8", 1, "en-DE"}, {"de_DE.UTF-8", 0, "de-DE"}, {"fr_FR.UTF-8", 2, "fr-FR"},
+    {"de_CH.UTF-8", 2, "fr-CH"}, {"en_GB.UTF-8", 0, "de-GB"}, {"C", 1, "en"},
+    {"C", 0, "de"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WebEngineLanguage, ::testing::ValuesIn(kLanguageCases));
 
 }  // namespace

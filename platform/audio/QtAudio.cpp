@@ -16,6 +16,9 @@
 #include <atomic>
 #include <cstring>
 
+#include <fcntl.h>
+
+#include "platform/HeldFile.h"
 #include "platform/RegularFile.h"
 
 namespace audio {
@@ -25,9 +28,14 @@ namespace {
 class TQtPlayer final : public IAudioPlayer {
  public:
   void Play(const std::string& path) override {
-    // The effect opens its file on a loader thread that the end of the program waits
-    // for: a pipe would keep it waiting for a writer, and the program from ending.
-    if (!files::IsRegularFile(path)) {
+    // The effect opens its file once more, on a loader thread that the end of the program
+    // waits for: what it opens is the file judged here, through the descriptor's own name,
+    // never the stored name, which another user who may write into its folder could have
+    // given to a pipe (the loader would wait for a writer, and the program never end) or
+    // to a link to a device (the open alone acts on it).
+    std::string reason;
+    const int fd = files::OpenRegularFile(path, O_RDONLY, reason);
+    if (fd < 0) {
       if (effect_) effect_->stop();
       return;
     }
@@ -35,12 +43,19 @@ class TQtPlayer final : public IAudioPlayer {
     // with the application.
     if (!effect_) effect_ = new QSoundEffect(QCoreApplication::instance());
     effect_->stop();
-    effect_->setSource(QUrl::fromLocalFile(QString::fromStdString(path)));
+    // The new file is opened while the old one is still held, so its descriptor name
+    // always differs from the current source's: the effect ignores a source equal to
+    // the one it has, and would play the old sound again.
+    const std::string through = files::OwnDescriptorName(fd);
+    effect_->setSource(QUrl::fromLocalFile(QString::fromStdString(through.empty() ? path : through)));
+    file_.Take(fd);
     effect_->play();
   }
 
  private:
   QPointer<QSoundEffect> effect_;
+  // Held while it is the effect's source; the effect's loader may read it any time until then.
+  files::THeldFile file_;
 };
 
 // Whole frames read from the source go to the queue while recording; the rest of a

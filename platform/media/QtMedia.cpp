@@ -10,53 +10,21 @@
 #include <QVideoSink>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/GraphicsQt.h"
+#include "platform/HeldFile.h"
 #include "platform/RegularFile.h"
 
 namespace media {
 
 namespace {
 
-// The file the player reads, open for as long as it may read it.
-class TOpenFile {
- public:
-  TOpenFile() = default;
-  TOpenFile(const TOpenFile&) = delete;
-  TOpenFile& operator=(const TOpenFile&) = delete;
-  ~TOpenFile() { Close(); }
-  void Take(int fd) {
-    Close();
-    fd_ = fd;
-  }
-
- private:
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
-
-// The name under which the backend opens `fd` itself, or empty without /proc. Qt's ffmpeg
-// backend hands ffmpeg a local file's path in Latin-1, not in the file system's UTF-8, so a
-// name with letters beyond ASCII leads to another file or none; this name is ASCII, and
-// reaches the very file judged even when its name was given to another file meanwhile.
-QString OwnDescriptorName(int fd) {
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
-  struct stat through {};
-  struct stat held {};
-  if (::stat(name.c_str(), &through) != 0 || ::fstat(fd, &held) != 0) return {};
-  if (through.st_dev != held.st_dev || through.st_ino != held.st_ino) return {};
-  return QString::fromStdString(name);
-}
-
+// Qt's ffmpeg backend hands ffmpeg a local file's path in Latin-1, not in the file system's
+// UTF-8, so a name with letters beyond ASCII would lead to another file or none: it gets
+// the descriptor's own name, which is ASCII.
 class TQtMediaBackend final : public IMediaBackend {
  public:
   TQtMediaBackend() {
@@ -101,10 +69,11 @@ class TQtMediaBackend final : public IMediaBackend {
     }
     // The new file is opened while the old one is still held, so its descriptor name always
     // differs from the current source's: the player ignores a source equal to the one it has.
-    const QString through = OwnDescriptorName(fd);
-    player_.setSource(QUrl::fromLocalFile(through.isEmpty() ? QString::fromStdString(native.string()) : through));
+    const std::string through = files::OwnDescriptorName(fd);
+    player_.setSource(QUrl::fromLocalFile(QString::fromStdString(through.empty() ? native.string() : through)));
     file_.Take(fd);
   }
+  std::string SourceFile() const { return player_.source().toLocalFile().toStdString(); }
   void Play() override { player_.play(); }
   void Pause() override { player_.pause(); }
   void Seek(std::int64_t ms) override { player_.setPosition(ms); }
@@ -129,7 +98,7 @@ class TQtMediaBackend final : public IMediaBackend {
   }
 
   // Closed only after the player is gone: its decoder reads on a thread of its own.
-  TOpenFile file_;
+  files::THeldFile file_;
   QMediaPlayer player_;
   QVideoSink sink_;
   std::unique_ptr<QAudioOutput> output_;
@@ -141,6 +110,11 @@ class TQtMediaBackend final : public IMediaBackend {
 }  // namespace
 
 std::unique_ptr<IMediaBackend> CreateQtMediaBackend() { return std::make_unique<TQtMediaBackend>(); }
+
+std::string QtMediaSourceFile(const IMediaBackend& backend) {
+  const auto* qt = dynamic_cast<const TQtMediaBackend*>(&backend);
+  return qt ? qt->SourceFile() : std::string();
+}
 
 void InstallQtMedia() { SetMediaBackendFactory(&CreateQtMediaBackend); }
 

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/Media.h"
 
 namespace media {
 
 std::unique_ptr<IMediaBackend> CreateQtMediaBackend();
+// The local file name the player of a backend made above was given for its source (for
+// a clip the opener judged, that descriptor's /proc name); empty for another backend.
+std::string QtMediaSourceFile(const IMediaBackend& backend);
 // Makes it the program's media backend; called once at start.
 void InstallQtMedia();
 

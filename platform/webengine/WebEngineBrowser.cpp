@@ -4,6 +4,7 @@
 // log-ins and permission requests, so that nothing pops up over a running panel.
 #include <QAuthenticator>
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QWebEngineCertificateError>
@@ -84,6 +85,20 @@ class TWebEngineControl final : public browser::IBrowserControl {
   bool busy_ = false;
 };
 
+// The language pages are told (navigator.languages, and the conventions of their numbers
+// and dates): the program's language with the desktop's country ("de-US", "en-FR"), or the
+// language alone where the desktop names no country. Qt's default locale is no answer: where
+// Qt knows no locale of the language in the desktop's country it is another country's that
+// stands in for the desktop's conventions ("de-LI" on an English desktop in the US), which
+// a page would take for the user's country.
+QByteArray PageLanguage() {
+  const QLocale::Language chosen = QLocale().language() == QLocale::C ? QLocale::English : QLocale().language();
+  const QLocale::Territory country = QLocale::system().territory();
+  QString tag = QLocale::languageToCode(chosen);
+  if (country != QLocale::AnyTerritory) tag += QLatin1Char('-') + QLocale::territoryToCode(country);
+  return tag.toLatin1();
+}
+
 // What the engine's own start-up does when its libraries are there before the
 // application object; the program has made the shared OpenGL context already.
 void PrepareEngine() {
@@ -93,6 +108,16 @@ void PrepareEngine() {
     const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
     if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan)
       QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The engine reads its switches from this variable as it starts, which the default
+    // profile makes it do; the user's own switches come after and win. The variable is
+    // restored at once, so that no program started later inherits the language.
+    const char* kFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const bool hadFlags = qEnvironmentVariableIsSet(kFlags);
+    const QByteArray flags = qgetenv(kFlags);
+    qputenv(kFlags, "--lang=" + PageLanguage() + (flags.isEmpty() ? QByteArray() : " " + flags));
+    QWebEngineProfile::defaultProfile();
+    if (hadFlags) qputenv(kFlags, flags);
+    else qunsetenv(kFlags);
     return true;
   }();
   (void)prepared;

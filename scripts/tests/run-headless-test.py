@@ -5,7 +5,8 @@ only a client that has the password the script printed (or the one of
 KORVIX_VNC_PASSWORD_FILE), the program runs on the script's own X display, which
 lets in only clients with the run's cookie, and after SIGTERM to the script the
 program has closed normally (its run-time state written) and nothing of the run
-is left. The program's windows get frames from the run's window manager, whose
+is left, not in TMPDIR either: started with no runtime folder set, the program gets
+one of its own in the run's private folder. The program's windows get frames from the run's window manager, whose
 configuration starts no program and whose one menu, on a click on the desktop, is
 its list of the windows: minimised, they come back by the mouse alone. A run that
 waits starts no process. After a SIGKILL to the script, at any moment of its
@@ -705,14 +706,15 @@ def main():
         shutil.copy2(staged, folder / "korvix40")
         (folder / "Beispiele").mkdir()
         shutil.copy2(staged.parent / "Beispiele" / "Counter.prj", folder / "Beispiele")
-        decided_here = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVIX_VNC_PASSWORD_FILE")
+        # Run as where the script is used (a root shell, su, cron): with no runtime folder set.
+        decided_here = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KORVIX_VNC_PASSWORD_FILE", "XDG_RUNTIME_DIR")
         env = {k: v for k, v in os.environ.items() if k not in decided_here}
         env["KORVIX_VNC_PORT"] = str(free_port())
-        # The program's runtime folder goes with the test's, not into TMPDIR.
-        env["XDG_RUNTIME_DIR"] = str(folder / "runtime")
-        (folder / "runtime").mkdir(mode=0o700)
         if part in ("all", "program"):
-            run = start(folder / "korvix40", env, str(folder / "Beispiele" / "Counter.prj"), "/RUN")
+            # A TMPDIR of the run's own, to see what it holds afterwards.
+            (folder / "tmp").mkdir()
+            run = start(folder / "korvix40", dict(env, TMPDIR=str(folder / "tmp")),
+                        str(folder / "Beispiele" / "Counter.prj"), "/RUN")
             try:
                 text = connect_text(run)
                 port = int(re.search(r"VNC viewer to 127\.0\.0\.1:(\d+)", text).group(1))
@@ -729,6 +731,11 @@ def main():
                 run_processes = wait_for("the program, the helpers and the watcher", lambda: (
                     lambda c: c if sorted(c.values()) == five else None)(children(run.pid)))
                 cookie = check_x_access(display, run_processes, folder)
+                # The program's runtime folder is the run's, in its private folder, for it alone.
+                program = next(pid for pid, name in run_processes.items() if name == "korvix40")
+                runtime = Path(environment(program).get("XDG_RUNTIME_DIR", "(none)"))
+                assert runtime.parent == cookie.parent, f"runtime folder {runtime}, private folder {cookie.parent}"
+                assert runtime.stat().st_mode & 0o7777 == 0o700, f"runtime folder mode {runtime.stat().st_mode:o}"
 
                 # The main window is on the script's display, and the example was started.
                 xdo = dict(env, DISPLAY=display, XAUTHORITY=str(cookie))
@@ -737,7 +744,6 @@ def main():
                     env=xdo, capture_output=True).returncode == 0)
                 wait_for("the start", lambda: (folder / "Backup.prj").exists())
                 # The main window and the panel, each in a frame a VNC user can move it by.
-                program = next(pid for pid, name in run_processes.items() if name == "korvix40")
                 wait_for("frames around the program's windows", lambda: (
                     lambda w: len(w) >= 2 and all(w.values()))(framed_windows(display, cookie, program)),
                     seen=lambda: framed_windows(display, cookie, program))
@@ -749,6 +755,8 @@ def main():
                 assert not left, f"still running: {left}"
                 assert not listeners(port), "the VNC port is still open"
                 assert (folder / "Beispiele" / "COUNTER_Default.set").exists(), "no run-time state written"
+                left = sorted(p.name for p in (folder / "tmp").iterdir())
+                assert not left, f"the run left in TMPDIR: {left}"
             finally:
                 # A failed run still leaves nothing behind: the script ends its helpers.
                 stop(run)

@@ -4,18 +4,22 @@
 // its server is the only one the sound system of the process ever talks to.
 #include <QCoreApplication>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "ChildProcess.h"
 #include "components/system/BT_Sound.h"
+#include "platform/RegularFile.h"
 #include "platform/audio/QtAudio.h"
 #include "testsupport/MissingPeer.h"
 #include "testsupport/components/SystemFixtures.h"
@@ -160,9 +164,16 @@ TEST_F(SoundServer, TheAudioInputFollowsTheSineSource) {
   EXPECT_NEAR(static_cast<double>(low), -50.0, 0.5);
 }
 
-TEST_F(SoundServer, APlayedFileIsHeardOnTheNullSink) {
-  const std::filesystem::path wav = Folder() / "ton.wav";
-  WriteTone(wav);
+// The program folder's name may hold any bytes but "/": UTF-8 beyond ASCII, and Latin-1
+// from an older system, which is no UTF-8 at all.
+constexpr const char* kFolderLabels[] = {"ProgramFolder", "Umlauts", "Latin1"};
+class SoundInNamedFolder : public SoundServer, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SoundInNamedFolder, APlayedFileIsHeardOnTheNullSink) {
+  const std::filesystem::path folder = Folder() / GetParam();
+  std::filesystem::create_directories(folder);
+  files::SetProgramDirOverride(folder);
+  WriteTone(folder / "ton.wav");
   // Listens to what the null sink plays.
   TChildProcess monitor({"/usr/bin/parec", "-d", "nul.monitor", "--raw", "--format=s16le", "--channels=1",
                          "--rate=44100", "--latency-msec=20"},
@@ -193,6 +204,9 @@ TEST_F(SoundServer, APlayedFileIsHeardOnTheNullSink) {
   }
   EXPECT_GE(loudest, 1000) << "the monitor of the null sink heard only silence";
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, SoundInNamedFolder, ::testing::Values("", "Prüfstand ä", "Pr\xFC" "fstand"),
+                         [](const auto& info) { return std::string(kFolderLabels[info.index]); });
 
 // The part of the next test that runs in a program of its own, on the sound server of
 // the program that starts it: a falling edge plays the pipe it names, and the program ends.
@@ -229,6 +243,185 @@ TEST_F(SoundServer, APipeAsTheSoundFileLetsTheProgramEnd) {
   ASSERT_TRUE(status.has_value()) << "the program still waits a minute after its test:\n" << printed;
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed;
   EXPECT_NE(printed.find("[  PASSED  ] 1 test"), std::string::npos) << printed;
+}
+
+// The part of the next test that runs in a program of its own: sound after sound is
+// played from a name that, the moment the player has judged it, another user swaps for
+// a pipe without a writer or for a link to a terminal. Watched through inotify, in the
+// order the kernel saw it: the swap, then whichever file the sound system opened. A
+// round in which the swap came first was a chance for the sound system to open what is
+// no sound file; the rounds go on until each kind had enough of them. A pipe it opened
+// is given a writer that leaves at once, and a terminal a line, so that it reads on.
+// The kernel merges an open that follows another with nothing between them: the tone's
+// opens tell only whether one came after the swap, and its first read ends the round.
+class SoundOfASwappedName : public TProgramFolderTest {};
+
+struct TRaceTally {
+  int Rounds = 0;
+  int PipeChances = 0;
+  int TerminalChances = 0;
+  int PipeOpens = 0;
+  int TerminalOpens = 0;
+  int Unsettled = 0;
+};
+
+std::string TallyLine(const TRaceTally& t) {
+  return "race: rounds " + std::to_string(t.Rounds) + ", chances " + std::to_string(t.PipeChances) + " pipe " +
+         std::to_string(t.TerminalChances) + " terminal, opened " + std::to_string(t.PipeOpens) + " pipe " +
+         std::to_string(t.TerminalOpens) + " terminal, unsettled " + std::to_string(t.Unsettled) + "\n";
+}
+
+constexpr int kWantedChances = 200;
+
+TEST_F(SoundOfASwappedName, DISABLED_Race) {
+  namespace fs = std::filesystem;
+  const char* where = std::getenv("KORVIX_SOUND_RACE");
+  ASSERT_NE(where, nullptr);
+  const fs::path folder = where;
+  const fs::path tone = folder / "tone.wav", pipe = folder / "pipe", name = folder / "ton.wav",
+                 next = folder / "next";
+  WriteTone(tone);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  const int swaps = inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO);
+  const int toneWatched = inotify_add_watch(watch, tone.c_str(), IN_OPEN | IN_ACCESS);
+  const int terminalOpened = inotify_add_watch(watch, terminal.c_str(), IN_OPEN);
+  ASSERT_GE(swaps, 0);
+  ASSERT_GE(toneWatched, 0);
+  ASSERT_GE(terminalOpened, 0);
+  // What comes in: the name swapped in, the tone or the terminal opened.
+  enum class TSeen { Swap, ToneOpened, ToneRead, Terminal };
+  const auto read = [&](std::vector<TSeen>& seen) {
+    alignas(inotify_event) char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(watch, buffer, sizeof buffer)) > 0)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->wd == swaps && e->len > 0 && name.filename() == e->name) seen.push_back(TSeen::Swap);
+        else if (e->wd == toneWatched) seen.push_back((e->mask & IN_OPEN) ? TSeen::ToneOpened : TSeen::ToneRead);
+        else if (e->wd == terminalOpened) seen.push_back(TSeen::Terminal);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+  };
+  // Another user's swap: a new entry renamed over the name, as a save does.
+  const auto put = [&](const std::function<int()>& make) {
+    std::error_code ec;
+    fs::remove(next, ec);
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(std::rename(next.c_str(), name.c_str()), 0);
+  };
+  // The player's own check reads nothing: a read of the tone is the sound system's.
+  std::vector<TSeen> seen;
+  {
+    std::string reason;
+    const int fd = files::OpenRegularFile(tone, O_RDONLY, reason);
+    ASSERT_GE(fd, 0) << reason;
+    ::close(fd);
+  }
+  read(seen);
+  ASSERT_EQ(std::count(seen.begin(), seen.end(), TSeen::ToneRead), 0);
+
+  audio::IAudioPlayer& player = audio::QtAudioPlayer();
+  TRaceTally tally;
+  while ((tally.PipeChances < kWantedChances || tally.TerminalChances < kWantedChances) && tally.Rounds < 4000) {
+    const bool toPipe = tally.Rounds % 2 == 0;
+    ++tally.Rounds;
+    put([&] { return ::link(tone.c_str(), next.c_str()); });
+    seen.clear();
+    read(seen);
+    seen.clear();
+    player.Play(name.string());
+    if (toPipe) put([&] { return ::link(pipe.c_str(), next.c_str()); });
+    else put([&] { return ::symlink(terminal.c_str(), next.c_str()); });
+    // Until the sound system opened one of them; a round that sees none within ten
+    // seconds is counted and left.
+    bool settled = false, swapped = false, chance = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!settled && std::chrono::steady_clock::now() < deadline) {
+      if (toPipe) {
+        // Succeeds only while a reader has the pipe open or waits for a writer.
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) {
+          ::close(writer);
+          ++tally.PipeOpens;
+          settled = chance = true;
+        }
+      }
+      read(seen);
+      for (const TSeen s : seen) {
+        if (s == TSeen::Swap) swapped = true;
+        else if (s == TSeen::ToneOpened && swapped) chance = true;
+        else if (s == TSeen::ToneRead) settled = true;
+        else if (s == TSeen::Terminal) {
+          ++tally.TerminalOpens;
+          settled = chance = true;
+          (void)!::write(master, "RIFF\n", 5);
+        }
+      }
+      seen.clear();
+      QCoreApplication::processEvents();
+      pollfd p{watch, POLLIN, 0};
+      ::poll(&p, 1, 2);
+    }
+    if (!settled) ++tally.Unsettled;
+    if (chance) ++(toPipe ? tally.PipeChances : tally.TerminalChances);
+    if (!settled || tally.PipeOpens + tally.TerminalOpens > 0 || tally.Rounds % 200 == 0)
+      std::fputs(TallyLine(tally).c_str(), stdout), std::fflush(stdout);
+  }
+  std::fputs(TallyLine(tally).c_str(), stdout);
+  std::fflush(stdout);
+  ::close(watch);
+  // A terminal the sound system still reads is hung up, so that it lets the program end.
+  ::close(master);
+}
+
+// The sound system opens only the file the player judged, never what the name leads to
+// once another user swapped it: not a pipe (whose open would wait for a writer, and the
+// program never end) and not a terminal (whose open alone acts on the device).
+TEST_F(SoundServer, ANameSwappedAfterItWasJudgedOpensNothingElse) {
+  const std::filesystem::path folder = Folder() / "Prüfstand ä";
+  std::filesystem::create_directory(folder);
+  TChildProcess program({std::filesystem::read_symlink("/proc/self/exe").string(),
+                         "--gtest_filter=SoundOfASwappedName.DISABLED_Race", "--gtest_also_run_disabled_tests"},
+                        {"KORVIX_SOUND_RACE=" + folder.string()});
+  ASSERT_TRUE(program.Started());
+  std::string printed;
+  std::optional<int> status;
+  // It takes seconds; the cap is there only for a crowded machine.
+  for (int waited = 0; !status && waited < 90'000; waited += 200) {
+    printed += program.ReadBytes(100, 1 << 16);
+    status = program.WaitForEnd(100);
+  }
+  printed += program.ReadBytes(100, 1 << 16);
+  const std::size_t last = printed.rfind("race: ");
+  const std::string tally = last == std::string::npos ? "" : printed.substr(last, printed.find('\n', last) - last);
+  ASSERT_TRUE(status.has_value()) << "the program still runs after 90 s; " << tally << "\n" << printed;
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << printed;
+  EXPECT_NE(printed.find("[  PASSED  ] 1 test"), std::string::npos) << printed;
+  ASSERT_FALSE(tally.empty()) << printed;
+  // rounds, pipe and terminal chances, pipe and terminal opens, unsettled rounds
+  std::vector<int> n;
+  for (std::size_t at = 0; at < tally.size();) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(tally.data() + at, tally.data() + tally.size(), value);
+    if (ec == std::errc()) n.push_back(value);
+    at = ec == std::errc() ? static_cast<std::size_t>(end - tally.data()) : at + 1;
+  }
+  ASSERT_EQ(n.size(), 6u) << tally;
+  const int pipeChances = n[1], terminalChances = n[2], pipeOpens = n[3], terminalOpens = n[4], unsettled = n[5];
+  EXPECT_EQ(pipeOpens, 0) << tally;
+  EXPECT_EQ(terminalOpens, 0) << tally;
+  EXPECT_EQ(unsettled, 0) << tally;
+  // Without the chances the race proves nothing.
+  EXPECT_GE(pipeChances, kWantedChances) << tally;
+  EXPECT_GE(terminalChances, kWantedChances) << tally;
+  std::printf("%s\n", tally.c_str());
 }
 
 }  // namespace
