@@ -514,11 +514,17 @@ void TIDSInterface::getKonfigData() {
   });
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
-  const std::vector<std::string> devices = DeviceItems();
-  if (Device >= static_cast<int>(devices.size())) Device = 0;
+  // A stored device or subdevice this machine does not report (a project from
+  // another one) keeps its entry, marked as such.
+  const std::string absent = ByLanguage(" (hier nicht vorhanden)", " (not present here)", " (absent ici)");
+  std::vector<std::string> devices = DeviceItems();
+  const bool deviceAbsent = Device >= static_cast<int>(devices.size());
+  while (Device >= static_cast<int>(devices.size()))
+    devices.push_back("DEVICE " + std::to_string(devices.size() - 1) + absent);
   deviceRow_ = sheet.AddCombo("Device", Device, devices, 300);
-  const std::vector<std::string> subdevices = SubdeviceItems();
-  if (Subdevice >= static_cast<int>(subdevices.size())) Subdevice = 0;
+  std::vector<std::string> subdevices = deviceAbsent ? std::vector<std::string>{} : SubdeviceItems();
+  while (Device > 0 && Subdevice >= static_cast<int>(subdevices.size()))
+    subdevices.push_back("SUBDEVICE " + std::to_string(subdevices.size()) + absent);
   subdeviceRow_ = sheet.AddCombo("Subdevice", Subdevice, subdevices, 300);
   deviceRow_->OnChange = [this] {
     Device = std::max(0, deviceRow_->ItemIndex());

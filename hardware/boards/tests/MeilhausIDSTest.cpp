@@ -268,6 +268,34 @@ TEST_F(MeilhausIDS, CounterClockListFollowsTheCapabilityBitsAndShowsTheStoredClo
   D.SimStop();
 }
 
+// A device or subdevice this machine does not report stays chosen through an
+// OK that changes nothing, its entry marked as such.
+TEST_F(MeilhausIDS, DialogKeepsAStoredDeviceTheMachineDoesNotReport) {
+  const struct {
+    int Device, Subdevice;
+    const char* DeviceShown;
+    const char* SubdeviceShown;
+  } cases[] = {{3, 1, "DEVICE 2 (hier nicht vorhanden)", "SUBDEVICE 1 (hier nicht vorhanden)"},
+               {2, 5, "DEVICE 1: ME-RedLab", "SUBDEVICE 5 (hier nicht vorhanden)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.DeviceShown);
+    D.Device = c.Device;
+    D.Subdevice = c.Subdevice;
+    std::string device, subdevice;
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      device = Row<TComboPropEditor>(0).Combo->currentText().toStdString();
+      subdevice = Row<TComboPropEditor>(1).Combo->currentText().toStdString();
+      return mrOk;
+    });
+    ASSERT_EQ(RunSettings(D), mrOk);
+    EXPECT_EQ(device, c.DeviceShown);
+    EXPECT_EQ(subdevice, c.SubdeviceShown);
+    EXPECT_EQ(D.Device, c.Device);
+    EXPECT_EQ(D.Subdevice, c.Subdevice);
+  }
+}
+
 // A later dialog that changes only the counter mode keeps the chosen clock.
 TEST_F(MeilhausIDS, ASecondDialogKeepsTheChosenClock) {
   Choose(1, 2);
