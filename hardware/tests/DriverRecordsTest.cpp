@@ -19,13 +19,6 @@
 
 namespace {
 
-std::vector<std::string> EveryDriverClass() {
-  std::vector<std::string> drivers;
-  for (const std::string& name : EveryComponentClass())
-    if (IsHardwareComponent(*CreateObjectByName(name))) drivers.push_back(name);
-  return drivers;
-}
-
 // A driver's own fields: those before the interface record, those after it.
 // b one raw byte, h two raw bytes, i Integer, B Boolean, s String, f Float;
 // n(...) the group n times; #(...) the group as often as the Integer before it.

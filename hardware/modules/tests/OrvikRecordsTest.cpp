@@ -13,30 +13,13 @@
 #include "hardware/modules/IO_Sendra.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
+#include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 
-using TBytes = std::vector<std::uint8_t>;
-
-TBytes Written(const std::function<void(TWriter&)>& write) {
-  TMemoryStream s;
-  {
-    TWriter w(s);
-    write(w);
-  }
-  TBytes out(static_cast<std::size_t>(s.Size()));
-  s.SetPosition(0);
-  s.Read(out.data(), static_cast<std::int64_t>(out.size()));
-  return out;
-}
-
 void ReadInto(TIOInterface& d, const TBytes& bytes) {
-  TMemoryStream s;
-  s.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  s.SetPosition(0);
-  TReader r(s);
-  d.readFromStream(s, r);
+  ReadBytes(bytes, [&](TStream& s, TReader& r) { d.readFromStream(s, r); });
 }
 
 // One driver kind: made fresh, its fields after the COM number written as an
@@ -84,16 +67,12 @@ TEST_F(OrvikRecords, TheComNumberIsOneByteBehindTheInterfaceRecord) {
     SCOPED_TRACE(kind.Name);
     std::unique_ptr<TSerialInterface> d = kind.Make();
     d->SetComPort(7);
-    const TBytes base = Written([&](TWriter& w) {
-      TMemoryStream unused;
-      d->TIOInterface::writeToStream(unused, w);
-    });
+    const TBytes base = Written([&](TStream& s, TWriter& w) { d->TIOInterface::writeToStream(s, w); });
     TBytes expected = base;
     expected.push_back(7);
-    const TBytes rest = Written([&](TWriter& w) { kind.FieldsAfterCom(*d, w); });
+    const TBytes rest = Written([&](TStream&, TWriter& w) { kind.FieldsAfterCom(*d, w); });
     expected.insert(expected.end(), rest.begin(), rest.end());
-    TMemoryStream unused;
-    EXPECT_EQ(Written([&](TWriter& w) { d->writeToStream(unused, w); }), expected);
+    EXPECT_EQ(Written([&](TStream& s, TWriter& w) { d->writeToStream(s, w); }), expected);
   }
 }
 
@@ -106,8 +85,7 @@ TEST_F(OrvikRecords, EveryRecordOfTheOneByteLayoutReadsAsWritten) {
         std::unique_ptr<TSerialInterface> d = kind.Make();
         d->SetComPort(com);
         SetDelay(*d, delay);
-        TMemoryStream unused;
-        const TBytes stored = Written([&](TWriter& w) { d->writeToStream(unused, w); });
+        const TBytes stored = Written([&](TStream& s, TWriter& w) { d->writeToStream(s, w); });
         std::unique_ptr<TSerialInterface> back = kind.Make();
         ReadInto(*back, stored);
         ASSERT_EQ(back->ComNumber(), com) << kind.Name << " delay " << delay;
@@ -136,9 +114,8 @@ TEST_F(OrvikRecords, AnEarlierBuildsIntegerIsTakenWhereTheOneByteLayoutCannotBeR
     SCOPED_TRACE(std::string(kind.Name) + " COM " + std::to_string(c.Com) + " delay " + std::to_string(c.Delay));
     std::unique_ptr<TSerialInterface> d = kind.Make();
     SetDelay(*d, c.Delay);
-    const TBytes earlier = Written([&](TWriter& w) {
-      TMemoryStream unused;
-      d->TIOInterface::writeToStream(unused, w);
+    const TBytes earlier = Written([&](TStream& s, TWriter& w) {
+      d->TIOInterface::writeToStream(s, w);
       w.WriteInteger(c.Com);
       kind.FieldsAfterCom(*d, w);
     });
