@@ -458,9 +458,7 @@ void TIDSInterface::RefreshRows() {
       int shown = static_cast<int>(stored - clockCodes_.begin());
       if (stored == clockCodes_.end()) {
         for (const auto& c : kClocks)
-          if (c.Code == CounterClock)
-            items.push_back(c.Text + std::string(ByLanguage(" (hier nicht vorhanden)", " (not present here)",
-                                                            " (absent ici)")));
+          if (c.Code == CounterClock) items.push_back(c.Text + NotPresentHere());
       }
       SetComboRowItems(*clockRow_, items, shown);
     }
@@ -516,7 +514,7 @@ void TIDSInterface::getKonfigData() {
   IPropertySink& sheet = KonfigDlg->Rows();
   // A stored device or subdevice this machine does not report (a project from
   // another one) keeps its entry, marked as such.
-  const std::string absent = ByLanguage(" (hier nicht vorhanden)", " (not present here)", " (absent ici)");
+  const std::string absent = NotPresentHere();
   std::vector<std::string> devices = DeviceItems();
   const bool deviceAbsent = Device >= static_cast<int>(devices.size());
   while (Device >= static_cast<int>(devices.size()))

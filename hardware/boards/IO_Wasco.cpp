@@ -277,9 +277,7 @@ int TWasco::ExecuteKonfigDialog() {
   // A project may name a board this machine does not report (edited on another
   // one): shown as such, and kept.
   storedMissing_ = BaseAddress >= boards_.size();
-  if (storedMissing_)
-    boards_.push_back("Board " + std::to_string(BaseAddress) +
-                      ByLanguage(" (hier nicht vorhanden)", " (not present here)", " (absent ici)"));
+  if (storedMissing_) boards_.push_back("Board " + std::to_string(BaseAddress) + NotPresentHere());
   boardCopy_ = boardShown_ = storedMissing_ ? static_cast<int>(boards_.size()) - 1 : BaseAddress;
   functionCopy_ = Port().Function();
   registerCopy_ = Port().RegisterIndex;

@@ -425,8 +425,7 @@ void THID_DMM::getKonfigData() {
   // list, and stays chosen.
   if (DlgDevice == 0 && ChosenDevice->Instance > 0 && (ChosenDevice->VendorId != 0 || ChosenDevice->ProductId != 0)) {
     DeviceNames.push_back("HID " + Hex4(ChosenDevice->VendorId) + ":" + Hex4(ChosenDevice->ProductId) + " #" +
-                          std::to_string(ChosenDevice->Instance) +
-                          ByLanguage(" (hier nicht vorhanden)", " (not present here)", " (absent ici)"));
+                          std::to_string(ChosenDevice->Instance) + NotPresentHere());
     DlgDevice = static_cast<int>(DeviceNames.size()) - 1;
   }
   shownDevice_ = DlgDevice;
