@@ -6,10 +6,7 @@
 // driver's dialog closed with OK and nothing changed keeps its record.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <sstream>
-#include <string>
 
 #include "TestPaths.h"
 #include "core/Translate.h"
@@ -19,7 +16,6 @@
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
-#include "testsupport/classes/Records.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 #include "testsupport/hardware/DriverDialog.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -124,48 +120,14 @@ TEST_P(StagedVendorDrivers, DamagedRecordsAndTheDialogStayWithinTheirTables) {
 INSTANTIATE_TEST_SUITE_P(EveryDriver, StagedVendorDrivers,
                          ::testing::ValuesIn(EveryComponentClassAmong(kVendorDrivers)), ClassTestName);
 
-// Where two records part: the offset and the bytes from there, in hex.
-std::string FirstDifference(const TBytes& now, const TBytes& before) {
-  std::size_t at = 0;
-  while (at < now.size() && at < before.size() && now[at] == before[at]) ++at;
-  if (at == now.size() && at == before.size()) return {};
-  const auto hex = [at](const TBytes& b) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::size_t i = at; i < b.size() && i < at + 24; ++i) {
-      out += digits[b[i] >> 4];
-      out += digits[b[i] & 15];
-      out += ' ';
-    }
-    return out;
-  };
-  return "at byte " + std::to_string(at) + " of " + std::to_string(before.size()) + ": " + hex(now) + "for " +
-         hex(before);
-}
-
 // Every driver, not only those on vendor libraries: each dialog opened from its
 // component as the editor does, twice, and closed with OK with nothing changed,
 // leaves the component's record byte for byte as it was. A dialog writes back
 // only what the user chose.
 class DriverDialogs : public StagedVendorDrivers {};
 
-// Drivers whose dialog fills in a setting a new component leaves empty: the
-// first OK stores it, the second changes nothing.
-const char* const kFillsInOnFirstShow[] = {"TAD16f"};  // the device name "usbbase"
-
 TEST_P(DriverDialogs, OkWithNothingChangedLeavesTheRecord) {
-  std::unique_ptr<TIOBauteil> component = CreateComponent(GetParam());
-  TBytes before = RecordOf(*component);
-  const bool fillsIn = std::find(std::begin(kFillsInOnFirstShow), std::end(kFillsInOnFirstShow), GetParam()) !=
-                       std::end(kFillsInOnFirstShow);
-  for (int opening = 1; opening <= 2; ++opening) {
-    TModalScript modal;
-    modal.Answer(mrOk);
-    component->EditProperties();
-    if (opening == 1 && modal.Shown.empty()) std::printf("%s shows no dialog here\n", GetParam().c_str());
-    if (fillsIn && opening == 1) before = RecordOf(*component);
-    EXPECT_EQ(FirstDifference(RecordOf(*component), before), "") << "after OK number " << opening;
-  }
+  ExpectUnchangedOkKeepsTheRecord(*CreateComponent(GetParam()), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDriver, DriverDialogs, ::testing::ValuesIn(EveryDriverClass()), ClassTestName);
