@@ -46,6 +46,17 @@ I ClockCode(I stored) {
   return k::ClockExternal;
 }
 
+// The counter clocks in the dialog's order, each with the capability bit that offers it.
+struct TClockEntry {
+  I Bit;
+  const char* Text;
+  I Code;
+};
+constexpr TClockEntry kClocks[] = {{8, "EXTERNAL", k::ClockExternal},
+                                   {2, "INTERNAL 1MHz", k::Clock1MHz},
+                                   {4, "INTERNAL 10MHz", k::Clock10MHz},
+                                   {1, "PREVIOUS", k::ClockPrevious}};
+
 }  // namespace
 
 // ---- the port ----
@@ -398,10 +409,11 @@ void TIDSInterface::RefreshRows() {
     if (type == k::SubtypeDIO) {
       switch (DirectionGroup(caps)) {
         case 1:
-          // Each pin gets its own direction in the pin dialog, starting from input.
+          // Each pin gets its own direction in the pin dialog, starting from input;
+          // one set there before keeps it.
           for (auto& p : Port().Pins) {
+            if (!p->Analog) p->Direction = 0;
             p->Analog = true;
-            p->Direction = 0;
           }
           RebuildPinList();
           break;
@@ -433,23 +445,22 @@ void TIDSInterface::RefreshRows() {
     } else if (type == k::SubtypeCounter && subType == k::Counter8254) {
       counterModeRow_->SetVisible(true);
       clockRow_->SetVisible(true);
-      static constexpr struct {
-        I Bit;
-        const char* Text;
-        I Code;
-      } clocks[] = {{8, "EXTERNAL", k::ClockExternal},
-                    {2, "INTERNAL 1MHz", k::Clock1MHz},
-                    {4, "INTERNAL 10MHz", k::Clock10MHz},
-                    {1, "PREVIOUS", k::ClockPrevious}};
       std::vector<std::string> items;
       clockCodes_.clear();
-      for (const auto& c : clocks)
+      for (const auto& c : kClocks)
         if (caps & c.Bit) {
           items.emplace_back(c.Text);
           clockCodes_.push_back(c.Code);
         }
-      SetComboRowItems(*clockRow_, items, 0);
-      if (!clockCodes_.empty()) CounterClock = clockCodes_.front();
+      // The stored clock stays selected until the user chooses another; one this
+      // subdevice does not offer is shown as such, after the offered ones.
+      const auto stored = std::find(clockCodes_.begin(), clockCodes_.end(), CounterClock);
+      int shown = static_cast<int>(stored - clockCodes_.begin());
+      if (stored == clockCodes_.end()) {
+        for (const auto& c : kClocks)
+          if (c.Code == CounterClock) items.push_back(c.Text + NotPresentHere());
+      }
+      SetComboRowItems(*clockRow_, items, shown);
     }
   }
   KonfigDlg->FitToRows();
@@ -501,11 +512,17 @@ void TIDSInterface::getKonfigData() {
   });
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
-  const std::vector<std::string> devices = DeviceItems();
-  if (Device >= static_cast<int>(devices.size())) Device = 0;
+  // A stored device or subdevice this machine does not report (a project from
+  // another one) keeps its entry, marked as such.
+  const std::string absent = NotPresentHere();
+  std::vector<std::string> devices = DeviceItems();
+  const bool deviceAbsent = Device >= static_cast<int>(devices.size());
+  while (Device >= static_cast<int>(devices.size()))
+    devices.push_back("DEVICE " + std::to_string(devices.size() - 1) + absent);
   deviceRow_ = sheet.AddCombo("Device", Device, devices, 300);
-  const std::vector<std::string> subdevices = SubdeviceItems();
-  if (Subdevice >= static_cast<int>(subdevices.size())) Subdevice = 0;
+  std::vector<std::string> subdevices = deviceAbsent ? std::vector<std::string>{} : SubdeviceItems();
+  while (Device > 0 && Subdevice >= static_cast<int>(subdevices.size()))
+    subdevices.push_back("SUBDEVICE " + std::to_string(subdevices.size()) + absent);
   subdeviceRow_ = sheet.AddCombo("Subdevice", Subdevice, subdevices, 300);
   deviceRow_->OnChange = [this] {
     Device = std::max(0, deviceRow_->ItemIndex());
@@ -526,10 +543,14 @@ void TIDSInterface::getKonfigData() {
       {"MODE 0: INTERRUPT ON TERMINAL COUNT", "MODE 1: HARDWARE RETRIGGERABLE ONE-SHOT", "MODE 2: RATE GENERATOR",
        "MODE 3: SQUARE WAVE MODE", "MODE 4: SOFTWARE TRIGGERED STROBE", "MODE 5: HARDWARE TRIGGERED STROBE"},
       300);
-  clockRow_ = sheet.AddCombo("Clock source", ClockRow, {}, 300);
+  // The row shows the stored clock; only a choice stores one, and its row.
+  clockShown_ = ClockRow;
+  clockRow_ = sheet.AddCombo("Clock source", clockShown_, {}, 300);
   clockRow_->OnChange = [this] {
     const int i = clockRow_->ItemIndex();
-    if (i >= 0 && i < static_cast<int>(clockCodes_.size())) CounterClock = clockCodes_[static_cast<std::size_t>(i)];
+    if (i < 0 || i >= static_cast<int>(clockCodes_.size())) return;
+    CounterClock = clockCodes_[static_cast<std::size_t>(i)];
+    ClockRow = i;
   };
   RefreshRows();
 }

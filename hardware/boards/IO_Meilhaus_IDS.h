@@ -96,4 +96,6 @@ class TIDSInterface : public TIOInterface {
   TPropRow* counterModeRow_ = nullptr;
   TPropRow* clockRow_ = nullptr;
   std::vector<std::int32_t> clockCodes_;
+  // What the clock row shows; the row writes it, not the stored fields.
+  int clockShown_ = 0;
 };

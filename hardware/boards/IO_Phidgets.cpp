@@ -260,7 +260,8 @@ bool TPhidgets::TakeSerialText(const std::string& text) {
 void TPhidgets::setKonfigData() {
   TakeSerialText(serialText_);
   TIOInterface::setKonfigData();
-  SizePorts();
+  // A device that is not attached here leaves the pins as they are.
+  SizePorts(true);
   RebuildPinList();
   UpdatePorts();
 }

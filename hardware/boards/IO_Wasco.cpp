@@ -257,11 +257,14 @@ std::vector<std::string> TWasco::BoardList() const {
 
 void TWasco::getKonfigData() {
   TIOInterface::getKonfigData();
-  boardCopy_ = BaseAddress;
+  boardCopy_ = boardShown_ = BaseAddress;
 }
 
 void TWasco::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(boardCopy_, 0, wasco::MaxBoards));
+  // Only a board the user chose: the entry of a stored board this machine does
+  // not report keeps that board.
+  if (boardCopy_ != boardShown_ && boardCopy_ < static_cast<int>(boards_.size()) - (storedMissing_ ? 1 : 0))
+    BaseAddress = static_cast<std::uint16_t>(std::clamp(boardCopy_, 0, wasco::MaxBoards));
   TIOInterface::setKonfigData();
   RebuildPinList();
   UpdatePorts();
@@ -271,7 +274,11 @@ int TWasco::ExecuteKonfigDialog() {
   Bind(WascoBinding(), kWascoCaption);
   boards_ = BoardList();
   SetPinPanelPorts(Ports);
-  boardCopy_ = std::min<int>(BaseAddress, static_cast<int>(boards_.size()) - 1);
+  // A project may name a board this machine does not report (edited on another
+  // one): shown as such, and kept.
+  storedMissing_ = BaseAddress >= boards_.size();
+  if (storedMissing_) boards_.push_back("Board " + std::to_string(BaseAddress) + NotPresentHere());
+  boardCopy_ = boardShown_ = storedMissing_ ? static_cast<int>(boards_.size()) - 1 : BaseAddress;
   functionCopy_ = Port().Function();
   registerCopy_ = Port().RegisterIndex;
   if (KonfigDlg) {
@@ -282,8 +289,10 @@ int TWasco::ExecuteKonfigDialog() {
   }
   const int result = TIOInterface::ExecuteKonfigDialog();
   if (result == mrOk) {
-    Port().SetFunction(functionCopy_);
-    Port().RegisterIndex = std::clamp(registerCopy_, 0, wasco::RegisterCount - 1);
+    // Choosing the function again would rebuild its pins, and drop their settings.
+    if (functionCopy_ != Port().Function()) Port().SetFunction(functionCopy_);
+    if (registerCopy_ != Port().RegisterIndex)
+      Port().RegisterIndex = std::clamp(registerCopy_, 0, wasco::RegisterCount - 1);
     RebuildPinList();
   }
   return result;

@@ -84,6 +84,10 @@ class TWasco : public TIOInterface {
 
  private:
   int boardCopy_ = 0;
+  // The board entry the dialog showed, and whether it stands for a stored board
+  // this machine does not report (the last entry then).
+  int boardShown_ = 0;
+  bool storedMissing_ = false;
   int functionCopy_ = 0;
   int registerCopy_ = 15;
   std::vector<std::string> boards_;

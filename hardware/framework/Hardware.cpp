@@ -2,6 +2,7 @@
 
 #include "core/Registration.h"
 #include "core/Services.h"
+#include "core/Translate.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
@@ -44,6 +45,8 @@ void SetPinPanelChange(std::function<void(IPinPanel&)> change) {
 void SetComboRowItems(TPropRow& row, const std::vector<std::string>& items, int index) {
   if (Windows().ComboItems) Windows().ComboItems(row, items, index);
 }
+
+std::string NotPresentHere() { return ByLanguage(" (hier nicht vorhanden)", " (not present here)", " (absent ici)"); }
 
 void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TLPTInterface>("TLPTInterface");

@@ -288,5 +288,8 @@ void SetPinPanelChange(std::function<void(IPinPanel&)> change);
 // A combo row of an open dialog offers new items, without firing its OnChange; index
 // outside the list picks the first item. Nothing happens without the dialog library.
 void SetComboRowItems(TPropRow& row, const std::vector<std::string>& items, int index);
+// What a dialog's entry adds to a stored board, device or clock this machine
+// does not report: " (hier nicht vorhanden)" in the chosen language.
+std::string NotPresentHere();
 // The largest pin count a record may carry.
 constexpr int MaxStoredPins = 4096;

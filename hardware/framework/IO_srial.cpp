@@ -5,6 +5,7 @@
 #include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "platform/IniFiles.h"
+#include "platform/ObjectStream.h"
 #include "platform/Serial.h"
 
 namespace {
@@ -23,6 +24,37 @@ void ClearComPortTable() {
     e.Comm.reset();
     e.Users = 0;
   }
+}
+
+bool ReadWrittenInteger(TReader& reader, std::int32_t& value, std::int32_t lo, std::int32_t hi) {
+  const TValueType type = reader.NextValue();
+  value = reader.ReadInteger();
+  const TValueType smallest = value >= -128 && value <= 127       ? vaInt8
+                              : value >= -32768 && value <= 32767 ? vaInt16
+                                                                  : vaInt32;
+  return type == smallest && value >= lo && value <= hi;
+}
+
+int ReadComByte(TReader& reader, const std::function<bool()>& fields) {
+  const std::int64_t start = reader.Position();
+  const int com = reader.ReadRawUInt8();
+  if (com != vaInt8) {
+    fields();
+    return com;
+  }
+  try {
+    if (fields()) return com;
+  } catch (const EReadError&) {
+  }
+  reader.SetPosition(start);
+  try {
+    std::int32_t stored = 0;
+    if (ReadWrittenInteger(reader, stored, 0, kMaxComNumber) && fields()) return stored;
+  } catch (const EReadError&) {
+  }
+  reader.SetPosition(start + 1);
+  fields();
+  return com;
 }
 
 namespace serialdlg {

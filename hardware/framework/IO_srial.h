@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,20 @@ constexpr int kComListWidth = 220;
 std::vector<std::string> ComListEntries(const std::string& none, const std::string& label, int count);
 // "Kein" (translated), then COM 1 .. COM 99 as ComListEntries gives them ("COM 1 – ...").
 std::vector<std::string> ComNameList();
+
+// An Integer of a record read as TWriter writes one: the smallest form its value
+// has, within lo..hi. The value is read whatever it is; false when it is not so.
+bool ReadWrittenInteger(TReader& reader, std::int32_t& value, std::int32_t lo, std::int32_t hi);
+
+// The COM number of a record that holds it as one byte, and then the driver's
+// fields after it: `fields` reads them and says whether each value is as a
+// writer leaves it (ReadWrittenInteger). Earlier builds of this program wrote the
+// number as an Integer, its type byte 02 first. A record is read that way only
+// when it starts with 02 (COM 2 in this layout), the fields after COM 2 are not
+// as written, and after the Integer they are: a record that a writer of this
+// layout made always reads as that layout. Neither holding, the record reads as
+// this layout, with its errors.
+int ReadComByte(TReader& reader, const std::function<bool()>& fields);
 
 class TSerialInterface;
 

@@ -431,17 +431,24 @@ std::string TDMMInterface::BiboName() const {
   return ByLanguage("Multimeter\r(COM)", "Multimeter\r(COM)", "Multimètre\r(COM)");
 }
 
+int ShownModel(std::vector<std::string>& models, const std::string& name) {
+  const auto it = std::find(models.begin(), models.end(), name);
+  if (it != models.end()) return static_cast<int>(it - models.begin());
+  models.push_back(name);
+  return static_cast<int>(models.size()) - 1;
+}
+
 void TDMMInterface::getKonfigData() {
   if (KonfigDlg) {
     KonfigDlg->SetCaption("DMM (COM)");
     KonfigDlg->ShowPinBtn(false);
   }
   SetPinPanelPorts(Ports);
-  const std::vector<std::string>& sorted = SortedModels();
-  const auto it = std::find(sorted.begin(), sorted.end(), Name);
-  DlgModel = it == sorted.end() ? 0 : static_cast<int>(it - sorted.begin());
+  std::vector<std::string> models = SortedModels();
+  DlgModel = ShownModel(models, Name);
+  shownModel_ = DlgModel;
   if (KonfigDlg && !InRuntimeMode && !InSimulation)
-    KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgModel, sorted, 120);
+    KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgModel, models, 120);
   TSerialInterface::getKonfigData();
   if (KonfigDlg) {
     KonfigDlg->ShowPinBtn(false);
@@ -453,7 +460,7 @@ void TDMMInterface::setKonfigData() {
   TSerialInterface::setKonfigData();
   if (!InRuntimeMode && !InSimulation) {
     const std::vector<std::string>& sorted = SortedModels();
-    if (DlgModel >= 0 && DlgModel < static_cast<int>(sorted.size())) {
+    if (DlgModel != shownModel_ && DlgModel >= 0 && DlgModel < static_cast<int>(sorted.size())) {
       Name = sorted[static_cast<std::size_t>(DlgModel)];
       type_ = ModelType(Name) & 0xFF;
     }

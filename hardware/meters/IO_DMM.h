@@ -181,6 +181,11 @@ class TDMMStringPort : public TDMMInPort {
   std::string getStringInput(int i) override;
 };
 
+// The entry of a model row that shows `name`: its place in `models`; a name the
+// list does not hold (the driver's own before a model was chosen) gets an entry
+// of its own after them, which a dialog never applies.
+int ShownModel(std::vector<std::string>& models, const std::string& name);
+
 class TDMMInterface : public TSerialInterface {
  public:
   TDMMInterface();
@@ -219,6 +224,8 @@ class TDMMInterface : public TSerialInterface {
   void TakeType(int type, const std::string& name, const std::string& portCaption);
   // The dialog's caption after the inherited filling; empty: the palette text.
   std::string dialogCaption_;
+  // The model entry the dialog showed.
+  int shownModel_ = 0;
   std::vector<std::string> models_;
 
  private:

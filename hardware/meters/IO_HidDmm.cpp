@@ -416,19 +416,28 @@ void THID_DMM::getKonfigData() {
     KonfigDlg->ShowPinBtn(false);
   }
   SetPinPanelPorts(Ports);
-  const auto it = std::find(models_.begin(), models_.end(), Name);
-  DlgModel = it == models_.end() ? 0 : static_cast<int>(it - models_.begin());
+  modelItems_ = models_;
+  DlgModel = shownModel_ = ShownModel(modelItems_, Name);
   DeviceNames.clear();
   for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
   DlgDevice = FindDevice(*ChosenDevice);
+  // A chosen device this machine does not show is an entry of its own, after the
+  // list, and stays chosen.
+  if (DlgDevice == 0 && ChosenDevice->Instance > 0 && (ChosenDevice->VendorId != 0 || ChosenDevice->ProductId != 0)) {
+    DeviceNames.push_back("HID " + Hex4(ChosenDevice->VendorId) + ":" + Hex4(ChosenDevice->ProductId) + " #" +
+                          std::to_string(ChosenDevice->Instance) + NotPresentHere());
+    DlgDevice = static_cast<int>(DeviceNames.size()) - 1;
+  }
+  shownDevice_ = DlgDevice;
   if (!KonfigDlg) return;
-  if (!InRuntimeMode && !InSimulation) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgModel, models_, 250);
+  if (!InRuntimeMode && !InSimulation) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgModel, modelItems_, 250);
   KonfigDlg->Rows().AddCombo(Translate("Treiber") + " [HID]", DlgDevice, DeviceNames, 250);
 }
 
 void THID_DMM::setKonfigData() {
-  ChooseDevice(DlgDevice);
-  if (!InRuntimeMode && !InSimulation && DlgModel >= 0 && DlgModel < static_cast<int>(models_.size())) {
+  if (DlgDevice != shownDevice_) ChooseDevice(DlgDevice);
+  if (!InRuntimeMode && !InSimulation && DlgModel != shownModel_ && DlgModel >= 0 &&
+      DlgModel < static_cast<int>(models_.size())) {
     Name = models_[static_cast<std::size_t>(DlgModel)];
     type_ = ModelType(Name) & 0xFF;
   }

@@ -173,6 +173,10 @@ class THID_DMM : public THIDInterface {
   std::string Beschriftung() const override { return "DMM"; }
 
  private:
+  // The model row's entries and what it showed, and the device entry it showed.
+  std::vector<std::string> modelItems_;
+  int shownModel_ = 0;
+  int shownDevice_ = 0;
   void ReplaceMeter();
   std::vector<std::string> models_;
   std::unique_ptr<THIDMultimeter> meter_;

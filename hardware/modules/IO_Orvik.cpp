@@ -506,7 +506,7 @@ void TNelmor_Multi::getKonfigData() {
 
 void TNelmor_Multi::writeToStream(TStream& stream, TWriter& writer) {
   TSerialInterface::writeToStream(stream, writer);
-  writer.WriteInteger(ComNumber());
+  writer.WriteRawUInt8(static_cast<std::uint8_t>(ComNumber()));
   WriteAdc(writer, AdcSource, Vref);
   writer.WriteInteger(Link.RequestDelay);
 }
@@ -514,9 +514,16 @@ void TNelmor_Multi::writeToStream(TStream& stream, TWriter& writer) {
 void TNelmor_Multi::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   CheckLayout();
-  const int com = reader.ReadInteger();
-  ReadAdc(reader, AdcSource, Vref);
-  Link.RequestDelay = OrvikMs(reader.ReadInteger());
+  const int com = ReadComByte(reader, [&] {
+    std::int32_t source = 0, vref = 0, delay = 0;
+    // Each read, whatever the one before it gave.
+    const bool written[] = {ReadWrittenInteger(reader, source, 0, 2), ReadWrittenInteger(reader, vref, 0, 5300),
+                            ReadWrittenInteger(reader, delay, 0, 5300)};
+    AdcSource = std::clamp(source, 0, 2);
+    Vref = OrvikMs(vref);
+    Link.RequestDelay = OrvikMs(delay);
+    return written[0] && written[1] && written[2];
+  });
   SetComPort(com);
 }
 
@@ -644,14 +651,18 @@ void TNelmor_Incr::getKonfigData() {
 
 void TNelmor_Incr::writeToStream(TStream& stream, TWriter& writer) {
   TSerialInterface::writeToStream(stream, writer);
-  writer.WriteInteger(ComNumber());
+  writer.WriteRawUInt8(static_cast<std::uint8_t>(ComNumber()));
   writer.WriteInteger(Link.RequestDelay);
 }
 
 void TNelmor_Incr::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   CheckLayout();
-  const int com = reader.ReadInteger();
-  Link.RequestDelay = OrvikMs(reader.ReadInteger());
+  const int com = ReadComByte(reader, [&] {
+    std::int32_t delay = 0;
+    const bool written = ReadWrittenInteger(reader, delay, 0, 5300);
+    Link.RequestDelay = OrvikMs(delay);
+    return written;
+  });
   SetComPort(com);
 }

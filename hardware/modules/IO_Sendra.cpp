@@ -469,7 +469,7 @@ void TNelmor_SENDRA::getKonfigData() {
 
 void TNelmor_SENDRA::writeToStream(TStream& stream, TWriter& writer) {
   TSerialInterface::writeToStream(stream, writer);
-  writer.WriteInteger(ComNumber());
+  writer.WriteRawUInt8(static_cast<std::uint8_t>(ComNumber()));
   writer.WriteInteger(Link.RequestDelay);
   Config->WriteToStream(writer);
   writer.WriteBoolean(AutoUpload);
@@ -479,9 +479,13 @@ void TNelmor_SENDRA::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   for (std::size_t i = 0; i < 4; ++i)
     if (Ports[i]->Pins.size() != 6) throw EReadError(readreason::Text(readreason::kModulePins, {Name}));
-  const int com = reader.ReadInteger();
-  Link.RequestDelay = OrvikMs(reader.ReadInteger());
-  Config->ReadFromStream(reader);
-  AutoUpload = reader.ReadBoolean();
+  const int com = ReadComByte(reader, [&] {
+    std::int32_t delay = 0;
+    const bool written = ReadWrittenInteger(reader, delay, 0, 5300);
+    Link.RequestDelay = OrvikMs(delay);
+    Config->ReadFromStream(reader);
+    AutoUpload = reader.ReadBoolean();
+    return written;
+  });
   SetComPort(com);
 }

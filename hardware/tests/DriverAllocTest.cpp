@@ -12,13 +12,6 @@
 
 namespace {
 
-std::vector<std::string> EveryDriverClass() {
-  std::vector<std::string> drivers;
-  for (const std::string& name : EveryComponentClass())
-    if (IsHardwareComponent(*CreateObjectByName(name))) drivers.push_back(name);
-  return drivers;
-}
-
 class DriverAllocation : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(DriverAllocation, CyclesAfterTheTenthAllocateNothing) {

@@ -104,6 +104,13 @@ std::vector<std::string> EveryComponentClass() {
   return names;
 }
 
+std::vector<std::string> EveryDriverClass() {
+  std::vector<std::string> drivers;
+  for (const std::string& name : EveryComponentClass())
+    if (IsHardwareComponent(*CreateObjectByName(name))) drivers.push_back(name);
+  return drivers;
+}
+
 std::vector<std::string> EveryComponentClassAmong(std::span<const char* const> names) {
   std::vector<std::string> among;
   for (const std::string& name : EveryComponentClass())

@@ -24,6 +24,8 @@
 // returns every sheet component among them but the base and circuit classes, in
 // registration order.
 std::vector<std::string> EveryComponentClass();
+// Those of EveryComponentClass() that are hardware components with a driver.
+std::vector<std::string> EveryDriverClass();
 // Those of EveryComponentClass() that the list names, in registration order: a
 // suite over a few classes runs only the ones the program registers.
 std::vector<std::string> EveryComponentClassAmong(std::span<const char* const> names);

@@ -117,6 +117,24 @@ std::vector<std::pair<std::string, TBytes>> HostileValues(const TFieldShape& sha
 
 }  // namespace
 
+std::string RecordDifference(const TBytes& now, const TBytes& before) {
+  std::size_t at = 0;
+  while (at < now.size() && at < before.size() && now[at] == before[at]) ++at;
+  if (at == now.size() && at == before.size()) return {};
+  const auto hex = [at](const TBytes& b) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::size_t i = at; i < b.size() && i < at + 24; ++i) {
+      out += digits[b[i] >> 4];
+      out += digits[b[i] & 15];
+      out += ' ';
+    }
+    return out;
+  };
+  return "at byte " + std::to_string(at) + " of " + std::to_string(before.size()) + ": " + hex(now) + "for " +
+         hex(before);
+}
+
 TBytes RecordOf(TIOBauteil& c) {
   TMemoryStream m;
   {

@@ -19,6 +19,9 @@ using TBytes = std::vector<std::uint8_t>;
 constexpr std::uint8_t kRecordVersion = 44;
 
 TBytes RecordOf(TIOBauteil& c);
+// Empty when the records are the same, else where they part: the offset and up
+// to 24 bytes of each from there, in hex.
+std::string RecordDifference(const TBytes& now, const TBytes& before);
 // The class's own fields: its record after the component record.
 TBytes OwnFieldsOf(TIOBauteil& c);
 // A component record at (1200, 500) with the given pin counts (every other pin

@@ -3,9 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <string>
+
 #include "core/ui/DLG_Default.h"
 #include "hardware/framework/BT_Hardware.h"
 #include "hardware/framework/IO_Framework.h"
+#include "platform/Dialogs.h"
+#include "testsupport/classes/Records.h"
+#include "testsupport/platform/TestModal.h"
 
 // Builds the hosted driver's dialog, fills it from the driver and runs it; the
 // test's modal script decides how it ends. The component must host a driver.
@@ -18,4 +26,23 @@ inline void RunHostedDriverDialog(TIOBauteil& component) {
   driver.getKonfigData();
   driver.ExecuteKonfigDialog();
   driver.KonfigDlg.reset();
+}
+
+// Opens the component's dialog as the editor does, twice, each closed with OK
+// and nothing changed: the component's record stays byte for byte. A driver whose
+// dialog fills in what a new component leaves empty (the BMC device name
+// "usbbase") stores it at the first OK, and the second changes nothing.
+inline void ExpectUnchangedOkKeepsTheRecord(TIOBauteil& component, const std::string& name) {
+  static const char* const fillsInOnFirstShow[] = {"TAD16f"};
+  const bool fillsIn = std::find(std::begin(fillsInOnFirstShow), std::end(fillsInOnFirstShow), name) !=
+                       std::end(fillsInOnFirstShow);
+  TBytes before = RecordOf(component);
+  for (int opening = 1; opening <= 2; ++opening) {
+    TModalScript modal;
+    modal.Answer(mrOk);
+    component.EditProperties();
+    if (opening == 1 && modal.Shown.empty()) std::printf("%s shows no dialog here\n", name.c_str());
+    if (fillsIn && opening == 1) before = RecordOf(component);
+    EXPECT_EQ(RecordDifference(RecordOf(component), before), "") << "after OK number " << opening;
+  }
 }

@@ -226,39 +226,96 @@ TEST_F(MeilhausIDS, PerBitPinsStartAsInputsAtEveryOpeningAndCancelRestoresThem) 
   D.KonfigDlg.reset();
 }
 
-TEST_F(MeilhausIDS, CounterClockListFollowsTheCapabilityBits) {
+TEST_F(MeilhausIDS, CounterClockListFollowsTheCapabilityBitsAndShowsTheStoredClock) {
   struct TCase {
     std::int32_t Caps;
     std::vector<std::string> Items;
-    std::int32_t First;
-  } cases[] = {{8 | 2, {"EXTERNAL", "INTERNAL 1MHz"}, k::ClockExternal},
-               {4 | 1, {"INTERNAL 10MHz", "PREVIOUS"}, k::Clock10MHz},
-               {15, {"EXTERNAL", "INTERNAL 1MHz", "INTERNAL 10MHz", "PREVIOUS"}, k::ClockExternal}};
+    std::string Shown;  // the clock stored before, chosen in the case before
+    std::int32_t Chosen;  // item 1
+  } cases[] = {{8 | 2, {"EXTERNAL", "INTERNAL 1MHz"}, "EXTERNAL", k::Clock1MHz},
+               {4 | 1, {"INTERNAL 10MHz", "PREVIOUS", "INTERNAL 1MHz (hier nicht vorhanden)"},
+                "INTERNAL 1MHz (hier nicht vorhanden)", k::ClockPrevious},
+               {15, {"EXTERNAL", "INTERNAL 1MHz", "INTERNAL 10MHz", "PREVIOUS"}, "PREVIOUS", k::Clock1MHz}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Caps);
     Model.Devices[0].Subdevices[2] = Sub(k::SubtypeCounter, 3, c.Caps, k::Counter8254);
     Apply();
     Choose(1, 2);
+    const std::int32_t stored = D.CounterClock;
+    std::string shown;
     TModalScript modal;
     modal.Then([&](QDialog&) {
       EXPECT_EQ(Visible(), (std::vector<std::string>{"Mode", "Clock source"}));
       EXPECT_EQ(Items(8), c.Items);
+      shown = Row<TComboPropEditor>(8).Combo->currentText().toStdString();
       Row<TComboPropEditor>(8).SetItemIndex(1);
       return mrOk;
     });
     D.KonfigDlg = D.CreateKonfigDialog();
     D.getKonfigData();
-    EXPECT_EQ(D.CounterClock, c.First);
+    EXPECT_EQ(D.CounterClock, stored);
     D.ExecuteKonfigDialog();
     D.setKonfigData();
     D.KonfigDlg.reset();
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(D.CounterClock, c.Chosen);
   }
-  EXPECT_EQ(D.CounterClock, k::Clock1MHz);
   Clear();
   D.CounterMode = 3;
   D.SimStart();
   EXPECT_EQ(Fake->Calls("meIOSingleConfig"),
             std::vector<std::string>{"meIOSingleConfig 0 2 0 E0004 40002 70001 0 0 0"});
+  D.SimStop();
+}
+
+// A device or subdevice this machine does not report stays chosen through an
+// OK that changes nothing, its entry marked as such.
+TEST_F(MeilhausIDS, DialogKeepsAStoredDeviceTheMachineDoesNotReport) {
+  const struct {
+    int Device, Subdevice;
+    const char* DeviceShown;
+    const char* SubdeviceShown;
+  } cases[] = {{3, 1, "DEVICE 2 (hier nicht vorhanden)", "SUBDEVICE 1 (hier nicht vorhanden)"},
+               {2, 5, "DEVICE 1: ME-RedLab", "SUBDEVICE 5 (hier nicht vorhanden)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.DeviceShown);
+    D.Device = c.Device;
+    D.Subdevice = c.Subdevice;
+    std::string device, subdevice;
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      device = Row<TComboPropEditor>(0).Combo->currentText().toStdString();
+      subdevice = Row<TComboPropEditor>(1).Combo->currentText().toStdString();
+      return mrOk;
+    });
+    ASSERT_EQ(RunSettings(D), mrOk);
+    EXPECT_EQ(device, c.DeviceShown);
+    EXPECT_EQ(subdevice, c.SubdeviceShown);
+    EXPECT_EQ(D.Device, c.Device);
+    EXPECT_EQ(D.Subdevice, c.Subdevice);
+  }
+}
+
+// A later dialog that changes only the counter mode keeps the chosen clock.
+TEST_F(MeilhausIDS, ASecondDialogKeepsTheChosenClock) {
+  Choose(1, 2);
+  const auto dialog = [&](int row, int item) {
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      Row<TComboPropEditor>(row).SetItemIndex(item);
+      return mrOk;
+    });
+    ASSERT_EQ(RunSettings(D), mrOk);
+  };
+  dialog(8, 1);  // INTERNAL 1MHz
+  dialog(7, 2);  // MODE 2
+  dialog(7, 2);
+  EXPECT_EQ(D.CounterClock, k::Clock1MHz);
+  EXPECT_EQ(D.ClockRow, 1);
+  Clear();
+  D.SimStart();
+  EXPECT_EQ(Fake->Calls("meIOSingleConfig"),
+            std::vector<std::string>{"meIOSingleConfig 0 2 0 E0003 40002 70001 0 0 0"});
   D.SimStop();
 }
 

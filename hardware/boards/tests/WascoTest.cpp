@@ -200,7 +200,57 @@ TEST_F(WascoDriver, DialogOffersBoardsFunctionsAndRegistersAndAppliesThem) {
   EXPECT_EQ(d.PinCount(), 33);
 }
 
+// The dialog shows the stored board, or that this machine does not report it,
+// and with only the register changed on OK the board stays; Cancel keeps all.
+void ExpectOnlyTheRegisterChanges(TWasco& d, const std::string& boardShown) {
+  d.Port().SetFunction(3);
+  d.Port().RegisterIndex = 15;
+  d.RebuildPinList();
+  const std::uint16_t board = d.BaseAddress;
+  for (int answer : {mrCancel, mrOk}) {
+    SCOPED_TRACE(answer);
+    TModalScript modal;
+    std::string shown;
+    modal.Then([&](QDialog& dialog) {
+      const auto combos = dialog.findChildren<QComboBox*>();
+      if (combos.size() == 3) {
+        shown = combos[0]->currentText().toStdString();
+        combos[2]->setCurrentIndex(7);
+      }
+      QCoreApplication::processEvents();
+      return answer;
+    });
+    ASSERT_EQ(RunKonfigDialog(d), answer);
+    EXPECT_EQ(shown, boardShown);
+    EXPECT_EQ(d.BaseAddress, board);
+    EXPECT_EQ(d.Port().Function(), 3);
+    EXPECT_EQ(d.Port().RegisterIndex, answer == mrOk ? 7 : 15);
+  }
+}
+
+TEST_F(WascoDriver, DialogKeepsTheStoredBoardWhateverTheMachineReports) {
+  const struct {
+    int Boards;
+    std::uint16_t Stored;
+    const char* Shown;
+  } cases[] = {{2, 2, "WITIO-2"}, {1, 2, "Board 2 (hier nicht vorhanden)"}, {0, 1, "Board 1 (hier nicht vorhanden)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    Fake->Script("boards", c.Boards);
+    TWasco d;
+    d.BaseAddress = c.Stored;
+    ExpectOnlyTheRegisterChanges(d, c.Shown);
+  }
+}
+
 class WascoWithoutLibrary : public VendorDriverTest {};
+
+TEST_F(WascoWithoutLibrary, DialogKeepsTheStoredBoard) {
+  UnstageFakeVendor(FAKE_WASCO);
+  TWasco d;
+  d.BaseAddress = 1;
+  ExpectOnlyTheRegisterChanges(d, "Board 1 (hier nicht vorhanden)");
+}
 
 TEST_F(WascoWithoutLibrary, ShowsItsCaptionAndDoesNothing) {
   UnstageFakeVendor(FAKE_WASCO);

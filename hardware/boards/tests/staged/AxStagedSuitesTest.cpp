@@ -71,6 +71,13 @@ TEST_P(ControlDrivers, ThousandCyclesOnASheetAllocateNothing) {
   rig.Sheet.StopSimulation();
 }
 
+TEST_P(ControlDrivers, OkWithNothingChangedLeavesTheRecord) {
+  std::unique_ptr<TIOBauteil> component = Component();
+  // As a read record leaves it: the device number pushed to the ports.
+  static_cast<TBTHardware&>(*component).Driver->UpdatePorts();
+  ExpectUnchangedOkKeepsTheRecord(*component, GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryControl, ControlDrivers, ::testing::ValuesIn(EveryComponentClassAmong(kControlDrivers)),
                          ClassTestName);
 

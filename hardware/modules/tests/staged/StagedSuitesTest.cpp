@@ -2,7 +2,8 @@
 // program folder, so that they really bind: damaged records are refused or give
 // a driver within its pins, and after a read its dialog is filled and shown
 // (and cancelled) without reaching outside a table. A vendor family adds its
-// driver classes here and its fakes to KORVIX_STAGED_FAKES.
+// driver classes here and its fakes to KORVIX_STAGED_FAKES. And every registered
+// driver's dialog closed with OK and nothing changed keeps its record.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -118,5 +119,17 @@ TEST_P(StagedVendorDrivers, DamagedRecordsAndTheDialogStayWithinTheirTables) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDriver, StagedVendorDrivers,
                          ::testing::ValuesIn(EveryComponentClassAmong(kVendorDrivers)), ClassTestName);
+
+// Every driver, not only those on vendor libraries: each dialog opened from its
+// component as the editor does, twice, and closed with OK with nothing changed,
+// leaves the component's record byte for byte as it was. A dialog writes back
+// only what the user chose.
+class DriverDialogs : public StagedVendorDrivers {};
+
+TEST_P(DriverDialogs, OkWithNothingChangedLeavesTheRecord) {
+  ExpectUnchangedOkKeepsTheRecord(*CreateComponent(GetParam()), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDriver, DriverDialogs, ::testing::ValuesIn(EveryDriverClass()), ClassTestName);
 
 }  // namespace
