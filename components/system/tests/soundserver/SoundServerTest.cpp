@@ -339,11 +339,10 @@ TEST_F(SoundOfASwappedName, DISABLED_Race) {
     player.Play(name.string());
     if (toPipe) put([&] { return ::link(pipe.c_str(), next.c_str()); });
     else put([&] { return ::symlink(terminal.c_str(), next.c_str()); });
-    // Until the sound system opened one of them; a round that sees none within ten
-    // seconds is counted and left.
+    // Until the sound system opened one of them; a round that sees none in 5,000 waits of
+    // 2 ms (ten seconds at the least, where a round takes milliseconds) is counted and left.
     bool settled = false, swapped = false, chance = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!settled && std::chrono::steady_clock::now() < deadline) {
+    for (int waits = 0; !settled && waits < 5000; ++waits) {
       if (toPipe) {
         // Succeeds only while a reader has the pipe open or waits for a writer.
         const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
