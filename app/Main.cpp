@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QBitmap>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QLabel>
@@ -82,26 +80,6 @@ QIcon ToolbarIcon(const char* name) {
   QPixmap pixmap = QPixmap::fromImage(BitmapImage(*bmp));
   pixmap.setMask(pixmap.createMaskFromColor(ToQColor(mask)));
   return QIcon(pixmap);
-}
-
-// Qt gets the bytes, never the name: a compiled program's folder may be one that others
-// write into.
-QIcon IconFile(const std::filesystem::path& name) {
-  std::string bytes;
-  try {
-    bytes = files::ReadFileBytes(name, files::kMaxWholeFileBytes);
-  } catch (const files::EFileError&) {
-    return {};
-  }
-  QByteArray data = QByteArray::fromStdString(bytes);
-  QBuffer buffer(&data);
-  QImageReader reader(&buffer);
-  QIcon icon;
-  do {
-    const QImage picture = reader.read();
-    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
-  } while (reader.jumpToNextImage());
-  return icon;
 }
 
 bool IsRuntimeProgramName(const std::string& programFileName) {
@@ -683,7 +661,10 @@ void TForm1::UpdateHistoryMenu() {
     files::ForceDirectories(globals::ProgramDir / "Settings");
     Settings->UpdateFile();
   } catch (const std::exception& e) {
+    // The work that changed the list goes on; the user learns why it will be gone.
     StatusMessage = e.what();
+    statusBar()->showMessage(
+        QString::fromStdString(HistoryNotSavedText(globals::LanguageIndex) + LocalizedMessage(StatusMessage)));
   }
 }
 

@@ -146,7 +146,8 @@ class TForm1 final : public QMainWindow {
   bool CopyFileReported(const std::string& source, const std::string& dest, int mode = -1);
   // One line of the compile report: the file's name, then "OK" or the error mark when `step` throws.
   bool ReportedStep(const std::string& dest, const std::function<void()>& step);
-  // The language file into the compile folder: this program's own, else one naming the language it runs in.
+  // The language file into the compile folder: this program's own, else one naming the language it
+  // runs in where the folder has none and is not this program's own.
   void CarryLanguage(const std::filesystem::path& folder);
   void CopyComponentFiles(TPlatine& sheet, const std::filesystem::path& folder);
   void CopyPanelFiles(IPanelDesign* design, const std::filesystem::path& folder);
@@ -466,9 +467,6 @@ class TForm1 final : public QMainWindow {
 
 // A named bitmap of the tool bar or palette menu, transparent in its mask colour.
 QIcon ToolbarIcon(const char* name);
-// Every picture of an icon file (a compiled program's "ICON.ICO"), read through the opener:
-// a name that leads to no regular file is not opened. Null when it cannot be read.
-QIcon IconFile(const std::filesystem::path& name);
 
 // The program file name decides run-time mode: anything but "korvix40" (without ".exe", any case).
 bool IsRuntimeProgramName(const std::string& programFileName);

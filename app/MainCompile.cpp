@@ -245,7 +245,10 @@ void TForm1::CarryLanguage(const fs::path& folder) {
     return;
   }
   // Without a file this program speaks its desktop's language; the compiled program's
-  // users may have another desktop, and it is to speak the language it was made in.
+  // users may have another desktop, and it is to speak the language it was made in. A file
+  // the user put into the folder says what they want, and this program's own folder gets
+  // none: this program would then no longer follow its desktop.
+  if (files::FileExists(dest) || SameFile(folder, files::ProgramDir())) return;
   ReportedStep(dest.string(), [&] {
     files::AtomicWriteFile(dest, "[Sprache]\r\nSprache=" + std::to_string(globals::LanguageIndex) + "\r\n");
   });

@@ -72,6 +72,14 @@ std::string NoBackupText(int language) {
   }
 }
 
+std::string HistoryNotSavedText(int language) {
+  switch (language) {
+    case 1: return "The list of recent projects could not be saved: ";
+    case 2: return "La liste des derniers projets n´a pas pu être enregistrée : ";
+    default: return "Die Liste der letzten Projekte konnte nicht gespeichert werden: ";
+  }
+}
+
 std::string ExamplesFolder(int language) {
   switch (language) {
     case 1: return "Examples";

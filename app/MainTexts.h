@@ -51,5 +51,7 @@ std::string SaveQuestionText(int language);
 std::string PartlyReadText(int language);
 // The status line when the start writes no backup of a partly read project.
 std::string NoBackupText(int language);
+// The status line when the list of recent projects cannot be written, followed by the reason.
+std::string HistoryNotSavedText(int language);
 std::string ExamplesFolder(int language);
 std::string FrontPanelTitle(int language);

@@ -35,6 +35,7 @@
 #include "frontpanel/FP_Zeiger.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Files.h"
+#include "platform/GraphicsQt.h"
 #include "platform/LineClient.h"
 #include "platform/Shell.h"
 
@@ -387,14 +388,14 @@ void TFrontplatte::SetIconFile(const std::string& name) {
     const std::filesystem::path local = globals::ProgramDir / path.filename();
     if (std::filesystem::exists(local, ec)) path = local;
   }
-  if (!name.empty() && std::filesystem::is_regular_file(path, ec)) {
-    const QIcon icon(QString::fromStdString(path.string()));
-    if (!icon.isNull() && !icon.availableSizes().isEmpty()) {
+  // Read through the opener at every project load: the name comes from the project, and the
+  // folder beside the program may be one that others write into.
+  if (!name.empty())
+    if (const QIcon icon = ::IconFile(path); !icon.isNull() && !icon.availableSizes().isEmpty()) {
       setWindowIcon(icon);
       IconFile = path.string();
       return;
     }
-  }
   setWindowIcon(QIcon());
   IconFile.clear();
 }

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <unistd.h>
@@ -138,8 +137,14 @@ std::vector<std::string> NeededLibrariesBeside(const std::string& path) {
   while (!pending.empty()) {
     const fs::path library = pending.back();
     pending.pop_back();
-    std::ifstream in(library, std::ios::binary);
-    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // Read through the opener: the library's name comes from a project, and its folder may
+    // be one that others write into, so a pipe or a device may stand there by now.
+    std::string image;
+    try {
+      image = files::ReadFileBytes(library, files::kMaxWholeFileBytes);
+    } catch (const files::EFileError&) {
+      continue;
+    }
     for (const std::string& name : ElfNeededNames(image)) {
       // Only plain names: a needed entry with a folder is not looked for beside the library.
       if (name.find('/') != std::string::npos || !seen.insert(name).second) continue;

@@ -163,12 +163,15 @@ int CreateTemp(const fs::path& target, fs::path& temp) {
   throw EFileError("Cannot create a temporary file", target);
 }
 
-// The permission bits a save gives the file that replaces `old`. Only the saving user's own
-// file keeps its bits: one that another user put there (a name planted in a shared folder)
-// must not hand its bits to a file of this user, which that user could then rewrite. The
-// set-user-ID and set-group-ID bits never carry over to a file of other contents.
+// The permission bits a save gives the file that replaces `old`, the name itself as lstat
+// shows it. Only the saving user's own file keeps its bits: one that another user put there
+// (a name planted in a shared folder) must not hand its bits to a file of this user, which
+// that user could then rewrite. A link is its planter's whatever it leads to (a link to a
+// device everyone may write would hand its bits on), and the save replaces the link, not
+// what it leads to: nothing is kept through one. The set-user-ID and set-group-ID bits never
+// carry over to a file of other contents.
 std::optional<mode_t> KeptMode(const struct stat& old) {
-  if (old.st_uid != ::geteuid()) return std::nullopt;
+  if (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid()) return std::nullopt;
   return old.st_mode & 07777 & ~(S_ISUID | S_ISGID);
 }
 
@@ -178,8 +181,9 @@ void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& wri
   fs::path target = ResolvePath(name);
   if (target.filename().empty()) throw EFileError("Not a file name", name);
   struct stat old;
-  bool hadOld = ::stat(target.c_str(), &old) == 0;
-  if (hadOld && S_ISDIR(old.st_mode)) throw EFileError("A folder has this name", target);
+  const bool hadOld = ::lstat(target.c_str(), &old) == 0;
+  // A link to a folder is refused as the folder is, as it always was.
+  if (std::error_code ec; fs::is_directory(target, ec)) throw EFileError("A folder has this name", target);
 
   fs::path temp;
   int fd = CreateTemp(target, temp);

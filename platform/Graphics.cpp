@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
@@ -916,6 +918,24 @@ QImage& BitmapImage(TBitmap& bitmap) {
 
 // Raster painting is synchronous, so an image being painted can be read at any time.
 const QImage& BitmapImage(const TBitmap& bitmap) { return bitmap.d_->image; }
+
+QIcon IconFile(const std::filesystem::path& name) {
+  std::string bytes;
+  try {
+    bytes = files::ReadFileBytes(name, files::kMaxWholeFileBytes);
+  } catch (const files::EFileError&) {
+    return {};
+  }
+  QByteArray data = QByteArray::fromStdString(bytes);
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  QIcon icon;
+  do {
+    const QImage picture = reader.read();
+    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+  } while (reader.jumpToNextImage());
+  return icon;
+}
 
 void TBitmap::LoadFromFile(const std::filesystem::path& path) {
   QImage loaded;

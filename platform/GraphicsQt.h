@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
+
+#include <filesystem>
 
 #include "platform/Graphics.h"
 
@@ -20,3 +23,9 @@ inline QFont ToQFont(const TFont& font) { return ToQFont(font, font.Height); }
 
 QImage& BitmapImage(TBitmap& bitmap);
 const QImage& BitmapImage(const TBitmap& bitmap);
+
+// Every picture of an icon file that a project or the program folder names (a front panel's
+// icon, a compiled program's "ICON.ICO"), read through the opener: Qt gets the bytes, never
+// the name, which may lead to a pipe or a device by the time Qt would open it. Null when the
+// name leads to no regular file or holds no picture.
+QIcon IconFile(const std::filesystem::path& name);

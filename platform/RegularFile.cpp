@@ -36,6 +36,29 @@ bool StickyFolderRefuses(const TStickyFolderOpen& open, int protectedRegular, st
   return (open.folderMode & S_IWGRP) && protectedRegular >= 2;
 }
 
+std::optional<uid_t> UnmappedOwnerShown(std::string_view map, uid_t overflow) {
+  const char* p = map.data();
+  const char* const end = p + map.size();
+  const auto blanks = [&] {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+  };
+  std::uint64_t mapped = 0;
+  bool holdsOverflow = false;
+  for (blanks(); p < end; blanks()) {
+    std::uint64_t field[3];  // inside, outside, count
+    for (std::uint64_t& value : field) {
+      blanks();
+      const auto [next, ec] = std::from_chars(p, end, value);
+      if (ec != std::errc{}) return overflow;
+      p = next;
+    }
+    mapped += field[2];
+    if (overflow >= field[0] && overflow - field[0] < field[2]) holdsOverflow = true;
+  }
+  if (holdsOverflow || mapped >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return overflow;
+}
+
 namespace {
 
 std::atomic<long> g_racesMet{0};
@@ -121,36 +144,18 @@ int ProtectedRegular() {
   return value;
 }
 
-// Whether the user namespace's map ("inside outside count" per line) covers every id, as the
-// machine's own does; a map too long for `text` is taken for one that does not.
-bool MapsEveryId(const char* text, const char* end) {
-  std::uint64_t mapped = 0;
-  for (const char* p = text; p < end;) {
-    std::uint64_t field[3];
-    for (std::uint64_t& value : field) {
-      while (p < end && (*p == ' ' || *p == '\n')) ++p;
-      const auto [next, ec] = std::from_chars(p, end, value);
-      if (ec != std::errc{}) return false;
-      p = next;
-    }
-    mapped += field[2];
-    while (p < end && (*p == ' ' || *p == '\n')) ++p;
-  }
-  return mapped >= std::numeric_limits<std::uint32_t>::max();
-}
-
-// The id this process's user namespace shows for an owner it does not map, none where it maps
-// every id. Where that cannot be read, the usual overflow id is taken for an unmapped owner,
-// so that an owner is never taken for another.
+// The id this process's user namespace shows for an owner it does not map. A map too long for
+// the buffer is taken for one that holds nothing; where the overflow id cannot be read, the
+// usual one is taken, so that an owner is never taken for another.
 std::optional<uid_t> UnmappedOwner() {
   char map[4096];
   const ssize_t n = ReadSmallFile("/proc/self/uid_map", map, sizeof map);
-  if (n > 0 && static_cast<std::size_t>(n) < sizeof map && MapsEveryId(map, map + n)) return std::nullopt;
+  const std::size_t length = n > 0 && static_cast<std::size_t>(n) < sizeof map ? static_cast<std::size_t>(n) : 0;
   char text[16];
   const ssize_t m = ReadSmallFile("/proc/sys/kernel/overflowuid", text, sizeof text);
   uid_t overflow = 65534;
   if (m > 0) std::from_chars(text, text + m, overflow);
-  return overflow;
+  return UnmappedOwnerShown(std::string_view(map, length), overflow);
 }
 
 // --- One attempt: each rule a step; On goes on to the next one ---

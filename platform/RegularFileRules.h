@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string_view>
 
 namespace files {
 
@@ -23,6 +24,14 @@ struct TStickyFolderOpen {
 // for an owner it does not map (kernel.overflowuid), none where it maps every id: such an
 // owner is nobody's, never the same as another, as the kernel compares the real owners.
 bool StickyFolderRefuses(const TStickyFolderOpen& open, int protectedRegular, std::optional<uid_t> unmapped);
+
+// The `unmapped` id above, from the user namespace's id map (the text of /proc/self/uid_map:
+// one "inside outside count" line per range of ids) and the id the kernel shows for an owner
+// the map does not hold (`overflow`): none where the map holds every id, and none where a line
+// holds the overflow id itself, since an owner shown so is then that id's (a container's own
+// nobody); an unmapped owner looks the same there and cannot be told from it. A text that is
+// no such map counts as a map that holds nothing. Nothing allocated.
+std::optional<uid_t> UnmappedOwnerShown(std::string_view map, uid_t overflow);
 
 namespace testing {
 // How often another program changed a name between the opener's look-up and its open, so far

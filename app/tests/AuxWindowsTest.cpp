@@ -2,14 +2,9 @@
 // window, and the small number-format dialog.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,8 +22,10 @@
 #include "app/DLG_ValueFormat.h"
 #include "app/Main.h"
 #include "core/PanelServices.h"
+#include "platform/GraphicsQt.h"
 #include "testsupport/app/AppFixture.h"
 #include "testsupport/platform/Screenshots.h"
+#include "testsupport/platform/SwappedPipe.h"
 #include "testsupport/platform/TestModal.h"
 
 namespace {
@@ -244,31 +241,8 @@ TEST_F(AboutTest, MissingPictureStopsTheAboutBoxAndLeavesOutTheSplash) {
 
 // The program's own pictures, the about box's and a compiled program's window icon, come
 // from files in folders that others may write into: a pipe put there under the name is
-// never opened (the open would wait for a writer, and the program with it). Whatever
-// opens the pipe meanwhile is let go at once by a writer that comes and leaves.
-class PictureFromAPipe : public AppTest {
- protected:
-  // Runs `load` while the pipe is watched for a reader; true when one opened it.
-  static bool OpenedWhile(const std::filesystem::path& pipe, const std::function<void()>& load) {
-    std::atomic<bool> done{false}, opened{false};
-    std::thread writer([&] {
-      while (!done) {
-        // Succeeds only while a reader has the pipe open or waits for a writer.
-        if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
-          opened = true;
-          ::close(fd);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
-    load();
-    // A reader that comes late is still seen.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    done = true;
-    writer.join();
-    return opened;
-  }
-};
+// never opened (the open would wait for a writer, and the program with it).
+using PictureFromAPipe = AppTest;
 
 TEST_F(PictureFromAPipe, TheAboutBoxDoesNotOpenIt) {
   const std::filesystem::path pipe = Dir / "TITEL.BMP";
@@ -276,7 +250,7 @@ TEST_F(PictureFromAPipe, TheAboutBoxDoesNotOpenIt) {
   TInfoDlg about(nullptr);
   std::string error;
   bool loaded = true;
-  EXPECT_FALSE(OpenedWhile(pipe, [&] { loaded = about.LoadTitle(pipe, error); }));
+  EXPECT_FALSE(PipeOpenedWhile(pipe, [&] { loaded = about.LoadTitle(pipe, error); }));
   EXPECT_FALSE(loaded);
   EXPECT_NE(error.find("TITEL.BMP"), std::string::npos) << error;
 }
@@ -285,7 +259,7 @@ TEST_F(PictureFromAPipe, TheWindowIconDoesNotOpenIt) {
   const std::filesystem::path pipe = Dir / "ICON.ICO";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   QIcon icon;
-  EXPECT_FALSE(OpenedWhile(pipe, [&] { icon = IconFile(pipe); }));
+  EXPECT_FALSE(PipeOpenedWhile(pipe, [&] { icon = IconFile(pipe); }));
   EXPECT_TRUE(icon.isNull());
 }
 

@@ -253,19 +253,28 @@ TEST_F(CompilerTest, ReportListsEveryFileInOrderAndGoesOnAfterFailures) {
 
 // A compiled program starts in the language of the program that compiled it, whatever
 // its user's desktop speaks: the compiler's own language file goes along, else one
-// naming the language the compiler ran in.
+// naming the language the compiler ran in, where the folder has none of its own. This
+// program's own folder never gets one: the program would no longer follow its desktop.
 TEST_F(CompilerTest, CompiledProgramSpeaksItsCompilersLanguageOnAnyDesktop) {
   const struct {
     const char* name;
     const char* compilerDesktop;
-    const char* ownFile;  // none: nullptr
+    const char* ownFile;     // none: nullptr
+    const char* folderFile;  // "SPRACHE.INI" the user put into the compile folder; none: nullptr
+    bool intoOwnFolder;      // compiled into this program's own folder
     const char* userDesktop;
     int language;
+    bool reported;  // the report has the line of the language file
   } cases[] = {
-      {"German desktop", "de_DE.UTF-8", nullptr, "fr_FR.UTF-8", 0},
-      {"French desktop", "fr_FR.UTF-8", nullptr, "de_DE.UTF-8", 2},
-      {"English desktop", "C", nullptr, "fr_FR.UTF-8", 1},
-      {"a language file of its own", "de_DE.UTF-8", "[Sprache]\nSprache=1\n", "fr_FR.UTF-8", 1},
+      {"German desktop", "de_DE.UTF-8", nullptr, nullptr, false, "fr_FR.UTF-8", 0, true},
+      {"French desktop", "fr_FR.UTF-8", nullptr, nullptr, false, "de_DE.UTF-8", 2, true},
+      {"English desktop", "C", nullptr, nullptr, false, "fr_FR.UTF-8", 1, true},
+      {"a language file of its own", "de_DE.UTF-8", "[Sprache]\nSprache=1\n", nullptr, false, "fr_FR.UTF-8", 1, true},
+      {"the user's file in the folder", "de_DE.UTF-8", nullptr, "[Sprache]\nSprache=2\n", false, "C", 2, false},
+      {"into its own folder", "fr_FR.UTF-8", nullptr, nullptr, true, "de_DE.UTF-8", 0, false},
+      {"into its own folder, English desktop", "C", nullptr, nullptr, true, "fr_FR.UTF-8", 2, false},
+      {"into its own folder with a file of its own", "de_DE.UTF-8", "[Sprache]\nSprache=1\n", nullptr, true,
+       "fr_FR.UTF-8", 1, true},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -276,12 +285,23 @@ TEST_F(CompilerTest, CompiledProgramSpeaksItsCompilersLanguageOnAnyDesktop) {
     Make();
     const std::string title = "anlage" + std::to_string(++n);
     Form->UpdateCaption((Dir / (title + ".prj")).string());
-    const std::vector<std::string> lines = Compile();
+    const fs::path folder = c.intoOwnFolder ? Dir.Path() : Dir / ("compilation_" + title);
+    if (c.folderFile) WriteBytes(folder / "SPRACHE.INI", c.folderFile);
+    if (c.intoOwnFolder || c.folderFile) Dialogs.Answer(mrYes);  // the folder exists: compile all the same
+    const std::vector<std::string> lines = Compile(false, [&](TCompiler& dlg) {
+      dlg.CompilePath->setText(QString::fromStdString(folder.string() + "/"));
+    });
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "sprache.ini ... OK");
-    const fs::path folder = Dir / ("compilation_" + title);
+    EXPECT_EQ(lines[2] == "sprache.ini ... OK", c.reported) << lines[2];
     if (c.ownFile) {
       EXPECT_EQ(FileBytes(folder / "Sprache.ini"), c.ownFile);
+    }
+    if (c.folderFile) {
+      EXPECT_EQ(FileBytes(folder / "SPRACHE.INI"), c.folderFile);
+      EXPECT_FALSE(fs::exists(folder / "Sprache.ini"));
+    }
+    if (c.intoOwnFolder && !c.ownFile) {
+      EXPECT_FALSE(files::FileExists(Dir / "Sprache.ini"));
     }
     // The compiled program on its user's desktop.
     userlocale::SetMessagesLocaleOverride(c.userDesktop);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTabBar>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "TestPaths.h"
 #include "app/FrontPanelStandIn.h"
+#include "app/MainTexts.h"
 #include "core/Services.h"
 #include "platform/Files.h"
 #include "testsupport/app/AppFixture.h"
@@ -62,16 +64,31 @@ TEST_F(AppTest, HistoryReachesTheSettingsFileWhenItChanges) {
   EXPECT_NE(lines.find("D2=/p/alt.prj\n"), std::string::npos) << lines;
   EXPECT_NE(lines.find("HINT=0\n"), std::string::npos) << lines;
   EXPECT_EQ(lines.find("HAUPTFENSTER"), std::string::npos) << lines;
-  // A settings file that cannot be written costs the list on disk, not the project.
+  // A settings file that cannot be written costs the list on disk, not the project; the
+  // status line says so in the program's language.
   files::testing::SetAtomicSaveHook([](const std::filesystem::path& temp) {
-    if (temp.filename().string().find("TAVKOR") != std::string::npos) throw std::runtime_error("schreibgeschützt");
+    if (temp.filename().string().find("TAVKOR") != std::string::npos)
+      throw files::EFileError("Cannot create file: Permission denied", temp);
   });
-  const std::string second = (Dir / "zwei.prj").string();
-  const bool saved = form.SaveProjectFile(second);
+  const struct {
+    int language;
+    const char* reason;
+  } languages[] = {{0, "Datei kann nicht angelegt werden: Zugriff verweigert"},
+                   {1, "Cannot create file: Permission denied"},
+                   {2, "Impossible de créer le fichier : Permission refusée"}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.language);
+    globals::LanguageIndex = l.language;
+    form.statusBar()->clearMessage();
+    const std::string next = (Dir / ("zwei" + std::to_string(l.language) + ".prj")).string();
+    EXPECT_TRUE(form.SaveProjectFile(next));
+    EXPECT_EQ(form.History[0], next);
+    EXPECT_EQ(FileBytes(ini), onDisk);
+    const std::string shown = form.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(shown.rfind(HistoryNotSavedText(l.language) + l.reason, 0), 0u) << shown;
+  }
   files::testing::SetAtomicSaveHook({});
-  EXPECT_TRUE(saved);
-  EXPECT_EQ(form.History[0], second);
-  EXPECT_EQ(FileBytes(ini), onDisk);
+  globals::LanguageIndex = 0;
 }
 
 TEST_F(AppTest, SpeedSettingChoosesTheSpeedBoxItem) {

@@ -28,6 +28,7 @@
 #include "testsupport/frontpanel/StateElement.h"
 #include "testsupport/platform/FileBytes.h"
 #include "testsupport/platform/PeakMemory.h"
+#include "testsupport/platform/SwappedPipe.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
@@ -628,6 +629,77 @@ TEST_F(SettingsFiles, PropertiesDialogRowsAndTheStepsAfterOk) {
   EXPECT_TRUE(ini.SectionExists("Korvix"));
   EXPECT_FALSE(ini.SectionExists("MainModul.FP.S1"));
   EXPECT_FALSE(s1->On);
+}
+
+// The panel's icon is named by the project, and a file of that name beside the program goes
+// first: Qt gets the picture's bytes, read through the opener, so a pipe or a terminal under
+// the name is never opened, and a real icon file still shows.
+class PanelIcon : public FrontPanelWindow {
+ protected:
+  void SetUp() override {
+    FrontPanelWindow::SetUp();
+    programDir_ = globals::ProgramDir;
+    globals::ProgramDir = dir.Path() / "programm";
+    std::filesystem::create_directories(globals::ProgramDir);
+    std::filesystem::create_directories(dir.Path() / "projekt");
+  }
+  void TearDown() override {
+    globals::ProgramDir = programDir_;
+    FrontPanelWindow::TearDown();
+  }
+  // A one-picture icon file of one colour.
+  static void SaveIcon(const std::filesystem::path& file, Qt::GlobalColor colour) {
+    QImage picture(32, 32, QImage::Format_ARGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "ico"));
+  }
+  static QColor Shown(const TFrontplatte& w) { return w.windowIcon().pixmap(32, 32).toImage().pixelColor(5, 5); }
+  TTempDir dir;
+  std::filesystem::path programDir_;
+};
+
+TEST_F(PanelIcon, ARealIconShowsAndWhatIsNoFileIsNotOpened) {
+  const std::filesystem::path project = dir.Path() / "projekt";
+  SaveIcon(project / "anlage.ico", Qt::blue);
+  SaveIcon(project / "beide.ico", Qt::blue);
+  SaveIcon(globals::ProgramDir / "beide.ico", Qt::red);
+  ASSERT_EQ(::mkfifo((project / "rohr.ico").c_str(), 0600), 0);
+  std::filesystem::create_symlink(project / "rohr.ico", project / "verweis.ico");
+  const struct {
+    const char* what;
+    std::filesystem::path name, shownFrom;  // shownFrom empty: the application's icon
+    QColor colour;
+  } cases[] = {
+      {"an icon file of the project", project / "anlage.ico", project / "anlage.ico", QColor(Qt::blue)},
+      {"the program's own of that name first", project / "beide.ico", globals::ProgramDir / "beide.ico", QColor(Qt::red)},
+      {"a pipe", project / "rohr.ico", {}, {}},
+      {"a link to a pipe", project / "verweis.ico", {}, {}},
+      {"a terminal", "/dev/tty", {}, {}},
+      {"missing", project / "fehlt.ico", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFrontplatte w;
+    EXPECT_FALSE(PipeOpenedWhile(project / "rohr.ico", [&] { w.SetIconFile(c.name.string()); }));
+    EXPECT_EQ(w.IconFileName(), c.shownFrom.string());
+    if (c.shownFrom.empty()) {
+      EXPECT_TRUE(w.windowIcon().isNull());
+    } else {
+      EXPECT_EQ(Shown(w), c.colour);
+    }
+  }
+}
+
+// A pipe that takes turns with the icon file under its name, as one swapped in between a look
+// at the name and an open would: never opened.
+TEST_F(PanelIcon, APipeSwappedInUnderItsNameIsNeverOpened) {
+  const std::filesystem::path project = dir.Path() / "projekt";
+  SaveIcon(project / "original.ico", Qt::blue);
+  TFrontplatte w;
+  const TPipeSwaps swaps = SwapAPipeUnder(project / "anlage.ico", project / "original.ico",
+                                          [&] { w.SetIconFile((project / "anlage.ico").string()); }, 1000, 100000);
+  EXPECT_FALSE(swaps.Opened);
+  EXPECT_EQ(swaps.Chances, 1000);
 }
 
 // The client area drawn black, so the printout shows where it lands.

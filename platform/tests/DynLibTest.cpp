@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,8 @@
 #include "TestPaths.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
+#include "testsupport/platform/SwappedPipe.h"
+#include "testsupport/platform/TempDir.h"
 
 using Names = std::vector<std::string>;
 
@@ -169,6 +173,17 @@ TEST(DynLib, NeededLibrariesBesideAreThoseInItsOwnFolder) {
   EXPECT_EQ(NeededLibrariesBeside(KORVIX_TESTLIB_PATH), std::vector<std::string>{KORVIX_TESTDEP_PATH});
   EXPECT_TRUE(NeededLibrariesBeside(KORVIX_TESTDEP_PATH).empty());
   EXPECT_TRUE(NeededLibrariesBeside("/nonexistent/libnothing.so").empty());
+}
+
+// The library a project names is read for what it needs through the opener: a pipe that
+// stands under its name by the time the compiler looks (after the copy) is never opened.
+TEST(DynLib, NeededLibrariesOfAPipeAreNone) {
+  const TTempDir dir;
+  const std::filesystem::path pipe = dir / "libvendor.so";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::vector<std::string> needed{"?"};
+  EXPECT_FALSE(PipeOpenedWhile(pipe, [&] { needed = NeededLibrariesBeside(pipe.string()); }));
+  EXPECT_TRUE(needed.empty());
 }
 
 TEST(DynLib, NeededNamesOfDamagedImagesAreNoneOrFewer) {

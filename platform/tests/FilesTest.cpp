@@ -129,6 +129,9 @@ std::string Octal(mode_t mode) {
 }
 }  // namespace
 
+// A link under the name is its planter's whatever it leads to, and the save replaces the link:
+// the new file keeps nothing of what the link leads to (root saving over a link to the null
+// device, which everyone may write, would make its file everyone's), and that stays untouched.
 TEST_F(AtomicWriteTest, AReplacedFileKeepsOnlyItsOwnersBits) {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -139,29 +142,50 @@ TEST_F(AtomicWriteTest, AReplacedFileKeepsOnlyItsOwnersBits) {
     const char* what;
     uid_t owner;
     mode_t mode, saved;
+    const char* linkTo;  // nullptr: the file itself is under the name; else a link to it
   } rows[] = {
-      {"one's own project, for the group", me, 0640, 0640},
-      {"one's own program", me, 04755, 0755},
-      {"one's own file, every bit", me, 07777, 01777},
-      {"a stranger's file everyone may write", kStranger, 0666, usual},
-      {"a stranger's file with every bit", kStranger, 06777, usual},
-      {"a stranger's file for nobody but him", kStranger, 0600, usual},
+      {"one's own project, for the group", me, 0640, 0640, nullptr},
+      {"one's own program", me, 04755, 0755, nullptr},
+      {"one's own file, every bit", me, 07777, 01777, nullptr},
+      {"a stranger's file everyone may write", kStranger, 0666, usual, nullptr},
+      {"a stranger's file with every bit", kStranger, 06777, usual, nullptr},
+      {"a stranger's file for nobody but him", kStranger, 0600, usual, nullptr},
+      {"a link to one's own file everyone may write", me, 0666, usual, "Ziel.prj"},
+      {"a link to one's own file for the group", me, 0640, usual, "Ziel.prj"},
+      {"a link to a stranger's file everyone may write", kStranger, 0666, usual, "Ziel.prj"},
+      {"a link to the null device", 0, 0666, usual, "/dev/null"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const fs::path file = dir_ / "Anlage.prj";
-    WriteBytes(file, "alt");
-    if (row.owner != me && ::chown(file.c_str(), row.owner, row.owner) != 0) {
-      fs::remove(file);
-      continue;  // another user's file can only be planted by root
+    // A name in the test's folder is made with the row's owner and bits; the device is there.
+    const bool made = !row.linkTo || row.linkTo[0] != '/';
+    const fs::path planted = row.linkTo ? (made ? dir_ / row.linkTo : fs::path(row.linkTo)) : file;
+    if (made) {
+      WriteBytes(planted, "alt");
+      if (row.owner != me && ::chown(planted.c_str(), row.owner, row.owner) != 0) {
+        fs::remove(planted);
+        continue;  // another user's file can only be planted by root
+      }
+      ASSERT_EQ(::chmod(planted.c_str(), row.mode), 0);
     }
-    ASSERT_EQ(::chmod(file.c_str(), row.mode), 0);
+    if (row.linkTo) fs::create_symlink(planted, file);
     files::AtomicWriteFile(file, "neu");
     struct stat st {};
-    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(Octal(st.st_mode & 07777), Octal(row.saved));
     EXPECT_EQ(st.st_uid, me);
     EXPECT_EQ(FileBytes(file), "neu");
+    if (row.linkTo) {
+      struct stat target {};
+      ASSERT_EQ(::stat(planted.c_str(), &target), 0);
+      EXPECT_EQ(Octal(target.st_mode & 07777), Octal(row.mode)) << "what the link led to";
+      if (made) {
+        EXPECT_EQ(FileBytes(planted), "alt");
+        fs::remove(planted);
+      }
+    }
     fs::remove(file);
   }
 }

@@ -300,6 +300,43 @@ TEST(StickyFolderRule, AFileIsWrittenOnlyByItsOwnerOrTheFoldersWhereOthersMayWri
   }
 }
 
+// Which owner is nobody's, from the user namespace's id map as /proc/self/uid_map shows it: an
+// owner shown as the overflow id is unmapped only where no line of the map holds that id. A
+// container that maps its own nobody among some ids keeps its files, as the kernel does.
+TEST(StickyFolderRule, AnOwnerIsUnmappedOnlyWhereNoLineOfTheMapHoldsIt) {
+  constexpr uid_t kNobody = 65534, kRoot = 0;
+  const struct {
+    const char* what;
+    const char* map;
+    uid_t overflow;
+    std::optional<uid_t> unmapped;
+    bool ownFileRefused;  // nobody's own file in root's sticky folder everyone writes into
+  } rows[] = {
+      {"the machine's own map", "         0          0 4294967295\n", kNobody, std::nullopt, false},
+      {"every id in two lines", "0 0 65535\n65535 65535 4294901760\n", kNobody, std::nullopt, false},
+      {"a container of 65536 ids", "         0     100000      65536\n", kNobody, std::nullopt, false},
+      {"root and nobody only", "0 1000 1\n65534 165534 1\n", kNobody, std::nullopt, false},
+      {"nobody in the last line's last id", "0 1000 1\n1 100001 65534\n", kNobody, std::nullopt, false},
+      {"ids up to one below nobody", "0 100000 65534\n", kNobody, kNobody, true},
+      {"root only", "0 1000 1\n", kNobody, kNobody, true},
+      {"ids from one above nobody", "65535 200000 1000\n", kNobody, kNobody, true},
+      {"another overflow id, held", "0 100000 65536\n", 1000, std::nullopt, false},
+      {"another overflow id, not held", "0 100000 1000\n", 1000, 1000, true},
+      {"an empty map", "", kNobody, kNobody, true},
+      {"no map", "x 1 2\n", kNobody, kNobody, true},
+      {"a line cut short", "0 100000 65536\n65536 300000", kNobody, kNobody, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::optional<uid_t> unmapped = files::UnmappedOwnerShown(row.map, row.overflow);
+    EXPECT_EQ(unmapped, row.unmapped);
+    for (int setting = 1; setting <= 2; ++setting)
+      EXPECT_EQ(files::StickyFolderRefuses({01777, kRoot, row.overflow, row.overflow}, setting, unmapped),
+                row.ownFileRefused)
+          << "setting " << setting;
+  }
+}
+
 // A number in a file of /proc/sys, read only.
 std::optional<int> SystemSetting(const char* file) {
   const std::string text = FileBytes(file);
