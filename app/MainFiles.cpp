@@ -5,12 +5,14 @@
 #include <QTabBar>
 
 #include <random>
+#include <utility>
 
 #include "app/Main.h"
 #include "app/SheetView.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/PanelServices.h"
+#include "core/ReadWays.h"
 #include "core/Platine.h"
 #include "core/Text.h"
 #include "core/WindowedComponent.h"
@@ -22,6 +24,18 @@
 #include "platform/StringList.h"
 
 namespace {
+
+// Each component, on the sheet and inside its macros, whose record the file
+// leaves in doubt: its name on the sheet and what to check, a line each.
+void CollectReadDoubts(const TPlatine& sheet, std::string& text) {
+  for (TBauteil* o : sheet.Objects) {
+    auto* c = dynamic_cast<TIOBauteil*>(o);
+    if (!c) continue;
+    if (!c->ReadDoubt.empty())
+      text += "\r\r" + c->Prefix + " " + std::to_string(c->Number) + " (" + c->GetCaption() + "): " + c->ReadDoubt;
+    if (auto* m = dynamic_cast<TMakro*>(c); m && m->InnerSheet) CollectReadDoubts(*m->InnerSheet, text);
+  }
+}
 
 // The bytes of a file kept in memory until they go to disk as a whole; the
 // records see a file stream (a file's trailers are written).
@@ -246,25 +260,37 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
     std::error_code ec;
     std::filesystem::current_path(files::NativePath(folder), ec);
     files::RemoveStaleSaveFiles(files::NativePath(folder));
-    NewProject();
-    TFlagScope loading(Loading, true);
-    if (!globals::LoadingLibrary) globals::ProjectDir = files::NativePath(folder);
-    TFileStream stream(files::ResolvePath(files::NativePath(fileName)), fmOpenRead);
-    TReader reader(stream);
-    ReadFileHeader(reader);
-    RootSheet->BeginUpdate();
-    struct TEnd {
-      TPlatine* sheet;
-      ~TEnd() { sheet->EndUpdate(); }
-    } end{RootSheet.get()};
-    RootSheet->ReadObjects(stream, reader, FileVersion);
-    if (!globals::LoadingLibrary) {
-      PanelDesigns().RootDesign()->ReadFromStream(stream, reader, FileVersion);
-      PanelDesigns().RootDesign()->RestoreZOrder();
-      PanelFiles().ReadFromStream(stream, reader, FileVersion);
-      PanelWindow().ClampToScreen();
-      if (globals::RuntimeMode) QGuiApplication::setApplicationDisplayName(QString::fromStdString(PanelWindow().Caption()));
-    }
+    // A record the stream alone cannot tell how to read is read the way under
+    // which the whole file reads to its end: the file is read again from a new
+    // project for each way tried.
+    TReadWays ways;
+    TReadWays* const outerWays = std::exchange(globals::ReadWays, &ways);
+    struct TRestoreWays {
+      TReadWays* outer;
+      ~TRestoreWays() { globals::ReadWays = outer; }
+    } restoreWays{outerWays};
+    ways.Read([&] {
+      NewProject();
+      TFlagScope loading(Loading, true);
+      if (!globals::LoadingLibrary) globals::ProjectDir = files::NativePath(folder);
+      TFileStream stream(files::ResolvePath(files::NativePath(fileName)), fmOpenRead);
+      TReader reader(stream);
+      ReadFileHeader(reader);
+      RootSheet->BeginUpdate();
+      struct TEnd {
+        TPlatine* sheet;
+        ~TEnd() { sheet->EndUpdate(); }
+      } end{RootSheet.get()};
+      RootSheet->ReadObjects(stream, reader, FileVersion);
+      if (!globals::LoadingLibrary) {
+        PanelDesigns().RootDesign()->ReadFromStream(stream, reader, FileVersion);
+        PanelDesigns().RootDesign()->RestoreZOrder();
+        PanelFiles().ReadFromStream(stream, reader, FileVersion);
+        PanelWindow().ClampToScreen();
+        if (globals::RuntimeMode)
+          QGuiApplication::setApplicationDisplayName(QString::fromStdString(PanelWindow().Caption()));
+      }
+    });
     ok = true;
   } catch (const std::exception& e) {
     // What was read before the error stays. The project keeps no name, so a save
@@ -275,6 +301,13 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
     UpdateCaption("");
     if (!globals::RuntimeMode)
       ShowError(fileName + ":\r" + e.what() + (partial ? "\r\r" + PartlyReadText(globals::LanguageIndex) : ""));
+  }
+  if ((ok || partial) && !globals::RuntimeMode) {
+    std::string doubts;
+    CollectReadDoubts(*RootSheet, doubts);
+    if (!doubts.empty())
+      MessageBox(fileName + ":\r" + ReadDoubtsText(globals::LanguageIndex) + doubts, "Korvix",
+                 MB_OK | MB_ICONWARNING | MB_TASKMODAL);
   }
   if (ok || partial) {
     RootSheet->NormalizeWires();

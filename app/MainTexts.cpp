@@ -64,6 +64,14 @@ std::string PartlyReadText(int language) {
   }
 }
 
+std::string ReadDoubtsText(int language) {
+  switch (language) {
+    case 1: return "Please check the settings of these components:";
+    case 2: return "Veuillez vérifier les réglages de ces composants :";
+    default: return "Bitte die Einstellungen dieser Bauteile prüfen:";
+  }
+}
+
 std::string NoBackupText(int language) {
   switch (language) {
     case 1: return "Backup.prj: not written, the project was loaded only in part";

@@ -49,6 +49,8 @@ std::string CycleRateText(int cyclesPerSecond);
 std::string SaveQuestionText(int language);
 // Added to the error of a project that was read only up to a damage.
 std::string PartlyReadText(int language);
+// Heads the list of components whose settings a project file leaves in doubt.
+std::string ReadDoubtsText(int language);
 // The status line when the start writes no backup of a partly read project.
 std::string NoBackupText(int language);
 // The status line when the list of recent projects cannot be written, followed by the reason.

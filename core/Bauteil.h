@@ -389,6 +389,9 @@ class TIOBauteil : public TBauteil {
   PinList Outputs;
   std::string PanelElementClass;
   std::string Prefix;
+  // Set by the last read of the record when the file leaves a setting in doubt:
+  // what the user should check. The reader of the file shows it.
+  std::string ReadDoubt;
   int Number = 0;
   Event OnPinsChanged;
   Event OnBeforePinsChange;

@@ -203,6 +203,7 @@ void TBTHardware::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t 
     }
   }
   Driver->readFromStream(stream, reader);
+  ReadDoubt = Driver->ReadDoubt;
   TakeCounts();
   HelpContext = Driver->HelpContext;
 }

@@ -162,6 +162,9 @@ class TIOInterface : public TIOPort {
   int NumOutputs = 8;
   int HelpContext = 35500;
   bool GreyInPalette = false;
+  // Set by the last read of the record when the file leaves a setting in doubt:
+  // what the user should check. Empty otherwise.
+  std::string ReadDoubt;
 
   int PinCount() const override;
   void MachEsJetzt() override;

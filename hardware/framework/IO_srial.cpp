@@ -1,8 +1,12 @@
 #include "hardware/framework/IO_srial.h"
 
 #include <algorithm>
+#include <compare>
+#include <tuple>
 
+#include "core/Globals.h"
 #include "core/PropertySink.h"
+#include "core/ReadWays.h"
 #include "core/Translate.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
@@ -35,26 +39,88 @@ bool ReadWrittenInteger(TReader& reader, std::int32_t& value, std::int32_t lo, s
   return type == smallest && value >= lo && value <= hi;
 }
 
-int ReadComByte(TReader& reader, const std::function<bool()>& fields) {
+namespace {
+
+// What may follow a driver's record: it ends its host's record, which the
+// stream follows with the panel-element flag, the next object's class name, or
+// nothing.
+bool RecordEndsHere(TReader& reader) {
+  if (reader.BytesLeft() == 0) return true;
+  switch (reader.NextValue()) {
+    case vaFalse:
+    case vaTrue:
+    case vaString:
+    case vaLString:
+    case vaUTF8String: return true;
+    default: return false;
+  }
+}
+
+// One way of reading the record, judged: the later a member, the less it weighs.
+struct TComReading {
+  bool Read = false;
+  bool Written = false;
+  bool Ends = false;
+  bool Stored = false;
+  int Com = 0;
+  auto operator<=>(const TComReading& o) const {
+    return std::tie(Read, Written, Ends, Stored) <=> std::tie(o.Read, o.Written, o.Ends, o.Stored);
+  }
+};
+
+}  // namespace
+
+TComByteRead ReadComByte(TReader& reader, int storedCom, const std::function<bool()>& fields) {
   const std::int64_t start = reader.Position();
-  const int com = reader.ReadRawUInt8();
-  if (com != vaInt8) {
-    fields();
-    return com;
+  const auto attempt = [&](bool integer) {
+    TComReading r;
+    reader.SetPosition(start);
+    try {
+      bool written = true;
+      if (integer) {
+        std::int32_t com = 0;
+        written = ReadWrittenInteger(reader, com, 0, kMaxComNumber);
+        r.Com = com;
+      } else {
+        r.Com = reader.ReadRawUInt8();
+        written = r.Com <= kMaxComNumber;
+      }
+      r.Written = fields() && written;
+      r.Ends = RecordEndsHere(reader);
+      r.Read = true;
+    } catch (const EReadError&) {
+    }
+    r.Stored = r.Com == storedCom;
+    return r;
+  };
+  const TComReading byte = attempt(false);
+  // The Integer of earlier builds starts with its type byte 02.
+  const TComReading integer = byte.Com == vaInt8 ? attempt(true) : TComReading{};
+  const auto whole = [](const TComReading& r) { return r.Read && r.Written && r.Ends; };
+  bool takeInteger = integer > byte;
+  TComByteRead result;
+  // Both read as a writer leaves them up to where the record ends: which one the
+  // file holds shows where the rest of it reads only one way.
+  if (whole(byte) && whole(integer)) {
+    const bool tied = !(integer < byte) && !(byte < integer);
+    bool doubtful = tied;
+    if (TReadWays* ways = globals::ReadWays) {
+      if (ways->Take(start, 2, tied, doubtful) == 1) takeInteger = !takeInteger;
+    }
+    if (doubtful) result.OtherCom = takeInteger ? byte.Com : integer.Com;
   }
-  try {
-    if (fields()) return com;
-  } catch (const EReadError&) {
-  }
+  // The reading taken is the one the driver keeps; a record that no way reads
+  // fails as this layout, with its error.
   reader.SetPosition(start);
-  try {
-    std::int32_t stored = 0;
-    if (ReadWrittenInteger(reader, stored, 0, kMaxComNumber) && fields()) return stored;
-  } catch (const EReadError&) {
+  if (takeInteger) {
+    std::int32_t com = 0;
+    ReadWrittenInteger(reader, com, 0, kMaxComNumber);
+    result.Com = com;
+  } else {
+    result.Com = reader.ReadRawUInt8();
   }
-  reader.SetPosition(start + 1);
   fields();
-  return com;
+  return result;
 }
 
 namespace serialdlg {
@@ -159,6 +225,32 @@ void TSerialInterface::SetComPort(int n) {
   if (from.Users == 0) from.Comm.reset();
   comNumber_ = static_cast<std::int16_t>(n);
   BaseAddress = static_cast<std::uint16_t>(n);
+}
+
+void TSerialInterface::ReadComRecord(TReader& reader, const std::function<bool()>& fields) {
+  const TComByteRead read = ReadComByte(reader, BaseAddress, fields);
+  ReadDoubt.clear();
+  if (read.OtherCom) {
+    const std::string taken = "COM " + std::to_string(read.Com);
+    const std::string other = "COM " + std::to_string(*read.OtherCom);
+    switch (globals::LanguageIndex) {
+      case 1:
+        ReadDoubt = "The file reads two ways: read as " + taken +
+                    " with its settings; saved by the previous version it would be " + other +
+                    " with other settings. Please check the COM number and the settings.";
+        break;
+      case 2:
+        ReadDoubt = "Le fichier se lit de deux façons : lu comme " + taken +
+                    " avec ses réglages ; enregistré par la version précédente, ce serait " + other +
+                    " avec d´autres réglages. Veuillez vérifier le numéro COM et les réglages.";
+        break;
+      default:
+        ReadDoubt = "Die Datei lässt sich zweifach lesen: gelesen als " + taken +
+                    " mit seinen Einstellungen; von der Vorversion gespeichert wäre es " + other +
+                    " mit anderen Einstellungen. Bitte COM-Nummer und Einstellungen prüfen.";
+    }
+  }
+  SetComPort(read.Com);
 }
 
 void TSerialInterface::UpdatePorts() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,12 +68,21 @@ bool ReadWrittenInteger(TReader& reader, std::int32_t& value, std::int32_t lo, s
 // The COM number of a record that holds it as one byte, and then the driver's
 // fields after it: `fields` reads them and says whether each value is as a
 // writer leaves it (ReadWrittenInteger). Earlier builds of this program wrote the
-// number as an Integer, its type byte 02 first. A record is read that way only
-// when it starts with 02 (COM 2 in this layout), the fields after COM 2 are not
-// as written, and after the Integer they are: a record that a writer of this
-// layout made always reads as that layout. Neither holding, the record reads as
-// this layout, with its errors.
-int ReadComByte(TReader& reader, const std::function<bool()>& fields);
+// number as an Integer, its type byte 02 first, so a record starting with 02 is
+// read both ways. The way taken reads as a writer leaves it up to where the
+// driver's record ends (its host's record ends there, so a flag, a class name
+// or the stream's end follows), and then gives the number `storedCom` (the
+// address in the driver's record, which every change of COM number sets too).
+// Where both ways hold, the reader of the whole file (globals::ReadWays) picks
+// the one under which the file reads to its end; where both read it, or no such
+// reader is there, and nothing else tells them apart, OtherCom holds the number
+// of the way not taken, for the user to check. A record that neither way reads
+// fails as this layout, with its error.
+struct TComByteRead {
+  int Com = 0;
+  std::optional<int> OtherCom;
+};
+TComByteRead ReadComByte(TReader& reader, int storedCom, const std::function<bool()>& fields);
 
 class TSerialInterface;
 
@@ -108,6 +118,9 @@ class TSerialInterface : public TIOInterface {
   // The port object of the COM number, made (with this driver's settings) when missing.
   TCate& GetComm();
   void SetComPort(int n);
+  // Reads the COM number of a one-byte record and the fields after it
+  // (ReadComByte) and switches to it; a number left in doubt goes to ReadDoubt.
+  void ReadComRecord(TReader& reader, const std::function<bool()>& fields);
   // Puts the driver's line settings into its port object; the base closes the port.
   virtual void SetupComm();
 

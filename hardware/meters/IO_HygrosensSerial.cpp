@@ -26,6 +26,21 @@ void SetupHygrosensLine(TSerialInterface& d) {
   SetupInstrumentLine(d, TBaudRate::___4800, TDataBits::_8, TParity::None, TStopBits::_1, false);
 }
 
+constexpr std::size_t kIdentityLength = 12;
+
+bool IdentityChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The name holds the identity as a whole, not as a piece of a longer one.
+bool NamesIdentity(std::string_view name, std::string_view id) {
+  for (std::size_t at = name.find(id); at != std::string_view::npos; at = name.find(id, at + 1)) {
+    const std::size_t end = at + id.size();
+    if ((at == 0 || !IdentityChar(name[at - 1])) && (end == name.size() || !IdentityChar(name[end]))) return true;
+  }
+  return false;
+}
+
 void HygrosensSerialSetPin(TIOPort& port, int i, Extended v) {
   if (i >= 0 && i < static_cast<int>(port.Pins.size())) port.Pins[static_cast<std::size_t>(i)]->SetValue(v);
 }
@@ -76,17 +91,18 @@ void THT_Temp16AInPort::SimStart() {
 void THT_Temp16AInPort::HandleLine(std::string_view line) {
   if (line.size() < 7) return;
   if (line[0] == 'I') {
-    const std::string_view id = line.substr(7, 12);
-    // A line cut short names no sensor: every pin name contains the empty text, so it
-    // would take over the first pin, and the reading after it is nobody's.
-    if (id.empty()) {
+    const std::string_view id = line.substr(7, kIdentityLength);
+    // A line cut inside the identity names no sensor: a piece of one identity is
+    // found in another sensor's pin name (every bound name holds "#", many share
+    // their first digits), and the reading after it is nobody's.
+    if (id.size() < kIdentityLength) {
       CurrentSensor = -1;
       return;
     }
     const int count = static_cast<int>(Pins.size());
     int found = -1;
     for (int i = 0; i < count && found < 0; ++i)
-      if (Pins[static_cast<std::size_t>(i)]->Name.find(id) != std::string::npos) found = i;
+      if (NamesIdentity(Pins[static_cast<std::size_t>(i)]->Name, id)) found = i;
     if (found >= 0) {
       std::string& name = Pins[static_cast<std::size_t>(found)]->Name;
       std::replace(name.begin(), name.end(), '?', '#');

@@ -514,7 +514,7 @@ void TNelmor_Multi::writeToStream(TStream& stream, TWriter& writer) {
 void TNelmor_Multi::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   CheckLayout();
-  const int com = ReadComByte(reader, [&] {
+  ReadComRecord(reader, [&] {
     std::int32_t source = 0, vref = 0, delay = 0;
     // Each read, whatever the one before it gave.
     const bool written[] = {ReadWrittenInteger(reader, source, 0, 2), ReadWrittenInteger(reader, vref, 0, 5300),
@@ -524,7 +524,6 @@ void TNelmor_Multi::readFromStream(TStream& stream, TReader& reader) {
     Link.RequestDelay = OrvikMs(delay);
     return written[0] && written[1] && written[2];
   });
-  SetComPort(com);
 }
 
 // ---- ZIMTAK ----
@@ -658,11 +657,10 @@ void TNelmor_Incr::writeToStream(TStream& stream, TWriter& writer) {
 void TNelmor_Incr::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   CheckLayout();
-  const int com = ReadComByte(reader, [&] {
+  ReadComRecord(reader, [&] {
     std::int32_t delay = 0;
     const bool written = ReadWrittenInteger(reader, delay, 0, 5300);
     Link.RequestDelay = OrvikMs(delay);
     return written;
   });
-  SetComPort(com);
 }

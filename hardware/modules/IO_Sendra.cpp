@@ -479,7 +479,7 @@ void TNelmor_SENDRA::readFromStream(TStream& stream, TReader& reader) {
   TSerialInterface::readFromStream(stream, reader);
   for (std::size_t i = 0; i < 4; ++i)
     if (Ports[i]->Pins.size() != 6) throw EReadError(readreason::Text(readreason::kModulePins, {Name}));
-  const int com = ReadComByte(reader, [&] {
+  ReadComRecord(reader, [&] {
     std::int32_t delay = 0;
     const bool written = ReadWrittenInteger(reader, delay, 0, 5300);
     Link.RequestDelay = OrvikMs(delay);
@@ -487,5 +487,4 @@ void TNelmor_SENDRA::readFromStream(TStream& stream, TReader& reader) {
     AutoUpload = reader.ReadBoolean();
     return written;
   });
-  SetComPort(com);
 }

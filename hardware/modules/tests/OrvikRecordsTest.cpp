@@ -106,8 +106,9 @@ TEST_F(OrvikRecords, AnEarlierBuildsIntegerIsTakenWhereTheOneByteLayoutCannotBeR
       // 02 03 02 05: COM 2 and the Integer 03 02 05 (1282) in the one-byte layout,
       // as a writer of it leaves them; so it reads.
       {0, 3, 5, 2, 1282},   {2, 3, 5, 2, 1282},
-      // 02 02 02 00: COM 2 and the Integer 02 02, the 00 left to what follows.
-      {2, 2, 0, 2, 2},
+      // 02 02 02 00: as one byte, COM 2 and the Integer 02 02 would leave the 00
+      // behind the record, where nothing of a record starts.
+      {2, 2, 0, 2, 0},
   };
   for (const TCase& c : cases) {
     const TKind& kind = kKinds[c.Kind];

@@ -80,6 +80,63 @@ TEST_F(HygrosensLines, ADamagedIdentityLineBindsNothing) {
   d->SimStop();
 }
 
+// An identity line cut anywhere inside the identity names no sensor, even where
+// the piece left is found in a bound pin's name: sensor B's reading after it never
+// lands on sensor A's pin, and no name changes. Each sensor family shares its first
+// digits, and every bound name holds "#".
+TEST_F(HygrosensLines, AnIdentityCutShortNamesNoSensor) {
+  struct TCase {
+    const char* What;
+    const char* Line;
+  } cases[] = {
+      {"8 characters", "I0000012\r"},
+      {"9 characters", "I00000128\r"},
+      {"13 characters", "I00000128AB3C\r"},
+      {"18 characters", "I00000128AB3C0D1E2\r"},
+      {"the mark of a bound name", "I000001#\r"},
+      {"a piece from the middle", "I0000011E\r"},
+      {"another sensor of the family", "I00000128FF0011\r"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto d = Started<THT_Temp16>();
+    d->SensorPort()->SetPinCount(3);
+    for (const char* line : {"I00000128AB3C0D1E2F\r", "V01FF38\r", "I000001AAAAAAAAAAAA\r", "V010190\r"}) {
+      Push(line);
+      Cycle(*d);
+    }
+    Push(c.Line);
+    Cycle(*d);
+    EXPECT_EQ(d->SensorPort()->CurrentSensor, -1);
+    Push("V0100C8\r");
+    Cycle(*d);
+    EXPECT_DOUBLE_EQ(Pin(*d, 0, 0), -2.0);
+    EXPECT_DOUBLE_EQ(Pin(*d, 0, 1), 4.0);
+    EXPECT_EQ(Pin(*d, 0, 2), 0.0);
+    std::vector<std::string> names;
+    for (const auto& pin : d->Ports[0]->Pins) names.push_back(pin->Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"#28AB3C0D1E2F", "#AAAAAAAAAAAA", "Sensor 3"}));
+    d->SimStop();
+  }
+}
+
+// A whole identity is found only as a whole in a pin's name, never inside a longer one.
+TEST_F(HygrosensLines, AWholeIdentityBindsOnlyItsOwnPin) {
+  auto d = Started<THT_Temp16>();
+  d->SensorPort()->SetPinCount(3);
+  d->Ports[0]->Pins[0]->Name = "#0028AB3C0D1E2F";
+  d->Ports[0]->Pins[1]->Name = "Vorlauf ?28AB3C0D1E2F";
+  for (const char* line : {"I00000128AB3C0D1E2F\r", "V01FF38\r"}) {
+    Push(line);
+    Cycle(*d);
+  }
+  EXPECT_EQ(d->SensorPort()->CurrentSensor, 1);
+  EXPECT_EQ(Pin(*d, 0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(Pin(*d, 0, 1), -2.0);
+  EXPECT_EQ(d->Ports[0]->Pins[1]->Name, "Vorlauf #28AB3C0D1E2F");
+  d->SimStop();
+}
+
 TEST_F(HygrosensLines, OneLinePerCycleAndOnlyInCyclesThatReadBytes) {
   auto d = Started<THT_Temp16>();
   Push("I00000128AB3C0D1E2F\rV01FF38\r");
