@@ -119,6 +119,8 @@ TEST_F(PanelDialogsInput, F1InTheSwitchLookDialogOpensItsHelp) {
   ASSERT_NE(c, nullptr);
   auto* element = dynamic_cast<TSchalter*>(c->PanelElement);
   ASSERT_NE(element, nullptr);
+  // The component's own help (F1 on the sheet) is not what answers.
+  Form->RootSheet->SetAllSelected(false);
   const struct {
     const char* Where;
     bool InHintEdit, Runtime;
@@ -147,10 +149,8 @@ TEST_F(PanelDialogsInput, F1InTheSwitchLookDialogOpensItsHelp) {
       return d.result();
     });
     EXPECT_EQ(element->EditProperties(), mrCancel);
-    ASSERT_EQ(shell.Calls.size(), row.Opened);
-    if (row.Opened) {
-      EXPECT_EQ(std::filesystem::path(shell.Calls[0].Target), help);
-    }
+    EXPECT_EQ(shell.Calls.size(), row.Opened);
+    for (const auto& call : shell.Calls) EXPECT_EQ(std::filesystem::path(call.Target), help);
   }
 }
 
