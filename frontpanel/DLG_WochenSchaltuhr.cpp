@@ -214,8 +214,8 @@ void TWochenUhr_Dlg::NeuBtnClick() {
   RefreshList();
 }
 
-// The list's current row is not the selection: it moves with Ctrl and the arrow keys
-// alone, and a Tab into the list gives it one with nothing selected.
+// The list's current row is not the selection: a Tab into the list gives it one with
+// nothing selected.
 int TWochenUhr_Dlg::SelectedRow() const {
   const QList<QListWidgetItem*> selected = ZeitenListbox->selectedItems();
   return selected.isEmpty() ? -1 : ZeitenListbox->row(selected.front());
