@@ -154,8 +154,10 @@ int TSchalterDlg::AngleIndex(int angle) {
   }
 }
 
-TSchalterDlg::TSchalterDlg(TSchalter& element, QWidget* parent) : QDialog(parent), element_(element) {
+TSchalterDlg::TSchalterDlg(TSchalter& element, QWidget* parent) : TForm(parent), element_(element) {
   setWindowTitle(QStringLiteral("Schalter / Taster"));
+  HelpContext = 17900;
+  if (!globals::RuntimeMode) setWindowFlag(Qt::WindowContextHelpButtonHint, true);
   setFixedSize(375, 394);
   QFont font(FontFamilyFor("MS Sans Serif"));
   font.setPixelSize(11);
@@ -273,8 +275,8 @@ TSchalterDlg::TSchalterDlg(TSchalter& element, QWidget* parent) : QDialog(parent
   connect(cbWinkel, &QComboBox::activated, this, [this] { cbWinkelChange(); });
   connect(SE_Rand, &QSpinBox::valueChanged, this, [this] { SE_RandChange(); });
   connect(HotBtn, &QPushButton::clicked, this, [this] { HotBtnClick(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
-  connect(Button2, &QPushButton::clicked, this, [this] { done(2); });
+  BindModalResult(Button1, mrOk);
+  BindModalResult(Button2, mrCancel);
   connect(VorschauTimer, &QTimer::timeout, this, [this] { VorschauTimerTimer(); });
   OnPress(VonColShape, [this] { VonColShapeMouseDown(); });
   OnPress(bisColShape, [this] { bisColShapeMouseDown(); });

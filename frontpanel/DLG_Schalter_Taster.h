@@ -4,10 +4,10 @@
 // the hint and the hotkeys. Its previews blink between off and on once a second.
 #pragma once
 
-#include <QDialog>
 #include <string>
 #include <vector>
 
+#include "core/ui/DLG_Form.h"
 #include "platform/Bmp.h"
 
 class QCheckBox;
@@ -27,7 +27,7 @@ class TIAgaloLED;
 class TSchalter;
 class THotkey;
 
-class TSchalterDlg : public QDialog {
+class TSchalterDlg : public TForm {
  public:
   explicit TSchalterDlg(TSchalter& element, QWidget* parent = nullptr);
   ~TSchalterDlg() override;

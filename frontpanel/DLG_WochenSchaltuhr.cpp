@@ -120,8 +120,9 @@ TWochenUhr_Dlg::TWochenUhr_Dlg(bool daily, QWidget* parent) : TForm(parent), dai
   connect(NeuBtn, &QPushButton::clicked, this, [this] { NeuBtnClick(); });
   connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
   connect(DeleteAllBtn, &QPushButton::clicked, this, [this] { DeleteAllBtnClick(); });
-  connect(ZeitenListbox, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { ZeitenListboxClick(ZeitenListbox->row(item)); });
+  // Every way a row becomes selected loads it (a click, the arrow keys, a press dragged
+  // onto another row), so the controls always show the entry an edit goes to.
+  connect(ZeitenListbox, &QListWidget::itemSelectionChanged, this, [this] { ZeitenListboxClick(SelectedRow()); });
   connect(S_Zeichen, &QPushButton::clicked, this, [this] { S_ZeichenClick(); });
   connect(S_BK, &QPushButton::clicked, this, [this] { S_BKClick(); });
   for (QSpinBox* s : {STD, MIN, SEK}) connect(s, &QSpinBox::valueChanged, this, [this] { ApplyEdit(); });
@@ -213,8 +214,15 @@ void TWochenUhr_Dlg::NeuBtnClick() {
   RefreshList();
 }
 
+// The list's current row is not the selection: a Tab into the list gives it one with
+// nothing selected.
+int TWochenUhr_Dlg::SelectedRow() const {
+  const QList<QListWidgetItem*> selected = ZeitenListbox->selectedItems();
+  return selected.isEmpty() ? -1 : ZeitenListbox->row(selected.front());
+}
+
 void TWochenUhr_Dlg::DeleteBtnClick() {
-  const int row = ZeitenListbox->currentRow();
+  const int row = SelectedRow();
   if (row < 0) return;
   DeleteSwitchTime(Times, row);
   SortSwitchTimes(Times);
@@ -245,7 +253,7 @@ void TWochenUhr_Dlg::ZeitenListboxClick(int row) {
 }
 
 void TWochenUhr_Dlg::ApplyEdit() {
-  const int row = ZeitenListbox->currentRow();
+  const int row = SelectedRow();
   if (updating_ || row < 0 || static_cast<std::size_t>(row) >= Times.size()) return;
   TSchaltZeit& e = *Times[static_cast<std::size_t>(row)];
   e.Assign(EntryFromControls());
@@ -263,7 +271,7 @@ void TWochenUhr_Dlg::RefreshList() {
 }
 
 void TWochenUhr_Dlg::UpdateButtons() {
-  DeleteBtn->setEnabled(ZeitenListbox->currentRow() >= 0);
+  DeleteBtn->setEnabled(SelectedRow() >= 0);
   DeleteAllBtn->setEnabled(ZeitenListbox->count() > 0);
 }
 

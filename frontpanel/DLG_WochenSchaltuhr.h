@@ -50,7 +50,9 @@ class TWochenUhr_Dlg : public TForm {
   void NeuBtnClick();
   void DeleteBtnClick();
   void DeleteAllBtnClick();
+  // A row selected (-1: none): the entries' marks and the controls follow it.
   void ZeitenListboxClick(int row);
+  int SelectedRow() const;
   void ApplyEdit();
   void RefreshList();
   void UpdateButtons();

@@ -244,10 +244,20 @@ void TSlider::KnobMouseUp(int button) {
   if (button == 1) dragging_ = false;
 }
 
-// More pixels than value units: one whole value; otherwise one pixel.
+// More pixels than value units: one whole value; otherwise one pixel. Where a
+// logarithmic characteristic crowds several whole values onto one pixel, the move
+// goes on to the next whole value that moves the knob, so that a move never stalls
+// before an end.
 void TSlider::Move(int k) {
-  if (GanzWert && std::abs(b_ - a_) > std::abs(static_cast<int>(max_) - min_)) SetLinearWert(GetLinearWert() + k);
-  else SetStellung(GetStellung() + k);
+  if (!GanzWert || std::abs(b_ - a_) <= std::abs(static_cast<int>(max_) - min_)) {
+    SetStellung(GetStellung() + k);
+    return;
+  }
+  const int from = GetStellung();
+  const Extended lo = std::min(min_, max_), hi = std::max(min_, max_);
+  Extended value = GetLinearWert() + k;
+  while (ValueToPosition(value) == from && value + k >= lo && value + k <= hi) value += k;
+  SetLinearWert(value);
 }
 
 void TSlider::SliderKeyDown(std::uint16_t key) {
@@ -428,11 +438,10 @@ int TSlider::EditProperties() {
     SetMinWert(lo);
     SetMaxWert(hi);
   }
-  if (SmallintFromText(Translate("Vorgabe"), preset, def)) {
-    if (def < min_) def = min_;
-    if (def > max_) def = max_;
-    Vorgabe = def;
-  }
+  // The maximum may lie below the minimum: the default is kept inside the range
+  // whichever end is the larger.
+  if (SmallintFromText(Translate("Vorgabe"), preset, def))
+    Vorgabe = std::clamp(def, std::min(min_, max_), std::max(min_, max_));
   if (userEdit) ResetToDefault();
   Teilungen = static_cast<std::int16_t>(scale.Divisions);
   Abstand = static_cast<std::int16_t>(scale.Spacing);

@@ -151,6 +151,11 @@ void TFrontplatte::PrintShownPanel() {
 
 void TFrontplatte::PrintWithPreview(const TBitmap& image) {
   TPrintSettings settings = PrintSettings();
+  // The preview paints with the window's own fields as the dialog's boxes have them;
+  // Cancel puts back what was stored before.
+  const bool centred = Centred;
+  const int printX = PrintOffsetX, printY = PrintOffsetY, previewX = PreviewOffsetX, previewY = PreviewOffsetY;
+  const Extended scale = PrintScale;
   TPreviewRequest request;
   request.Settings = &settings;
   request.Owner = this;
@@ -170,7 +175,16 @@ void TFrontplatte::PrintWithPreview(const TBitmap& image) {
     PrintDirect(image);
   };
   const int result = RunPrintPreview(request);
-  if (result != mrCancel) TakePrintSettings(settings);
+  if (result != mrCancel) {
+    TakePrintSettings(settings);
+    return;
+  }
+  Centred = centred;
+  PrintOffsetX = printX;
+  PrintOffsetY = printY;
+  PreviewOffsetX = previewX;
+  PreviewOffsetY = previewY;
+  PrintScale = scale;
 }
 
 void TFrontplatte::PrintBtnClick() {

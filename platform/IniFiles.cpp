@@ -118,7 +118,9 @@ struct IniCache {
 
       std::string_view t = Trim(line);
       if (!t.empty() && t.front() == '[') {
-        std::size_t close = t.find(']');
+        // The writer puts a name between brackets as it is, "]" included (a panel's
+        // title may hold one): the name ends at the line's last "]".
+        std::size_t close = t.rfind(']');
         if (close != std::string_view::npos) {
           current = &FindOrAdd(t.substr(1, close - 1));
           continue;

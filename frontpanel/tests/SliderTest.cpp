@@ -319,6 +319,41 @@ TEST_F(SliderElement, RecordsOfVersionsTwoAndThree) {
   EXPECT_TRUE(Ticks(read).empty());
 }
 
+// The maximum may lie below the minimum: the default is brought into the range from
+// whichever side it lies outside, and one inside it stays, after OK or Cancel.
+TEST_F(SliderElement, TheDialogKeepsTheDefaultInsideARangeEitherWayRound) {
+  const struct {
+    int min, max, preset;
+    const char* typed;  // the "Vorgabe" text typed, or nullptr
+    int result, expected;
+  } cases[] = {
+      {100, 0, 50, nullptr, mrOk, 50},      {100, 0, 50, nullptr, mrCancel, 50},  {100, 0, 100, nullptr, mrOk, 100},
+      {100, 0, 50, "150", mrOk, 100},       {100, 0, 50, "-5", mrOk, 0},          {100, 0, 50, "30", mrOk, 30},
+      {0, 100, 50, "150", mrOk, 100},       {0, 100, 50, "-5", mrOk, 0},          {0, 100, 50, nullptr, mrCancel, 50},
+      {-20, -80, -50, nullptr, mrOk, -50},  {-20, -80, -50, "0", mrOk, -20},      {-20, -80, -50, "-99", mrOk, -80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " default " + std::to_string(c.preset) +
+                 " typed " + (c.typed ? c.typed : "nothing") + (c.result == mrOk ? " OK" : " Cancel"));
+    TRecordingDialogs dialogs;
+    TModalScript modal;
+    TSlider s;
+    s.userEdit = true;
+    s.SetMinWert(c.min);
+    s.SetMaxWert(c.max);
+    s.Vorgabe = static_cast<std::int16_t>(c.preset);
+    s.ResetToDefault();
+    modal.Then([&](QDialog&) {
+      if (c.typed) DialogRow<TEditPropEditor>(2)->SetText(c.typed);
+      return c.result;
+    });
+    EXPECT_EQ(s.EditProperties(), c.result);
+    EXPECT_TRUE(dialogs.Requests.empty());
+    EXPECT_EQ(s.Vorgabe, c.expected);
+    EXPECT_EQ(s.GetWert(), c.expected) << "the knob stands at the default";
+  }
+}
+
 TEST_F(SliderElement, TheDialogKeepsTheOldRangeForTextsThatAreNoSmallint) {
   TRecordingDialogs dialogs;
   TModalScript modal;

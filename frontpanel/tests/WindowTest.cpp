@@ -395,6 +395,43 @@ TEST_F(SettingsFiles, AFileWithoutProjectIsRefused) {
   EXPECT_EQ(w.ToolbarMode, 1);
 }
 
+// The panel's title names its element sections, brackets and all: the last setting is
+// found again at the next start, and a settings file the panel saved fits it.
+TEST_F(SettingsFiles, ATitleWithBracketsKeepsTheStateAndItsOwnSettingsFileFits) {
+  for (const char* title : {"Pumpstation [Nord]", "Kessel]", "[A] und [B]"}) {
+    SCOPED_TRACE(title);
+    TRecordingDialogs dialogs;
+    TFrontplatte w;
+    w.Root().Designation = title;
+    auto* s1 = AddState(w, "S1");
+    auto* s2 = AddState(w, "S2");
+    globals::ProjectFileName = (dir / "anlage.prj").string();
+    s1->On = true;
+    s2->Value = 7;
+    w.SaveDefaultSettings(globals::ProjectFileName);
+    s1->ResetToDefault();
+    s2->ResetToDefault();
+    w.LoadDefaultSettings(globals::ProjectFileName);
+    EXPECT_TRUE(s1->On) << "the last setting at the next start";
+    EXPECT_EQ(s2->Value, 7);
+
+    w.AllowSave = true;
+    w.SetRunning(true);
+    const std::string file = (dir / "pumpe.EST").string();
+    dialogs.AnswerValue(file);
+    w.SaveBtnClick();
+    s1->ResetToDefault();
+    s2->ResetToDefault();
+    EXPECT_TRUE(w.LoadSettingsFile(file));
+    std::vector<std::string> captions;
+    for (const auto& r : dialogs.Requests)
+      if (r.Kind != TDialogKind::SaveFile) captions.push_back(r.Caption);
+    EXPECT_EQ(captions, std::vector<std::string>{}) << "no mismatch question, no advice";
+    EXPECT_TRUE(s1->On);
+    EXPECT_EQ(s2->Value, 7);
+  }
+}
+
 TEST_F(SettingsFiles, RunTimeStateKeepsTheComponentsSectionsAndTheBoundsRule) {
   TFrontplatte w;
   w.Root().Designation = "FP";

@@ -195,6 +195,28 @@ TEST_F(IniFileTest, LastObjectGoneDropsTheCache) {
   EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
 }
 
+// A section name is read back as it was written, brackets in it included; a file
+// written by hand with a plain name reads as before.
+TEST_F(IniFileTest, SectionNamesWithBracketsReadBackAsWritten) {
+  const char* names[] = {"MainModul.Pumpstation [Nord].S1", "Pumpe]", "[Kessel]", "A]]B", "]", "Ventil [2] [alt]"};
+  fs::path file = dir_ / "ANLAGE_Default.set";
+  {
+    TIniFile ini(file);
+    for (const char* name : names) ini.WriteString(name, "Status", name);
+  }
+  TIniFile ini(file);
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(Lines(sections), std::vector<std::string>(std::begin(names), std::end(names)));
+  for (const char* name : names) EXPECT_EQ(ini.ReadString(name, "Status", "missing"), name);
+
+  WriteBytes(dir_ / "fremd.ini", "[Plain]\nk=1\n  [Spaced]  \nk=2\n");
+  TIniFile foreign(dir_ / "fremd.ini");
+  foreign.ReadSections(sections);
+  EXPECT_EQ(Lines(sections), (std::vector<std::string>{"Plain", "Spaced"}));
+  EXPECT_EQ(foreign.ReadInteger("spaced", "K", 0), 2);
+}
+
 TEST_F(IniFileTest, BytesPassThroughUnchanged) {
   fs::path file = dir_ / "bytes.ini";
   const std::string original = "\xEF\xBB\xBF[Kan\xC3\xA4le]\r\nW\xE4rme=\xB0" "C \xC3\xBC\r\n";

@@ -1,0 +1,102 @@
+// A person at the test's X server: clicks, drags, keys and wheel notches through
+// xdotool, each one waited for until the program has taken it in (its release, or
+// its wheel event, seen by the window it went to).
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "testsupport/platform/WaitCap.h"
+
+class TXUser : public QObject {
+ public:
+  TXUser() { qApp->installEventFilter(this); }
+  ~TXUser() override { qApp->removeEventFilter(this); }
+  TXUser(const TXUser&) = delete;
+  TXUser& operator=(const TXUser&) = delete;
+
+  // Called with each key press and wheel event before it reaches its widget.
+  std::function<void()> BeforeInput;
+
+  // The window comes to the front and gets the keyboard.
+  static bool Activate(QWidget& window) {
+    Run({"windowactivate", "--sync", QString::number(window.winId())});
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kWaitMs);
+  }
+
+  // A left click at a point of a widget (its centre when none is given).
+  bool Click(QWidget& widget, std::optional<QPoint> at = std::nullopt) {
+    QStringList args = MoveTo(widget, at.value_or(widget.rect().center()));
+    args << "click" << "1";
+    return Released(args, MouseReleases);
+  }
+  // The left button pressed at one point of a widget and released at another.
+  bool Drag(QWidget& widget, QPoint from, QPoint to) {
+    QStringList args = MoveTo(widget, from);
+    args << "mousedown" << "1";
+    args << MoveTo(widget, to) << "mouseup" << "1";
+    return Released(args, MouseReleases);
+  }
+  // One key or a chord ("Down", "ctrl+Down", "Tab"), typed `times` times.
+  bool Key(const QString& key, int times = 1) {
+    QStringList args{"key", "--delay", "2"};
+    for (int i = 0; i < times; ++i) args << key;
+    return Released(args, KeyReleases, times);
+  }
+  // Notches of the wheel (up: away from the user) over the centre of a widget.
+  bool Wheel(QWidget& widget, bool up, int notches) {
+    QStringList args = MoveTo(widget, widget.rect().center());
+    args << "click" << "--repeat" << QString::number(notches) << "--delay" << "2" << (up ? "4" : "5");
+    return Released(args, Wheels, notches);
+  }
+
+  int KeyReleases = 0, MouseReleases = 0, Wheels = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWindowType()) return false;
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && BeforeInput) BeforeInput();
+        break;
+      case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) ++KeyReleases;
+        break;
+      case QEvent::MouseButtonRelease: ++MouseReleases; break;
+      case QEvent::Wheel:
+        if (BeforeInput) BeforeInput();
+        ++Wheels;
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
+
+  static void Run(const QStringList& args) {
+    QProcess p;
+    p.start("xdotool", args);
+    p.waitForFinished(kWaitMs);
+  }
+  // The pointer onto a point of a widget, relative to its window as X has it.
+  static QStringList MoveTo(QWidget& widget, QPoint at) {
+    const QPoint p = widget.mapTo(widget.window(), at);
+    return {"mousemove", "--window", QString::number(widget.window()->winId()), QString::number(p.x()),
+            QString::number(p.y())};
+  }
+  // Runs xdotool and waits until the program has seen `count` more of what the counter counts.
+  bool Released(const QStringList& args, int& counter, int count = 1) {
+    const int target = counter + count;
+    Run(args);
+    return QTest::qWaitFor([&] { return counter >= target; }, kWaitMs);
+  }
+};
