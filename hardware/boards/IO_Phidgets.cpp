@@ -207,22 +207,24 @@ void TPhidgets::SizePorts(bool keepWhenAbsent) {
   phidgets::Handle probe = nullptr;
   // Serial 0 asks for any device, as at the start.
   const Int opened = row.Open.Call(-1, &probe, 0, BaseAddress == 0 ? -1 : static_cast<Int>(BaseAddress));
-  if (opened != 0 && keepWhenAbsent) {
-    phidgets::InterfaceKitClose.Call(-1, probe);
-    return;
-  }
+  // The kind's fixed counts hold with or without the device; a count only the
+  // device tells is kept when the device does not open and the pins are to stay.
+  const bool told = opened == 0 || !keepWhenAbsent;
   Int outputs = 0, inputs = 0, sensors = 0;
   if (phidgets::GetNumOutputs.Call(-1, probe, &outputs) != 0) outputs = 0;
   if (phidgets::GetNumInputs.Call(-1, probe, &inputs) != 0) inputs = 0;
-  if (row.Sensors >= 0) sensors = row.Sensors;
-  else if (phidgets::GetNumSensors.Call(-1, probe, &sensors) != 0) sensors = 0;
-  if (row.Outputs >= 0) outputs = row.Outputs;
-  if (row.Inputs >= 0) inputs = row.Inputs;
+  if (row.Sensors < 0 && phidgets::GetNumSensors.Call(-1, probe, &sensors) != 0) sensors = 0;
   phidgets::InterfaceKitClose.Call(-1, probe);
+  // Pins already of their count stay as they are, with what the user set on them.
+  const auto size = [told](TIOPort& port, int fixed, Int reported) {
+    const int count = fixed >= 0 ? fixed : Clamped(reported);
+    if ((fixed >= 0 || told) && static_cast<int>(port.Pins.size()) != count)
+      static_cast<TPhidgetsPort&>(port).Rebuild(count);
+  };
   for (auto& p : Ports) {
-    if (dynamic_cast<TPhidgets_DOutPort*>(p.get())) static_cast<TPhidgetsPort&>(*p).Rebuild(outputs);
-    else if (dynamic_cast<TPhidgets_DInPort*>(p.get())) static_cast<TPhidgetsPort&>(*p).Rebuild(inputs);
-    else if (dynamic_cast<TPhidgets_Sensors*>(p.get())) static_cast<TPhidgetsPort&>(*p).Rebuild(sensors);
+    if (dynamic_cast<TPhidgets_DOutPort*>(p.get())) size(*p, row.Outputs, outputs);
+    else if (dynamic_cast<TPhidgets_DInPort*>(p.get())) size(*p, row.Inputs, inputs);
+    else if (dynamic_cast<TPhidgets_Sensors*>(p.get())) size(*p, row.Sensors, sensors);
   }
   RebuildPinList();
   UpdatePorts();
