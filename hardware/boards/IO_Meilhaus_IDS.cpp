@@ -376,7 +376,8 @@ std::vector<std::string> TIDSInterface::RangeItems() const {
 }
 
 void TIDSInterface::Caption() {
-  if (Device > 0) {
+  // A subdevice the library does not report keeps the name it was stored with.
+  if (Device > 0 && SubdeviceReported()) {
     const std::string number = "SUBDEVICE " + std::to_string(Subdevice);
     const char* text = TypeText(Port().SubdeviceType);
     Port().Name = text ? number + ": " + text : number + "; NOT SUPPORTED";

@@ -205,6 +205,17 @@ void PciAnalog(TIOInterface& d, int type) {
   card.BuildPorts(type);
   Number(d, 0x300);
 }
+// A counter as the dialog left it on the machine that had it.
+void IdsCounter(TIOInterface& d, int device, int subdevice) {
+  auto& ids = static_cast<TIDSInterface&>(d);
+  ids.Device = device;
+  ids.Subdevice = subdevice;
+  ids.Port().BuildPins(meids::k::SubtypeCounter, 1);
+  ids.Port().Name = "SUBDEVICE " + std::to_string(subdevice) + ": COUNTER";
+  ids.CounterClock = meids::k::Clock1MHz;
+  ids.ClockRow = 1;
+  ids.RebuildPinList();
+}
 void Board(TIOInterface& d, std::uint16_t index, const char* name) {
   static_cast<TOpenLayerDevice&>(d).BoardName = name;
   Number(d, index);
@@ -235,17 +246,8 @@ const TStoredCase kStoredCases[] = {
     {"OpenLayersCT_Moved", "TOpenLayer_CT", [](TIOInterface& d) { Board(d, 1, "DT9801"); }, "DT9801"},
     {"EasyBus40", "TEasyBus", [](TIOInterface& d) { Number(d, 40); }, "40"},
     {"EasyBus255", "TEasyBus", [](TIOInterface& d) { Number(d, 255); }, "255"},
-    {"IdsDevice", "TIDSInterface",
-     [](TIOInterface& d) {
-       static_cast<TIDSInterface&>(d).Device = 3;
-       static_cast<TIDSInterface&>(d).Subdevice = 1;
-     },
-     "DEVICE 2 (hier nicht vorhanden)"},
-    {"IdsSubdevice", "TIDSInterface",
-     [](TIOInterface& d) {
-       static_cast<TIDSInterface&>(d).Device = 1;
-       static_cast<TIDSInterface&>(d).Subdevice = 9;
-     },
+    {"IdsDevice", "TIDSInterface", [](TIOInterface& d) { IdsCounter(d, 3, 1); }, "DEVICE 2 (hier nicht vorhanden)"},
+    {"IdsSubdevice", "TIDSInterface", [](TIOInterface& d) { IdsCounter(d, 1, 9); },
      "SUBDEVICE 9 (hier nicht vorhanden)"},
     {"RelayCardLpt2", "TRelaiskarte", [](TIOInterface& d) { Number(d, 2); }, "LPT 2"},
     {"PciAnalogType1", "TPCIAnalogkarte", [](TIOInterface& d) { PciAnalog(d, 1); }, "PCI-AD/DA"},
@@ -286,6 +288,7 @@ TEST_P(StoredDevices, ShownAsSuchAndKeptThroughOkAndCancel) {
   // As the project's reader leaves it.
   std::unique_ptr<TIOBauteil> component = CreateComponent(c.Class);
   ReadInto(*component, RecordOf(*made));
+  const TBytes read = RecordOf(*component);
   TShown shown;
   {
     TModalScript modal;
@@ -297,6 +300,7 @@ TEST_P(StoredDevices, ShownAsSuchAndKeptThroughOkAndCancel) {
   }
   EXPECT_TRUE(EndsOne(shown.Current, c.Shown)) << ::testing::PrintToString(shown.Current);
   ExpectUnchangedOkKeepsTheRecord(*component, c.Class);
+  EXPECT_EQ(RecordDifference(RecordOf(*component), read), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(NotReportedHere, StoredDevices, ::testing::ValuesIn(StoredCaseLabels()),
