@@ -201,15 +201,17 @@ std::string TPhidgets::Praefix() const { return RowOf(Kind).Praefix; }
 std::string TPhidgets::BiboName() const { return std::string("Phidgets\r") + RowOf(Kind).Name; }
 std::string TPhidgets::Beschriftung() const { return RowOf(Kind).Beschriftung; }
 
-void TPhidgets::SizePorts(bool keepWhenAbsent) {
+void TPhidgets::SizePorts(TAbsent absent) {
   if (!PhidgetsBound()) return;
   const TPhidgetKind& row = RowOf(Kind);
   phidgets::Handle probe = nullptr;
   // Serial 0 asks for any device, as at the start.
   const Int opened = row.Open.Call(-1, &probe, 0, BaseAddress == 0 ? -1 : static_cast<Int>(BaseAddress));
-  // The kind's fixed counts hold with or without the device; a count only the
-  // device tells is kept when the device does not open and the pins are to stay.
-  const bool told = opened == 0 || !keepWhenAbsent;
+  if (opened != 0 && absent == TAbsent::KeepPins) {
+    phidgets::InterfaceKitClose.Call(-1, probe);
+    return;
+  }
+  const bool told = opened == 0 || absent == TAbsent::Empty;
   Int outputs = 0, inputs = 0, sensors = 0;
   if (phidgets::GetNumOutputs.Call(-1, probe, &outputs) != 0) outputs = 0;
   if (phidgets::GetNumInputs.Call(-1, probe, &inputs) != 0) inputs = 0;
@@ -262,8 +264,9 @@ bool TPhidgets::TakeSerialText(const std::string& text) {
 void TPhidgets::setKonfigData() {
   TakeSerialText(serialText_);
   TIOInterface::setKonfigData();
-  // A device that is not attached here leaves the pins as they are.
-  SizePorts(true);
+  // The kind's fixed counts hold with or without the device; a device that is
+  // not attached here leaves the pins it alone sizes as they are.
+  SizePorts(TAbsent::KeepTold);
   RebuildPinList();
   UpdatePorts();
 }
@@ -275,7 +278,7 @@ void TPhidgets::readFromStream(TStream& stream, TReader& r) {
   bool sound = Ports.size() == ports;
   for (auto& p : Ports) sound = sound && p->Pins.size() <= static_cast<std::size_t>(MaxPins);
   if (!sound) BuildPorts();
-  SizePorts(true);
+  SizePorts(TAbsent::KeepPins);
   UpdatePorts();
 }
 
@@ -296,6 +299,6 @@ void TPhidgets::SimStop() {
 
 void TPhidgets::ReadSettings(TIniFile& ini, const std::string& section) {
   BaseAddress = ReadDeviceSetting(ini, section);
-  SizePorts(true);
+  SizePorts(TAbsent::KeepPins);
   UpdatePorts();
 }
