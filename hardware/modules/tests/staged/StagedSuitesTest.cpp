@@ -181,9 +181,9 @@ bool EndsOne(const std::vector<std::string>& texts, const std::string& end) {
 
 // A stored device number, board or address as a project made on another machine
 // (or a settings file) brings it; this machine does not report it: the staged
-// fakes know one IDS device, one ROBO Interface, two Open Layers boards
-// ("DT9800", "DT9801") and no device of the FTDI, ELV or IO-Warrior kinds; the
-// test backends list no MIDI or HID device.
+// fakes know one ROBO Interface, two Open Layers boards ("DT9800", "DT9801")
+// and no IDS device nor one of the FTDI, ELV or IO-Warrior kinds; the test
+// backends list no MIDI or HID device.
 struct TStoredCase {
   const char* Label;
   const char* Class;
