@@ -32,17 +32,20 @@ void TDeviceNumberDriver::ReadSettings(TIniFile& ini, const std::string& section
   UpdatePorts();
 }
 
-bool TDeviceChoice::StartList() {
-  if (!Names.empty()) return false;
-  Names.push_back(Translate("Kein"));
-  return true;
-}
+void TDeviceChoice::StartList() { Names = {Translate("Kein")}; }
 
-void TDeviceChoice::AddRow(TIOInterface& driver, int width) {
-  Picked = driver.BaseAddress < Names.size() ? driver.BaseAddress : 0;
+void TDeviceChoice::AddRow(TIOInterface& driver, int width, const std::string& absentPrefix) {
+  shown_ = driver.BaseAddress;
+  if (driver.BaseAddress >= Names.size()) {
+    Names.push_back(absentPrefix + std::to_string(driver.BaseAddress) + NotPresentHere());
+    shown_ = static_cast<int>(Names.size()) - 1;
+  }
+  Picked = shown_;
   if (driver.KonfigDlg) driver.KonfigDlg->Rows().AddCombo(Translate("Gerät"), Picked, Names, width);
 }
 
-void TDeviceChoice::Apply(TIOInterface& driver, int highest) const {
+bool TDeviceChoice::Apply(TIOInterface& driver, int highest) const {
+  if (Picked == shown_) return false;
   driver.BaseAddress = static_cast<std::uint16_t>(std::clamp(Picked, 0, highest));
+  return true;
 }

@@ -30,15 +30,22 @@ class TDeviceNumberDriver : public TIOInterface {
   std::uint16_t highest_;
 };
 
-// The dialog's device row: "Kein" and the devices found, the driver's device
-// number picking among them.
+// The dialog's device row: "Kein" and the devices this machine reports, read
+// afresh at every opening. A stored number the machine does not report (a
+// project from another one, or the device unplugged) gets an entry of its own,
+// marked as such, and stays stored until the user picks another entry.
 struct TDeviceChoice {
   std::vector<std::string> Names;
   int Picked = 0;
-  // The list is made once: true, with "Kein" listed first, while it is still to be made.
-  bool StartList();
-  // Shows the row with the driver's device number picked (none past the list).
-  void AddRow(TIOInterface& driver, int width);
-  // The picked number, at most highest, becomes the driver's device number.
-  void Apply(TIOInterface& driver, int highest) const;
+  // Empties the list down to "Kein"; the caller then adds the devices found.
+  void StartList();
+  // Shows the row with the driver's device number picked; a number past the list
+  // is shown as `absentPrefix` + number + " (hier nicht vorhanden)".
+  void AddRow(TIOInterface& driver, int width, const std::string& absentPrefix);
+  // When the user picked another entry than the one shown, the picked number, at
+  // most highest, becomes the driver's device number: true then.
+  bool Apply(TIOInterface& driver, int highest) const;
+
+ private:
+  int shown_ = 0;
 };

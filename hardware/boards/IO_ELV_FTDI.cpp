@@ -54,17 +54,18 @@ void TUIO88::SearchDevices() {
 void TUIO88::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (devices_.StartList()) {
-    SearchDevices();
-    for (std::size_t n = 1; n <= serials_.size(); ++n) devices_.Names.push_back("ELV - UIO88 #" + std::to_string(n));
-  }
-  devices_.AddRow(*this, 130);
+  devices_.StartList();
+  SearchDevices();
+  for (std::size_t n = 1; n <= serials_.size(); ++n) devices_.Names.push_back("ELV - UIO88 #" + std::to_string(n));
+  devices_.AddRow(*this, 130, "ELV - UIO88 #");
 }
 
 void TUIO88::setKonfigData() {
   SearchDevices();
-  devices_.Apply(*this, kMaxDevice);
-  if (BaseAddress >= 1 && BaseAddress <= serials_.size()) PreferredSerialNo = serials_[BaseAddress - 1u];
+  // The serial follows the user's pick; an unchanged row keeps the one stored.
+  const bool picked = devices_.Apply(*this, kMaxDevice);
+  if ((picked || PreferredSerialNo.empty()) && BaseAddress >= 1 && BaseAddress <= serials_.size())
+    PreferredSerialNo = serials_[BaseAddress - 1u];
   TIOInterface::setKonfigData();
 }
 
@@ -223,15 +224,14 @@ void TELVConverter::getKonfigData() {
   TIOInterface::getKonfigData();
   BindLibrary();
   SetPinPanelPorts(Ports);
-  if (devices_.StartList()) {
-    const d2xx::TEntries& ft = d2xx::UAD8();
-    d2xx::Status status = d2xx::Ok;
-    const d2xx::Dword count = ft.Count(status);
-    for (d2xx::Dword i = 0; i < count && devices_.Names.size() <= kMaxDevice; ++i)
-      if (ft.Text(i, d2xx::OpenByDescription) == description_)
-        devices_.Names.push_back(dialogEntry_ + std::to_string(i + 1));
-  }
-  devices_.AddRow(*this, 130);
+  devices_.StartList();
+  const d2xx::TEntries& ft = d2xx::UAD8();
+  d2xx::Status status = d2xx::Ok;
+  const d2xx::Dword count = ft.Count(status);
+  for (d2xx::Dword i = 0; i < count && devices_.Names.size() <= kMaxDevice; ++i)
+    if (ft.Text(i, d2xx::OpenByDescription) == description_) devices_.Names.push_back(dialogEntry_ + std::to_string(i + 1));
+  // The entries number the whole FTDI list; an absent device is named by its device number.
+  devices_.AddRow(*this, 130, dialogEntry_);
 }
 
 void TELVConverter::setKonfigData() {

@@ -291,15 +291,17 @@ void TEasyBus::getKonfigData() {
   SetPinPanelPorts(Ports);
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
-  addressCopy_ = std::min<int>(BaseAddress, 31);
+  addressCopy_ = BaseAddress;
   sheet.AddCombo("COM", ComNumber, EasyBusComList(), kComListWidth);
   sheet.AddCombo("Converter", Converter, EasyBusConverterList(), 250);
-  sheet.AddSpin(Translate("Adresse") + " [0..255]", addressCopy_, 0, 31, 60);
+  // The row offers 0..31; a higher address a settings file brought is shown as it
+  // is and kept, the row reaching up to it.
+  sheet.AddSpin(Translate("Adresse") + " [0..255]", addressCopy_, 0, std::max(31, addressCopy_), 60);
   sheet.AddCombo("Function", Function, EasyBusFunctionList(), 250);
 }
 
 void TEasyBus::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(addressCopy_, 0, 31));
+  BaseAddress = static_cast<std::uint16_t>(std::clamp(addressCopy_, 0, std::max<int>(31, BaseAddress)));
   ComNumber = std::clamp(ComNumber, 0, ComCount - 1);
   Converter = std::clamp(Converter, 0, ConverterCount - 1);
   Function = std::clamp(Function, 0, FunctionCount - 1);

@@ -120,7 +120,7 @@ void TFTDIDevice::getKonfigData() {
   BindLibrary();
   SetPinPanelPorts(Ports);
   OfferedDevices(&devices_.Names);
-  devices_.AddRow(*this, 220);
+  devices_.AddRow(*this, 220, FTDIDescription + " #");
 }
 
 void TFTDIDevice::setKonfigData() {

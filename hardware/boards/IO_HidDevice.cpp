@@ -16,7 +16,8 @@ void THIDDeviceDriver::ListDevices(std::uint16_t vendor, std::uint16_t product) 
   DeviceNames.clear();
   for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
   ChosenDevice->Instance = BaseAddress;
-  DlgDevice = FindDevice(*ChosenDevice);
+  // A chosen device this machine does not show stays chosen: TakeDevice keeps it.
+  DlgDevice = ShownDevice(DeviceNames, FindDevice(*ChosenDevice), vendor, product);
   SetPinPanelPorts(Ports);
 }
 

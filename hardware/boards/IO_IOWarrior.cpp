@@ -51,11 +51,10 @@ void TWarrior::getKonfigData() {
   TIOInterface::getKonfigData();
   BindLibrary();
   SetPinPanelPorts(Ports);
-  if (devices_.StartList()) {
-    const iowkit::Ulong count = std::min<iowkit::Ulong>(iowkit::GetNumDevs.Call(0), kIOWarriorMaxDevice);
-    for (iowkit::Ulong n = 1; n <= count; ++n) devices_.Names.push_back("IO-Warrior #" + std::to_string(n));
-  }
-  devices_.AddRow(*this, 130);
+  devices_.StartList();
+  const iowkit::Ulong count = std::min<iowkit::Ulong>(iowkit::GetNumDevs.Call(0), kIOWarriorMaxDevice);
+  for (iowkit::Ulong n = 1; n <= count; ++n) devices_.Names.push_back("IO-Warrior #" + std::to_string(n));
+  devices_.AddRow(*this, 130, "IO-Warrior #");
 }
 
 void TWarrior::setKonfigData() {

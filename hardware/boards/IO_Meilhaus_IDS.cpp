@@ -127,15 +127,19 @@ void TIDSInterface::RangeInto(TPin& pin, int range) {
   FullScale(pin) = maxData;
 }
 
-void TIDSInterface::StartConfiguration() {
-  active_ = false;
-  if (!Bound() || Device <= 0) return;
+bool TIDSInterface::SubdeviceReported() const {
+  if (!Bound() || Device <= 0) return false;
   I devices = 0, subdevices = 0;
   QueryNumberDevices.Call(-1, &devices);
-  if (Device > Count(devices, kMaxListed)) return;
+  if (Device > Count(devices, kMaxListed)) return false;
+  QueryNumberSubdevices.Call(-1, LibraryDevice(), &subdevices);
+  return Subdevice >= 0 && Subdevice < Count(subdevices, kMaxListed);
+}
+
+void TIDSInterface::StartConfiguration() {
+  active_ = false;
+  if (!SubdeviceReported()) return;
   const I dev = LibraryDevice();
-  QueryNumberSubdevices.Call(-1, dev, &subdevices);
-  if (Subdevice < 0 || Subdevice >= Count(subdevices, kMaxListed)) return;
   active_ = true;
   I unused[8] = {};
   busType_ = 0;
@@ -372,7 +376,8 @@ std::vector<std::string> TIDSInterface::RangeItems() const {
 }
 
 void TIDSInterface::Caption() {
-  if (Device > 0) {
+  // A subdevice the library does not report keeps the name it was stored with.
+  if (Device > 0 && SubdeviceReported()) {
     const std::string number = "SUBDEVICE " + std::to_string(Subdevice);
     const char* text = TypeText(Port().SubdeviceType);
     Port().Name = text ? number + ": " + text : number + "; NOT SUPPORTED";
@@ -452,15 +457,22 @@ void TIDSInterface::RefreshRows() {
           items.emplace_back(c.Text);
           clockCodes_.push_back(c.Code);
         }
-      // The stored clock stays selected until the user chooses another; one this
-      // subdevice does not offer is shown as such, after the offered ones.
-      const auto stored = std::find(clockCodes_.begin(), clockCodes_.end(), CounterClock);
-      int shown = static_cast<int>(stored - clockCodes_.begin());
-      if (stored == clockCodes_.end()) {
-        for (const auto& c : kClocks)
-          if (c.Code == CounterClock) items.push_back(c.Text + NotPresentHere());
+      if (freshClock_ && !clockCodes_.empty()) {
+        // A subdevice chosen in this dialog starts with the first clock it offers.
+        CounterClock = clockCodes_.front();
+        ClockRow = 0;
+        SetComboRowItems(*clockRow_, items, 0);
+      } else {
+        // The stored clock stays selected until the user chooses another; one this
+        // subdevice does not offer is shown as such, after the offered ones.
+        const auto stored = std::find(clockCodes_.begin(), clockCodes_.end(), CounterClock);
+        const int shown = static_cast<int>(stored - clockCodes_.begin());
+        if (stored == clockCodes_.end()) {
+          for (const auto& c : kClocks)
+            if (c.Code == CounterClock) items.push_back(c.Text + NotPresentHere());
+        }
+        SetComboRowItems(*clockRow_, items, shown);
       }
-      SetComboRowItems(*clockRow_, items, shown);
     }
   }
   KonfigDlg->FitToRows();
@@ -527,11 +539,13 @@ void TIDSInterface::getKonfigData() {
   deviceRow_->OnChange = [this] {
     Device = std::max(0, deviceRow_->ItemIndex());
     Subdevice = 0;
+    freshClock_ = true;
     SetComboRowItems(*subdeviceRow_, SubdeviceItems(), 0);
     RefreshRows();
   };
   subdeviceRow_->OnChange = [this] {
     Subdevice = std::max(0, subdeviceRow_->ItemIndex());
+    freshClock_ = true;
     SubdeviceChosen();
   };
   modeRow_ = sheet.AddCombo("Mode", DriverMode, {"SINK", "SOURCE", "HIGH IMPEDANCE"}, 300);
@@ -543,14 +557,20 @@ void TIDSInterface::getKonfigData() {
       {"MODE 0: INTERRUPT ON TERMINAL COUNT", "MODE 1: HARDWARE RETRIGGERABLE ONE-SHOT", "MODE 2: RATE GENERATOR",
        "MODE 3: SQUARE WAVE MODE", "MODE 4: SOFTWARE TRIGGERED STROBE", "MODE 5: HARDWARE TRIGGERED STROBE"},
       300);
-  // The row shows the stored clock; only a choice stores one, and its row.
+  // The row shows the stored clock; only a choice stores one, and its row. The
+  // entry of a stored clock the subdevice does not offer, chosen again, stores
+  // that clock again: what the row shows is what is stored.
   clockShown_ = ClockRow;
+  freshClock_ = false;
+  openedClock_ = CounterClock;
+  openedClockRow_ = ClockRow;
   clockRow_ = sheet.AddCombo("Clock source", clockShown_, {}, 300);
   clockRow_->OnChange = [this] {
     const int i = clockRow_->ItemIndex();
-    if (i < 0 || i >= static_cast<int>(clockCodes_.size())) return;
-    CounterClock = clockCodes_[static_cast<std::size_t>(i)];
-    ClockRow = i;
+    if (i < 0) return;
+    const bool offered = i < static_cast<int>(clockCodes_.size());
+    CounterClock = offered ? clockCodes_[static_cast<std::size_t>(i)] : openedClock_;
+    ClockRow = offered ? i : openedClockRow_;
   };
   RefreshRows();
 }
@@ -561,10 +581,16 @@ void TIDSInterface::setKonfigData() {
   Device = std::clamp(Device, 0, kMaxListed);
   Subdevice = std::clamp(Subdevice, 0, kMaxListed - 1);
   for (auto& d : Directions) d = std::clamp(d, 0, 1);
+  // What the library does not report (a project from another machine) it cannot
+  // describe either: the pins keep their ranges and directions.
+  if (!SubdeviceReported()) {
+    RebuildPinList();
+    return;
+  }
   auto& pins = Port().Pins;
-  if (Device > 0 && Port().SubdeviceType == k::SubtypeAI)
+  if (Port().SubdeviceType == k::SubtypeAI)
     for (auto& p : pins) RangeInto(*p, RangeIndex(*p));
-  if (Device > 0 && Port().SubdeviceType == k::SubtypeDIO) {
+  if (Port().SubdeviceType == k::SubtypeDIO) {
     I caps = 0;
     QuerySubdeviceCaps.Call(-1, LibraryDevice(), Subdevice, &caps);
     const int group = DirectionGroup(caps);

@@ -75,6 +75,8 @@ class TIDSInterface : public TIOInterface {
 
  private:
   bool Chosen() const;
+  // The stored device and subdevice are among those the library reports.
+  bool SubdeviceReported() const;
   void CounterStep();
   void Serve(int first, int count, bool usb);
   void Write16(std::int32_t value);
@@ -98,4 +100,9 @@ class TIDSInterface : public TIOInterface {
   std::vector<std::int32_t> clockCodes_;
   // What the clock row shows; the row writes it, not the stored fields.
   int clockShown_ = 0;
+  // The clock stored when the dialog opened, and whether a device or subdevice
+  // chosen since starts the clock list afresh.
+  std::int32_t openedClock_ = 0;
+  std::int32_t openedClockRow_ = 0;
+  bool freshClock_ = false;
 };

@@ -245,17 +245,20 @@ void TOpenLayerDevice::ReplacePort(std::unique_ptr<TOpenLayerPort> port) {
 void TOpenLayerDevice::getKonfigData() {
   Bind(oldaapi::Binding(), kOpenLayersCaption);
   TIOInterface::getKonfigData();
-  boardCopy_ = BaseAddress;
+  boardCopy_ = boardShown_ = BaseAddress;
   elementCopy_ = Element;
   channelCopy_ = static_cast<int>(Ports[0]->Pins.size());
 }
 
 void TOpenLayerDevice::setKonfigData() {
   Port().SetPinCount(channelCopy_);
-  const auto& boards = oldaapi::BoardList();
-  const int board = boardCopy_ >= 0 && boardCopy_ < static_cast<int>(boards.size()) ? boardCopy_ : 0;
-  BaseAddress = static_cast<std::uint16_t>(board);
-  BoardName = board == 0 ? std::string() : boards[static_cast<std::size_t>(board)];
+  // The stored board stays until the user picks another entry.
+  if (boardCopy_ != boardShown_) {
+    const auto& boards = oldaapi::BoardList();
+    const int board = boardCopy_ >= 0 && boardCopy_ < static_cast<int>(boards.size()) ? boardCopy_ : 0;
+    BaseAddress = static_cast<std::uint16_t>(board);
+    BoardName = board == 0 ? std::string() : boards[static_cast<std::size_t>(board)];
+  }
   Element = std::clamp(elementCopy_, 0, 255);
   TIOInterface::setKonfigData();
   RebuildPinList();
@@ -264,8 +267,21 @@ void TOpenLayerDevice::setKonfigData() {
 
 int TOpenLayerDevice::ExecuteKonfigDialog() {
   Bind(oldaapi::Binding(), kOpenLayersCaption);
-  const auto& boards = oldaapi::RebuildBoardList();
-  if (boardCopy_ < 0 || boardCopy_ >= static_cast<int>(boards.size())) boardCopy_ = 0;
+  std::vector<std::string> boards = oldaapi::RebuildBoardList();
+  // The start opens the board by its name: the entry shown is the one of that
+  // name, wherever the library lists it now. A board it does not report keeps
+  // an entry of its own, marked as such.
+  boardShown_ = 0;
+  if (BaseAddress != 0) {
+    const auto named = std::find(boards.begin() + 1, boards.end(), BoardName);
+    if (!BoardName.empty() && named != boards.end()) {
+      boardShown_ = static_cast<int>(named - boards.begin());
+    } else {
+      boards.push_back((BoardName.empty() ? "#" + std::to_string(BaseAddress) : BoardName) + NotPresentHere());
+      boardShown_ = static_cast<int>(boards.size()) - 1;
+    }
+  }
+  boardCopy_ = boardShown_;
   SetPinPanelPorts(Ports);
   if (KonfigDlg) {
     IPropertySink& sheet = KonfigDlg->Rows();

@@ -148,6 +148,8 @@ class TOpenLayerDevice : public TIOInterface {
 
  private:
   int boardCopy_ = 0;
+  // The entry the dialog opened with, the stored board's.
+  int boardShown_ = 0;
 };
 
 // A/D and D/A share the range configuration.

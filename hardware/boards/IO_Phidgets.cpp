@@ -201,28 +201,32 @@ std::string TPhidgets::Praefix() const { return RowOf(Kind).Praefix; }
 std::string TPhidgets::BiboName() const { return std::string("Phidgets\r") + RowOf(Kind).Name; }
 std::string TPhidgets::Beschriftung() const { return RowOf(Kind).Beschriftung; }
 
-void TPhidgets::SizePorts(bool keepWhenAbsent) {
+void TPhidgets::SizePorts(TAbsent absent) {
   if (!PhidgetsBound()) return;
   const TPhidgetKind& row = RowOf(Kind);
   phidgets::Handle probe = nullptr;
   // Serial 0 asks for any device, as at the start.
   const Int opened = row.Open.Call(-1, &probe, 0, BaseAddress == 0 ? -1 : static_cast<Int>(BaseAddress));
-  if (opened != 0 && keepWhenAbsent) {
+  if (opened != 0 && absent == TAbsent::KeepPins) {
     phidgets::InterfaceKitClose.Call(-1, probe);
     return;
   }
+  const bool told = opened == 0 || absent == TAbsent::Empty;
   Int outputs = 0, inputs = 0, sensors = 0;
   if (phidgets::GetNumOutputs.Call(-1, probe, &outputs) != 0) outputs = 0;
   if (phidgets::GetNumInputs.Call(-1, probe, &inputs) != 0) inputs = 0;
-  if (row.Sensors >= 0) sensors = row.Sensors;
-  else if (phidgets::GetNumSensors.Call(-1, probe, &sensors) != 0) sensors = 0;
-  if (row.Outputs >= 0) outputs = row.Outputs;
-  if (row.Inputs >= 0) inputs = row.Inputs;
+  if (row.Sensors < 0 && phidgets::GetNumSensors.Call(-1, probe, &sensors) != 0) sensors = 0;
   phidgets::InterfaceKitClose.Call(-1, probe);
+  // Pins already of their count stay as they are, with what the user set on them.
+  const auto size = [told](TIOPort& port, int fixed, Int reported) {
+    const int count = fixed >= 0 ? fixed : Clamped(reported);
+    if ((fixed >= 0 || told) && static_cast<int>(port.Pins.size()) != count)
+      static_cast<TPhidgetsPort&>(port).Rebuild(count);
+  };
   for (auto& p : Ports) {
-    if (dynamic_cast<TPhidgets_DOutPort*>(p.get())) static_cast<TPhidgetsPort&>(*p).Rebuild(outputs);
-    else if (dynamic_cast<TPhidgets_DInPort*>(p.get())) static_cast<TPhidgetsPort&>(*p).Rebuild(inputs);
-    else if (dynamic_cast<TPhidgets_Sensors*>(p.get())) static_cast<TPhidgetsPort&>(*p).Rebuild(sensors);
+    if (dynamic_cast<TPhidgets_DOutPort*>(p.get())) size(*p, row.Outputs, outputs);
+    else if (dynamic_cast<TPhidgets_DInPort*>(p.get())) size(*p, row.Inputs, inputs);
+    else if (dynamic_cast<TPhidgets_Sensors*>(p.get())) size(*p, row.Sensors, sensors);
   }
   RebuildPinList();
   UpdatePorts();
@@ -260,8 +264,9 @@ bool TPhidgets::TakeSerialText(const std::string& text) {
 void TPhidgets::setKonfigData() {
   TakeSerialText(serialText_);
   TIOInterface::setKonfigData();
-  // A device that is not attached here leaves the pins as they are.
-  SizePorts(true);
+  // The kind's fixed counts hold with or without the device; a device that is
+  // not attached here leaves the pins it alone sizes as they are.
+  SizePorts(TAbsent::KeepTold);
   RebuildPinList();
   UpdatePorts();
 }
@@ -273,7 +278,7 @@ void TPhidgets::readFromStream(TStream& stream, TReader& r) {
   bool sound = Ports.size() == ports;
   for (auto& p : Ports) sound = sound && p->Pins.size() <= static_cast<std::size_t>(MaxPins);
   if (!sound) BuildPorts();
-  SizePorts(true);
+  SizePorts(TAbsent::KeepPins);
   UpdatePorts();
 }
 
@@ -294,6 +299,6 @@ void TPhidgets::SimStop() {
 
 void TPhidgets::ReadSettings(TIniFile& ini, const std::string& section) {
   BaseAddress = ReadDeviceSetting(ini, section);
-  SizePorts(true);
+  SizePorts(TAbsent::KeepPins);
   UpdatePorts();
 }

@@ -69,10 +69,15 @@ class TPhidgets : public TDeviceNumberDriver {
   std::string BiboName() const override;
   std::string Beschriftung() const override;
 
-  // Sizes the ports from the device's counts (library bound only). After a
-  // record or the settings were read, a device that does not open leaves the
-  // stored pins, so a project opened without its device keeps its wiring.
-  void SizePorts(bool keepWhenAbsent = false);
+  // What sizing does when the device does not open.
+  enum class TAbsent {
+    Empty,      // the counts that fail become 0
+    KeepPins,   // every port keeps its pins (after a record or the settings were
+                // read: a project opened without its device keeps its wiring)
+    KeepTold,   // the kind's fixed counts apply, a port sized by the device keeps its pins
+  };
+  // Sizes the ports from the device's counts and the kind's fixed ones (library bound only).
+  void SizePorts(TAbsent absent = TAbsent::Empty);
   // The serial-number text of the dialog: a decimal number 0..65535, else the
   // conversion message and the number stays.
   bool TakeSerialText(const std::string& text);

@@ -160,16 +160,14 @@ void TRoboInterface::getKonfigData() {
     ftlib::InitFtUsbDeviceList.Call(-1);
   }
   SetPinPanelPorts(Ports);
-  if (devices_.StartList()) {
-    const unsigned count = std::min<unsigned>(ftlib::GetNumFtUsbDevice.Call(0u), kRoboInterfaceMaxDevice);
-    for (unsigned n = 1; n <= count; ++n) {
-      const ftlib::Handle h = ftlib::GetFtUsbDeviceHandle.Call(nullptr, static_cast<unsigned char>(n - 1));
-      const char* longName = h ? ftlib::GetFtLongNameStrg.Call(nullptr, h) : nullptr;
-      devices_.Names.push_back("Interface #" + std::to_string(n) + "-" +
-                               (longName ? std::string(longName) : std::string()));
-    }
+  devices_.StartList();
+  const unsigned count = std::min<unsigned>(ftlib::GetNumFtUsbDevice.Call(0u), kRoboInterfaceMaxDevice);
+  for (unsigned n = 1; n <= count; ++n) {
+    const ftlib::Handle h = ftlib::GetFtUsbDeviceHandle.Call(nullptr, static_cast<unsigned char>(n - 1));
+    const char* longName = h ? ftlib::GetFtLongNameStrg.Call(nullptr, h) : nullptr;
+    devices_.Names.push_back("Interface #" + std::to_string(n) + "-" + (longName ? std::string(longName) : std::string()));
   }
-  devices_.AddRow(*this, 250);
+  devices_.AddRow(*this, 250, "Interface #");
 }
 
 void TRoboInterface::setKonfigData() {

@@ -87,6 +87,14 @@ int THIDInterface::FindDevice(const TDeviceInfo& record) const {
   return 0;
 }
 
+int THIDInterface::ShownDevice(std::vector<std::string>& names, int found, std::uint16_t vendor,
+                              std::uint16_t product) const {
+  const int instance = ChosenDevice->Instance;
+  if (found != 0 || instance <= 0 || (vendor == 0 && product == 0)) return found;
+  names.push_back("HID " + Hex4(vendor) + ":" + Hex4(product) + " #" + std::to_string(instance) + NotPresentHere());
+  return static_cast<int>(names.size()) - 1;
+}
+
 int THIDInterface::InstanceOf(const TDeviceList& list, int index) {
   if (index <= 0 || index >= static_cast<int>(list.size())) return 0;
   const TDeviceInfo& chosen = *list[static_cast<std::size_t>(index)];

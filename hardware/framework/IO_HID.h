@@ -59,6 +59,10 @@ class THIDInterface : public TIOInterface {
   static void EnumerateDevices(TDeviceList& list, std::uint16_t vendorFilter, std::uint16_t productFilter);
   // The index of the listed device the record stands for, 0 when none.
   int FindDevice(const TDeviceInfo& record) const;
+  // The dialog's entry of the chosen device, of these ids: `found` where it is
+  // listed; a chosen device this machine does not show gets an entry of its own
+  // after names, and its index. ChooseDevice with that index keeps the chosen device.
+  int ShownDevice(std::vector<std::string>& names, int found, std::uint16_t vendor, std::uint16_t product) const;
   // Opens path unless a device is open.
   void OpenDevice(const std::string& path);
   void CloseDevice();

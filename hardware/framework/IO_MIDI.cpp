@@ -148,6 +148,26 @@ void RefreshMidiDeviceLists() {
 const std::vector<std::string>& MidiInDeviceList() { return gInDevices; }
 const std::vector<std::string>& MidiOutDeviceList() { return gOutDevices; }
 
+namespace {
+
+// A device row's entries: a stored device this machine does not list (a project
+// from another one) gets an entry of its own after the list; shown is the
+// stored device's entry.
+std::vector<std::string> DeviceRowItems(const std::vector<std::string>& devices, int stored, int& shown) {
+  std::vector<std::string> items = devices;
+  shown = stored;
+  if (stored >= static_cast<int>(items.size())) {
+    items.push_back("MIDI #" + std::to_string(stored) + NotPresentHere());
+    shown = static_cast<int>(items.size()) - 1;
+  }
+  return items;
+}
+
+// The device a row's entry stands for: its own entry keeps the stored device.
+int PickedDevice(int entry, int shown, int stored) { return entry == shown ? stored : entry; }
+
+}  // namespace
+
 // ---- send driver ----
 
 TMIDIInterface::TMIDIInterface() {
@@ -210,8 +230,9 @@ IPropertySink* TMIDIInterface::AddDeviceRows(const std::string& caption, const s
   IPropertySink& rows = KonfigDlg->Rows();
   rows.AddEdit(Translate("Name"), Name, 0, 200);
   rows.AddCaption("MIDI");
-  AddressValue = BaseAddress;
-  rows.AddCombo(caption, AddressValue, devices, 200);
+  const std::vector<std::string> items = DeviceRowItems(devices, BaseAddress, shownDevice_);
+  AddressValue = shownDevice_;
+  rows.AddCombo(caption, AddressValue, items, 200);
   typeChoice_ = MessageType;
   return &rows;
 }
@@ -222,8 +243,7 @@ void TMIDIInterface::getKonfigData() {
 }
 
 void TMIDIInterface::setKonfigData() {
-  // A stored device beyond the list shows no entry; OK keeps it then.
-  if (AddressValue >= 0) BaseAddress = static_cast<std::uint16_t>(AddressValue);
+  if (AddressValue >= 0) BaseAddress = static_cast<std::uint16_t>(PickedDevice(AddressValue, shownDevice_, BaseAddress));
   if (Editable()) {
     SetMessageType(typeChoice_);
     if (TMidiPort* p = MidiPort()) {
@@ -369,15 +389,17 @@ void TMIDIThruInterface::getKonfigData() {
   KonfigDlg->ShowPinBtn(false);
   IPropertySink& rows = KonfigDlg->Rows();
   rows.AddCaption("MIDI");
-  AddressValue = BaseAddress;
-  secondChoice_ = SecondDevice;
-  rows.AddCombo(Translate("Eingang"), AddressValue, MidiInDeviceList(), 200);
-  rows.AddCombo("Thru to", secondChoice_, MidiOutDeviceList(), 200);
+  const std::vector<std::string> inputs = DeviceRowItems(MidiInDeviceList(), BaseAddress, shownDevice_);
+  const std::vector<std::string> outputs = DeviceRowItems(MidiOutDeviceList(), SecondDevice, shownSecond_);
+  AddressValue = shownDevice_;
+  secondChoice_ = shownSecond_;
+  rows.AddCombo(Translate("Eingang"), AddressValue, inputs, 200);
+  rows.AddCombo("Thru to", secondChoice_, outputs, 200);
 }
 
 void TMIDIThruInterface::setKonfigData() {
-  if (AddressValue >= 0) BaseAddress = static_cast<std::uint16_t>(AddressValue);
-  if (secondChoice_ >= 0) SecondDevice = secondChoice_;
+  if (AddressValue >= 0) BaseAddress = static_cast<std::uint16_t>(PickedDevice(AddressValue, shownDevice_, BaseAddress));
+  if (secondChoice_ >= 0) SecondDevice = PickedDevice(secondChoice_, shownSecond_, SecondDevice);
   UpdatePorts();
   TIOInterface::setKonfigData();
 }

@@ -109,6 +109,9 @@ class TMIDIInterface : public TIOInterface {
   bool channelFilterChoice_ = false;
   bool dataFilterChoice_ = false;
   int secondChoice_ = 0;
+  // The entries the device rows opened with: the stored devices'.
+  int shownDevice_ = 0;
+  int shownSecond_ = 0;
   bool Editable() const { return !InRuntimeMode && !InSimulation; }
 };
 

@@ -420,15 +420,9 @@ void THID_DMM::getKonfigData() {
   DlgModel = shownModel_ = ShownModel(modelItems_, Name);
   DeviceNames.clear();
   for (const auto& d : DeviceList) DeviceNames.push_back(d->DisplayName);
-  DlgDevice = FindDevice(*ChosenDevice);
-  // A chosen device this machine does not show is an entry of its own, after the
-  // list, and stays chosen.
-  if (DlgDevice == 0 && ChosenDevice->Instance > 0 && (ChosenDevice->VendorId != 0 || ChosenDevice->ProductId != 0)) {
-    DeviceNames.push_back("HID " + Hex4(ChosenDevice->VendorId) + ":" + Hex4(ChosenDevice->ProductId) + " #" +
-                          std::to_string(ChosenDevice->Instance) + NotPresentHere());
-    DlgDevice = static_cast<int>(DeviceNames.size()) - 1;
-  }
-  shownDevice_ = DlgDevice;
+  // A chosen device this machine does not show stays chosen.
+  DlgDevice = shownDevice_ =
+      ShownDevice(DeviceNames, FindDevice(*ChosenDevice), ChosenDevice->VendorId, ChosenDevice->ProductId);
   if (!KonfigDlg) return;
   if (!InRuntimeMode && !InSimulation) KonfigDlg->Rows().AddCombo(Translate("Gerät"), DlgModel, modelItems_, 250);
   KonfigDlg->Rows().AddCombo(Translate("Treiber") + " [HID]", DlgDevice, DeviceNames, 250);

@@ -29,20 +29,24 @@ inline void RunHostedDriverDialog(TIOBauteil& component) {
 }
 
 // Opens the component's dialog as the editor does, twice, each closed with OK
-// and nothing changed: the component's record stays byte for byte. A driver whose
-// dialog fills in what a new component leaves empty (the BMC device name
-// "usbbase") stores it at the first OK, and the second changes nothing.
+// and nothing changed, then once more closed with Cancel: the component's record
+// stays byte for byte. A driver whose dialog fills in what a new component leaves
+// empty (the BMC device name "usbbase", the Phidgets kinds' fixed pin counts
+// where a new component has 8 pins a port) stores it at the first OK, and the
+// second changes nothing.
 inline void ExpectUnchangedOkKeepsTheRecord(TIOBauteil& component, const std::string& name) {
-  static const char* const fillsInOnFirstShow[] = {"TAD16f"};
+  static const char* const fillsInOnFirstShow[] = {"TAD16f",         "TPhidgets_ACCEL", "TPhidgets_TEMP",
+                                                   "TPhidgets_RFID", "TPhidgets_Servo", "TPhidgets_Encoder"};
   const bool fillsIn = std::find(std::begin(fillsInOnFirstShow), std::end(fillsInOnFirstShow), name) !=
                        std::end(fillsInOnFirstShow);
   TBytes before = RecordOf(component);
-  for (int opening = 1; opening <= 2; ++opening) {
+  for (int opening = 1; opening <= 3; ++opening) {
     TModalScript modal;
-    modal.Answer(mrOk);
+    modal.Answer(opening <= 2 ? mrOk : mrCancel);
     component.EditProperties();
     if (opening == 1 && modal.Shown.empty()) std::printf("%s shows no dialog here\n", name.c_str());
     if (fillsIn && opening == 1) before = RecordOf(component);
-    EXPECT_EQ(RecordDifference(RecordOf(component), before), "") << "after OK number " << opening;
+    EXPECT_EQ(RecordDifference(RecordOf(component), before), "")
+        << (opening <= 2 ? "after OK number " + std::to_string(opening) : std::string("after Cancel"));
   }
 }

@@ -161,13 +161,15 @@ TEST_F(ElvFtdiDriver, ConvertersListTheirDevicesByTheirPlaceInTheWholeList) {
     int OpenIndex;  // of device number 2, or -1
   } cases[] = {
       {[] { return std::unique_ptr<TIOInterface>(std::make_unique<TUAD8>()); },
-       {"Kein", "ELV-UAD 8 #3", "ELV-UAD 8 #4"},
+       {"Kein", "ELV-UAD 8 #3", "ELV-UAD 8 #4", "ELV-UAD 8 #9 (hier nicht vorhanden)"},
        3},
-      {[] { return std::unique_ptr<TIOInterface>(std::make_unique<TUDA7>()); }, {"Kein", "ELV-UDA 7 #2"}, -1},
+      {[] { return std::unique_ptr<TIOInterface>(std::make_unique<TUDA7>()); },
+       {"Kein", "ELV-UDA 7 #2", "ELV-UDA 7 #9 (hier nicht vorhanden)"},
+       -1},
   };
   for (const TCase& c : cases) {
     auto driver = c.Make();
-    driver->BaseAddress = 9;  // beyond the list: "Kein"
+    driver->BaseAddress = 9;  // beyond the list: shown as such and kept
     TModalScript modal;
     modal.Then([&](QDialog& dialog) {
       const auto combos = dialog.findChildren<QComboBox*>();
@@ -176,12 +178,12 @@ TEST_F(ElvFtdiDriver, ConvertersListTheirDevicesByTheirPlaceInTheWholeList) {
         std::vector<std::string> items;
         for (int i = 0; i < combos[0]->count(); ++i) items.push_back(combos[0]->itemText(i).toStdString());
         EXPECT_EQ(items, c.Items);
-        EXPECT_EQ(combos[0]->currentIndex(), 0);
+        EXPECT_EQ(combos[0]->currentIndex(), static_cast<int>(c.Items.size()) - 1);
       }
       return mrOk;
     });
     ASSERT_EQ(RunKonfigDialog(*driver), mrOk);
-    EXPECT_EQ(driver->BaseAddress, 0);
+    EXPECT_EQ(driver->BaseAddress, 9);
     driver->BaseAddress = 2;
     ClearLog();
     driver->SimStart();

@@ -44,7 +44,8 @@ TEST_F(FtdiDriver, DevicesAreOfferedByDescriptionWithTheirPlaceInTheWholeList) {
   EXPECT_EQ(Fake->Calls("FT_Close"), (std::vector<std::string>{"FT_Close 2"}));
 }
 
-TEST_F(FtdiDriver, TheDialogListsTheDevicesAndABeyondNumberBecomesNone) {
+// A device number beyond the list is shown as such and stays until another is picked.
+TEST_F(FtdiDriver, TheDialogListsTheDevicesAndShowsABeyondNumberAsSuch) {
   AddDevices("TCTEC TOP16DIO");
   TTop16 driver;
   driver.BaseAddress = 7;
@@ -53,9 +54,10 @@ TEST_F(FtdiDriver, TheDialogListsTheDevicesAndABeyondNumberBecomesNone) {
     const auto combos = dialog.findChildren<QComboBox*>();
     EXPECT_EQ(combos.size(), 2);
     if (combos.size() == 2) {
-      EXPECT_EQ(combos[0]->count(), 3);
-      EXPECT_EQ(combos[0]->currentIndex(), 0);
+      EXPECT_EQ(combos[0]->count(), 4);
+      EXPECT_EQ(combos[0]->currentIndex(), 3);
       EXPECT_EQ(combos[0]->itemText(1).toStdString(), "TCTEC TOP16DIO #3");
+      EXPECT_EQ(combos[0]->itemText(3).toStdString(), "TCTEC TOP16DIO #7 (hier nicht vorhanden)");
       EXPECT_EQ(combos[1]->count(), TTop16::FunctionCount);
       combos[0]->setCurrentIndex(2);
       combos[1]->setCurrentIndex(4);

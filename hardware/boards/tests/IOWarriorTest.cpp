@@ -130,7 +130,9 @@ TEST_F(IOWarriorDriver, SetsTheLibraryTimeoutOfItsChip) {
   driver.SimStop();
 }
 
-TEST_F(IOWarriorDriver, TheDialogListsTheChipsOnceAndABeyondNumberBecomesNone) {
+// The list is read at every opening: a chip plugged in since is offered. A
+// number beyond the list is shown as such and stays until another is picked.
+TEST_F(IOWarriorDriver, TheDialogListsTheChipsAtEveryOpeningAndShowsABeyondNumberAsSuch) {
   TWarrior driver;
   driver.BaseAddress = 9;
   for (int opening = 0; opening < 2; ++opening) {
@@ -139,10 +141,11 @@ TEST_F(IOWarriorDriver, TheDialogListsTheChipsOnceAndABeyondNumberBecomesNone) {
       const auto combos = dialog.findChildren<QComboBox*>();
       EXPECT_EQ(combos.size(), 1);
       if (combos.size() == 1) {
-        // Built at the first opening and kept: the chip added since is not listed.
-        EXPECT_EQ(combos[0]->count(), 7);
+        EXPECT_EQ(combos[0]->count(), 8);
         EXPECT_EQ(combos[0]->itemText(6).toStdString(), "IO-Warrior #6");
-        EXPECT_EQ(combos[0]->currentIndex(), opening == 0 ? 0 : 3);
+        EXPECT_EQ(combos[0]->itemText(7).toStdString(),
+                  opening == 0 ? "IO-Warrior #9 (hier nicht vorhanden)" : "IO-Warrior #7");
+        EXPECT_EQ(combos[0]->currentIndex(), opening == 0 ? 7 : 3);
         combos[0]->setCurrentIndex(3);
       }
       return mrOk;

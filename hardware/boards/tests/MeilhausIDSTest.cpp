@@ -296,6 +296,98 @@ TEST_F(MeilhausIDS, DialogKeepsAStoredDeviceTheMachineDoesNotReport) {
   }
 }
 
+// A counter chosen in the dialog starts with the first clock its subdevice
+// offers, shown and stored alike; the start configures that clock.
+TEST_F(MeilhausIDS, ACounterChosenInTheDialogStartsWithTheFirstOfferedClock) {
+  const struct {
+    std::int32_t Caps;
+    const char* Shown;
+    std::int32_t Code;
+  } cases[] = {{4 | 2, "INTERNAL 1MHz", k::Clock1MHz},
+               {8 | 2, "EXTERNAL", k::ClockExternal},
+               {4 | 1, "INTERNAL 10MHz", k::Clock10MHz}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Shown);
+    Model.Devices[1].Subdevices[2] = Sub(k::SubtypeCounter, 3, c.Caps, k::Counter8254);
+    Apply();
+    TIDSInterface fresh;
+    std::string shown;
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      const auto row = [&](int i) -> TComboPropEditor& {
+        return static_cast<TComboPropEditor&>(*DialogSheet(*fresh.KonfigDlg).Row(i)->Editor);
+      };
+      row(0).SetItemIndex(2);  // DEVICE 1
+      row(1).SetItemIndex(2);  // the counter
+      shown = row(8).Combo->currentText().toStdString();
+      return mrOk;
+    });
+    ASSERT_EQ(RunSettings(fresh), mrOk);
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(fresh.CounterClock, c.Code);
+    EXPECT_EQ(fresh.ClockRow, 0);
+    Clear();
+    fresh.SimStart();
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "meIOSingleConfig 1 2 0 E0001 %X 70001 0 0 0",
+                  static_cast<unsigned>(c.Code));
+    EXPECT_EQ(Fake->Calls("meIOSingleConfig"), std::vector<std::string>{expected});
+    fresh.SimStop();
+  }
+}
+
+// The entry of a stored clock the subdevice does not offer, chosen again after
+// another, stores that clock again: what the row shows is what is stored.
+TEST_F(MeilhausIDS, TheNotOfferedClockChosenAgainIsStoredAgain) {
+  Model.Devices[0].Subdevices[2] = Sub(k::SubtypeCounter, 3, 4 | 2, k::Counter8254);
+  Apply();
+  Choose(1, 2);
+  D.CounterClock = k::ClockExternal;
+  D.ClockRow = 0;
+  std::string shown;
+  TModalScript modal;
+  modal.Then([&](QDialog&) {
+    EXPECT_EQ(Items(8), (std::vector<std::string>{"INTERNAL 1MHz", "INTERNAL 10MHz", "EXTERNAL (hier nicht vorhanden)"}));
+    Row<TComboPropEditor>(8).SetItemIndex(0);
+    Row<TComboPropEditor>(8).SetItemIndex(2);
+    shown = Row<TComboPropEditor>(8).Combo->currentText().toStdString();
+    return mrOk;
+  });
+  ASSERT_EQ(RunSettings(D), mrOk);
+  EXPECT_EQ(shown, "EXTERNAL (hier nicht vorhanden)");
+  EXPECT_EQ(D.CounterClock, k::ClockExternal);
+  EXPECT_EQ(D.ClockRow, 0);
+}
+
+// Analog inputs of a device or subdevice this machine does not report keep
+// their ranges through an OK: the library cannot describe what it does not have.
+TEST_F(MeilhausIDS, AnalogInputsOfAnUnreportedSubdeviceKeepTheirRangesThroughOk) {
+  const struct {
+    int Device, Subdevice;
+  } cases[] = {{3, 1}, {2, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Device * 100 + c.Subdevice);
+    Choose(1, 1);
+    for (auto& p : D.Port().Pins) {
+      p->Low = -10;
+      p->High = 10;
+      TIDSInterface::FullScale(*p) = 65535;
+    }
+    D.Device = c.Device;
+    D.Subdevice = c.Subdevice;
+    TModalScript modal;
+    modal.Answer(mrOk);
+    ASSERT_EQ(RunSettings(D), mrOk);
+    for (auto& p : D.Port().Pins) {
+      EXPECT_EQ(p->Low, -10);
+      EXPECT_EQ(p->High, 10);
+      EXPECT_EQ(TIDSInterface::FullScale(*p), 65535);
+    }
+    EXPECT_EQ(D.Device, c.Device);
+    EXPECT_EQ(D.Subdevice, c.Subdevice);
+  }
+}
+
 // A later dialog that changes only the counter mode keeps the chosen clock.
 TEST_F(MeilhausIDS, ASecondDialogKeepsTheChosenClock) {
   Choose(1, 2);

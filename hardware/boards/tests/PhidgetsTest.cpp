@@ -100,6 +100,30 @@ TEST_F(PhidgetsDevices, TheDialogAppliesTheSerialNumberAndSizesThePorts) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// Confirmed with OK while the device is not attached, a kind with fixed counts
+// takes them all the same; the interface kit, whose counts only the device
+// tells, keeps its pins.
+TEST_F(PhidgetsDevices, AnOkWithoutTheDeviceGivesTheKindsFixedCountsAndKeepsTheKitsPins) {
+  const struct {
+    int Kind;
+    std::vector<std::size_t> Sizes;
+  } cases[] = {{1, {2}}, {2, {2}}, {3, {1}}, {4, {4, 4}}, {5, {1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TPhidgets driver(c.Kind);
+    TModalScript modal;
+    modal.Answer(mrOk);
+    ASSERT_EQ(RunKonfigDialog(driver), mrOk);
+    EXPECT_EQ(Sizes(driver), c.Sizes);
+  }
+  TPhidgets_IFK kit;
+  const std::vector<std::size_t> before = Sizes(kit);
+  TModalScript modal;
+  modal.Answer(mrOk);
+  ASSERT_EQ(RunKonfigDialog(kit), mrOk);
+  EXPECT_EQ(Sizes(kit), before);
+}
+
 TEST_F(PhidgetsDevices, ASerialNumberTextThatIsNoNumberOrTooLargeIsRefused) {
   TPhidgets_IFK driver;
   driver.BaseAddress = 12;
