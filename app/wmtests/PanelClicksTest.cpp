@@ -350,19 +350,19 @@ TEST_F(PanelClicks, TheSetListLoadsTheEntryChosenByClickDragOrKey) {
 }
 
 // The keys as the keyboard field's text area gets them, before the field: at the
-// release of a key, whether the field took it as held.
+// first release after Arm (of the key or of a Ctrl held with it, whichever the
+// server sends first), whether the field took the key as held.
 class TKeyWatch : public QObject {
  public:
   TKeyWatch(QObject* area, const bool& held) : area_(area), held_(held) { qApp->installEventFilter(this); }
   ~TKeyWatch() override { qApp->removeEventFilter(this); }
+  void Arm() { sampled_ = false; }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != area_ || event->type() != QEvent::KeyRelease) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    // The Ctrl of a combination comes up after its key.
-    if (!key->isAutoRepeat() && key->key() != Qt::Key_Control) {
-      HeldAtRelease = held_;
-      ++Releases;
-    }
+    if (static_cast<QKeyEvent*>(event)->isAutoRepeat()) return false;
+    if (!sampled_) HeldAtRelease = held_;
+    sampled_ = true;
+    ++Releases;
     return false;
   }
   bool HeldAtRelease = false;
@@ -371,6 +371,7 @@ class TKeyWatch : public QObject {
  private:
   QObject* area_;
   const bool& held_;
+  bool sampled_ = true;
 };
 
 TEST_F(PanelClicks, TheKeyboardFieldTakesOnlyKeysThatTypeACharacter) {
@@ -389,8 +390,11 @@ TEST_F(PanelClicks, TheKeyboardFieldTakesOnlyKeysThatTypeACharacter) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.Key);
     const int before = field->LastKey, released = keys.Releases;
+    // Every key of a combination comes up.
+    const int keysDown = static_cast<int>(QString::fromLatin1(k.Key).count('+')) + 1;
+    keys.Arm();
     Xdotool({"key", k.Key});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.Releases > released; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.Releases >= released + keysDown; }, kWaitMs));
     EXPECT_EQ(field->LastKey, k.Code < 0 ? before : k.Code);
     EXPECT_EQ(keys.HeldAtRelease, k.Code >= 0) << "the clock while the key was down";
     EXPECT_FALSE(field->KeyHeld);
