@@ -33,10 +33,12 @@ namespace {
 
 constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
+// A busy machine may hold xdotool long past a person's pace; the cap only ends a
+// hung one.
 void Xdotool(const QStringList& args) {
   QProcess p;
   p.start("xdotool", args);
-  p.waitForFinished(10000);
+  ASSERT_TRUE(p.waitForFinished(kWaitMs)) << "xdotool did not end: " << args.join(' ').toStdString();
 }
 
 QString N(int v) { return QString::number(v); }
@@ -117,7 +119,7 @@ class PanelClicks : public PanelOnTheServerTest {
     // A double-click for Qt however long a busy machine holds xdotool between the
     // clicks; a person's 120 ms are well inside the usual 400.
     interval_ = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1500);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(5000);
     TForm1& form = Make();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -263,6 +265,7 @@ TEST_F(PanelClicks, KnobJoystickAndThumbwheelMoveOnEveryGrab) {
       Mouse.Reset({});
       Do(kGrabAgain, Centre(*e.Target));
       EXPECT_NE(e.Read(), before) << "the drag moved nothing";
+      Xdotool({"mousemove", "0", "0"});
     }
     {
       SCOPED_TRACE(std::string(e.Name) + ", dragged after its run-time dialog");
