@@ -126,6 +126,7 @@ class PanelClicks : public PanelOnTheServerTest {
   }
   void TearDown() override {
     if (interval_ > 0) QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval_);
+    globals::ProjectDir = projectDir_;
     PanelOnTheServerTest::TearDown();
   }
 
@@ -167,6 +168,7 @@ class PanelClicks : public PanelOnTheServerTest {
 
  private:
   int interval_ = 0;
+  const std::filesystem::path projectDir_ = globals::ProjectDir;
 };
 
 // A press acted when the reading changed since the one before (a switch toggles at
@@ -289,7 +291,6 @@ TEST_F(PanelClicks, KnobJoystickAndThumbwheelMoveOnEveryGrab) {
 
 TEST_F(PanelClicks, TheSetListLoadsTheEntryChosenByClickDragOrKey) {
   TTempDir project;
-  const std::filesystem::path oldDir = globals::ProjectDir;
   globals::ProjectDir = project.Path();
   auto* knob = Add<TPoti>("TPoti", 8, 8);
   auto* list = Add<TSetliste>("TSetliste", 100, 8, 120, 100);
@@ -349,7 +350,6 @@ TEST_F(PanelClicks, TheSetListLoadsTheEntryChosenByClickDragOrKey) {
   }
   EXPECT_TRUE(Dialogs.Requests.empty());
   Form->SB_StopClick();
-  globals::ProjectDir = oldDir;
 }
 
 // The keys as the keyboard field's text area gets them, before the field: at the
