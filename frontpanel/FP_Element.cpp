@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -209,14 +210,36 @@ namespace {
 class TDoubleClickPass : public QObject {
  public:
   TDoubleClickPass(QObject* parent, std::function<void()> handler) : QObject(parent), handler_(std::move(handler)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonDblClick) return false;
-    handler_();
-    return true;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: pending_ = false; break;
+      case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        // A control that leaves the press to its element passes on a copy with the
+        // same time: the innermost widget that saw it owns the double-click.
+        if (mouse->button() == Qt::LeftButton && static_cast<QWidget*>(watched)->isEnabled() &&
+            mouse->timestamp() != claimed_) {
+          claimed_ = mouse->timestamp();
+          pending_ = true;
+        }
+        break;
+      }
+      case QEvent::MouseButtonRelease:
+        if (pending_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+          pending_ = false;
+          // After the widget has taken the release.
+          QMetaObject::invokeMethod(this, handler_, Qt::QueuedConnection);
+        }
+        break;
+      default: break;
+    }
+    return false;
   }
 
  private:
   std::function<void()> handler_;
+  bool pending_ = false;
+  static inline quint64 claimed_ = 0;
 };
 }  // namespace
 

@@ -83,8 +83,12 @@ void BeginImageMap(TFP_Element& element, TStringList& lines);
 void WriteSize(TWriter& w, const TFP_Element& element);
 int ReadExtent(TReader& r);
 void ReadSize(TReader& r, TFP_Element& element);
-// A Qt control inside an element hands its double-clicks to `handler` (the
-// element's ElementDblClick) instead of taking them itself.
+// Qt hands a widget the second press of a double-click only as a double-click
+// event. Through this filter the widget (an element or a control inside one) still
+// takes that event as the press it is, and `handler` (the element's
+// ElementDblClick) runs once the press is released: press and release stay a pair,
+// and no dialog opens under a held button. Left button only; a disabled widget
+// (an element in the edit appearance) leaves the double-click to its design.
 void PassDoubleClicks(QWidget& control, std::function<void()> handler);
 
 }  // namespace panel
@@ -95,6 +99,10 @@ class TElementWidget : public QWidget, public Base {
   explicit TElementWidget(QWidget* parent = nullptr) : QWidget(parent) {
     QWidget::setGeometry(this->Left, this->Top, this->Width, this->Height);
     setFocusPolicy(Qt::ClickFocus);
+    // A double-click opens the property dialog in edit mode and, where allowed, at
+    // run time; its second press stays a press (Qt's default double-click handling
+    // passes it to mousePressEvent).
+    panel::PassDoubleClicks(*this, [this] { ElementDblClick(); });
   }
 
   void SetBounds(int left, int top, int width, int height) override {
@@ -146,8 +154,6 @@ class TElementWidget : public QWidget, public Base {
     TCanvas canvas(static_cast<QPaintDevice*>(this));
     this->Paint(canvas);
   }
-  // A double-click opens the property dialog in edit mode and, where allowed, at run time.
-  void mouseDoubleClickEvent(QMouseEvent*) override { ElementDblClick(); }
   void moveEvent(QMoveEvent*) override {
     this->Left = x();
     this->Top = y();

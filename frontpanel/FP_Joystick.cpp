@@ -48,6 +48,7 @@ int SizeOf(std::int16_t v) { return std::max<int>(0, v); }
 TJoystickKnob::TJoystickKnob(TFPJoystick* joystick) : QWidget(joystick), joystick_(joystick) {
   setCursor(Qt::PointingHandCursor);
   resize(kKnobSize, kKnobSize);
+  panel::PassDoubleClicks(*this, [joystick] { joystick->ElementDblClick(); });
 }
 
 void TJoystickKnob::paintEvent(QPaintEvent*) {
@@ -65,7 +66,6 @@ void TJoystickKnob::paintEvent(QPaintEvent*) {
 void TJoystickKnob::mousePressEvent(QMouseEvent* e) { joystick_->KnobMouseDown(ButtonOf(e)); }
 void TJoystickKnob::mouseMoveEvent(QMouseEvent* e) { joystick_->KnobMouseMove(PointOf(e->position())); }
 void TJoystickKnob::mouseReleaseEvent(QMouseEvent* e) { joystick_->KnobMouseUp(ButtonOf(e)); }
-void TJoystickKnob::mouseDoubleClickEvent(QMouseEvent*) { joystick_->ElementDblClick(); }
 
 TFPJoystick::TFPJoystick() : knob_(new TJoystickKnob(this)) {
   BevelOuter = panel::bvRaised;
@@ -309,7 +309,10 @@ bool TFPJoystick::LoadState(TIniFile& ini, const std::string& prefix, bool check
 
 // ---- thumbwheel ----
 
-TWheelRibs::TWheelRibs(TFPRaendel* wheel) : QWidget(wheel), wheel_(wheel) { setCursor(Qt::PointingHandCursor); }
+TWheelRibs::TWheelRibs(TFPRaendel* wheel) : QWidget(wheel), wheel_(wheel) {
+  setCursor(Qt::PointingHandCursor);
+  panel::PassDoubleClicks(*this, [wheel] { wheel->ElementDblClick(); });
+}
 
 void TWheelRibs::PhaseDown() {
   if (--Phase < 1) Phase = 4;
@@ -344,7 +347,6 @@ void TWheelRibs::paintEvent(QPaintEvent*) {
 void TWheelRibs::mousePressEvent(QMouseEvent* e) { wheel_->WheelMouseDown(ButtonOf(e), PointOf(e->position())); }
 void TWheelRibs::mouseMoveEvent(QMouseEvent* e) { wheel_->WheelMouseMove(PointOf(e->position())); }
 void TWheelRibs::mouseReleaseEvent(QMouseEvent* e) { wheel_->WheelMouseUp(ButtonOf(e)); }
-void TWheelRibs::mouseDoubleClickEvent(QMouseEvent*) { wheel_->ElementDblClick(); }
 
 TFPRaendel::TFPRaendel() : ribs_(new TWheelRibs(this)) {
   BevelOuter = panel::bvLowered;
@@ -378,10 +380,6 @@ void TFPRaendel::StepDown() { Step(false); }
 
 void TFPRaendel::WheelMouseDown(int button, TPoint p) {
   if (button == 1) HidePointer();
-  if (SkipNextPress) {
-    SkipNextPress = false;
-    return;
-  }
   if (isEnabled() && isVisible()) setFocus();
   if (button != 1) return;
   dragging_ = true;
@@ -488,7 +486,6 @@ void TFPRaendel::ReadFromStream(TStream& stream, TReader& r, std::uint8_t versio
 }
 
 int TFPRaendel::EditProperties() {
-  SkipNextPress = true;
   TPropScrollbox& sheet = panel::PropertySheet(*this, 18135);
   bool horizontal = horizontal_;
   sheet.AddColor(Translate("Rändelung"), ribs_->Colour);

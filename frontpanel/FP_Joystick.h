@@ -27,7 +27,6 @@ class TJoystickKnob : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   TFPJoystick* joystick_;
@@ -112,7 +111,6 @@ class TWheelRibs : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   TFPRaendel* wheel_;
@@ -130,8 +128,6 @@ class TFPRaendel : public TImageMapElement {
 
   // The notches not yet taken by the component, oldest first.
   std::deque<TWheelEvent> Steps;
-  // Set when the property dialog opens: the press that follows is the dialog's.
-  bool SkipNextPress = false;
 
   bool Horizontal() const { return horizontal_; }
   void SetHorizontal(bool horizontal) { horizontal_ = horizontal; }

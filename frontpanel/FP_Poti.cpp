@@ -214,10 +214,6 @@ void TPoti::DrawScale(TCanvas& canvas) {
 void TPoti::PotiMouseDown(int button, TPoint client, TPoint screen) {
   if (isEnabled() && isVisible()) setFocus();
   if (button != 1) return;
-  if (SkipNextClick) {
-    SkipNextClick = false;
-    return;
-  }
   last_ = client;
   dragStart_ = screen;
   dragging_ = true;
@@ -408,7 +404,6 @@ int TPoti::EditProperties() {
   markerShown_ = false;
   update();
   dragging_ = false;
-  SkipNextClick = true;
   ValueChanged();
   return result;
 }

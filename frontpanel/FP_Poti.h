@@ -25,8 +25,6 @@ class TPoti : public TAdjustorElement {
   bool Mittelstellung = false;
   // Mouse moves still ignored after the knob snapped into the centre.
   std::uint8_t DetentPause = 0;
-  // Set after the property dialog: the next press is the dialog's.
-  bool SkipNextClick = false;
 
   double GetValue() const { return value_; }
   // Steps to the first step whose value reaches x; nothing for an empty range or a

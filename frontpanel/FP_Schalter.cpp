@@ -53,12 +53,7 @@ TSchalter::TSchalter() : button_(new TGradBtn(this)), lamp_(new TIAgaloLED(this)
   button_->ShowFocus = false;
   button_->BisteKnopf = true;
   button_->SetCaption("Click");
-  button_->OnDblClick = [this] {
-    if (userEdit || RuntimeEditable) {
-      EditProperties();
-      update();
-    }
-  };
+  button_->OnDblClick = [this] { ElementDblClick(); };
   button_->OnMouseDown = [this](int b, std::uint8_t, int, int) {
     if (b == 1) SchalterMouseDown(1);
   };

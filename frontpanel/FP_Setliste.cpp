@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ TSetliste::TSetliste() : List(new QListWidget(this)) {
   List->setFrameShape(QFrame::NoFrame);
   List->setSelectionMode(QAbstractItemView::SingleSelection);
   List->installEventFilter(this);
+  List->viewport()->installEventFilter(this);
   QFont font(FontFamilyFor("Arial"));
   List->setFont(font);
   QObject::connect(List, &QListWidget::itemClicked, [this] { LoadSelected(); });
@@ -41,7 +43,10 @@ TSetliste::TSetliste() : List(new QListWidget(this)) {
   ColourList();
 }
 
-TSetliste::~TSetliste() { List->removeEventFilter(this); }
+TSetliste::~TSetliste() {
+  List->viewport()->removeEventFilter(this);
+  List->removeEventFilter(this);
+}
 
 void TSetliste::FillList() {
   files_.clear();
@@ -145,8 +150,31 @@ void TSetliste::ElementResized(int, int, int, int) {
 
 // Leaving the list for another control drops the choice; the window losing
 // activation or a menu opening does not. A key that moves the choice loads it, as
-// a click does.
+// a click does, and so does a press dragged to another entry before its release
+// (the list reports no click for it).
 bool TSetliste::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == List->viewport()) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+      return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    const int row = List->indexAt(mouse->position().toPoint()).row();
+    if (type != QEvent::MouseButtonRelease) {
+      pressedRow_ = row;
+      choiceBeforePress_ = SelectedIndex();
+    } else if (row < 0 || row != pressedRow_) {
+      // After the list has taken the release: the entry it ends on, or the choice
+      // the drag moved to when it ends beside the entries.
+      QMetaObject::invokeMethod(
+          List,
+          [this, onEntry = row >= 0] {
+            if (onEntry || SelectedIndex() != choiceBeforePress_) LoadSelected();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
   if (watched == List && event->type() == QEvent::KeyPress) {
     const int before = SelectedIndex();
     static_cast<QObject*>(List)->event(event);

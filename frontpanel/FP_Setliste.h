@@ -61,4 +61,7 @@ class TSetliste : public TPanelElement {
   void ColourList();
   std::vector<std::string> files_;
   TColor fontColor_ = 0x00FF00;
+  // Where the left button last went down on the list, and the choice before it.
+  int pressedRow_ = -1;
+  int choiceBeforePress_ = -1;
 };

@@ -255,10 +255,13 @@ void TTastatur::KeyPressed(int qtKey, const std::string& text) {
     case Qt::Key_Tab: code = 9; break;
     case Qt::Key_Escape: code = 27; break;
     default: {
-      // A key that types nothing leaves both as they are.
+      // A key that types nothing leaves both as they are: one without text, and one
+      // whose text is a control character (Delete gives U+007F, Ctrl with a letter
+      // its control code), which puts nothing into the area.
       if (text.empty()) return;
       std::size_t pos = 0;
       const char32_t cp = NextUtf8CodePoint(text, pos);
+      if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return;
       code = cp < 0x80 ? static_cast<std::uint8_t>(cp) : CodePointToCp1252(cp);
       break;
     }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "frontpanel/FP_Element.h"
 #include "platform/GraphicsQt.h"
 #include "platform/Keys.h"
 #include "platform/StringList.h"
@@ -31,6 +32,11 @@ TGradBtn::TGradBtn(QWidget* parent) : QWidget(parent) {
   Font.Color = 0x000000;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // A double-click's second press presses the button again, as a single click
+  // does; the double-click event follows its release.
+  panel::PassDoubleClicks(*this, [this] {
+    if (OnDblClick) OnDblClick();
+  });
 }
 
 void TGradBtn::SetBtnFrameSize(int value) {
@@ -258,12 +264,6 @@ void TGradBtn::mouseReleaseEvent(QMouseEvent* event) {
   if (BisteKnopf) return;
   if (clicked_) clicked_ = false;
   else ShowReleased();
-}
-
-void TGradBtn::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (OnDblClick) OnDblClick();
-  // A double-click's second press presses the button again, as a single click does.
-  mousePressEvent(event);
 }
 
 void TGradBtn::keyPressEvent(QKeyEvent* event) {

@@ -308,7 +308,7 @@ TEST_F(WheelElement, NotchesFromEveryInputQueueSteps) {
   }
 }
 
-TEST_F(WheelElement, ThePressAfterTheDialogIsTheDialogs) {
+TEST_F(WheelElement, TheDialogTurnsTheWheelAndEatsNoPress) {
   TModalScript modal;
   TFPRaendel w;
   ASSERT_EQ(w.Width, 16);
@@ -321,9 +321,7 @@ TEST_F(WheelElement, ThePressAfterTheDialogIsTheDialogs) {
   EXPECT_EQ(w.Width, 32);
   EXPECT_EQ(w.Height, 16);
   EXPECT_EQ(w.Ribs()->geometry(), QRect(2, 2, 28, 12));
-  w.WheelMouseDown(1, {3, 3});
-  EXPECT_FALSE(w.Dragging());
-  w.WheelMouseUp(1);
+  // The user's next press is a press: a drag starts.
   w.WheelMouseDown(1, {3, 3});
   EXPECT_TRUE(w.Dragging());
   // Horizontal: rightward is up.

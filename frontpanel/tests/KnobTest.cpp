@@ -243,7 +243,7 @@ TEST_F(KnobElement, RecordsOfVersionsTwoAndThree) {
   EXPECT_EQ(ElementRecord(copy), ElementRecord(reversed));
 }
 
-TEST_F(KnobElement, TheDialogResetsOnlyInEditModeAndSkipsTheNextClick) {
+TEST_F(KnobElement, TheDialogResetsOnlyInEditModeAndEatsNoPress) {
   for (const bool editing : {false, true}) {
     TModalScript modal;
     TPoti p;
@@ -256,9 +256,7 @@ TEST_F(KnobElement, TheDialogResetsOnlyInEditModeAndSkipsTheNextClick) {
     p.EditProperties();
     EXPECT_EQ(p.Vorgabe, 30);
     EXPECT_NEAR(p.GetValue(), editing ? 30.0 : 50.0, 1e-9) << editing;
-    EXPECT_TRUE(p.SkipNextClick);
-    p.PotiMouseDown(1, {0, 0}, {0, 0});
-    EXPECT_FALSE(p.Dragging());
+    // The user's next press is a press: a drag starts.
     p.PotiMouseDown(1, {0, 0}, {0, 0});
     EXPECT_TRUE(p.Dragging());
     p.PotiMouseUp(1);
