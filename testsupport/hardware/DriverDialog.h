@@ -31,9 +31,10 @@ inline void RunHostedDriverDialog(TIOBauteil& component) {
 // Opens the component's dialog as the editor does, twice, each closed with OK
 // and nothing changed: the component's record stays byte for byte. A driver whose
 // dialog fills in what a new component leaves empty (the BMC device name
-// "usbbase") stores it at the first OK, and the second changes nothing.
+// "usbbase", the DELIB time-out of 0 s its row shows as 1 s) stores it at the
+// first OK, and the second changes nothing.
 inline void ExpectUnchangedOkKeepsTheRecord(TIOBauteil& component, const std::string& name) {
-  static const char* const fillsInOnFirstShow[] = {"TAD16f"};
+  static const char* const fillsInOnFirstShow[] = {"TAD16f", "TDEDITEC_Timeout"};
   const bool fillsIn = std::find(std::begin(fillsInOnFirstShow), std::end(fillsInOnFirstShow), name) !=
                        std::end(fillsInOnFirstShow);
   TBytes before = RecordOf(component);
