@@ -267,11 +267,6 @@ void TCustomComm::PurgeIn() {
   if (thread_) thread_->Shared().Consumed = INT_MAX;
 }
 
-void TCustomComm::DrainOut() {
-  std::lock_guard lock(lock_);
-  DrainLocked();
-}
-
 void TCustomComm::DrainLocked() {
   if (!device_) return;
   const int queued = device_->OutQueue();

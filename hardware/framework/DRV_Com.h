@@ -138,7 +138,7 @@ class TCustomComm {
   // an error. Raises when the opened port refuses its configuration (the
   // port then stays open for the caller to close).
   void Open();
-  // Lets what was written leave first (DrainOut), then closes.
+  // Lets what was written leave first, then closes.
   void Close();
   bool Connected() const { return connected_.load(); }
 
@@ -150,8 +150,6 @@ class TCustomComm {
   int OutQueCount();
   void PurgeIn();
   void PurgeOut();
-  // Waits, with a deadline from the line's rate, until what was written has left.
-  void DrainOut();
 
   int ReadBufferSize() const { return readBufferSize_; }
   int WriteBufferSize() const { return writeBufferSize_; }
@@ -202,6 +200,8 @@ class TCustomComm {
 
  private:
   void Escape(TSerialLine line, bool on);
+  // Waits, with a deadline from the line's rate, until what was written has left;
+  // with lock_ held.
   void DrainLocked();
   // The error flags since the last call (cleared by reading) and the input queue count.
   int ReadErrors(int& inCount);
