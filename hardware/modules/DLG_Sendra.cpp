@@ -100,8 +100,8 @@ TSendraConfigForm::~TSendraConfigForm() {
 void TSendraConfigForm::Build() {
   // Wider than the form's first design: the texts of both languages fit whole in
   // this platform's fonts.
-  setFixedSize(851, 447);
-  QWidget* left = SendraAt<QWidget>(this, 0, 0, 460, 447);
+  setFixedSize(901, 447);
+  QWidget* left = SendraAt<QWidget>(this, 0, 0, 510, 447);
   Picture = SendraAt<QLabel>(left, 10, 10, 150, 300);
   Picture->setPixmap(ModulePicture());
   PinList = SendraAt<QListWidget>(left, 165, 10, 95, 300);
@@ -109,7 +109,7 @@ void TSendraConfigForm::Build() {
                         "Ground GND", "Ext.  VREF", "Ground GND", "Reset  RST", "Ground GND", "5V USB VCC"})
     PinList->addItem(QString::fromUtf8(s));
   PinList->setEnabled(false);
-  ChannelList = SendraAt<QListWidget>(left, 265, 10, 120, 300);
+  ChannelList = SendraAt<QListWidget>(left, 265, 10, 235, 300);
   ProgressBar = SendraAt<QProgressBar>(left, 10, 312, 440, 6);
   ProgressBar->setTextVisible(false);
   ProgressBar->setRange(0, 100);
@@ -133,7 +133,7 @@ void TSendraConfigForm::Build() {
   LoadButton = SendraAt<QPushButton>(left, 10, 410, 217, 28);
   SaveButton = SendraAt<QPushButton>(left, 233, 410, 217, 28);
 
-  ChannelGroup = SendraAt<QGroupBox>(this, 470, 6, 372, 100);
+  ChannelGroup = SendraAt<QGroupBox>(this, 520, 6, 372, 100);
   SelectLabel = Text(ChannelGroup, 8, 22, 80);
   ChannelCombo = SendraAt<QComboBox>(ChannelGroup, 90, 20, 270, 22);
   ModeLabel = Text(ChannelGroup, 8, 48, 80);
@@ -142,13 +142,13 @@ void TSendraConfigForm::Build() {
   NameEdit = SendraAt<QLineEdit>(ChannelGroup, 90, 72, 100, 22);
   NameEdit->setMaxLength(6);
 
-  AlarmGroup = SendraAt<QGroupBox>(this, 470, 110, 372, 76);
+  AlarmGroup = SendraAt<QGroupBox>(this, 520, 110, 372, 76);
   ConditionLabel = Text(AlarmGroup, 8, 22, 80);
   ConditionCombo = SendraAt<QComboBox>(AlarmGroup, 90, 20, 270, 22);
   AlarmModeCombo = SendraAt<QComboBox>(AlarmGroup, 90, 46, 120, 22);
   AlarmModeCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Blink")});
 
-  LimitsGroup = SendraAt<QGroupBox>(this, 470, 110, 372, 76);
+  LimitsGroup = SendraAt<QGroupBox>(this, 520, 110, 372, 76);
   HighLabel = Text(LimitsGroup, 8, 22, 80);
   HighEdit = SendraAt<QLineEdit>(LimitsGroup, 90, 20, 90, 22);
   HighUnit = Text(LimitsGroup, 184, 22, 30);
@@ -159,7 +159,7 @@ void TSendraConfigForm::Build() {
   LowText = Text(LimitsGroup, 216, 48, 150);
   for (QLabel* l : {HighText, LowText}) l->setStyleSheet(QStringLiteral("color: grey"));
 
-  SensorGroup = SendraAt<QGroupBox>(this, 470, 190, 372, 104);
+  SensorGroup = SendraAt<QGroupBox>(this, 520, 190, 372, 104);
   UnitLabel = Text(SensorGroup, 8, 22, 80);
   UnitEdit = SendraAt<QLineEdit>(SensorGroup, 90, 20, 50, 22);
   UnitEdit->setMaxLength(2);
@@ -172,7 +172,7 @@ void TSendraConfigForm::Build() {
   RangeLow = Text(SensorGroup, 200, 74, 160);
   for (QLabel* l : {RangeHigh, RangeLow}) l->setStyleSheet(QStringLiteral("color: grey"));
 
-  VrefGroup = SendraAt<QGroupBox>(this, 470, 298, 372, 76);
+  VrefGroup = SendraAt<QGroupBox>(this, 520, 298, 372, 76);
   VrefGroup->setTitle(QStringLiteral("VREF"));
   VrefSourceCombo = SendraAt<QComboBox>(VrefGroup, 8, 20, 200, 22);
   VrefSourceCombo->addItems(
@@ -182,9 +182,9 @@ void TSendraConfigForm::Build() {
   VrefSpin->setRange(1, 5500);
   Text(VrefGroup, 144, 48, 30, "mV");
 
-  OkButton = SendraAt<QPushButton>(this, 630, 410, 100, 28);
+  OkButton = SendraAt<QPushButton>(this, 680, 410, 100, 28);
   OkButton->setText(QStringLiteral("&OK"));
-  CancelButton = SendraAt<QPushButton>(this, 740, 410, 100, 28);
+  CancelButton = SendraAt<QPushButton>(this, 790, 410, 100, 28);
 
   const auto on = [this](auto* sender, auto signal, void (TSendraConfigForm::*handler)()) {
     connect(sender, signal, this, [this, handler] {

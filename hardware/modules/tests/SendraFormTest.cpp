@@ -206,8 +206,8 @@ TEST_F(SendraFormTest, SaveThenLoadRoundTripsChannelsAndTrailer) {
   }
 }
 
-// Every caption of the form whole in its control: labels, buttons, group titles
-// and the entries of every drop-down in its field.
+// Every caption of the form whole in its control: labels, buttons, group titles,
+// the entries of every list and of every drop-down in its field.
 std::vector<std::string> CutTexts(QWidget& form) {
   std::vector<std::string> cut;
   const auto check = [&cut](const QWidget& w, const QString& text, int room) {
@@ -219,6 +219,8 @@ std::vector<std::string> CutTexts(QWidget& form) {
     if (l->pixmap().isNull() && !l->wordWrap()) check(*l, l->text(), l->contentsRect().width());
   for (QPushButton* b : form.findChildren<QPushButton*>()) check(*b, b->text(), b->width() - 8);
   for (QGroupBox* g : form.findChildren<QGroupBox*>()) check(*g, g->title(), g->width() - 16);
+  for (QListWidget* l : form.findChildren<QListWidget*>())
+    for (int i = 0; i < l->count(); ++i) check(*l, l->item(i)->text(), l->viewport()->width() - 8);
   for (QComboBox* c : form.findChildren<QComboBox*>()) {
     QStyleOptionComboBox option;
     option.initFrom(c);
