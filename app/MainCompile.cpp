@@ -347,5 +347,9 @@ void TForm1::Hardwareverbindungen1Click() {
     if (!self || self->RootSheet.get() != sheet) return;
     int sheetNumber = 1;
     self->ReadHardwareSettings(*sheet, *ini, sheetNumber);
+    // A compiled program reads its settings file at every start and writes it
+    // when it closes: what the user set here is what both keep.
+    if (globals::RuntimeMode && self->CompModLoaded)
+      self->SaveHardwareSettingsFile(files::ProgramFile("Settings\\HARDWARE.INI"));
   });
 }

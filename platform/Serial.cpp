@@ -14,6 +14,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -185,6 +186,16 @@ int serial::WriteWithin(ISerialDevice& device, const std::uint8_t* data, int cou
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
     if (left <= 0) return -1;
     device.WaitWritable(static_cast<int>(left < INT_MAX ? left : INT_MAX));
+  }
+}
+
+bool serial::DrainWithin(ISerialDevice& device, int timeoutMs) {
+  using clock = std::chrono::steady_clock;
+  const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  for (;;) {
+    if (device.OutQueue() <= 0) return true;
+    if (clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 

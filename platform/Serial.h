@@ -90,6 +90,9 @@ namespace serial {
 // with 0 it writes what fits at once and never waits. Bytes written, -1 when
 // the time ran out first, or minus the system error number.
 int WriteWithin(ISerialDevice& device, const std::uint8_t* data, int count, int timeoutMs);
+// Waits until the output queue is empty, up to timeoutMs milliseconds; false
+// when bytes are still queued then. A device that cannot say counts as empty.
+bool DrainWithin(ISerialDevice& device, int timeoutMs);
 }  // namespace serial
 
 class ISerialBackend {

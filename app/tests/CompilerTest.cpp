@@ -601,4 +601,40 @@ TEST_F(HardwareSettings, CompiledProgramReadsThemAtTheStartAndWritesThemAtTheEnd
   EXPECT_EQ(ini.ReadString("1.HW1", "COM", ""), "COM9");
 }
 
+// What the user of a compiled program sets in its hardware dialog is what the
+// next start and the settings file hold, not the file's older value.
+TEST_F(HardwareSettings, CompiledProgramKeepsWhatItsHardwareDialogSet) {
+  SetSlow();
+  Make();
+  Place<TFakeHardware>(*Form->RootSheet, 300, 300);
+  Form->CompiledModule = true;
+  ASSERT_TRUE(Form->SaveProjectFile((Dir / "comp.mod").string()));
+  Form->CompiledModule = false;
+  Form.reset();
+  WriteBytes(Dir / "Settings" / "HARDWARE.INI", "[1.HW1]\nCOM=COM4\n");
+
+  TForm1& form = Make({}, "anlage");
+  form.FormShow();
+  ASSERT_TRUE(globals::SimulationRunning);
+  auto* hardware = All<TFakeHardware>().at(0);
+  ASSERT_EQ(hardware->Port, "COM4");
+  form.HardwareDialogHook = [](const fs::path& file) {
+    TIniFile ini(file);
+    ini.WriteString("1.HW1", "COM", "COM7");
+    ini.UpdateFile();
+    return true;
+  };
+  form.PanelHardwareDialog();
+  EXPECT_EQ(hardware->Port, "COM7");
+  EXPECT_EQ(TIniFile(Dir / "Settings" / "HARDWARE.INI").ReadString("1.HW1", "COM", ""), "COM7");
+  form.SB_StopClick();
+  form.StartSimulation();
+  ASSERT_TRUE(globals::SimulationRunning);
+  EXPECT_EQ(hardware->Port, "COM7") << "after a stop and a start";
+  form.SB_StopClick();
+  form.close();
+  EXPECT_TRUE(form.ShutDown);
+  EXPECT_EQ(TIniFile(Dir / "Settings" / "HARDWARE.INI").ReadString("1.HW1", "COM", ""), "COM7");
+}
+
 }  // namespace

@@ -2,8 +2,6 @@
 // server): the window sees every key before the element that has the focus, so
 // Escape stops the run and F2 and the hot keys act whichever element has it, and a
 // key held down is one press however often the server repeats it.
-#include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
@@ -16,34 +14,13 @@
 #include "frontpanel/FP_Eingabe.h"
 #include "registry/Families.h"
 #include "testsupport/platform/WaitCap.h"
+#include "Keyboard.h"
 #include "WindowManager.h"
 
 namespace {
 
 constexpr std::uint16_t kKeyA = 'A';
 constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
-
-void Xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  p.waitForFinished(10000);
-}
-
-// The keys as the program's windows get them from the server: real presses and
-// releases, and the presses the server repeats while a key is held.
-class TKeyWatch : public QObject {
- public:
-  TKeyWatch() { qApp->installEventFilter(this); }
-  ~TKeyWatch() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    const QEvent::Type type = event->type();
-    if (!watched->isWindowType() || (type != QEvent::KeyPress && type != QEvent::KeyRelease)) return false;
-    if (static_cast<QKeyEvent*>(event)->isAutoRepeat()) Repeats += type == QEvent::KeyPress;
-    else (type == QEvent::KeyPress ? Presses : Releases)++;
-    return false;
-  }
-  int Presses = 0, Releases = 0, Repeats = 0;
-};
 
 class PanelKeys : public PanelOnTheServerTest {
  protected:

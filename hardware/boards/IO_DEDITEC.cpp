@@ -290,7 +290,7 @@ void TDEDITECInterface::getKonfigData() {
   sheet.AddCombo("Interface", ModuleId, delib::InterfaceList(), 220);
   sheet.AddSpin("DevNo", ModuleNumber, 0, 255, width_);
   if (IsTimeout()) {
-    timeoutShown_ = timeoutCopy_ = std::clamp(static_cast<TDEDITEC_TimeoutPort&>(port).Timeout, 1, 30000);
+    timeoutCopy_ = std::clamp(static_cast<TDEDITEC_TimeoutPort&>(port).Timeout, 1, 30000);
     sheet.AddSpin("Timeout [s]", timeoutCopy_, 1, 30000, 110);
   } else {
     sheet.AddSpin("Channel", port.Channel, 0, 255, width_);
@@ -307,8 +307,9 @@ void TDEDITECInterface::setKonfigData() {
   ModuleId = std::clamp(ModuleId, 0, 32);
   ModuleNumber = std::clamp(ModuleNumber, 0, 255);
   if (!IsTimeout() && functionCopy_ != DPort().Function) SetFunction(functionCopy_);
-  // A stored time-out the row cannot show stays until the user sets one.
-  if (IsTimeout() && timeoutCopy_ != timeoutShown_) static_cast<TDEDITEC_TimeoutPort&>(DPort()).Timeout = timeoutCopy_;
+  // What the row shows is what is kept: a time-out of 0, which the row cannot
+  // show, becomes the 1 s it showed.
+  if (IsTimeout()) static_cast<TDEDITEC_TimeoutPort&>(DPort()).Timeout = std::clamp(timeoutCopy_, 1, 30000);
 }
 
 void TDEDITECInterface::writeToStream(TStream& stream, TWriter& w) {

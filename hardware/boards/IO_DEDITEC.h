@@ -133,9 +133,7 @@ class TDEDITECInterface : public TFunctionDriver<std::uint32_t> {
 
   std::string header_;
   int width_ = 110;
-  // The time-out row's value as shown (the row offers 1..30000, a new
-  // component holds 0) and as the user leaves it.
-  int timeoutShown_ = 1;
+  // The time-out row's value (the row offers 1..30000, a new component holds 0).
   int timeoutCopy_ = 1;
 };
 

@@ -42,7 +42,10 @@ void TFunctionDriver<THandle>::Init(std::unique_ptr<TFunctionPort<THandle>> port
 
 template <class THandle>
 void TFunctionDriver<THandle>::ShowFunction(int function) {
-  FPort().ApplyFunction(function);
+  {
+    const TPinNamesKept kept(FPort());
+    FPort().ApplyFunction(function);
+  }
   RebuildPinList();
   UpdatePorts();
 }

@@ -216,8 +216,10 @@ void TPMDBytePort::Configure() const {
 
 void TPMDBytePort::SimStart() {
   TPMD1008Port::SimStart();
-  last_ = static_cast<std::uint16_t>(~last_);
-  lastHigh_ = static_cast<std::uint16_t>(~lastHigh_);
+  // Beyond every byte and nibble: the first cycle of every start writes an output
+  // port, whatever an earlier run as input left here.
+  last_ = kNeverWritten;
+  lastHigh_ = kNeverWritten;
 }
 
 void TPMDBytePort::MachEsJetzt() {

@@ -105,8 +105,9 @@ class TPMDBytePort : public TPMD1008Port {
   char letter_;
   std::int32_t code_;
   bool nibbles_;
-  std::uint16_t last_ = 0;
-  std::uint16_t lastHigh_ = 0;
+  static constexpr std::uint16_t kNeverWritten = 0xFFFF;
+  std::uint16_t last_ = kNeverWritten;
+  std::uint16_t lastHigh_ = kNeverWritten;
 };
 
 // The active-low counter reset: the counter is reset on a change to active.

@@ -89,6 +89,7 @@ constexpr double kQuancomWaitMs = 10;
 TQuancom_USBREL8_DOutPort::TQuancom_USBREL8_DOutPort() { ApplyType(0); }
 
 void TQuancom_USBREL8_DOutPort::ApplyType(int type) {
+  const TPinNamesKept kept(*this);
   Type = type;
   ClearPins();
   Pins.clear();

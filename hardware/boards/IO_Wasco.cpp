@@ -192,6 +192,7 @@ TWascoFunctionPort::TWascoFunctionPort() {
 }
 
 void TWascoFunctionPort::SetFunction(int function) {
+  const TPinNamesKept kept(*this);
   function_ = std::clamp(function, 0, FunctionCount - 1);
   ClearPins();
   Pins.clear();

@@ -126,6 +126,8 @@ void THardware_Dlg::LoadFromIni(const std::filesystem::path& file) {
   TStringList sections;
   ini.ReadSections(sections);
   Grid->setRowCount(1);
+  // Every opening starts with nothing selected, whatever the last one left.
+  NewGrid->clear();
   for (int s = 0; s < sections.Count(); ++s) {
     const std::string section = sections[s];
     for (const auto& k : kKeys) {
@@ -226,21 +228,34 @@ void THardware_Dlg::ChangeClick() {
   sheet.Clear();
   std::string textValue = stored;
   std::vector<std::string> items;
-  std::vector<int> numbers;  // joysticks: the number each entry stands for
+  std::vector<int> numbers;  // the number each entry stands for
+  std::string prefix;        // of an entry named by its number
   int width = 120;
   if (kind == "COM") {
     items = ComListEntries(Translate("Kein"), "COM", 99);
+    prefix = "COM";
     width = kComListWidth;
   } else if (kind == "LPT") {
     items = {Translate("Kein"), "LPT1", "LPT2", "LPT3"};
+    prefix = "LPT";
   } else if (kind == "JOYST") {
     JoystickChoices(index, items, numbers);
-    index = static_cast<int>(std::find(numbers.begin(), numbers.end(), index) - numbers.begin());
     width = 200;
   } else if (kind == "MIDI OUT" || kind == "MIDI IN") {
     RefreshMidiDeviceLists();
     items = kind == "MIDI IN" ? MidiInDeviceList() : MidiOutDeviceList();
     width = 200;
+  }
+  if (!text) {
+    if (numbers.empty())
+      for (int i = 0; i < static_cast<int>(items.size()); ++i) numbers.push_back(i);
+    // A value the list does not hold (a device this machine does not report, a
+    // port beyond the list) is shown as such and stays until the user picks another.
+    if (std::find(numbers.begin(), numbers.end(), index) == numbers.end()) {
+      items.push_back(prefix + std::to_string(index) + NotPresentHere());
+      numbers.push_back(index);
+    }
+    index = static_cast<int>(std::find(numbers.begin(), numbers.end(), index) - numbers.begin());
   }
   if (text) {
     sheet.AddEdit(kind, textValue, kind == "ADDRESS" ? 15 : 4, 120);
@@ -253,10 +268,10 @@ void THardware_Dlg::ChangeClick() {
     value = Hex4(HexToWord(textValue));
   } else if (kind == "ADDRESS") {
     value = textValue;
-  } else if (!numbers.empty()) {
-    value = std::to_string(index >= 0 && index < static_cast<int>(numbers.size()) ? numbers[static_cast<std::size_t>(index)] : 0);
+  } else if (index >= 0 && index < static_cast<int>(numbers.size())) {
+    value = std::to_string(numbers[static_cast<std::size_t>(index)]);
   } else {
-    value = std::to_string(std::max(index, 0));
+    value = stored;
   }
   for (int r : rows) Grid->setItem(r, 3, new QTableWidgetItem(Q(value)));
   RebuildList();

@@ -151,7 +151,8 @@ void TCommEventThread::Execute() {
     std::unique_lock lock(sh.Mutex);
     sh.Done.wait(lock, [&] { return !sh.Pending || sh.Terminated; });
   }
-  device_.Purge(true, true);
+  // Input only: what was written still goes out after the close.
+  device_.Purge(true, false);
 }
 
 // ---- port object ----
@@ -168,7 +169,6 @@ std::string TCustomComm::PortName(int port) {
 
 void TCustomComm::SetPort(int port) {
   PurgeIn();
-  PurgeOut();
   Close();
   port_ = port & 0xFF;
   if (port_ != 0) Open();
@@ -202,6 +202,9 @@ void TCustomComm::Open() {
 void TCustomComm::Close() {
   std::lock_guard lock(lock_);
   if (!device_) return;
+  // What a driver wrote just before a reset or close (its start commands) still
+  // reaches the device.
+  DrainLocked();
   // The thread's last purge and every wait reach only this open device.
   thread_->Stop();
   thread_.reset();
@@ -262,6 +265,17 @@ void TCustomComm::PurgeIn() {
   if (!device_) return;
   device_->Purge(true, false);
   if (thread_) thread_->Shared().Consumed = INT_MAX;
+}
+
+void TCustomComm::DrainLocked() {
+  if (!device_) return;
+  const int queued = device_->OutQueue();
+  if (queued <= 0) return;
+  // The time the queued bytes take on the line (start, 8 data, parity and stop
+  // bits), with room for the driver's own latency; never longer than two seconds.
+  const int baud = std::max(::BaudRateValue(baudRate_), 1);
+  const long long ms = static_cast<long long>(queued) * 11 * 1000 / baud + 100;
+  serial::DrainWithin(*device_, static_cast<int>(std::min<long long>(ms, 2000)));
 }
 
 void TCustomComm::PurgeOut() {

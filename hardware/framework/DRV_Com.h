@@ -131,12 +131,14 @@ class TCustomComm {
   static std::string PortName(int port);
 
   int Port() const { return port_; }
-  // Purges, closes, stores the number and opens it unless 0 (the same number re-opens).
+  // Purges the input, closes, stores the number and opens it unless 0 (the same
+  // number re-opens).
   void SetPort(int port);
   // Opens the port's device; a port that does not open stays closed without
   // an error. Raises when the opened port refuses its configuration (the
   // port then stays open for the caller to close).
   void Open();
+  // Lets what was written leave first, then closes.
   void Close();
   bool Connected() const { return connected_.load(); }
 
@@ -198,6 +200,9 @@ class TCustomComm {
 
  private:
   void Escape(TSerialLine line, bool on);
+  // Waits, with a deadline from the line's rate, until what was written has left;
+  // with lock_ held.
+  void DrainLocked();
   // The error flags since the last call (cleared by reading) and the input queue count.
   int ReadErrors(int& inCount);
 

@@ -667,3 +667,13 @@ const std::vector<std::string>& BoardNumberList() {
   }();
   return list;
 }
+
+TPinNamesKept::TPinNamesKept(TIOPort& port) : port_(port) {
+  for (const auto& pin : port.Pins) names_.emplace_back(pin->ShortName, pin->Name);
+}
+
+TPinNamesKept::~TPinNamesKept() {
+  const std::size_t n = std::min(names_.size(), port_.Pins.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (port_.Pins[i]->ShortName == names_[i].first) port_.Pins[i]->Name = names_[i].second;
+}

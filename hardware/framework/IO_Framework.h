@@ -294,5 +294,19 @@ void SetComboRowItems(TPropRow& row, const std::vector<std::string>& items, int 
 // What a dialog's entry adds to a stored board, device or clock this machine
 // does not report: " (hier nicht vorhanden)" in the chosen language.
 std::string NotPresentHere();
+// The names a user typed for a port's pins, kept over a rebuild of its pins (a
+// function or type applied again, a record read): as it ends, each new pin takes
+// the name of the old pin at its place when both have the same short name.
+class TPinNamesKept {
+ public:
+  explicit TPinNamesKept(TIOPort& port);
+  ~TPinNamesKept();
+  TPinNamesKept(const TPinNamesKept&) = delete;
+  TPinNamesKept& operator=(const TPinNamesKept&) = delete;
+
+ private:
+  TIOPort& port_;
+  std::vector<std::pair<std::string, std::string>> names_;  // short name, name
+};
 // The largest pin count a record may carry.
 constexpr int MaxStoredPins = 4096;

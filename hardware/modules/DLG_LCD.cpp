@@ -223,11 +223,21 @@ void TLCDDlg::UpdateView() {
   if (!screen) return;
   screen->BuildRows();
   {
+    // The entries stay the same items while only their texts change: a click
+    // that selects one is also the first click of a double click on it.
     const QSignalBlocker block(lbProgramm);
     const int selected = lbProgramm->currentRow();
-    lbProgramm->clear();
-    for (const auto& insert : screen->Inserts) lbProgramm->addItem(Q(insert->Descriptor()));
-    if (selected < lbProgramm->count()) lbProgramm->setCurrentRow(selected);
+    const int count = static_cast<int>(screen->Inserts.size());
+    while (lbProgramm->count() > count) delete lbProgramm->takeItem(lbProgramm->count() - 1);
+    for (int i = 0; i < count; ++i) {
+      const QString text = Q(screen->Inserts[static_cast<std::size_t>(i)]->Descriptor());
+      if (i < lbProgramm->count()) {
+        if (lbProgramm->item(i)->text() != text) lbProgramm->item(i)->setText(text);
+      } else {
+        lbProgramm->addItem(text);
+      }
+    }
+    if (selected >= count) lbProgramm->setCurrentRow(-1);
   }
   ShowInsert();
   if (lbProgramm->currentRow() < 0 && lbProgramm->count() > 0) {
@@ -242,7 +252,9 @@ void TLCDDlg::UpdateView() {
 void TLCDDlg::ShowInsert() {
   const TInsert* insert = SelectedInsert();
   if (!insert) return;
-  TextEdit->setText(Q(insert->Text));
+  // Only another insert's text replaces the field's: while the user types, the
+  // caret and the undo steps stay where they are.
+  if (TextEdit->text() != Q(insert->Text)) TextEdit->setText(Q(insert->Text));
   {
     const QSignalBlocker rows(seZeile), columns(seSpalte);
     seZeile->setValue(insert->Row);
@@ -332,6 +344,8 @@ void TLCDDlg::PaintBox1Paint(QPainter& canvas) {
       const long long column = insert.Column + static_cast<long long>(k);
       if (column > columns) break;
       const QRect cell(static_cast<int>(column - 1) * 8, (insert.Row - 1) * 16, 9, 16);
+      // A later insert takes the cell, as it takes the character on the display.
+      canvas.fillRect(cell.adjusted(0, 0, -1, 0), QColor(194, 253, 130));
       const char32_t cp = Cp1252ToCodePoint(static_cast<unsigned char>(text[k]));
       canvas.drawText(cell, Qt::AlignLeft | Qt::AlignTop, QString::fromUcs4(&cp, 1));
     }

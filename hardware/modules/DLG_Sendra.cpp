@@ -98,8 +98,10 @@ TSendraConfigForm::~TSendraConfigForm() {
 }
 
 void TSendraConfigForm::Build() {
-  setFixedSize(781, 447);
-  QWidget* left = SendraAt<QWidget>(this, 0, 0, 390, 447);
+  // Wider than the form's first design: the texts of both languages fit whole in
+  // this platform's fonts.
+  setFixedSize(901, 447);
+  QWidget* left = SendraAt<QWidget>(this, 0, 0, 510, 447);
   Picture = SendraAt<QLabel>(left, 10, 10, 150, 300);
   Picture->setPixmap(ModulePicture());
   PinList = SendraAt<QListWidget>(left, 165, 10, 95, 300);
@@ -107,31 +109,31 @@ void TSendraConfigForm::Build() {
                         "Ground GND", "Ext.  VREF", "Ground GND", "Reset  RST", "Ground GND", "5V USB VCC"})
     PinList->addItem(QString::fromUtf8(s));
   PinList->setEnabled(false);
-  ChannelList = SendraAt<QListWidget>(left, 265, 10, 120, 300);
-  ProgressBar = SendraAt<QProgressBar>(left, 10, 312, 375, 6);
+  ChannelList = SendraAt<QListWidget>(left, 265, 10, 235, 300);
+  ProgressBar = SendraAt<QProgressBar>(left, 10, 312, 440, 6);
   ProgressBar->setTextVisible(false);
   ProgressBar->setRange(0, 100);
   ProgressBar->hide();
 
-  UploadGroup = SendraAt<QGroupBox>(left, 10, 322, 375, 80);
+  UploadGroup = SendraAt<QGroupBox>(left, 10, 322, 440, 80);
   UploadGroup->setTitle(QStringLiteral("Upload"));
-  UploadButton = SendraAt<QPushButton>(UploadGroup, 8, 18, 220, 24);
-  MemoryCombo = SendraAt<QComboBox>(UploadGroup, 8, 48, 220, 24);
-  ComLabel = Text(UploadGroup, 236, 20, 40, "COM:");
-  ComSpin = SendraAt<QSpinBox>(UploadGroup, 276, 18, 50, 22);
+  UploadButton = SendraAt<QPushButton>(UploadGroup, 8, 18, 250, 24);
+  MemoryCombo = SendraAt<QComboBox>(UploadGroup, 8, 48, 250, 24);
+  ComLabel = Text(UploadGroup, 266, 20, 40, "COM:");
+  ComSpin = SendraAt<QSpinBox>(UploadGroup, 306, 18, 50, 22);
   ComSpin->setRange(0, 99);
   ComSpin->setValue(3);
-  ConnectLabel = Text(UploadGroup, 330, 20, 45, "Connect?");
+  ConnectLabel = Text(UploadGroup, 362, 20, 70, "Connect?");
   ConnectLabel->setStyleSheet(QStringLiteral("color: red"));
   ConnectLabel->hide();
-  LanguageLabel = Text(UploadGroup, 232, 50, 68);
-  LanguageCombo = SendraAt<QComboBox>(UploadGroup, 300, 48, 70, 24);
+  LanguageLabel = Text(UploadGroup, 266, 50, 72);
+  LanguageCombo = SendraAt<QComboBox>(UploadGroup, 340, 48, 92, 24);
   LanguageCombo->addItems({QStringLiteral("Deutsch"), QStringLiteral("English")});
   LanguageCombo->setCurrentIndex(0);
-  LoadButton = SendraAt<QPushButton>(left, 10, 410, 185, 28);
-  SaveButton = SendraAt<QPushButton>(left, 200, 410, 185, 28);
+  LoadButton = SendraAt<QPushButton>(left, 10, 410, 217, 28);
+  SaveButton = SendraAt<QPushButton>(left, 233, 410, 217, 28);
 
-  ChannelGroup = SendraAt<QGroupBox>(this, 400, 6, 372, 100);
+  ChannelGroup = SendraAt<QGroupBox>(this, 520, 6, 372, 100);
   SelectLabel = Text(ChannelGroup, 8, 22, 80);
   ChannelCombo = SendraAt<QComboBox>(ChannelGroup, 90, 20, 270, 22);
   ModeLabel = Text(ChannelGroup, 8, 48, 80);
@@ -140,13 +142,13 @@ void TSendraConfigForm::Build() {
   NameEdit = SendraAt<QLineEdit>(ChannelGroup, 90, 72, 100, 22);
   NameEdit->setMaxLength(6);
 
-  AlarmGroup = SendraAt<QGroupBox>(this, 400, 110, 372, 76);
+  AlarmGroup = SendraAt<QGroupBox>(this, 520, 110, 372, 76);
   ConditionLabel = Text(AlarmGroup, 8, 22, 80);
   ConditionCombo = SendraAt<QComboBox>(AlarmGroup, 90, 20, 270, 22);
   AlarmModeCombo = SendraAt<QComboBox>(AlarmGroup, 90, 46, 120, 22);
   AlarmModeCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Blink")});
 
-  LimitsGroup = SendraAt<QGroupBox>(this, 400, 110, 372, 76);
+  LimitsGroup = SendraAt<QGroupBox>(this, 520, 110, 372, 76);
   HighLabel = Text(LimitsGroup, 8, 22, 80);
   HighEdit = SendraAt<QLineEdit>(LimitsGroup, 90, 20, 90, 22);
   HighUnit = Text(LimitsGroup, 184, 22, 30);
@@ -157,7 +159,7 @@ void TSendraConfigForm::Build() {
   LowText = Text(LimitsGroup, 216, 48, 150);
   for (QLabel* l : {HighText, LowText}) l->setStyleSheet(QStringLiteral("color: grey"));
 
-  SensorGroup = SendraAt<QGroupBox>(this, 400, 190, 372, 104);
+  SensorGroup = SendraAt<QGroupBox>(this, 520, 190, 372, 104);
   UnitLabel = Text(SensorGroup, 8, 22, 80);
   UnitEdit = SendraAt<QLineEdit>(SensorGroup, 90, 20, 50, 22);
   UnitEdit->setMaxLength(2);
@@ -170,7 +172,7 @@ void TSendraConfigForm::Build() {
   RangeLow = Text(SensorGroup, 200, 74, 160);
   for (QLabel* l : {RangeHigh, RangeLow}) l->setStyleSheet(QStringLiteral("color: grey"));
 
-  VrefGroup = SendraAt<QGroupBox>(this, 400, 298, 372, 76);
+  VrefGroup = SendraAt<QGroupBox>(this, 520, 298, 372, 76);
   VrefGroup->setTitle(QStringLiteral("VREF"));
   VrefSourceCombo = SendraAt<QComboBox>(VrefGroup, 8, 20, 200, 22);
   VrefSourceCombo->addItems(
@@ -180,9 +182,9 @@ void TSendraConfigForm::Build() {
   VrefSpin->setRange(1, 5500);
   Text(VrefGroup, 144, 48, 30, "mV");
 
-  OkButton = SendraAt<QPushButton>(this, 560, 410, 100, 28);
+  OkButton = SendraAt<QPushButton>(this, 680, 410, 100, 28);
   OkButton->setText(QStringLiteral("&OK"));
-  CancelButton = SendraAt<QPushButton>(this, 670, 410, 100, 28);
+  CancelButton = SendraAt<QPushButton>(this, 790, 410, 100, 28);
 
   const auto on = [this](auto* sender, auto signal, void (TSendraConfigForm::*handler)()) {
     connect(sender, signal, this, [this, handler] {

@@ -31,12 +31,13 @@ inline void RunHostedDriverDialog(TIOBauteil& component) {
 // Opens the component's dialog as the editor does, twice, each closed with OK
 // and nothing changed, then once more closed with Cancel: the component's record
 // stays byte for byte. A driver whose dialog fills in what a new component leaves
-// empty (the BMC device name "usbbase", the Phidgets kinds' fixed pin counts
-// where a new component has 8 pins a port) stores it at the first OK, and the
-// second changes nothing.
+// empty (the BMC device name "usbbase", the DELIB time-out of 0 s its row shows
+// as 1 s, the Phidgets kinds' fixed pin counts where a new component has 8 pins
+// a port) stores it at the first OK, and the second changes nothing.
 inline void ExpectUnchangedOkKeepsTheRecord(TIOBauteil& component, const std::string& name) {
-  static const char* const fillsInOnFirstShow[] = {"TAD16f",         "TPhidgets_ACCEL", "TPhidgets_TEMP",
-                                                   "TPhidgets_RFID", "TPhidgets_Servo", "TPhidgets_Encoder"};
+  static const char* const fillsInOnFirstShow[] = {"TAD16f",          "TDEDITEC_Timeout", "TPhidgets_ACCEL",
+                                                   "TPhidgets_TEMP",  "TPhidgets_RFID",   "TPhidgets_Servo",
+                                                   "TPhidgets_Encoder"};
   const bool fillsIn = std::find(std::begin(fillsInOnFirstShow), std::end(fillsInOnFirstShow), name) !=
                        std::end(fillsInOnFirstShow);
   TBytes before = RecordOf(component);

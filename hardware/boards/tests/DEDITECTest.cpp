@@ -1,14 +1,20 @@
 // The DEDITEC drivers on the fake module library: the program-wide round robin,
-// each kind's calls and clamping, the time-out keep-alive and the records.
+// each kind's calls and clamping, the time-out keep-alive, its dialog row and
+// the records.
 #include "testsupport/hardware/VendorFixtures.h"
 
 #include <limits>
 
+#include <QDialog>
+#include <QSpinBox>
+
+#include "KonfigDialog.h"
 #include "TestPaths.h"
 #include "hardware/boards/IO_DEDITEC.h"
 #include "platform/Clock.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/hardware/HwFixtures.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -192,6 +198,36 @@ TEST_F(DEDITECDriver, TimeoutAsCreatedRepeatsItsCommandEveryStep) {
   for (int i = 0; i < 3; ++i) d.MachEsJetzt();
   EXPECT_EQ(Fake->Calls("SpecialCommand 101 2 3").size(), 3u);
   d.SimStop();
+}
+
+TEST_F(DEDITECDriver, TheTimeoutRowKeepsWhatItShows) {
+  const struct {
+    const char* Name;
+    int Stored;
+    int Chosen;  // 0: the row left as shown
+    int Answer;
+    int Shown, Kept;
+  } cases[] = {{"new component, OK", 0, 0, mrOk, 1, 1},          {"new component, 1 s chosen", 0, 1, mrOk, 1, 1},
+               {"new component, 20 s chosen", 0, 20, mrOk, 1, 20}, {"stored 7 s, OK", 7, 0, mrOk, 7, 7},
+               {"stored 7 s, 1 s chosen", 7, 1, mrOk, 7, 1},       {"new component, Cancel", 0, 20, mrCancel, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDEDITEC_Timeout d;
+    d.TPort().Timeout = c.Stored;
+    int shown = -1;
+    TModalScript user;
+    user.Then([&](QDialog& dialog) {
+      for (QSpinBox* spin : dialog.findChildren<QSpinBox*>()) {
+        if (spin->maximum() != 30000) continue;
+        shown = spin->value();
+        if (c.Chosen != 0) spin->setValue(c.Chosen);
+      }
+      return c.Answer;
+    });
+    ASSERT_EQ(RunKonfigDialog(d), c.Answer);
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(d.TPort().Timeout, c.Kept);
+  }
 }
 
 TEST_F(DEDITECDriver, RecordsKeepTheirFieldsAndStoredFunctionsTheDialogLacks) {

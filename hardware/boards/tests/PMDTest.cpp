@@ -198,6 +198,32 @@ TEST_F(PMDModules, PortsWriteOnChangeAndOnceAfterEveryStartPortCByNibble) {
   }
 }
 
+TEST_F(PMDModules, AnOutputPortWritesInTheFirstCycleWhateverRunsAsInputCameBefore) {
+  const struct {
+    const char* Name;
+    int Port;
+    std::vector<std::string> FirstCycle;
+  } ports[] = {{"port A", 0, {"cbDOut 0 10 0"}}, {"port C by nibble", 2, {"cbDOut 0 13 0", "cbDOut 0 12 0"}}};
+  for (const auto& p : ports) {
+    for (int inputRuns = 0; inputRuns <= 3; ++inputRuns) {
+      SCOPED_TRACE(std::string(p.Name) + " after " + std::to_string(inputRuns) + " runs as input");
+      TPMD1024 d;
+      auto& port = static_cast<TPMDBytePort&>(*d.Ports[static_cast<std::size_t>(p.Port)]);
+      for (int run = 0; run < inputRuns; ++run) {
+        Start(d);
+        d.MachEsJetzt();
+        d.SimStop();
+      }
+      port.SetDirection(true);
+      port.SetPortWord(0);
+      Start(d);
+      d.MachEsJetzt();
+      EXPECT_EQ(Calls("cbDOut"), p.FirstCycle);
+      d.SimStop();
+    }
+  }
+}
+
 TEST_F(PMDModules, InputPortsSpreadTheirWordOnThePins) {
   TPMD1024 d;
   Start(d);

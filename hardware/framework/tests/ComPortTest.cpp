@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "platform/SerialLine.h"
 #include "testsupport/hardware/SerialFixtures.h"
@@ -207,6 +209,28 @@ TEST_F(ComPort, HandlerMayDestroyThePort) {
   EXPECT_FALSE(line.With([](TFakeSerialLine& l) { return l.Opened; }));
   // What the closed port's thread had queued does nothing.
   ProcessEventsRounds(10);
+}
+
+TEST_F(ComPort, WhatWasWrittenLeavesBeforeAResetOrClose) {
+  const struct {
+    const char* Name;
+    std::function<void(std::unique_ptr<TCate>&)> End;
+  } ends[] = {
+      {"re-opened", [](std::unique_ptr<TCate>& c) { c->SetPort(5); }},
+      {"port number 0", [](std::unique_ptr<TCate>& c) { c->SetPort(0); }},
+      {"closed", [](std::unique_ptr<TCate>& c) { c->Close(); }},
+      {"destroyed", [](std::unique_ptr<TCate>& c) { c.reset(); }},
+  };
+  TPty pty;
+  for (const auto& e : ends) {
+    SCOPED_TRACE(e.Name);
+    pty.Forget();
+    auto comm = std::make_unique<TCate>();
+    ASSERT_NO_FATAL_FAILURE(OpenOnPty(pty, *comm));
+    ASSERT_EQ(comm->Write("!A\0!B", 5), 5);
+    e.End(comm);
+    EXPECT_EQ(pty.Expect(5), (TByteVec{'!', 'A', 0, '!', 'B'}));
+  }
 }
 
 TEST_F(ComPort, WritesWaitOnlyAsLongAsAllowed) {

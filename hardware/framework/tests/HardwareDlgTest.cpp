@@ -190,6 +190,52 @@ TEST_F(ConnectionsDialog, MidiDevicesByNameWhenTheyExist) {
   EXPECT_EQ(Saved("1.MIDI-1", "MIDIIN"), "1");
 }
 
+// A number the list does not hold (a device this machine does not list, a port
+// beyond the list) is shown as such, kept by an OK without a choice, and changed
+// only by choosing another entry.
+TEST_F(ConnectionsDialog, AValueTheListLacksIsShownAsSuchAndKeptUntilAnotherIsChosen) {
+  TestMidi().Inputs = {"Keys", "Pads"};
+  TestMidi().Outputs = {"Synth"};
+  const struct {
+    const char* File;
+    const char* Key;
+    const char* Shown;
+    int Choice;  // the first entry that stands for a device or port
+  } cases[] = {{"[1.COMD1]\nName=A\nCOM=100\n", "COM", "COM100 (hier nicht vorhanden)", 1},
+               {"[1.LPT1]\nName=P\nLPT=7\n", "LPT", "LPT7 (hier nicht vorhanden)", 1},
+               {"[1.MIDI-1]\nName=In\nMIDIIN=7\n", "MIDIIN", "7 (hier nicht vorhanden)", 0},
+               {"[1.MIDI-2]\nName=Out\nMIDIOUT=3\n", "MIDIOUT", "3 (hier nicht vorhanden)", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Write(c.File);
+    const std::string section = Dlg.Cell(0, 1);
+    const std::string stored = Dlg.Cell(3, 1);
+    Select({0});
+    std::string shown;
+    TModalScript script;
+    script.Then([&](QDialog&) {
+      shown = static_cast<TComboPropEditor&>(*Default_Dlg().PropScrollbox->Row(0)->Editor).Text();
+      return mrOk;
+    });
+    Dlg.ChangeClick();
+    EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(Saved(section, c.Key), stored) << "after OK without a choice";
+    Select({0});
+    Change(c.Choice);
+    EXPECT_EQ(Saved(section, c.Key), std::to_string(c.Choice)) << "after choosing another entry";
+  }
+}
+
+TEST_F(ConnectionsDialog, EveryOpeningStartsWithNothingSelected) {
+  Write("[1.COMD1]\nName=A\nCOM=1\n[1.COMD2]\nName=B\nCOM=2\n");
+  Select({1});
+  ASSERT_TRUE(Dlg.ChangeBtn->isEnabled());
+  Dlg.LoadFromIni(File);
+  EXPECT_TRUE(Dlg.NewGrid->selectedItems().isEmpty());
+  EXPECT_EQ(Dlg.SelectedRow, 0);
+  EXPECT_FALSE(Dlg.ChangeBtn->isEnabled());
+}
+
 TEST_F(ConnectionsDialog, SavingARowKeepsTheOtherKindsOfItsSection) {
   Write("[1.MIDI-1]\nName=Thru\nMIDIIN=2\nMIDIOUT=1\n");
   Dlg.Grid->item(2, 3)->setText("5");  // the MIDI OUT row

@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "OrvikFixtures.h"
 #include "core/Format.h"
@@ -201,6 +204,46 @@ TEST_F(SendraFormTest, SaveThenLoadRoundTripsChannelsAndTrailer) {
     EXPECT_EQ(g.Config.Channels[i].Mode, f.Config.Channels[i].Mode) << i;
     EXPECT_EQ(g.Config.Channels[i].High, f.Config.Channels[i].High) << i;
   }
+}
+
+// Every caption of the form whole in its control: labels, buttons, group titles,
+// the entries of every list and of every drop-down in its field.
+std::vector<std::string> CutTexts(QWidget& form) {
+  std::vector<std::string> cut;
+  const auto check = [&cut](const QWidget& w, const QString& text, int room) {
+    QString drawn = text;
+    drawn.remove(QLatin1Char('&'));
+    if (!drawn.isEmpty() && w.fontMetrics().horizontalAdvance(drawn) > room) cut.push_back(drawn.toStdString());
+  };
+  for (QLabel* l : form.findChildren<QLabel*>())
+    if (l->pixmap().isNull() && !l->wordWrap()) check(*l, l->text(), l->contentsRect().width());
+  for (QPushButton* b : form.findChildren<QPushButton*>()) check(*b, b->text(), b->width() - 8);
+  for (QGroupBox* g : form.findChildren<QGroupBox*>()) check(*g, g->title(), g->width() - 16);
+  for (QListWidget* l : form.findChildren<QListWidget*>())
+    for (int i = 0; i < l->count(); ++i) check(*l, l->item(i)->text(), l->viewport()->width() - 8);
+  for (QComboBox* c : form.findChildren<QComboBox*>()) {
+    QStyleOptionComboBox option;
+    option.initFrom(c);
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c);
+    for (int i = 0; i < c->count(); ++i) check(*c, c->itemText(i), field.width());
+  }
+  return cut;
+}
+
+TEST_F(SendraFormTest, EveryTextFitsInEveryLanguageAndMode) {
+  TSendraConfigForm& f = Form(8);
+  f.show();
+  f.ConnectLabel->show();
+  for (int language : {0, 1}) {
+    f.LanguageCombo->setCurrentIndex(language);
+    for (int mode = 0; mode <= 5; ++mode) {
+      SCOPED_TRACE("language " + std::to_string(language) + ", mode " + std::to_string(mode));
+      f.Config.Channels[8].Mode = static_cast<std::uint8_t>(mode);
+      f.ChannelComboChange();
+      EXPECT_EQ(CutTexts(f), std::vector<std::string>{});
+    }
+  }
+  f.hide();
 }
 
 TEST_F(SendraFormTest, LanguageOfTheDialogAndOfTheStandAloneProgram) {

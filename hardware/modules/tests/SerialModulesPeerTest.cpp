@@ -1,7 +1,8 @@
 // Real threads and real time: byte-protocol modules played by peers on
 // pseudo-terminals while circuits on headless sheets run the drivers. An SLA1
 // keeps sending escaped frames for its four channels, a DLP-IO8 answers every
-// read command, a K8056 card checks every checksum; each logs what it got.
+// read command, a K8056 card checks every checksum; each logs what it got. The
+// USB I/O 24 gets its port directions, sent just before its start's reset.
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "SerialIoFixtures.h"
 #include "SerialPeer.h"
 #include "core/Platine.h"
+#include "hardware/boards/IO_SerialBoards.h"
 #include "hardware/boards/Vendor.h"
 #include "hardware/modules/IO_DLP.h"
 #include "hardware/modules/IO_SerialModules.h"
@@ -142,6 +144,19 @@ TEST_F(SerialModulesPeer, K8056PeerChecksEveryFrame) {
   peer.Stop();
   EXPECT_EQ(peer.BadChecks, 0);
   EXPECT_EQ(peer.Frames(), (std::vector<TByteVec>{{0x0D, 0x01, 0x42, 0xFF, 0xB1}, {0x0D, 0x01, 0x42, 0x7F, 0x31}}));
+}
+
+TEST_F(SerialModulesPeer, UsbIo24GetsItsDirectionsThroughTheResetOfItsStart) {
+  TPty pty;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    pty.Forget();
+    TRavar_USB_IO24 d;
+    d.SetDirections(false, true, true);
+    ASSERT_NO_FATAL_FAILURE(StartOnPty(pty, d));
+    EXPECT_EQ(pty.Expect(9), (TByteVec{'!', 'A', 0x00, '!', 'B', 0xFF, '!', 'C', 0xFF}));
+    d.SimStop();
+  }
 }
 
 }  // namespace

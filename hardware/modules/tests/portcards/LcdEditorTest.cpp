@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -134,6 +136,38 @@ TEST_F(LcdEditor, ThePreviewIsSizedByTheDisplayType) {
     EXPECT_EQ(e.PreviewType, type);
     EXPECT_EQ(e.PaintBox1->width(), LcdTypeColumns(type) * 8 + 8);
     EXPECT_EQ(e.PaintBox1->height(), LcdTypeRows(type) * 16 + 4);
+  }
+}
+
+TEST_F(LcdEditor, ALaterInsertTakesTheCellsOfTheEarlierOneInThePreview) {
+  // Each program against one whose earlier insert shows only what stays of it.
+  struct TText {
+    const char* Text;
+    int Column;
+  };
+  const struct {
+    TText Earlier, Later, EarlierAsShown;
+  } cases[] = {{{"QQQ", 5}, {"ABC", 5}, {"   ", 5}}, {{"ABC", 5}, {"XYZW", 6}, {"A", 5}}};
+  TLCDDlg& e = Editor(3);
+  const auto preview = [&e](const TText& earlier, const TText& later) {
+    TLCDScreen& screen = *e.Screens[3];
+    screen.Inserts.clear();
+    for (const TText& t : {earlier, later}) {
+      auto insert = std::make_unique<TInsert>();
+      insert->Text = t.Text;
+      insert->Column = t.Column;
+      screen.Inserts.push_back(std::move(insert));
+    }
+    e.UpdateView();
+    e.lbProgramm->setCurrentRow(1);
+    QImage image(e.PaintBox1->size(), QImage::Format_RGB32);
+    QPainter p(&image);
+    e.PaintBox1Paint(p);
+    return image;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Earlier.Text) + " under " + c.Later.Text);
+    EXPECT_TRUE(preview(c.Earlier, c.Later) == preview(c.EarlierAsShown, c.Later));
   }
 }
 

@@ -1,7 +1,8 @@
 // The hardware groups of the palette as a user meets them: the multimeters with
 // their captions and greyed entries (pictures for a look), a placed multimeter's
-// dialog, the information box, quick find over the drivers, the hidden create
-// command, and a Modbus/TCP device from the palette reading a local server in a run.
+// dialog, the information box and the makers' links the program brings, quick
+// find over the drivers, the hidden create command, and a Modbus/TCP device from
+// the palette reading a local server in a run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,8 +16,11 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "hardware/framework/DLG_Hardware.h"
 #include "hardware/framework/IO_Modbus.h"
+#include "platform/IniFiles.h"
 #include "platform/Net.h"
+#include "platform/StringList.h"
 #include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/ModbusPeer.h"
 #include "testsupport/platform/Screenshots.h"
@@ -124,6 +128,42 @@ TEST_F(HardwarePaletteTest, InformationBoxOpensTheMakersLinksOnlyForBlackEntries
     EXPECT_EQ(modal.Shown.size(), r.opens ? 1u : 0u) << PlacedClassName(*protos[r.index]);
     EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard) << "the information box placed a component";
   }
+}
+
+TEST_F(HardwarePaletteTest, TheMakersLinksComeWithTheProgramForItsDrivers) {
+  const std::filesystem::path staged = std::filesystem::path(KORVIX_BUILD_DIR) / "program" / "Settings" / "HardwareLinks.ini";
+  ASSERT_TRUE(std::filesystem::is_regular_file(staged)) << staged;
+  {
+    TIniFile links(staged);
+    TStringList sections;
+    links.ReadSections(sections);
+    EXPECT_GT(sections.Count(), 0);
+    for (int i = 0; i < sections.Count(); ++i) {
+      const std::string name = sections[i];
+      const std::unique_ptr<TObject> object = ClassRegistry().CreateObject(name);
+      auto* driver = dynamic_cast<TIOInterface*>(object.get());
+      EXPECT_TRUE(driver && driver->ClassName() == name) << name << " is no driver";
+      EXPECT_EQ(links.ReadString(name, "Link1", "").rfind("https://", 0), 0u) << name;
+    }
+  }
+  std::filesystem::create_directories(Dir / "Settings");
+  std::filesystem::copy_file(staged, Dir / "Settings" / "HardwareLinks.ini");
+  TForm1& form = Shown();
+  int shown = -1;
+  for (int group : HardwareGroups())
+    if ((shown = ShowDriver(group, "TK8055")) >= 0) break;
+  ASSERT_GE(shown, 0);
+  TBibo& p = *form.Bibo;
+  std::string link;
+  TModalScript modal;
+  modal.Then([&link](QDialog& d) {
+    if (auto* info = dynamic_cast<THerstellerDlg*>(&d)) link = info->LinkEdit1->text().toStdString();
+    return mrOk;
+  });
+  QTest::mouseClick(&p, Qt::LeftButton, {},
+                    QPoint(p.ToPixels(20), p.ToPixels(p.Positions[static_cast<std::size_t>(shown)] - 70)));
+  ProcessEvents();
+  EXPECT_EQ(link, "https://www.velleman.eu/");
 }
 
 TEST_F(HardwarePaletteTest, QuickFindListsTheDriversByTheirNames) {
