@@ -1,19 +1,26 @@
-// The running front panel's keys typed on the real keyboard (xdotool on the test's X
-// server): the window sees every key before the element that has the focus, so
-// Escape stops the run and F2 and the hot keys act whichever element has it, and a
-// key held down is one press however often the server repeats it.
+// The front panel's keys typed on the real keyboard (xdotool on the test's X server):
+// the window sees every key before the element that has the focus, so Escape stops
+// the run and F2 and the hot keys act whichever element has it, and a key a hot key
+// acted on is not the focused element's too; a key held down is one press however
+// often the server repeats it, and every press typed between two releases counts; a
+// full-screen panel starts with F9 and stops with Escape as often as its user likes;
+// in the edit appearance a held arrow key moves the selection on.
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 #include "components/system/BT_Hotkey.h"
 #include "core/Hotkey.h"
 #include "frontpanel/FP_Designer.h"
 #include "frontpanel/FP_Eingabe.h"
+#include "frontpanel/FP_Poti.h"
+#include "frontpanel/FP_Schalter.h"
 #include "registry/Families.h"
 #include "testsupport/platform/WaitCap.h"
 #include "WindowManager.h"
@@ -21,6 +28,8 @@
 namespace {
 
 constexpr std::uint16_t kKeyA = 'A';
+constexpr std::uint16_t kSpace = ' ';
+constexpr std::uint16_t kPageUp = 0x21;
 constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 void Xdotool(const QStringList& args) {
@@ -30,7 +39,8 @@ void Xdotool(const QStringList& args) {
 }
 
 // The keys as the program's windows get them from the server: real presses and
-// releases, and the presses the server repeats while a key is held.
+// releases, and the presses the server repeats while a key is held (marked as such,
+// or a press of a key not released since).
 class TKeyWatch : public QObject {
  public:
   TKeyWatch() { qApp->installEventFilter(this); }
@@ -38,11 +48,27 @@ class TKeyWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (!watched->isWindowType() || (type != QEvent::KeyPress && type != QEvent::KeyRelease)) return false;
-    if (static_cast<QKeyEvent*>(event)->isAutoRepeat()) Repeats += type == QEvent::KeyPress;
-    else (type == QEvent::KeyPress ? Presses : Releases)++;
+    // What the last key did is done by now.
+    if (BeforeEachKey) BeforeEachKey();
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress) {
+      ++Downs[key->key()];
+      if (key->isAutoRepeat() || held_.count(key->nativeScanCode())) ++Repeats;
+      else ++Presses;
+      held_.insert(key->nativeScanCode());
+    } else if (!key->isAutoRepeat()) {
+      ++Releases;
+      held_.erase(key->nativeScanCode());
+    }
     return false;
   }
   int Presses = 0, Releases = 0, Repeats = 0;
+  // Every press of each key, repeats included.
+  std::map<int, int> Downs;
+  std::function<void()> BeforeEachKey;
+
+ private:
+  std::set<std::uint32_t> held_;
 };
 
 class PanelKeys : public PanelOnTheServerTest {
@@ -92,9 +118,33 @@ class PanelKeys : public PanelOnTheServerTest {
   void Run() {
     Form->StartSimulation();
     ASSERT_TRUE(globals::SimulationRunning);
+    Activate();
+  }
+
+  // The panel window shown and the one that gets the keys, as after a click on it.
+  void Activate() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fp()));
     Xdotool({"windowactivate", "--sync", QString::number(Fp().winId())});
     ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitMs));
+  }
+
+  // Once what the program queued up to now has run (the window's own actions on the
+  // keys delivered so far among it).
+  void Served() {
+    bool served = false;
+    QMetaObject::invokeMethod(qApp, [&served] { served = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&served] { return served; }, kWaitMs));
+  }
+
+  // A key pressed and held until the server has repeated it `repeats` times, then released.
+  void Hold(const char* key, int repeats) {
+    const int pressed = Keys.Presses, released = Keys.Releases, repeated = Keys.Repeats;
+    Xdotool({"keydown", key});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs)) << key;
+    const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + repeats; }, kWaitMs);
+    Xdotool({"keyup", key});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs)) << key;
+    ASSERT_TRUE(repeatedEnough) << key << ": the server repeated it " << Keys.Repeats - repeated << " times";
   }
 
   // What a click on the element gives the focus to: its edit or list where it has one,
@@ -165,12 +215,14 @@ TEST_F(PanelKeys, EscapeAndHotKeysActWhicheverElementHasTheFocus) {
     EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
     const std::size_t asked = Dialogs.Requests.size();
     Type("F2");
+    // The window acts on its own keys once the key is delivered.
+    Served();
     EXPECT_EQ(Dialogs.Requests.size(), asked + 1) << "F2 asks where to save the settings";
     if (Dialogs.Requests.size() > asked) {
       EXPECT_EQ(Dialogs.Last().Kind, TDialogKind::SaveFile);
     }
     Type("Escape");
-    EXPECT_FALSE(globals::SimulationRunning) << "Escape stops the run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs)) << "Escape stops the run";
     EXPECT_EQ(Releases, 1) << "the receive component's hot key A";
     if (globals::SimulationRunning) Form->SB_StopClick();
   }
@@ -184,17 +236,151 @@ TEST_F(PanelKeys, AHotKeyHeldDownIsOnePress) {
   const int pressed = Keys.Presses, released = Keys.Releases;
   Xdotool({"keydown", "a"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
-  QTest::qWait(1500);
+  // Each repeat is a chance to take the key for pressed again.
+  const int repeated = Keys.Repeats;
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 40; }, kWaitMs);
   EXPECT_TRUE(ReceiverHigh()) << "held";
   Xdotool({"keyup", "a"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
-  ASSERT_GT(Keys.Repeats, 0) << "the server repeated nothing: the test shows nothing";
+  ASSERT_TRUE(repeatedEnough) << "the server repeated the key " << Keys.Repeats - repeated << " times";
   // The window has acted on the release by the next key at the latest.
   Type("Escape");
-  EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "\"= INC\" held 1.5 s (" << Keys.Repeats << " repeats)";
+  EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "\"= INC\" held for " << Keys.Repeats - repeated << " repeats";
   EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
   EXPECT_EQ(Releases, 1);
-  EXPECT_FALSE(globals::SimulationRunning);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+}
+
+TEST_F(PanelKeys, AKeyTheFocusedElementAndAHotKeyShareActsOnce) {
+  struct TRow {
+    const char* Name;
+    TFP_Element* Element;
+    const char* Key;
+    std::uint16_t Code;
+    int Action;
+    std::function<int()> Value;
+  };
+  auto* knob = PlaceElement<TPoti>("TBTPoti", 60, 8);
+  auto* onOff = PlaceElement<TSchalter>("TBTSchalter", 160, 8);
+  ASSERT_TRUE(knob && onOff);
+  const TRow rows[] = {
+      {"switch, Space and \"= TOG\"", onOff, "space", kSpace, 1, [onOff] { return onOff->GetEingeschaltet() ? 1 : 0; }},
+      {"knob, Page Up and \"+1\"", knob, "Prior", kPageUp, 5, [knob] { return knob->Step(); }},
+      {"HEX selector, Page Up and \"= INC\"", hex_, "Prior", kPageUp, 4, [this] { return static_cast<int>(hex_->Stand); }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    THotkey& key = *row.Element->Hotkeys[1];
+    key.KeyCode = row.Code;
+    key.ActionIndex = row.Action;
+    Run();
+    Focus(*FocusTarget(*row.Element));
+    const int before = row.Value();
+    Type(row.Key);
+    EXPECT_EQ(row.Value(), before + 1) << "one press, one step";
+    Type("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+    key.KeyCode = 0;
+  }
+}
+
+TEST_F(PanelKeys, EveryPressTypedFastCounts) {
+  // A scanner types a key again within a millisecond or two of its release.
+  for (const char* delay : {"1", "2"}) {
+    SCOPED_TRACE(std::string("xdotool type --delay ") + delay);
+    Run();
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    const std::uint32_t before = hex_->Stand;
+    Presses = Releases = 0;
+    Xdotool({"type", "--delay", delay, "aaaaaaaa"});
+    // Each key reaches the window after the one typed before it.
+    Type("b");
+    EXPECT_EQ(Presses, 8) << "the receive component's hot key A";
+    EXPECT_EQ(Releases, 8);
+    EXPECT_EQ(hex_->Stand, (before + 8) % 16) << "the HEX selector's hot key A \"= INC\"";
+    Type("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+  }
+}
+
+TEST_F(PanelKeys, APushButtonHeldBySpaceStaysPressed) {
+  auto* push = PlaceElement<TSchalter>("TBTTaster", 160, 8);
+  ASSERT_NE(push, nullptr);
+  ASSERT_TRUE(push->Taster);
+  Run();
+  Focus(*FocusTarget(*push));
+  // Seen at each key the server sends while Space is down: the push button let go is a
+  // release the window took for the key's.
+  bool down = false;
+  int letGo = 0, seen = 0;
+  Keys.BeforeEachKey = [&] {
+    if (!down) return;
+    ++seen;
+    letGo += push->GetEingeschaltet() ? 0 : 1;
+  };
+  const int pressed = Keys.Presses, released = Keys.Releases;
+  Xdotool({"keydown", "space"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+  down = true;
+  const int repeated = Keys.Repeats;
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 40; }, kWaitMs);
+  Xdotool({"keyup", "space"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+  down = false;
+  Keys.BeforeEachKey = nullptr;
+  ASSERT_TRUE(repeatedEnough) << "the server repeated Space " << Keys.Repeats - repeated << " times";
+  EXPECT_EQ(letGo, 0) << "of " << seen << " keys the server sent while Space was held";
+  EXPECT_FALSE(push->GetEingeschaltet()) << "let go";
+}
+
+TEST_F(PanelKeys, AHeldArrowKeyMovesTheSelectionOnInTheEditAppearance) {
+  struct TRow {
+    const char* Key;
+    int Dx, Dy;
+  };
+  // The grid's step; with Ctrl one pixel.
+  const TRow rows[] = {{"Right", 4, 0}, {"Down", 0, 4}, {"ctrl+Right", 1, 0}};
+  const int savedGrid = panel::GridSize;
+  panel::GridSize = 4;
+  TFP_Element* moved = PlaceElement("TBTSchalter", 8, 8);
+  ASSERT_NE(moved, nullptr);
+  Fp().show();
+  Fp().resize(1000, 800);
+  Activate();
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Key);
+    moved->SetBounds(8, 8, moved->Width, moved->Height);
+    Fp().Root().SelectElement(Fp().Root().IndexOfElement(moved));
+    const int presses = Keys.Downs[row.Dx ? Qt::Key_Right : Qt::Key_Down];
+    Hold(row.Key, 8);
+    const int steps = Keys.Downs[row.Dx ? Qt::Key_Right : Qt::Key_Down] - presses;
+    Served();
+    Fp().Root().Deselect(-1);
+    EXPECT_EQ(moved->Left, 8 + row.Dx * steps) << steps << " presses and repeats";
+    EXPECT_EQ(moved->Top, 8 + row.Dy * steps) << steps << " presses and repeats";
+  }
+  panel::GridSize = savedGrid;
+}
+
+TEST_F(PanelKeys, AFullScreenPanelStartsWithF9AndStopsWithEscapeAgainAndAgain) {
+  Fp().FullScreen = true;
+  Fp().show();
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Typed as a person does; the release may reach another window, the new one not yet shown.
+    Activate();
+    Xdotool({"key", "F9"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return globals::SimulationRunning; }, kWaitMs)) << "F9 starts the run";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Fp().isVisible() && Fp().windowFlags() & Qt::FramelessWindowHint; },
+                                kWaitMs))
+        << "full screen, without a border";
+    Activate();
+    Xdotool({"key", "Escape"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs)) << "Escape stops the run";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Fp().isVisible() && !(Fp().windowFlags() & Qt::FramelessWindowHint); },
+                                kWaitMs))
+        << "its border back";
+  }
 }
 
 }  // namespace
