@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "components/system/BT_Hotkey.h"
 #include "core/Hotkey.h"
@@ -48,9 +49,9 @@ class TKeyWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (!watched->isWindowType() || (type != QEvent::KeyPress && type != QEvent::KeyRelease)) return false;
-    // What the last key did is done by now.
-    if (BeforeEachKey) BeforeEachKey();
     const auto* key = static_cast<QKeyEvent*>(event);
+    // What the last key did is done by now.
+    if (BeforeEachKey) BeforeEachKey(*key);
     if (type == QEvent::KeyPress) {
       ++Downs[key->key()];
       if (key->isAutoRepeat() || held_.count(key->nativeScanCode())) ++Repeats;
@@ -65,7 +66,7 @@ class TKeyWatch : public QObject {
   int Presses = 0, Releases = 0, Repeats = 0;
   // Every press of each key, repeats included.
   std::map<int, int> Downs;
-  std::function<void()> BeforeEachKey;
+  std::function<void(const QKeyEvent&)> BeforeEachKey;
 
  private:
   std::set<std::uint32_t> held_;
@@ -234,18 +235,32 @@ TEST_F(PanelKeys, AHotKeyHeldDownIsOnePress) {
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   const std::uint32_t before = hex_->Stand;
   const int pressed = Keys.Presses, released = Keys.Releases;
+  // A busy machine: after each release the program gets it is kept from its events a
+  // while, so a press that follows comes late by the program's clock.
+  int releasesWhileHeld = 0;
+  bool held = false;
+  Keys.BeforeEachKey = [&](const QKeyEvent& key) {
+    if (!held || key.type() != QEvent::KeyRelease || key.isAutoRepeat()) return;
+    ++releasesWhileHeld;
+    QMetaObject::invokeMethod(qApp, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); },
+                              Qt::QueuedConnection);
+  };
   Xdotool({"keydown", "a"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+  held = true;
   // Each repeat is a chance to take the key for pressed again.
   const int repeated = Keys.Repeats;
-  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 40; }, kWaitMs);
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 300; }, kWaitMs);
+  held = false;
   EXPECT_TRUE(ReceiverHigh()) << "held";
   Xdotool({"keyup", "a"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
   ASSERT_TRUE(repeatedEnough) << "the server repeated the key " << Keys.Repeats - repeated << " times";
   // The window has acted on the release by the next key at the latest.
   Type("Escape");
-  EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "\"= INC\" held for " << Keys.Repeats - repeated << " repeats";
+  Keys.BeforeEachKey = nullptr;
+  EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "\"= INC\" held for " << Keys.Repeats - repeated << " repeats, "
+                                            << releasesWhileHeld << " releases the program got while it was held";
   EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
   EXPECT_EQ(Releases, 1);
   EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
@@ -313,7 +328,7 @@ TEST_F(PanelKeys, APushButtonHeldBySpaceStaysPressed) {
   // release the window took for the key's.
   bool down = false;
   int letGo = 0, seen = 0;
-  Keys.BeforeEachKey = [&] {
+  Keys.BeforeEachKey = [&](const QKeyEvent&) {
     if (!down) return;
     ++seen;
     letGo += push->GetEingeschaltet() ? 0 : 1;
@@ -323,7 +338,7 @@ TEST_F(PanelKeys, APushButtonHeldBySpaceStaysPressed) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
   down = true;
   const int repeated = Keys.Repeats;
-  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 40; }, kWaitMs);
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 500; }, kWaitMs);
   Xdotool({"keyup", "space"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
   down = false;
@@ -335,11 +350,12 @@ TEST_F(PanelKeys, APushButtonHeldBySpaceStaysPressed) {
 
 TEST_F(PanelKeys, AHeldArrowKeyMovesTheSelectionOnInTheEditAppearance) {
   struct TRow {
+    const char* Modifier;
     const char* Key;
     int Dx, Dy;
   };
   // The grid's step; with Ctrl one pixel.
-  const TRow rows[] = {{"Right", 4, 0}, {"Down", 0, 4}, {"ctrl+Right", 1, 0}};
+  const TRow rows[] = {{nullptr, "Right", 4, 0}, {nullptr, "Down", 0, 4}, {"ctrl", "Right", 1, 0}};
   const int savedGrid = panel::GridSize;
   panel::GridSize = 4;
   TFP_Element* moved = PlaceElement("TBTSchalter", 8, 8);
@@ -348,11 +364,22 @@ TEST_F(PanelKeys, AHeldArrowKeyMovesTheSelectionOnInTheEditAppearance) {
   Fp().resize(1000, 800);
   Activate();
   for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Key);
+    SCOPED_TRACE(std::string(row.Modifier ? row.Modifier : "") + " " + row.Key);
     moved->SetBounds(8, 8, moved->Width, moved->Height);
     Fp().Root().SelectElement(Fp().Root().IndexOfElement(moved));
     const int presses = Keys.Downs[row.Dx ? Qt::Key_Right : Qt::Key_Down];
+    // Held before the key and let go after it, as a person does.
+    if (row.Modifier) {
+      const int pressed = Keys.Presses;
+      Xdotool({"keydown", row.Modifier});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+    }
     Hold(row.Key, 8);
+    if (row.Modifier) {
+      const int released = Keys.Releases;
+      Xdotool({"keyup", row.Modifier});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+    }
     const int steps = Keys.Downs[row.Dx ? Qt::Key_Right : Qt::Key_Down] - presses;
     Served();
     Fp().Root().Deselect(-1);
