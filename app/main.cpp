@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Browser.h"
 #include "platform/Files.h"
+#include "platform/Keys.h"
 #include "platform/audio/QtAudio.h"
 #include "platform/media/QtMedia.h"
 #include "platform/ui/QtDialogs.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   setenv("QT_MEDIA_BACKEND", "ffmpeg", 0);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvix 4.0"));
+  // Before the first key: a held key then reaches every window as one press and its repeats.
+  KeyRepeatsWithoutRelease();
   SetDialogService(&QtDialogService());
   audio::InstallQtAudio();
   media::InstallQtMedia();

@@ -231,8 +231,11 @@ void TFP_Element::PaintToBitmap(TBitmap& bitmap) {
 
 // ---- keys and names ----
 
-void TFP_Element::KeyDown(std::uint16_t key, std::uint8_t shift) {
-  for (const auto& h : Hotkeys) h->KeyDown(key, shift);
+bool TFP_Element::KeyDown(std::uint16_t key, std::uint8_t shift) {
+  bool acted = false;
+  // A hot key without an action has the key and does nothing with it.
+  for (const auto& h : Hotkeys) acted = (h->KeyDown(key, shift) && h->ActionIndex != 0) || acted;
+  return acted;
 }
 
 void TFP_Element::KeyUp(std::uint16_t key, std::uint8_t) {

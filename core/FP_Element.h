@@ -157,7 +157,8 @@ class TFP_Element : public TObject {
   // 0: free; else width = Rnd((height - 2 FrameWidth) * r) + 2 FrameWidth.
   virtual Extended GetAspectRatio() const { return 0; }
   virtual void SetHintergrundFarbe(TColor color);
-  virtual void KeyDown(std::uint16_t key, std::uint8_t shift);
+  // True when one of its hot keys acted on the key.
+  virtual bool KeyDown(std::uint16_t key, std::uint8_t shift);
   virtual void KeyUp(std::uint16_t key, std::uint8_t shift);
   virtual void WriteOverviewHtml(TStringList& lines);
   virtual void WriteDetailHtml(TStringList& lines);

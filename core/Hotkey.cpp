@@ -32,11 +32,12 @@ std::uint16_t IndexToKeyCode(int index) {
 
 THotkey::THotkey() { HotkeyKeyList(); }
 
-void THotkey::KeyDown(std::uint16_t keyCode, std::uint8_t shiftState) {
+bool THotkey::KeyDown(std::uint16_t keyCode, std::uint8_t shiftState) {
   // The whole byte must match, so a held mouse button or an extra modifier never fires.
-  if (KeyCode == 0 || Pressed || keyCode != KeyCode || shiftState != Modifiers) return;
+  if (KeyCode == 0 || Pressed || keyCode != KeyCode || shiftState != Modifiers) return false;
   Pressed = true;
   if (OnKeyDown) OnKeyDown(this);
+  return true;
 }
 
 void THotkey::KeyUp(std::uint16_t keyCode) {

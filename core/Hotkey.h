@@ -43,8 +43,9 @@ class THotkey {
   std::uint8_t Modifiers = 0;
   int ActionIndex = 0;
 
-  // Fires once when the key goes down with exactly these modifiers and no mouse button.
-  void KeyDown(std::uint16_t keyCode, std::uint8_t shiftState);
+  // Fires once when the key goes down with exactly these modifiers and no mouse button;
+  // true when it fired.
+  bool KeyDown(std::uint16_t keyCode, std::uint8_t shiftState);
   // Releases whatever the modifiers are by then.
   void KeyUp(std::uint16_t keyCode);
 

@@ -585,8 +585,10 @@ void TDesign::ClearContents() {
   for (const auto& c : cells_) c->Element->ClearContents();
 }
 
-void TDesign::KeyDown(std::uint16_t key, std::uint8_t shift) {
-  for (int i = ElementCount() - 1; i >= 0; --i) Element(i)->KeyDown(key, shift);
+bool TDesign::KeyDown(std::uint16_t key, std::uint8_t shift) {
+  bool acted = false;
+  for (int i = ElementCount() - 1; i >= 0; --i) acted = Element(i)->KeyDown(key, shift) || acted;
+  return acted;
 }
 
 void TDesign::KeyUp(std::uint16_t key, std::uint8_t shift) {

@@ -132,7 +132,7 @@ class TDesign : public TElementWidget<IPanelDesign> {
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   bool AssignFullName(const std::string& prefix, const std::string& nameSought) override;
-  void KeyDown(std::uint16_t key, std::uint8_t shift) override;
+  bool KeyDown(std::uint16_t key, std::uint8_t shift) override;
   void KeyUp(std::uint16_t key, std::uint8_t shift) override;
   bool IsPublished() const override;
 

@@ -244,9 +244,14 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   // What the window itself does for a key: stop, start, the function keys, moving the selection.
   void OwnKeyActions(std::uint16_t key, std::uint8_t shift);
   // Every key of the window, whichever element has the focus, before that element gets
-  // it (the element then keeps what is its own: its digits, its edit's text).
-  void PreviewKey(QEvent* event);
-  void FlushPendingRelease();
+  // it (the element then keeps what is its own: its digits, its edit's text); true when
+  // a hot key acted on it, and then the element does not get it.
+  bool PreviewKey(QEvent* event);
+  // The elements' and the receive components' hot keys; true when one acted.
+  bool PassKeyDown(std::uint16_t key, std::uint8_t shift);
+  void QueueOwnKeyActions(std::uint16_t key, std::uint8_t shift);
+  // The keys held on the window, let go.
+  void EndHeldKeys();
   // A user's close: false when the window stays (the program or the run was asked to end instead).
   bool UserClose();
   void ApplyBoundsFromBlock();
@@ -328,15 +333,13 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   std::vector<std::unique_ptr<TWebThread>> endedThreads_;
   QTimer* companionWait_ = nullptr;
   int companionPolls_ = 0;
-  // A release held back until no press of the same instant followed it: the server
-  // repeats a held key as such pairs, and the toolkit does not mark every one of them.
-  struct TPendingRelease {
+  // The keys pressed on the window and not yet released, by the keyboard's key: the
+  // code they were pressed as, and whether a hot key took them from the focused element.
+  struct THeldKey {
     std::uint16_t Key;
-    std::uint8_t Shift;
-    std::uint64_t Time;
+    bool Taken;
   };
-  std::optional<TPendingRelease> pendingRelease_;
-  QTimer* releaseWait_ = nullptr;
+  std::map<std::uint32_t, THeldKey> heldKeys_;
 };
 
 using TFrontPanel = TFrontplatte;

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QTimer>
+#include <QMetaObject>
 #include <QToolButton>
+
+#include <utility>
 
 #include "core/DataFiles.h"
 #include "core/Format.h"
@@ -58,9 +60,14 @@ void TFrontplatte::MoveSelectionByGrid(int dx, int dy) {
 
 void TFrontplatte::FormKeyDown(std::uint16_t key, std::uint8_t shift) {
   OwnKeyActions(key, shift);
-  if (!Running) return;
-  root_->KeyDown(key, shift);
-  for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
+  PassKeyDown(key, shift);
+}
+
+bool TFrontplatte::PassKeyDown(std::uint16_t key, std::uint8_t shift) {
+  if (!Running) return false;
+  bool acted = root_->KeyDown(key, shift);
+  for (THotkey* h : HotkeyReceivers) acted = h->KeyDown(key, shift) || acted;
+  return acted;
 }
 
 void TFrontplatte::OwnKeyActions(std::uint16_t key, std::uint8_t shift) {
@@ -128,9 +135,7 @@ void TFrontplatte::SendKeyDown(std::uint16_t key, std::uint8_t shift) {
   // A stop or a dialog inside the cycle would pull the circuit away under the
   // component that sent the key.
   services::RunAfterCycle([this, key, shift] { OwnKeyActions(key, shift); });
-  if (!Running) return;
-  root_->KeyDown(key, shift);
-  for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
+  PassKeyDown(key, shift);
 }
 
 void TFrontplatte::SendKeyUp(std::uint16_t key, std::uint8_t shift) { FormKeyUp(key, shift); }
@@ -141,45 +146,56 @@ void TFrontplatte::FormKeyUp(std::uint16_t key, std::uint8_t shift) {
   for (THotkey* h : HotkeyReceivers) h->KeyUp(key);
 }
 
-void TFrontplatte::PreviewKey(QEvent* event) {
+bool TFrontplatte::PreviewKey(QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return;
+  // Keys held as the window goes are let go here: their releases go elsewhere.
+  if (type == QEvent::FocusOut || type == QEvent::Hide) {
+    EndHeldKeys();
+    return false;
+  }
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
   // An open menu or list keeps its keys (Esc closes it).
-  if (QApplication::activePopupWidget()) return;
+  if (QApplication::activePopupWidget()) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
   const std::uint16_t vk = QtKeyToVirtualKey(key->key(), key->nativeScanCode());
   const std::uint8_t shift = ShiftStateFromQt(key->modifiers(), Qt::NoButton);
-  if (type == QEvent::KeyPress && pendingRelease_ && pendingRelease_->Key == vk && key->timestamp() != 0 &&
-      pendingRelease_->Time == key->timestamp()) {
-    // The release was the server repeating the held key: it is still the one press.
-    pendingRelease_.reset();
-    releaseWait_->stop();
-    return;
+  // The key as the keyboard names it: its release may carry another character.
+  const std::uint32_t which = key->nativeScanCode() != 0 ? key->nativeScanCode() : 0x10000u + vk;
+  // Where the window system repeats a held key as presses alone, a release is always the
+  // key let go and a press of a held key its repeat, however late either arrives. The
+  // toolkit's own mark judges by the server's time and by what has reached it so far,
+  // and so takes a key typed again within the same millisecond for a repeat.
+  const bool pressesAlone = KeyRepeatsWithoutRelease();
+  const auto held = heldKeys_.find(which);
+  if (type == QEvent::KeyRelease) {
+    if (!pressesAlone && key->isAutoRepeat()) return held != heldKeys_.end() && held->second.Taken;
+    if (held == heldKeys_.end()) return false;
+    const THeldKey was = held->second;
+    heldKeys_.erase(held);
+    FormKeyUp(was.Key, shift);
+    return was.Taken;
   }
-  FlushPendingRelease();
-  if (key->isAutoRepeat()) return;
-  if (type == QEvent::KeyPress) {
-    FormKeyDown(vk, shift);
-    return;
+  if (held != heldKeys_.end() || (!pressesAlone && key->isAutoRepeat())) {
+    // A held key is one press at run time; in the edit appearance it moves the selection on.
+    if (EditAppearance() && vk >= vkLeft && vk <= vkDown) QueueOwnKeyActions(vk, shift);
+    return held != heldKeys_.end() && held->second.Taken;
   }
-  if (!releaseWait_) {
-    // Far longer than the server takes between the two halves of a repeat, far shorter
-    // than a key is held.
-    releaseWait_ = new QTimer(this);
-    releaseWait_->setSingleShot(true);
-    releaseWait_->setInterval(50);
-    connect(releaseWait_, &QTimer::timeout, this, [this] { FlushPendingRelease(); });
-  }
-  pendingRelease_ = TPendingRelease{vk, shift, key->timestamp()};
-  releaseWait_->start();
+  QueueOwnKeyActions(vk, shift);
+  // One press, one action: the element with the focus gets no key a hot key acted on.
+  const bool taken = PassKeyDown(vk, shift);
+  heldKeys_[which] = THeldKey{vk, taken};
+  return taken;
 }
 
-void TFrontplatte::FlushPendingRelease() {
-  if (!pendingRelease_) return;
-  const TPendingRelease release = *pendingRelease_;
-  pendingRelease_.reset();
-  releaseWait_->stop();
-  FormKeyUp(release.Key, release.Shift);
+void TFrontplatte::QueueOwnKeyActions(std::uint16_t key, std::uint8_t shift) {
+  // After the key's delivery: a start or stop may give the window a new native window,
+  // and the one delivering the key must outlive its delivery.
+  QMetaObject::invokeMethod(this, [this, key, shift] { OwnKeyActions(key, shift); }, Qt::QueuedConnection);
+}
+
+void TFrontplatte::EndHeldKeys() {
+  const auto held = std::exchange(heldKeys_, {});
+  for (const auto& [which, key] : held) FormKeyUp(key.Key, 0);
 }
 
 void TFrontplatte::closeEvent(QCloseEvent* event) {

@@ -15,3 +15,10 @@ inline constexpr std::uint16_t kSpace = 0x20, kPageUp = 0x21, kPageDown = 0x22, 
 // an unshifted French keyboard gives "&", but both are the key "1" with its shift state.
 std::uint16_t QtKeyToVirtualKey(int qtKey, std::uint32_t nativeScanCode = 0);
 std::uint8_t ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+// Asks the window system to repeat a held key as presses alone, without a release
+// before each (X: the keyboard extension's detectable auto-repeat, for this program's
+// connection only); true when it does, and then every release is a key let go. Asked
+// of the server once per application; false where there is no such server (offscreen,
+// Wayland), where the toolkit marks the releases and presses of its repeats itself.
+bool KeyRepeatsWithoutRelease();

@@ -6,6 +6,10 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
 
 inline void Xdotool(const QStringList& args) {
   QProcess p;
@@ -14,7 +18,8 @@ inline void Xdotool(const QStringList& args) {
 }
 
 // The keys as the program's windows get them from the server: real presses and
-// releases, and the presses the server repeats while a key is held.
+// releases, and the presses the server repeats while a key is held (marked as such,
+// or a press of a key not released since).
 class TKeyWatch : public QObject {
  public:
   TKeyWatch() { qApp->installEventFilter(this); }
@@ -22,9 +27,25 @@ class TKeyWatch : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (!watched->isWindowType() || (type != QEvent::KeyPress && type != QEvent::KeyRelease)) return false;
-    if (static_cast<QKeyEvent*>(event)->isAutoRepeat()) Repeats += type == QEvent::KeyPress;
-    else (type == QEvent::KeyPress ? Presses : Releases)++;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // What the last key did is done by now.
+    if (BeforeEachKey) BeforeEachKey(*key);
+    if (type == QEvent::KeyPress) {
+      ++Downs[key->key()];
+      if (key->isAutoRepeat() || held_.count(key->nativeScanCode())) ++Repeats;
+      else ++Presses;
+      held_.insert(key->nativeScanCode());
+    } else if (!key->isAutoRepeat()) {
+      ++Releases;
+      held_.erase(key->nativeScanCode());
+    }
     return false;
   }
   int Presses = 0, Releases = 0, Repeats = 0;
+  // Every press of each key, repeats included.
+  std::map<int, int> Downs;
+  std::function<void(const QKeyEvent&)> BeforeEachKey;
+
+ private:
+  std::set<std::uint32_t> held_;
 };

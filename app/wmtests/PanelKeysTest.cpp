@@ -1,17 +1,25 @@
-// The running front panel's keys typed on the real keyboard (xdotool on the test's X
-// server): the window sees every key before the element that has the focus, so
-// Escape stops the run and F2 and the hot keys act whichever element has it, and a
-// key held down is one press however often the server repeats it.
+// The front panel's keys typed on the real keyboard (xdotool on the test's X server):
+// the window sees every key before the element that has the focus, so Escape stops
+// the run and F2 and the hot keys act whichever element has it, and a key a hot key
+// acted on is not the focused element's too; a key held down is one press however
+// often the server repeats it, and every press typed between two releases counts; a
+// full-screen panel starts with F9 and stops with Escape as often as its user likes;
+// in the edit appearance a held arrow key moves the selection on.
 #include <QTest>
 #include <QToolButton>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "components/system/BT_Hotkey.h"
 #include "core/Hotkey.h"
 #include "frontpanel/FP_Designer.h"
 #include "frontpanel/FP_Eingabe.h"
+#include "frontpanel/FP_Poti.h"
+#include "frontpanel/FP_Schalter.h"
 #include "registry/Families.h"
 #include "testsupport/platform/WaitCap.h"
 #include "Keyboard.h"
@@ -20,6 +28,8 @@
 namespace {
 
 constexpr std::uint16_t kKeyA = 'A';
+constexpr std::uint16_t kSpace = ' ';
+constexpr std::uint16_t kPageUp = 0x21;
 constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 class PanelKeys : public PanelOnTheServerTest {
@@ -69,9 +79,33 @@ class PanelKeys : public PanelOnTheServerTest {
   void Run() {
     Form->StartSimulation();
     ASSERT_TRUE(globals::SimulationRunning);
+    Activate();
+  }
+
+  // The panel window shown and the one that gets the keys, as after a click on it.
+  void Activate() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fp()));
     Xdotool({"windowactivate", "--sync", QString::number(Fp().winId())});
     ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitMs));
+  }
+
+  // Once what the program queued up to now has run (the window's own actions on the
+  // keys delivered so far among it).
+  void Served() {
+    bool served = false;
+    QMetaObject::invokeMethod(qApp, [&served] { served = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(QTest::qWaitFor([&served] { return served; }, kWaitMs));
+  }
+
+  // A key pressed and held until the server has repeated it `repeats` times, then released.
+  void Hold(const char* key, int repeats) {
+    const int pressed = Keys.Presses, released = Keys.Releases, repeated = Keys.Repeats;
+    Xdotool({"keydown", key});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs)) << key;
+    const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + repeats; }, kWaitMs);
+    Xdotool({"keyup", key});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs)) << key;
+    ASSERT_TRUE(repeatedEnough) << key << ": the server repeated it " << Keys.Repeats - repeated << " times";
   }
 
   // What a click on the element gives the focus to: its edit or list where it has one,
@@ -142,12 +176,14 @@ TEST_F(PanelKeys, EscapeAndHotKeysActWhicheverElementHasTheFocus) {
     EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
     const std::size_t asked = Dialogs.Requests.size();
     Type("F2");
+    // The window acts on its own keys once the key is delivered.
+    Served();
     EXPECT_EQ(Dialogs.Requests.size(), asked + 1) << "F2 asks where to save the settings";
     if (Dialogs.Requests.size() > asked) {
       EXPECT_EQ(Dialogs.Last().Kind, TDialogKind::SaveFile);
     }
     Type("Escape");
-    EXPECT_FALSE(globals::SimulationRunning) << "Escape stops the run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs)) << "Escape stops the run";
     EXPECT_EQ(Releases, 1) << "the receive component's hot key A";
     if (globals::SimulationRunning) Form->SB_StopClick();
   }
@@ -159,19 +195,179 @@ TEST_F(PanelKeys, AHotKeyHeldDownIsOnePress) {
   if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   const std::uint32_t before = hex_->Stand;
   const int pressed = Keys.Presses, released = Keys.Releases;
+  // A busy machine: after each release the program gets it is kept from its events a
+  // while, so a press that follows comes late by the program's clock.
+  int releasesWhileHeld = 0;
+  bool held = false;
+  Keys.BeforeEachKey = [&](const QKeyEvent& key) {
+    if (!held || key.type() != QEvent::KeyRelease || key.isAutoRepeat()) return;
+    ++releasesWhileHeld;
+    QMetaObject::invokeMethod(qApp, [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); },
+                              Qt::QueuedConnection);
+  };
   Xdotool({"keydown", "a"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
-  QTest::qWait(1500);
+  held = true;
+  // Each repeat is a chance to take the key for pressed again.
+  const int repeated = Keys.Repeats;
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 300; }, kWaitMs);
+  held = false;
   EXPECT_TRUE(ReceiverHigh()) << "held";
   Xdotool({"keyup", "a"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
-  ASSERT_GT(Keys.Repeats, 0) << "the server repeated nothing: the test shows nothing";
+  ASSERT_TRUE(repeatedEnough) << "the server repeated the key " << Keys.Repeats - repeated << " times";
   // The window has acted on the release by the next key at the latest.
   Type("Escape");
-  EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "\"= INC\" held 1.5 s (" << Keys.Repeats << " repeats)";
+  Keys.BeforeEachKey = nullptr;
+  EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "\"= INC\" held for " << Keys.Repeats - repeated << " repeats, "
+                                            << releasesWhileHeld << " releases the program got while it was held";
   EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
   EXPECT_EQ(Releases, 1);
-  EXPECT_FALSE(globals::SimulationRunning);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+}
+
+TEST_F(PanelKeys, AKeyTheFocusedElementAndAHotKeyShareActsOnce) {
+  struct TRow {
+    const char* Name;
+    TFP_Element* Element;
+    const char* Key;
+    std::uint16_t Code;
+    int Action;
+    std::function<int()> Value;
+  };
+  auto* knob = PlaceElement<TPoti>("TBTPoti", 60, 8);
+  auto* onOff = PlaceElement<TSchalter>("TBTSchalter", 160, 8);
+  ASSERT_TRUE(knob && onOff);
+  const TRow rows[] = {
+      {"switch, Space and \"= TOG\"", onOff, "space", kSpace, 1, [onOff] { return onOff->GetEingeschaltet() ? 1 : 0; }},
+      {"knob, Page Up and \"+1\"", knob, "Prior", kPageUp, 5, [knob] { return knob->Step(); }},
+      {"HEX selector, Page Up and \"= INC\"", hex_, "Prior", kPageUp, 4, [this] { return static_cast<int>(hex_->Stand); }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    THotkey& key = *row.Element->Hotkeys[1];
+    key.KeyCode = row.Code;
+    key.ActionIndex = row.Action;
+    Run();
+    Focus(*FocusTarget(*row.Element));
+    const int before = row.Value();
+    Type(row.Key);
+    EXPECT_EQ(row.Value(), before + 1) << "one press, one step";
+    Type("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+    key.KeyCode = 0;
+  }
+}
+
+TEST_F(PanelKeys, EveryPressTypedFastCounts) {
+  // A scanner types a key again within a millisecond or two of its release.
+  for (const char* delay : {"1", "2"}) {
+    SCOPED_TRACE(std::string("xdotool type --delay ") + delay);
+    Run();
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    const std::uint32_t before = hex_->Stand;
+    Presses = Releases = 0;
+    Xdotool({"type", "--delay", delay, "aaaaaaaa"});
+    // Each key reaches the window after the one typed before it.
+    Type("b");
+    EXPECT_EQ(Presses, 8) << "the receive component's hot key A";
+    EXPECT_EQ(Releases, 8);
+    EXPECT_EQ(hex_->Stand, (before + 8) % 16) << "the HEX selector's hot key A \"= INC\"";
+    Type("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+  }
+}
+
+TEST_F(PanelKeys, APushButtonHeldBySpaceStaysPressed) {
+  auto* push = PlaceElement<TSchalter>("TBTTaster", 160, 8);
+  ASSERT_NE(push, nullptr);
+  ASSERT_TRUE(push->Taster);
+  Run();
+  Focus(*FocusTarget(*push));
+  // Seen at each key the server sends while Space is down: the push button let go is a
+  // release the window took for the key's.
+  bool down = false;
+  int letGo = 0, seen = 0;
+  Keys.BeforeEachKey = [&](const QKeyEvent&) {
+    if (!down) return;
+    ++seen;
+    letGo += push->GetEingeschaltet() ? 0 : 1;
+  };
+  const int pressed = Keys.Presses, released = Keys.Releases;
+  Xdotool({"keydown", "space"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+  down = true;
+  const int repeated = Keys.Repeats;
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 500; }, kWaitMs);
+  Xdotool({"keyup", "space"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+  down = false;
+  Keys.BeforeEachKey = nullptr;
+  ASSERT_TRUE(repeatedEnough) << "the server repeated Space " << Keys.Repeats - repeated << " times";
+  EXPECT_EQ(letGo, 0) << "of " << seen << " keys the server sent while Space was held";
+  EXPECT_FALSE(push->GetEingeschaltet()) << "let go";
+}
+
+TEST_F(PanelKeys, AHeldArrowKeyMovesTheSelectionOnInTheEditAppearance) {
+  struct TRow {
+    const char* Modifier;
+    const char* Key;
+    int Dx, Dy;
+  };
+  // The grid's step; with Ctrl one pixel.
+  const TRow rows[] = {{nullptr, "Right", 4, 0}, {nullptr, "Down", 0, 4}, {"ctrl", "Right", 1, 0}};
+  const int savedGrid = panel::GridSize;
+  panel::GridSize = 4;
+  TFP_Element* moved = PlaceElement("TBTSchalter", 8, 8);
+  ASSERT_NE(moved, nullptr);
+  Fp().show();
+  Fp().resize(1000, 800);
+  Activate();
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(std::string(row.Modifier ? row.Modifier : "") + " " + row.Key);
+    moved->SetBounds(8, 8, moved->Width, moved->Height);
+    Fp().Root().SelectElement(Fp().Root().IndexOfElement(moved));
+    const int presses = Keys.Downs[row.Dx ? Qt::Key_Right : Qt::Key_Down];
+    // Held before the key and let go after it, as a person does.
+    if (row.Modifier) {
+      const int pressed = Keys.Presses;
+      Xdotool({"keydown", row.Modifier});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+    }
+    Hold(row.Key, 8);
+    if (row.Modifier) {
+      const int released = Keys.Releases;
+      Xdotool({"keyup", row.Modifier});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+    }
+    const int steps = Keys.Downs[row.Dx ? Qt::Key_Right : Qt::Key_Down] - presses;
+    Served();
+    Fp().Root().Deselect(-1);
+    EXPECT_EQ(moved->Left, 8 + row.Dx * steps) << steps << " presses and repeats";
+    EXPECT_EQ(moved->Top, 8 + row.Dy * steps) << steps << " presses and repeats";
+  }
+  panel::GridSize = savedGrid;
+}
+
+TEST_F(PanelKeys, AFullScreenPanelStartsWithF9AndStopsWithEscapeAgainAndAgain) {
+  Fp().FullScreen = true;
+  Fp().show();
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Typed as a person does; the release may reach another window, the new one not yet shown.
+    Activate();
+    Xdotool({"key", "F9"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return globals::SimulationRunning; }, kWaitMs)) << "F9 starts the run";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Fp().isVisible() && Fp().windowFlags() & Qt::FramelessWindowHint; },
+                                kWaitMs))
+        << "full screen, without a border";
+    Activate();
+    Xdotool({"key", "Escape"});
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs)) << "Escape stops the run";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Fp().isVisible() && !(Fp().windowFlags() & Qt::FramelessWindowHint); },
+                                kWaitMs))
+        << "its border back";
+  }
 }
 
 }  // namespace

@@ -78,8 +78,10 @@ pid_t StartXServer() {
     const int number = 1000 + (static_cast<int>(::getpid()) * 37 + attempt * 7919) % 60000;
     int fds[2];
     if (::pipe(fds) != 0) return -1;
+    // A held key repeats after 250 ms, every 10 ms: a test holding a key sees a hundred
+    // repeats in about a second.
     pid_t server = Spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                          "-nolisten", "tcp", "-noreset"},
+                          "-nolisten", "tcp", "-noreset", "-ardelay", "250", "-arinterval", "10"},
                          fds[1]);
     ::close(fds[1]);
     const std::string written = server > 0 ? ReadLine(fds[0], server) : std::string();
