@@ -3,7 +3,6 @@
 // Escape stops the run and F2 and the hot keys act whichever element has it, and a
 // key held down is one press however often the server repeats it.
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
@@ -22,12 +21,6 @@ namespace {
 
 constexpr std::uint16_t kKeyA = 'A';
 constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
-
-void Xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  p.waitForFinished(10000);
-}
 
 // The keys as the program's windows get them from the server: real presses and
 // releases, and the presses the server repeats while a key is held.

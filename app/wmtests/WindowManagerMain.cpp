@@ -3,6 +3,7 @@
 // instead of offscreen. Without Xvfb or openbox every test skips and says why.
 #include "WindowManager.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -116,6 +117,12 @@ std::unique_ptr<QGuiApplication> PropertyDialogApplication(int& argc, char** arg
 
 const std::string& WindowManagerDisplay() { return gDisplay; }
 const std::string& WindowManagerMissing() { return gMissing; }
+
+void Xdotool(const QStringList& args) {
+  QProcess p;
+  p.start("xdotool", args);
+  p.waitForFinished(10000);
+}
 
 int main(int argc, char** argv) {
   pid_t server = -1, wm = -1;
