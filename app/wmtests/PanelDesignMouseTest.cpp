@@ -122,6 +122,11 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
   // The mouse at a point of a widget, once the widget has had the move.
   void Point(QWidget& widget, QPoint at) {
     const QPoint global = widget.mapToGlobal(at);
+    // A mouse already there moves nothing: it comes from beside the point.
+    if (QCursor::pos() == global) {
+      MouseTo(global + QPoint(1, 1));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global + QPoint(1, 1); }, kWaitMs));
+    }
     MouseTo(global);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global; }, kWaitMs));
     QTest::qWait(0);

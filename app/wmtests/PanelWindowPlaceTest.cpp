@@ -244,11 +244,17 @@ TEST_F(PanelUnderWindowManager, AWindowStateItsUserGaveWhileRunningIsStoredAtThe
     Form->StartSimulation();
     Settle();
     ASSERT_EQ(Panel().isMaximized(), !row.Maximised);
+    // Once the window manager has done what the start asked of it.
+    const auto maximised = [this] { return Frame(Panel().winId()) == WorkArea(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return maximised() == !row.Maximised; },
+                                static_cast<int>(std::chrono::milliseconds(kWaitCap).count())))
+        << "frame at " << Text(Frame(Panel().winId()));
+    Settle();
     const QRect frame = Frame(Panel().winId()), client = Client(Panel().winId());
     const QPoint title(frame.center().x(), (frame.top() + client.top()) / 2);
     Tool("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()), "click", "--repeat", "2",
                      "--delay", "60", "1"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel().isMaximized() == row.Maximised; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel().isMaximized() == row.Maximised && maximised() == row.Maximised; },
                                 static_cast<int>(std::chrono::milliseconds(kWaitCap).count())))
         << "the window manager left the window as it was, frame at " << Text(frame);
     Settle();
