@@ -118,6 +118,18 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
   void Activate() {
     Xdotool({"windowactivate", "--sync", QString::number(Fp().winId())});
     ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitMs));
+    Settle();
+  }
+  // Until the window manager has placed both windows: the panel window follows the main
+  // window while that one is still being maximised. The cap only ends a wait that fails.
+  void Settle() {
+    std::pair<QRect, QRect> last;
+    for (int i = 0, same = 0; i < 500 && same < 5; ++i) {
+      QTest::qWait(20);
+      const std::pair<QRect, QRect> now{Fp().frameGeometry(), Form->frameGeometry()};
+      same = now == last ? same + 1 : 0;
+      last = now;
+    }
   }
   // The mouse at a point of a widget, once the widget has had the move.
   void Point(QWidget& widget, QPoint at) {
@@ -132,6 +144,15 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
     QTest::qWait(0);
   }
 
+  // What lies under the mouse, for the messages of a wait that failed.
+  static std::string Under() {
+    const QPoint at = QCursor::pos();
+    QWidget* w = QApplication::widgetAt(at);
+    std::string text = "mouse at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " over ";
+    for (; w; w = w->parentWidget()) text += std::string(w->metaObject()->className()) + " ";
+    text += QApplication::activePopupWidget() ? "(a popup is open)" : "";
+    return text + (QApplication::activeWindow() ? ", active window " + std::string(QApplication::activeWindow()->metaObject()->className()) : ", no active window");
+  }
   // Gone from the screen: it would take the clicks and stand for a new one.
   static void HideToolTip() {
     QToolTip::hideText();
@@ -205,17 +226,25 @@ TEST_F(PanelUnderTheMouse, EditingTheHintAndDesignationShowAboveTheMouseOverAnEl
     Point(design, row.At());
     QWidget* scroll = Fp().ScrollBox();
     const QPoint cursor = scroll->mapFromGlobal(QCursor::pos());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Fp().HintShown() == row.Shown; }, kWaitMs));
-    if (!row.Shown) continue;
     const THintBox& box = Fp().HintBox();
+    // Shown above the mouse, 5 pixels clear of it, beginning where the mouse is; or hidden.
+    const auto placed = [&] {
+      return Fp().HintShown() == row.Shown &&
+             (!row.Shown || (box.geometry().bottom() + 1 == cursor.y() - 5 && box.x() == cursor.x()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(placed, kWaitMs))
+        << Under() << ", box " << (Fp().HintShown() ? "at " : "hidden, at ") << box.x() << "," << box.y() << " "
+        << box.width() << "x" << box.height() << ", mouse at " << cursor.x() << "," << cursor.y();
+    if (!row.Shown) continue;
     EXPECT_EQ(box.Text(), text);
-    // Above the mouse, 5 pixels clear of it, beginning where the mouse is.
-    EXPECT_EQ(box.geometry().bottom() + 1, cursor.y() - 5);
-    EXPECT_EQ(box.x(), cursor.x());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fp()));
-    QTest::qWait(0);
+    // On the screen once the window has painted it there.
     const QRect onScreen(scroll->mapToGlobal(box.geometry().topLeft()), box.size());
-    const TBoxPixels pixels = PixelsOf(onScreen);
+    TBoxPixels pixels;
+    const bool painted = QTest::qWaitFor([&] {
+      pixels = PixelsOf(onScreen);
+      return pixels.Frame && pixels.Shadow && pixels.TextPixels > 20;
+    }, kWaitMs);
+    EXPECT_TRUE(painted);
     EXPECT_TRUE(pixels.Frame && pixels.Shadow) << pixels.Off << " in the box at " << onScreen.x() << ","
                                                << onScreen.y() << " " << onScreen.width() << "x" << onScreen.height();
     EXPECT_GT(pixels.TextPixels, 20) << "the text \"" << text << "\"";
@@ -261,7 +290,7 @@ TEST_F(PanelUnderTheMouse, RunningTheHintShowsWhileHintsAreOnAndF8AndTheButtonSw
     HideToolTip();
     const int asked = watch.Asked;
     Point(Led(), Led().rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Asked > asked; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Asked > asked; }, kWaitMs)) << Under();
     if (row.On) {
       ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kWaitMs));
       EXPECT_EQ(QToolTip::text(), QStringLiteral("Pumpe"));
@@ -299,7 +328,7 @@ TEST_F(PanelUnderTheMouse, TheDesignMenuAddsPanelsAndMovesTheElementsOntoThePane
     Fp().Root().Deselect(-1);
     Point(Led(), Led().rect().center());
     Xdotool({"click", "1"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Fp().Root().IsSelected(led_); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Fp().Root().IsSelected(led_); }, kWaitMs)) << Under();
     TMenuChoice choice(row.Items);
     Xdotool({"click", "3"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return choice.Done(); }, kWaitMs));

@@ -240,6 +240,8 @@ TEST_F(PanelUnderWindowManager, AWindowStateItsUserGaveWhileRunningIsStoredAtThe
     SCOPED_TRACE(row.Name);
     WriteBytes(state, std::string("[Korvix]\r\nAutoSave=1\r\nSkalierbar=1\r\n") + row.Stored);
     Started();
+    // "Grösse einstellbar" as the project has it: the window manager sizes no window of a fixed size.
+    Fp().Resizable = true;
     Fp().Remember = true;
     Form->StartSimulation();
     Settle();
