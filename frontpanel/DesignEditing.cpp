@@ -66,7 +66,12 @@ void TDesign::DesignMouseDown(Qt::MouseButton, Qt::KeyboardModifiers mods, TPoin
 
 void TDesign::DesignMouseMove(Qt::MouseButtons buttons, TPoint p) {
   if (TransparencyRefreshPending) RefreshTransparentElements();
-  if (!isEditing() || !bandStarted_ || !(buttons & Qt::LeftButton)) return;
+  if (!isEditing()) return;
+  if (!(buttons & Qt::LeftButton)) {
+    ShowElementHint(p);
+    return;
+  }
+  if (!bandStarted_) return;
   // The cursor stays inside the design, as a confined cursor would.
   band_.Right = std::clamp(p.X, 2, std::max(2, width() - 4));
   band_.Bottom = std::clamp(p.Y, 2, std::max(2, height() - 4));
@@ -76,6 +81,22 @@ void TDesign::DesignMouseMove(Qt::MouseButtons buttons, TPoint p) {
   rubberBand_->show();
   rubberBand_->raise();
   bandDrawn_ = true;
+}
+
+void TDesign::ShowElementHint(TPoint p) {
+  if (!OnHintMessage) return;
+  const bool framesBusy = std::any_of(selection_.begin(), selection_.end(), [](TSizer* s) {
+    return s->Moving || s->SizingHandle != 0 || s->OverHandle;
+  });
+  const int hit = framesBusy ? -1 : ElementAt(p);
+  if (hit < 0) {
+    OnHintMessage({});
+    return;
+  }
+  TFP_Element* e = Element(hit);
+  const QWidget* w = panel::WidgetOf(e);
+  const std::string text = w && !w->isHidden() ? e->Hint + " " + e->Designation : std::string();
+  if (!text.empty() && text != " ") OnHintMessage(text);
 }
 
 void TDesign::EraseBand() {
@@ -258,7 +279,7 @@ void TDesign::PopupMenuPopup() {
   QAction* add = menu->addAction(QString::fromUtf8(ByLanguage(de, en, fr)));
   add->setObjectName("NEUEFP");
   QObject::connect(add, &QAction::triggered, menu, [this] {
-    if (OnPanelMenu) OnPanelMenu(-2);
+    if (OnAddPanelTab) OnAddPanelTab();
   });
   auto* sub = new QMenu(QString::fromUtf8(ByLanguage("Auf andere Frontplatte setzen...", "Move to front panel...",
                                                      "Déplacer vers panneau de contrôle...")),

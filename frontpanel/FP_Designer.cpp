@@ -14,6 +14,16 @@ namespace {
 
 QWidget* WidgetOfCell(const ElementCell& cell) { return panel::WidgetOf(cell.Element); }
 
+// While its design edits, an element is disabled and the mouse passes through it and its
+// controls to the design, as it passes a disabled window to its parent: the design then
+// selects, drags and shows hints there. A nested design keeps the mouse and, disabled,
+// hands it on.
+void SetEditable(TFP_Element& element, bool editing) {
+  QWidget* w = panel::WidgetOf(&element);
+  w->setEnabled(!editing);
+  if (!dynamic_cast<TDesign*>(&element)) w->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
+}
+
 // The program writes no design into a design's block (a macro's design comes with the
 // macro's record), yet a block may name one, and that one's block the next: each level
 // costs a widget under all the levels before it. Deeper than this is damage.
@@ -27,6 +37,8 @@ TDesign::TDesign(QWidget* parent) : TElementWidget<IPanelDesign>(parent) {
   SetIsVisible(true);
   AdaptBackground = true;
   setFocusPolicy(Qt::NoFocus);
+  // The mouse over an element shows its hint while editing, with no button held.
+  setMouseTracking(true);
 }
 
 TDesign::~TDesign() {
@@ -82,7 +94,7 @@ TFP_Element* TDesign::AddElement(const std::string& className) {
   element->SetParent(this);
   widget->setGeometry(element->Left, element->Top, element->Width, element->Height);
   widget->show();
-  widget->setEnabled(!editing_);
+  SetEditable(*element, editing_);
   element->userEdit = true;
   element->ParentDesign = this;
   element->SetFrontplattenNR(activePanel_);
@@ -188,6 +200,7 @@ void TDesign::SelectElement(int index) {
   s->OnResetMoving = [this](TSizer* sizer) { SelectionStopsMoving(sizer); };
   s->OnSelectUnderCursor = [this](TSizer* sizer, QPoint p) { return WMSelectUnderCursor(sizer, p); };
   s->OnDeselectCell = [this](TSizer* sizer) { WMDeselectCell(sizer); };
+  s->OnDesignMouseMove = [this](TSizer*, Qt::MouseButtons buttons, QPoint p) { DesignMouseMove(buttons, {p.x(), p.y()}); };
   selection_.push_back(s);
   s->setGeometry(w->geometry().adjusted(-6, -6, 6, 6));
   s->stackUnder(w);
@@ -498,7 +511,7 @@ void TDesign::SetIsEditing(bool value) {
   editing_ = value;
   if (!value) Deselect(-1);
   for (const auto& c : cells_) {
-    WidgetOfCell(*c)->setEnabled(!value);
+    SetEditable(*c->Element, value);
     c->Element->userEdit = value;
   }
 }
@@ -520,7 +533,7 @@ bool DesignHasOnlyDesigns(const TDesign& design) {
 
 void TDesign::RefreshTransparentElements() {
   TransparencyRefreshPending = false;
-  if (OnHideHint) OnHideHint();
+  if (OnHintMessage) OnHintMessage({});
   auto windowOf = [this](const ElementCell& c) -> QWidget* {
     if (TSizer* s = SizerOf(&c)) return s;
     return WidgetOfCell(c);

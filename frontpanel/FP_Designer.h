@@ -31,8 +31,8 @@ class TDesign : public TElementWidget<IPanelDesign> {
   bool TransparencyRefreshPending = false;
   // "Eigenschaften..." with nothing selected; the window sets it on the root.
   std::function<void(TDesign*)> DesignSetupHandler;
-  // The window hides its hint box.
-  std::function<void()> OnHideHint;
+  // The window's hint box: shown above the mouse with the text, hidden for an empty one.
+  std::function<void(const std::string&)> OnHintMessage;
   // Tab count of the window, for new panel names.
   std::function<int()> TabCount;
 
@@ -105,9 +105,14 @@ class TDesign : public TElementWidget<IPanelDesign> {
   // the window's answer to a choice (-2 a new panel, else the tab index).
   std::function<std::vector<std::string>()> TabLink;
   std::function<void(int)> OnPanelMenu;
+  // The menu's own "new panel": a panel added and shown, the selection left where it is.
+  std::function<void()> OnAddPanelTab;
   void DesignMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, TPoint p);
   void DesignMouseMove(Qt::MouseButtons buttons, TPoint p);
   void DesignMouseUp(Qt::MouseButton button, TPoint p);
+  // The hint and designation of the element under the point into the window's hint box;
+  // the box hidden where none lies or a frame is being moved, sized or has the mouse on a handle.
+  void ShowElementHint(TPoint p);
   // The rubber band in design coordinates while it is drawn.
   bool BandDrawn() const { return bandDrawn_; }
   TRect BandRect() const { return band_; }

@@ -109,6 +109,16 @@ namespace {
 const char* const kButtonNames[] = {"OpenBtn", "SaveBtn", "PrintBtn", "CopyBtn", "InternalBtn",
                                     "HWBtn",   "DlgBtn",  "HintBtn",  "HelpBtn"};
 
+// The window's buttons show their hints only while the window's hints are on.
+class THintGate : public QObject {
+ public:
+  THintGate(QObject* parent, const bool& on) : QObject(parent), on_(on) {}
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::ToolTip && !on_; }
+
+ private:
+  const bool& on_;
+};
+
 }  // namespace
 
 // ---- creation ----
@@ -142,6 +152,8 @@ TFrontplatte::TFrontplatte() {
     buttons_[name] = b;
   }
   buttons_["HintBtn"]->setCheckable(true);
+  // Down while hints are on, as they are at creation.
+  buttons_["HintBtn"]->setChecked(hintPressed_);
   QObject::connect(buttons_["OpenBtn"], &QToolButton::clicked, this, [this] { OpenBtnClick(); });
   QObject::connect(buttons_["SaveBtn"], &QToolButton::clicked, this, [this] { SaveBtnClick(); });
   QObject::connect(buttons_["PrintBtn"], &QToolButton::clicked, this, [this] { PrintBtnClick(); });
@@ -167,6 +179,9 @@ TFrontplatte::TFrontplatte() {
   layout->addWidget(statusBar_);
   BuildStatusBar();
   ApplyLanguage();
+  auto* hintGate = new THintGate(this, HintsOn);
+  for (const auto& [name, button] : buttons_) button->installEventFilter(hintGate);
+  for (const auto& [name, tool] : tools_) tool->installEventFilter(hintGate);
 
   // Elements of the tabs not shown live here, off the window.
   hiddenPanel_ = new QWidget(this);
@@ -184,15 +199,20 @@ TFrontplatte::TFrontplatte() {
   root_->MultiPanel = true;
   root_->TabCount = [this] { return TabCount(); };
   root_->TabLink = [this] { return Tabs; };
+  // The chosen panel is shown with the elements moved onto it.
   root_->OnPanelMenu = [this](int tag) {
     if (tag == -2) {
       NeueFrontplatte1Click();
     } else if (tag >= 0 && tag < TabCount()) {
-      root_->MoveSelectionToPanel(tag);
-      root_->RefreshTransparentElements();
+      MoveSelectionToPanel(tag);
+      ShowPanelTab(tag);
     }
   };
-  root_->OnHideHint = [this] { ShowHintMessage({}, {}); };
+  root_->OnAddPanelTab = [this] {
+    AddPanelTab(NewPanelName());
+    ShowPanelTab(TabCount() - 1);
+  };
+  root_->OnHintMessage = [this](const std::string& text) { ShowHintAtCursor(text); };
   shown_ = root_;
   hintBox_ = new THintBox(scrollBox_);
   hintBox_->hide();

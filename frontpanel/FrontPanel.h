@@ -77,9 +77,12 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void MovePanel(int direction);
   // The panel-activation message: the tab (1-based in the low 12 bits), 0x1000 prints too.
   void wm_FPActivate(int lParam);
-  // An empty text hides the hint box.
+  // An empty text hides the hint box; else it shows above the cursor (scroll box coordinates).
   void ShowHintMessage(const std::string& text, QPoint cursor);
+  // The same for the mouse where it is now.
+  void ShowHintAtCursor(const std::string& text);
   bool HintShown() const;
+  const THintBox& HintBox() const { return *hintBox_; }
 
   // ---- settings files and run-time state ----
   void SaveBtnClick();
@@ -187,8 +190,13 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void RecordBounds() override;
   void ClampToScreen() override;
   TWindowBounds WindowBounds() const override {
-    return {WindowState == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
+    return {StoredWindowState() == 2, WindowLeft, WindowTop, WindowWidth, WindowHeight};
   }
+  // As the window is now, whoever made it so (the program or its user through the window
+  // manager): 0 normal, 1 minimised, 2 maximised.
+  int WindowStateNow() const { return isMinimized() ? 1 : isMaximized() ? 2 : 0; }
+  // What files store: the state of the window shown; a hidden one keeps the state it was given.
+  int StoredWindowState() const { return isVisible() ? WindowStateNow() : WindowState; }
   void SetGridSettings(const TGridSettings& grid) override;
   TGridSettings GridSettings() const override;
 
@@ -224,6 +232,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // While hints are on, an operable element under the mouse shows its hint.
+  bool event(QEvent* event) override;
   // The mouse off the window takes its hint box away.
   void leaveEvent(QEvent* event) override;
 

@@ -46,7 +46,7 @@ void TFrontplatte::resizeEvent(QResizeEvent*) {
 }
 
 void TFrontplatte::RecordUserBounds() {
-  if (!isVisible() || WindowState != 0 || isMaximized()) return;
+  if (!isVisible() || WindowStateNow() != 0) return;
   // Framed where the program placed it with a guessed frame: the window manager may have
   // moved it by the frame it guessed wrong, and PlaceOnceFramed places it again.
   if (guessedFrame_ && Framed()) return;
@@ -281,7 +281,10 @@ void TFrontplatte::HideWindow() {
 
 // ---- project files ----
 
-void TFrontplatte::WriteToStream(TStream&, TWriter& w) { WriteBlock(w); }
+void TFrontplatte::WriteToStream(TStream&, TWriter& w) {
+  WindowState = StoredWindowState();
+  WriteBlock(w);
+}
 
 void TFrontplatte::ReadFromStream(TStream&, TReader& r, std::uint8_t version) {
   ReadBlock(r, version);
@@ -336,6 +339,7 @@ void TFrontplatte::WriteSettings(TIniFile& ini) {
   ini.WriteBool(kSection, "HWBtn", AllowHardwareDialog);
   ini.WriteInteger(kSection, "Color", static_cast<int>(PanelColor));
   ini.WriteBool(kSection, "FullScreen", FullScreen);
+  WindowState = StoredWindowState();
   ini.WriteInteger(kSection, "Window state", WindowState);
   if (WindowState == 0) {
     ini.WriteInteger(kSection, "Left", WindowLeft);

@@ -2,6 +2,10 @@
 // shows: elements added, placed, deleted, written and read on a design.
 #include "frontpanel/FrontPanel.h"
 
+#include <QCursor>
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
 
@@ -112,6 +116,27 @@ void TFrontplatte::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
+bool TFrontplatte::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  // What an element's controls leave comes here: the element they belong to, innermost first.
+  const auto* help = static_cast<QHelpEvent*>(event);
+  TFP_Element* e = nullptr;
+  QWidget* w = childAt(help->pos());
+  while (w && w != this && !(e = dynamic_cast<TFP_Element*>(w))) w = w->parentWidget();
+  // Decorations show none, and elements on an editing design none of their own.
+  if (HintsOn && e && w->isEnabled() && !TDesign::IsDecoration(e) && !e->Hint.empty()) {
+    QToolTip::showText(help->globalPos(), QString::fromStdString(e->Hint), w);
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
+}
+
+void TFrontplatte::ShowHintAtCursor(const std::string& text) {
+  ShowHintMessage(text, scrollBox_->mapFromGlobal(QCursor::pos()));
+}
+
 void TFrontplatte::ShowHintMessage(const std::string& text, QPoint cursor) {
   if (text.empty()) {
     hintBox_->hide();
@@ -196,6 +221,7 @@ void TFrontplatte::ShowDesign(IPanelDesign* design) {
   }
   if (d == root_) root_->SetParent(scrollBox_), root_->show();
   shown_ = d;
+  d->OnHintMessage = root_->OnHintMessage;
   FitShownDesign();
   d->RestoreZOrder();
   d->raise();

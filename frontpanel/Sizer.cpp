@@ -240,7 +240,7 @@ void TSizer::SizerMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, 
 void TSizer::SizerMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, TPoint p) {
   const int handle = HandleAt(p);
   OverHandle = handle != 0;
-  if (OnDesignMouseMove) OnDesignMouseMove(this, QPoint(p.X, p.Y) + pos());
+  if (OnDesignMouseMove) OnDesignMouseMove(this, buttons, QPoint(p.X, p.Y) + pos());
   if (OverHandle && sizeable_) {
     setCursor(HandleCursor(handle));
   } else {

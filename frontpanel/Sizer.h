@@ -34,8 +34,8 @@ class TSizer : public QWidget {
   std::function<bool(TSizer*, QPoint)> OnSelectUnderCursor;
   // Shift-click: the design drops the element from the selection.
   std::function<void(TSizer*)> OnDeselectCell;
-  // The mouse position in the design's coordinates, for its hints.
-  std::function<void(TSizer*, QPoint)> OnDesignMouseMove;
+  // The mouse buttons and position in the design's coordinates, for its hints.
+  std::function<void(TSizer*, Qt::MouseButtons, QPoint)> OnDesignMouseMove;
 
   bool Sizeable() const { return sizeable_; }
   void SetSizeable(bool value);

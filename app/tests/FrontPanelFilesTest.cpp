@@ -126,7 +126,9 @@ TEST_F(FrontPanelFiles, CompiledProgramOpensItsPanelWindowAtTheStoredSize) {
       ProcessEvents();
       ASSERT_EQ(fp.WindowWidth, 700);
       ASSERT_EQ(fp.WindowHeight, 480);
-      fp.WindowState = c.windowState;
+      // Maximised by its user: the compile keeps the state the window has.
+      if (c.windowState == 2) fp.setWindowState(Qt::WindowMaximized);
+      ProcessEvents();
       editor.CompiledModule = true;
       ASSERT_TRUE(editor.SaveProjectFile((Dir / "comp.mod").string()));
       Form.reset();

@@ -11,11 +11,7 @@
 #include <map>
 #include <set>
 
-inline void Xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  p.waitForFinished(10000);
-}
+#include "WindowManager.h"
 
 // The keys as the program's windows get them from the server: real presses and
 // releases, and the presses the server repeats while a key is held (marked as such,

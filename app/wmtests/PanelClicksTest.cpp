@@ -33,14 +33,6 @@ namespace {
 
 constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
-// A busy machine may hold xdotool long past a person's pace; the cap only ends a
-// hung one.
-void Xdotool(const QStringList& args) {
-  QProcess p;
-  p.start("xdotool", args);
-  ASSERT_TRUE(p.waitForFinished(kWaitMs)) << "xdotool did not end: " << args.join(' ').toStdString();
-}
-
 QString N(int v) { return QString::number(v); }
 
 // A point of a window as the server places it: the window manager may still be

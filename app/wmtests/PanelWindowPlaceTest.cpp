@@ -220,6 +220,62 @@ TEST_F(PanelUnderWindowManager, TenRunsLeaveThePanelWindowWhereItWas) {
   }
 }
 
+// What the user makes of the window with the window manager, at a stop with the last
+// setting remembered: a window maximised is stored so and without bounds; one stored
+// maximised and made normal is stored normal, with its bounds. The user double-clicks
+// the window's title bar, which maximises a window and makes a maximised one normal.
+TEST_F(PanelUnderWindowManager, AWindowStateItsUserGaveWhileRunningIsStoredAtTheStop) {
+  struct TRow {
+    const char* Name;
+    // The state file's window state before the run.
+    const char* Stored;
+    bool Maximised;
+  };
+  const TRow rows[] = {
+      {"maximised", "", true},
+      {"stored maximised, made normal", "Window state=2\r\n", false},
+  };
+  const auto state = Dir / "UNSAVED_Default.set";
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteBytes(state, std::string("[Korvix]\r\nAutoSave=1\r\nSkalierbar=1\r\n") + row.Stored);
+    Started();
+    // "Grösse einstellbar" as the project has it: the window manager sizes no window of a fixed size.
+    Fp().Resizable = true;
+    Fp().Remember = true;
+    Form->StartSimulation();
+    Settle();
+    ASSERT_EQ(Panel().isMaximized(), !row.Maximised);
+    // Once the window manager has done what the start asked of it.
+    const auto maximised = [this] { return Frame(Panel().winId()) == WorkArea(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return maximised() == !row.Maximised; },
+                                static_cast<int>(std::chrono::milliseconds(kWaitCap).count())))
+        << "frame at " << Text(Frame(Panel().winId()));
+    Settle();
+    const QRect frame = Frame(Panel().winId()), client = Client(Panel().winId());
+    const QPoint title(frame.center().x(), (frame.top() + client.top()) / 2);
+    Tool("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()), "click", "--repeat", "2",
+                     "--delay", "60", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Panel().isMaximized() == row.Maximised && maximised() == row.Maximised; },
+                                static_cast<int>(std::chrono::milliseconds(kWaitCap).count())))
+        << "the window manager left the window as it was, frame at " << Text(frame);
+    Settle();
+    Form->SB_StopClick();
+    Settle();
+    const TIniFile ini(state);
+    EXPECT_EQ(ini.ReadInteger("Korvix", "Window state", -1), row.Maximised ? 2 : 0);
+    for (const char* key : {"Left", "Top", "Width", "Height"})
+      EXPECT_EQ(ini.ValueExists("Korvix", key), !row.Maximised) << key;
+    if (!row.Maximised) {
+      const QRect stored(ini.ReadInteger("Korvix", "Left", -1), ini.ReadInteger("Korvix", "Top", -1),
+                         ini.ReadInteger("Korvix", "Width", -1), ini.ReadInteger("Korvix", "Height", -1));
+      // Where the program put it for the stored state without bounds; its user moved nothing.
+      EXPECT_EQ(stored, QRect(10, 10, 600, 400));
+    }
+    Form.reset();
+  }
+}
+
 TEST_F(PanelUnderWindowManager, BoundsFarOffTheScreenLeaveTheTitleBarOnIt) {
   struct TSource {
     const char* Name;

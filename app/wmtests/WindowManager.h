@@ -2,6 +2,8 @@
 // their main before the application), and the fixture of a panel on them.
 #pragma once
 
+#include <QStringList>
+
 #include <string>
 
 #include "PanelAppFixture.h"
@@ -11,6 +13,9 @@
 const std::string& WindowManagerDisplay();
 // Why the tests cannot run under a window manager; empty when they can.
 const std::string& WindowManagerMissing();
+
+// xdotool with these arguments, on that server, until it ended.
+void Xdotool(const QStringList& args);
 
 // A main window with the real front panel on that server, running slow; skipped
 // where no server or window manager runs.

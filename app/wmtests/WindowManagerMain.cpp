@@ -3,6 +3,7 @@
 // instead of offscreen. Without Xvfb or openbox every test skips and says why.
 #include "WindowManager.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <chrono>
@@ -17,9 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "core/ui/DLG_Default.h"
 #include "testsupport/Hooks.h"
 #include "testsupport/platform/TestMain.h"
+#include "testsupport/platform/WaitCap.h"
 
 extern char** environ;
 
@@ -118,6 +122,15 @@ std::unique_ptr<QGuiApplication> PropertyDialogApplication(int& argc, char** arg
 
 const std::string& WindowManagerDisplay() { return gDisplay; }
 const std::string& WindowManagerMissing() { return gMissing; }
+
+// A busy machine may hold xdotool long past a person's pace; the cap only ends a
+// hung one.
+void Xdotool(const QStringList& args) {
+  QProcess p;
+  p.start("xdotool", args);
+  if (!p.waitForFinished(static_cast<int>(std::chrono::milliseconds(kWaitCap).count())))
+    ADD_FAILURE() << "xdotool did not end: " << args.join(' ').toStdString();
+}
 
 int main(int argc, char** argv) {
   pid_t server = -1, wm = -1;
