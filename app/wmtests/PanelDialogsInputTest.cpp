@@ -27,10 +27,8 @@ class PanelDialogsInput : public PanelOnTheServerTest {
   void SetUp() override {
     PanelOnTheServerTest::SetUp();
     if (IsSkipped()) return;
-    InstallComponentFamilies();
-    TForm1& form = Make();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ShowMainWindow();
+    if (HasFatalFailure()) return;
   }
   void TearDown() override {
     if (Form && globals::SimulationRunning) Form->SB_StopClick();

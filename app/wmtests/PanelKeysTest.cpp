@@ -37,10 +37,8 @@ class PanelKeys : public PanelOnTheServerTest {
   void SetUp() override {
     PanelOnTheServerTest::SetUp();
     if (IsSkipped()) return;
-    InstallComponentFamilies();
-    TForm1& form = Make();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ShowMainWindow();
+    if (HasFatalFailure()) return;
     hex_ = PlaceElement<THexInput>("TBTHexInput", 8, 8);
     hex_->Hotkeys[0]->KeyCode = kKeyA;
     hex_->Hotkeys[0]->ActionIndex = 4;  // "= INC"

@@ -36,10 +36,8 @@ class SliderKeys : public PanelOnTheServerTest {
   void SetUp() override {
     PanelOnTheServerTest::SetUp();
     if (IsSkipped()) return;
-    InstallComponentFamilies();
-    TForm1& form = Make();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ShowMainWindow();
+    if (HasFatalFailure()) return;
     TIOBauteil* c = PlaceByName("TBTSlider");
     ASSERT_NE(c, nullptr);
     slider_ = dynamic_cast<TSlider*>(c->PanelElement);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QStringList>
+#include <QTest>
 
 #include <string>
 
 #include "PanelAppFixture.h"
+#include "registry/Families.h"
 #include "testsupport/MissingPeer.h"
 
 // The server's display, ":n"; empty when none runs.
@@ -26,5 +28,12 @@ class PanelOnTheServerTest : public PanelAppTest {
     if (!WindowManagerMissing().empty())
       SKIP_FOR_MISSING_PEER() << "needs an X server with a window manager: " << WindowManagerMissing();
     SetSlow();
+  }
+  // The main window, with every component family, made and shown on that server.
+  void ShowMainWindow() {
+    InstallComponentFamilies();
+    TForm1& form = Make();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   }
 };
