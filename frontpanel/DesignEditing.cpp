@@ -44,7 +44,8 @@ enum : int {
 
 // ---- mouse and rubber band ----
 
-void TDesign::DesignMouseDown(Qt::MouseButton, Qt::KeyboardModifiers mods, TPoint p) {
+void TDesign::DesignMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, TPoint p) {
+  pressedFrame_ = nullptr;
   if (!isEditing()) return;
   if (globals::ProjectModified && globals::UndoSnapshotHook) globals::UndoSnapshotHook();
   MouseDownX = p.X;
@@ -54,6 +55,7 @@ void TDesign::DesignMouseDown(Qt::MouseButton, Qt::KeyboardModifiers mods, TPoin
   if (hit >= 0) {
     if (!shift) Deselect(-1);
     SelectElement(hit);
+    if (button == Qt::LeftButton) pressedFrame_ = SizerOf(cells_[static_cast<std::size_t>(hit)].get());
     return;
   }
   if (!selection_.empty() && !shift) {
@@ -125,11 +127,24 @@ void TDesign::mousePressEvent(QMouseEvent* event) {
 
 void TDesign::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
+  if (pressedFrame_ && (event->buttons() & Qt::LeftButton)) {
+    // The press that selected the element drags it on at once.
+    const QPoint at = p - pressedFrame_->pos();
+    pressedFrame_->SizerMouseMove(event->buttons(), event->modifiers(), {at.x(), at.y()});
+    return;
+  }
   DesignMouseMove(event->buttons(), {p.x(), p.y()});
 }
 
 void TDesign::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
+  if (pressedFrame_ && event->button() == Qt::LeftButton) {
+    TSizer* frame = pressedFrame_;
+    pressedFrame_ = nullptr;
+    const QPoint at = p - frame->pos();
+    frame->SizerMouseUp(event->button(), {at.x(), at.y()});
+    return;
+  }
   DesignMouseUp(event->button(), {p.x(), p.y()});
 }
 

@@ -4,6 +4,8 @@
 // elements in project files, and the assembly of web pages and web actions.
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -169,6 +171,9 @@ class TDesign : public TElementWidget<IPanelDesign> {
   TRect band_{0, 0, 0, 0};
   bool bandDrawn_ = false;
   bool bandStarted_ = false;
+  // The frame of the element a press on the design selected: the moves and the release
+  // of that press are the frame's, as the frame under the mouse would get them.
+  QPointer<TSizer> pressedFrame_;
   std::vector<TSizer*> selection_;
   bool editing_ = true;
   bool refreshPosted_ = false;

@@ -251,6 +251,31 @@ TEST_F(PanelUnderTheMouse, EditingTheHintAndDesignationShowAboveTheMouseOverAnEl
   }
 }
 
+TEST_F(PanelUnderTheMouse, EditingAPressOnAnElementNotSelectedDragsItAtOnce) {
+  QWidget& design = Fp().Root();
+  // Where the LED lies on the design, in whatever frame holds it once selected.
+  const auto at = [&] { return Led().mapTo(&design, QPoint()); };
+  const QPoint start = at();
+  const QPoint from = start + Led().rect().center();
+  Point(design, from);
+  Xdotool({"mousedown", "1"});
+  // A person's drag: a step every few hundredths of a second, 64 px right and 32 down.
+  for (int step = 1; step <= 8; ++step) {
+    MouseTo(design.mapToGlobal(from + QPoint(8 * step, 4 * step)));
+    QTest::qWait(30);
+  }
+  Xdotool({"mouseup", "1"});
+  // The move starts at the first move the frame gets and goes in whole grid steps.
+  const bool moved = QTest::qWaitFor(
+      [&] {
+        const QPoint d = at() - start;
+        return d.x() >= 32 && d.y() >= 16;
+      },
+      kWaitMs);
+  EXPECT_TRUE(moved) << "the LED went from " << start.x() << "," << start.y() << " to " << at().x() << ","
+                     << at().y() << " on the first drag; " << Under();
+}
+
 TEST_F(PanelUnderTheMouse, RunningTheHintShowsWhileHintsAreOnAndF8AndTheButtonSwitchThem) {
   Fp().AllowHintToggle = true;
   // No run-time state file that would switch them at the start.
