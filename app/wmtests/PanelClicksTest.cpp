@@ -61,6 +61,8 @@ class TMouseWatch : public QObject {
     if (!watched->isWindowType()) return false;
     if (event->type() == QEvent::MouseButtonDblClick) {
       ++DoubleClicks;
+    } else if (event->type() == QEvent::MouseMove) {
+      LastMove = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
     } else if (event->type() == QEvent::MouseButtonRelease) {
       ++Releases;
       if (Sample) Samples.push_back(Sample());
@@ -75,6 +77,7 @@ class TMouseWatch : public QObject {
   std::function<int()> Sample;
   std::vector<int> Samples;
   int Releases = 0, DoubleClicks = 0;
+  QPoint LastMove;
 };
 
 // What the user did at a point, as xdotool commands, with the releases and
@@ -115,6 +118,12 @@ class PanelClicks : public PanelOnTheServerTest {
     TForm1& form = Make();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Qt takes a press near the last one within the interval for the second of a
+    // double-click, the last test's press too; a move away over a window of ours
+    // makes it forget that press.
+    const QPoint away = form.mapToGlobal(QPoint(3, 3));
+    for (const QPoint p : {away + QPoint(20, 20), away}) Xdotool({"mousemove", N(p.x()), N(p.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse.LastMove == away; }, kWaitMs)) << "the move away never came";
   }
   void TearDown() override {
     if (interval_ > 0) QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval_);
