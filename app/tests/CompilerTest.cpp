@@ -370,6 +370,22 @@ TEST_F(CompilerTest, SlidesAndMediumGoBesideTheProgram) {
 
 class HardwareSettings : public CompilerTest {
  protected:
+  // A compiled program with one hardware component, started where its settings file
+  // names COM4 for it.
+  void StartCompiledWithCom4() {
+  SetSlow();
+  Make();
+  Place<TFakeHardware>(*Form->RootSheet, 300, 300);
+  Form->CompiledModule = true;
+  ASSERT_TRUE(Form->SaveProjectFile((Dir / "comp.mod").string()));
+  Form->CompiledModule = false;
+  Form.reset();
+  WriteBytes(Dir / "Settings" / "HARDWARE.INI", "[1.HW1]\nCOM=COM4\n");
+
+  TForm1& form = Make({}, "anlage");
+  form.FormShow();
+  ASSERT_TRUE(globals::SimulationRunning);
+  }
   // Hardware on the top sheet (after the macros), macro A holding macro A1, then macro B.
   void BuildNestedHardware() {
     TPlatine& top = *Form->RootSheet;
@@ -579,18 +595,9 @@ TEST_F(CompilerTest, FailedCompModWriteLeavesNoModeBehind) {
 
 // A compiled program reads its hardware settings before the start and writes them at the end.
 TEST_F(HardwareSettings, CompiledProgramReadsThemAtTheStartAndWritesThemAtTheEnd) {
-  SetSlow();
-  Make();
-  Place<TFakeHardware>(*Form->RootSheet, 300, 300);
-  Form->CompiledModule = true;
-  ASSERT_TRUE(Form->SaveProjectFile((Dir / "comp.mod").string()));
-  Form->CompiledModule = false;
-  Form.reset();
-  WriteBytes(Dir / "Settings" / "HARDWARE.INI", "[1.HW1]\nCOM=COM4\n");
-
-  TForm1& form = Make({}, "anlage");
-  form.FormShow();
-  ASSERT_TRUE(globals::SimulationRunning);
+  StartCompiledWithCom4();
+  if (HasFatalFailure()) return;
+  TForm1& form = *Form;
   auto* hardware = All<TFakeHardware>().at(0);
   EXPECT_EQ(hardware->Port, "COM4");
   hardware->Port = "COM9";
@@ -604,18 +611,9 @@ TEST_F(HardwareSettings, CompiledProgramReadsThemAtTheStartAndWritesThemAtTheEnd
 // What the user of a compiled program sets in its hardware dialog is what the
 // next start and the settings file hold, not the file's older value.
 TEST_F(HardwareSettings, CompiledProgramKeepsWhatItsHardwareDialogSet) {
-  SetSlow();
-  Make();
-  Place<TFakeHardware>(*Form->RootSheet, 300, 300);
-  Form->CompiledModule = true;
-  ASSERT_TRUE(Form->SaveProjectFile((Dir / "comp.mod").string()));
-  Form->CompiledModule = false;
-  Form.reset();
-  WriteBytes(Dir / "Settings" / "HARDWARE.INI", "[1.HW1]\nCOM=COM4\n");
-
-  TForm1& form = Make({}, "anlage");
-  form.FormShow();
-  ASSERT_TRUE(globals::SimulationRunning);
+  StartCompiledWithCom4();
+  if (HasFatalFailure()) return;
+  TForm1& form = *Form;
   auto* hardware = All<TFakeHardware>().at(0);
   ASSERT_EQ(hardware->Port, "COM4");
   form.HardwareDialogHook = [](const fs::path& file) {
