@@ -1,5 +1,8 @@
 #include "app/UpdateCheck.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <Poco/Net/DialogSocket.h>
 #include <Poco/Net/FTPClientSession.h>
 #include <Poco/Net/NetException.h>
@@ -11,7 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
 
 #include "platform/Numeric.h"
 #include "platform/RegularFile.h"
@@ -54,6 +56,34 @@ auto Reported(F&& step) {
 // Why the file stream failed, in the words the message table knows; the stream keeps the
 // system's errno, which says nothing only where the stream itself gave up.
 std::string SystemReason() { return files::ErrnoText(errno != 0 ? errno : EIO); }
+
+// The downloaded file, written whole piece by piece and closed on every way out.
+class TDownloadFile {
+ public:
+  explicit TDownloadFile(int fd) : fd_(fd) {}
+  TDownloadFile(const TDownloadFile&) = delete;
+  TDownloadFile& operator=(const TDownloadFile&) = delete;
+  ~TDownloadFile() { Close(); }
+  bool Open() const { return fd_ >= 0; }
+  bool Write(const char* data, std::size_t size) {
+    errno = 0;
+    while (size > 0) {
+      const ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
 
 // The size field starts at column 25 (counted from 1).
 constexpr std::size_t kSizeColumn = 24;
@@ -122,9 +152,11 @@ class TFtpTransport final : public IUpdateTransport {
 
   bool Fetch(const std::string& name, const std::filesystem::path& target,
              const std::function<bool(std::int64_t)>& progress) {
-    errno = 0;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot create file \"" + target.string() + "\". " + SystemReason());
+    // The program folder may be shared: a name planted there as a link or a pipe is
+    // never written through, only a regular file of that name or a new one.
+    std::string reason;
+    TDownloadFile out(files::OpenRegularFile(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, reason));
+    if (!out.Open()) throw std::runtime_error("Cannot create file \"" + target.string() + "\". " + reason);
     std::istream& in = session_->beginDownload(name);
     std::vector<char> piece(32 * 1024);
     std::int64_t bytes = 0;
@@ -132,16 +164,16 @@ class TFtpTransport final : public IUpdateTransport {
       in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
       const std::streamsize got = in.gcount();
       if (got <= 0) break;
-      out.write(piece.data(), got);
-      if (!out) throw std::runtime_error("Cannot write file: " + SystemReason() + " (\"" + target.string() + "\")");
+      if (!out.Write(piece.data(), static_cast<std::size_t>(got)))
+        throw std::runtime_error("Cannot write file: " + SystemReason() + " (\"" + target.string() + "\")");
       bytes += got;
       if (!progress(bytes)) {
-        out.close();
+        out.Close();
         Abort();
         return false;
       }
     }
-    out.close();
+    out.Close();
     session_->endDownload();
     return true;
   }

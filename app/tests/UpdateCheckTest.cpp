@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
+#include <functional>
 
 #include "TestPaths.h"
 #include "app/DLG_Updater.h"
@@ -275,6 +278,43 @@ TEST_F(UpdateServerTest, AFailedDownloadSaysWhyInTheProgramsLanguage) {
     EXPECT_TRUE(Ready(*w));
   }
   globals::LanguageIndex = language;
+}
+
+// The program folder may be shared with another user: a name planted there in place of the
+// update file is never written through, and the user is told.
+TEST_F(UpdateServerTest, ANamePlantedInPlaceOfTheUpdateFileIsNotWrittenThrough) {
+  const auto folder = Dir / "download";
+  const auto target = folder / kName;
+  const auto elsewhere = Dir / "elsewhere.txt";
+  struct Row {
+    const char* planted;
+    std::function<void()> plant;
+  };
+  const Row rows[] = {
+      {"a link to another file", [&] { std::filesystem::create_symlink(elsewhere, target); }},
+      {"a link to no file yet", [&] { std::filesystem::create_symlink(Dir / "nothing-yet", target); }},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0); }},
+  };
+  auto w = Window(Server());
+  w->B_SucheUpdatesClick();
+  ASSERT_TRUE(w->B_Download->isEnabled());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.planted);
+    WriteBytes(elsewhere, "keep me");
+    std::filesystem::remove(target);
+    r.plant();
+    const std::size_t before = Messages();
+    w->B_DownloadClick();
+    ASSERT_EQ(Messages(), before + 1);
+    EXPECT_NE(Dialogs.Last().Text.find(target.string()), std::string::npos) << Dialogs.Last().Text;
+    EXPECT_TRUE(FileBytes(elsewhere) == "keep me") << "the file the link led to was written";
+    EXPECT_FALSE(std::filesystem::exists(Dir / "nothing-yet"));
+    EXPECT_TRUE(Ready(*w));
+  }
+  // Once the name is free again the download is stored as ever.
+  std::filesystem::remove(target);
+  w->B_DownloadClick();
+  EXPECT_TRUE(FileBytes(target) == Content);
 }
 
 TEST_F(UpdateServerTest, MainWindowCommandsUseTheConfiguredServer) {
