@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/DLG_Default.h"
+#include "platform/Keys.h"
 #include "testsupport/Hooks.h"
 #include "testsupport/platform/TestMain.h"
 #include "testsupport/platform/WaitCap.h"
@@ -150,7 +151,14 @@ int main(int argc, char** argv) {
       ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
   }
-  const int rc = RunQtTests(argc, argv, PropertyDialogApplication, {AddPlatformHooks, AddPlatformUiHooks, AddCoreHooks});
+  // As the program starts: the server repeats a held key as presses alone from before the
+  // first key on, not from the first key the window reads, behind repeats already queued.
+  const TMakeApplication application = [](int& count, char** args) {
+    std::unique_ptr<QGuiApplication> app = PropertyDialogApplication(count, args);
+    KeyRepeatsWithoutRelease();
+    return app;
+  };
+  const int rc = RunQtTests(argc, argv, application, {AddPlatformHooks, AddPlatformUiHooks, AddCoreHooks});
   End(wm);
   End(server);
   return rc;
