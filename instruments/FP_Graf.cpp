@@ -875,7 +875,10 @@ int TFPGraf::EditProperties() {
   if (result != mrOk) return result;
 
   Graf->SetTimeMode(static_cast<TTimeMode>(std::clamp(mode + 1, 1, 2)));
-  if (index != SampleRateIndex) {
+  // A stored index the list cannot show comes back as no selection; only a pick is a change.
+  const bool showable = SampleRateIndex >= 0 && SampleRateIndex < static_cast<int>(TimeBaseNames.size());
+  const int shown = showable ? SampleRateIndex : -1;
+  if (index != shown) {
     SampleRateIndex = static_cast<std::int16_t>(index);
     ApplyTimeBase();
   }
