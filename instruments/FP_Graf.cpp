@@ -180,6 +180,8 @@ TYT_Control::TYT_Control(QWidget* parent) : QWidget(parent) {
   TB_Combo->setStyleSheet("QComboBox { background: black; color: aqua; }");
   for (const yt::TTimeBase& t : yt::kTimeBaseTable) TB_Combo->addItem(QString::fromLatin1(t.Name));
   Panel1 = new QFrame(P_Speedbar);
+  // The status panel lies over the last buttons of a narrow bar; those still take their clicks.
+  Panel1->setAttribute(Qt::WA_TransparentForMouseEvents);
   StatusLabel = new QLabel("STOP", Panel1);
   StatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   xPosLabel = new QLabel(Panel1);
@@ -875,7 +877,10 @@ int TFPGraf::EditProperties() {
   if (result != mrOk) return result;
 
   Graf->SetTimeMode(static_cast<TTimeMode>(std::clamp(mode + 1, 1, 2)));
-  if (index != SampleRateIndex) {
+  // A stored index the list cannot show comes back as no selection; only a pick is a change.
+  const bool showable = SampleRateIndex >= 0 && SampleRateIndex < static_cast<int>(TimeBaseNames.size());
+  const int shown = showable ? SampleRateIndex : -1;
+  if (index != shown) {
     SampleRateIndex = static_cast<std::int16_t>(index);
     ApplyTimeBase();
   }

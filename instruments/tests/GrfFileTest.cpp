@@ -97,6 +97,38 @@ TEST_F(GrfFile, TheHeadlineStandsBeforeTheVersionMarker) {
   EXPECT_EQ(SplitLines(FileText(temp / "h.GRF")).at(11), "Test#FileVersion40");
 }
 
+// A file may name a time base this program's list has not got; the settings dialog then
+// shows no time base, and OK with nothing picked writes the file's index out again.
+TEST_F(GrfFile, TheSettingsDialogConfirmedUnchangedKeepsTheFilesTimeBase) {
+  const struct {
+    const char* index;
+    int shown;
+  } cases[] = {{"25", -1}, {"-3", -1}, {"12", 12}};
+  // Version 40, a first curve of two samples (t 0: 1, t 1: 2), three empty ones, no comments.
+  const std::vector<std::string> curves = {
+      "#FileVersion40", "1",        "0", "0", "4",     "",      "Kurve", "255", "2",     "0",        "1", "1", "2", "",
+      "Kurve",          "16711680", "0", "",  "Kurve", "32768", "0",     "",    "Kurve", "16711935", "0", "0"};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.index);
+    WriteText(temp / "in.GRF", Lines(std::vector<std::string>{k.index, "t", "V"} + kRanges + curves));
+    ASSERT_TRUE(element->LoadGrf((temp / "in.GRF").string()));
+    int listed = -2;
+    modal.Then([&](QDialog& d) {
+      listed = d.findChildren<QComboBox*>().at(0)->currentIndex();
+      return mrOk;
+    });
+    ASSERT_EQ(element->EditProperties(), mrOk);
+    EXPECT_EQ(listed, k.shown);
+    EXPECT_EQ(element->Bar->TB_Combo->currentIndex(), k.shown);
+    ASSERT_TRUE(element->SaveGrf((temp / "out.GRF").string()));
+    const std::vector<std::string> saved = SplitLines(FileText(temp / "out.GRF"));
+    EXPECT_EQ(saved.at(0), k.index);
+    EXPECT_EQ(std::vector<std::string>(saved.begin() + 20, saved.begin() + 24),
+              (std::vector<std::string>{" 0.00000000000000E+0000", " 1.00000000000000E+0000", " 1.00000000000000E+0000",
+                                        " 2.00000000000000E+0000"}));
+  }
+}
+
 TEST_F(GrfFile, WriteReadWriteKeepsEveryByteWithSpecialValues) {
   const double inf = std::numeric_limits<double>::infinity();
   const double values[] = {1.5, std::numeric_limits<double>::quiet_NaN(), inf, -inf, -0.0, 1e-300, -123456.789012345};
