@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/Segment.h"
 #include "core/Services.h"
+#include "platform/FlagScope.h"
 #include "platform/Graphics.h"
 #include "platform/LargePages.h"
 #include "platform/ObjectStream.h"
@@ -396,6 +397,10 @@ bool TGrundBT::InputHigh(const TBauteilPin& pin) const {
 }
 
 void TGrundBT::Paint(TCanvas& canvas) {
+  // Drawn whole, the symbol covers its pin lines and arrows: they are drawn again
+  // whatever they showed, also when a component draws itself while the state
+  // displays refresh (a display whose value changed).
+  TFlagScope whole(RefreshingStates, false);
   canvas.Pen.Style = psSolid;
   canvas.Pen.Color = Selected ? clr::Red : clr::Black;
   canvas.Font.Name = "ARIAL";

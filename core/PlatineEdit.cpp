@@ -7,6 +7,7 @@
 #include "core/Makro.h"
 #include "core/PanelServices.h"
 #include "core/Platine.h"
+#include "core/Registration.h"
 #include "core/Text.h"
 #include "core/Translate.h"
 #include "platform/Dialogs.h"
@@ -92,8 +93,15 @@ void TPlatine::EndDrag(bool left) {
   if (EditMode == TEditMode::Paste) {
     EditMode = SavedEditMode;
     if (View) View->Update();
-    if (FromPalette && left && !Objects.empty() && std::string(Objects.back()->ClassName()) == "TBTHardware")
-      EditSelected();
+    // The placed component is the last object but for the pin segments made for it,
+    // which come after it.
+    auto placed = Objects.rbegin();
+    while (placed != Objects.rend()) {
+      auto* s = dynamic_cast<TSegment*>(*placed);
+      if (!s || !s->IsPinSegment()) break;
+      ++placed;
+    }
+    if (FromPalette && left && placed != Objects.rend() && IsHardwareComponent(**placed)) EditSelected();
   }
   Dragging = false;
   CursorClipped = false;

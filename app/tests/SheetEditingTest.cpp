@@ -22,6 +22,7 @@
 #include "app/Cursors.h"
 #include "app/SheetView.h"
 #include "components/digital/BT_Gates.h"
+#include "core/Registration.h"
 #include "core/ui/DLG_Preview.h"
 #include "platform/ObjectStream.h"
 #include "registry/Families.h"
@@ -79,14 +80,9 @@ class SheetEditingTest : public AppTest {
     return n;
   }
   void DrawAndIntoOr(TForm1& form, std::vector<std::pair<TPoint, TPoint>>& drawn);
-};
-
-// An AND and an OR gate placed as the palette places them, the AND's output wired
-// over to the OR's first input with the mouse; `drawn` gets the free wire's segments.
-void SheetEditingTest::DrawAndIntoOr(TForm1& form, std::vector<std::pair<TPoint, TPoint>>& drawn) {
-  form.RootSheet->ShowGrid = true;
-  // The palette's way of placing a component: its prototype as a one-object stream, pasted.
-  auto place = [&](std::unique_ptr<TBauteil> prototype, QPoint at) {
+  // The palette's way of placing a component: its prototype as a one-object stream,
+  // pasted, and the left click at `at` that sets it down.
+  void PlaceFromPalette(std::unique_ptr<TBauteil> prototype, QPoint at) {
     TMemoryStream stream;
     {
       TPlatine scratch;
@@ -94,14 +90,20 @@ void SheetEditingTest::DrawAndIntoOr(TForm1& form, std::vector<std::pair<TPoint,
       scratch.AddObject(std::move(prototype))->SetSelected(true);
       scratch.CopySelection();
     }
-    form.RootSheet->FromPalette = true;
-    form.RootSheet->PasteFromStream(stream, kProjectFileVersion);
+    Form->RootSheet->FromPalette = true;
+    Form->RootSheet->PasteFromStream(stream, kProjectFileVersion);
     QTest::mouseMove(Port(), at - QPoint(3, 3));
     QTest::mouseMove(Port(), at);
     Click(at);
-  };
-  place(MakeObject<TBTAnd>(), {150, 180});
-  place(MakeObject<TBTOr>(), {420, 300});
+  }
+};
+
+// An AND and an OR gate placed as the palette places them, the AND's output wired
+// over to the OR's first input with the mouse; `drawn` gets the free wire's segments.
+void SheetEditingTest::DrawAndIntoOr(TForm1& form, std::vector<std::pair<TPoint, TPoint>>& drawn) {
+  form.RootSheet->ShowGrid = true;
+  PlaceFromPalette(MakeObject<TBTAnd>(), {150, 180});
+  PlaceFromPalette(MakeObject<TBTOr>(), {420, 300});
   auto* andGate = All<TBTAnd>().empty() ? nullptr : All<TBTAnd>().front();
   auto* orGate = All<TBTOr>().empty() ? nullptr : All<TBTOr>().front();
   ASSERT_TRUE(andGate && orGate);
@@ -588,6 +590,26 @@ TEST_F(SheetEditingTest, CircuitDrawnWithTheMouseReadsBack) {
   EXPECT_EQ(read, drawn);
   EXPECT_EQ(All<TBTAnd>().size(), 1u);
   EXPECT_EQ(All<TBTOr>().size(), 1u);
+}
+
+// Set down from the palette, a hardware component opens its dialog at once (its pin
+// segments come after it on the sheet); any other component opens none.
+TEST_F(SheetEditingTest, AHardwareComponentSetDownFromThePaletteOpensItsDialog) {
+  InstallComponentFamilies();
+  TForm1& form = Shown(5.0);
+  const struct {
+    const char* Name;
+    std::size_t Dialogs;
+  } rows[] = {{"TBTAnd", 0}, {"TPureTCP", 1}, {"TBTAnd", 0}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::unique_ptr<TBauteil> prototype = CreateObjectByName(row.Name);
+    ASSERT_NE(prototype, nullptr);
+    TModalScript modal;
+    PlaceFromPalette(std::move(prototype), {300, 240});
+    EXPECT_EQ(modal.Shown.size(), row.Dialogs);
+    EXPECT_EQ(form.RootSheet->EditMode, TEditMode::Standard);
+  }
 }
 
 TEST_F(SheetEditingTest, ScreenshotOfACircuitDrawnWithTheMouse) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Globals.h"
+#include "platform/FlagScope.h"
 #include "platform/Graphics.h"
 #include "testsupport/core/TestComponents.h"
 #include "testsupport/platform/CanvasCalls.h"
@@ -122,6 +123,43 @@ TEST(Drawing, StateArrowsAndLines) {
   EXPECT_EQ(arrows[1].Brush.Color, clr::Lime) << "an open input counts as high";
   EXPECT_EQ(arrows[2].Brush.Color, clr::Silver);
   EXPECT_EQ(arrows[2].Args, (std::vector<int>{393, 353, 407, 360, 393, 367}));
+}
+
+// A display draws its whole symbol again when its value changes, also while the
+// state displays refresh a picture they keep; the stubs it draws cover the pin lines.
+class TRedrawnProbe : public TTestProbe {
+ public:
+  void PaintComponentStates(TCanvas& canvas) override {
+    if (ValueChanged) {
+      ValueChanged = false;
+      Paint(canvas);
+    }
+    TTestProbe::PaintComponentStates(canvas);
+  }
+  bool ValueChanged = false;
+};
+
+TEST(Drawing, ASymbolDrawnAgainWhileTheStatesRefreshShowsItsPinLinesInTheirLevel) {
+  auto probe = MakeObject<TRedrawnProbe>();
+  auto src = MakeObject<TTestSource>();
+  src->Outputs[0]->Value = 5;
+  probe->Inputs[0]->Source = src->Outputs[0].get();
+  probe->ShowLineStates = probe->ShowComponentStates = true;
+  TFlagScope running(globals::SimulationRunning, true);
+  TFlagScope refreshing(TGrundBT::RefreshingStates, true);
+  TRecordingCanvas canvas(600, 600);
+  // The input's net went high: its line turns red.
+  probe->PaintLineStates(canvas);
+  // Its value changed as well: the symbol is drawn again, stubs first.
+  probe->ValueChanged = true;
+  canvas.ClearCalls();
+  probe->PaintComponentStates(canvas);
+  const TPoint body = {probe->Body.Left, probe->Inputs[0]->Y};
+  std::vector<TCanvasCall> toBody;
+  for (const auto& c : canvas.CallsNamed("LineTo"))
+    if (c.Args == std::vector<int>{body.X, body.Y}) toBody.push_back(c);
+  ASSERT_FALSE(toBody.empty());
+  EXPECT_EQ(toBody.back().Pen.Color, clr::Red) << "the stub drawn last hides the high level";
 }
 
 TEST(Drawing, SegmentLineAndDots) {

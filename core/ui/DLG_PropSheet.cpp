@@ -246,7 +246,9 @@ TColorPropEditor::TColorPropEditor(QWidget* parent) : TPropEditor(parent) {
 void TColorPropEditor::SetColor(TColor color) {
   const bool changed = color != color_;
   color_ = color;
-  Swatch->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 2px outset #c0c0c0; }")
+  // The style sheet takes over the drawing of the button, its focus frame included.
+  Swatch->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 2px outset #c0c0c0; }"
+                                       "QToolButton:focus { border: 2px dotted #000000; }")
                             .arg(ToQColor(color).name()));
   if (changed) Changed();
 }

@@ -712,6 +712,27 @@ TEST_F(PropSheetTest, ColumnWidthsCountHeaderCaptions) {
   }
 }
 
+// The colour swatch takes the focus with Tab like every editor, and shows it.
+TEST_F(PropSheetTest, ColourSwatchShowsTheFocus) {
+  TDefault_Dlg dlg;
+  TColor first = clr::Red, second = clr::Red;
+  QToolButton* a = dlg.PropScrollbox->AddColor("Eins", first)->Swatch;
+  QToolButton* b = dlg.PropScrollbox->AddColor("Zwei", second)->Swatch;
+  modal.Then([&](QDialog& d) {
+    d.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_EQ(d.focusWidget(), a) << "the first swatch is the first editor";
+    const QImage focused = a->grab().toImage();
+    const QImage other = b->grab().toImage();
+    QTest::keyClick(&d, Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), b);
+    EXPECT_NE(focused, a->grab().toImage()) << "the focus is not drawn";
+    EXPECT_EQ(a->grab().toImage(), other);
+    return mrCancel;
+  });
+  dlg.ShowModal();
+}
+
 TEST_F(PropSheetTest, ShowingFocusesFirstEditorAndMendsCaption) {
   TDefault_Dlg dlg;
   int n = 0;
