@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,6 +137,27 @@ class THexGridModel final : public QAbstractTableModel {
   QString refusedText_;
 };
 
+// An entry left for another control of the editor (OK, Cancel, a button, the view) is
+// not checked at that moment: a refused one stays in its cell as typed until the user
+// moves to another cell or the editor closes, which checks it once. A warning raised
+// while a button is being pressed would take the press, and the button never acts.
+class THexCellDelegate final : public QStyledItemDelegate {
+ public:
+  explicit THexCellDelegate(THexEditor& editor) : QStyledItemDelegate(&editor), editor_(editor) {}
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::FocusOut) {
+      const auto* entry = qobject_cast<QLineEdit*>(object);
+      if (entry && !ValidateCellText(editor_.DisplayFormat, entry->text().toStdString())) return false;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
+ private:
+  THexEditor& editor_;
+};
+
 THexEditor::THexEditor(QWidget* parent)
     : TForm(parent), Image(static_cast<std::size_t>(kMemoryCapacity), 0), model_(new THexGridModel(*this)) {
   setObjectName("HexEditor");
@@ -148,6 +170,7 @@ THexEditor::THexEditor(QWidget* parent)
 
   HexGrid = new QTableView(this);
   HexGrid->setModel(model_);
+  HexGrid->setItemDelegate(new THexCellDelegate(*this));
   HexGrid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
   HexGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   HexGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
