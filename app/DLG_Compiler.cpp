@@ -10,7 +10,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "platform/QtText.h"
 
 std::string LowerName(const std::string& text) { return Q(text).toLower().toStdString(); }
@@ -99,7 +102,13 @@ void TCompiler::showEvent(QShowEvent* event) {
 }
 
 void TCompiler::SpeedButton1Click() {
-  std::string folder = CompilePath->text().toStdString();
+  // The browser opens at the folder in the path field; the compile folder itself is
+  // mostly not made yet, and a folder that does not exist would leave the browser
+  // wherever it was last: it opens at the nearest folder of that path that exists.
+  std::filesystem::path start = files::NativePath(CompilePath->text().toStdString());
+  if (!start.has_filename()) start = start.parent_path();
+  while (!start.empty() && !files::DirectoryExists(start) && start.has_relative_path()) start = start.parent_path();
+  std::string folder = start.string();
   if (!SelectDirectory({}, folder, this)) return;
   if (!folder.empty() && folder.back() != '/') folder += '/';
   // Only the folder the compile makes is lower-cased: the chosen one is spelled as it exists.

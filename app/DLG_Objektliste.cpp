@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include "core/Bauteil.h"
@@ -115,7 +116,12 @@ void TObjektliste::VTreeDblClick() {
   if (!node) return;
   if (node->Element) {
     node->Element->EditProperties();
+  } else if (node->Object && !dynamic_cast<const TMakro*>(node->Object)) {
+    node->Object->EditProperties();
+  } else {
     return;
   }
-  if (node->Object && !dynamic_cast<const TMakro*>(node->Object)) node->Object->EditProperties();
+  // The dialog may have changed what may be set while running, of this entry or of
+  // its element's or component's entry: every entry shows its state as the dialog left it.
+  for (QTreeWidgetItemIterator it(VTree); *it; ++it) VTreeCustomDrawItem(*it);
 }

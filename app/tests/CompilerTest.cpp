@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -149,6 +150,58 @@ TEST_F(CompilerTest, FolderAndProgramAreNamedAfterTheProject) {
   Compile();
   EXPECT_TRUE(fs::exists(Dir / "MixedCase" / "compilation_proj" / "proj"));
   EXPECT_TRUE(fs::exists(Dir / "MixedCase" / "compilation_proj" / "comp.mod"));
+}
+
+// The folder button browses from the folder in the path field, or from the nearest
+// folder of it that exists: the compile folder is mostly not made yet.
+TEST_F(CompilerTest, BrowseStartsAtTheFolderOfThePathField) {
+  Make();
+  BuildCircuit(*Form->RootSheet);
+  SaveAndOpen(Dir / "Anlage B" / "Proj.prj");
+  fs::create_directories(Dir / "made" / "compilation_proj");
+  const struct {
+    const char* Case;
+    std::string Field;
+    fs::path Start;
+  } rows[] = {
+      {"the compile folder not made yet", (Dir / "Anlage B" / "compilation_proj/").string(), Dir / "Anlage B"},
+      {"two folders missing", (Dir / "neu" / "unter" / "compilation_proj/").string(), Dir.Path()},
+      {"the compile folder there", (Dir / "made" / "compilation_proj/").string(), Dir / "made" / "compilation_proj"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Case);
+    Dialogs.Requests.clear();
+    std::string after;
+    TModalScript script;
+    script.Then([&](QDialog& d) {
+      auto& dlg = static_cast<TCompiler&>(d);
+      dlg.CompilePath->setText(QString::fromStdString(row.Field));
+      dlg.SpeedButton1->click();
+      after = dlg.CompilePath->text().toStdString();
+      return mrCancel;
+    });
+    Form->CompilierenClick();
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_EQ(Dialogs.Last().Kind, TDialogKind::SelectFolder);
+    // A trailing separator names the same folder.
+    std::string start = Dialogs.Last().Value;
+    if (start.size() > 1 && start.back() == '/') start.pop_back();
+    EXPECT_EQ(fs::path(start), row.Start);
+    // Cancelled, the field stays as it was.
+    EXPECT_EQ(after, row.Field);
+  }
+  // A chosen folder takes the compile folder's name.
+  Dialogs.AnswerValue((Dir / "Ziel").string());
+  std::string after;
+  TModalScript script;
+  script.Then([&](QDialog& d) {
+    auto& dlg = static_cast<TCompiler&>(d);
+    dlg.SpeedButton1->click();
+    after = dlg.CompilePath->text().toStdString();
+    return mrCancel;
+  });
+  Form->CompilierenClick();
+  EXPECT_EQ(after, (Dir / "Ziel" / "compilation_proj/").string());
 }
 
 TEST_F(CompilerTest, RefusedOrUncreatableTargetWritesAndStartsNothing) {

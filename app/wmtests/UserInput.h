@@ -37,6 +37,12 @@ class TXUser : public QObject {
     args << "click" << "1";
     return Released(args, MouseReleases);
   }
+  // Two left clicks in quick succession at a point of a widget (its centre when none is given).
+  bool DoubleClick(QWidget& widget, std::optional<QPoint> at = std::nullopt) {
+    QStringList args = MoveTo(widget, at.value_or(widget.rect().center()));
+    args << "click" << "--repeat" << "2" << "--delay" << "60" << "1";
+    return Released(args, MouseReleases, 2);
+  }
   // The left button pressed at one point of a widget and released at another.
   bool Drag(QWidget& widget, QPoint from, QPoint to) {
     QStringList args = MoveTo(widget, from);
