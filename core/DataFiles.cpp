@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "platform/Files.h"
 #include "platform/Shell.h"
+#include "platform/StringList.h"
 
 std::filesystem::path ProgramFolder() {
   return globals::ProgramDir.empty() ? files::ProgramDir() : globals::ProgramDir;
@@ -34,6 +35,26 @@ std::string ResolveDataFile(std::string_view storedPath) {
     if (!found) result = inData;
   }
   return storedPath.empty() ? std::string() : result.string();
+}
+
+namespace {
+
+// The last two parts of a file name ("Data/Bytes.txt"), either separator, written with "/".
+std::string FolderAndName(std::string_view path) {
+  std::size_t cut = path.size();
+  for (int parts = 0; parts < 2 && cut != std::string_view::npos; ++parts)
+    cut = cut == 0 ? std::string_view::npos : path.find_last_of("/\\", cut - 1);
+  std::string tail(cut == std::string_view::npos ? path : path.substr(cut + 1));
+  for (char& c : tail)
+    if (c == '\\') c = '/';
+  return tail;
+}
+
+}  // namespace
+
+std::string LibraryDefaultFile(std::string stored, const std::string& ownDefault) {
+  if (globals::LoadingLibrary && SameText(FolderAndName(stored), FolderAndName(ownDefault))) return ownDefault;
+  return stored;
 }
 
 std::string MakeValidFileName(std::string_view text) {

@@ -62,7 +62,11 @@ void TBTFileComponent::Paint(TCanvas& canvas) {
 
 void TBTFileComponent::WriteFields(TWriter& writer) { writer.WriteString(FileName); }
 
-void TBTFileComponent::ReadFields(TReader& reader, std::uint8_t) { FileName = reader.ReadString(); }
+// A fresh component holds its constructor's default here, which a library record
+// made in another program folder gives way to.
+void TBTFileComponent::ReadFields(TReader& reader, std::uint8_t) {
+  FileName = LibraryDefaultFile(reader.ReadString(), FileName);
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -256,7 +256,7 @@ void TBTSampler::ReadFields(TReader& reader, std::uint8_t) {
   SamplePeriod = reader.ReadInteger();
   RecordToFile = reader.ReadBoolean();
   Loop = reader.ReadBoolean();
-  SampleFile = reader.ReadString();
+  SampleFile = LibraryDefaultFile(reader.ReadString(), SampleFile);
 }
 
 void TBTSampler::ValidateRecord() {

@@ -784,9 +784,11 @@ TEditPropEditor* TPropScrollbox::AddEdit(std::string caption, std::string& text,
 TMemoPropEditor* TPropScrollbox::AddMemo(std::string caption, TStringList& lines, int width, int height) {
   auto editor = std::make_unique<TMemoPropEditor>(content_);
   editor->Memo->setGeometry(4, 1, width, height);
-  QStringList list;
-  for (int i = 0; i < lines.Count(); ++i) list << Q(lines[i]);
-  editor->Memo->setPlainText(list.join(QLatin1Char('\n')));
+  // Every line ends in a line break, as the list's text has it: the memo gives back
+  // what it was given, a last empty line too.
+  QString text;
+  for (int i = 0; i < lines.Count(); ++i) text += Q(lines[i]) + QLatin1Char('\n');
+  editor->Memo->setPlainText(text);
   return AddRow(std::make_unique<TMemoProp>(std::move(caption), lines), std::move(editor), height + 5);
 }
 

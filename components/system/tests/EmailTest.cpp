@@ -240,6 +240,22 @@ TEST_F(EmailDialog, RowsPasswordMaskAndWhatOkWritesBack) {
   EXPECT_EQ(mail->Port, 2525);
 }
 
+// A dialog confirmed without a change writes the record back as it was read, the
+// empty lines of its lists too.
+TEST_F(EmailDialog, OkWithoutAChangeKeepsTheRecordByteForByte) {
+  const std::vector<std::vector<std::string>> recipientLists = {
+      {"  a@x.de  ", ""}, {"", "b@y.de", "", ""}, {""}, {}, {"a@x.de", "b@y.de"}};
+  for (const auto& recipients : recipientLists) {
+    const TBytes golden = EmailFields(recipients);
+    auto mail = Email();
+    ReadInto(*mail, ComponentRecord(4, 0, golden));
+    modal.Then([](QDialog&) { return mrOk; });
+    ASSERT_EQ(mail->EditProperties(), mrOk);
+    EXPECT_EQ(mail->Recipients.Count(), static_cast<int>(recipients.size()));
+    EXPECT_EQ(OwnFieldsOf(*mail), golden) << recipients.size() << " recipient lines";
+  }
+}
+
 TEST_F(EmailDialog, APortTextThatIsNoPortKeepsTheOldOne) {
   for (const char* text : {"", "0", "65536", "99999999999999999999"}) {
     auto mail = Email();

@@ -11,10 +11,14 @@
 
 #include "TestPaths.h"
 #include "app/LibraryFile.h"
+#include "components/system/BT_Files.h"
+#include "components/system/BT_Recorder.h"
 #include "core/Globals.h"
 #include "core/Registration.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/FlagScope.h"
+#include "platform/ObjectStream.h"
+#include "platform/Streams.h"
 #include "registry/Families.h"
 #include "testsupport/app/AppFixture.h"
 
@@ -217,3 +221,72 @@ TEST_F(LibraryFiles, QuickFindIndexCoversEveryPlaceableClass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file each file component of `objects` names, by class.
+std::map<std::string, std::vector<std::string>> NamedFiles(const std::vector<std::unique_ptr<TBauteil>>& objects) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const auto& o : objects) {
+    if (auto* f = dynamic_cast<const TBTFileComponent*>(o.get())) out[o->ClassName()].push_back(f->FileName);
+    if (auto* s = dynamic_cast<const TBTSampler*>(o.get())) out[o->ClassName()].push_back(s->SampleFile);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The library files are made in the build tree: a component placed from one names
+// the program folder it runs in, as its constructor there does, not the build's.
+TEST_F(LibraryFiles, FileComponentsPlacedFromTheShippedLibraryNameThisProgramsFolder) {
+  Make();
+  const std::filesystem::path program = globals::ProgramDir;
+  TFileStream stream(std::filesystem::path(KORVIX_LIBRARY_DIR) / "Files.bib", fmOpenRead);
+  std::vector<std::unique_ptr<TBauteil>> prototypes;
+  ReadLibraryPrototypes(stream, ReadLibraryHeader, prototypes);
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"TBTFileRead", {(program / "Data" / "Bytes.txt").string()}},
+      {"TBTFileReadLine", {(program / "Data" / "Lines.txt").string()}},
+      {"TBTFileWrite", {"DATA\\BYTES.TXT"}},
+      {"TBTSampler", {(program / "DATA" / "SAMPLE.SMP").string()}}};
+  EXPECT_EQ(NamedFiles(prototypes), expected);
+}
+
+// Only the default of another folder gives way, and only in a library: a user's own
+// name in a library, and every name in a project, stay as written.
+TEST_F(LibraryFiles, ALibraryKeepsAFileNameOfItsOwnAndAProjectEveryName) {
+  Make();
+  const std::string elsewhere = "C:\\Programme\\Korvix Bau\\Data\\Bytes.txt";
+  const std::string own = "/home/nutzer/Messung Süd/Aufnahme.smp";
+  TBTFileRead reader;
+  reader.FileName = elsewhere;
+  TBTSampler sampler;
+  sampler.SampleFile = own;
+  TBTSampler builtSampler;
+  builtSampler.SampleFile = "/work/bau/tools/make-library/DATA/SAMPLE.SMP";
+  const std::string bytes = LibraryFileBytes({&reader, &sampler, &builtSampler});
+
+  TMemoryStream library;
+  library.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  std::vector<std::unique_ptr<TBauteil>> fromLibrary;
+  ReadLibraryPrototypes(library, ReadLibraryHeader, fromLibrary);
+  const std::filesystem::path program = globals::ProgramDir;
+  EXPECT_EQ(NamedFiles(fromLibrary),
+            (std::map<std::string, std::vector<std::string>>{
+                {"TBTFileRead", {(program / "Data" / "Bytes.txt").string()}},
+                {"TBTSampler", {own, (program / "DATA" / "SAMPLE.SMP").string()}}}));
+
+  // The same records as a project holds them.
+  library.SetPosition(0);
+  TReader in(library);
+  const std::uint8_t version = ReadLibraryHeader(in);
+  std::vector<std::unique_ptr<TBauteil>> fromProject;
+  for (std::int32_t n = in.ReadCount(); n > 0; --n) {
+    fromProject.push_back(CreateObjectByName(in.ReadString()));
+    fromProject.back()->ReadFromStream(library, in, version);
+  }
+  EXPECT_EQ(NamedFiles(fromProject),
+            (std::map<std::string, std::vector<std::string>>{
+                {"TBTFileRead", {elsewhere}},
+                {"TBTSampler", {own, "/work/bau/tools/make-library/DATA/SAMPLE.SMP"}}}));
+}
