@@ -115,6 +115,8 @@ class TNetSnmpSession final : public ISnmpSession {
   bool Send(const TSnmpRequest& request) override {
     netsnmp_pdu* pdu = snmp_pdu_create(request.Set ? SNMP_MSG_SET : SNMP_MSG_GET);
     if (!pdu) return false;
+    // The caller's id in place of the library's own; the library matches the reply by it all the same.
+    pdu->reqid = request.RequestId;
     // The community is a counted text and goes out byte for byte, a NUL in it too (the
     // library frees the copy with the PDU). An empty one takes the session's: empty too.
     if (const std::string& community = request.Community; !community.empty()) {

@@ -31,6 +31,8 @@ struct TSnmpRequest {
   std::string Community;
   // A GetRequest sends NULL values; a SetRequest INTEGER ones.
   std::vector<std::pair<std::string, std::int32_t>> Variables;
+  // The request id on the wire; the reply to match carries it back.
+  std::uint16_t RequestId = 0;
 };
 
 struct TSnmpReply {

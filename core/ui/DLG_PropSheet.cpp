@@ -189,13 +189,16 @@ void TPropEditor::Changed() {
 void TPropEditor::SetEnabled(bool enabled) { PropPanel->setEnabled(enabled); }
 bool TPropEditor::Enabled() const { return PropPanel->isEnabled(); }
 
+// The label draws its text in the role of the caption panel (tool-tip text), so the colour goes there.
 void TPropEditor::SetCaptionColor(TColor color) {
   QPalette p = NameLabel->palette();
-  p.setColor(QPalette::WindowText, ToQColor(color));
+  p.setColor(NameLabel->foregroundRole(), ToQColor(color));
   NameLabel->setPalette(p);
 }
 
-TColor TPropEditor::CaptionColor() const { return FromQColor(NameLabel->palette().color(QPalette::WindowText)); }
+TColor TPropEditor::CaptionColor() const {
+  return FromQColor(NameLabel->palette().color(NameLabel->foregroundRole()));
+}
 
 void TPropEditor::SetFontColor(TColor color) {
   for (QWidget* w : PropPanel->findChildren<QWidget*>()) {

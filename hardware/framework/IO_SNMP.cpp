@@ -154,6 +154,7 @@ void TSNMPC::MachEsJetzt() {
     const bool due = RequestNow || now - LastRequestTime >= interval || RequestDue();
     if (!due) return;
     BuildRequest();
+    Query.RequestId = static_cast<std::uint16_t>(now % 65536u);
     RequestNow = false;
     // A request that cannot go out is one without reply.
     if (session_) session_->Send(Query);

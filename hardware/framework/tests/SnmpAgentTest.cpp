@@ -168,11 +168,13 @@ TEST_F(SnmpLibrary, RepliesAreMatchedToRequestsAndCarryTheirSender) {
     TUdp other;
     std::unique_ptr<ISnmpSession> s = SnmpBackend().Open("127.0.0.1", board.Port(), 2000);
     ASSERT_NE(s, nullptr);
-    ASSERT_TRUE(s->Send({false, "tarmel", {{"1.3.6.1.2.1.1.3.0", 0}}}));
+    ASSERT_TRUE(s->Send({false, "tarmel", {{"1.3.6.1.2.1.1.3.0", 0}}, 0xBEEF}));
     std::string request;
     sockaddr_in from{};
     ASSERT_TRUE(board.Receive(request, from, 5000));
     const std::int64_t id = RequestId(request);
+    // The driver's request id goes out as it stands.
+    EXPECT_EQ(id, 0xBEEF);
     TSnmpReply reply;
     // Another request id: the library keeps it from the driver.
     board.SendTo(Response(id + 1, "tarmel"), from);
@@ -212,7 +214,7 @@ TEST_F(SnmpLibrary, RequestsToASilentPeerGoOutOnceAndExpire) {
   };
   TSnmpReply reply;
   for (int i = 0; i < 1000; ++i) {
-    ASSERT_TRUE(s->Send({true, "gondrik", {{"1.3.6.1.4.1.38783.3.1.3.0", 1}}}));
+    ASSERT_TRUE(s->Send({true, "gondrik", {{"1.3.6.1.4.1.38783.3.1.3.0", 1}}, static_cast<std::uint16_t>(i + 1)}));
     s->Poll(reply);
     if (i % 100 == 0) drain(0);
   }
@@ -222,7 +224,7 @@ TEST_F(SnmpLibrary, RequestsToASilentPeerGoOutOnceAndExpire) {
   })) << s->Outstanding() << " requests never expired";
   drain(200);
   EXPECT_EQ(datagrams, 1000) << "nothing is sent twice";
-  EXPECT_EQ(ids.size(), 1000u);
+  EXPECT_EQ(ids.size(), 1000u) << "each with the id it was given";
 }
 
 // Communities are counted texts in a project: what goes on the wire is the text,

@@ -276,6 +276,30 @@ TEST_F(SnmpBoards, NoReplyWithinTenSecondsSwitchesThePrefixAndAsksAtOnce) {
   }
 }
 
+TEST_F(SnmpBoards, RequestIdIsTheTickCountOfItsStepModulo65536) {
+  // The tick count passes 65536 between the requests.
+  TVirtualClockScope late{1'000'000, TVirtualClockStart{0, 65533, 0, 0}};
+  TestSnmp().Reset();
+  TCW100 d;
+  d.RequestDelay = 0;
+  d.SimStart();
+  std::vector<std::uint32_t> ticks;
+  for (int i = 0; i < 3; ++i) {
+    late->AdvanceCycle();
+    d.MachEsJetzt();
+    ASSERT_EQ(Session().Sent.size(), static_cast<std::size_t>(i + 1));
+    ticks.push_back(Clock().TickCount());
+    EXPECT_EQ(Session().Sent.back().RequestId, ticks.back() % 65536u) << "tick " << ticks.back();
+    Answer({});
+    late->AdvanceCycle();
+    d.MachEsJetzt();
+    ASSERT_FALSE(d.Awaiting);
+  }
+  EXPECT_LT(ticks.front(), 65536u);
+  EXPECT_GE(ticks.back(), 65536u);
+  d.SimStop();
+}
+
 TEST_F(SnmpBoards, ErrorStatusCountsAsNoReplyAndTheNextRequestWaitsItsDelay) {
   TCW100 d;
   d.SimStart();

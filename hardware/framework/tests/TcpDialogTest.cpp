@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFrame>
 #include <QImage>
+#include <QLabel>
+
+#include <algorithm>
 
 #include "TestPaths.h"
 #include "core/Translate.h"
@@ -24,6 +27,19 @@ TPropEditor* RowOf(TIOInterface& d, const std::string& caption) {
   for (int i = 0; i < sheet.RowCount(); ++i)
     if (sheet.Row(i)->Caption == caption) return sheet.Row(i)->Editor.get();
   return nullptr;
+}
+
+// The darkest channel among the pixels of a row's caption as it is drawn: the colour the user sees
+// its text in, whatever the palette holds (the caption panel's background is light).
+int DarkestDrawn(const TPropEditor& row) {
+  const QImage shot = row.NameLabel->grab().toImage();
+  int darkest = 255;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      darkest = std::min({darkest, c.red(), c.green(), c.blue()});
+    }
+  return darkest;
 }
 
 void Open(TIOInterface& d, bool running, bool runtime) {
@@ -87,6 +103,12 @@ TEST_F(TcpDialog, DisabledRowsAreGreyedAsTheChoicesChange) {
       ASSERT_NE(row, nullptr) << caption;
       EXPECT_EQ(row->Enabled(), enabled) << caption;
       EXPECT_EQ(row->CaptionColor(), enabled ? clr::Black : kGrey) << caption;
+      // Drawn black (anti-aliased edges are lighter, never darker) or in grey 0x80.
+      const int darkest = DarkestDrawn(*row);
+      if (enabled)
+        EXPECT_LT(darkest, 0x40) << caption;
+      else
+        EXPECT_TRUE(darkest >= 0x60 && darkest <= 0xA0) << caption << " drawn with darkest channel " << darkest;
     }
     TTCP link;
     Open(link, false, false);
