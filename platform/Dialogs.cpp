@@ -234,7 +234,18 @@ std::vector<std::string> QtNameFilters(const std::string& filter) {
       if (c == ';') c = ' ';
     if (patterns.empty()) continue;
     const std::string name = trim(parts[i]);
-    out.push_back((name.empty() ? patterns : name) + " (" + patterns + ")");
+    const std::string shown = " (" + patterns + ")";
+    // A description that already ends in its patterns, "Text (*.txt)", names them once.
+    if (name.size() > shown.size()) {
+      std::string tail = name.substr(name.size() - shown.size());
+      for (auto& c : tail)
+        if (c == ';') c = ' ';
+      if (tail == shown) {
+        out.push_back(name.substr(0, name.size() - shown.size()) + shown);
+        continue;
+      }
+    }
+    out.push_back((name.empty() ? patterns : name) + shown);
   }
   return out;
 }

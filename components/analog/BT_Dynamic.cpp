@@ -73,7 +73,7 @@ int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximu
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
   int index = Rate.Index;
-  sheet.AddCombo(Translate("Abtastrate"), index, SampleRateTexts(), 64);
+  sheet.AddCombo(Translate("Abtastrate"), index, SampleRateTexts(), kRateListWidth);
   std::string low = minimum ? ValueToStr(*minimum) : "";
   std::string high = maximum ? ValueToStr(*maximum) : "";
   std::string start = init ? ValueToStr(*init) : "";

@@ -69,7 +69,7 @@ int TBTMittelwert::EditProperties() {
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
   int index = Rate.Index;
-  sheet.AddCombo(Translate("Abtastrate"), index, RateTexts(), 64);
+  sheet.AddCombo(Translate("Abtastrate"), index, RateTexts(), kRateListWidth);
   sheet.AddSpin(Translate("Anzahl der Messwerte zur Bildung des Mittelwertes"), Count, kMinValues, kMaxValues, 64);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();

@@ -44,6 +44,9 @@ struct TPeriodTicks {
 };
 
 constexpr int kSampleRateRows = 21;
+// Room for the widest rate, "100 ms", in the closed list box: the 64 units of the original's
+// smaller dialog font cut it to "1...s" here.
+constexpr int kRateListWidth = 80;
 // Row 0 is "Max": the period -1, an update in every cycle.
 const std::vector<std::string>& SampleRateTexts();
 const TReal48Bytes& SampleRateBytes(int row);

@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"Projektdatei|*.prj|Makro|*.mak", {"Projektdatei (*.prj)", "Makro (*.mak)"}},
                       FilterCase{"Bilder|*.bmp;*.jpg|", {"Bilder (*.bmp *.jpg)"}},
                       FilterCase{"|*.est", {"*.est (*.est)"}},
+                      FilterCase{"Text (*.txt)|*.txt|CSV (*.csv)|*.csv", {"Text (*.txt)", "CSV (*.csv)"}},
+                      FilterCase{"Bilder (*.bmp;*.jpg)|*.bmp;*.jpg", {"Bilder (*.bmp *.jpg)"}},
                       FilterCase{"", {}}));
 
 TEST(Shell, DocumentsAndProgramsAreRecorded) {

@@ -2,6 +2,7 @@
 // table and its raw record fields, integrator, differentiator, filter, the lag elements,
 // the PID + PT2 loop, the controllers' limits and start, the static non-linearities and
 // the dialogs.
+#include <QCoreApplication>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -566,6 +567,38 @@ TEST_F(AnalogDialogs, PidDialogRowsAndWriteBack) {
     return mrCancel;
   });
   EXPECT_EQ(pt1->EditProperties(), mrCancel);
+}
+
+// Every list of the family's property sheets shows the chosen entry whole in the closed box,
+// in every language: a sample rate cut to "1...s" no longer tells which rate is set.
+TEST_F(AnalogDialogs, ChosenListEntriesShowWholeInTheClosedBox) {
+  const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",   "TBTPT2",         "TBTDT1",
+                           "TBT_PI_Regler",  "TBT_PID_Regler",    "TBT_PD_Regler", "TBTMittelwert", "TBTMath",
+                           "TBTRandom",      "TBTAnalogMux",      "TBTAnalogDemux", "TBTAdd"};
+  for (int language = 0; language < 3; ++language) {
+    globals::LanguageIndex = language;
+    for (const char* name : classes) {
+      SCOPED_TRACE(std::string(name) + ", language " + std::to_string(language));
+      auto c = Create(name);
+      int lists = 0;
+      modal.Then([&](QDialog&) {
+        QCoreApplication::processEvents();
+        TPropScrollbox& sheet = *Default_Dlg().PropScrollbox;
+        for (int r = 0; r < sheet.RowCount(); ++r) {
+          auto* list = dynamic_cast<TComboPropEditor*>(sheet.Row(r)->Editor.get());
+          if (!list || list->Combo->isEditable()) continue;
+          ++lists;
+          for (int i = 0; i < list->Combo->count(); ++i) {
+            list->Combo->setCurrentIndex(i);
+            EXPECT_EQ(list->ShownText(), list->Text()) << sheet.Row(r)->Caption;
+          }
+        }
+        return mrCancel;
+      });
+      c->EditProperties();
+      EXPECT_EQ(lists, 1);
+    }
+  }
 }
 
 }  // namespace
