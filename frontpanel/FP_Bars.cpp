@@ -18,6 +18,9 @@ constexpr TColor kScale = 0xC0C0C0;
 // A tenth of the remaining distance per tick, at least one step.
 int BarsStep(int distance) { return std::max(1, distance / 10); }
 
+// The dialog offers the step intervals up to 10 ms, below the 50 ms a new bar falls with.
+constexpr int kIntervalRowMax = 10;
+
 }  // namespace
 
 int BarPercent(Extended value, double von, double bis) {
@@ -88,8 +91,8 @@ void TBarElement::AddRangeRows(TPropScrollbox& sheet, TDialogValues& v) {
   sheet.AddCombo(Translate("Orientierung"), v.orientation,
                  {Translate("Auf"), Translate("Ab"), Translate("Rechts"), Translate("Links")}, 120);
   sheet.AddCombo(Translate("Modus"), v.mode, {Translate("Balken"), Translate("Punkt")}, 120);
-  sheet.AddSpin(Translate("Anstiegszeit"), v.attack, 0, 10, 64);
-  sheet.AddSpin(Translate("Abfallzeit"), v.decay, 0, 10, 64);
+  sheet.AddSpin(Translate("Anstiegszeit"), v.attack, 0, kIntervalRowMax, 64);
+  sheet.AddSpin(Translate("Abfallzeit"), v.decay, 0, kIntervalRowMax, 64);
 }
 
 void TBarElement::AddZoneRows(TPropScrollbox& sheet, TDialogValues& v) {
@@ -107,8 +110,8 @@ void TBarElement::AddZoneRows(TPropScrollbox& sheet, TDialogValues& v) {
 
 void TBarElement::ApplyTimingAndZones(const TDialogValues& v) {
   for (std::size_t i = 0; i < 3; ++i) Limits[i] = static_cast<std::int16_t>(std::clamp(v.limits[i], 1, 100));
-  SetLEDAttack(v.attack);
-  SetLEDDecay(v.decay);
+  SetLEDAttack(panel::SpinRowResult(LEDAttack, v.attack, 0, kIntervalRowMax));
+  SetLEDDecay(panel::SpinRowResult(LEDDecay, v.decay, 0, kIntervalRowMax));
   LEDModus = ModeOf(static_cast<std::uint8_t>(std::clamp(v.mode, 0, 1)));
   SetLEDModus(LEDModus);
 }

@@ -132,6 +132,10 @@ void AddRunTimeRow(TFP_Element& e) {
   if (e.userEdit) Default_Dlg().PropScrollbox->AddCheck(Translate("Zur Laufzeit einstellbar"), e.RuntimeEditable);
 }
 
+int SpinRowResult(int stored, int shown, int minimum, int maximum) {
+  return shown == std::clamp(stored, minimum, maximum) ? stored : shown;
+}
+
 TPropScrollbox& ElementSheet(const std::string& caption, int helpContext) {
   TDefault_Dlg& dlg = Default_Dlg();
   dlg.SetCaption(caption);

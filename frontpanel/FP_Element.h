@@ -56,6 +56,10 @@ void AddHintRows(TFP_Element& element, bool section = true);
 // `count` hot keys without key, each running `handler` when pressed, with the actions offered.
 void AddHotkeys(TFP_Element& element, int count, std::function<void(THotkey*)> handler,
                 std::vector<std::string> actions);
+// What a spin row bounded to minimum..maximum gives back for `stored` when the
+// dialog closed with the row at `shown`: a stored value outside the bounds shows
+// as the nearest bound, and while the row still shows that, the value is kept.
+int SpinRowResult(int stored, int shown, int minimum, int maximum);
 // The section "Hotkeys" with a row per hot key of the element.
 void AddHotkeyRows(TPropScrollbox& sheet, TFP_Element& element);
 // Scales with ticks numbered from 1: tick k is long from the start on and then at

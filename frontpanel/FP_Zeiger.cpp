@@ -611,7 +611,7 @@ int TMeter::EditProperties() {
     right_ = h;
   }
   SetMEinheit(unit);
-  SetMTraegheit(inertia);
+  SetMTraegheit(panel::SpinRowResult(m.MTraegheit, inertia, 0, 10));
   if (const double ratio = GetAspectRatio(); ratio > 0) {
     if (Height < Width) SetSize(R(ratio * Height), Height);
     else SetSize(Width, R(Width / ratio));

@@ -62,7 +62,7 @@ TBTDPoti::TBTDPoti() : TBTAdjustor(kDPoti) {}
 // ---- adjustors ----
 
 void TBTAdjustor::NameOutputs() {
-  if (!adjustor_.Digital) return;
+  if (!adjustor_.Digital) return TBTRowFront::NameOutputs();
   for (std::size_t i = 0; i < Outputs.size() && i < 8; ++i) Outputs[i]->Name = "D" + std::to_string(7 - i);
 }
 

@@ -44,6 +44,14 @@ void TBTRowFront::ReadFromStream(TStream& stream, TReader& reader, std::uint8_t 
   ForcePins();
 }
 
+void TBTRowFront::NameInputs() {
+  for (auto& pin : Inputs) pin->Name.clear();
+}
+
+void TBTRowFront::NameOutputs() {
+  for (auto& pin : Outputs) pin->Name.clear();
+}
+
 void TBTRowFront::ForcePins() {
   ForceInputCount(*this, row_.Inputs);
   ForceOutputCount(*this, row_.Outputs);

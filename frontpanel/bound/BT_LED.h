@@ -43,6 +43,10 @@ class TBTRowFront : public TBTFront {
   explicit TBTRowFront(const TIndicatorRow& row) : row_(row) {}
   void Init() override;
   std::string GetTypeName() const override;
+  // Pins without a name of their own: the symbol draws no "E0" or "A0" beside
+  // them. A class whose pins carry names names them itself.
+  void NameInputs() override;
+  void NameOutputs() override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
 
  protected:

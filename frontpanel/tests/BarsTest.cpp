@@ -283,8 +283,59 @@ TEST_F(Bars, TheDialogTurnsAnUpwardBarToTheRight) {
   EXPECT_EQ(bar.LEDOrientation, LBrechts);
   EXPECT_EQ(bar.Width, 160);
   EXPECT_EQ(bar.Height, 16);
-  // The spin rows offer 0..10 ms: the default decay shows as 10 and OK writes that back.
-  EXPECT_EQ(bar.LEDDecay, 10);
+  // The spin rows offer 0..10 ms: the default decay shows as 10, and OK keeps the 50 ms it holds.
+  EXPECT_EQ(bar.LEDDecay, 50);
+}
+
+// The rise and fall rows offer 0..10 ms, below the 50 ms a new bar falls with. Confirmed
+// as shown, the dialog leaves the bar's speeds as they were; a row set by the user is taken.
+template <class Bar>
+void ConfirmTheSpeedRows(int attackRow, int decayRow, int decayAfter) {
+  Bar bar;
+  bar.SetLEDAttack(30);
+  ASSERT_EQ(bar.LEDDecay, 50);
+  TModalScript script;
+  script.Then([&](QDialog&) {
+    const std::vector<std::string> captions = DialogRowCaptions();
+    const auto spin = [&](const char* caption) {
+      const auto at = std::find(captions.begin(), captions.end(), Translate(caption));
+      EXPECT_NE(at, captions.end()) << caption;
+      return at == captions.end() ? nullptr : DialogRow<TSpinPropEditor>(static_cast<int>(at - captions.begin()));
+    };
+    TSpinPropEditor *attack = spin("Anstiegszeit"), *decay = spin("Abfallzeit");
+    if (!attack || !decay) return mrCancel;
+    EXPECT_EQ(attack->Value(), 10);
+    EXPECT_EQ(decay->Value(), 10);
+    if (attackRow >= 0) attack->SetValue(attackRow);
+    if (decayRow >= 0) decay->SetValue(decayRow);
+    return mrOk;
+  });
+  bar.EditProperties();
+  EXPECT_EQ(bar.LEDAttack, attackRow >= 0 ? attackRow : 30);
+  EXPECT_EQ(bar.LEDDecay, decayAfter);
+}
+
+TEST_F(Bars, OkKeepsSpeedsAboveTheDialogsRange) {
+  if (!TranslationTableExists()) BuildTranslationTable();
+  const struct {
+    const char* Rows;
+    int Attack, Decay, DecayAfter;
+  } cases[] = {
+      {"both as shown", -1, -1, 50},
+      {"fall set to 3, rise to 4", 4, 3, 3},
+      {"fall set to 0 (jumps)", -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rows);
+    {
+      SCOPED_TRACE("LED bar");
+      ConfirmTheSpeedRows<TLEDBAR>(c.Attack, c.Decay, c.DecayAfter);
+    }
+    {
+      SCOPED_TRACE("light bar");
+      ConfirmTheSpeedRows<TLeuchtbalken>(c.Attack, c.Decay, c.DecayAfter);
+    }
+  }
 }
 
 TEST_F(Bars, ANewLedBarAtHalfThroughItsComponentShowsTheZones) {

@@ -343,6 +343,32 @@ TEST_F(MeterElement, RecordsOfVersionsTwoAndThree) {
   }
 }
 
+// "Trägheit" offers 0..10 below the 20 a new meter holds: confirmed as shown, the
+// dialog keeps the inertia; set by the user, it takes the row's value.
+TEST_F(MeterElement, OkKeepsAnInertiaAboveTheDialogsRange) {
+  const struct {
+    int Row, After;
+  } cases[] = {{-1, 20}, {5, 5}, {10, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    TModalScript modal;
+    TMeter m;
+    ASSERT_EQ(m.Messwerk().MTraegheit, 20);
+    modal.Then([&](QDialog&) {
+      const auto captions = DialogRowCaptions();
+      const auto row = std::find(captions.begin(), captions.end(), Translate("Trägheit"));
+      EXPECT_NE(row, captions.end());
+      if (row == captions.end()) return mrCancel;
+      auto* spin = DialogRow<TSpinPropEditor>(static_cast<int>(row - captions.begin()));
+      EXPECT_EQ(spin->Value(), 10);
+      if (c.Row >= 0) spin->SetValue(c.Row);
+      return mrOk;
+    });
+    m.EditProperties();
+    EXPECT_EQ(m.Messwerk().MTraegheit, c.After);
+  }
+}
+
 TEST_F(MeterElement, TheDialogEnforcesTheLayoutsAspect) {
   TModalScript modal;
   TMeter m;
