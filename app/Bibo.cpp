@@ -251,6 +251,16 @@ bool TBibo::HitInfoBox(QPoint pixel) const {
 
 void TBibo::mousePressEvent(QMouseEvent* event) { MouseDown(event->button(), event->position().toPoint()); }
 
+void TBibo::mouseMoveEvent(QMouseEvent* event) {
+  if (dropHeld_ && OnDropDrag) OnDropDrag(event->globalPosition().toPoint(), false);
+}
+
+void TBibo::mouseReleaseEvent(QMouseEvent* event) {
+  if (!dropHeld_ || event->button() != Qt::LeftButton) return;
+  dropHeld_ = false;
+  if (OnDropDrag) OnDropDrag(event->globalPosition().toPoint(), true);
+}
+
 void TBibo::WriteTransfer(TBauteil& prototype) {
   Transfer = std::make_unique<TMemoryStream>();
   TWriter writer(*Transfer, 2000);
@@ -279,6 +289,7 @@ void TBibo::MouseDown(Qt::MouseButton button, QPoint pixel) {
     return;
   }
   ClickedMacro = nullptr;
+  dropHeld_ = button == Qt::LeftButton;
   WriteTransfer(*p);
   if (auto* macro = dynamic_cast<TMakro*>(p)) {
     ClickedMacro = macro;

@@ -33,6 +33,10 @@ class TBibo final : public QWidget {
   int UnitWidth = 0;
   std::function<void(TBibo*)> OnDrop;
   std::function<void(TBibo*)> OnInsertMacro;
+  // The button that attached a prototype to the mouse is still held: the
+  // pointer moved (released false) or the button came up (released true),
+  // at a screen point; the palette holds the pointer until then.
+  std::function<void(QPoint globalPixel, bool released)> OnDropDrag;
   // Reads a library header and returns its format version.
   std::function<std::uint8_t(TReader&)> OnReadHeader;
   std::vector<std::unique_ptr<TBauteil>> Prototypes;
@@ -63,11 +67,15 @@ class TBibo final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   int PixelsPer254() const;
   void UpdateHeight();
   void WriteTransfer(TBauteil& prototype);
+
+  bool dropHeld_ = false;
 };
 
 // The type name on one line: its first carriage return becomes a blank.

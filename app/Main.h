@@ -260,6 +260,7 @@ class TForm1 final : public QMainWindow {
   void CloseBiboClick();
   void CB_NurTextClick();
   void PaletteDrop(TBibo* palette);
+  void PaletteDropDrag(QPoint globalPixel, bool released);
   void PaletteInsertMacro(TBibo* palette);
   void SearchBtnClick();
   void SearchEditChange();

@@ -2,6 +2,7 @@
 // its groups, paging, the macro palette, placing prototypes, quick find and the
 // hidden commands that build library files.
 #include <QAction>
+#include <QApplication>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -152,6 +153,7 @@ void TForm1::BuildPaletteArea(QWidget* parent) {
   Bibo = new TBibo(SB_Bibliothek);
   Bibo->OnDrop = [this](TBibo* palette) { PaletteDrop(palette); };
   Bibo->OnInsertMacro = [this](TBibo* palette) { PaletteInsertMacro(palette); };
+  Bibo->OnDropDrag = [this](QPoint globalPixel, bool released) { PaletteDropDrag(globalPixel, released); };
   Bibo->OnReadHeader = [](TReader& reader) { return ReadLibraryHeader(reader); };
   SB_Bibliothek->setWidget(Bibo);
   pl->addWidget(SB_Bibliothek, 1);
@@ -306,6 +308,20 @@ void TForm1::PaletteDrop(TBibo* palette) {
     ShowError(e.what());
   }
   PanelDesigns().BringSelectionToFront(CurrentDesign);
+}
+
+// Press, drag, release: the object follows the pointer over the sheet and is
+// placed where the button comes up. Released over the palette (a click), it
+// keeps hanging at the mouse for the click that places it.
+void TForm1::PaletteDropDrag(QPoint globalPixel, bool released) {
+  if (!ShownSheet || !SheetView || ShownSheet->EditMode != TEditMode::Paste) return;
+  QWidget* under = QApplication::widgetAt(globalPixel);
+  if (under != SheetView->viewport()) return;
+  const QPoint p = SheetView->viewport()->mapFromGlobal(globalPixel);
+  if (released)
+    SheetView->MouseUp(Qt::LeftButton, QApplication::keyboardModifiers(), p);
+  else
+    SheetView->MouseMove(QApplication::keyboardModifiers(), p);
 }
 
 void TForm1::PaletteInsertMacro(TBibo* palette) {
