@@ -180,8 +180,6 @@ TYT_Control::TYT_Control(QWidget* parent) : QWidget(parent) {
   TB_Combo->setStyleSheet("QComboBox { background: black; color: aqua; }");
   for (const yt::TTimeBase& t : yt::kTimeBaseTable) TB_Combo->addItem(QString::fromLatin1(t.Name));
   Panel1 = new QFrame(P_Speedbar);
-  // The status panel lies over the last buttons of a narrow bar; those still take their clicks.
-  Panel1->setAttribute(Qt::WA_TransparentForMouseEvents);
   StatusLabel = new QLabel("STOP", Panel1);
   StatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   xPosLabel = new QLabel(Panel1);
