@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 
+#include "platform/ByteFiles.h"
 #include "platform/Numeric.h"
 #include "platform/RegularFile.h"
 #include "platform/StringList.h"
@@ -65,17 +66,7 @@ class TDownloadFile {
   TDownloadFile& operator=(const TDownloadFile&) = delete;
   ~TDownloadFile() { Close(); }
   bool Open() const { return fd_ >= 0; }
-  bool Write(const char* data, std::size_t size) {
-    errno = 0;
-    while (size > 0) {
-      const ssize_t n = ::write(fd_, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool Write(const char* data, std::size_t size) { return files::WriteAll(fd_, data, size); }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

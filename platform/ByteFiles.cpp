@@ -25,17 +25,6 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0644) {
   return fd;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // What names no regular file, a serial port above all, is turned away unopened: the
 // components open their names at every clock edge, and each open of a port would raise
 // its control lines and reset the board behind it.
@@ -45,6 +34,18 @@ int OpenFile(const char* path, int flags) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  errno = 0;
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 TByteRead ReadByteAt(const char* path, std::uint64_t position, bool read) {
   TByteRead result;
@@ -97,14 +98,8 @@ std::string WriteNewTempFile(std::string_view stem, std::string_view extension, 
       if (errno == EEXIST) continue;
       return {};
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += static_cast<std::size_t>(w);
-    }
-    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    const bool written = WriteAll(fd, bytes.data(), bytes.size());
+    const bool ok = ::close(fd) == 0 && written;
     if (ok) return name;
     ::unlink(name.c_str());
     return {};

@@ -30,6 +30,11 @@ bool AppendToFile(const char* path, std::string_view bytes, bool create);
 // Makes the file empty, creating it when it is missing. False when it cannot be.
 bool EmptyFile(const char* path);
 
+// Writes all `size` bytes to the open descriptor, going on after an interrupted or
+// partial write; false when the rest cannot be written (errno says why, 0 for a
+// descriptor that takes no more).
+bool WriteAll(int fd, const char* data, std::size_t size);
+
 // A new empty file in the system's temporary folder (TMPDIR, else /tmp) whose name
 // starts with `prefix`; empty when none can be made.
 std::string MakeTempFile(std::string_view prefix);

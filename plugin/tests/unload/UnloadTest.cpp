@@ -20,6 +20,7 @@
 #include "TestPaths.h"
 #include "components/system/include/korvix_dllimport.h"
 #include "deviceapi/include/quilomsr.h"
+#include "testsupport/Isolation.h"
 
 namespace {
 
@@ -224,4 +225,13 @@ TEST(UnloadRounds, UsbEndsAfterEveryDeviceHandleIsClosed) {
     const int report = WEXITSTATUS(status);
     EXPECT_EQ(report, row.report) << "opened " << row.opened;
   }
+}
+
+// No hooks to put back (each round is a child process of its own), but the run's
+// repeat count and the failing order's seed, as in every other test program.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  static const THookList kNoHooks;
+  InstallIsolation(kNoHooks);
+  return RUN_ALL_TESTS();
 }
