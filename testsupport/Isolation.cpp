@@ -35,6 +35,9 @@ void InstallIsolation(const THookList& hooks) {
     int times = 0;
     const auto [end, error] = std::from_chars(repeat, repeat + std::strlen(repeat), times);
     if (error == std::errc() && *end == '\0' && times > 0) GTEST_FLAG_SET(repeat, times);
+    // The count is this run's: a test that starts its own program again for one test
+    // of its own (a child that must crash or race alone) wants that test once.
+    ::unsetenv("KORVIX_TEST_REPEAT");
   }
   ::testing::UnitTest::GetInstance()->listeners().Append(new TIsolationListener(hooks));
 }
