@@ -484,7 +484,10 @@ void TFilePropEditor::Browse() {
   TFileDialog& dialog = save_ ? static_cast<TFileDialog&>(saveDlg) : static_cast<TFileDialog&>(open);
   dialog.Filter = Filter;
   dialog.DefaultExt = DefaultExt;
-  dialog.FileName = Text();
+  // A stored full name may spell a folder otherwise than the disk does ("DATA" for
+  // "Data"); the dialog opens in the folder the name stands for.
+  const std::filesystem::path named = files::NativePath(Text());
+  dialog.FileName = named.is_absolute() ? files::ResolvePath(named).string() : Text();
   dialog.Owner = Panel->window();
   dialog.OverwritePrompt = save_;
   if (save_ ? saveDlg.Execute() : open.Execute()) SetText(dialog.FileName);
