@@ -214,7 +214,7 @@ void TBTMesswertRecorder::Paint(TCanvas& canvas) {
 
 TBTSampler::TBTSampler()
     : TBTFamily(kSampler),
-      SampleFile((ProgramFolder() / "DATA" / "SAMPLE.SMP").string()),
+      SampleFile((DataFolder() / "SAMPLE.SMP").string()),
       tempFile_(files::MakeTempFile("SMP")) {}
 
 TBTSampler::~TBTSampler() {

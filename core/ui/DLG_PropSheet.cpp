@@ -48,6 +48,12 @@ constexpr int kLinkBtnWidth = 20;
 
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The list entry of a hot key the key list does not offer, such as Escape in a
+// project written elsewhere.
+QString UnlistedKeyName(std::uint16_t keyCode) {
+  return keyCode == 27 ? QStringLiteral("<ESC>") : QStringLiteral("<%1>").arg(keyCode);
+}
+
 // The closed box cuts a chosen entry too long for it in the middle, not at its end:
 // a COM entry's number and the device its path ends in both stay in sight. The
 // whole entry is then the box's tool tip.
@@ -484,7 +490,10 @@ void TFilePropEditor::Browse() {
   TFileDialog& dialog = save_ ? static_cast<TFileDialog&>(saveDlg) : static_cast<TFileDialog&>(open);
   dialog.Filter = Filter;
   dialog.DefaultExt = DefaultExt;
-  dialog.FileName = Text();
+  // A stored full name may spell a folder otherwise than the disk does ("DATA" for
+  // "Data"); the dialog opens in the folder the name stands for.
+  const std::filesystem::path named = files::NativePath(Text());
+  dialog.FileName = named.is_absolute() ? files::ResolvePath(named).string() : Text();
   dialog.Owner = Panel->window();
   dialog.OverwritePrompt = save_;
   if (save_ ? saveDlg.Execute() : open.Execute()) SetText(dialog.FileName);
@@ -568,7 +577,9 @@ void TFontStyleProp::WriteBack() {
 void THotkeyProp::WriteBack() {
   auto* e = static_cast<THotkeyPropEditor*>(Editor.get());
   var_.ActionIndex = hasActions_ ? e->ActionCombo->currentIndex() : -1;
-  var_.KeyCode = IndexToKeyCode(e->KeyCombo->currentIndex());
+  // Left at the entry of a key the list does not offer, the row keeps that key.
+  const int index = e->KeyCombo->currentIndex();
+  if (index < static_cast<int>(HotkeyKeyList().size())) var_.KeyCode = IndexToKeyCode(index);
   std::uint8_t m = var_.Modifiers & ~(ss::Shift | ss::Alt | ss::Ctrl);
   if (e->CtrlBtn->isChecked()) m |= ss::Ctrl;
   if (e->AltBtn->isChecked()) m |= ss::Alt;
@@ -716,7 +727,9 @@ THotkeyPropEditor* TPropScrollbox::AddHotkey(std::string caption, THotkey& hotke
                                              const std::vector<std::string>* actions) {
   auto editor = std::make_unique<THotkeyPropEditor>(content_);
   SetComboItems(editor->KeyCombo, HotkeyKeyList());
-  editor->KeyCombo->setCurrentIndex(KeyCodeToIndex(hotkey.KeyCode));
+  const bool unlisted = hotkey.KeyCode != 0 && KeyCodeToIndex(hotkey.KeyCode) == 0;
+  if (unlisted) editor->KeyCombo->addItem(UnlistedKeyName(hotkey.KeyCode));
+  editor->KeyCombo->setCurrentIndex(unlisted ? editor->KeyCombo->count() - 1 : KeyCodeToIndex(hotkey.KeyCode));
   editor->ShiftBtn->setChecked(hotkey.Modifiers & ss::Shift);
   editor->AltBtn->setChecked(hotkey.Modifiers & ss::Alt);
   editor->CtrlBtn->setChecked(hotkey.Modifiers & ss::Ctrl);

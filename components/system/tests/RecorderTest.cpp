@@ -320,6 +320,33 @@ TEST_F(Sampler, AFallingRunCopiesTheRecordingToTheSampleFileAndStoppingDoesNot) 
   EXPECT_EQ(sampler->NamedFiles().size(), 1u);
 }
 
+// A new sampler names its file in the program's data folder as the disk spells it,
+// and a recording lands there, not in a folder of another spelling beside it.
+TEST_F(Sampler, ANewSamplersFileAndItsRecordingLieInTheProgramsDataFolder) {
+  const struct {
+    const char* OnDisk;  // nullptr: no data folder yet
+    const char* Named;
+  } rows[] = {{"Data", "Data"}, {"data", "data"}, {nullptr, "Data"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.OnDisk ? row.OnDisk : "no folder");
+    for (const char* name : {"Data", "data", "DATA"}) std::filesystem::remove_all(Folder() / name);
+    if (row.OnDisk) std::filesystem::create_directories(Folder() / row.OnDisk);
+    sampler = CreateAs<TBTSampler>("TBTSampler");
+    sampler->SetChannels(2);
+    feed = std::make_unique<TFeed>(*sampler);
+    EXPECT_EQ(sampler->SampleFile, (Folder() / row.Named / "SAMPLE.SMP").string());
+    if (!row.OnDisk) continue;
+    sampler->RecordToFile = true;
+    feed->Set(0, High()).Set(1, High()).Set(2, N(4)).Set(3, N(5));
+    sampler->SimStart();
+    Cycle(*sampler, *clock);
+    feed->Set(0, Low()).Step();
+    sampler->SimStop();
+    EXPECT_EQ(Bytes(Folder() / row.OnDisk / "SAMPLE.SMP"), Floats({4, 5}));
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "DATA")) << "no second data folder";
+  }
+}
+
 TEST_F(Sampler, TheDestructorRemovesTheTemporaryFile) {
   const std::string temp = sampler->TempFile();
   ASSERT_FALSE(temp.empty());

@@ -35,6 +35,7 @@
 #include "platform/Graphics.h"
 #include "platform/ImageList.h"
 #include "platform/StringList.h"
+#include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -497,6 +498,36 @@ TEST_F(PropSheetTest, HotkeyWithoutActionListWritesNoActionAndKeinNoKey) {
   EXPECT_EQ(hotkey.KeyCode, 0);
   EXPECT_EQ(hotkey.ActionIndex, -1);
   EXPECT_EQ(hotkey.Modifiers, ss::Alt | ss::Left);
+}
+
+// A stored full name whose folder the disk spells otherwise ("DATA" where the folder is
+// "Data") opens the file dialog in that folder; other names go to it as they stand.
+TEST_F(PropSheetTest, BrowseProposesAStoredNameAsTheDiskSpellsIt) {
+  TTempDir dir;
+  std::filesystem::create_directories(dir / "Data");
+  const struct {
+    std::string Stored, Proposed;
+  } rows[] = {
+      {(dir / "DATA" / "SAMPLE.SMP").string(), (dir / "Data" / "SAMPLE.SMP").string()},
+      {(dir / "Data" / "SAMPLE.SMP").string(), (dir / "Data" / "SAMPLE.SMP").string()},
+      {(dir / "Fehlt" / "a.smp").string(), (dir / "Fehlt" / "a.smp").string()},
+      {"DATA\\BYTES.TXT", "DATA\\BYTES.TXT"},
+      {"", ""},
+  };
+  for (const auto& row : rows) {
+    for (const bool save : {false, true}) {
+      SCOPED_TRACE(row.Stored + (save ? " (save)" : " (open)"));
+      TDefault_Dlg dlg;
+      std::string name = row.Stored;
+      TFilePropEditor* e = save ? dlg.PropScrollbox->AddSaveFile("Datei", name, 0, 200, "Sample (*.smp)|*.smp", "SMP")
+                                : dlg.PropScrollbox->AddFile("Datei", name, 0, 200, "Sample (*.smp)|*.smp", "SMP");
+      dialogs.AnswerCancel();
+      e->BrowseBtn->click();
+      EXPECT_EQ(dialogs.Last().Value, row.Proposed);
+      EXPECT_EQ(e->Text(), row.Stored) << "a cancelled choice leaves the row";
+      dlg.PropScrollbox->Clear();
+    }
+  }
 }
 
 TEST_F(PropSheetTest, EditRowKeepsLongAndUnicodeText) {

@@ -248,7 +248,7 @@ TEST_F(LibraryFiles, FileComponentsPlacedFromTheShippedLibraryNameThisProgramsFo
       {"TBTFileRead", {(program / "Data" / "Bytes.txt").string()}},
       {"TBTFileReadLine", {(program / "Data" / "Lines.txt").string()}},
       {"TBTFileWrite", {"DATA\\BYTES.TXT"}},
-      {"TBTSampler", {(program / "DATA" / "SAMPLE.SMP").string()}}};
+      {"TBTSampler", {(program / "Data" / "SAMPLE.SMP").string()}}};
   EXPECT_EQ(NamedFiles(prototypes), expected);
 }
 
@@ -274,7 +274,7 @@ TEST_F(LibraryFiles, ALibraryKeepsAFileNameOfItsOwnAndAProjectEveryName) {
   EXPECT_EQ(NamedFiles(fromLibrary),
             (std::map<std::string, std::vector<std::string>>{
                 {"TBTFileRead", {(program / "Data" / "Bytes.txt").string()}},
-                {"TBTSampler", {own, (program / "DATA" / "SAMPLE.SMP").string()}}}));
+                {"TBTSampler", {own, (program / "Data" / "SAMPLE.SMP").string()}}}));
 
   // The same records as a project holds them.
   library.SetPosition(0);
