@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 class LcdEditorKeys : public ::testing::Test {
  protected:
@@ -34,7 +33,7 @@ class LcdEditorKeys : public ::testing::Test {
     e.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
     Xdotool({"windowactivate", "--sync", QString::number(e.winId())});
-    ASSERT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == &e; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&e] { return QApplication::activeWindow() == &e; }, kWaitCapMs));
   }
   void TearDown() override { FreeLCDDlg(); }
 
@@ -46,7 +45,7 @@ class LcdEditorKeys : public ::testing::Test {
     for (const QString& key : keys) {
       const int released = Watch.Releases;
       Xdotool({"key", key});
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Watch.Releases > released; }, kWaitMs)) << key.toStdString();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Watch.Releases > released; }, kWaitCapMs)) << key.toStdString();
     }
   }
 
@@ -57,7 +56,7 @@ TEST_F(LcdEditorKeys, TypingEditsTheTextWhereTheCaretIsAndUndoTakesItBack) {
   TLCDDlg& e = Editor();
   ASSERT_EQ(e.lbProgramm->currentRow(), 0);
   e.TextEdit->setFocus(Qt::MouseFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&e] { return QApplication::focusWidget() == e.TextEdit; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&e] { return QApplication::focusWidget() == e.TextEdit; }, kWaitCapMs));
   const struct {
     QStringList Keys;
     const char* Text;
@@ -85,7 +84,7 @@ TEST_F(LcdEditorKeys, ADoubleClickOnAnEntryNotYetSelectedOpensItsFormat) {
   const QPoint at = e.lbProgramm->viewport()->mapToGlobal(e.lbProgramm->visualItemRect(entry).center());
   Xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
   Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
-  ASSERT_TRUE(QTest::qWaitFor([&user] { return !user.Shown.empty(); }, kWaitMs)) << "no format dialog opened";
+  ASSERT_TRUE(QTest::qWaitFor([&user] { return !user.Shown.empty(); }, kWaitCapMs)) << "no format dialog opened";
   EXPECT_EQ(user.Shown, std::vector<std::string>{"INT(IN0)"});
   EXPECT_EQ(e.lbProgramm->currentRow(), 1);
 }

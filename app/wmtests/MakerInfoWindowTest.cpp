@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 TEST(MakerInfoWindow, OpensMaximised) {
   if (!WindowManagerMissing().empty())
@@ -32,7 +31,7 @@ TEST(MakerInfoWindow, OpensMaximised) {
     work = d->screen()->availableGeometry();
     frame = d->frameGeometry();
     maximised = d->isMaximized() && frame.width() >= work.width() * 9 / 10 && frame.height() >= work.height() * 9 / 10;
-    if (maximised || ++looks * look.interval() > kWaitMs) d->done(mrOk);
+    if (maximised || ++looks * look.interval() > kWaitCapMs) d->done(mrOk);
   });
   look.start(20);
   // The program's own modal loop, not the tests' stand-in for the user.

@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
-QString N(int v) { return QString::number(v); }
 
 // Counts the releases the program's windows get from the server.
 class TReleases : public QObject {
@@ -89,7 +87,7 @@ TEST_F(PaletteDrop, EveryWayOfPlacingPutsTheComponentWhereTheUserLetGo) {
   const WId window = form.winId();
   auto at = [&](QWidget* w, QPoint local) {
     const QPoint p = w->mapTo(&form, local);
-    return QStringList{"mousemove", "--window", N(static_cast<int>(window)), N(p.x()), N(p.y())};
+    return QStringList{"mousemove", "--window", QString::number(static_cast<int>(window)), QString::number(p.x()), QString::number(p.y())};
   };
   const QPoint entry(palette.ToPixels(200), palette.ToPixels(palette.Positions[0] - 60));
 
@@ -104,8 +102,8 @@ TEST_F(PaletteDrop, EveryWayOfPlacingPutsTheComponentWhereTheUserLetGo) {
     const std::size_t count = All<TTestAnd>().size();
     QProcess x;
     x.start("xdotool", w.Commands(at(&palette, entry), at(port, target), at(port, halfway)));
-    ASSERT_TRUE(x.waitForFinished(kWaitMs)) << w.Name;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.Count >= before + w.Releases; }, kWaitMs)) << w.Name;
+    ASSERT_TRUE(x.waitForFinished(kWaitCapMs)) << w.Name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return releases.Count >= before + w.Releases; }, kWaitCapMs)) << w.Name;
     QTest::qWait(20);
 
     EXPECT_EQ(sheet.EditMode, TEditMode::Standard) << w.Name << ": the component still hangs at the mouse";

@@ -31,9 +31,7 @@
 
 namespace {
 
-constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
-QString N(int v) { return QString::number(v); }
 
 // A point of a window as the server places it: the window manager may still be
 // moving the window when Qt's idea of where it lies is already out of date.
@@ -47,7 +45,7 @@ TAt At(const QWidget& w, QPoint local) { return {w.window()->winId(), w.mapTo(w.
 TAt Centre(const QWidget& w) { return At(w, w.rect().center()); }
 
 QStringList MoveTo(const TAt& at) {
-  return {"mousemove", "--window", QString::number(at.Window), N(at.Point.x()), N(at.Point.y())};
+  return {"mousemove", "--window", QString::number(at.Window), QString::number(at.Point.x()), QString::number(at.Point.y())};
 }
 
 // The mouse as the program's windows get it from the server, before any widget has
@@ -90,7 +88,7 @@ struct TPattern {
 };
 
 QStringList Clicks(const TAt& at, int count) {
-  return MoveTo(at) << "click" << "--repeat" << N(count) << "--delay" << "120" << "1";
+  return MoveTo(at) << "click" << "--repeat" << QString::number(count) << "--delay" << "120" << "1";
 }
 
 // Pressed, moved up and to the right in small steps, released.
@@ -122,8 +120,8 @@ class PanelClicks : public PanelOnTheServerTest {
     // double-click, the last test's press too; a move away over a window of ours
     // makes it forget that press.
     const QPoint away = form.mapToGlobal(QPoint(3, 3));
-    for (const QPoint p : {away + QPoint(20, 20), away}) Xdotool({"mousemove", N(p.x()), N(p.y())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse.LastMove == away; }, kWaitMs)) << "the move away never came";
+    for (const QPoint p : {away + QPoint(20, 20), away}) Xdotool({"mousemove", QString::number(p.x()), QString::number(p.y())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse.LastMove == away; }, kWaitCapMs)) << "the move away never came";
   }
   void TearDown() override {
     if (interval_ > 0) QGuiApplication::styleHints()->setMouseDoubleClickInterval(interval_);
@@ -150,14 +148,14 @@ class PanelClicks : public PanelOnTheServerTest {
     ASSERT_TRUE(globals::SimulationRunning);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fp()));
     Xdotool({"windowactivate", "--sync", QString::number(Fp().winId())});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitCapMs));
   }
 
   // The pattern done at `at`, once the program has had every release of it and has
   // run what the last one queued.
   void Do(const TPattern& pattern, const TAt& at) {
     Xdotool(pattern.Commands(at));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse.Releases >= pattern.Releases; }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse.Releases >= pattern.Releases; }, kWaitCapMs))
         << Mouse.Releases << " releases";
     QCoreApplication::processEvents();
     ASSERT_EQ(Mouse.Releases, pattern.Releases);
@@ -327,13 +325,13 @@ TEST_F(PanelClicks, TheSetListLoadsTheEntryChosenByClickDragOrKey) {
          const TAt from = entry(0), to = entry(1);
          Xdotool(MoveTo(from) << "mousedown" << "1" << MoveTo(from.Moved(0, (to.Point.y() - from.Point.y()) / 2))
                               << MoveTo(to) << "mouseup" << "1");
-         ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse.Releases == 1; }, kWaitMs));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return Mouse.Releases == 1; }, kWaitCapMs));
        }},
       {"the Down key from the entry above",
        [&] {
          Mouse.Reset({});
          Do(kClick, entry(0));
-         ASSERT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndex() == 0; }, kWaitMs));
+         ASSERT_TRUE(QTest::qWaitFor([&] { return list->SelectedIndex() == 0; }, kWaitCapMs));
          knob->SetValue(50);
          Xdotool({"key", "Down"});
        }},
@@ -343,7 +341,7 @@ TEST_F(PanelClicks, TheSetListLoadsTheEntryChosenByClickDragOrKey) {
     list->Select(0);
     knob->SetValue(50);
     way.Choose();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return knob->GetValue() == 80.0; }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return knob->GetValue() == 80.0; }, kWaitCapMs))
         << "the knob stands at " << knob->GetValue() << ": b.est was not loaded";
     EXPECT_EQ(list->SelectedIndex(), 1);
     EXPECT_EQ(list->EntryText(list->SelectedIndex()), "b");
@@ -384,7 +382,7 @@ TEST_F(PanelClicks, TheKeyboardFieldTakesOnlyKeysThatTypeACharacter) {
   Run();
   Mouse.Reset({});
   Do(kClick, Centre(*field->Memo));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field->Memo; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field->Memo; }, kWaitCapMs));
   TKeyWatch keys(field->Memo, field->KeyHeld);
   const struct {
     const char* Key;
@@ -398,7 +396,7 @@ TEST_F(PanelClicks, TheKeyboardFieldTakesOnlyKeysThatTypeACharacter) {
     const int keysDown = static_cast<int>(QString::fromLatin1(k.Key).count('+')) + 1;
     keys.Arm();
     Xdotool({"key", k.Key});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.Releases >= released + keysDown; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.Releases >= released + keysDown; }, kWaitCapMs));
     EXPECT_EQ(field->LastKey, k.Code < 0 ? before : k.Code);
     EXPECT_EQ(keys.HeldAtRelease, k.Code >= 0) << "the clock while the key was down";
     EXPECT_FALSE(field->KeyHeld);

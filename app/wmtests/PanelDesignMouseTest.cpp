@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 void MouseTo(QPoint at) { Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}); }
 
@@ -58,7 +57,7 @@ class TMenuChoice : public QObject {
  private:
   void Step() {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (deadline_.elapsed() > kWaitMs) {
+    if (deadline_.elapsed() > kWaitCapMs) {
       if (menu) menu->close();
       Missing = next_ < path_.size() ? path_[next_].toStdString() : "the menu to close";
       next_ = path_.size();
@@ -117,7 +116,7 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
 
   void Activate() {
     Xdotool({"windowactivate", "--sync", QString::number(Fp().winId())});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitCapMs));
     Settle();
   }
   // Until the window manager has placed both windows: the panel window follows the main
@@ -137,10 +136,10 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
     // A mouse already there moves nothing: it comes from beside the point.
     if (QCursor::pos() == global) {
       MouseTo(global + QPoint(1, 1));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global + QPoint(1, 1); }, kWaitMs));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global + QPoint(1, 1); }, kWaitCapMs));
     }
     MouseTo(global);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global; }, kWaitCapMs));
     QTest::qWait(0);
   }
 
@@ -156,7 +155,7 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
   // Gone from the screen: it would take the clicks and stand for a new one.
   static void HideToolTip() {
     QToolTip::hideText();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kWaitCapMs));
   }
 
   TPLED* led_ = nullptr;
@@ -210,7 +209,7 @@ TEST_F(PanelUnderTheMouse, EditingTheHintAndDesignationShowAboveTheMouseOverAnEl
       {"over the LED in its frame",
        [&] {
          Xdotool({"click", "1"});
-         EXPECT_TRUE(QTest::qWaitFor([&] { return Fp().Root().IsSelected(led_); }, kWaitMs));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return Fp().Root().IsSelected(led_); }, kWaitCapMs));
          return design.mapFromGlobal(Led().mapToGlobal(Led().rect().center()));
        },
        true},
@@ -232,7 +231,7 @@ TEST_F(PanelUnderTheMouse, EditingTheHintAndDesignationShowAboveTheMouseOverAnEl
       return Fp().HintShown() == row.Shown &&
              (!row.Shown || (box.geometry().bottom() + 1 == cursor.y() - 5 && box.x() == cursor.x()));
     };
-    ASSERT_TRUE(QTest::qWaitFor(placed, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor(placed, kWaitCapMs))
         << Under() << ", box " << (Fp().HintShown() ? "at " : "hidden, at ") << box.x() << "," << box.y() << " "
         << box.width() << "x" << box.height() << ", mouse at " << cursor.x() << "," << cursor.y();
     if (!row.Shown) continue;
@@ -243,7 +242,7 @@ TEST_F(PanelUnderTheMouse, EditingTheHintAndDesignationShowAboveTheMouseOverAnEl
     const bool painted = QTest::qWaitFor([&] {
       pixels = PixelsOf(onScreen);
       return pixels.Frame && pixels.Shadow && pixels.TextPixels > 20;
-    }, kWaitMs);
+    }, kWaitCapMs);
     EXPECT_TRUE(painted);
     EXPECT_TRUE(pixels.Frame && pixels.Shadow) << pixels.Off << " in the box at " << onScreen.x() << ","
                                                << onScreen.y() << " " << onScreen.width() << "x" << onScreen.height();
@@ -271,7 +270,7 @@ TEST_F(PanelUnderTheMouse, EditingAPressOnAnElementNotSelectedDragsItAtOnce) {
         const QPoint d = at() - start;
         return d.x() >= 32 && d.y() >= 16;
       },
-      kWaitMs);
+      kWaitCapMs);
   EXPECT_TRUE(moved) << "the LED went from " << start.x() << "," << start.y() << " to " << at().x() << ","
                      << at().y() << " on the first drag; " << Under();
 }
@@ -308,16 +307,16 @@ TEST_F(PanelUnderTheMouse, RunningTheHintShowsWhileHintsAreOnAndF8AndTheButtonSw
     SCOPED_TRACE(row.Name);
     const bool before = Fp().HintsOn;
     row.Switch();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Fp().HintsOn == row.On; }, kWaitMs)) << "from " << before;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Fp().HintsOn == row.On; }, kWaitCapMs)) << "from " << before;
     EXPECT_EQ(button->isChecked(), row.On);
     // Off the panel's elements, then resting on the LED until the window was asked for a hint.
     Point(Fp(), QPoint(Fp().width() - 20, Fp().ScrollBox()->geometry().bottom() - 10));
     HideToolTip();
     const int asked = watch.Asked;
     Point(Led(), Led().rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Asked > asked; }, kWaitMs)) << Under();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Asked > asked; }, kWaitCapMs)) << Under();
     if (row.On) {
-      ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kWaitMs));
+      ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kWaitCapMs));
       EXPECT_EQ(QToolTip::text(), QStringLiteral("Pumpe"));
     } else {
       EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
@@ -353,10 +352,10 @@ TEST_F(PanelUnderTheMouse, TheDesignMenuAddsPanelsAndMovesTheElementsOntoThePane
     Fp().Root().Deselect(-1);
     Point(Led(), Led().rect().center());
     Xdotool({"click", "1"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Fp().Root().IsSelected(led_); }, kWaitMs)) << Under();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Fp().Root().IsSelected(led_); }, kWaitCapMs)) << Under();
     TMenuChoice choice(row.Items);
     Xdotool({"click", "3"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return choice.Done(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice.Done(); }, kWaitCapMs));
     EXPECT_EQ(choice.Missing, "");
     EXPECT_EQ(Fp().TabCount(), row.Tabs);
     EXPECT_EQ(Fp().ActivePanel(), row.Shown);

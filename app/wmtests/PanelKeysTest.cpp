@@ -30,7 +30,6 @@ namespace {
 constexpr std::uint16_t kKeyA = 'A';
 constexpr std::uint16_t kSpace = ' ';
 constexpr std::uint16_t kPageUp = 0x21;
-constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 class PanelKeys : public PanelOnTheServerTest {
  protected:
@@ -84,7 +83,7 @@ class PanelKeys : public PanelOnTheServerTest {
   void Activate() {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Fp()));
     Xdotool({"windowactivate", "--sync", QString::number(Fp().winId())});
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &Fp(); }, kWaitCapMs));
   }
 
   // Once what the program queued up to now has run (the window's own actions on the
@@ -92,17 +91,17 @@ class PanelKeys : public PanelOnTheServerTest {
   void Served() {
     bool served = false;
     QMetaObject::invokeMethod(qApp, [&served] { served = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(QTest::qWaitFor([&served] { return served; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&served] { return served; }, kWaitCapMs));
   }
 
   // A key pressed and held until the server has repeated it `repeats` times, then released.
   void Hold(const char* key, int repeats) {
     const int pressed = Keys.Presses, released = Keys.Releases, repeated = Keys.Repeats;
     Xdotool({"keydown", key});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs)) << key;
-    const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + repeats; }, kWaitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitCapMs)) << key;
+    const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + repeats; }, kWaitCapMs);
     Xdotool({"keyup", key});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs)) << key;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitCapMs)) << key;
     ASSERT_TRUE(repeatedEnough) << key << ": the server repeated it " << Keys.Repeats - repeated << " times";
   }
 
@@ -117,14 +116,14 @@ class PanelKeys : public PanelOnTheServerTest {
 
   void Focus(QWidget& target) {
     target.setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &target; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &target; }, kWaitCapMs));
   }
 
   // A key typed, once the program has had its release (and so its press before it).
   void Type(const char* key) {
     const int released = Keys.Releases;
     Xdotool({"key", key});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs)) << key;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitCapMs)) << key;
   }
 
   bool ReceiverHigh() { return receiver_->Outputs[0]->Value >= 2.5L; }
@@ -148,7 +147,7 @@ TEST_F(PanelKeys, EscapeAndHotKeysActWhicheverElementHasTheFocus) {
        [this] {
          const QPoint at = hex_->PlusButton->mapToGlobal(hex_->PlusButton->rect().center());
          Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == panel::WidgetOf(hex_); }, kWaitMs));
+         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == panel::WidgetOf(hex_); }, kWaitCapMs));
        }},
       {"knob", PlaceElement("TBTPoti", 60, 8), {}},
       {"switch", PlaceElement("TBTSchalter", 160, 8), {}},
@@ -181,7 +180,7 @@ TEST_F(PanelKeys, EscapeAndHotKeysActWhicheverElementHasTheFocus) {
       EXPECT_EQ(Dialogs.Last().Kind, TDialogKind::SaveFile);
     }
     Type("Escape");
-    EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs)) << "Escape stops the run";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs)) << "Escape stops the run";
     EXPECT_EQ(Releases, 1) << "the receive component's hot key A";
     if (globals::SimulationRunning) Form->SB_StopClick();
   }
@@ -204,15 +203,15 @@ TEST_F(PanelKeys, AHotKeyHeldDownIsOnePress) {
                               Qt::QueuedConnection);
   };
   Xdotool({"keydown", "a"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitCapMs));
   held = true;
   // Each repeat is a chance to take the key for pressed again.
   const int repeated = Keys.Repeats;
-  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 300; }, kWaitMs);
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 300; }, kWaitCapMs);
   held = false;
   EXPECT_TRUE(ReceiverHigh()) << "held";
   Xdotool({"keyup", "a"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitCapMs));
   ASSERT_TRUE(repeatedEnough) << "the server repeated the key " << Keys.Repeats - repeated << " times";
   // The window has acted on the release by the next key at the latest.
   Type("Escape");
@@ -221,7 +220,7 @@ TEST_F(PanelKeys, AHotKeyHeldDownIsOnePress) {
                                             << releasesWhileHeld << " releases the program got while it was held";
   EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
   EXPECT_EQ(Releases, 1);
-  EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+  EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs));
 }
 
 TEST_F(PanelKeys, AKeyTheFocusedElementAndAHotKeyShareActsOnce) {
@@ -252,7 +251,7 @@ TEST_F(PanelKeys, AKeyTheFocusedElementAndAHotKeyShareActsOnce) {
     Type(row.Key);
     EXPECT_EQ(row.Value(), before + 1) << "one press, one step";
     Type("Escape");
-    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs));
     key.KeyCode = 0;
   }
 }
@@ -272,7 +271,7 @@ TEST_F(PanelKeys, EveryPressTypedFastCounts) {
     EXPECT_EQ(Releases, 8);
     EXPECT_EQ(hex_->Stand, (before + 8) % 16) << "the HEX selector's hot key A \"= INC\"";
     Type("Escape");
-    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs));
   }
 }
 
@@ -293,12 +292,12 @@ TEST_F(PanelKeys, APushButtonHeldBySpaceStaysPressed) {
   };
   const int pressed = Keys.Presses, released = Keys.Releases;
   Xdotool({"keydown", "space"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitCapMs));
   down = true;
   const int repeated = Keys.Repeats;
-  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 500; }, kWaitMs);
+  const bool repeatedEnough = QTest::qWaitFor([&] { return Keys.Repeats >= repeated + 500; }, kWaitCapMs);
   Xdotool({"keyup", "space"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitCapMs));
   down = false;
   Keys.BeforeEachKey = nullptr;
   ASSERT_TRUE(repeatedEnough) << "the server repeated Space " << Keys.Repeats - repeated << " times";
@@ -330,13 +329,13 @@ TEST_F(PanelKeys, AHeldArrowKeyMovesTheSelectionOnInTheEditAppearance) {
     if (row.Modifier) {
       const int pressed = Keys.Presses;
       Xdotool({"keydown", row.Modifier});
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitCapMs));
     }
     Hold(row.Key, 8);
     if (row.Modifier) {
       const int released = Keys.Releases;
       Xdotool({"keyup", row.Modifier});
-      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitCapMs));
     }
     const int steps = Keys.Downs[row.Dx ? Qt::Key_Right : Qt::Key_Down] - presses;
     Served();
@@ -355,15 +354,15 @@ TEST_F(PanelKeys, AFullScreenPanelStartsWithF9AndStopsWithEscapeAgainAndAgain) {
     // Typed as a person does; the release may reach another window, the new one not yet shown.
     Activate();
     Xdotool({"key", "F9"});
-    ASSERT_TRUE(QTest::qWaitFor([] { return globals::SimulationRunning; }, kWaitMs)) << "F9 starts the run";
+    ASSERT_TRUE(QTest::qWaitFor([] { return globals::SimulationRunning; }, kWaitCapMs)) << "F9 starts the run";
     ASSERT_TRUE(QTest::qWaitFor([this] { return Fp().isVisible() && Fp().windowFlags() & Qt::FramelessWindowHint; },
-                                kWaitMs))
+                                kWaitCapMs))
         << "full screen, without a border";
     Activate();
     Xdotool({"key", "Escape"});
-    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs)) << "Escape stops the run";
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs)) << "Escape stops the run";
     ASSERT_TRUE(QTest::qWaitFor([this] { return Fp().isVisible() && !(Fp().windowFlags() & Qt::FramelessWindowHint); },
-                                kWaitMs))
+                                kWaitCapMs))
         << "its border back";
   }
 }

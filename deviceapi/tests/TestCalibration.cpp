@@ -6,7 +6,10 @@
 
 #include "deviceapi/Calibration.h"
 
-using namespace quilomsr;
+using quilomsr::CalibrationBlock;
+using quilomsr::DualPointInputCalibrator;
+using quilomsr::OutputCalibrator;
+using quilomsr::SimpleInputCalibrator;
 
 TEST(OutputCalibration, ErasedRecordCoversTheTwelveBitsAndClamps) {
   auto out = OutputCalibrator::FromRecord(0xFFFF, 0xFFFF, 0xFFFF);

@@ -42,7 +42,6 @@ class InputElements : public PanelWebDialogTest {
   }
 };
 
-std::string RawDouble(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
 
 // The high bit outputs of the selection list's component by name.
 std::string HighBits(const TIOBauteil& c) {

@@ -17,7 +17,6 @@ namespace {
 
 using KnobElement = PanelDialogTest;
 
-std::string RawDouble(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
 
 TEST_F(KnobElement, SetValueStopsAtTheFirstStepThatReachesTheValue) {
   const struct {

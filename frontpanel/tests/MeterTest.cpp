@@ -18,7 +18,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 using MeterElement = PanelDialogTest;
 
-std::string RawDouble(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
 
 TEST_F(MeterElement, TheNeedleAngleOfAValue) {
   const struct {

@@ -51,6 +51,9 @@ class PanelDialogTest : public PanelTest {
   }
 };
 
+// A double's eight bytes as they lie in memory and in a stream.
+inline std::string RawDouble(double d) { return std::string(reinterpret_cast<const char*>(&d), sizeof d); }
+
 // The names of a component's pins, in order.
 inline std::vector<std::string> InputNames(const TIOBauteil& c) {
   std::vector<std::string> names;

@@ -27,13 +27,6 @@ namespace {
 
 constexpr int kTrg = 8, kExt = 9;
 
-std::string FloatBytes(long double v) {
-  std::string s(1, '\x05');
-  char raw[10];
-  std::memcpy(raw, &v, 10);
-  return s.append(raw, 10);
-}
-
 class Analyser : public ::testing::Test {
  protected:
   TMyAnalyser& W() { return *an.element.Window; }

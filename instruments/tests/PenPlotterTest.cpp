@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+constexpr long double kNaNL = std::numeric_limits<long double>::quiet_NaN();
 enum : int { inX, inY, inOX, inOY, inRX, inRY, inDU, inPW, inR, inG, inB, inFAD, inCRS, inRST };
 
 class PenPlotterTest : public TBoundElementTest<TStiftplotter, TBTStiftplotter> {
@@ -110,9 +110,9 @@ TEST_F(PenPlotterTest, ColourFadingAndWidthAreKeptToTheirRanges) {
     int red, green, blue, fade, width;
   } cases[] = {
       {5, 2.5L, 0, 5, 80, 255, 128, 0, 254, 50},  // 127.5 rounds to the even 128
-      {7, -1, kNaN, -2, kNaN, 255, 0, 0, 0, 0},
+      {7, -1, kNaNL, -2, kNaNL, 255, 0, 0, 0, 0},
       {1, 0.01L, 4.99L, 2.5L, 3.5L, 51, 1, 254, 128, 4},
-      {kNaN, 5, 5, kNaN, -3, 0, 255, 255, 0, 0},
+      {kNaNL, 5, 5, kNaNL, -3, 0, 255, 255, 0, 0},
   };
   for (const auto& k : cases) {
     drive->Value(inR, k.r).Value(inG, k.g).Value(inB, k.b).Value(inFAD, k.fad).Value(inPW, k.pw).Step();
@@ -141,7 +141,7 @@ TEST_F(PenPlotterTest, APenOutsideTheRangeIsLifted) {
   At(5, 5);
   // Neither the way out nor the way back in draws.
   EXPECT_EQ(Count(clr::Red), 94);
-  At(kNaN, 5);
+  At(kNaNL, 5);
   EXPECT_FALSE(plotter->LastValid);
   At(5, -5);
   EXPECT_EQ(Count(clr::Red), 94);
@@ -149,7 +149,7 @@ TEST_F(PenPlotterTest, APenOutsideTheRangeIsLifted) {
   EXPECT_EQ(Count(clr::Red), 2 * 94);
   EXPECT_EQ(plotter->SheetPixel(100, 142), clr::Red);
   // A range that is no number lifts the pen too.
-  drive->Value(inOX, kNaN);
+  drive->Value(inOX, kNaNL);
   At(5, 5);
   EXPECT_FALSE(plotter->LastValid);
 }
@@ -392,13 +392,13 @@ TEST_F(PenPlotterTest, SaveAsWritesTheChosenFileInTheExportFormat) {
 
 // ---- element block ----
 
-std::string FloatBytes(Extended v) {
+std::string WrittenFloat(Extended v) {
   return Written([&](TStream&, TWriter& w) { w.WriteFloat(v); });
 }
 
 TElementBytes PrintItems(int zoom, Extended scale, const std::string& headline, std::vector<std::string> lines) {
   TElementBytes b;
-  b.Int(0).Int(0).Int(0).Int(0).Int(zoom).Raw(FloatBytes(scale)).Str(headline);
+  b.Int(0).Int(0).Int(0).Int(0).Int(zoom).Raw(WrittenFloat(scale)).Str(headline);
   b.Bool(false).Bool(true).Bool(false).Int(-1).Int(0).Int(static_cast<int>(lines.size()));
   for (const std::string& l : lines) b.Str(l);
   return b;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,14 @@
 #include "instruments/Oscillograph.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
+
+// A stored float field: its type byte (5) and the value's ten bytes.
+inline std::string FloatBytes(long double v) {
+  std::string s(1, '\x05');
+  char raw[10];
+  std::memcpy(raw, &v, 10);
+  return s.append(raw, 10);
+}
 
 // The component's window made and docked into its element, the element shown.
 template <class C, class E>

@@ -32,13 +32,6 @@ namespace {
 int R(double v) { return static_cast<int>(DelphiRound(v)); }
 
 // The 10 bytes of an 80-bit float after its type byte.
-std::string FloatBytes(long double v) {
-  std::string s(1, '\x05');
-  char raw[10];
-  std::memcpy(raw, &v, 10);
-  return s.append(raw, 10);
-}
-
 class ScopeWindow : public ::testing::Test {
  protected:
   TOscillograph& W() { return *scope.element.Window; }

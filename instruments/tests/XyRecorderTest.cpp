@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaND = std::numeric_limits<double>::quiet_NaN();
 
 class XyRecorderTest : public TBoundElementTest<TFPXY, TBTXY> {
  protected:
@@ -88,7 +88,7 @@ TEST_F(XyRecorderTest, EachXValueFindsItsColumn) {
       {10, -1},
       {-10.001, -1},
       {10.001, -1},
-      {kNaN, -1},
+      {kNaND, -1},
       {std::numeric_limits<double>::infinity(), -1},
   };
   for (const auto& k : cases) {
@@ -114,7 +114,7 @@ TEST_F(XyRecorderTest, ANewerPointInAColumnReplacesTheOlder) {
   EXPECT_DOUBLE_EQ(shown[1].Time, 1 + 0.3 * kColumn);
   // Outside the range nothing is added.
   element->AddPoint(10, 7);
-  element->AddPoint(kNaN, 7);
+  element->AddPoint(kNaND, 7);
   EXPECT_EQ(Shown().size(), 2u);
 }
 

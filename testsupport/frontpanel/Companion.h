@@ -214,7 +214,7 @@ class TScriptedProgram {
 };
 
 // Asks again every 10 ms until the condition holds, about 5 seconds at most.
-inline bool PollUntil(const std::function<bool()>& done) {
+inline bool RetryUntil(const std::function<bool()>& done) {
   for (int tries = 0; !done(); ++tries) {
     if (tries == 500) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -14,6 +14,10 @@
 #include <mutex>
 #include <thread>
 
+// The ports of a Modbus driver and the pins of its status port.
+enum { kControl = 0, kStatus = 1, kData = 2 };
+enum { kERR = 0, kCN = 1, kBSY = 2 };
+
 class TModbusPeer {
  public:
   // A TCP server.

@@ -20,13 +20,14 @@
 #include "hardware/framework/IO_PureTCP.h"
 #include "hardware/framework/IO_TCP.h"
 #include "platform/Net.h"
+#include "testsupport/hardware/DriverPins.h"
 #include "testsupport/hardware/HwFixtures.h"
 
 // How long a test waits at most for something a peer or a thread does.
 constexpr std::chrono::seconds kNetCap{10};
 
 // Runs step() until done() holds; false when the cap passed first.
-inline bool PollUntil(const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
+inline bool RunUntil(const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
   const auto end = std::chrono::steady_clock::now() + kNetCap;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -77,7 +78,7 @@ class TPeerSocket {
   // Reads until `count` bytes arrived or the cap passed.
   std::string ReceiveBytes(std::size_t count) const {
     std::string got;
-    PollUntil([&] { return got.size() >= count; }, [&] { got += Receive(); });
+    RunUntil([&] { return got.size() >= count; }, [&] { got += Receive(); });
     return got;
   }
   // True when the other side closed the connection (within the cap).
@@ -156,10 +157,3 @@ class NetTest : public HwTest {
   INetBackend* previous_ = nullptr;
 };
 
-// Sets a driver pin (flat index of its output pins) to a logic level.
-inline void SetPin(TIOInterface& d, int port, int pin, bool high) {
-  d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)]->SetLogic(high);
-}
-inline TPin& PinOf(TIOInterface& d, int port, int pin) {
-  return *d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)];
-}

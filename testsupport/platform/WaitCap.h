@@ -8,6 +8,8 @@
 #include <thread>
 
 inline constexpr std::chrono::seconds kWaitCap{30};
+// The same in milliseconds, for the waits of Qt and of the window system.
+inline constexpr int kWaitCapMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 
 // Polls until done() holds; false when the cap passed first.
 template <class F>

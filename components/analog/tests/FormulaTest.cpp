@@ -352,7 +352,7 @@ TEST(FormulaEvaluator, DepthLimitEndsDeepNesting) {
   EXPECT_EQ(Output("((((((((((1))))))))))"), 1);
 }
 
-std::string Repeated(const std::string& first, const std::string& next, std::size_t length) {
+std::string RepeatedText(const std::string& first, const std::string& next, std::size_t length) {
   std::string s = first;
   while (s.size() + next.size() <= length) s += next;
   return s;
@@ -380,7 +380,7 @@ TEST(FormulaEvaluator, LongTextsEndWithoutHoldingTheCycle) {
       {"(1)", "+(1)", 4096, " 1.02400000000000E+0003"},
   };
   for (const auto& row : rows) {
-    const std::string text = Repeated(row.first, row.next, row.length);
+    const std::string text = RepeatedText(row.first, row.next, row.length);
     TFormulaEvaluator evaluator;
     const TThreadTimer timer;
     EXPECT_EQ(evaluator.Evaluate(text), row.result) << row.first << row.next << "... " << text.size();
@@ -389,7 +389,7 @@ TEST(FormulaEvaluator, LongTextsEndWithoutHoldingTheCycle) {
     EXPECT_LT(timer.Seconds(), 5.0) << row.first << row.next << "... " << text.size();
   }
   // Few steps, each over a million characters: cut as well.
-  const std::string steps = Repeated("1", "-1", 4001) + "-";
+  const std::string steps = RepeatedText("1", "-1", 4001) + "-";
   TFormulaEvaluator evaluator;
   EXPECT_EQ(evaluator.Evaluate(steps + std::string(1000, '0')), "-1.99900000000000E+0003");
   EXPECT_EQ(evaluator.Evaluate(steps + std::string(1'000'000, '0')), "#");
@@ -410,7 +410,7 @@ TEST(FormulaEvaluator, OnlyTheWorkBoundEndsLongChainsOfSteps) {
       {"/1", 50'000, "#"},
   };
   for (const auto& row : rows) {
-    const std::string text = Repeated("1", row.next, 2 * row.factors - 1);
+    const std::string text = RepeatedText("1", row.next, 2 * row.factors - 1);
     TFormulaEvaluator evaluator;
     const TThreadTimer timer;
     EXPECT_EQ(evaluator.Evaluate(text), row.result) << row.factors << " factors " << row.next;
@@ -438,7 +438,7 @@ TEST(FormulaEvaluator, ACycleCountsTheTextItsInputsAreWrittenInto) {
   std::string s;
   for (const LongFormula& shape : kLongFormulas) {
     for (const std::size_t length : {100'000, 1'000'000}) {
-      const std::string formula = Repeated(shape.first, shape.next, length);
+      const std::string formula = RepeatedText(shape.first, shape.next, length);
       evaluator.SubstituteInputs(formula, inputs.data(), 16, s);
       const std::size_t written = s.size();
       NormalizeFormulaSigns(s);

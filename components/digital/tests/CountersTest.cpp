@@ -9,7 +9,7 @@ namespace {
 constexpr int kCK = 0, kRST = 1, kUD = 2, kENT = 3, kENP = 4, kLD = 5, kD0 = 6;
 
 // The count as the Q outputs show it (output 1 is the top bit).
-int Shown(const TIOBauteil& c) {
+int ShownCount(const TIOBauteil& c) {
   int v = 0;
   for (int i = 1; i < c.OutputCount; ++i) v = v * 2 + (Out(c, i) >= 2.5L ? 1 : 0);
   return v;
@@ -70,7 +70,7 @@ TEST(Counters, AllOpenStaysAtZeroAndDownCountingReportsTheTerminalCountFromTheSe
   auto c = Create("TBTCNT4");
   c->SimStart();
   for (int i = 0; i < 3; ++i) c->Calculate();
-  EXPECT_EQ(Shown(*c), 0);
+  EXPECT_EQ(ShownCount(*c), 0);
   EXPECT_EQ(Rco(*c), 0.0L);
 
   auto down = Create("TBTCNT4");
@@ -89,11 +89,11 @@ TEST(Counters, AllOpenStaysAtZeroAndDownCountingReportsTheTerminalCountFromTheSe
 TEST(Counters, CountsOnceOnTheFallingEdgeOnly) {
   TCounterRig rig("TBTCNT4");
   rig.drive.Bit(kCK, true).Step();
-  EXPECT_EQ(Shown(*rig.c), 0) << "rising edge";
+  EXPECT_EQ(ShownCount(*rig.c), 0) << "rising edge";
   rig.drive.Bit(kCK, false).Step();
-  EXPECT_EQ(Shown(*rig.c), 1);
+  EXPECT_EQ(ShownCount(*rig.c), 1);
   rig.drive.Step().Step();
-  EXPECT_EQ(Shown(*rig.c), 1) << "a clock held at 0 counts once";
+  EXPECT_EQ(ShownCount(*rig.c), 1) << "a clock held at 0 counts once";
 }
 
 TEST(Counters, WrapInBothDirections) {
@@ -115,7 +115,7 @@ TEST(Counters, WrapInBothDirections) {
     }
     rig.drive.Bit(kUD, k.up);
     rig.Pulse();
-    EXPECT_EQ(Shown(*rig.c), k.to) << k.cls << " " << k.from << (k.up ? " up" : " down");
+    EXPECT_EQ(ShownCount(*rig.c), k.to) << k.cls << " " << k.from << (k.up ? " up" : " down");
   }
 }
 
@@ -123,10 +123,10 @@ TEST(Counters, DecadeLoadedAboveNineStepsToZeroEitherWay) {
   for (bool up : {true, false}) {
     TCounterRig rig("TBTCNTLD");
     rig.Load(12);
-    EXPECT_EQ(Shown(*rig.c), 12);
+    EXPECT_EQ(ShownCount(*rig.c), 12);
     rig.drive.Bit(kUD, up);
     rig.Pulse();
-    EXPECT_EQ(Shown(*rig.c), 0) << up;
+    EXPECT_EQ(ShownCount(*rig.c), 0) << up;
   }
 }
 
@@ -135,7 +135,7 @@ TEST(Counters, EnablesHoldTheCountAndOnlyEntTakesPartInTheCarry) {
   dynamic_cast<TBTCounterBase&>(*rig.c).Count = 15;
   rig.drive.Bit(kENP, false);
   rig.Pulse();
-  EXPECT_EQ(Shown(*rig.c), 0) << "written only on change: the outputs never showed 15";
+  EXPECT_EQ(ShownCount(*rig.c), 0) << "written only on change: the outputs never showed 15";
   EXPECT_EQ(dynamic_cast<TBTCounterBase&>(*rig.c).Count, 15);
   EXPECT_EQ(Rco(*rig.c), 5.0L) << "/ENP low still reports the terminal count";
   rig.drive.Bit(kENT, false).Step().Step();
@@ -148,16 +148,16 @@ TEST(Counters, ResetOverLoadOverCounting) {
   TCounterRig rig("TBTCNTL");
   rig.Load(6);
   rig.drive.Bit(kRST, false).Bit(kLD, false).Step();
-  EXPECT_EQ(Shown(*rig.c), 0) << "reset and load: 0";
+  EXPECT_EQ(ShownCount(*rig.c), 0) << "reset and load: 0";
   rig.drive.Bit(kRST, true).Bit(kLD, true);
   for (int b = 0; b < 4; ++b) rig.drive.Bit(kD0 + b, (9 >> b) & 1);
   rig.drive.Bit(kCK, true).Step();
   rig.drive.Bit(kCK, false).Bit(kLD, false).Step();
-  EXPECT_EQ(Shown(*rig.c), 9) << "load during a falling edge replaces the step";
+  EXPECT_EQ(ShownCount(*rig.c), 9) << "load during a falling edge replaces the step";
   for (int v : {3, 11, 0}) {
     for (int b = 0; b < 4; ++b) rig.drive.Bit(kD0 + b, (v >> b) & 1);
     rig.drive.Step();
-    EXPECT_EQ(Shown(*rig.c), v) << "the outputs follow the data while /LD is low";
+    EXPECT_EQ(ShownCount(*rig.c), v) << "the outputs follow the data while /LD is low";
   }
 }
 
@@ -167,12 +167,12 @@ TEST(Counters, CarryFollowsTheTerminalCountOneCycleLate) {
   rig.Pulse();  // 14
   rig.drive.Bit(kCK, true).Step();
   rig.drive.Bit(kCK, false).Step();
-  EXPECT_EQ(Shown(*rig.c), 15);
+  EXPECT_EQ(ShownCount(*rig.c), 15);
   EXPECT_EQ(Rco(*rig.c), 0.0L) << "the cycle the count becomes 15";
   rig.drive.Bit(kCK, true).Step();
   EXPECT_EQ(Rco(*rig.c), 5.0L);
   rig.drive.Bit(kCK, false).Step();
-  EXPECT_EQ(Shown(*rig.c), 0);
+  EXPECT_EQ(ShownCount(*rig.c), 0);
   EXPECT_EQ(Rco(*rig.c), 5.0L) << "the cycle after the count left 15";
   rig.drive.Step();
   EXPECT_EQ(Rco(*rig.c), 0.0L);
@@ -183,7 +183,7 @@ TEST(Counters, InvertedClockPinCountsOnRisingEdges) {
   rig.c->Inputs[kCK]->Inverted = true;
   rig.drive.Bit(kCK, false).Step();
   rig.drive.Bit(kCK, true).Step();
-  EXPECT_EQ(Shown(*rig.c), 1);
+  EXPECT_EQ(ShownCount(*rig.c), 1);
 }
 
 // Self-oscillating inverter as a two-cycle clock.
@@ -200,7 +200,7 @@ TEST(Counters, SixteenBitCounterCountsHalfTheCyclesInEitherOrder) {
     sheet.StartSimulation();
     for (int i = 0; i < 200001; ++i) sheet.SimulationStep();
     EXPECT_EQ(dynamic_cast<TBTCounterBase&>(*cnt).Count, 34464) << counterFirst;
-    EXPECT_EQ(Shown(*cnt), 34464);
+    EXPECT_EQ(ShownCount(*cnt), 34464);
     sheet.StopSimulation();
   }
 }
@@ -220,20 +220,20 @@ TEST_F(CounterStates, RestartContinuesFromTheSavedCountExceptTheLoadableFourBit)
       clock->Bit = i % 2 == 0;
       sheet.SimulationStep();
     }
-    ASSERT_EQ(Shown(*c), 5) << cls;
+    ASSERT_EQ(ShownCount(*c), 5) << cls;
     {
       TIniFile ini(File());
       sheet.SaveStates(ini);
     }
     sheet.StopSimulation();
-    EXPECT_EQ(Shown(*c), 0) << cls;
+    EXPECT_EQ(ShownCount(*c), 0) << cls;
     sheet.StartSimulation();
     {
       TIniFile ini(File());
       sheet.LoadStates(ini, 0);
       const bool keeps = std::string(cls) != "TBTCNTL";
       EXPECT_EQ(ini.ValueExists("MAIN." + c->Prefix + "1", "Z"), keeps) << cls;
-      EXPECT_EQ(Shown(*c), keeps ? 5 : 0) << cls << ": shown before the first cycle";
+      EXPECT_EQ(ShownCount(*c), keeps ? 5 : 0) << cls << ": shown before the first cycle";
       EXPECT_EQ(Rco(*c), 0.0L);
     }
     sheet.StopSimulation();
@@ -253,13 +253,13 @@ TEST_F(CounterStates, ASavedCountOutsideTheOutputsIsBroughtIntoRange) {
   down.c->LoadState(ini, "MAIN", 0);
   down.drive.Bit(kUD, false);
   down.Pulse();
-  EXPECT_EQ(Shown(*down.c), 15);
+  EXPECT_EQ(ShownCount(*down.c), 15);
   TCounterRig decade("TBTCNT4D");
   decade.c->Number = 1;
   decade.c->LoadState(ini, "MAIN", 0);
-  EXPECT_EQ(Shown(*decade.c), 15);
+  EXPECT_EQ(ShownCount(*decade.c), 15);
   decade.Pulse();
-  EXPECT_EQ(Shown(*decade.c), 0);
+  EXPECT_EQ(ShownCount(*decade.c), 0);
 }
 
 }  // namespace

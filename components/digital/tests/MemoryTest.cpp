@@ -106,7 +106,7 @@ TEST(DataFile, SavedTextLoadsBackAndIsWhatAHexDumpToolReadsAndWrites) {
 
 // ---- the components ----
 
-int Shown(const TIOBauteil& c) {
+int ShownByte(const TIOBauteil& c) {
   int v = 0;
   for (int i = 0; i < 8; ++i) v = v * 2 + (Out(c, i) >= 2.5L ? 1 : 0);
   return v;
@@ -150,7 +150,7 @@ TEST(Memories, AllOpenRamReadsItsLastAddressAndTheFirstCycleWritesEveryOutput) {
   Mem(*ram).Memory[0] = 0x11;
   ram->SimStart();
   ram->Calculate();
-  EXPECT_EQ(Shown(*ram), 0xC3);
+  EXPECT_EQ(ShownByte(*ram), 0xC3);
 
   auto rom = Create("TBTROM");
   rom->Outputs[0]->Inverted = true;
@@ -174,10 +174,10 @@ TEST(Memories, RamWritesOnceAtTheFallingEdgeOfReadWrite) {
   address(0x10);
   data(0x5A);
   drive.Bit(16, true).Step();
-  EXPECT_EQ(Shown(*ram), 0) << "read";
+  EXPECT_EQ(ShownByte(*ram), 0) << "read";
   drive.Bit(16, false).Step();
   EXPECT_EQ(Mem(*ram).Memory[0x10], 0x5A) << "written at the edge";
-  EXPECT_EQ(Shown(*ram), 0) << "the outputs keep the byte last read";
+  EXPECT_EQ(ShownByte(*ram), 0) << "the outputs keep the byte last read";
   data(0x77);
   address(0x11);
   drive.Step().Step();
@@ -185,12 +185,12 @@ TEST(Memories, RamWritesOnceAtTheFallingEdgeOfReadWrite) {
   EXPECT_EQ(Mem(*ram).Memory[0x10], 0x5A);
   address(0x10);
   drive.Bit(16, true).Step();
-  EXPECT_EQ(Shown(*ram), 0x5A);
+  EXPECT_EQ(ShownByte(*ram), 0x5A);
   auto rom = Create("TBTROM");
   Mem(*rom).Memory[1023] = 0x81;
   rom->SimStart();
   rom->Calculate();
-  EXPECT_EQ(Shown(*rom), 0x81) << "ten open address inputs: the last byte of 1 KB";
+  EXPECT_EQ(ShownByte(*rom), 0x81) << "ten open address inputs: the last byte of 1 KB";
 }
 
 // A data file in a folder of its own.
@@ -316,7 +316,7 @@ TBytes Record(int inputs, const std::function<void(TWriter&)>& tail, std::uint8_
 }
 
 // Reads `bytes`; returns the bytes left unread.
-std::int64_t ReadInto(TIOBauteil& c, const TBytes& bytes, std::uint8_t version) {
+std::int64_t BytesLeftAfterReading(TIOBauteil& c, const TBytes& bytes, std::uint8_t version) {
   TMemoryStream m;
   m.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   m.Seek(0, soFromBeginning);
@@ -360,7 +360,7 @@ TEST(MemoryRecords, FieldOrdersOfBothVersions) {
   };
   for (const Case& c : cases) {
     auto m = Create(c.cls);
-    EXPECT_EQ(ReadInto(*m, c.record, c.version), 0) << c.cls << c.version << ": the whole record is read";
+    EXPECT_EQ(BytesLeftAfterReading(*m, c.record, c.version), 0) << c.cls << c.version << ": the whole record is read";
     const TBytes& expected = m->InputCount == 17 ? ram256 : rom1k;
     EXPECT_EQ(TBytes(Mem(*m).Memory.begin(), Mem(*m).Memory.begin() + Mem(*m).Size()),
               c.contents ? expected : TBytes(static_cast<std::size_t>(Mem(*m).Size()), 0))
@@ -381,7 +381,7 @@ TEST(MemoryRecords, FieldOrdersOfBothVersions) {
     }
     const TBytes written(s.Memory(), s.Memory() + s.Size());
     auto back = Create(cls);
-    EXPECT_EQ(ReadInto(*back, written, 44), 0);
+    EXPECT_EQ(BytesLeftAfterReading(*back, written, 44), 0);
     EXPECT_EQ(back->InputCount, m->InputCount);
     EXPECT_EQ(Mem(*back).Memory[Mem(*back).MaxAddress()], 0x3C);
     EXPECT_EQ(Mem(*back).Memory[Mem(*back).Size()], 0) << "only the size is stored";
@@ -411,7 +411,7 @@ TEST(MemoryRecords, ASizeTheInputsDoNotGiveOrAShortBlockIsAReadError) {
           w.Write(block.data(), block.size());
         },
         44);
-    EXPECT_THROW(ReadInto(*m, record, 44), EReadError) << c.cls << " " << c.inputs;
+    EXPECT_THROW(BytesLeftAfterReading(*m, record, 44), EReadError) << c.cls << " " << c.inputs;
     EXPECT_EQ(std::count(Mem(*m).Memory.begin(), Mem(*m).Memory.end(), 0xEE), 0) << "nothing of the block was taken";
   }
 }

@@ -1,6 +1,6 @@
-// Records as bytes for the record tests: what a component writes, a component
-// record of any version and pin counts followed by hand-made fields, and reading
-// bytes back into a component.
+// Records as bytes for the record tests: a component record of any version and pin
+// counts followed by hand-made fields (what a component writes, and reading bytes
+// back into it, are the every-class suites' RecordOf and ReadInto).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,7 @@
 #include "core/Bauteil.h"
 #include "platform/ObjectStream.h"
 #include "platform/Streams.h"
-
-using TBytes = std::vector<std::uint8_t>;
+#include "testsupport/classes/Records.h"
 
 inline TBytes BytesOf(const std::function<void(TWriter&)>& write) {
   TMemoryStream m;
@@ -20,11 +19,6 @@ inline TBytes BytesOf(const std::function<void(TWriter&)>& write) {
     write(w);
   }
   return {m.Memory(), m.Memory() + m.Size()};
-}
-
-inline TBytes RecordOf(TIOBauteil& c) {
-  TMemoryStream m;
-  return BytesOf([&](TWriter& w) { c.WriteToStream(m, w); });
 }
 
 // A component record of `version` (no pin inverted), then the fields `tail` writes.
@@ -40,12 +34,4 @@ inline TBytes RecordWith(int inputs, int outputs, std::uint8_t version, const st
     }
     tail(w);
   });
-}
-
-inline void ReadInto(TIOBauteil& c, const TBytes& bytes, std::uint8_t version = 44) {
-  TMemoryStream m;
-  m.Write(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-  m.Seek(0, soFromBeginning);
-  TReader r(m);
-  c.ReadFromStream(m, r, version);
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // The value the Q outputs show (output 0 is the top bit).
-int Shown(const TIOBauteil& c) {
+int ShownWord(const TIOBauteil& c) {
   int v = 0;
   for (int i = 0; i < c.OutputCount; ++i) v = v * 2 + (Out(c, i) >= 2.5L ? 1 : 0);
   return v;
@@ -102,7 +102,7 @@ void RunCycles(const char* cls, const std::vector<Cycle>& cycles, const char* wh
     drive.Bit(0, k.rst).Bit(1, k.ck);
     DriveWord(drive, 2, bits, k.d);
     drive.Step();
-    EXPECT_EQ(Shown(*c), k.shown) << what << ", cycle " << i;
+    EXPECT_EQ(ShownWord(*c), k.shown) << what << ", cycle " << i;
   }
 }
 
@@ -128,11 +128,11 @@ TEST(Registers, AllInputsOpen) {
   auto reg = Create("TBTREG8");
   reg->SimStart();
   for (int i = 0; i < 3; ++i) reg->Calculate();
-  EXPECT_EQ(Shown(*reg), 0) << "an open clock has no edges";
+  EXPECT_EQ(ShownWord(*reg), 0) << "an open clock has no edges";
   auto latch = Create("TBTREG8_T");
   latch->SimStart();
   latch->Calculate();
-  EXPECT_EQ(Shown(*latch), 255) << "open CK and open data read 1";
+  EXPECT_EQ(ShownWord(*latch), 255) << "open CK and open data read 1";
 }
 
 TEST(Registers, InvertedClockPinSwapsTheEdges) {
@@ -144,9 +144,9 @@ TEST(Registers, InvertedClockPinSwapsTheEdges) {
   DriveWord(drive, 2, 4, 6);
   drive.Step();
   drive.Bit(1, false).Step();
-  EXPECT_EQ(Shown(*c), 0) << "taken at the falling edge of the net";
+  EXPECT_EQ(ShownWord(*c), 0) << "taken at the falling edge of the net";
   drive.Bit(1, true).Step();
-  EXPECT_EQ(Shown(*c), 6);
+  EXPECT_EQ(ShownWord(*c), 6);
 }
 
 // A shift register's cycle: clock, reset, direction, DL, DR (and /LD with the data).
@@ -176,7 +176,7 @@ void RunShift(const char* cls, int start, const std::vector<ShiftCycle>& cycles,
     EXPECT_EQ(reg.State, k.shown) << what << ", cycle " << i;
     written = written || reg.State != start;
     if (written) {
-      EXPECT_EQ(Shown(*c), k.shown) << what << ", cycle " << i;
+      EXPECT_EQ(ShownWord(*c), k.shown) << what << ", cycle " << i;
     }
   }
 }
@@ -221,7 +221,7 @@ TEST(ShiftRegisters, AllOpenStaysAtZeroAndAnInvertedClockShiftsOnRisingEdges) {
   auto open = Create("TBTSREG8");
   open->SimStart();
   for (int i = 0; i < 3; ++i) open->Calculate();
-  EXPECT_EQ(Shown(*open), 0);
+  EXPECT_EQ(ShownWord(*open), 0);
 
   auto c = Create("TBTSREG");
   c->Inputs[0]->Inverted = true;
@@ -229,7 +229,7 @@ TEST(ShiftRegisters, AllOpenStaysAtZeroAndAnInvertedClockShiftsOnRisingEdges) {
   c->SimStart();
   drive.Bit(0, false).Bit(1, true).Bit(2, true).Bit(3, true).Step();
   drive.Bit(0, true).Step();
-  EXPECT_EQ(Shown(*c), 1);
+  EXPECT_EQ(ShownWord(*c), 1);
 }
 
 using RegisterStates = TStateFileTest;
@@ -271,7 +271,7 @@ TEST_F(RegisterStates, RestartRestoresTheShownAndTheTakenValue) {
       clock->Bit = r.clock[i];
       sheet.SimulationStep();
     }
-    ASSERT_EQ(Shown(*c), r.shown) << r.cls;
+    ASSERT_EQ(ShownWord(*c), r.shown) << r.cls;
     {
       TIniFile ini(File());
       sheet.SaveStates(ini);
@@ -279,17 +279,17 @@ TEST_F(RegisterStates, RestartRestoresTheShownAndTheTakenValue) {
       EXPECT_EQ(ini.ValueExists("MAIN." + c->Prefix + "1", "StateInternal"), r.keys.size() == 2);
     }
     sheet.StopSimulation();
-    EXPECT_EQ(Shown(*c), 0) << r.cls;
+    EXPECT_EQ(ShownWord(*c), 0) << r.cls;
     sheet.StartSimulation();
     {
       TIniFile ini(File());
       sheet.LoadStates(ini, 0);
     }
-    EXPECT_EQ(Shown(*c), r.shown) << r.cls << ": shown before the first cycle";
+    EXPECT_EQ(ShownWord(*c), r.shown) << r.cls << ": shown before the first cycle";
     if (r.taken) {
       clock->Bit = false;
       sheet.SimulationStep();
-      EXPECT_EQ(Shown(*c), r.taken) << r.cls << ": the taken value at the first falling edge";
+      EXPECT_EQ(ShownWord(*c), r.taken) << r.cls << ": the taken value at the first falling edge";
     }
     sheet.StopSimulation();
     std::filesystem::remove(File());

@@ -7,19 +7,14 @@
 #include <optional>
 
 #include "platform/Clock.h"
+#include "testsupport/hardware/DriverPins.h"
 #include "testsupport/hardware/ModbusPeer.h"
 #include "testsupport/hardware/SerialFixtures.h"
 
 namespace {
 
 using TB = std::vector<std::uint8_t>;
-enum { kControl = 0, kStatus = 1, kData = 2 };
-enum { kERR = 0, kCN = 1, kBSY = 2 };
 
-TPin& PinOf(TIOInterface& d, int port, int pin) {
-  return *d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)];
-}
-void SetPin(TIOInterface& d, int port, int pin, bool high) { PinOf(d, port, pin).SetLogic(high); }
 // Steps the device until the condition holds (real clock, capped).
 bool StepUntil(TIOInterface& d, const std::function<bool()>& done) {
   return PollUntil([&] {

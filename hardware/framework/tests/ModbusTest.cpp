@@ -19,8 +19,6 @@ namespace {
 class ModbusFrames : public HwTest {};
 
 using TB = std::vector<std::uint8_t>;
-enum { kControl = 0, kStatus = 1, kData = 2 };
-enum { kERR = 0, kCN = 1, kBSY = 2 };
 
 TEST_F(ModbusFrames, Crc16OfTheCheckText) {
   const std::string text = "123456789";
@@ -240,7 +238,7 @@ class ModbusTcp : public NetTest {
   static void Transact(TModbusTCP& d) {
     Pulse(d);
     ASSERT_TRUE(d.RequestFlag);
-    EXPECT_TRUE(PollUntil([&] { return !d.RequestFlag && ModbusTcpBusOwner != &d; }, [&] { d.MachEsJetzt(); }))
+    EXPECT_TRUE(RunUntil([&] { return !d.RequestFlag && ModbusTcpBusOwner != &d; }, [&] { d.MachEsJetzt(); }))
         << "the transaction did not end";
   }
   static Extended Err(TModbusTCP& d) { return PinOf(d, kStatus, kERR).GetValue(); }
@@ -332,9 +330,9 @@ TEST_F(ModbusTcp, SecondDeviceWaitsWhileTheFirstAwaitsItsReply) {
   EXPECT_TRUE(second->RequestFlag);
   // The reply is released: the first ends, then the second goes.
   server.Send(request.substr(0, 2) + std::string("\0\0\0\5\xFF\3\2\0\x11", 9));
-  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner != first.get(); }, [&] { first->MachEsJetzt(); }));
+  ASSERT_TRUE(RunUntil([&] { return ModbusTcpBusOwner != first.get(); }, [&] { first->MachEsJetzt(); }));
   EXPECT_EQ(Data(*first), std::vector<Extended>{17});
-  ASSERT_TRUE(PollUntil([&] { return !second->RequestFlag && ModbusTcpBusOwner == nullptr; },
+  ASSERT_TRUE(RunUntil([&] { return !second->RequestFlag && ModbusTcpBusOwner == nullptr; },
                         [&] { second->MachEsJetzt(); }));
   EXPECT_EQ(Data(*second), std::vector<Extended>{42});
   first->SimStop();
@@ -380,7 +378,7 @@ TEST_F(ModbusTcp, MalformedRepliesLeaveThePins) {
       reply = tid + c.Reply;
     }
     server.Send(reply);
-    ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+    ASSERT_TRUE(RunUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
     EXPECT_EQ(Err(*d), c.Err);
     EXPECT_EQ(Data(*d), c.Data);
     EXPECT_FALSE(PinOf(*d, kStatus, kBSY).GetLogic());
@@ -413,20 +411,20 @@ TEST_F(ModbusTcp, ReplyWithAForeignIdIsDroppedAndTheWaitGoesOn) {
   EXPECT_TRUE(PinOf(*d, kStatus, kBSY).GetLogic());
   EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 9);
   server.Send(id + body);
-  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  ASSERT_TRUE(RunUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
   EXPECT_EQ(Err(*d), 0);
   EXPECT_EQ(Data(*d), std::vector<Extended>{17});
   // Only a foreign reply: the response time-out ends the wait, and the next request goes out.
   PinOf(*d, kData, 0).SetValue(9);
   id = request();
   server.Send(foreign(id) + body);
-  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  ASSERT_TRUE(RunUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
   EXPECT_EQ(Err(*d), 5.0L);
   EXPECT_FALSE(PinOf(*d, kStatus, kBSY).GetLogic());
   EXPECT_EQ(Data(*d), std::vector<Extended>{9});
   id = request();
   server.Send(id + body);
-  ASSERT_TRUE(PollUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
+  ASSERT_TRUE(RunUntil([&] { return ModbusTcpBusOwner == nullptr; }, [&] { d->MachEsJetzt(); }));
   EXPECT_EQ(Err(*d), 0);
   EXPECT_EQ(Data(*d), std::vector<Extended>{17});
   d->SimStop();
@@ -434,7 +432,7 @@ TEST_F(ModbusTcp, ReplyWithAForeignIdIsDroppedAndTheWaitGoesOn) {
 
 // ---- TCP without a peer, on the virtual clock ----
 
-TVirtualClockStart AtSecond(int s) { return {0, 0, 0, WallClockMsOfLocal(2026, 3, 2, 10, 0, s)}; }
+TVirtualClockStart ModbusClockAt(int s) { return {0, 0, 0, WallClockMsOfLocal(2026, 3, 2, 10, 0, s)}; }
 
 class ModbusFake : public HwTest {
  protected:
@@ -442,7 +440,7 @@ class ModbusFake : public HwTest {
 };
 
 TEST_F(ModbusFake, UnconnectedShowsItInEveryStepAndRetriesAtSeconds0And30) {
-  TVirtualClockScope clock(250'000'000, AtSecond(5));
+  TVirtualClockScope clock(250'000'000, ModbusClockAt(5));
   TModbus_ReadRegs d;
   d.SimStart();
   ASSERT_EQ(TestNet().ConnectAttempts.size(), 1u);

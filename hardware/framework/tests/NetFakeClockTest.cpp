@@ -13,7 +13,7 @@
 namespace {
 
 // A local time at second s of a minute, the start of each virtual clock here.
-TVirtualClockStart AtSecond(int s) { return {0, 0, 0, WallClockMsOfLocal(2026, 3, 2, 10, 0, s)}; }
+TVirtualClockStart NetClockAt(int s) { return {0, 0, 0, WallClockMsOfLocal(2026, 3, 2, 10, 0, s)}; }
 
 class NetFakeClock : public HwTest {
  protected:
@@ -33,7 +33,7 @@ TEST_F(NetFakeClock, ClosedConnectionsAreRetriedOnlyAtTheirSeconds) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     TestNet().Reset();
-    TVirtualClockScope clock(250'000'000, AtSecond(5));
+    TVirtualClockScope clock(250'000'000, NetClockAt(5));
     std::unique_ptr<TIOInterface> d = c.Make();
     d->SimStart();
     ASSERT_EQ(TestNet().ConnectAttempts.size(), 1u) << "the attempt at start";
@@ -59,7 +59,7 @@ void AnswerEveryLine(TFakeNet& net, const std::string& answer) {
 
 TEST_F(NetFakeClock, BoardServesOneGroupPerThirdOfTheRequestDelay) {
   AnswerEveryLine(TestNet(), "1\r\n");
-  TVirtualClockScope clock(10'000'000, AtSecond(5));
+  TVirtualClockScope clock(10'000'000, NetClockAt(5));
   TNetAVRTCP board;
   board.RequestDelay = 300;
   board.SimStart();
@@ -81,7 +81,7 @@ TEST_F(NetFakeClock, BoardServesOneGroupPerThirdOfTheRequestDelay) {
 
 TEST_F(NetFakeClock, OutputChangeLostWithTheConnectionIsSentAfterTheReconnect) {
   AnswerEveryLine(TestNet(), "OK\r\n");
-  TVirtualClockScope clock(100'000'000, AtSecond(50));
+  TVirtualClockScope clock(100'000'000, NetClockAt(50));
   TNetAVRTCP board;
   board.SimStart();
   ASSERT_EQ(TestNet().Links.size(), 1u);

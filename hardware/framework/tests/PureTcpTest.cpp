@@ -52,13 +52,13 @@ class PureTcp : public NetTest {
   std::string NextFrame(TPureTCP& d) {
     Pulse(d, kREC);
     EXPECT_TRUE(High(d, kBSY));
-    EXPECT_TRUE(PollUntil([&] { return !High(d, kBSY); }, [&] { Step(d); })) << "no frame arrived";
+    EXPECT_TRUE(RunUntil([&] { return !High(d, kBSY); }, [&] { Step(d); })) << "no frame arrived";
     return Received(d);
   }
   std::vector<TPeerSocket> Peers(TPureTCP& d, int n) {
     std::vector<TPeerSocket> peers(static_cast<std::size_t>(n));
     for (TPeerSocket& p : peers) EXPECT_TRUE(p.Connect(PortOf(d)));
-    EXPECT_TRUE(PollUntil([&] { return d.Server()->Listener.ConnectedPeers() == static_cast<std::size_t>(n); }))
+    EXPECT_TRUE(RunUntil([&] { return d.Server()->Listener.ConnectedPeers() == static_cast<std::size_t>(n); }))
         << n << " peers did not connect";
     return peers;
   }
@@ -142,7 +142,7 @@ TEST_F(PureTcp, PeerThatClosedIsDroppedAndTheOthersGetEveryFrame) {
   peers[1].Close();
   std::string first, third;
   int sent = 0;
-  EXPECT_TRUE(PollUntil([&] { return d->Server()->Listener.ConnectedPeers() == 2; },
+  EXPECT_TRUE(RunUntil([&] { return d->Server()->Listener.ConnectedPeers() == 2; },
                         [&] {
                           Pulse(*d, kSND);
                           ++sent;
@@ -199,7 +199,7 @@ TEST_F(PureTcp, ClientSendsFramesAndReceivesThemOnItsReceiveClock) {
   Step(*d);
   EXPECT_TRUE(High(*d, kBSY));
   peer.Send("HI\rNEXT\r");
-  EXPECT_TRUE(PollUntil([&] { return !High(*d, kBSY); }, [&] { Step(*d); }));
+  EXPECT_TRUE(RunUntil([&] { return !High(*d, kBSY); }, [&] { Step(*d); }));
   EXPECT_EQ(Received(*d), "HI");
   // A frame that is there already comes in the step of the edge.
   Pulse(*d, kREC);

@@ -3,6 +3,7 @@
 // time-out and the switch of the enterprise prefix, the value texts; the
 // board classes and their records.
 #include "testsupport/core/DialogWidgets.h"
+#include "testsupport/hardware/DriverPins.h"
 #include "testsupport/hardware/HwFixtures.h"
 
 #include <functional>
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum { kWrite = 0, kRead = 1, kControl = 2 };
+enum { kSnmpWrite = 0, kSnmpRead = 1, kSnmpControl = 2 };
 const std::string k38783 = "1.3.6.1.4.1.38783";
 const std::string k17095 = "1.3.6.1.4.1.17095";
 
@@ -32,10 +33,6 @@ TSnmpVariable Var(const std::string& oid, std::uint8_t type, std::int64_t number
   return v;
 }
 TSnmpVariable Octets(const std::string& oid, const std::string& text) { return Var(oid, snmptype::OctetString, 0, text); }
-
-TPin& PinOf(TIOInterface& d, int port, int pin) {
-  return *d.Ports[static_cast<std::size_t>(port)]->Pins[static_cast<std::size_t>(pin)];
-}
 
 class SnmpBoards : public HwTest {
  protected:
@@ -98,13 +95,13 @@ TEST_F(SnmpBoards, ClassesNamesAndPins) {
     EXPECT_EQ(d->SnmpPort, 161);
     EXPECT_EQ(d->EnterpiseID(), k38783 + ".");
     ASSERT_EQ(d->Ports.size(), 3u);
-    EXPECT_EQ(d->Ports[kWrite]->Name, "Status (Write)");
-    EXPECT_EQ(d->Ports[kWrite]->Pins.size(), c.Writes);
-    EXPECT_EQ(d->Ports[kRead]->Pins.size(), c.Reads);
-    EXPECT_EQ(d->Ports[kRead]->Pins.back()->ShortName, c.LastRead);
-    ASSERT_EQ(d->Ports[kControl]->Pins.size(), c.Controls);
-    EXPECT_EQ(d->Ports[kControl]->Pins.back()->ShortName, "BSY");
-    EXPECT_EQ(d->Ports[kControl]->Pins.back()->Direction, 0) << "Busy is an input of the driver";
+    EXPECT_EQ(d->Ports[kSnmpWrite]->Name, "Status (Write)");
+    EXPECT_EQ(d->Ports[kSnmpWrite]->Pins.size(), c.Writes);
+    EXPECT_EQ(d->Ports[kSnmpRead]->Pins.size(), c.Reads);
+    EXPECT_EQ(d->Ports[kSnmpRead]->Pins.back()->ShortName, c.LastRead);
+    ASSERT_EQ(d->Ports[kSnmpControl]->Pins.size(), c.Controls);
+    EXPECT_EQ(d->Ports[kSnmpControl]->Pins.back()->ShortName, "BSY");
+    EXPECT_EQ(d->Ports[kSnmpControl]->Pins.back()->Direction, 0) << "Busy is an input of the driver";
     EXPECT_EQ(d->ReadOIDs.size(), c.Reads);
   }
   EXPECT_EQ(TeracomEnterprisePrefixes, (std::vector<std::string>{k17095, k38783}));
@@ -154,13 +151,13 @@ TEST_F(SnmpBoards, RepliesMapOntoTheReadPins) {
     SCOPED_TRACE(c.What);
     std::unique_ptr<TTeracomSNMP> d = Started(c.Make);
     ASSERT_EQ(Session().Sent.size(), 1u);
-    EXPECT_TRUE(PinOf(*d, kControl, static_cast<int>(d->Ports[kControl]->Pins.size()) - 1).GetLogic());
+    EXPECT_TRUE(PinOf(*d, kSnmpControl, static_cast<int>(d->Ports[kSnmpControl]->Pins.size()) - 1).GetLogic());
     Answer(c.Reply);
     Step(*d);
     EXPECT_FALSE(d->Awaiting);
-    EXPECT_EQ(PinOf(*d, kRead, c.Pin).GetValue(), c.Value);
-    EXPECT_EQ(PinOf(*d, kRead, c.Pin).Text, c.Text);
-    EXPECT_FALSE(PinOf(*d, kControl, static_cast<int>(d->Ports[kControl]->Pins.size()) - 1).GetLogic());
+    EXPECT_EQ(PinOf(*d, kSnmpRead, c.Pin).GetValue(), c.Value);
+    EXPECT_EQ(PinOf(*d, kSnmpRead, c.Pin).Text, c.Text);
+    EXPECT_FALSE(PinOf(*d, kSnmpControl, static_cast<int>(d->Ports[kSnmpControl]->Pins.size()) - 1).GetLogic());
     d->SimStop();
   }
 }
@@ -190,9 +187,9 @@ TEST_F(SnmpBoards, SlowSetResponseGivesOneSetRequestPerFallingEdge) {
   Answer({});
   Step(d);
   // A falling "Pulse REL1" between polls.
-  PinOf(d, kControl, 1).SetLogic(true);
+  PinOf(d, kSnmpControl, 1).SetLogic(true);
   Step(d);
-  PinOf(d, kControl, 1).SetLogic(false);
+  PinOf(d, kSnmpControl, 1).SetLogic(false);
   Step(d);
   ASSERT_EQ(Session().Sent.size(), 2u);
   const TSnmpRequest& set = Session().Sent.back();
@@ -222,10 +219,10 @@ TEST_F(SnmpBoards, SeveralSetActionsGoOutInOneRequestRelaysFirst) {
   Step(d);
   Answer({});
   Step(d);
-  PinOf(d, kWrite, 2).SetLogic(true);
-  for (int pin : {4, 17}) PinOf(d, kControl, pin).SetLogic(true);  // set relay 3, ALL OFF
+  PinOf(d, kSnmpWrite, 2).SetLogic(true);
+  for (int pin : {4, 17}) PinOf(d, kSnmpControl, pin).SetLogic(true);  // set relay 3, ALL OFF
   Step(d);
-  for (int pin : {4, 17}) PinOf(d, kControl, pin).SetLogic(false);
+  for (int pin : {4, 17}) PinOf(d, kSnmpControl, pin).SetLogic(false);
   Step(d);
   ASSERT_EQ(Session().Sent.size(), 2u);
   EXPECT_EQ(Oids(Session().Sent.back()), (std::vector<std::string>{k38783 + ".3.4.0=1", k38783 + ".3.19.0=1"}));
@@ -246,7 +243,7 @@ TEST_F(SnmpBoards, RepliesFromElsewhereAreIgnored) {
     Session().Replies.push_back(stranger);
     Step(d);
     EXPECT_TRUE(d.Awaiting);
-    EXPECT_FALSE(PinOf(d, kRead, 0).GetLogic());
+    EXPECT_FALSE(PinOf(d, kSnmpRead, 0).GetLogic());
     d.SimStop();
   }
 }
@@ -265,9 +262,9 @@ TEST_F(SnmpBoards, NoReplyWithinTenSecondsSwitchesThePrefixAndAsksAtOnce) {
     EXPECT_TRUE(d->Awaiting);
     Step(*d);
     EXPECT_FALSE(d->Awaiting);
-    EXPECT_EQ(PinOf(*d, kRead, 0).Text, "no reply");
+    EXPECT_EQ(PinOf(*d, kSnmpRead, 0).Text, "no reply");
     EXPECT_EQ(d->BaseAddress, 0);
-    TPin& busy = *d->Ports[kControl]->Pins.back();
+    TPin& busy = *d->Ports[kSnmpControl]->Pins.back();
     EXPECT_EQ(busy.GetLogic(), c.BusyStaysHigh);
     Step(*d);
     ASSERT_EQ(Session().Sent.size(), 2u);
@@ -306,8 +303,8 @@ TEST_F(SnmpBoards, ErrorStatusCountsAsNoReplyAndTheNextRequestWaitsItsDelay) {
   Step(d);
   Answer({}, 2);
   Step(d);
-  EXPECT_EQ(PinOf(d, kRead, 3).Text, "no reply");
-  EXPECT_EQ(PinOf(d, kRead, 3).GetValue(), 0);
+  EXPECT_EQ(PinOf(d, kSnmpRead, 3).Text, "no reply");
+  EXPECT_EQ(PinOf(d, kSnmpRead, 3).GetValue(), 0);
   EXPECT_EQ(d.EnterpiseID(), k17095 + ".");
   Step(d, 998);
   EXPECT_EQ(Session().Sent.size(), 1u);
@@ -322,7 +319,7 @@ TEST_F(SnmpBoards, RequestDelayZeroNeverTurnsClockEdgesIntoSets) {
   TestSnmp().OnSend = [](TFakeSnmp::TSession& s, const TSnmpRequest&) { s.Replies.push_back(s.From()); };
   d.SimStart();
   for (int i = 0; i < 20; ++i) {
-    PinOf(d, kControl, 1).SetLogic(i % 2 == 0);
+    PinOf(d, kSnmpControl, 1).SetLogic(i % 2 == 0);
     Step(d);
   }
   ASSERT_GE(Session().Sent.size(), 10u);
@@ -339,7 +336,7 @@ TEST_F(SnmpBoards, HostThatDoesNotOpenCountsAsRequestsWithoutReply) {
   EXPECT_TRUE(d.Awaiting);
   Step(d, 10000);
   EXPECT_FALSE(d.Awaiting);
-  EXPECT_EQ(PinOf(d, kRead, 0).Text, "no reply");
+  EXPECT_EQ(PinOf(d, kSnmpRead, 0).Text, "no reply");
   d.SimStop();
 }
 

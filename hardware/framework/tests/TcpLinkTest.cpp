@@ -55,7 +55,7 @@ class TcpLink : public NetTest {
   TPeerSocket PeerOf(TTCP& server) {
     TPeerSocket peer;
     EXPECT_TRUE(peer.Connect(PortOf(server)));
-    EXPECT_TRUE(PollUntil([&] { return server.Server()->Listener.ConnectedPeers() > 0; }));
+    EXPECT_TRUE(RunUntil([&] { return server.Server()->Listener.ConnectedPeers() > 0; }));
     return peer;
   }
 };
@@ -67,7 +67,7 @@ TEST_F(TcpLink, ServerAndClientExchangeTheirChannelsValues) {
   client->SimStart();
   Send(server, 3.25L);
   Send(*client, 1.5L);
-  EXPECT_TRUE(PollUntil([&] { return RX(*client) == 3.25L && RX(server) == 1.5L; },
+  EXPECT_TRUE(RunUntil([&] { return RX(*client) == 3.25L && RX(server) == 1.5L; },
                         [&] { Step({&server, client.get()}); }))
       << "client RX " << static_cast<double>(RX(*client)) << ", server RX " << static_cast<double>(RX(server));
   EXPECT_TRUE(CN(server));
@@ -101,7 +101,7 @@ TEST_F(TcpLink, RequestsAreAnsweredEvenWithUnchangedValues) {
   // Two requests in one segment, and one for a channel nobody serves.
   peer.Send(Packet(0, 1, 5) + Packet(0, 1, 6) + Packet(0, 1, 200));
   std::string got;
-  EXPECT_TRUE(PollUntil([&] { return got.size() >= 32; },
+  EXPECT_TRUE(RunUntil([&] { return got.size() >= 32; },
                         [&] {
                           Step({servers[0].get(), servers[1].get(), servers[2].get()});
                           got += peer.Receive(0);
@@ -137,7 +137,7 @@ TEST_F(TcpLink, DigitalWordsGoOutPlusATenthAndComeInRounded) {
   Step({&server});
   EXPECT_EQ(peer.ReceiveBytes(16), Packet(0.1, 0, 1));
   peer.Send(Packet(3.6, 0, 1));
-  EXPECT_TRUE(PollUntil([&] { return server.Ports[kIn]->GetPortWord() != 0; }, [&] { Step({&server}); }));
+  EXPECT_TRUE(RunUntil([&] { return server.Ports[kIn]->GetPortWord() != 0; }, [&] { Step({&server}); }));
   EXPECT_EQ(server.Ports[kIn]->GetPortWord(), 1u << 2);
 }
 
@@ -154,7 +154,7 @@ TEST_F(TcpLink, ClientsOfOneHostAndPortShareOneConnection) {
   second->SimStart();
   EXPECT_EQ(netlinks::Clients()->Count(), 1u);
   EXPECT_EQ(first->Client(), second->Client());
-  EXPECT_TRUE(PollUntil([&] { return RX(*first) == 1.0L && RX(*second) == 2.0L; },
+  EXPECT_TRUE(RunUntil([&] { return RX(*first) == 1.0L && RX(*second) == 2.0L; },
                         [&] { Step({servers[0].get(), servers[1].get(), first.get(), second.get()}); }));
   EXPECT_EQ(servers[0]->Server()->Listener.ConnectedPeers(), 1u);
   first->SimStop();
@@ -200,7 +200,7 @@ TEST_F(TcpLink, AnIndependentPeerExchangesValuesWithTheClients) {
   Send(*seven, 1.25L);
   seven->SimStart();
   six->SimStart();
-  EXPECT_TRUE(PollUntil([&] { return RX(*seven) == 2.5L; }, [&] { Step({seven.get(), six.get()}); }));
+  EXPECT_TRUE(RunUntil([&] { return RX(*seven) == 2.5L; }, [&] { Step({seven.get(), six.get()}); }));
   EXPECT_EQ(RX(*six), 0.0L);
   // The disconnect ends the script; then what it decoded of the program's packets.
   seven->SimStop();

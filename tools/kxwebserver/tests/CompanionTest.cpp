@@ -294,7 +294,7 @@ TEST_F(KxWebCompanion, ClientNumbersAndBrokenLinks) {
   EXPECT_EQ(first->WaitNumber(), 1);
   EXPECT_EQ(second->WaitNumber(), 2);
   second.reset();
-  ASSERT_TRUE(PollUntil([&] { return Get("/").Body.find("Second") == std::string::npos; }));
+  ASSERT_TRUE(RetryUntil([&] { return Get("/").Body.find("Second") == std::string::npos; }));
   auto again = Connect("Again", "2");
   EXPECT_EQ(again->WaitNumber(), 2);
   auto taken = Connect("Taken", "2");
