@@ -140,9 +140,9 @@ TEST_F(InstrumentPeer, DualSupplyOnAPseudoTerminal) {
   EXPECT_GE(supply.Count("STATUS"), 1);
 }
 
-// The keyboard locked by the circuit is released when a run stops: the release
-// reaches the supply although the stop empties the port's queues right after it.
-// Each stop is one chance for the release to be taken back.
+// The keyboard locked by the circuit is released when a run stops, and the release
+// reaches the supply: what the port does after it at the stop must not take it back.
+// Each stop is one chance for that.
 TEST_F(InstrumentPeer, SingleSupplyGetsItsKeyboardBackAtEveryStop) {
   TPty pty;
   ASSERT_TRUE(pty.Ok());
