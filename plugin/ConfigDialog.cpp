@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "plugin/ConfigBlock.h"
 #include "plugin/Plugin.h"
@@ -45,8 +46,15 @@ ConfigDialog::ConfigDialog(std::uint8_t* block, const std::vector<std::string>& 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->size().width() / 2 - 200, screen->size().height() / 2 - 200);
 
-  Place(new QLabel("Device:", this), 12, 8, 25, 10);
+  auto* deviceLabel = Place(new QLabel("Device:", this), 12, 8, 25, 10);
   Device = Place(new QComboBox(this), 48, 6, 144, 14);
+  // The dialog units fit the font the dialog was drawn in; a desktop font that runs
+  // wider must not cut the label, so it grows, and the list moves right if it must.
+  const QSize text = deviceLabel->sizeHint();
+  deviceLabel->resize(std::max(deviceLabel->width(), text.width()), std::max(deviceLabel->height(), text.height()));
+  const int gap = Units(2, 0, 0, 0).x();
+  if (deviceLabel->geometry().right() + gap >= Device->x())
+    Device->move(deviceLabel->geometry().right() + gap + 1, Device->y());
   for (const std::string& name : devices) Device->addItem(QString::fromStdString(name));
 
   auto* digital = Place(new QGroupBox("Digital Port Configuration", this), 7, 23, 167, 129);

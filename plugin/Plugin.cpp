@@ -139,7 +139,8 @@ void PrepareDevice(QuiloMsr::Device& d, Block b) {
 void TestSignals(Block b, double* out) {
   const std::uint32_t t = TickCount();
   int j = 1;
-  if (b.CounterEnabled()) out[j++] = t / 1000.0;
+  // Stands in for the counter, which counts whole events: whole seconds.
+  if (b.CounterEnabled()) out[j++] = t / 1000u;
   ++j;  // TRG keeps its value
   for (int n = 0; n < kIoLines; ++n)
     if (!(b.IoMask() & (1u << n))) out[j++] = (t >> (5 + n)) & 1 ? 0.0 : 5.0;

@@ -279,7 +279,9 @@ void TSerialInterface::SimStop() {
   TIOInterface::SimStop();
   TCate& c = GetComm();
   c.PurgeIn();
-  c.PurgeOut();
+  // What the ports wrote at their stop (a supply's keyboard release) must still reach
+  // the device: purging the output would take it back before it is on its way, and
+  // the close lets it leave.
   if (c.Port() != 0) CommQuietly([&] { c.SetPort(0); });
 }
 

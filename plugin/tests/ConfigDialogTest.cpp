@@ -1,6 +1,7 @@
 // The configuration dialog offscreen, from the plug-in's own code: it edits the
 // working copy at once, Escape keeps the changes, the serial filter stays within
 // its field; and the settings it leaves travel through a project.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -56,6 +57,31 @@ TEST_F(PluginDialog, LinesOfThePortsInTheMask) {
     EXPECT_EQ(dlg.Lines[box]->isChecked(), box < 4) << box;
   }
   EXPECT_EQ(dlg.Masks[2]->text(), "DP-2: 1111 0000");
+}
+
+// The label before the device list shows its whole text in the desktop's font and
+// in larger ones, without running under the list.
+TEST_F(PluginDialog, DeviceLabelShowsItsWholeText) {
+  const QFont desktop = QApplication::font();
+  struct FontBack {
+    QFont font;
+    ~FontBack() { QApplication::setFont(font); }
+  } back{desktop};
+  for (const int grow : {0, 3, 8}) {
+    QFont font = desktop;
+    font.setPointSizeF(desktop.pointSizeF() + grow);
+    QApplication::setFont(font);
+    {
+      quilomid::ConfigDialog dlg(bytes, {"Any Device"});
+      QLabel* label = nullptr;
+      for (QLabel* l : dlg.findChildren<QLabel*>())
+        if (l->text() == "Device:") label = l;
+      ASSERT_NE(label, nullptr);
+      EXPECT_GE(label->contentsRect().width(), label->fontMetrics().horizontalAdvance(label->text()))
+          << font.toString().toStdString() << " label " << label->width();
+      EXPECT_LT(label->geometry().right(), dlg.Device->x()) << font.toString().toStdString();
+    }
+  }
 }
 
 TEST_F(PluginDialog, PairsAndRanges) {
@@ -138,7 +164,7 @@ TEST_F(PluginDialog, EscapeKeepsTheChangesAndTheProjectCarriesThem) {
 }
 
 // Without a device: IO-n follows bit 5 + n of the tick count, the analog outputs a sine
-// around 1.5 V, the counter the seconds.
+// around 1.5 V, the counter the whole seconds.
 TEST_F(PluginDialog, TestSignalsFollowTheTickCount) {
   std::uint32_t tick = 0;
   const auto saved = quilomid::TickCount;
@@ -146,13 +172,18 @@ TEST_F(PluginDialog, TestSignalsFollowTheTickCount) {
   plugintest::THostArrays host;
   host.Configure([](quilomid::Block b) { b.SetCounterEnabled(true); });
   quilomid::SimStart(host.in.data(), host.out.data(), host.user.data());
-  const std::pair<std::uint32_t, double> rows[] = {{0, 5.0}, {31, 5.0}, {32, 0.0}, {63, 0.0}, {64, 5.0}};
-  for (auto [t, io0] : rows) {
-    tick = t;
+  struct Row {
+    std::uint32_t t;
+    double io0, cnt;
+  };
+  const Row rows[] = {{0, 5.0, 0},  {31, 5.0, 0},   {32, 0.0, 0},           {63, 0.0, 0},
+                      {64, 5.0, 0}, {1999, 5.0, 1}, {18492160, 5.0, 18492}, {0xFFFFFFFFu, 0.0, 4294967}};
+  for (const Row& row : rows) {
+    tick = row.t;
     quilomid::Calculate(host.in.data(), host.out.data(), host.user.data());
     EXPECT_EQ(host.out[0], 5.0);
-    EXPECT_EQ(host.out[1], t / 1000.0);  // CNT
-    EXPECT_EQ(host.out[3], io0) << t;    // IO-0 after ERROR, CNT, TRG
+    EXPECT_EQ(host.out[1], row.cnt) << row.t;  // CNT
+    EXPECT_EQ(host.out[3], row.io0) << row.t;  // IO-0 after ERROR, CNT, TRG
   }
   tick = 0;
   quilomid::Calculate(host.in.data(), host.out.data(), host.user.data());

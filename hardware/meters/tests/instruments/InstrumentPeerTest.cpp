@@ -140,6 +140,39 @@ TEST_F(InstrumentPeer, DualSupplyOnAPseudoTerminal) {
   EXPECT_GE(supply.Count("STATUS"), 1);
 }
 
+// The keyboard locked by the circuit is released when a run stops, and the release
+// reaches the supply: what the port does after it at the stop must not take it back.
+// Each stop is one chance for that.
+TEST_F(InstrumentPeer, SingleSupplyGetsItsKeyboardBackAtEveryStop) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  TPlatine sheet;
+  TBTHardware* hw = PlaceOnPty(sheet, pty, "TVoltcraft_Digi35CPU");
+  TBauteilPin* enable = PinNamed(hw->Inputs, "EN");
+  ASSERT_TRUE(enable);
+  auto* source = Place<TTestSource>(sheet, 300, 300);
+  source->Value = 0;
+  Connect(sheet, End(*source->Outputs[0]), End(*enable), 700);
+  TInstrumentPlayer supply(pty, true, [](const std::string&) { return std::string(); });
+  // Settings end in carriage return and line feed: the feed opens the next command.
+  const auto said = [&](const std::string& command) {
+    int n = 0;
+    for (const std::string& c : supply.Log()) n += c == command || c == "\n" + command;
+    return n;
+  };
+  constexpr int kStops = 8;
+  int released = 0;
+  for (int run = 1; run <= kStops; ++run) {
+    sheet.StartSimulation();
+    ASSERT_TRUE(StepUntil(sheet, 10000, [&] { return said("L") == run; })) << "run " << run << ": no lock";
+    sheet.StopSimulation();
+    if (PollUntil([&] { return said("E") == run; }, 2000)) ++released;
+    else break;
+  }
+  supply.Stop();
+  EXPECT_EQ(released, kStops) << "releases that reached the supply";
+}
+
 TEST_F(InstrumentPeer, FrequencyCounterOnAPseudoTerminal) {
   TPty pty;
   ASSERT_TRUE(pty.Ok());
