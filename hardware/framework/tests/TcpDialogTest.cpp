@@ -1,5 +1,6 @@
 // The network drivers' dialogs offscreen: which rows exist when, which are
-// enabled and greyed, the port text, and pictures for a look by eye.
+// enabled and greyed, the port text, what OK and Cancel keep of the values
+// confirmed in the rows' own dialogs, and pictures for a look by eye.
 #include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
