@@ -494,6 +494,9 @@ bool TModbusRTU::SendRequest() {
   sentUnit_ = UnitId;
   const std::vector<std::uint8_t> frame = ModbusRtuFrame(UnitId, ModbusPdu(FunctionCode, StartAddress, values));
   TCate& comm = GetComm();
+  // An RTU frame names no transaction: what arrived outside one (a reply later
+  // than its time-out, line noise) would be read with this request's reply.
+  comm.PurgeIn();
   try {
     comm.Write(frame.data(), static_cast<int>(frame.size()));
   } catch (const ECommError&) {

@@ -343,4 +343,8 @@ void TSerialInterface::WriteSettings(TIniFile& ini, const std::string& section) 
 
 void TSerialInterface::ReadSettings(TIniFile& ini, const std::string& section) {
   SetComPort(ini.ReadInteger(section, "COM", 0));
+  // The ports' records carry the number as the driver's dialog and the reading
+  // of a project leave it; not through the drivers' own port updates, which may
+  // reach a device while the circuit is stopped.
+  TSerialInterface::UpdatePorts();
 }

@@ -2,11 +2,15 @@
 // end, what is read from it, cycle by cycle), the handshake-line driver and
 // the control kind on the fake (a terminal has no modem lines), and the
 // records of the drivers and ports.
+#include <algorithm>
+
 #include "core/Format.h"
 #include "hardware/framework/IO_Com.h"
 #include "hardware/framework/IO_Com_D.h"
+#include "platform/IniFiles.h"
 #include "testsupport/hardware/RecordCopy.h"
 #include "testsupport/hardware/SerialFixtures.h"
+#include "testsupport/platform/TempDir.h"
 
 namespace {
 
@@ -284,6 +288,28 @@ TEST_F(ComComponents, NumberFormatRecordsOfBothForms) {
   TComZahlOutPort back;
   ReadBytes(current, [&](TStream& s, TReader& r) { back.readFromStream(s, r); });
   EXPECT_EQ(back.Format, model.Format);
+}
+
+// The number chosen in the connections dialog reaches the project as the
+// driver's own dialog leaves it: the first save equals the save after opening.
+TEST_F(ComComponents, NumberFromTheConnectionsDialogIsSavedAsOpeningLeavesIt) {
+  TTempDir dir;
+  TIniFile ini(dir.Path() / "HARDWARE.INI");
+  ini.WriteInteger("1.C1", "COM", 7);
+  for (const char* cls : {"TComByteSenden", "TComZahlEmpfangen", "TComControl"}) {
+    auto host = MakeHost(cls);
+    host->ReadSettings(ini, "1.C1");
+    const TBytes saved = Written([&](TStream& s, TWriter& w) { host->Driver->writeToStream(s, w); });
+    auto opened = MakeHost(cls);
+    ReadBytes(saved, [&](TStream& s, TReader& r) { opened->Driver->readFromStream(s, r); });
+    const TBytes again = Written([&](TStream& s, TWriter& w) { opened->Driver->writeToStream(s, w); });
+    ASSERT_EQ(again.size(), saved.size()) << cls;
+    const auto at = std::mismatch(saved.begin(), saved.end(), again.begin()).first;
+    EXPECT_TRUE(at == saved.end()) << cls << ": byte " << (at - saved.begin()) << " saved as " << int(*at)
+                                   << ", after opening " << int(again[static_cast<std::size_t>(at - saved.begin())]);
+    EXPECT_EQ(opened->Driver->Ports[0]->BaseAddress, 7) << cls;
+    ClearComPortTable();
+  }
 }
 
 TEST_F(ComComponents, DriverRecordCarriesKindNumberAndLineSettings) {

@@ -172,6 +172,39 @@ TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes
   d->SimStop();
 }
 
+// A reply later than its time-out is dropped with the next request; the reply to
+// that request is read alone and taken.
+TEST_F(ModbusRtu, ReplyLaterThanItsTimeOutDoesNotSpoilTheNextTransaction) {
+  TFakeSerialLine& line = FakeCom(3);
+  TVirtualClockScope clock(1'000'000);
+  auto d = Device<TModbusRTU_ReadRegs>(1);
+  d->SetComPort(3);
+  d->TimeOut = 100;
+  d->SimStart();
+  d->RequestFlag = true;
+  d->MachEsJetzt();
+  EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(1, {3, 0, 0, 0, 1}));
+  ASSERT_TRUE(StepUntil(*d, [&] {
+    clock->AdvanceCycle();
+    return ModbusRtuBusOwner == nullptr;
+  }));
+  EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 512);
+  line.Push(ModbusRtuFrame(1, {3, 2, 0, 41}));  // the first request's reply, late
+  clock->AdvanceCycle();
+  d->MachEsJetzt();
+  d->RequestFlag = true;
+  d->MachEsJetzt();
+  EXPECT_EQ(line.TakeOut(), ModbusRtuFrame(1, {3, 0, 0, 0, 1}));
+  line.Push(ModbusRtuFrame(1, {3, 2, 0, 42}));
+  ASSERT_TRUE(StepUntil(*d, [&] {
+    clock->AdvanceCycle();
+    return ModbusRtuBusOwner == nullptr;
+  }));
+  EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 0);
+  EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 42);
+  d->SimStop();
+}
+
 TEST_F(ModbusRtu, DataPinsWithoutAnIntegerSendNothing) {
   TFakeSerialLine& line = FakeCom(3);
   TVirtualClockScope clock(1'000'000);

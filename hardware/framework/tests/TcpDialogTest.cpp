@@ -1,5 +1,6 @@
 // The network drivers' dialogs offscreen: which rows exist when, which are
-// enabled and greyed, the port text, and pictures for a look by eye.
+// enabled and greyed, the port text, what OK and Cancel keep of the values
+// confirmed in the rows' own dialogs, and pictures for a look by eye.
 #include "testsupport/core/DialogWidgets.h"
 #include "testsupport/hardware/HwFixtures.h"
 
@@ -7,6 +8,8 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -14,9 +17,11 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "core/ui/DLG_Sync.h"
 #include "hardware/framework/IO_NetAVR.h"
 #include "hardware/framework/IO_PureTCP.h"
 #include "hardware/framework/IO_TCP.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -127,6 +132,43 @@ TEST_F(TcpDialog, SignalKindRebuildsThePinsAndCancelRestoresThem) {
   link.RestoreKonfigData();
   EXPECT_EQ(link.Ports[0]->Pins.size(), 2u);
   EXPECT_EQ(link.SignalKind, 0);
+}
+
+// The delimiter and the frame are confirmed in dialogs of their own, but they are
+// the driver's settings: the driver's dialog keeps them with OK and, as with every
+// other row, leaves the driver as it was with Cancel.
+TEST_F(TcpDialog, ConfirmedDelimiterAndFrameStayOnlyWhenTheDriverDialogIsConfirmed) {
+  for (const int outer : {mrOk, mrCancel}) {
+    SCOPED_TRACE(outer == mrOk ? "OK" : "Abbrechen");
+    auto host = MakeHost("TPureTCP");
+    auto& raw = static_cast<TPureTCP&>(*host->Driver);
+    const TBytes before = Written([&](TStream& s, TWriter& w) { raw.writeToStream(s, w); });
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      RowOf(raw, "Trennzeichen")->ChangeBtn->click();
+      RowOf(raw, "Rahmen")->ChangeBtn->click();
+      return outer;
+    });
+    modal.Then([](QDialog& d) {
+      static_cast<TSync_Dlg&>(d).SynchronEdit->setText("13 10");
+      return mrOk;
+    });
+    modal.Then([](QDialog& d) {
+      auto& frame = static_cast<TFrame_Dlg&>(d);
+      frame.PrefixEdit->setText("$02");
+      frame.SuffixEdit->setText("3");
+      return mrOk;
+    });
+    EXPECT_EQ(host->EditProperties(), outer);
+    EXPECT_EQ(modal.PendingSteps(), 0u);
+    const bool kept = outer == mrOk;
+    EXPECT_EQ(raw.Options.Delimiter, kept ? "13 10" : "13");
+    EXPECT_EQ(raw.Options.Prefix, kept ? "$02" : "");
+    EXPECT_EQ(raw.Options.Suffix, kept ? "3" : "");
+    if (!kept) {
+      EXPECT_EQ(Written([&](TStream& s, TWriter& w) { raw.writeToStream(s, w); }), before);
+    }
+  }
 }
 
 TEST_F(TcpDialog, PortTextTakesItsLowSixteenBitsOrShowsTheConversionError) {
