@@ -8,11 +8,15 @@
 #include "core/PropertySink.h"
 #include "core/ReadWays.h"
 #include "core/Translate.h"
+#include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"
 #include "platform/Serial.h"
 
 namespace {
+
+// How long a stop waits for the ports' last bytes to leave.
+constexpr std::uint32_t kStopDrainMs = 500;
 
 TComPortEntry& Entry(int n) { return ComPortTable[static_cast<std::size_t>(std::clamp(n, 0, kMaxComNumber))]; }
 
@@ -280,9 +284,18 @@ void TSerialInterface::SimStop() {
   TCate& c = GetComm();
   c.PurgeIn();
   // What the ports wrote at their stop (a supply's keyboard release) must still reach
-  // the device: purging the output would take it back before it is on its way, and
-  // the close lets it leave.
-  if (c.Port() != 0) CommQuietly([&] { c.SetPort(0); });
+  // the device before the port closes. What a held line (flow control, a peer that
+  // does not read) leaves unsent a moment later is dropped: closing a port with
+  // output queued waits for it, half a minute on a serial port.
+  if (c.Port() != 0) CommQuietly([&] {
+    IClock& clock = Clock();
+    const std::uint32_t since = clock.TickCount();
+    while (c.OutQueCount() > 0 && clock.TickCount() - since < kStopDrainMs) clock.Sleep(5);
+    // Only a queue left over: a pseudo-terminal counts nothing queued and would take
+    // back from its peer what it has not read yet.
+    if (c.OutQueCount() > 0) c.PurgeOut();
+    c.SetPort(0);
+  });
 }
 
 void TSerialInterface::Reset() {
