@@ -6,15 +6,15 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "Keyboard.h"
+#include "UserInput.h"
+#include "WindowManager.h"
 #include "components/system/BT_Hotkey.h"
 #include "core/Hotkey.h"
 #include "core/ui/DLG_Default.h"
 #include "frontpanel/FrontPanel.h"
 #include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
-#include "Keyboard.h"
-#include "UserInput.h"
-#include "WindowManager.h"
 
 namespace {
 

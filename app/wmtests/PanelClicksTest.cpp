@@ -31,8 +31,6 @@
 
 namespace {
 
-
-
 // A point of a window as the server places it: the window manager may still be
 // moving the window when Qt's idea of where it lies is already out of date.
 struct TAt {

@@ -213,9 +213,7 @@ void TBTMesswertRecorder::Paint(TCanvas& canvas) {
 // Sampler
 
 TBTSampler::TBTSampler()
-    : TBTFamily(kSampler),
-      SampleFile((DataFolder() / "SAMPLE.SMP").string()),
-      tempFile_(files::MakeTempFile("SMP")) {}
+    : TBTFamily(kSampler), SampleFile((DataFolder() / "SAMPLE.SMP").string()), tempFile_(files::MakeTempFile("SMP")) {}
 
 TBTSampler::~TBTSampler() {
   stream_.Close();

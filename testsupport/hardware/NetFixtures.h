@@ -27,7 +27,8 @@
 constexpr std::chrono::seconds kNetCap{10};
 
 // Runs step() until done() holds; false when the cap passed first.
-inline bool RunUntil(const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
+inline bool RunUntil(
+    const std::function<bool()>& done, const std::function<void()>& step = [] {}) {
   const auto end = std::chrono::steady_clock::now() + kNetCap;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -156,4 +157,3 @@ class NetTest : public HwTest {
  private:
   INetBackend* previous_ = nullptr;
 };
-

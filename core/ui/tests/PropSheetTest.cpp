@@ -22,15 +22,15 @@
 #include <set>
 #include <fstream>
 
+#include "core/Globals.h"
+#include "core/Hotkey.h"
+#include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_Form.h"
 #include "core/ui/DLG_Format.h"
 #include "core/ui/DLG_PropSheet.h"
 #include "core/ui/DLG_ScrollBoxEx.h"
 #include "core/ui/DLG_Sync.h"
-#include "core/Globals.h"
-#include "core/Hotkey.h"
-#include "core/Translate.h"
 #include "platform/Files.h"
 #include "platform/Graphics.h"
 #include "platform/ImageList.h"

@@ -332,8 +332,8 @@ TEST_F(ModbusTcp, SecondDeviceWaitsWhileTheFirstAwaitsItsReply) {
   server.Send(request.substr(0, 2) + std::string("\0\0\0\5\xFF\3\2\0\x11", 9));
   ASSERT_TRUE(RunUntil([&] { return ModbusTcpBusOwner != first.get(); }, [&] { first->MachEsJetzt(); }));
   EXPECT_EQ(Data(*first), std::vector<Extended>{17});
-  ASSERT_TRUE(RunUntil([&] { return !second->RequestFlag && ModbusTcpBusOwner == nullptr; },
-                        [&] { second->MachEsJetzt(); }));
+  ASSERT_TRUE(
+      RunUntil([&] { return !second->RequestFlag && ModbusTcpBusOwner == nullptr; }, [&] { second->MachEsJetzt(); }));
   EXPECT_EQ(Data(*second), std::vector<Extended>{42});
   first->SimStop();
   second->SimStop();

@@ -143,12 +143,12 @@ TEST_F(PureTcp, PeerThatClosedIsDroppedAndTheOthersGetEveryFrame) {
   std::string first, third;
   int sent = 0;
   EXPECT_TRUE(RunUntil([&] { return d->Server()->Listener.ConnectedPeers() == 2; },
-                        [&] {
-                          Pulse(*d, kSND);
-                          ++sent;
-                          first += peers[0].ReceiveBytes(5 * sent - first.size());
-                          third += peers[2].ReceiveBytes(5 * sent - third.size());
-                        }))
+                       [&] {
+                         Pulse(*d, kSND);
+                         ++sent;
+                         first += peers[0].ReceiveBytes(5 * sent - first.size());
+                         third += peers[2].ReceiveBytes(5 * sent - third.size());
+                       }))
       << "the closed peer was not dropped";
   EXPECT_EQ(first.size(), 5u * sent);
   EXPECT_EQ(third.size(), 5u * sent);

@@ -68,7 +68,9 @@ TEST_F(TcpLink, ServerAndClientExchangeTheirChannelsValues) {
   Send(server, 3.25L);
   Send(*client, 1.5L);
   EXPECT_TRUE(RunUntil([&] { return RX(*client) == 3.25L && RX(server) == 1.5L; },
-                        [&] { Step({&server, client.get()}); }))
+                       [&] {
+                         Step({&server, client.get()});
+                       }))
       << "client RX " << static_cast<double>(RX(*client)) << ", server RX " << static_cast<double>(RX(server));
   EXPECT_TRUE(CN(server));
   EXPECT_TRUE(CN(*client));
@@ -102,10 +104,10 @@ TEST_F(TcpLink, RequestsAreAnsweredEvenWithUnchangedValues) {
   peer.Send(Packet(0, 1, 5) + Packet(0, 1, 6) + Packet(0, 1, 200));
   std::string got;
   EXPECT_TRUE(RunUntil([&] { return got.size() >= 32; },
-                        [&] {
-                          Step({servers[0].get(), servers[1].get(), servers[2].get()});
-                          got += peer.Receive(0);
-                        }));
+                       [&] {
+                         Step({servers[0].get(), servers[1].get(), servers[2].get()});
+                         got += peer.Receive(0);
+                       }));
   // The reader thread may take the second request while a cycle is between the
   // two channels' devices, so the answers may come in either order.
   const std::string a = Packet(7.0, 0, 5), b = Packet(8.0, 0, 6);
@@ -155,7 +157,9 @@ TEST_F(TcpLink, ClientsOfOneHostAndPortShareOneConnection) {
   EXPECT_EQ(netlinks::Clients()->Count(), 1u);
   EXPECT_EQ(first->Client(), second->Client());
   EXPECT_TRUE(RunUntil([&] { return RX(*first) == 1.0L && RX(*second) == 2.0L; },
-                        [&] { Step({servers[0].get(), servers[1].get(), first.get(), second.get()}); }));
+                       [&] {
+                         Step({servers[0].get(), servers[1].get(), first.get(), second.get()});
+                       }));
   EXPECT_EQ(servers[0]->Server()->Listener.ConnectedPeers(), 1u);
   first->SimStop();
   second->SimStop();

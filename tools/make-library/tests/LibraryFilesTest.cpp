@@ -271,10 +271,9 @@ TEST_F(LibraryFiles, ALibraryKeepsAFileNameOfItsOwnAndAProjectEveryName) {
   std::vector<std::unique_ptr<TBauteil>> fromLibrary;
   ReadLibraryPrototypes(library, ReadLibraryHeader, fromLibrary);
   const std::filesystem::path program = globals::ProgramDir;
-  EXPECT_EQ(NamedFiles(fromLibrary),
-            (std::map<std::string, std::vector<std::string>>{
-                {"TBTFileRead", {(program / "Data" / "Bytes.txt").string()}},
-                {"TBTSampler", {own, (program / "Data" / "SAMPLE.SMP").string()}}}));
+  EXPECT_EQ(NamedFiles(fromLibrary), (std::map<std::string, std::vector<std::string>>{
+                                         {"TBTFileRead", {(program / "Data" / "Bytes.txt").string()}},
+                                         {"TBTSampler", {own, (program / "Data" / "SAMPLE.SMP").string()}}}));
 
   // The same records as a project holds them.
   library.SetPosition(0);
