@@ -32,6 +32,9 @@ class TYT_Control : public QWidget {
   explicit TYT_Control(QWidget* parent);
   static constexpr int kWidth = 453;
   static constexpr int kHeight = 45;
+  static constexpr int kButtonSize = 22;
+  // Where the rightmost button ends.
+  static int ButtonsRight();
 
   QFrame* P_Speedbar;
   QToolButton* SB_Start;
@@ -59,6 +62,9 @@ class TYT_Control : public QWidget {
 
   // Every button in the order of the table that places them.
   std::vector<QToolButton*> Buttons() const;
+
+ private:
+  void WidenTimeBaseList();
 };
 
 class TFPGraf : public TPanelElement, public IYtRecorder {
