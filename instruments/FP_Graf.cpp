@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "core/DataFiles.h"
 #include "core/Globals.h"
@@ -138,6 +139,12 @@ constexpr int kToggleAction = 16;
 QPixmap ToggleGlyph(bool down) {
   return instrument::ArrowGlyph(11, down ? QPolygon({QPoint(1, 3), QPoint(9, 3), QPoint(5, 8)})
                                          : QPolygon({QPoint(1, 8), QPoint(9, 8), QPoint(5, 3)}));
+}
+
+// What the run-time state holds of the settings.
+auto StateValues(const TFPGraf& e) {
+  return std::tuple(static_cast<double>(e.YLow), static_cast<double>(e.YHigh), e.Unit, e.SampleRateIndex,
+                    e.Graf->SoftScroll, e.Graf->AutoZoom);
 }
 
 std::string Truncated(std::string s, std::size_t n) {
@@ -811,7 +818,10 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
   ResetRange();
 }
 
+void TFPGraf::ResetToDefault() { settingsSinceState_ = false; }
+
 void TFPGraf::SaveState(TIniFile& ini, const std::string& prefix) {
+  settingsSinceState_ = false;
   const std::string s = prefix + "." + Designation;
   ini.WriteFloat(s, "yRangeLow", YLow);
   ini.WriteFloat(s, "yRangeHigh", YHigh);
@@ -828,9 +838,11 @@ bool TFPGraf::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly
   const std::string s = prefix + "." + Designation;
   if (checkOnly)
     return std::all_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return ini.ValueExists(s, k); });
-  // A recording imported at start keeps the settings of its file.
-  if (ImportLoaded) {
+  // A recording imported at start keeps the settings of its file, and settings confirmed in the
+  // dialog after the state was remembered are newer than it.
+  if (ImportLoaded || settingsSinceState_) {
     ImportLoaded = false;
+    settingsSinceState_ = false;
     return true;
   }
   const auto finite = [](Extended v, double def) { return std::isfinite(v) ? static_cast<double>(v) : def; };
@@ -908,6 +920,7 @@ int TFPGraf::EditProperties() {
   // A stored index the list cannot show comes back as no selection; only a pick is a change.
   const bool showable = SampleRateIndex >= 0 && SampleRateIndex < static_cast<int>(TimeBaseNames.size());
   const int shown = showable ? SampleRateIndex : -1;
+  const auto before = StateValues(*this);
   if (index != shown) {
     SampleRateIndex = static_cast<std::int16_t>(index);
     ApplyTimeBase();
@@ -933,6 +946,7 @@ int TFPGraf::EditProperties() {
   Hint = hint;
   Graf->UnitLabel->SetCaption(Unit);
   ResetRange();
+  if (StateValues(*this) != before) settingsSinceState_ = true;
   return result;
 }
 
