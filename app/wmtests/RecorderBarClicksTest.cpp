@@ -1,6 +1,6 @@
 // The Y(t) recorder's operating bar clicked with the real mouse on an element of its
-// first size: the play button sits where the status read-outs of a wider bar begin,
-// and a click on it plays the recording back.
+// first size: the play button lies where the status read-outs of so narrow a bar would
+// begin, and a click on it plays the recording back.
 #include <QApplication>
 #include <QLabel>
 #include <QToolButton>
