@@ -122,7 +122,8 @@ void TBTGraf::Play() {
   r->ApplyTimeBase();
   StartTimer();
   Running = true;
-  PlaybackIndex = r->FirstVisibleIndex();
+  // The first visible sample: a window that begins before the recording begins with its first sample.
+  PlaybackIndex = std::max(0, r->FirstVisibleIndex());
   r->SetRecording(true);
 }
 

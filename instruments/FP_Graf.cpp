@@ -7,11 +7,14 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "core/DataFiles.h"
 #include "core/Globals.h"
@@ -138,6 +141,12 @@ QPixmap ToggleGlyph(bool down) {
                                          : QPolygon({QPoint(1, 8), QPoint(9, 8), QPoint(5, 3)}));
 }
 
+// What the run-time state holds of the settings.
+auto StateValues(const TFPGraf& e) {
+  return std::tuple(static_cast<double>(e.YLow), static_cast<double>(e.YHigh), e.Unit, e.SampleRateIndex,
+                    e.Graf->SoftScroll, e.Graf->AutoZoom);
+}
+
 std::string Truncated(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
   return s;
@@ -156,7 +165,7 @@ TYT_Control::TYT_Control(QWidget* parent) : QWidget(parent) {
     auto* b = new QToolButton(P_Speedbar);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setGeometry(row.Left, row.Top, 22, 22);
+    b->setGeometry(row.Left, row.Top, kButtonSize, kButtonSize);
     b->setProperty("Tag", row.Tag);
     b->setText(QString::fromUtf8(row.Glyph));
     if (row.Icon) {
@@ -179,12 +188,36 @@ TYT_Control::TYT_Control(QWidget* parent) : QWidget(parent) {
   TB_Combo->setFocusPolicy(Qt::NoFocus);
   TB_Combo->setStyleSheet("QComboBox { background: black; color: aqua; }");
   for (const yt::TTimeBase& t : yt::kTimeBaseTable) TB_Combo->addItem(QString::fromLatin1(t.Name));
+  WidenTimeBaseList();
   Panel1 = new QFrame(P_Speedbar);
   StatusLabel = new QLabel("STOP", Panel1);
   StatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   xPosLabel = new QLabel(Panel1);
   yPosLabel = new QLabel(Panel1);
   for (QLabel* l : {xPosLabel, yPosLabel}) l->setFont(small);
+}
+
+void TYT_Control::WidenTimeBaseList() {
+  // 65 units cut a name such as "100 ms" in this font: the list grows to the widest name,
+  // at most up to the read-outs.
+  TB_Combo->ensurePolished();
+  QStyleOptionComboBox shown;
+  shown.initFrom(TB_Combo);
+  shown.subControls = QStyle::SC_All;
+  const QRect room =
+      TB_Combo->style()->subControlRect(QStyle::CC_ComboBox, &shown, QStyle::SC_ComboBoxEditField, TB_Combo);
+  int widest = 0;
+  for (int i = 0; i < TB_Combo->count(); ++i)
+    widest = std::max(widest, TB_Combo->fontMetrics().horizontalAdvance(TB_Combo->itemText(i)));
+  const QRect r = TB_Combo->geometry();
+  const int width = std::clamp(widest + r.width() - room.width(), r.width(), ButtonsRight() - r.left());
+  TB_Combo->setGeometry(r.left(), r.top(), width, r.height());
+}
+
+int TYT_Control::ButtonsRight() {
+  int right = 0;
+  for (const TButtonRow& row : kButtons) right = std::max(right, row.Left + kButtonSize);
+  return right;
 }
 
 std::vector<QToolButton*> TYT_Control::Buttons() const {
@@ -271,10 +304,14 @@ void TFPGraf::Layout() {
   Graf->Relayout();
   Bar->setGeometry(fw, fw + h - TYT_Control::kHeight, w, TYT_Control::kHeight);
   Bar->P_Speedbar->setGeometry(0, 0, w, TYT_Control::kHeight);
-  Bar->Panel1->setGeometry(std::max(0, w - 115), 2, 113, TYT_Control::kHeight - 4);
-  Bar->StatusLabel->setGeometry(0, 0, 110, 14);
-  Bar->xPosLabel->setGeometry(0, 14, 110, 13);
-  Bar->yPosLabel->setGeometry(0, 27, 110, 13);
+  // The read-outs keep right of the buttons: over a bar narrower than its whole width they
+  // would lie on the last buttons and take their clicks.
+  const int readouts = std::max(w - 115, TYT_Control::ButtonsRight() + 1);
+  Bar->Panel1->setGeometry(readouts, 2, std::max(0, std::min(113, w - 2 - readouts)), TYT_Control::kHeight - 4);
+  const int labels = std::max(0, Bar->Panel1->width() - 3);
+  Bar->StatusLabel->setGeometry(0, 0, labels, 14);
+  Bar->xPosLabel->setGeometry(0, 14, labels, 13);
+  Bar->yPosLabel->setGeometry(0, 27, labels, 13);
   Bar->setVisible(BedienteilSichtbar);
   ToggleButton->move(fw + 1, Graf->y() + Graf->height() - 15 - 1);
   ToggleButton->raise();
@@ -781,7 +818,10 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
   ResetRange();
 }
 
+void TFPGraf::ResetToDefault() { settingsSinceState_ = false; }
+
 void TFPGraf::SaveState(TIniFile& ini, const std::string& prefix) {
+  settingsSinceState_ = false;
   const std::string s = prefix + "." + Designation;
   ini.WriteFloat(s, "yRangeLow", YLow);
   ini.WriteFloat(s, "yRangeHigh", YHigh);
@@ -798,9 +838,11 @@ bool TFPGraf::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly
   const std::string s = prefix + "." + Designation;
   if (checkOnly)
     return std::all_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return ini.ValueExists(s, k); });
-  // A recording imported at start keeps the settings of its file.
-  if (ImportLoaded) {
+  // A recording imported at start keeps the settings of its file, and settings confirmed in the
+  // dialog after the state was remembered are newer than it.
+  if (ImportLoaded || settingsSinceState_) {
     ImportLoaded = false;
+    settingsSinceState_ = false;
     return true;
   }
   const auto finite = [](Extended v, double def) { return std::isfinite(v) ? static_cast<double>(v) : def; };
@@ -878,6 +920,7 @@ int TFPGraf::EditProperties() {
   // A stored index the list cannot show comes back as no selection; only a pick is a change.
   const bool showable = SampleRateIndex >= 0 && SampleRateIndex < static_cast<int>(TimeBaseNames.size());
   const int shown = showable ? SampleRateIndex : -1;
+  const auto before = StateValues(*this);
   if (index != shown) {
     SampleRateIndex = static_cast<std::int16_t>(index);
     ApplyTimeBase();
@@ -903,6 +946,7 @@ int TFPGraf::EditProperties() {
   Hint = hint;
   Graf->UnitLabel->SetCaption(Unit);
   ResetRange();
+  if (StateValues(*this) != before) settingsSinceState_ = true;
   return result;
 }
 

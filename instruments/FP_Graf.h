@@ -32,6 +32,9 @@ class TYT_Control : public QWidget {
   explicit TYT_Control(QWidget* parent);
   static constexpr int kWidth = 453;
   static constexpr int kHeight = 45;
+  static constexpr int kButtonSize = 22;
+  // Where the rightmost button ends.
+  static int ButtonsRight();
 
   QFrame* P_Speedbar;
   QToolButton* SB_Start;
@@ -59,6 +62,9 @@ class TYT_Control : public QWidget {
 
   // Every button in the order of the table that places them.
   std::vector<QToolButton*> Buttons() const;
+
+ private:
+  void WidenTimeBaseList();
 };
 
 class TFPGraf : public TPanelElement, public IYtRecorder {
@@ -130,6 +136,8 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
+  // A start without the remembered state: a change made in the dialog has nothing to outlast.
+  void ResetToDefault() override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void SetHintergrundFarbe(TColor color) override;
@@ -154,6 +162,8 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   // Index of a time in the sample lists; clamped far outside the int range.
   int IndexAt(double time) const;
 
+  // The settings dialog changed what the run-time state holds since that state was last written.
+  bool settingsSinceState_ = false;
   std::array<std::vector<TSamplePoint>, yt::kChannels> samples_;
   instrument_panel::TPrintRecord printRecord_;
   // Running extents of all samples, so zoom-all never walks the samples.

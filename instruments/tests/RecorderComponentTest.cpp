@@ -248,13 +248,15 @@ TEST_F(RecorderComponent, PlaybackWritesTheRecordingToTheOutputsAndEnds) {
     component->Tick();
   }
   component->Stop();
+  // First the window as the recording left it, beginning long before its first sample.
+  ASSERT_LT(element->FirstVisibleIndex(), -100);
   const struct {
-    double xmax;
-    int plays;  // ticks that play before the playback ends
-  } cases[] = {{0.2, 3}, {100, 5}};
+    double xmax;  // 0: as the recording left it
+    int plays;    // ticks that play before the playback ends
+  } cases[] = {{0, 5}, {0.2, 3}, {100, 5}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.xmax);
-    element->Graf->SetRange(0, k.xmax, -10, 500);
+    if (k.xmax > 0) element->Graf->SetRange(0, k.xmax, -10, 500);
     component->Play();
     EXPECT_TRUE(component->Playing);
     EXPECT_EQ(element->Bar->StatusLabel->text().toStdString(), "PLAY");

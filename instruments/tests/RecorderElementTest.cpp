@@ -3,6 +3,8 @@
 // the pop-up menu's rule and its web page.
 #include <QComboBox>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <cmath>
@@ -237,6 +239,28 @@ TEST_F(RecorderElement, RecordingLocksTheTimeBaseAndHidesTheAxisLabel) {
   EXPECT_FALSE(element->Playing);
   EXPECT_FALSE(element->Graf->PlaybackCursor->isVisible());
   EXPECT_TRUE(element->Bar->TB_Combo->isEnabled());
+}
+
+// From the element's first width on, every button of the bar takes its own clicks and
+// the time-base list shows the chosen name whole.
+TEST_F(RecorderElement, TheBarLeavesEveryButtonFreeAndShowsEachTimeBaseWhole) {
+  for (int width : {TFPGraf::kMinWidth, 338, TYT_Control::kWidth, 800}) {
+    SCOPED_TRACE(width);
+    element->SetBounds(0, 0, width, 192);
+    for (QToolButton* b : element->Bar->Buttons())
+      EXPECT_EQ(element->childAt(b->mapTo(element.get(), b->rect().center())), b) << b->toolTip().toStdString();
+    QComboBox& list = *element->Bar->TB_Combo;
+    for (int i = 0; i < list.count(); ++i) {
+      list.setCurrentIndex(i);
+      QStyleOptionComboBox shown;
+      shown.initFrom(&list);
+      shown.currentText = list.currentText();
+      shown.subControls = QStyle::SC_All;
+      const QRect room = list.style()->subControlRect(QStyle::CC_ComboBox, &shown, QStyle::SC_ComboBoxEditField, &list);
+      EXPECT_LE(list.fontMetrics().horizontalAdvance(list.currentText()), room.width())
+          << list.currentText().toStdString();
+    }
+  }
 }
 
 class RecorderWeb : public RecorderTest {

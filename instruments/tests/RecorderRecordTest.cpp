@@ -1,5 +1,9 @@
 // The Y(t) recorder element's block in project files against bytes written by
 // hand for each version that changed it, and its run-time state keys.
+#include <QLineEdit>
+
+#include <functional>
+
 #include "RecorderFixture.h"
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
@@ -164,6 +168,48 @@ TEST_F(RecorderRecord, TheStateKeepsSevenKeysAndChecksForAll) {
   EXPECT_FALSE(imported.ImportLoaded);
   EXPECT_EQ(imported.Unit, "mV");
   EXPECT_EQ(imported.SampleRateIndex, 6);
+}
+
+// Between two runs the state remembered at the stop is read back at the next start; what
+// the settings dialog changed in between is newer and outlasts that one start.
+TEST_F(RecorderRecord, SettingsChangedInTheDialogAfterAStopOutlastTheStateRememberedThen) {
+  element->Designation = "YT1";
+  const auto file = temp / "state.set";
+  const struct {
+    const char* what;
+    std::function<int(QDialog&)> dialog;
+    int index;
+    double low;
+  } cases[] = {
+      {"1 s picked", [](QDialog& d) { d.findChildren<QComboBox*>().at(0)->setCurrentIndex(9); return mrOk; }, 9, -10},
+      {"range typed", [](QDialog& d) { d.findChildren<QLineEdit*>().at(0)->setText("-2"); return mrOk; }, 6, -2},
+      {"nothing changed", [](QDialog&) { return mrOk; }, 3, -10},
+      {"cancelled", [](QDialog& d) { d.findChildren<QComboBox*>().at(0)->setCurrentIndex(9); return mrCancel; }, 3, -10},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    element->SampleRateIndex = 6;
+    element->ApplyTimeBase();
+    element->YLow = -10;
+    {
+      // A state remembered with "10 ms" while the element shows "100 ms".
+      TIniFile ini(file);
+      element->SaveState(ini, "MainModul");
+      ini.WriteInteger("MainModul.YT1", "TimebaseIndex", 3);
+      ini.UpdateFile();
+    }
+    modal.Then(k.dialog);
+    element->EditProperties();
+    TIniFile ini(file);
+    ASSERT_TRUE(element->LoadState(ini, "MainModul", false));
+    EXPECT_EQ(element->SampleRateIndex, k.index);
+    EXPECT_EQ(element->Bar->TB_Combo->currentIndex(), k.index);
+    EXPECT_EQ(element->SamplePeriod, RoundToReal48(yt::kTimeBaseTable[static_cast<std::size_t>(k.index)].Period));
+    EXPECT_EQ(element->YLow, k.low);
+    // Only that one start: the next one takes what is remembered.
+    ASSERT_TRUE(element->LoadState(ini, "MainModul", false));
+    EXPECT_EQ(element->SampleRateIndex, 3);
+  }
 }
 
 }  // namespace
