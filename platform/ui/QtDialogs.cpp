@@ -10,8 +10,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <filesystem>
 #include <map>
+#include <system_error>
 
+#include "platform/Files.h"
 #include "platform/QtText.h"
 #include "platform/ui/Modal.h"
 #include "platform/ui/QtLanguage.h"
@@ -116,7 +119,19 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
     if (r.FilterIndex >= 1 && r.FilterIndex <= filters.size()) dialog.selectNameFilter(filters[r.FilterIndex - 1]);
   }
   if (!r.DefaultExt.empty()) dialog.setDefaultSuffix(Q(r.DefaultExt));
-  if (!r.Value.empty()) dialog.selectFile(Q(r.Value));
+  if (!r.Value.empty()) {
+    // The dialog would take a proposed name in a folder that is not there as a name
+    // inside the folder it shows, and an accept would join the two: it opens the
+    // nearest folder that is there and proposes the bare name. A relative name counts
+    // from the folder the dialog opens in; folders are spelt as the disk spells them.
+    const QString named = dialog.directory().absoluteFilePath(Q(files::NativePath(r.Value).string()));
+    const std::filesystem::path proposed = files::ResolvePath(std::filesystem::path(named.toStdString()));
+    std::filesystem::path folder = proposed.parent_path();
+    std::error_code error;
+    while (!std::filesystem::is_directory(folder, error) && folder.has_relative_path()) folder = folder.parent_path();
+    dialog.setDirectory(Q(folder.string()));
+    dialog.selectFile(Q(proposed.filename().string()));
+  }
   // Room for the size, type and date columns of the list, in German and French too.
   dialog.resize(dialog.sizeHint().expandedTo(QSize(800, 480)));
   TDialogAnswer answer;

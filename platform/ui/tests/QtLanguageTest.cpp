@@ -113,6 +113,44 @@ TEST_P(QtLanguage, FileDialogLabels) {
   EXPECT_EQ(DialogService().Show(r).Result, mrCancel);
 }
 
+// What the file dialog opens in and proposes for a name it is handed, and what an
+// accept of that proposal unchanged gives back.
+TEST(FileDialogProposal, OpensTheNearestFolderThereAndGivesBackWhatTheNameStandsFor) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(QDir::tempPath().toStdString()) /
+                        ("Prüfstand ä " + std::to_string(QCoreApplication::applicationPid()));
+  fs::create_directories(root / "Data");
+  const struct {
+    const char* what;
+    std::string value;
+    fs::path opens;
+    fs::path accepted;
+  } rows[] = {
+      {"a name in a folder that is there", (root / "Data" / "x.txt").string(), root / "Data", root / "Data" / "x.txt"},
+      {"folders that are not there", (root / "gibt/es/nicht/y.txt").string(), root, root / "y.txt"},
+      {"a folder spelt otherwise", (root / "DATA" / "SAMPLE.SMP").string(), root / "Data", root / "Data" / "SAMPLE.SMP"},
+      {"a relative name, stored with backslashes", "DATA\\BYTES.TXT", root / "Data", root / "Data" / "BYTES.TXT"},
+  };
+  TDialogServiceScope qt(&QtDialogService());
+  for (const auto& row : rows) {
+    QTimer timer;
+    QString opened;
+    WhenUp<QFileDialog>(
+        timer, [&](QFileDialog& dialog) { opened = dialog.directory().absolutePath(); },
+        [](QFileDialog& dialog) { QMetaObject::invokeMethod(&dialog, "accept"); });
+    TDialogRequest r;
+    r.Kind = TDialogKind::OpenFile;
+    r.Caption = "Open";
+    r.InitialDir = root.string();
+    r.Value = row.value;
+    const TDialogAnswer answer = DialogService().Show(r);
+    EXPECT_EQ(opened.toStdString(), row.opens.string()) << row.what;
+    EXPECT_EQ(answer.Result, mrOk) << row.what;
+    EXPECT_EQ(answer.Value, row.accepted.string()) << row.what;
+  }
+  fs::remove_all(root);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Languages, QtLanguage,
     ::testing::Values(LanguageRow{0, "Ja", "Nein", "Abbrechen", "Suchen in:", "Dateiname:", "Fehler"},
