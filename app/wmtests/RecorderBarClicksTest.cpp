@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <string>
+
 #include "UserInput.h"
 #include "WindowManager.h"
 #include "core/Globals.h"
@@ -12,6 +14,7 @@
 #include "frontpanel/FrontPanel.h"
 #include "instruments/BT_Graf.h"
 #include "instruments/FP_Graf.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace {
 
@@ -57,7 +60,14 @@ TEST_F(RecorderBarClicks, ThePlayButtonOfANewElementPlaysTheRecordingBack) {
 
   ASSERT_TRUE(TXUser::Activate(*play.window()));
   const QPoint centre = play.mapToGlobal(play.rect().center());
-  EXPECT_EQ(QApplication::widgetAt(centre), &play) << "the play button is covered or out of sight";
+  // The window manager may still be raising the panel window over the main window.
+  const bool free = QTest::qWaitFor([&] { return QApplication::widgetAt(centre) == &play; }, kWaitCapMs);
+  const QWidget* over = QApplication::widgetAt(centre);
+  EXPECT_TRUE(free) << "the play button is covered or out of sight: "
+                    << (over ? std::string(over->metaObject()->className()) + " \"" +
+                                   over->objectName().toStdString() + "\" of window \"" +
+                                   over->window()->windowTitle().toStdString() + "\""
+                             : std::string("nothing"));
   ASSERT_TRUE(User.Click(play));
   EXPECT_TRUE(recorder->Playing);
   EXPECT_TRUE(recorder->Running);
