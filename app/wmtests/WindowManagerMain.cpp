@@ -14,7 +14,7 @@
 #include <vector>
 
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,24 +26,28 @@
 #include "testsupport/platform/TestMain.h"
 #include "testsupport/platform/WaitCap.h"
 
-extern char** environ;
 
 namespace {
 
 std::string gDisplay;
 std::string gMissing = "not started";
 
+// The server and the window manager end with the test program even when a time limit
+// kills it, which leaves it no chance to end them: they are told by the kernel when the
+// program's main thread, which starts them, is gone (SIGTERM, so that the server
+// removes its socket and lock file).
 pid_t Spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(127);
+  if (stdoutFd >= 0) ::dup2(stdoutFd, 1);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
 }
 
 void End(pid_t& pid) {
