@@ -18,20 +18,10 @@
 
 namespace {
 
-constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
 constexpr std::uint16_t kEscape = 27;
 
-class HotkeyDialogInput : public PanelOnTheServerTest {
+class HotkeyDialogInput : public MainWindowOnTheServerTest {
  protected:
-  void SetUp() override {
-    PanelOnTheServerTest::SetUp();
-    if (IsSkipped()) return;
-    ShowMainWindow();
-  }
-  void TearDown() override {
-    if (Form && globals::SimulationRunning) Form->SB_StopClick();
-    PanelOnTheServerTest::TearDown();
-  }
   panel::TFrontPanel& Fp() { return dynamic_cast<panel::TFrontPanel&>(*Form->FrontPanel); }
 
   // The component's dialog, worked by `work` and left with OK; the key row's list as shown.
@@ -88,7 +78,7 @@ TEST_F(HotkeyDialogInput, AKeyChosenWithShiftAnswersToShiftAndThatKeyOnly) {
     ASSERT_TRUE(User.Click(keys));
     ASSERT_TRUE(User.Key("Down", 11));  // from "Kein" past the ten digits
     ASSERT_TRUE(User.Key("Return"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.currentIndex() == KeyCodeToIndex('A'); }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.currentIndex() == KeyCodeToIndex('A'); }, kWaitCapMs))
         << keys.currentText().toStdString();
     QToolButton* shift = nullptr;
     for (QToolButton* b : dlg.findChildren<QToolButton*>())
@@ -107,14 +97,14 @@ TEST_F(HotkeyDialogInput, AKeyChosenWithShiftAnswersToShiftAndThatKeyOnly) {
   const auto output = [receive] { return receive->Outputs[0]->Value >= 2.5L; };
   const int pressed = Keys.Presses, released = Keys.Releases;
   Xdotool({"keydown", "a"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitCapMs));
   Xdotool({"keyup", "a"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitCapMs));
   EXPECT_FALSE(output()) << "the key without Shift is another one";
   Xdotool({"keydown", "shift+a"});
-  EXPECT_TRUE(QTest::qWaitFor(output, kWaitMs)) << "Shift+A held";
+  EXPECT_TRUE(QTest::qWaitFor(output, kWaitCapMs)) << "Shift+A held";
   Xdotool({"keyup", "shift+a"});
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !output(); }, kWaitMs)) << "and let go";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !output(); }, kWaitCapMs)) << "and let go";
 }
 
 TEST_F(HotkeyDialogInput, EscapeHeldByAProjectStaysThroughOkAndStopsTheRunWhenSent) {
@@ -132,7 +122,7 @@ TEST_F(HotkeyDialogInput, EscapeHeldByAProjectStaysThroughOkAndStopsTheRunWhenSe
   Wire(sheet, *input->Outputs[0], *send->Inputs[0]);
   RunWithTheKeys();
   input->Bit = false;  // a falling edge presses the key
-  EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitMs)) << "Escape stops the run";
+  EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs)) << "Escape stops the run";
 }
 
 }  // namespace

@@ -18,18 +18,8 @@
 
 namespace {
 
-class RecorderBarClicks : public PanelOnTheServerTest {
+class RecorderBarClicks : public MainWindowOnTheServerTest {
  protected:
-  void SetUp() override {
-    PanelOnTheServerTest::SetUp();
-    if (IsSkipped()) return;
-    ShowMainWindow();
-  }
-  void TearDown() override {
-    if (Form && globals::SimulationRunning) Form->SB_StopClick();
-    PanelOnTheServerTest::TearDown();
-  }
-
   TXUser User;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PanelAppFixture.h"
+#include "core/Globals.h"
 #include "registry/Families.h"
 #include "testsupport/MissingPeer.h"
 
@@ -35,5 +36,20 @@ class PanelOnTheServerTest : public PanelAppTest {
     TForm1& form = Make();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  }
+};
+
+// The main window shown on the server from the start; a run a test started is stopped
+// before the window goes.
+class MainWindowOnTheServerTest : public PanelOnTheServerTest {
+ protected:
+  void SetUp() override {
+    PanelOnTheServerTest::SetUp();
+    if (IsSkipped()) return;
+    ShowMainWindow();
+  }
+  void TearDown() override {
+    if (Form && globals::SimulationRunning) Form->SB_StopClick();
+    PanelOnTheServerTest::TearDown();
   }
 };
