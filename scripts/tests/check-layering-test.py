@@ -40,16 +40,29 @@ cases = [
     ("components/digital/BT_Gates.cpp", f'#include "{analog}"', ["components/digital/" + analog, analog], False),
 ]
 
-for path, line, headers, fails in cases:
+# Every case gets a file of its own (its index before the extension), so that all cases
+# that must fail share one tree and all that must pass another: the check starts a
+# hundred processes a tree, and one tree a case made this test the slowest of the run.
+# A quoted name next to the file only decides the passing case that plants one.
+def own_name(i, path):
+    stem, ext = os.path.splitext(path)
+    return f"{stem}_{i}{ext}"
+
+for fails in (True, False):
+    group = [(own_name(i, path), line, headers) for i, (path, line, headers, f) in enumerate(cases) if f == fails]
     with tempfile.TemporaryDirectory() as tree:
         subprocess.run(["git", "init", "-q", tree], check=True)
-        for name, text in [(path, line + "\n")] + [(h, "#pragma once\n") for h in headers]:
-            os.makedirs(os.path.join(tree, os.path.dirname(name)), exist_ok=True)
-            with open(os.path.join(tree, name), "a") as f:
-                f.write(text)
+        for path, line, headers in group:
+            for name, text in [(path, line + "\n")] + [(h, "#pragma once\n") for h in headers]:
+                os.makedirs(os.path.join(tree, os.path.dirname(name)), exist_ok=True)
+                with open(os.path.join(tree, name), "a") as f:
+                    f.write(text)
         run = subprocess.run([script, tree], capture_output=True, text=True)
-        if (run.returncode != 0) != fails or (fails and f"{path}:1:" not in run.stdout):
-            failures.append(f"{path} with {line!r}: exit {run.returncode}\n{run.stdout}")
+        if (run.returncode != 0) != fails:
+            failures.append(f"exit {run.returncode} where the tree must {'fail' if fails else 'pass'}\n{run.stdout}")
+        for path, line, _ in group:
+            if (f"{path}:1:" in run.stdout) != fails:
+                failures.append(f"{path} with {line!r}: {'not ' if fails else ''}reported\n{run.stdout}")
 
 for f in failures:
     print(f)
