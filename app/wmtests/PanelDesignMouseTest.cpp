@@ -130,16 +130,36 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
       last = now;
     }
   }
-  // The mouse at a point of a widget, once the widget has had the move.
+  // The mouse at a point of a widget, once the widget has had the move. The pointer goes
+  // where X has the window, and the wait lasts until Qt has it there too and the window
+  // lies on top at that point: on a busy machine the window manager may still be moving
+  // or stacking the windows, and a point reckoned from Qt's idea alone then lands on the
+  // main window.
   void Point(QWidget& widget, QPoint at) {
-    const QPoint global = widget.mapToGlobal(at);
+    QWidget& window = *widget.window();
+    const auto moveTo = [&](QPoint p) {
+      const QPoint w = widget.mapTo(&window, p);
+      Xdotool({"mousemove", "--window", QString::number(window.winId()), QString::number(w.x()), QString::number(w.y())});
+    };
+    const auto over = [&](QPoint p) {
+      const QPoint pos = QCursor::pos();
+      QWidget* under = QApplication::widgetAt(pos);
+      return widget.mapFromGlobal(pos) == p && under && under->window() == &window;
+    };
+    QElapsedTimer deadline;
+    deadline.start();
     // A mouse already there moves nothing: it comes from beside the point.
-    if (QCursor::pos() == global) {
-      MouseTo(global + QPoint(1, 1));
-      ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global + QPoint(1, 1); }, kWaitCapMs));
+    if (over(at)) {
+      moveTo(at + QPoint(1, 1));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return over(at + QPoint(1, 1)); }, kWaitCapMs)) << Under();
     }
-    MouseTo(global);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == global; }, kWaitCapMs));
+    moveTo(at);
+    while (!QTest::qWaitFor([&] { return over(at); }, 1000)) {
+      ASSERT_LT(deadline.elapsed(), kWaitCapMs) << Under();
+      // Not on top there: the window manager is asked to raise it again.
+      if (&window == &Fp()) Activate();
+      moveTo(at);
+    }
     QTest::qWait(0);
   }
 
