@@ -21,6 +21,7 @@
 #include <climits>
 #include <cmath>
 
+#include "core/DataFiles.h"
 #include "core/Hotkey.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Colors.h"
@@ -490,13 +491,16 @@ void TFilePropEditor::Browse() {
   TFileDialog& dialog = save_ ? static_cast<TFileDialog&>(saveDlg) : static_cast<TFileDialog&>(open);
   dialog.Filter = Filter;
   dialog.DefaultExt = DefaultExt;
-  // A stored full name may spell a folder otherwise than the disk does ("DATA" for
-  // "Data"); the dialog opens in the folder the name stands for.
-  const std::filesystem::path named = files::NativePath(Text());
-  dialog.FileName = named.is_absolute() ? files::ResolvePath(named).string() : Text();
+  // The dialog opens at the file the name stands for to the components: a relative name
+  // counts from the program folder, never from the folder a file dialog showed last, and
+  // a folder may be spelt otherwise than the disk spells it ("DATA" for "Data").
+  const std::string text = Text();
+  const std::string standsFor = text.empty() ? text : StoredFilePath(text).string();
+  dialog.FileName = standsFor;
   dialog.Owner = Panel->window();
   dialog.OverwritePrompt = save_;
-  if (save_ ? saveDlg.Execute() : open.Execute()) SetText(dialog.FileName);
+  // That file taken unchanged keeps the name as the user wrote it, relative or not.
+  if ((save_ ? saveDlg.Execute() : open.Execute()) && dialog.FileName != standsFor) SetText(dialog.FileName);
 }
 
 TSpinPropEditor::TSpinPropEditor(QWidget* parent) : TPropEditor(parent) {

@@ -500,18 +500,26 @@ TEST_F(PropSheetTest, HotkeyWithoutActionListWritesNoActionAndKeinNoKey) {
   EXPECT_EQ(hotkey.Modifiers, ss::Alt | ss::Left);
 }
 
-// A stored full name whose folder the disk spells otherwise ("DATA" where the folder is
-// "Data") opens the file dialog in that folder; other names go to it as they stand.
-TEST_F(PropSheetTest, BrowseProposesAStoredNameAsTheDiskSpellsIt) {
+// "..." opens the file dialog at the file a stored name stands for to the components: a
+// relative name counts from the program folder (not from where a dialog was last), a
+// folder spelt otherwise than on disk ("DATA" for "Data") as the disk spells it. Taken
+// unchanged, the row keeps the name as written; another file, or a cancel, acts as such.
+TEST_F(PropSheetTest, BrowseOpensAtTheFileTheNameStandsForAndAnUnchangedChoiceKeepsTheName) {
   TTempDir dir;
-  std::filesystem::create_directories(dir / "Data");
+  const std::filesystem::path program = dir / "Prüfstand ä";
+  std::filesystem::create_directories(program / "Data");
+  const std::filesystem::path previousProgram = globals::ProgramDir;
+  globals::ProgramDir = program;
+  const std::string other = (dir / "anders.smp").string();
   const struct {
     std::string Stored, Proposed;
   } rows[] = {
-      {(dir / "DATA" / "SAMPLE.SMP").string(), (dir / "Data" / "SAMPLE.SMP").string()},
-      {(dir / "Data" / "SAMPLE.SMP").string(), (dir / "Data" / "SAMPLE.SMP").string()},
-      {(dir / "Fehlt" / "a.smp").string(), (dir / "Fehlt" / "a.smp").string()},
-      {"DATA\\BYTES.TXT", "DATA\\BYTES.TXT"},
+      {(program / "DATA" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string()},
+      {(program / "Data" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string()},
+      {(program / "Fehlt" / "a.smp").string(), (program / "Fehlt" / "a.smp").string()},
+      {"DATA\\BYTES.TXT", (program / "Data" / "BYTES.TXT").string()},
+      {"data/Neu Ä.smp", (program / "Data" / "Neu Ä.smp").string()},
+      {"Fehlt\\b.smp", (program / "Fehlt" / "b.smp").string()},
       {"", ""},
   };
   for (const auto& row : rows) {
@@ -525,9 +533,18 @@ TEST_F(PropSheetTest, BrowseProposesAStoredNameAsTheDiskSpellsIt) {
       e->BrowseBtn->click();
       EXPECT_EQ(dialogs.Last().Value, row.Proposed);
       EXPECT_EQ(e->Text(), row.Stored) << "a cancelled choice leaves the row";
+      if (!row.Proposed.empty()) {
+        dialogs.AnswerValue(row.Proposed);
+        e->BrowseBtn->click();
+        EXPECT_EQ(e->Text(), row.Stored) << "the file the name stands for, taken unchanged";
+      }
+      dialogs.AnswerValue(other);
+      e->BrowseBtn->click();
+      EXPECT_EQ(e->Text(), other) << "another file";
       dlg.PropScrollbox->Clear();
     }
   }
+  globals::ProgramDir = previousProgram;
 }
 
 TEST_F(PropSheetTest, EditRowKeepsLongAndUnicodeText) {
