@@ -137,6 +137,48 @@ TEST_F(DdeTwoProcesses, PeerProgramFollowsAndIsFollowed) {
   EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "peer-initial"; }, [&] { Cycle(); }));
 }
 
+// A second copy of the program carries the same name as the first. A client that
+// names the program finds the copy that serves items under the topic, whichever of
+// the two listens under the plain name: here the peer is the second copy.
+TEST_F(DdeTwoProcesses, SecondCopyOfTheProgramFollowsTheFirst) {
+  auto* server = static_cast<TBT_DDE_Server*>(PlaceClass(sheet, "TBT_DDE_Server", 300, 300));
+  server->SetInputCount(1);
+  sheet.SetSheetName("MAIN");
+  sheet.CreateDdeItems();
+  Wire(sheet, *TextSource("from the first copy", 300)->Outputs[0], *server->Inputs[0]);
+
+  // Its topic offers no item, as in a copy whose palette made a server component.
+  TPeerProcess peer;
+  ASSERT_TRUE(peer.Start(KORVIX_DDE_PEER, {QString::fromStdString(own), QString::fromStdString(own), "MAIN_DDES1_S0", "-"}));
+  sheet.StartSimulation();
+  running = true;
+  EXPECT_TRUE(WaitFor([&] { return peer.Has("GOT from%20the%20first%20copy"); }, [&] { Cycle(); }));
+}
+
+// Here the test is the copy without items and the peer serves: the client and the
+// poke component reach the peer, which listens beside the test's listener.
+TEST_F(DdeTwoProcesses, FirstCopyFollowsAndPokesTheSecond) {
+  ASSERT_TRUE(TBT_DDE_Server::SharedConversation().Items().empty());
+  auto* client = Client<TBT_DDE_Client>("TBT_DDE_Client", own, "PEER_ITEM", 1000);
+  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", own, "PEER_ITEM", 1600);
+  Wire(sheet, *TextSource("poked by the first copy", 700)->Outputs[0], *poke->Inputs[0]);
+  auto* clk = Place<TTestSource>(sheet, 2000, 1100);
+  clk->WriteAs = TTestSource::Kind::Bit;
+  clk->Bit = true;
+  Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
+
+  TPeerProcess peer;
+  ASSERT_TRUE(peer.Start(KORVIX_DDE_PEER, {QString::fromStdString(own), QString::fromStdString(own), "PEER_ITEM"}));
+  sheet.StartSimulation();
+  running = true;
+  EXPECT_TRUE(client->Connected);
+  EXPECT_TRUE(poke->Connected);
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "peer-initial"; }, [&] { Cycle(); }));
+  clk->Bit = false;
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "poked by the first copy"; }, [&] { Cycle(); }));
+  EXPECT_EQ(OutText(*poke, 0), "poked by the first copy") << "the poke component follows the item too";
+}
+
 std::string Hex(const std::string& bytes) {
   static const char* digits = "0123456789abcdef";
   std::string out;
