@@ -238,12 +238,13 @@ void EnsureListening() {
     probe.connectToServer(first);
     if (probe.waitForConnected(kLinkWaitMs)) {
       probe.abort();
-      // Another instance of that name serves it: this one serves beside it.
+      // Another instance of that name serves it: this one serves beside it, under a
+      // name that a dead process of the same id may have left.
       path = dde::SocketFolder() / (UnicodeLower(service) + "@" + std::to_string(::getpid()));
     }
+    QLocalServer::removeServer(QString::fromStdString(path.string()));
   }
   const QString qpath = QString::fromStdString(path.string());
-  QLocalServer::removeServer(qpath);
   auto* server = new QLocalServer(QCoreApplication::instance());
   server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server->listen(qpath)) {
