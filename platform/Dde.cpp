@@ -394,10 +394,10 @@ struct TDdeBusAccess {
     auto* socket = new QLocalSocket(QCoreApplication::instance());
     auto link = std::make_unique<TDdeClientConv::TLink>();
     link->Socket = socket;
-    QElapsedTimer waited;
-    waited.start();
     socket->connectToServer(QString::fromStdString(path.string()));
     if (!socket->waitForConnected(kLinkWaitMs) || !SameUser(*socket)) return nullptr;
+    QElapsedTimer waited;
+    waited.start();
     const auto answer = [&]() -> std::optional<std::string> {
       std::optional<std::string> line;
       while (!(line = link->Reader.Next())) {
