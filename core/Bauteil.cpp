@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/Segment.h"
 #include "core/Services.h"
+#include "core/VerticalCaption.h"
 #include "platform/FlagScope.h"
 #include "platform/Graphics.h"
 #include "platform/LargePages.h"
@@ -348,19 +349,26 @@ bool TIOBauteil::HitTest(TPoint pixel, const TCanvas& canvas) const {
 }
 
 void TIOBauteil::DrawVerticalCaption(TCanvas& canvas, const std::string& text, TColor color) {
+  DrawVerticalCaptionWithin(*this, canvas, text, color, kVerticalCaptionMargin);
+}
+
+bool DrawVerticalCaptionWithin(TIOBauteil& component, TCanvas& canvas, const std::string& text, TColor color,
+                               int margin) {
   canvas.Font.Name = "ARIAL";
   canvas.Font.Height = 32;
   canvas.Font.Orientation = 0;
   canvas.Brush.Style = bsClear;
-  const int room = Body.Height() - 75;
+  const TRect& body = component.Body;
+  const int room = body.Height() - margin;
   while (canvas.TextWidth(text) > room && canvas.Font.Height > 5) --canvas.Font.Height;
   --canvas.Font.Height;
-  canvas.Font.Color = Selected ? clr::Red : color;
+  canvas.Font.Color = component.Selected ? clr::Red : color;
   const int width = canvas.TextWidth(text);
-  if (room < width) return;
-  const int cx = Body.Left + Body.Width() / 2;
-  const int cy = Body.Top + Body.Height() / 2;
-  DrawRotatedText(canvas, cx - canvas.TextHeight(text) / 2, text, 90, cy - 10 + width / 2);
+  if (room < width) return false;
+  const int cx = body.Left + body.Width() / 2;
+  const int cy = body.Top + body.Height() / 2;
+  component.DrawRotatedText(canvas, cx - canvas.TextHeight(text) / 2, text, 90, cy - 10 + width / 2);
+  return true;
 }
 
 void TIOBauteil::DrawRotatedText(TCanvas& canvas, int x, const std::string& text, int degrees, int y) {

@@ -8,10 +8,13 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +42,15 @@ void DropSocket(QLocalSocket* socket) {
   socket->deleteLater();
 }
 
+// The other end of a connected socket runs as this user; anyone else is refused,
+// whatever the folder's mode let through.
+bool SameUser(const QLocalSocket& socket) {
+  struct ucred cred {};
+  socklen_t size = sizeof cred;
+  const int fd = static_cast<int>(socket.socketDescriptor());
+  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+}
+
 // One connection to this program's listener: another instance's client conversation.
 struct TPeer {
   std::uint64_t Id = 0;
@@ -54,6 +66,7 @@ struct TBus {
   std::map<std::uint64_t, TDdeClientConv*> Clients;
   std::uint64_t NextId = 1;
   QPointer<QLocalServer> Listener;
+  std::filesystem::path ListenPath;
   bool ListenTried = false;
   std::vector<std::unique_ptr<TPeer>> Peers;
 };
@@ -88,6 +101,15 @@ bool PeerRequest(TPeer& peer, const dde::TLine& line) {
     for (TDdeServerConv* s : Bus().Servers)
       if (dde::SameName(s->Name(), f[0])) peer.Server = s;
     Send(peer.Socket, peer.Server ? "ACK\n" : "NAK\n");
+    return true;
+  }
+  // Whether the topic offers anything: another instance of this program asks before
+  // it links, so that it finds the one that serves the items.
+  if (line.Word == "SERVES" && f.size() == 1) {
+    bool serves = false;
+    for (TDdeServerConv* s : Bus().Servers)
+      if (dde::SameName(s->Name(), f[0]) && !s->Items().empty()) serves = true;
+    Send(peer.Socket, serves ? "ACK\n" : "NAK\n");
     return true;
   }
   if (line.Word == "ADVISE" && f.size() == 1) {
@@ -137,6 +159,10 @@ void AcceptPeers() {
   TBus& bus = Bus();
   if (!bus.Listener) return;
   while (QLocalSocket* socket = bus.Listener->nextPendingConnection()) {
+    if (!SameUser(*socket)) {
+      DropSocket(socket);
+      continue;
+    }
     auto peer = std::make_unique<TPeer>();
     peer->Id = bus.NextId++;
     peer->Socket = socket;
@@ -149,13 +175,53 @@ void AcceptPeers() {
   }
 }
 
+// The folder is a directory of this user's that no one else may enter.
+bool OwnFolder(const std::filesystem::path& dir) {
+  struct stat st {};
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
 // The folder exists, is ours and no one else's to enter; false otherwise.
 bool PrepareFolder(const std::filesystem::path& dir) {
   ::mkdir(dir.c_str(), 0700);
   struct stat st {};
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
   if ((st.st_mode & 0777) != 0700) ::chmod(dir.c_str(), 0700);
-  return true;
+  return OwnFolder(dir);
+}
+
+// The listener of every running instance of a service: the first one's under the
+// service's name, each further one's under the name, "@" and its process id. The
+// first comes first, then the others in order of their names.
+std::vector<std::filesystem::path> InstancePaths(const std::string& service) {
+  const std::filesystem::path folder = dde::SocketFolder();
+  const std::string name = UnicodeLower(service);
+  std::vector<std::filesystem::path> paths;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    const bool instance = file.size() > name.size() + 1 && file.compare(0, name.size(), name) == 0 &&
+                          file[name.size()] == '@' &&
+                          file.find_first_not_of("0123456789", name.size() + 1) == std::string::npos;
+    if (instance) paths.push_back(entry.path());
+  }
+  std::sort(paths.begin(), paths.end());
+  paths.insert(paths.begin(), folder / name);
+  return paths;
+}
+
+// A further instance's listener whose process is gone: nothing can answer there.
+void RemoveDeadInstances(const std::string& service) {
+  for (const std::filesystem::path& path : InstancePaths(service)) {
+    const std::string file = path.filename().string();
+    const std::size_t at = file.rfind('@');
+    if (at == std::string::npos) continue;
+    const long pid = std::strtol(file.c_str() + at + 1, nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  }
 }
 
 void EnsureListening() {
@@ -163,30 +229,38 @@ void EnsureListening() {
   if (bus.Listener || bus.ListenTried || !QCoreApplication::instance()) return;
   bus.ListenTried = true;
   if (!PrepareFolder(dde::SocketFolder())) return;
-  const QString path = QString::fromStdString(dde::SocketPath(dde::ServiceName()).string());
-  if (QFileInfo::exists(path)) {
+  const std::string service = dde::ServiceName();
+  RemoveDeadInstances(service);
+  std::filesystem::path path = dde::SocketPath(service);
+  const QString first = QString::fromStdString(path.string());
+  if (QFileInfo::exists(first)) {
     QLocalSocket probe;
-    probe.connectToServer(path);
+    probe.connectToServer(first);
     if (probe.waitForConnected(kLinkWaitMs)) {
       probe.abort();
-      return;  // another instance of that name serves it
+      // Another instance of that name serves it: this one serves beside it, under a
+      // name that a dead process of the same id may have left.
+      path = dde::SocketFolder() / (UnicodeLower(service) + "@" + std::to_string(::getpid()));
     }
-    QLocalServer::removeServer(path);
+    QLocalServer::removeServer(QString::fromStdString(path.string()));
   }
+  const QString qpath = QString::fromStdString(path.string());
   auto* server = new QLocalServer(QCoreApplication::instance());
   server->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server->listen(path)) {
+  if (!server->listen(qpath)) {
     delete server;
     return;
   }
   QObject::connect(server, &QLocalServer::newConnection, server, [] { AcceptPeers(); });
   bus.Listener = server;
+  bus.ListenPath = path;
 }
 
 void StopListening() {
   TBus& bus = Bus();
   delete bus.Listener.data();
   bus.Listener = nullptr;
+  bus.ListenPath.clear();
   bus.ListenTried = false;
 }
 
@@ -312,30 +386,53 @@ struct TDdeBusAccess {
     if (TDdeClientConv* conv = Find(id, generation)) conv->LinkEnded();
   }
 
-  // Another instance's server: LINK, and its ACK within the wait.
-  static std::unique_ptr<TDdeClientConv::TLink> LinkRemote(const std::string& service, const std::string& topic) {
+  // Another instance's server at its listener: LINK, and its ACK within the wait. With
+  // `withItems` the instance is first asked whether its topic offers any item.
+  static std::unique_ptr<TDdeClientConv::TLink> LinkRemote(const std::filesystem::path& path, const std::string& topic,
+                                                           bool withItems) {
     if (!QCoreApplication::instance()) return nullptr;
     auto* socket = new QLocalSocket(QCoreApplication::instance());
     auto link = std::make_unique<TDdeClientConv::TLink>();
     link->Socket = socket;
-    socket->connectToServer(QString::fromStdString(dde::SocketPath(service).string()));
-    if (!socket->waitForConnected(kLinkWaitMs)) return nullptr;
-    Send(socket, dde::MakeLine("LINK", {topic}));
-    socket->flush();
+    socket->connectToServer(QString::fromStdString(path.string()));
+    if (!socket->waitForConnected(kLinkWaitMs) || !SameUser(*socket)) return nullptr;
     QElapsedTimer waited;
     waited.start();
-    std::optional<std::string> answer;
-    while (!(answer = link->Reader.Next())) {
-      if (link->Reader.Broken()) return nullptr;
-      if (socket->bytesAvailable() == 0) {
-        const qint64 left = kLinkWaitMs - waited.elapsed();
-        if (left <= 0 || !socket->waitForReadyRead(static_cast<int>(left))) return nullptr;
+    const auto answer = [&]() -> std::optional<std::string> {
+      std::optional<std::string> line;
+      while (!(line = link->Reader.Next())) {
+        if (link->Reader.Broken()) return std::nullopt;
+        if (socket->bytesAvailable() == 0) {
+          const qint64 left = kLinkWaitMs - waited.elapsed();
+          if (left <= 0 || !socket->waitForReadyRead(static_cast<int>(left))) return std::nullopt;
+        }
+        const QByteArray bytes = socket->readAll();
+        link->Reader.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
       }
-      const QByteArray bytes = socket->readAll();
-      link->Reader.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      return line;
+    };
+    if (withItems) {
+      Send(socket, dde::MakeLine("SERVES", {topic}));
+      socket->flush();
+      if (answer() != "ACK") return nullptr;
     }
-    if (*answer != "ACK") return nullptr;
+    Send(socket, dde::MakeLine("LINK", {topic}));
+    socket->flush();
+    if (answer() != "ACK") return nullptr;
     return link;
+  }
+
+  // The first instance of the service that links, this program's own listener left out.
+  static std::unique_ptr<TDdeClientConv::TLink> LinkAnyInstance(const std::string& service, const std::string& topic,
+                                                                bool withItems) {
+    const TBus& bus = Bus();
+    if (!OwnFolder(dde::SocketFolder())) return nullptr;
+    for (const std::filesystem::path& path : InstancePaths(service)) {
+      if (!bus.ListenPath.empty() && path == bus.ListenPath) continue;
+      if (!QFileInfo::exists(QString::fromStdString(path.string()))) continue;
+      if (auto link = LinkRemote(path, topic, withItems)) return link;
+    }
+    return nullptr;
   }
 };
 
@@ -390,14 +487,22 @@ bool TDdeClientConv::SetLink(const std::string& service, const std::string& topi
   topic_ = topic;
   static std::uint64_t generations = 0;
   if (dde::SameName(service, dde::ServiceName())) {
+    // The program's own name: its own topic when that offers items, else the other
+    // instances of the program, the first whose topic does. Every instance has the
+    // topic once it has made a server component, items or not, so the topic alone
+    // would keep a second instance to itself.
     TDdeServerConv* server = nullptr;
     for (TDdeServerConv* s : Bus().Servers)
-      if (dde::SameName(s->Name(), topic)) server = s;
-    if (!server) return false;
-    link_ = std::make_unique<TLink>();
-    link_->Server = server;
+      if (dde::SameName(s->Name(), topic) && !s->Items().empty()) server = s;
+    if (server) {
+      link_ = std::make_unique<TLink>();
+      link_->Server = server;
+    } else {
+      link_ = TDdeBusAccess::LinkAnyInstance(service, topic, true);
+      if (!link_) return false;
+    }
   } else {
-    link_ = TDdeBusAccess::LinkRemote(service, topic);
+    link_ = TDdeBusAccess::LinkAnyInstance(service, topic, false);
     if (!link_) return false;
   }
   link_->Generation = ++generations;

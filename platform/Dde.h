@@ -1,10 +1,12 @@
 // DDE between circuits: the program's server conversation offers items under a
 // topic, client conversations follow and poke the items of a service. Within
 // the program the conversations meet in a registry; other instances of the
-// program are reached over a Unix-domain socket named after their service,
-// in the lines of platform/DdeLine.h. Everything runs on the main thread, and
-// what a server sends (data, the end of a link) reaches the client's owners
-// only through the event loop, never inside the call that caused it.
+// program are reached over Unix-domain sockets named after their service, in a
+// folder of the user's that no one else may enter, in the lines of
+// platform/DdeLine.h; a peer that runs as another user is refused either way.
+// Everything runs on the main thread, and what a server sends (data, the end of
+// a link) reaches the client's owners only through the event loop, never inside
+// the call that caused it.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +27,11 @@ std::string ServiceName();
 // Another service name (a test, the peer program); an open listener moves to it.
 void SetServiceName(const std::string& name);
 // The listeners' folder ($XDG_RUNTIME_DIR/korvix-dde, else /tmp/korvix-dde-<uid>) and
-// a service's listener in it (the name in lower case).
+// a service's listener in it (the name in lower case). A further instance of the
+// same name listens beside it under the name, "@" and its process id.
 std::filesystem::path SocketFolder();
 std::filesystem::path SocketPath(const std::string& service);
-// Whether this program serves its socket: another live instance of the same
-// name keeps the path, and this one then serves its own circuits only.
+// Whether this program serves its socket (its own, or the further instance's one).
 bool Listening();
 // Service, topic and item names compare ignoring case.
 bool SameName(std::string_view a, std::string_view b);
@@ -87,7 +89,8 @@ class TDdeClientConv {
 
   // True when linked; a link that stands to the same service and topic is kept with
   // its advise links, another one is ended first. The program's own service is
-  // always served in-process. Waits at most 250 ms for another instance's answer.
+  // served in-process when its topic offers items, else by the first other instance
+  // of the program whose topic does. Waits at most 250 ms for each instance's answer.
   bool SetLink(const std::string& service, const std::string& topic);
   // Ends the link without OnClose.
   void CloseLink();

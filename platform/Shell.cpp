@@ -82,6 +82,23 @@ std::string DocumentOf(const std::string& file) {
   return file;
 }
 
+// The parameters as arguments: a command line split at blanks, double quotes grouping
+// words; but a whole text that names an existing file or folder by its full path (a
+// document picked in a file dialog, blanks and all) is that one argument.
+std::vector<std::string> ArgumentsOf(const std::string& parameters) {
+  if (parameters.find(' ') != std::string::npos && parameters.find('"') == std::string::npos) {
+    const std::filesystem::path native = files::NativePath(parameters);
+    std::error_code ec;
+    if (native.is_absolute()) {
+      const std::filesystem::path resolved = files::ResolvePath(native);
+      if (std::filesystem::exists(resolved, ec)) return {resolved.string()};
+    }
+  }
+  std::vector<std::string> args;
+  for (const QString& a : QProcess::splitCommand(QString::fromStdString(parameters))) args.push_back(a.toStdString());
+  return args;
+}
+
 }  // namespace
 
 void CarryOutShellExecute(IShellService& service, const TShellExecuteCall& call) {
@@ -95,9 +112,7 @@ void CarryOutShellExecute(IShellService& service, const TShellExecuteCall& call)
       service.OpenDocument(DocumentOf(call.File));
       return;
     }
-    std::vector<std::string> args;
-    for (const QString& a : QProcess::splitCommand(QString::fromStdString(call.Parameters))) args.push_back(a.toStdString());
-    service.StartProgram(program, args, folder);
+    service.StartProgram(program, ArgumentsOf(call.Parameters), folder);
   } else if (verb == "EXPLORE") {
     service.OpenDocument(DocumentOf(call.File));
   } else if (verb == "PRINT") {

@@ -24,7 +24,9 @@ struct TShellExecuteCall {
 // - verb "" or "OPEN" (any case): a file executable by the user (a stored name as
 //   its native path, or a bare name found on PATH) is started detached, with the
 //   parameters split as a command line (double quotes group words) and never
-//   through a shell, since they may come from a text pin fed from outside; anything
+//   through a shell, since they may come from a text pin fed from outside; a
+//   parameter text without quotes that is the full path of an existing file or
+//   folder (a document picked for it, blanks and all) is one argument; anything
 //   else (a document, a folder, a URL) is opened with the document opener, the
 //   parameters dropped;
 // - "EXPLORE" opens the folder; "PRINT" hands the file to `lp` when there is one;

@@ -4,6 +4,7 @@
 
 #include "core/PropertySink.h"
 #include "core/Translate.h"
+#include "core/VerticalCaption.h"
 #include "platform/Clock.h"
 #include "platform/Cp1252.h"
 #include "platform/Dde.h"
@@ -23,7 +24,16 @@ constexpr TFamilyMember kPoke =
 std::int64_t gPublishTime = 0;
 TBT_DDE_Server* gCurrentServer = nullptr;
 
-void PaintDde(TBTFamily& c, TCanvas& canvas) { c.DrawVerticalCaption(canvas, "DDE", c.Selected ? clr::Red : clr::Black); }
+// The client's one output leaves its body too low for the usual margin, which keeps
+// room for pin names it has none of: its word then fills the body down to the
+// designator, so that a client is told apart from other empty bodies.
+constexpr int kDesignatorMargin = 40;
+
+void PaintDde(TBTFamily& c, TCanvas& canvas) {
+  const TColor color = c.Selected ? clr::Red : clr::Black;
+  if (!DrawVerticalCaptionWithin(c, canvas, "DDE", color, kVerticalCaptionMargin))
+    DrawVerticalCaptionWithin(c, canvas, "DDE", color, kDesignatorMargin);
+}
 
 }  // namespace
 

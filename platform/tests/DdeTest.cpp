@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -68,6 +69,8 @@ TEST_F(DdeBus, OwnServiceIsServedInProcessAndDataComesFromTheEventLoop) {
   TDdeServerConv server;
   server.SetName("Topic");
   TDdeClientConv client;
+  EXPECT_FALSE(client.SetLink(dde::ServiceName(), "Topic")) << "a topic that offers nothing yet";
+  TDdeServerItem offered(server, "offered", "");
   EXPECT_FALSE(client.SetLink(dde::ServiceName(), "Other"));
   ASSERT_TRUE(client.SetLink("KORVIXBUS" + std::to_string(QCoreApplication::applicationPid()), "TOPIC"))
       << "service and topic compare ignoring case";
@@ -100,10 +103,12 @@ TEST_F(DdeBus, OwnServiceIsServedInProcessAndDataComesFromTheEventLoop) {
 TEST_F(DdeBus, TheServerGoingEndsTheLinkWithANoticeFromTheEventLoop) {
   auto server = std::make_unique<TDdeServerConv>();
   server->SetName("T");
+  auto item = std::make_unique<TDdeServerItem>(*server, "I", "");
   TDdeClientConv client;
   int closes = 0;
   client.OnClose = [&] { ++closes; };
   ASSERT_TRUE(client.SetLink(dde::ServiceName(), "T"));
+  item.reset();
   server.reset();
   EXPECT_FALSE(client.Linked());
   EXPECT_EQ(closes, 0);
@@ -153,6 +158,9 @@ TEST_F(DdeBus, APeerLinksAdvisesAndPokesInLines) {
   TDdeServerItem item(server, "A b", "x y%");
   ASSERT_TRUE(dde::Listening());
   TRawPeer peer(dde::ServiceName());
+  peer.Send("SERVES nope\nSERVES dde\n");
+  EXPECT_EQ(peer.Line(), "NAK");
+  EXPECT_EQ(peer.Line(), "ACK") << "a topic with an item";
   peer.Send("LINK nope\n");
   EXPECT_EQ(peer.Line(), "NAK");
   peer.Send("LINK dde\nADVISE a%20B\n");
@@ -192,10 +200,13 @@ TEST_F(DdeBus, AStalePathIsTakenALiveOneLeftAlone) {
   QLocalServer other;
   ASSERT_TRUE(other.listen(QString::fromStdString(dde::SocketPath(live).string())));
   dde::SetServiceName(live);
-  EXPECT_FALSE(dde::Listening());
+  EXPECT_TRUE(dde::Listening()) << "beside the live one";
+  EXPECT_TRUE(std::filesystem::exists(dde::SocketPath(live).string() + "@" +
+                                      std::to_string(QCoreApplication::applicationPid())));
   EXPECT_TRUE(other.isListening());
   TDdeClientConv client;
   server.SetName("OWN");
+  TDdeServerItem item(server, "I", "");
   EXPECT_TRUE(client.SetLink(live, "own")) << "its own service is still served in-process";
 }
 

@@ -8,6 +8,7 @@
 #include "core/ui/DLG_PropSheet.h"
 #include "platform/Application.h"
 #include "platform/Dde.h"
+#include "platform/Graphics.h"
 #include "testsupport/classes/Records.h"
 #include "testsupport/core/DialogFixtures.h"
 
@@ -341,3 +342,33 @@ TEST_F(DdeComponents, PokeToAnOwnServerItem) {
 }
 
 }  // namespace
+
+// Each of the three says "DDE" upwards in its body, between the top and the
+// designator, black or red when selected: the client's low body included.
+TEST(DdeSymbols, DdeReadsUpwardsInsideTheBody) {
+  for (const char* cls : {"TBT_DDE_Server", "TBT_DDE_Client", "TBT_DDE_Client_Poke"}) {
+    auto component = Create(cls);
+    component->SetNumber(1);
+    for (bool selected : {false, true}) {
+      component->Selected = selected;
+      TRecordingCanvas canvas(2000, 2000);
+      component->Paint(canvas);
+      std::vector<TCanvasCall> words;
+      for (const TCanvasCall& call : canvas.CallsNamed("TextOut"))
+        if (call.Text == "DDE") words.push_back(call);
+      ASSERT_EQ(words.size(), 1u) << cls << " selected " << selected;
+      const TCanvasCall& word = words.front();
+      EXPECT_EQ(word.Font.Orientation, 900) << cls;
+      EXPECT_EQ(word.Font.Color, selected ? clr::Red : clr::Black) << cls;
+      canvas.Font = word.Font;
+      canvas.Font.Orientation = 0;
+      const int length = canvas.TextWidth("DDE");
+      const TRect& body = component->Body;
+      // Turned upwards, the text runs from its anchor up by its length.
+      EXPECT_GE(word.Args[1] - length, body.Top) << cls;
+      EXPECT_LE(word.Args[1], body.Bottom - 30) << cls << ": clear of the designator";
+      EXPECT_GE(word.Args[0], body.Left) << cls;
+      EXPECT_LE(word.Args[0] + canvas.TextHeight("DDE"), body.Right) << cls;
+    }
+  }
+}

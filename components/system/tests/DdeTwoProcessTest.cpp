@@ -33,15 +33,26 @@ bool WaitFor(const std::function<bool()>& done, const std::function<void()>& ste
 
 class TPeerProcess {
  public:
-  bool Start(const QString& program, const QStringList& args) {
+  // The peer serves `service`; `plainName` when no other program of that name runs,
+  // so that its listener lies under the plain name and not beside the first one's.
+  bool Start(const QString& program, const QStringList& args, const std::string& service, bool plainName) {
     process_.setProgram(program);
     process_.setArguments(args);
     process_.start();
-    return process_.waitForStarted(30000) && WaitFor([this] { return Has("READY"); }, [this] { Read(10); });
+    const bool started = process_.waitForStarted(30000);
+    if (started) {
+      const std::string path = dde::SocketPath(service).string();
+      listener_ = plainName ? path : path + "@" + std::to_string(process_.processId());
+    }
+    return started && WaitFor([this] { return Has("READY"); }, [this] { Read(10); });
   }
+  // A killed peer cannot remove its listener itself.
   void Kill() {
     process_.kill();
     process_.waitForFinished(5000);
+    std::error_code ec;
+    if (!listener_.empty()) std::filesystem::remove(listener_, ec);
+    listener_.clear();
   }
   ~TPeerProcess() { Kill(); }
   // Collects what the peer printed, waiting at most `ms` for more.
@@ -57,6 +68,7 @@ class TPeerProcess {
  private:
   QProcess process_;
   std::string output_;
+  std::string listener_;
 };
 
 class DdeTwoProcesses : public ::testing::Test {
@@ -113,7 +125,7 @@ TEST_F(DdeTwoProcesses, PeerProgramFollowsAndIsFollowed) {
 
   const QStringList args{QString::fromStdString(peerService), QString::fromStdString(own), "MAIN_DDES1_S0"};
   auto peer = std::make_unique<TPeerProcess>();
-  ASSERT_TRUE(peer->Start(KORVIX_DDE_PEER, args));
+  ASSERT_TRUE(peer->Start(KORVIX_DDE_PEER, args, peerService, true));
   sheet.StartSimulation();
   running = true;
   EXPECT_TRUE(client->Connected);
@@ -130,11 +142,55 @@ TEST_F(DdeTwoProcesses, PeerProgramFollowsAndIsFollowed) {
   EXPECT_TRUE(WaitFor([&] { return !client->Connected && !poke->Connected; }, [&] { Cycle(); }));
 
   peer = std::make_unique<TPeerProcess>();
-  ASSERT_TRUE(peer->Start(KORVIX_DDE_PEER, args));
+  ASSERT_TRUE(peer->Start(KORVIX_DDE_PEER, args, peerService, true));
   const std::int64_t lost = clock->ElapsedNs();
   EXPECT_TRUE(WaitFor([&] { return client->Connected && poke->Connected; }, [&] { Cycle(); }));
   EXPECT_LE(clock->ElapsedNs() - lost, 3'001'000'000) << "linked again within 3 s of simulation time";
   EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "peer-initial"; }, [&] { Cycle(); }));
+}
+
+// A second copy of the program carries the same name as the first. A client that
+// names the program finds the copy that serves items under the topic, whichever of
+// the two listens under the plain name: here the peer is the second copy.
+TEST_F(DdeTwoProcesses, SecondCopyOfTheProgramFollowsTheFirst) {
+  auto* server = static_cast<TBT_DDE_Server*>(PlaceClass(sheet, "TBT_DDE_Server", 300, 300));
+  server->SetInputCount(1);
+  sheet.SetSheetName("MAIN");
+  sheet.CreateDdeItems();
+  Wire(sheet, *TextSource("from the first copy", 300)->Outputs[0], *server->Inputs[0]);
+
+  // Its topic offers no item, as in a copy whose palette made a server component.
+  TPeerProcess peer;
+  ASSERT_TRUE(peer.Start(KORVIX_DDE_PEER, {QString::fromStdString(own), QString::fromStdString(own), "MAIN_DDES1_S0", "-"},
+                         own, false));
+  sheet.StartSimulation();
+  running = true;
+  EXPECT_TRUE(WaitFor([&] { return peer.Has("GOT from%20the%20first%20copy"); }, [&] { Cycle(); }));
+}
+
+// Here the test is the copy without items and the peer serves: the client and the
+// poke component reach the peer, which listens beside the test's listener.
+TEST_F(DdeTwoProcesses, FirstCopyFollowsAndPokesTheSecond) {
+  ASSERT_TRUE(TBT_DDE_Server::SharedConversation().Items().empty());
+  auto* client = Client<TBT_DDE_Client>("TBT_DDE_Client", own, "PEER_ITEM", 1000);
+  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", own, "PEER_ITEM", 1600);
+  Wire(sheet, *TextSource("poked by the first copy", 700)->Outputs[0], *poke->Inputs[0]);
+  auto* clk = Place<TTestSource>(sheet, 2000, 1100);
+  clk->WriteAs = TTestSource::Kind::Bit;
+  clk->Bit = true;
+  Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
+
+  TPeerProcess peer;
+  ASSERT_TRUE(
+      peer.Start(KORVIX_DDE_PEER, {QString::fromStdString(own), QString::fromStdString(own), "PEER_ITEM"}, own, false));
+  sheet.StartSimulation();
+  running = true;
+  EXPECT_TRUE(client->Connected);
+  EXPECT_TRUE(poke->Connected);
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "peer-initial"; }, [&] { Cycle(); }));
+  clk->Bit = false;
+  EXPECT_TRUE(WaitFor([&] { return OutText(*client, 0) == "poked by the first copy"; }, [&] { Cycle(); }));
+  EXPECT_EQ(OutText(*poke, 0), "poked by the first copy") << "the poke component follows the item too";
 }
 
 std::string Hex(const std::string& bytes) {
@@ -172,7 +228,8 @@ TEST_F(DdeTwoProcesses, PythonPeerFromTheProtocolAlone) {
                          {QString::fromStdString(std::string(KORVIX_TEST_DATA_DIR) + "/dde_peer.py"),
                           QString::fromStdString(dde::SocketFolder().string()), QString::fromStdString(pyService),
                           QString::fromStdString(own), "MAIN_DDES1_S0", "MAIN_DDES1_S1",
-                          QString::fromStdString(Hex(fromPeer))}));
+                          QString::fromStdString(Hex(fromPeer))},
+                         pyService, true));
   sheet.StartSimulation();
   running = true;
   EXPECT_TRUE(client->Connected);

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <functional>
+#include <sstream>
 
 #include "testsupport/components/SystemFixtures.h"
 
@@ -128,6 +129,41 @@ TEST_F(ProgramStart, VerbsOpenStartPrintOrDoNothing) {
       EXPECT_EQ(shell.Calls[i].Args, c.Expected[i].Args);
       EXPECT_EQ(shell.Calls[i].WorkingDir, c.Expected[i].WorkingDir);
     }
+  }
+}
+
+// A document picked in the dialog's parameter row arrives as one argument, blanks,
+// umlauts and a case of its own included; anything else is a command line.
+TEST_F(ProgramStart, APickedDocumentIsOneParameter) {
+  const std::string doc = Put("Mit Leer \u00e4/Brief f\u00fcr \u00d6.txt", "Dokument").string();
+  std::string upper = doc;
+  upper.replace(upper.rfind("Brief"), 5, "BRIEF");
+  const std::string missing = (Folder() / "Mit Leer \u00e4/fehlt noch.txt").string();
+  std::vector<std::string> missingWords;
+  std::istringstream words(missing);
+  for (std::string w; std::getline(words, w, ' ');)
+    if (!w.empty()) missingWords.push_back(w);
+  const struct {
+    std::string Parameters;
+    std::vector<std::string> Args;
+  } cases[] = {
+      {doc, {doc}},
+      {upper, {doc}},
+      {"\"" + doc + "\" -p", {doc, "-p"}},
+      {missing, missingWords},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Parameters);
+    TRecordingShell shell;
+    auto exe = CreateAs<TBTEXE>("TBTEXE");
+    exe->File = "true";
+    exe->Parameters = c.Parameters;
+    TFeed feed(*exe);
+    exe->SimStart();
+    Fire(feed, 0);
+    ASSERT_EQ(shell.Calls.size(), 1u);
+    EXPECT_EQ(shell.Calls[0].What, TRecordingShell::Call::Start);
+    EXPECT_EQ(shell.Calls[0].Args, c.Args);
   }
 }
 

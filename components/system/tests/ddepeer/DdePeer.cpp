@@ -3,11 +3,14 @@
 // (text "peer-initial", which pokes change), and follows the item named on its
 // command line at the test's service, printing every text it receives as a line
 // "GOT <text>" (the text encoded as a protocol field). "READY" once it serves.
-//   dde_peer <own service> <test service> <item to follow>
+// With "-" as the served item it serves the topic with no item, as a program does
+// that has made server components but none with a number.
+//   dde_peer <own service> <test service> <item to follow> [<served item>|-]
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/Dde.h"
@@ -20,7 +23,9 @@ int main(int argc, char** argv) {
   dde::SetServiceName(argv[1]);
   TDdeServerConv server;
   server.SetName("DDE");
-  TDdeServerItem item(server, "PEER_ITEM", "peer-initial");
+  const std::string served = argc > 4 ? argv[4] : "PEER_ITEM";
+  std::unique_ptr<TDdeServerItem> item;
+  if (served != "-") item = std::make_unique<TDdeServerItem>(server, served, "peer-initial");
   if (!dde::Listening()) return 3;
   std::printf("READY\n");
   std::fflush(stdout);
