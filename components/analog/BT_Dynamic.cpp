@@ -58,11 +58,6 @@ void TBTSampled::ReadFields(TReader& reader, std::uint8_t version) {
   Rate.Read(reader, version < 3 && RowsFromSevenBeforeVersion3());
 }
 
-void TBTSampled::ValidateRecord() {
-  TBTAnalog::ValidateRecord();
-  Rate.Validate();
-}
-
 Extended TBTSampled::Seconds(std::int64_t ticks) {
   return static_cast<Extended>(ticks) / static_cast<Extended>(QueryPerformanceFrequency());
 }
@@ -72,6 +67,7 @@ int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximu
   dlg.SetCaption(GetCaption());
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
+  // A row the list does not hold shows as no entry, and only a row picked from the list replaces it.
   int index = Rate.Index;
   sheet.AddCombo(Translate("Abtastrate"), index, SampleRateTexts(), kRateListWidth);
   std::string low = minimum ? ValueToStr(*minimum) : "";
@@ -98,7 +94,7 @@ int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximu
   if (minimum) *minimum = StrToLogicValue(low);
   if (maximum) *maximum = StrToLogicValue(high);
   if (init) *init = StrToLogicValue(start);
-  Rate.Select(std::clamp(index, 0, kSampleRateRows - 1));
+  if (index >= 0 && index < kSampleRateRows) Rate.Select(index);
   return result;
 }
 

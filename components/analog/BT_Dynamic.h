@@ -31,8 +31,9 @@ class TBTSampled : public TBTAnalog {
 
  protected:
   void WriteFields(TWriter& writer) override;
+  // The row is kept as read, also one beyond the list (a version-2 row moved on by seven can be):
+  // it only selects the dialog's entry, and the period stays as stored.
   void ReadFields(TReader& reader, std::uint8_t version) override;
-  void ValidateRecord() override;
   // Before version 3 the integrator, differentiator and lag elements stored the row
   // counted from "100 ms"; the controllers have always stored it as it is.
   virtual bool RowsFromSevenBeforeVersion3() const { return true; }

@@ -569,6 +569,58 @@ TEST_F(AnalogDialogs, PidDialogRowsAndWriteBack) {
   EXPECT_EQ(pt1->EditProperties(), mrCancel);
 }
 
+// A record whose row lies beyond the list (another build's, or a version-2 row moved on by seven)
+// keeps its row and period through reading, writing and a dialog closed without a picked row; the
+// period is what the element runs with, and "Abbrechen" must not turn 1 s into 30 min.
+TEST_F(AnalogDialogs, ARowBeyondTheListKeepsItsPeriodUntilARowIsPicked) {
+  struct TCase {
+    std::int16_t stored;
+    std::uint8_t version;
+    std::int16_t read;
+  };
+  const TCase cases[] = {{25, kRecordVersion, 25}, {-1, kRecordVersion, -1}, {14, 2, 21}};
+  const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",        "TBTPT2",
+                           "TBTDT1",         "TBT_PI_Regler",     "TBT_PID_Regler", "TBT_PD_Regler"};
+  for (const TCase& k : cases) {
+    for (const char* cls : classes) {
+      auto c = CreateAs<TBTSampled>(cls);
+      const bool movesRows = std::string(cls).rfind("TBT_P", 0) != 0;
+      if (k.version == 2 && !movesRows) continue;
+      SCOPED_TRACE(std::string(cls) + ", row " + std::to_string(k.stored) + ", version " + std::to_string(k.version));
+      // The fields as written from version 40 on, whatever the record's version.
+      TBytes stored = OwnFieldsOf(*c);
+      const TBytes rate = RateFields(SampleRateBytes(10), k.stored);
+      std::copy(rate.begin(), rate.end(), stored.begin());
+      // Before version 40 the differentiator's record ends with the rate.
+      const TBytes record = k.version < 40 ? TBytes(stored.begin(), stored.begin() + 8) : stored;
+      ReadInto(*c, ComponentRecord(c->InputCount, 1, record, k.version), k.version);
+      TBytes kept = stored;
+      const TBytes read = RateFields(SampleRateBytes(10), k.read);
+      std::copy(read.begin(), read.end(), kept.begin());
+      ASSERT_EQ(c->Rate.Period, 1);
+      EXPECT_EQ(OwnFieldsOf(*c), kept) << "read and written again";
+
+      for (int result : {mrCancel, mrOk}) {
+        modal.Then([&](QDialog&) {
+          EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), -1) << "no entry of the list is the record's";
+          return result;
+        });
+        EXPECT_EQ(c->EditProperties(), result);
+        EXPECT_EQ(c->Rate.Period, 1) << (result == mrOk ? "OK" : "Cancel");
+        EXPECT_EQ(OwnFieldsOf(*c), kept) << (result == mrOk ? "OK" : "Cancel");
+      }
+      modal.Then([&](QDialog&) {
+        Row<TComboPropEditor>(0)->Combo->setCurrentIndex(4);
+        return mrOk;
+      });
+      c->EditProperties();
+      const TBytes written = OwnFieldsOf(*c);
+      EXPECT_EQ(TBytes(written.begin(), written.begin() + 8), RateFields(SampleRateBytes(4), 4));
+      EXPECT_NEAR(static_cast<double>(c->Rate.Period), 0.01, 1E-12);
+    }
+  }
+}
+
 // Every list of the family's property sheets shows the chosen entry whole in the closed box,
 // in every language: a sample rate cut to "1...s" no longer tells which rate is set.
 TEST_F(AnalogDialogs, ChosenListEntriesShowWholeInTheClosedBox) {
