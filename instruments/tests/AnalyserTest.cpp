@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
 
 #include "ScopeFixture.h"
 #include "core/ui/DLG_Preview.h"
@@ -444,6 +445,51 @@ TEST_F(Analyser, TheDialogNamesAndColoursTheChannels) {
     return mrCancel;
   });
   an.element.EditProperties();
+}
+
+// Between two runs the state remembered at the stop is read back at the next start; a
+// name or colour the dialog changed in between is newer and outlasts that one start.
+TEST_F(Analyser, NamesAndColoursChangedInTheDialogAfterAStopOutlastTheStateRememberedThen) {
+  an.element.Designation = "AN1";
+  const struct {
+    const char* what;
+    std::function<int()> dialog;
+    const char* name0;
+    TColor color0;
+    const char* name1;
+  } cases[] = {
+      {"name typed", [] { DialogRow<TEditPropEditor>(1)->SetText("Takt"); return mrOk; }, "Takt", analyser::kLime,
+       "Data 1"},
+      {"colour picked", [] { DialogRow<TColorPropEditor>(10)->SetColor(0x0000FF); return mrOk; }, "Data 0", 0x0000FF,
+       "Data 1"},
+      {"nothing changed", [] { return mrOk; }, "Data 0", analyser::kLime, "Alt"},
+      {"cancelled", [] { DialogRow<TEditPropEditor>(1)->SetText("Takt"); return mrCancel; }, "Data 0",
+       analyser::kLime, "Alt"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (int n = 0; n < analyser::kChannels; ++n) {
+      W().Labels[static_cast<std::size_t>(n)]->setText(QString::fromStdString("Data " + std::to_string(n)));
+      W().Traces[static_cast<std::size_t>(n)]->Color = analyser::kLime;
+    }
+    TIniFile ini(dir.Path() / (std::string(k.what) + ".set"));
+    an.element.SaveState(ini, "MainModul");
+    // Remembered at the stop, while the element since shows "Data 1": what a start reads back.
+    ini.WriteString("MainModul.AN1", "ChName1", "Alt");
+    TModalScript modal;
+    modal.Then([&](QDialog&) { return k.dialog(); });
+    an.element.EditProperties();
+    ASSERT_TRUE(an.element.LoadState(ini, "MainModul", false));
+    EXPECT_EQ(W().Labels[0]->text().toStdString(), k.name0);
+    EXPECT_EQ(W().TriggerCombo->itemText(3).toStdString(), k.name0);
+    EXPECT_EQ(W().Traces[0]->Color, k.color0);
+    EXPECT_EQ(W().Labels[1]->text().toStdString(), k.name1);
+    // Only that one start: the next one takes what is remembered.
+    ASSERT_TRUE(an.element.LoadState(ini, "MainModul", false));
+    EXPECT_EQ(W().Labels[0]->text().toStdString(), "Data 0");
+    EXPECT_EQ(W().Traces[0]->Color, analyser::kLime);
+    EXPECT_EQ(W().Labels[1]->text().toStdString(), "Alt");
+  }
 }
 
 TEST_F(Analyser, WebPagesActionsAndValues) {
