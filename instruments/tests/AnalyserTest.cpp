@@ -5,8 +5,11 @@
 // web pages, printing and the screenshots.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <cstring>
@@ -489,6 +492,32 @@ TEST_F(Analyser, NamesAndColoursChangedInTheDialogAfterAStopOutlastTheStateRemem
     EXPECT_EQ(W().Labels[0]->text().toStdString(), "Data 0");
     EXPECT_EQ(W().Traces[0]->Color, analyser::kLime);
     EXPECT_EQ(W().Labels[1]->text().toStdString(), "Alt");
+  }
+}
+
+// At the element's first size, in the desktop's font: each clock mode's caption whole
+// before its list, and each list wide enough for its longest rate.
+TEST_F(Analyser, TheClockModesAndTheirRatesShowWhole) {
+  ASSERT_EQ(an.element.Width, 320);
+  TMyAnalyser& w = W();
+  const struct {
+    QRadioButton* mode;
+    QComboBox* list;  // nullptr: the mode has none
+  } rows[] = {{w.RB_System, w.CB_Systemtakt}, {w.RB_Time, w.CB_TimeBase}, {w.RB_Ext, nullptr}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mode->text().toStdString());
+    EXPECT_GE(r.mode->width(), r.mode->sizeHint().width());
+    if (!r.list) continue;
+    EXPECT_LT(r.mode->geometry().right(), r.list->x());
+    EXPECT_LE(r.list->geometry().right(), w.TimebaseGroup->width() - 1);
+    QStyleOptionComboBox shown;
+    shown.initFrom(r.list);
+    shown.subControls = QStyle::SC_All;
+    const int room =
+        r.list->style()->subControlRect(QStyle::CC_ComboBox, &shown, QStyle::SC_ComboBoxEditField, r.list).width();
+    for (int i = 0; i < r.list->count(); ++i)
+      EXPECT_LE(r.list->fontMetrics().horizontalAdvance(r.list->itemText(i)), room)
+          << r.list->itemText(i).toStdString();
   }
 }
 
