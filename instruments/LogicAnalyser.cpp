@@ -244,8 +244,8 @@ void TMyAnalyser::Layout() {
   TimebaseGroup->setGeometry(1, 62, 120, 92);
   // A caption wider than its 44 units, such as "Time" in the desktop's font, would lie under
   // the list beside it: the lists start right of the widest, as wide as their rates need.
-  const int radios = std::max({44, RB_System->sizeHint().width(), RB_Time->sizeHint().width(),
-                               RB_Ext->sizeHint().width()});
+  const int radios =
+      std::max({44, RB_System->sizeHint().width(), RB_Time->sizeHint().width(), RB_Ext->sizeHint().width()});
   const int lists = std::min(3 + radios, 120 - 2 - 64);
   RB_System->setGeometry(3, 16, lists - 3, 18);
   CB_Systemtakt->setGeometry(lists, 15, 64, 20);

@@ -461,13 +461,25 @@ TEST_F(Analyser, NamesAndColoursChangedInTheDialogAfterAStopOutlastTheStateRemem
     TColor color0;
     const char* name1;
   } cases[] = {
-      {"name typed", [] { DialogRow<TEditPropEditor>(1)->SetText("Takt"); return mrOk; }, "Takt", analyser::kLime,
-       "Data 1"},
-      {"colour picked", [] { DialogRow<TColorPropEditor>(10)->SetColor(0x0000FF); return mrOk; }, "Data 0", 0x0000FF,
-       "Data 1"},
+      {"name typed",
+       [] {
+         DialogRow<TEditPropEditor>(1)->SetText("Takt");
+         return mrOk;
+       },
+       "Takt", analyser::kLime, "Data 1"},
+      {"colour picked",
+       [] {
+         DialogRow<TColorPropEditor>(10)->SetColor(0x0000FF);
+         return mrOk;
+       },
+       "Data 0", 0x0000FF, "Data 1"},
       {"nothing changed", [] { return mrOk; }, "Data 0", analyser::kLime, "Alt"},
-      {"cancelled", [] { DialogRow<TEditPropEditor>(1)->SetText("Takt"); return mrCancel; }, "Data 0",
-       analyser::kLime, "Alt"},
+      {"cancelled",
+       [] {
+         DialogRow<TEditPropEditor>(1)->SetText("Takt");
+         return mrCancel;
+       },
+       "Data 0", analyser::kLime, "Alt"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);

@@ -14,11 +14,11 @@
 #include <limits>
 
 #include "ScopeFixture.h"
+#include "core/Format.h"
 #include "core/ui/DLG_Preview.h"
 #include "instruments/BT_Scope.h"
 #include "instruments/FP_Scope.h"
 #include "instruments/Oscillograph.h"
-#include "core/Format.h"
 #include "platform/Clock.h"
 #include "platform/IniFiles.h"
 #include "platform/Locale.h"

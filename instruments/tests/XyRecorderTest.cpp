@@ -442,10 +442,25 @@ TEST_F(XyRecorderTest, SettingsChangedInTheDialogAfterAStopOutlastTheStateRememb
     double xHigh, xLow;
     const char* xUnit;
   } cases[] = {
-      {"x high typed", [] { DialogRow<TRangePropEditor>(1)->HighEdit->setText("5"); return mrOk; }, 5, -10, "mV"},
-      {"unit typed", [] { DialogRow<TEditPropEditor>(2)->SetText("V"); return mrOk; }, 2.5, -10, "V"},
+      {"x high typed",
+       [] {
+         DialogRow<TRangePropEditor>(1)->HighEdit->setText("5");
+         return mrOk;
+       },
+       5, -10, "mV"},
+      {"unit typed",
+       [] {
+         DialogRow<TEditPropEditor>(2)->SetText("V");
+         return mrOk;
+       },
+       2.5, -10, "V"},
       {"nothing changed", [] { return mrOk; }, 2.5, -1, "mV"},
-      {"cancelled", [] { DialogRow<TRangePropEditor>(1)->HighEdit->setText("5"); return mrCancel; }, 2.5, -1, "mV"},
+      {"cancelled",
+       [] {
+         DialogRow<TRangePropEditor>(1)->HighEdit->setText("5");
+         return mrCancel;
+       },
+       2.5, -1, "mV"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
