@@ -84,8 +84,10 @@ void TKommentarDlg::Prepare(const std::string& text, double x, double y, TFont* 
   KommentarEdit->setText(Q(text));
   AnchorX = x;
   AnchorY = y;
-  xEdit->setText(Q(graftext::Number(x)));
-  yEdit->setText(Q(graftext::Number(y)));
+  shownX_ = graftext::Number(x);
+  shownY_ = graftext::Number(y);
+  xEdit->setText(Q(shownX_));
+  yEdit->setText(Q(shownY_));
   EditedFont = font;
 }
 
@@ -104,8 +106,8 @@ bool TKommentarDlg::ConvertEdits() {
       return false;
     }
   }
-  AnchorX = *ParseFloatStrict(xEdit->text().toStdString());
-  AnchorY = *ParseFloatStrict(yEdit->text().toStdString());
+  if (xEdit->text().toStdString() != shownX_) AnchorX = *ParseFloatStrict(xEdit->text().toStdString());
+  if (yEdit->text().toStdString() != shownY_) AnchorY = *ParseFloatStrict(yEdit->text().toStdString());
   return true;
 }
 

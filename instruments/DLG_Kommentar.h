@@ -47,6 +47,7 @@ class TKommentarDlg : public TForm {
   QPushButton* Button1;  // OK
   QPushButton* Button2;  // Cancel
 
+  // The edits show x and y with four digits; an edit left as shown gives back the value itself.
   void Prepare(const std::string& text, double x, double y, TFont* font);
   std::string Text() const;
   // Shows the dialog and converts both edits back when it closes; a text that is
@@ -55,4 +56,7 @@ class TKommentarDlg : public TForm {
   bool ConvertEdits();
   void DefaultBtnClick();
   void FontBtnClick();
+
+ private:
+  std::string shownX_, shownY_;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "instruments/InstrumentElement.h"
+#include "instruments/InstrumentPanel.h"
 #include "instruments/LogicAnalyser.h"
 
 class TFP_Analyser : public TInstrumentElement<TMyAnalyser> {
@@ -21,6 +22,11 @@ class TFP_Analyser : public TInstrumentElement<TMyAnalyser> {
   void SetHintergrundFarbe(TColor color) override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  // A start without the remembered state: a change made in the dialog has nothing to outlast.
+  void ResetToDefault() override { sinceState_.Remembered(); }
   void WriteDetailHtml(TStringList& lines) override;
   void WebValue(const std::string& text) override;
+
+ private:
+  instrument_panel::TSettingsSinceState sinceState_;
 };

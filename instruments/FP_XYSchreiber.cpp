@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/Hotkey.h"
 #include "core/Translate.h"
@@ -51,6 +52,9 @@ std::string XYSchreiberTruncated(std::string s) {
 
 // What a 6-byte real keeps of a value.
 double AsReal48(Extended v) { return static_cast<double>(Real48FromBytes(Real48ToBytes(v))); }
+
+// What the run-time state holds of the settings.
+auto StateValues(const TFPXY& e) { return std::tuple(e.XLow, e.XHigh, e.XUnit, e.YLow, e.YHigh, e.YUnit); }
 
 }  // namespace
 
@@ -242,12 +246,17 @@ int TFPXY::EditProperties() {
   p.AddEdit(Translate("Hinweistext"), hint, 0, 140);
   const int result = Default_Dlg().ShowModal();
   if (result != mrOk) return result;
+  const auto before = StateValues(*this);
   XUnit = XYSchreiberTruncated(xunit);
   YUnit = XYSchreiberTruncated(yunit);
-  XLow = AsReal48(TextToFloat(xlo));
-  XHigh = AsReal48(TextToFloat(xhi));
-  YLow = AsReal48(TextToFloat(ylo));
-  YHigh = AsReal48(TextToFloat(yhi));
+  // A limit shows fewer digits than it holds: only an edited text is a new value.
+  const auto take = [this](const std::string& text, double& limit) {
+    if (text != FloatToText(limit)) limit = AsReal48(TextToFloat(text));
+  };
+  take(xlo, XLow);
+  take(xhi, XHigh);
+  take(ylo, YLow);
+  take(yhi, YHigh);
   Hint = hint;
   SetHintergrundFarbe(background);
   Graf->Raster->GridColor = grid;
@@ -255,6 +264,7 @@ int TFPXY::EditProperties() {
   Graf->SetTextColor(text);
   ApplyLimits();
   ResetToDefault();
+  if (StateValues(*this) != before) sinceState_.Confirmed();
   Clear();
   return result;
 }
@@ -298,6 +308,7 @@ void TFPXY::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
 }
 
 void TFPXY::SaveState(TIniFile& ini, const std::string& prefix) {
+  sinceState_.Remembered();
   const std::string s = prefix + "." + Designation;
   ini.WriteFloat(s, "yRangeLow", YLow);
   ini.WriteFloat(s, "yRangeHigh", YHigh);
@@ -312,6 +323,7 @@ bool TFPXY::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) 
   const std::string s = prefix + "." + Designation;
   if (checkOnly)
     return std::all_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return ini.ValueExists(s, k); });
+  if (sinceState_.TakeNewer()) return true;
   // A value that is no number leaves the limit as it is.
   const auto limit = [&](const char* key, double& v) {
     const Extended read = ini.ReadFloat(s, key, v);

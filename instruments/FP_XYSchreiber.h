@@ -64,6 +64,8 @@ class TFPXY : public TPanelElement, public IXyRecorder {
   void ClearContents() override { Clear(); }
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  // A start without the remembered state: a change made in the dialog has nothing to outlast.
+  void ResetToDefault() override { sinceState_.Remembered(); }
   void SetHintergrundFarbe(TColor color) override;
   void SetBounds(int left, int top, int width, int height) override;
   void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
@@ -79,4 +81,5 @@ class TFPXY : public TPanelElement, public IXyRecorder {
   void ApplyLimits();
 
   instrument_panel::TPrintRecord printRecord_;
+  instrument_panel::TSettingsSinceState sinceState_;
 };

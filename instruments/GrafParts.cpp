@@ -170,8 +170,9 @@ void TKommentar::Edit() {
   if (!dlg.Converted) return;
   if (result == mrOk) {
     SetCaption(dlg.Text());
-    AnchorX = dlg.AnchorX;
-    AnchorY = dlg.AnchorY;
+    // The dialog works in double precision: an anchor it gave back unchanged keeps its own digits.
+    if (dlg.AnchorX != static_cast<double>(AnchorX)) AnchorX = dlg.AnchorX;
+    if (dlg.AnchorY != static_cast<double>(AnchorY)) AnchorY = dlg.AnchorY;
     if (OnMoved) OnMoved(*this);
   } else if (result == kDeleteComment) {
     MarkedForDeletion = true;

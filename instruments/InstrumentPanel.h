@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ui/PrintService.h"
@@ -40,6 +41,20 @@ class TPrintRecord {
  private:
   Extended scale_ = 0;
   bool read_ = false;
+};
+
+// Settings confirmed in an element's dialog after its run-time state was remembered are
+// newer than that state: the next start keeps them rather than reading the state back.
+class TSettingsSinceState {
+ public:
+  // The state was written, or a start went without it: nothing is newer.
+  void Remembered() { newer_ = false; }
+  void Confirmed() { newer_ = true; }
+  // Asked by the start that reads the state; only that one start skips it.
+  bool TakeNewer() { return std::exchange(newer_, false); }
+
+ private:
+  bool newer_ = false;
 };
 
 }  // namespace instrument_panel

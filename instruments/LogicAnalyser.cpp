@@ -237,16 +237,21 @@ void TMyAnalyser::Layout() {
   cursorOverlay_->setGeometry(0, 0, w, h);
   cursorOverlay_->raise();
   Panel2->setGeometry(w, 0, tools, h);
-  TriggerGroup->setGeometry(2, 0, 116, 62);
+  TriggerGroup->setGeometry(1, 0, 120, 62);
   P_Color->setGeometry(6, 16, 14, 14);
   TriggerBtn->setGeometry(92, 12, 22, 20);
   TriggerCombo->setGeometry(4, 38, 108, 20);
-  TimebaseGroup->setGeometry(2, 62, 116, 92);
-  RB_System->setGeometry(4, 16, 44, 18);
-  CB_Systemtakt->setGeometry(48, 15, 64, 20);
-  RB_Time->setGeometry(4, 40, 44, 18);
-  CB_TimeBase->setGeometry(48, 39, 64, 20);
-  RB_Ext->setGeometry(4, 64, 44, 18);
+  TimebaseGroup->setGeometry(1, 62, 120, 92);
+  // A caption wider than its 44 units, such as "Time" in the desktop's font, would lie under
+  // the list beside it: the lists start right of the widest, as wide as their rates need.
+  const int radios =
+      std::max({44, RB_System->sizeHint().width(), RB_Time->sizeHint().width(), RB_Ext->sizeHint().width()});
+  const int lists = std::min(3 + radios, 120 - 2 - 64);
+  RB_System->setGeometry(3, 16, lists - 3, 18);
+  CB_Systemtakt->setGeometry(lists, 15, 64, 20);
+  RB_Time->setGeometry(3, 40, lists - 3, 18);
+  CB_TimeBase->setGeometry(lists, 39, 64, 20);
+  RB_Ext->setGeometry(3, 64, lists - 3, 18);
   PlaceToolButtons(ToolBtn, PrintBtn, SB_Start, ToolsVisible, h);
   LayoutChannels();
 }

@@ -176,9 +176,11 @@ void TOscillograph::SchwelleBtnClick() {
   TDefault_Dlg& dlg = Default_Dlg();
   dlg.SetCaption("Trigger");
   dlg.HelpContext = kOscillographHelpContext;
-  std::string text = ValueToStr(Level);
+  const std::string shown = ValueToStr(Level);
+  std::string text = shown;
   dlg.PropScrollbox->AddEdit(Translate("Schwelle"), text, 0, 64);
-  if (dlg.ShowModal() == 1) Level = StrToLogicValue(text);
+  // The text shows fewer digits than the level holds: only an edited text is a new level.
+  if (dlg.ShowModal() == 1 && text != shown) Level = StrToLogicValue(text);
 }
 
 // ---- settings ----

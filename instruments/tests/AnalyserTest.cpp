@@ -5,11 +5,15 @@
 // web pages, printing and the screenshots.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <cstring>
+#include <functional>
 
 #include "ScopeFixture.h"
 #include "core/ui/DLG_Preview.h"
@@ -444,6 +448,89 @@ TEST_F(Analyser, TheDialogNamesAndColoursTheChannels) {
     return mrCancel;
   });
   an.element.EditProperties();
+}
+
+// Between two runs the state remembered at the stop is read back at the next start; a
+// name or colour the dialog changed in between is newer and outlasts that one start.
+TEST_F(Analyser, NamesAndColoursChangedInTheDialogAfterAStopOutlastTheStateRememberedThen) {
+  an.element.Designation = "AN1";
+  const struct {
+    const char* what;
+    std::function<int()> dialog;
+    const char* name0;
+    TColor color0;
+    const char* name1;
+  } cases[] = {
+      {"name typed",
+       [] {
+         DialogRow<TEditPropEditor>(1)->SetText("Takt");
+         return mrOk;
+       },
+       "Takt", analyser::kLime, "Data 1"},
+      {"colour picked",
+       [] {
+         DialogRow<TColorPropEditor>(10)->SetColor(0x0000FF);
+         return mrOk;
+       },
+       "Data 0", 0x0000FF, "Data 1"},
+      {"nothing changed", [] { return mrOk; }, "Data 0", analyser::kLime, "Alt"},
+      {"cancelled",
+       [] {
+         DialogRow<TEditPropEditor>(1)->SetText("Takt");
+         return mrCancel;
+       },
+       "Data 0", analyser::kLime, "Alt"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (int n = 0; n < analyser::kChannels; ++n) {
+      W().Labels[static_cast<std::size_t>(n)]->setText(QString::fromStdString("Data " + std::to_string(n)));
+      W().Traces[static_cast<std::size_t>(n)]->Color = analyser::kLime;
+    }
+    TIniFile ini(dir.Path() / (std::string(k.what) + ".set"));
+    an.element.SaveState(ini, "MainModul");
+    // Remembered at the stop, while the element since shows "Data 1": what a start reads back.
+    ini.WriteString("MainModul.AN1", "ChName1", "Alt");
+    TModalScript modal;
+    modal.Then([&](QDialog&) { return k.dialog(); });
+    an.element.EditProperties();
+    ASSERT_TRUE(an.element.LoadState(ini, "MainModul", false));
+    EXPECT_EQ(W().Labels[0]->text().toStdString(), k.name0);
+    EXPECT_EQ(W().TriggerCombo->itemText(3).toStdString(), k.name0);
+    EXPECT_EQ(W().Traces[0]->Color, k.color0);
+    EXPECT_EQ(W().Labels[1]->text().toStdString(), k.name1);
+    // Only that one start: the next one takes what is remembered.
+    ASSERT_TRUE(an.element.LoadState(ini, "MainModul", false));
+    EXPECT_EQ(W().Labels[0]->text().toStdString(), "Data 0");
+    EXPECT_EQ(W().Traces[0]->Color, analyser::kLime);
+    EXPECT_EQ(W().Labels[1]->text().toStdString(), "Alt");
+  }
+}
+
+// At the element's first size, in the desktop's font: each clock mode's caption whole
+// before its list, and each list wide enough for its longest rate.
+TEST_F(Analyser, TheClockModesAndTheirRatesShowWhole) {
+  ASSERT_EQ(an.element.Width, 320);
+  TMyAnalyser& w = W();
+  const struct {
+    QRadioButton* mode;
+    QComboBox* list;  // nullptr: the mode has none
+  } rows[] = {{w.RB_System, w.CB_Systemtakt}, {w.RB_Time, w.CB_TimeBase}, {w.RB_Ext, nullptr}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mode->text().toStdString());
+    EXPECT_GE(r.mode->width(), r.mode->sizeHint().width());
+    if (!r.list) continue;
+    EXPECT_LT(r.mode->geometry().right(), r.list->x());
+    EXPECT_LE(r.list->geometry().right(), w.TimebaseGroup->width() - 1);
+    QStyleOptionComboBox shown;
+    shown.initFrom(r.list);
+    shown.subControls = QStyle::SC_All;
+    const int room =
+        r.list->style()->subControlRect(QStyle::CC_ComboBox, &shown, QStyle::SC_ComboBoxEditField, r.list).width();
+    for (int i = 0; i < r.list->count(); ++i)
+      EXPECT_LE(r.list->fontMetrics().horizontalAdvance(r.list->itemText(i)), room)
+          << r.list->itemText(i).toStdString();
+  }
 }
 
 TEST_F(Analyser, WebPagesActionsAndValues) {

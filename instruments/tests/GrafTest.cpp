@@ -304,6 +304,37 @@ TEST_F(GrafTest, CommentIsPlacedTenPixelsOffAndFollowsTheRange) {
   EXPECT_EQ(lines.back().Args, (std::vector<int>{k->x() + k->width() / 2, k->y() + k->height() / 2}));
 }
 
+// Far from zero, four digits of a time are seconds apart: a comment confirmed without an
+// edit keeps its anchor where the connector points, and an edited value still moves it.
+TEST_F(GrafTest, CommentDialogConfirmedKeepsTheAnchorsThatWereNotEdited) {
+  graf->SetTimeMode(tmNone);
+  graf->SetRange(10000, 10010, -1, 1);
+  const struct {
+    const char* what;
+    const char* x;  // nullptr: not edited
+    const char* y;
+  } cases[] = {
+      {"nothing edited", nullptr, nullptr},
+      {"x typed", "10002.5", nullptr},
+      {"y typed", nullptr, "0.5"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TKommentar* c = graf->Raster->AddComment(101, 37);
+    const Extended ax = c->AnchorX, ay = c->AnchorY;
+    TModalScript modal;
+    modal.Then([&](QDialog& d) {
+      auto& dlg = static_cast<TKommentarDlg&>(d);
+      if (k.x) dlg.xEdit->setText(k.x);
+      if (k.y) dlg.yEdit->setText(k.y);
+      return mrOk;
+    });
+    c->Edit();
+    EXPECT_EQ(c->AnchorX, k.x ? 10002.5L : ax);
+    EXPECT_EQ(c->AnchorY, k.y ? 0.5L : ay);
+  }
+}
+
 TEST_F(GrafTest, CommentDialogEditsDeletesAndRejectsNonNumbers) {
   graf->SetTimeMode(tmNone);
   graf->SetRange(0, 10, 0, 10);

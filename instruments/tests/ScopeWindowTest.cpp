@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "ScopeFixture.h"
+#include "core/Format.h"
 #include "core/ui/DLG_Preview.h"
 #include "instruments/BT_Scope.h"
 #include "instruments/FP_Scope.h"
@@ -355,6 +356,33 @@ TEST_F(ScopeWindow, TheTriggerLevelDialogTakesALogicValue) {
   });
   W().SchwelleBtnClick();
   EXPECT_EQ(W().Level, 2.5);
+}
+
+// The dialog shows the level with eight digits; a level that holds more, as one read from a
+// project may, comes back from OK as it was unless its text was edited.
+TEST_F(ScopeWindow, TheTriggerLevelDialogConfirmedKeepsALevelThatWasNotEdited) {
+  const Extended stored = 0.123456789012345678L;
+  const struct {
+    const char* what;
+    const char* typed;  // nullptr: nothing edited
+    Extended level;
+  } cases[] = {
+      {"nothing edited", nullptr, stored},
+      {"typed", "0.5", 0.5L},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    W().Level = stored;
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      EXPECT_EQ(DialogRow<TEditPropEditor>(0)->Text(), ValueToStr(stored));
+      if (k.typed) DialogRow<TEditPropEditor>(0)->SetText(k.typed);
+      return mrOk;
+    });
+    W().SchwelleBtnClick();
+    EXPECT_EQ(W().Level, k.level);
+    EXPECT_EQ(W().Settings().TriggerLevel, k.level);
+  }
 }
 
 TEST_F(ScopeWindow, RunTimeStateKeepsSevenKeys) {

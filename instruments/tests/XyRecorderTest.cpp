@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "platform/Locale.h"
 #include "platform/ObjectStream.h"
 #include "testsupport/MissingPeer.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/DisplayHarness.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestDialogs.h"
@@ -390,6 +392,96 @@ TEST_F(XyRecorderTest, TheRunTimeStateHoldsTheRangesAndUnits) {
     element->SaveState(partial, "Panel");
     partial.DeleteKey("Panel.XY1", k);
     EXPECT_FALSE(element->LoadState(partial, "Panel", true)) << k;
+  }
+}
+
+// The dialog shows a limit with fewer digits than its 6-byte real holds; what the user
+// did not edit comes back from OK as it was stored.
+TEST_F(XyRecorderTest, TheDialogConfirmedKeepsTheLimitsThatWereNotEdited) {
+  TElementBytes items;
+  items.I16(320).I16(192).Raw(Real48(-1.23456789012L)).Raw(Real48(9.87654321098L)).Short("A", 10);
+  items.Raw(Real48(0.123456789012L)).Raw(Real48(2.98765432109876L)).Short("s", 10).Raw(XyTypedItems().s);
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+    double xHigh;
+  } cases[] = {
+      {"nothing edited", [] {}, static_cast<double>(Real48FromBytes(Real48ToBytes(2.98765432109876L)))},
+      {"x high typed", [] { DialogRow<TRangePropEditor>(1)->HighEdit->setText("5"); }, 5},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TElementBytes b;
+    b.Raw(Written([&](TStream& s, TWriter& w) { element->TFP_Element::WriteToStream(s, w); })).Raw(items.s);
+    TFPXY read;
+    ReadBytes(b.s, [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
+    ASSERT_EQ(ElementTail(read), items.s);
+    const double xLow = read.XLow, yLow = read.YLow, yHigh = read.YHigh;
+    modal.Then([&](QDialog&) {
+      k.edit();
+      return mrOk;
+    });
+    ASSERT_EQ(read.EditProperties(), mrOk);
+    EXPECT_EQ(read.XHigh, k.xHigh);
+    EXPECT_EQ(read.XLow, xLow);
+    EXPECT_EQ(read.YLow, yLow);
+    EXPECT_EQ(read.YHigh, yHigh);
+    if (std::string(k.what) == "nothing edited") {
+      EXPECT_EQ(ElementTail(read), items.s);
+    }
+  }
+}
+
+// Between two runs the state remembered at the stop is read back at the next start; a
+// range or unit the dialog changed in between is newer and outlasts that one start.
+TEST_F(XyRecorderTest, SettingsChangedInTheDialogAfterAStopOutlastTheStateRememberedThen) {
+  element->Designation = "XY1";
+  const struct {
+    const char* what;
+    std::function<int()> dialog;
+    double xHigh, xLow;
+    const char* xUnit;
+  } cases[] = {
+      {"x high typed",
+       [] {
+         DialogRow<TRangePropEditor>(1)->HighEdit->setText("5");
+         return mrOk;
+       },
+       5, -10, "mV"},
+      {"unit typed",
+       [] {
+         DialogRow<TEditPropEditor>(2)->SetText("V");
+         return mrOk;
+       },
+       2.5, -10, "V"},
+      {"nothing changed", [] { return mrOk; }, 2.5, -1, "mV"},
+      {"cancelled",
+       [] {
+         DialogRow<TRangePropEditor>(1)->HighEdit->setText("5");
+         return mrCancel;
+       },
+       2.5, -1, "mV"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    element->XLow = -10;
+    element->XHigh = 2.5;
+    element->XUnit = "mV";
+    TIniFile ini(temp / (std::string(k.what) + ".set"));
+    element->SaveState(ini, "MainModul");
+    // Remembered at the stop, while the element since shows -10: what a start reads back.
+    ini.WriteFloat("MainModul.XY1", "xRangeLow", -1);
+    modal.Then([&](QDialog&) { return k.dialog(); });
+    element->EditProperties();
+    ASSERT_TRUE(element->LoadState(ini, "MainModul", false));
+    EXPECT_EQ(element->XHigh, k.xHigh);
+    EXPECT_EQ(element->XLow, k.xLow);
+    EXPECT_EQ(element->XUnit, k.xUnit);
+    EXPECT_DOUBLE_EQ(element->Graf->XScale->XMax, k.xHigh);
+    // Only that one start: the next one takes what is remembered.
+    ASSERT_TRUE(element->LoadState(ini, "MainModul", false));
+    EXPECT_EQ(element->XLow, -1);
+    EXPECT_EQ(element->XHigh, 2.5);
   }
 }
 
