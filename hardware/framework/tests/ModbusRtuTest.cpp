@@ -125,6 +125,46 @@ TEST_F(ModbusRtu, ReplyWithAFlippedCrcLeavesThePins) {
   d->SimStop();
 }
 
+// Bytes on the line before or after a reply hide neither the reply nor its
+// exception; without a whole frame of the unit asked nothing is taken.
+TEST_F(ModbusRtu, StrayBytesAroundAReplyDoNotHideIt) {
+  const TB noise{0x55, 0xAA, 0x13};
+  const auto join = [](TB a, const TB& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TB reply = ModbusRtuFrame(1, {3, 2, 0, 42});
+  const struct {
+    const char* What;
+    TB Bytes;
+    int Error;
+    Extended Value;
+  } cases[] = {
+      {"noise before the reply", join(noise, reply), 0, 42},
+      {"noise that holds the unit's byte", join({0x01, 0xAA}, reply), 0, 42},
+      {"noise before an exception", join(noise, ModbusRtuFrame(1, {0x83, 2})), 258, 9},
+      {"noise after the reply", join(reply, noise), 0, 42},
+      {"noise alone", noise, 512, 9},
+      {"another unit's reply after noise", join(noise, ModbusRtuFrame(2, {3, 2, 0, 42})), 512, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPty pty;
+    auto d = Device<TModbusRTU_ReadRegs>(1);
+    StartOnPty(pty, *d);
+    PinOf(*d, kData, 0).SetValue(9);
+    Pulse(*d);
+    d->MachEsJetzt();
+    ASSERT_EQ(pty.Expect(8).size(), 8u);
+    pty.Send(c.Bytes);
+    ASSERT_TRUE(StepUntil(*d, [&] { return ModbusRtuBusOwner == nullptr; }));
+    EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), c.Error);
+    EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), c.Value);
+    EXPECT_TRUE(PinOf(*d, kStatus, kCN).GetLogic());
+    d->SimStop();
+  }
+}
+
 TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes) {
   TFakeSerialLine& line = FakeCom(3);
   TVirtualClockScope clock(1'000'000);
