@@ -535,27 +535,39 @@ bool TModbusRTU::SendRequest() {
 void TModbusRTU::ReadReply() {
   TCate& comm = GetComm();
   const int baud = std::max(1, comm.BaudRateValue());
-  Delay(200000.0 / baud);
-  if (!Running) return;
-  TRTUInPort& status = *StatusPort();
-  const int n = std::max(0, comm.InQueCount());
-  ModbusRtuBusOwner = nullptr;
-  status.Pins[1]->SetLogic(n > 0);
+  // The time of about 20 characters: a short reply is whole after it, a longer one
+  // (many registers, a slow line) is still coming as long as the line is not quiet
+  // that long, within the response time-out.
+  const double quiet = 200000.0 / baud;
   std::array<std::uint8_t, kMaxRtuReply> buffer{};
-  int got = 0;
-  try {
-    got = std::max(0, comm.Read(buffer.data(), std::min<int>(n, static_cast<int>(buffer.size()))));
-    // More than a reply can hold: what was queued beyond it goes, nothing more.
-    for (int left = n - got; left > 0;) {
-      std::uint8_t drop[256];
-      const int k = comm.Read(drop, std::min<int>(left, static_cast<int>(sizeof drop)));
-      if (k <= 0) break;
-      left -= k;
+  std::size_t got = 0;
+  bool any = false;
+  TModbusReply reply;
+  for (;;) {
+    Delay(quiet);
+    if (!Running) return;
+    const int n = std::max(0, comm.InQueCount());
+    any = any || n > 0;
+    try {
+      const int k = comm.Read(buffer.data() + got, std::min<int>(n, static_cast<int>(buffer.size() - got)));
+      got += static_cast<std::size_t>(std::max(0, k));
+      // More than a reply can hold: what was queued beyond it goes, nothing more.
+      for (int left = n - std::max(0, k); left > 0;) {
+        std::uint8_t drop[256];
+        const int d = comm.Read(drop, std::min<int>(left, static_cast<int>(sizeof drop)));
+        if (d <= 0) break;
+        left -= d;
+      }
+    } catch (const ECommError&) {
     }
-  } catch (const ECommError&) {
+    reply = ModbusParseRtu(FunctionCode, DataPort()->PinCount(), sentUnit_, buffer.data(), got);
+    if (reply.Error != kErrNoReply || n == 0 || got == buffer.size() ||
+        Clock().TickCount() - RequestTime > static_cast<std::uint32_t>(TimeOut))
+      break;
   }
-  const TModbusReply reply = ModbusParseRtu(FunctionCode, DataPort()->PinCount(), sentUnit_, buffer.data(),
-                                            static_cast<std::size_t>(got));
+  TRTUInPort& status = *StatusPort();
+  ModbusRtuBusOwner = nullptr;
+  status.Pins[1]->SetLogic(any);
   if (reply.Error == 0) PutValues(DataPort(), reply.Values);
   status.Pins[0]->SetValue(reply.Error);
 }

@@ -212,6 +212,50 @@ TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes
   d->SimStop();
 }
 
+// Sixteen registers take 37 characters, longer than the first wait: the reply is
+// read whole as its bytes come at the pace of the line, the circuit stepping.
+// A reply cut off short of its frame is no reply.
+TEST_F(ModbusRtu, LongReplyOnASlowLineIsReadWhole) {
+  TFakeSerialLine& line = FakeCom(3);
+  TVirtualClockScope clock(1'000'000);
+  std::vector<std::uint8_t> values{3, 32};
+  for (int i = 1; i <= 16; ++i) values.insert(values.end(), {0, static_cast<std::uint8_t>(i)});
+  const TB whole = ModbusRtuFrame(1, values);
+  ASSERT_EQ(whole.size(), 37u);
+  for (const std::size_t sent : {whole.size(), whole.size() - 1}) {
+    SCOPED_TRACE(sent);
+    auto d = Device<TModbusRTU_ReadRegs>(1, 16);
+    d->SetComPort(3);
+    d->SimStart();
+    d->RequestFlag = true;
+    d->MachEsJetzt();
+    line.TakeOut();
+    // One character every 1.15 ms, 9600 baud with start and stop bits.
+    const std::int64_t start = clock->ElapsedNs();
+    std::size_t pushed = 0;
+    const auto lineMoves = [&] {
+      for (; pushed < sent && static_cast<std::int64_t>(pushed) * 1'145'833 <= clock->ElapsedNs() - start; ++pushed)
+        line.Push({whole[pushed]});
+    };
+    d->OnWait = [&] {
+      clock->AdvanceCycle();
+      lineMoves();
+    };
+    ASSERT_TRUE(StepUntil(*d, [&] {
+      clock->AdvanceCycle();
+      lineMoves();
+      return ModbusRtuBusOwner == nullptr;
+    }));
+    EXPECT_EQ(pushed, sent);
+    const std::vector<Extended> expected = sent == whole.size()
+                                               ? std::vector<Extended>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}
+                                               : std::vector<Extended>(16, 0);
+    EXPECT_EQ(Data(*d), expected);
+    EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), sent == whole.size() ? 0 : 512);
+    d->SimStop();
+  }
+}
+
 // A reply later than its time-out is dropped with the next request; the reply to
 // that request is read alone and taken.
 TEST_F(ModbusRtu, ReplyLaterThanItsTimeOutDoesNotSpoilTheNextTransaction) {
