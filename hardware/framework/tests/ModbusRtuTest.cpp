@@ -46,6 +46,17 @@ class ModbusRtu : public SerialTest {
     PinOf(*d, kControl, 0).SetValue(unit);
     return d;
   }
+  // A request for one register on the pseudo-terminal, the data pin at 9 before
+  // it, answered with bytes; steps until the transaction ended.
+  static void AnsweredOnPty(TPty& pty, TModbusRTU& d, const TB& bytes) {
+    StartOnPty(pty, d);
+    PinOf(d, kData, 0).SetValue(9);
+    Pulse(d);
+    d.MachEsJetzt();
+    ASSERT_EQ(pty.Expect(8).size(), 8u);
+    pty.Send(bytes);
+    ASSERT_TRUE(StepUntil(d, [&] { return ModbusRtuBusOwner == nullptr; }));
+  }
   static std::vector<Extended> Data(TIOInterface& d) {
     std::vector<Extended> v;
     for (auto& p : d.Ports[kData]->Pins) v.push_back(p->GetValue());
@@ -111,15 +122,9 @@ TEST_F(ModbusRtu, ReadsAndWritesAgainstAServerOnAPseudoTerminal) {
 TEST_F(ModbusRtu, ReplyWithAFlippedCrcLeavesThePins) {
   TPty pty;
   auto d = Device<TModbusRTU_ReadRegs>(1);
-  StartOnPty(pty, *d);
-  PinOf(*d, kData, 0).SetValue(9);
-  Pulse(*d);
-  d->MachEsJetzt();
-  ASSERT_EQ(pty.Expect(8).size(), 8u);
   TB reply = ModbusRtuFrame(1, {3, 2, 0, 42});
   reply.back() ^= 0x01;
-  pty.Send(reply);
-  ASSERT_TRUE(StepUntil(*d, [&] { return ModbusRtuBusOwner == nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(AnsweredOnPty(pty, *d, reply));
   EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 512);
   EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 9);
   d->SimStop();
@@ -151,13 +156,7 @@ TEST_F(ModbusRtu, StrayBytesAroundAReplyDoNotHideIt) {
     SCOPED_TRACE(c.What);
     TPty pty;
     auto d = Device<TModbusRTU_ReadRegs>(1);
-    StartOnPty(pty, *d);
-    PinOf(*d, kData, 0).SetValue(9);
-    Pulse(*d);
-    d->MachEsJetzt();
-    ASSERT_EQ(pty.Expect(8).size(), 8u);
-    pty.Send(c.Bytes);
-    ASSERT_TRUE(StepUntil(*d, [&] { return ModbusRtuBusOwner == nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(AnsweredOnPty(pty, *d, c.Bytes));
     EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), c.Error);
     EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), c.Value);
     EXPECT_TRUE(PinOf(*d, kStatus, kCN).GetLogic());
