@@ -229,7 +229,7 @@ TEST_F(ModbusRtu, LongReplyOnASlowLineIsReadWhole) {
     d->RequestFlag = true;
     d->MachEsJetzt();
     line.TakeOut();
-    // One character every 1.15 ms, 9600 baud with start and stop bits.
+    // One character every 1.15 ms: eleven bits at 9600 baud.
     const std::int64_t start = clock->ElapsedNs();
     std::size_t pushed = 0;
     const auto lineMoves = [&] {
