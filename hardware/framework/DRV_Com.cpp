@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "platform/Application.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -227,7 +228,13 @@ int TCustomComm::Write(const void* data, int count) {
   const int n = serial::WriteWithin(*device_, static_cast<const std::uint8_t*>(data), count, WriteTimeout);
   if (n < -1) RaiseCommError("Write error", -n);
   if (n > 0 && thread_) thread_->Shared().Wrote = true;
+  if (n > 0) lastWrite_ = Clock().TickCount();
   return n;
+}
+
+std::optional<std::uint32_t> TCustomComm::LastWriteTick() const {
+  std::lock_guard lock(lock_);
+  return lastWrite_;
 }
 
 int TCustomComm::ReadErrors(int& inCount) {

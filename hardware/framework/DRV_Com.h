@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -146,6 +147,8 @@ class TCustomComm {
   int Read(void* buffer, int count);
   // Bytes written, -1 when WriteTimeout passed first, 0 when closed.
   int Write(const void* data, int count);
+  // The clock's tick count at the last write that the line took whole; none before one.
+  std::optional<std::uint32_t> LastWriteTick() const;
   int InQueCount();
   int OutQueCount();
   void PurgeIn();
@@ -224,6 +227,7 @@ class TCustomComm {
   std::atomic<bool> connected_{false};
   std::unique_ptr<TCommEventThread> thread_;
   TSerialCounters counters_;
+  std::optional<std::uint32_t> lastWrite_;
   // Expires with the object: a handler may destroy it.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };

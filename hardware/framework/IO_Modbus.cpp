@@ -47,6 +47,16 @@ void PutValues(TIOPort* port, const std::vector<Extended>& values) {
   for (std::size_t i = 0; i < values.size() && i < port->Pins.size(); ++i) port->Pins[i]->SetValue(values[i]);
 }
 
+// The length of the RTU frame that begins at frame, as its function byte and byte
+// count say (0 when it cannot be the reply to code).
+std::size_t RtuReplyLength(int code, const std::uint8_t* frame, std::size_t size) {
+  if (size < 5) return 0;
+  if (frame[1] == (code | 0x80)) return 5;
+  if (frame[1] != code) return 0;
+  if (ModbusReadsBits(code) || ModbusReadsRegisters(code)) return 5 + std::size_t{frame[2]};
+  return ModbusWrites(code) ? 8 : 0;
+}
+
 // After a broken or cut-off reply no frame boundary can be found again: what
 // the connection has buffered goes.
 void DropBuffered(TNetConnection& c) {
@@ -189,9 +199,19 @@ TModbusReply ModbusParsePdu(int code, int quantity, const std::uint8_t* pdu, std
 }
 
 TModbusReply ModbusParseRtu(int code, int quantity, std::uint8_t unit, const std::uint8_t* reply, std::size_t size) {
-  if (!reply || size < 5 || reply[0] != unit) return {};
-  if (Crc16Modbus(reply, size - 2) != (reply[size - 2] | (reply[size - 1] << 8))) return {};
-  return ModbusParsePdu(code, quantity, reply + 1, size - 3);
+  if (!reply) return {};
+  // Bytes on the line before the reply (a transceiver switching over, noise) are no
+  // part of it: the reply is the first whole frame of the unit asked whose CRC holds.
+  // Its first byte alone says nothing, a byte of noise may equal the unit.
+  for (std::size_t at = 0; at < size; ++at) {
+    if (reply[at] != unit) continue;
+    const std::size_t length = RtuReplyLength(code, reply + at, size - at);
+    if (length == 0 || length > size - at) continue;
+    const std::uint8_t* frame = reply + at;
+    if (Crc16Modbus(frame, length - 2) != (frame[length - 2] | (frame[length - 1] << 8))) continue;
+    return ModbusParsePdu(code, quantity, frame + 1, length - 3);
+  }
+  return {};
 }
 
 std::string TModbusFunction::Caption() const {
@@ -515,27 +535,39 @@ bool TModbusRTU::SendRequest() {
 void TModbusRTU::ReadReply() {
   TCate& comm = GetComm();
   const int baud = std::max(1, comm.BaudRateValue());
-  Delay(200000.0 / baud);
-  if (!Running) return;
-  TRTUInPort& status = *StatusPort();
-  const int n = std::max(0, comm.InQueCount());
-  ModbusRtuBusOwner = nullptr;
-  status.Pins[1]->SetLogic(n > 0);
+  // The time of about 20 characters: a short reply is whole after it, a longer one
+  // (many registers, a slow line) is still coming as long as the line is not quiet
+  // that long, within the response time-out.
+  const double quiet = 200000.0 / baud;
   std::array<std::uint8_t, kMaxRtuReply> buffer{};
-  int got = 0;
-  try {
-    got = std::max(0, comm.Read(buffer.data(), std::min<int>(n, static_cast<int>(buffer.size()))));
-    // More than a reply can hold: what was queued beyond it goes, nothing more.
-    for (int left = n - got; left > 0;) {
-      std::uint8_t drop[256];
-      const int k = comm.Read(drop, std::min<int>(left, static_cast<int>(sizeof drop)));
-      if (k <= 0) break;
-      left -= k;
+  std::size_t got = 0;
+  bool any = false;
+  TModbusReply reply;
+  for (;;) {
+    Delay(quiet);
+    if (!Running) return;
+    const int n = std::max(0, comm.InQueCount());
+    any = any || n > 0;
+    try {
+      const int k = comm.Read(buffer.data() + got, std::min<int>(n, static_cast<int>(buffer.size() - got)));
+      got += static_cast<std::size_t>(std::max(0, k));
+      // More than a reply can hold: what was queued beyond it goes, nothing more.
+      for (int left = n - std::max(0, k); left > 0;) {
+        std::uint8_t drop[256];
+        const int d = comm.Read(drop, std::min<int>(left, static_cast<int>(sizeof drop)));
+        if (d <= 0) break;
+        left -= d;
+      }
+    } catch (const ECommError&) {
     }
-  } catch (const ECommError&) {
+    reply = ModbusParseRtu(FunctionCode, DataPort()->PinCount(), sentUnit_, buffer.data(), got);
+    if (reply.Error != kErrNoReply || n == 0 || got == buffer.size() ||
+        Clock().TickCount() - RequestTime > static_cast<std::uint32_t>(TimeOut))
+      break;
   }
-  const TModbusReply reply = ModbusParseRtu(FunctionCode, DataPort()->PinCount(), sentUnit_, buffer.data(),
-                                            static_cast<std::size_t>(got));
+  TRTUInPort& status = *StatusPort();
+  ModbusRtuBusOwner = nullptr;
+  status.Pins[1]->SetLogic(any);
   if (reply.Error == 0) PutValues(DataPort(), reply.Values);
   status.Pins[0]->SetValue(reply.Error);
 }

@@ -55,7 +55,8 @@ struct TModbusReply {
   std::vector<Extended> Values;
 };
 TModbusReply ModbusParsePdu(int code, int quantity, const std::uint8_t* pdu, std::size_t size);
-// A whole RTU reply (unit, PDU, CRC): CRC, unit and function are checked first.
+// An RTU reply (unit, PDU, CRC), maybe after bytes that are none of it: CRC, unit
+// and function are checked first.
 TModbusReply ModbusParseRtu(int code, int quantity, std::uint8_t unit, const std::uint8_t* reply, std::size_t size);
 
 // The data port, "Transfer Data": its pins by function code and channel count.

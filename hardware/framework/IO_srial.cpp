@@ -17,6 +17,10 @@ namespace {
 
 // How long a stop waits for the ports' last bytes to leave.
 constexpr std::uint32_t kStopDrainMs = 500;
+// A terminal hands what a write gave it on a moment after the write returns (a
+// pseudo-terminal to its peer's side, which counts as nothing queued): the moment
+// the stop leaves the last write before it drops what is still held.
+constexpr std::uint32_t kStopHandOnMs = 50;
 
 TComPortEntry& Entry(int n) { return ComPortTable[static_cast<std::size_t>(std::clamp(n, 0, kMaxComNumber))]; }
 
@@ -285,15 +289,19 @@ void TSerialInterface::SimStop() {
   c.PurgeIn();
   // What the ports wrote at their stop (a supply's keyboard release) must still reach
   // the device before the port closes. What a held line (flow control, a peer that
-  // does not read) leaves unsent a moment later is dropped: closing a port with
-  // output queued waits for it, half a minute on a serial port.
+  // does not read) leaves unsent a moment later is dropped, so that whoever reads
+  // the line next does not get it, and closing a port with output queued would wait
+  // for it, half a minute on a serial port. What the peer has taken in stays there,
+  // as on any line.
   if (c.Port() != 0) CommQuietly([&] {
     IClock& clock = Clock();
     const std::uint32_t since = clock.TickCount();
     while (c.OutQueCount() > 0 && clock.TickCount() - since < kStopDrainMs) clock.Sleep(5);
-    // Only a queue left over: a pseudo-terminal counts nothing queued and would take
-    // back from its peer what it has not read yet.
-    if (c.OutQueCount() > 0) c.PurgeOut();
+    if (const std::optional<std::uint32_t> wrote = c.LastWriteTick()) {
+      const std::uint32_t ago = clock.TickCount() - *wrote;
+      if (ago < kStopHandOnMs) clock.Sleep(kStopHandOnMs - ago);
+    }
+    c.PurgeOut();
     c.SetPort(0);
   });
 }

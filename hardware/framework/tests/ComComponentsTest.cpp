@@ -2,6 +2,9 @@
 // end, what is read from it, cycle by cycle), the handshake-line driver and
 // the control kind on the fake (a terminal has no modem lines), and the
 // records of the drivers and ports.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "core/Format.h"
@@ -48,6 +51,32 @@ TEST_F(ComComponents, SendByteOnTheFallingEdgeOnly) {
   Cycle(d, {{8, 5.0L}});
   EXPECT_EQ(pty.Received(), (TByteVec{0x05}));
   d.SimStop();
+}
+
+// A peer that does not read: what its side of the line has taken in stays there,
+// what was still on its way when the run stopped does not reach whoever reads
+// the line next.
+TEST_F(ComComponents, WhatALineHoldsAtTheStopIsDropped) {
+  TPty pty;
+  TComByteSenden d;
+  ASSERT_NO_FATAL_FAILURE(StartOnPty(pty, d));
+  DataPins(d, 0xA5);
+  // More than a terminal's side takes in, less than the line holds before a write waits.
+  constexpr int kSent = 6000;
+  for (int i = 0; i < kSent; ++i) Fall(d, 8);
+  int takenIn = 0;
+  ASSERT_EQ(ioctl(pty.Master(), FIONREAD, &takenIn), 0);
+  ASSERT_LT(takenIn, kSent) << "the peer's side took in everything: nothing was on its way";
+  d.SimStop();
+  // Read until the line stays quiet.
+  std::size_t got = 0;
+  for (int round = 0; round < 50; ++round) {
+    usleep(200'000);
+    const std::size_t now = pty.Received().size();
+    if (now == got) break;
+    got = now;
+  }
+  EXPECT_EQ(got, static_cast<std::size_t>(takenIn)) << "of " << kSent << " bytes sent";
 }
 
 TEST_F(ComComponents, SendValueWithItsFrameCutTo30Characters) {

@@ -46,6 +46,17 @@ class ModbusRtu : public SerialTest {
     PinOf(*d, kControl, 0).SetValue(unit);
     return d;
   }
+  // A request for one register on the pseudo-terminal, the data pin at 9 before
+  // it, answered with bytes; steps until the transaction ended.
+  static void AnsweredOnPty(TPty& pty, TModbusRTU& d, const TB& bytes) {
+    StartOnPty(pty, d);
+    PinOf(d, kData, 0).SetValue(9);
+    Pulse(d);
+    d.MachEsJetzt();
+    ASSERT_EQ(pty.Expect(8).size(), 8u);
+    pty.Send(bytes);
+    ASSERT_TRUE(StepUntil(d, [&] { return ModbusRtuBusOwner == nullptr; }));
+  }
   static std::vector<Extended> Data(TIOInterface& d) {
     std::vector<Extended> v;
     for (auto& p : d.Ports[kData]->Pins) v.push_back(p->GetValue());
@@ -111,18 +122,46 @@ TEST_F(ModbusRtu, ReadsAndWritesAgainstAServerOnAPseudoTerminal) {
 TEST_F(ModbusRtu, ReplyWithAFlippedCrcLeavesThePins) {
   TPty pty;
   auto d = Device<TModbusRTU_ReadRegs>(1);
-  StartOnPty(pty, *d);
-  PinOf(*d, kData, 0).SetValue(9);
-  Pulse(*d);
-  d->MachEsJetzt();
-  ASSERT_EQ(pty.Expect(8).size(), 8u);
   TB reply = ModbusRtuFrame(1, {3, 2, 0, 42});
   reply.back() ^= 0x01;
-  pty.Send(reply);
-  ASSERT_TRUE(StepUntil(*d, [&] { return ModbusRtuBusOwner == nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(AnsweredOnPty(pty, *d, reply));
   EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 512);
   EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), 9);
   d->SimStop();
+}
+
+// Bytes on the line before or after a reply hide neither the reply nor its
+// exception; without a whole frame of the unit asked nothing is taken.
+TEST_F(ModbusRtu, StrayBytesAroundAReplyDoNotHideIt) {
+  const TB noise{0x55, 0xAA, 0x13};
+  const auto join = [](TB a, const TB& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TB reply = ModbusRtuFrame(1, {3, 2, 0, 42});
+  const struct {
+    const char* What;
+    TB Bytes;
+    int Error;
+    Extended Value;
+  } cases[] = {
+      {"noise before the reply", join(noise, reply), 0, 42},
+      {"noise that holds the unit's byte", join({0x01, 0xAA}, reply), 0, 42},
+      {"noise before an exception", join(noise, ModbusRtuFrame(1, {0x83, 2})), 258, 9},
+      {"noise after the reply", join(reply, noise), 0, 42},
+      {"noise alone", noise, 512, 9},
+      {"another unit's reply after noise", join(noise, ModbusRtuFrame(2, {3, 2, 0, 42})), 512, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPty pty;
+    auto d = Device<TModbusRTU_ReadRegs>(1);
+    ASSERT_NO_FATAL_FAILURE(AnsweredOnPty(pty, *d, c.Bytes));
+    EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), c.Error);
+    EXPECT_EQ(PinOf(*d, kData, 0).GetValue(), c.Value);
+    EXPECT_TRUE(PinOf(*d, kStatus, kCN).GetLogic());
+    d->SimStop();
+  }
 }
 
 TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes) {
@@ -170,6 +209,50 @@ TEST_F(ModbusRtu, ReplyIsReadInTheStepAfterItsFirstByteAfterTwentyCharacterTimes
   EXPECT_EQ(ModbusRtuBusOwner, nullptr);
   EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), 512);
   d->SimStop();
+}
+
+// Sixteen registers take 37 characters, longer than the first wait: the reply is
+// read whole as its bytes come at the pace of the line, the circuit stepping.
+// A reply cut off short of its frame is no reply.
+TEST_F(ModbusRtu, LongReplyOnASlowLineIsReadWhole) {
+  TFakeSerialLine& line = FakeCom(3);
+  TVirtualClockScope clock(1'000'000);
+  std::vector<std::uint8_t> values{3, 32};
+  for (int i = 1; i <= 16; ++i) values.insert(values.end(), {0, static_cast<std::uint8_t>(i)});
+  const TB whole = ModbusRtuFrame(1, values);
+  ASSERT_EQ(whole.size(), 37u);
+  for (const std::size_t sent : {whole.size(), whole.size() - 1}) {
+    SCOPED_TRACE(sent);
+    auto d = Device<TModbusRTU_ReadRegs>(1, 16);
+    d->SetComPort(3);
+    d->SimStart();
+    d->RequestFlag = true;
+    d->MachEsJetzt();
+    line.TakeOut();
+    // One character every 1.15 ms: eleven bits at 9600 baud.
+    const std::int64_t start = clock->ElapsedNs();
+    std::size_t pushed = 0;
+    const auto lineMoves = [&] {
+      for (; pushed < sent && static_cast<std::int64_t>(pushed) * 1'145'833 <= clock->ElapsedNs() - start; ++pushed)
+        line.Push({whole[pushed]});
+    };
+    d->OnWait = [&] {
+      clock->AdvanceCycle();
+      lineMoves();
+    };
+    ASSERT_TRUE(StepUntil(*d, [&] {
+      clock->AdvanceCycle();
+      lineMoves();
+      return ModbusRtuBusOwner == nullptr;
+    }));
+    EXPECT_EQ(pushed, sent);
+    const std::vector<Extended> expected = sent == whole.size()
+                                               ? std::vector<Extended>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}
+                                               : std::vector<Extended>(16, 0);
+    EXPECT_EQ(Data(*d), expected);
+    EXPECT_EQ(PinOf(*d, kStatus, kERR).GetValue(), sent == whole.size() ? 0 : 512);
+    d->SimStop();
+  }
 }
 
 // A reply later than its time-out is dropped with the next request; the reply to
