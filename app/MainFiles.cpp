@@ -276,11 +276,7 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
       TFileStream stream(files::ResolvePath(files::NativePath(fileName)), fmOpenRead);
       TReader reader(stream);
       ReadFileHeader(reader);
-      RootSheet->BeginUpdate();
-      struct TEnd {
-        TPlatine* sheet;
-        ~TEnd() { sheet->EndUpdate(); }
-      } end{RootSheet.get()};
+      const TSheetUpdate update(*RootSheet);
       RootSheet->ReadObjects(stream, reader, FileVersion);
       if (!globals::LoadingLibrary) {
         PanelDesigns().RootDesign()->ReadFromStream(stream, reader, FileVersion);
@@ -425,11 +421,7 @@ TMakro* TForm1::LoadMacro(TMakro* macro, TStream& stream, const std::string& fil
         ~TDesignScope() { current = saved; }
       } scope{CurrentDesign, CurrentDesign};
       if (design) CurrentDesign = design;
-      inner->BeginUpdate();
-      struct TEnd {
-        TPlatine* sheet;
-        ~TEnd() { sheet->EndUpdate(); }
-      } end{inner};
+      const TSheetUpdate update(*inner);
       inner->ReadObjects(stream, reader, version);
       if (design) {
         design->ReadFromStream(stream, reader, version);

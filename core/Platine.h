@@ -492,3 +492,16 @@ class TPlatine {
   // The format version of the stream being read, for the macro blocks inside it.
   std::uint8_t FReadVersion = 0;
 };
+
+// A sheet between BeginUpdate and EndUpdate for as long as it lives, also when
+// reading throws.
+class TSheetUpdate {
+ public:
+  explicit TSheetUpdate(TPlatine& sheet) : FSheet(sheet) { FSheet.BeginUpdate(); }
+  ~TSheetUpdate() { FSheet.EndUpdate(); }
+  TSheetUpdate(const TSheetUpdate&) = delete;
+  TSheetUpdate& operator=(const TSheetUpdate&) = delete;
+
+ private:
+  TPlatine& FSheet;
+};

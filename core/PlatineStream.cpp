@@ -338,6 +338,9 @@ void TPlatine::PasteFromStream(TStream& stream, std::uint8_t version) {
   EditMode = TEditMode::Paste;
   SetAllSelected(false);
   try {
+    // Numbering, sheet names and DDE items once for the whole paste, as a file is
+    // opened: after each object they walk the whole sheet again.
+    const TSheetUpdate update(*this);
     TReader reader(stream);
     ReadObjects(stream, reader, version);
   } catch (...) {

@@ -36,6 +36,19 @@ class TGrowingGate : public TEditableGate {
   }
 };
 
+// A DDE server that counts how often the sheet numbers it and makes its items.
+class TCountingServer : public TTestAnd, public IDdeServerComponent {
+ public:
+  void SetNumber(int n) override {
+    TTestAnd::SetNumber(n);
+    ++Numberings;
+  }
+  void CreateItems() override { ++ItemMakings; }
+  void ClearItems() override {}
+  static inline long Numberings = 0;
+  static inline long ItemMakings = 0;
+};
+
 }  // namespace
 
 TEST(SheetEdit, WireEndsFollowTheLargerDistanceOnTheGrid) {
@@ -396,4 +409,32 @@ TEST(SheetEdit, AWireDraggedSidewaysStaysJoinedToItsNeighbours) {
       for (TSegment* s : FreeSegments(sheet)) EXPECT_FALSE(s->ContainsInnerPoint(p)) << dx;
     }
   }
+}
+
+// A large paste numbers the sheet and makes its DDE items a few times, not once
+// for every object it brings: a select-all, copy and paste of a large circuit
+// stayed frozen for seconds, growing with the square of its size.
+TEST(SheetEdit, APasteNumbersTheSheetOnceForAllItBrings) {
+  ClassRegistry().RegisterClass<TCountingServer>("TCountingServer");
+  constexpr int kCopied = 200;
+  TPlatine sheet;
+  sheet.Name = "MAIN";
+  TMemoryStream buffer;
+  sheet.CopyBuffer = &buffer;
+  for (int i = 0; i < kCopied; ++i) Place<TCountingServer>(sheet, 300 + 300 * (i % 20), 300 + 300 * (i / 20));
+  sheet.SetAllSelected(true);
+  sheet.CopySelection();
+  TCountingServer::Numberings = TCountingServer::ItemMakings = 0;
+  sheet.PasteFromStream(buffer, 44);
+  ASSERT_TRUE(sheet.DragSelectionBy({0, 300 * (kCopied / 20)}));
+  sheet.EndDrag(true);
+
+  std::vector<int> numbers;
+  for (TBauteil* o : sheet.Objects)
+    if (auto* c = dynamic_cast<TCountingServer*>(o)) numbers.push_back(c->Number);
+  ASSERT_EQ(numbers.size(), 2u * kCopied);
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1);
+  const long onSheet = 2 * kCopied;
+  EXPECT_LE(TCountingServer::Numberings, 3 * onSheet);
+  EXPECT_LE(TCountingServer::ItemMakings, 3 * onSheet);
 }
