@@ -179,7 +179,7 @@ TYT_Control::TYT_Control(QWidget* parent) : QWidget(parent) {
   }
   SB_Start->setStyleSheet("color: red;");
   Label1 = new QLabel(Q(Translate("Abtastrate")), P_Speedbar);
-  Label1->setGeometry(133, 1, 65, 10);
+  Label1->setGeometry(133, 1, kCaptionWidth, 10);
   QFont small = Label1->font();
   small.setPixelSize(9);
   Label1->setFont(small);
@@ -320,8 +320,10 @@ void TFPGraf::Layout() {
   const QRect caption = Bar->Label1->geometry();
   const int captionRoom = std::min(w, Bar->Panel1->x() + labels - status) - caption.left();
   const int captionWidth = Bar->Label1->fontMetrics().horizontalAdvance(Bar->Label1->text());
-  Bar->Label1->setGeometry(caption.left(), caption.top(), std::clamp(captionWidth, 65, std::max(65, captionRoom)),
-                           caption.height());
+  Bar->Label1->setGeometry(
+      caption.left(), caption.top(),
+      std::clamp(captionWidth, TYT_Control::kCaptionWidth, std::max(TYT_Control::kCaptionWidth, captionRoom)),
+      caption.height());
   Bar->Label1->raise();
   Bar->setVisible(BedienteilSichtbar);
   ToggleButton->move(fw + 1, Graf->y() + Graf->height() - 15 - 1);
