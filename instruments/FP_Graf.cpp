@@ -179,7 +179,7 @@ TYT_Control::TYT_Control(QWidget* parent) : QWidget(parent) {
   }
   SB_Start->setStyleSheet("color: red;");
   Label1 = new QLabel(Q(Translate("Abtastrate")), P_Speedbar);
-  Label1->setGeometry(133, 1, 65, 10);
+  Label1->setGeometry(133, 1, kCaptionWidth, 10);
   QFont small = Label1->font();
   small.setPixelSize(9);
   Label1->setFont(small);
@@ -312,6 +312,19 @@ void TFPGraf::Layout() {
   Bar->StatusLabel->setGeometry(0, 0, labels, 14);
   Bar->xPosLabel->setGeometry(0, 14, labels, 13);
   Bar->yPosLabel->setGeometry(0, 27, labels, 13);
+  // The caption over the time-base list may reach over the read-outs' corner left of the
+  // right-aligned status, where a long translation finds the room it needs.
+  int status = 0;
+  for (const char* t : {"REC", "PLAY", "STOP"})
+    status = std::max(status, Bar->StatusLabel->fontMetrics().horizontalAdvance(QString::fromLatin1(t)));
+  const QRect caption = Bar->Label1->geometry();
+  const int captionRoom = std::min(w, Bar->Panel1->x() + labels - status) - caption.left();
+  const int captionWidth = Bar->Label1->fontMetrics().horizontalAdvance(Bar->Label1->text());
+  Bar->Label1->setGeometry(
+      caption.left(), caption.top(),
+      std::clamp(captionWidth, TYT_Control::kCaptionWidth, std::max(TYT_Control::kCaptionWidth, captionRoom)),
+      caption.height());
+  Bar->Label1->raise();
   Bar->setVisible(BedienteilSichtbar);
   ToggleButton->move(fw + 1, Graf->y() + Graf->height() - 15 - 1);
   ToggleButton->raise();
@@ -926,10 +939,9 @@ int TFPGraf::EditProperties() {
     ApplyTimeBase();
   }
   Unit = Truncated(unit, 10);
-  YLow = TextToFloat(low);
-  YHigh = TextToFloat(high);
-  const Extended w = TextToFloat(window);
-  TimeWindow = w > 0 ? w : 0;
+  if (const auto v = instrument_panel::EditedNumber(low, YLow)) YLow = *v;
+  if (const auto v = instrument_panel::EditedNumber(high, YHigh)) YHigh = *v;
+  if (const auto w = instrument_panel::EditedNumber(window, TimeWindow)) TimeWindow = *w > 0 ? *w : 0;
   for (int c = 0; c < yt::kChannels; ++c) {
     Graf->Curves[static_cast<std::size_t>(c)]->Color = colors[static_cast<std::size_t>(c)];
     Graf->Curves[static_cast<std::size_t>(c)]->PenWidth = pens[static_cast<std::size_t>(c)];

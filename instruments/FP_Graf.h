@@ -33,6 +33,8 @@ class TYT_Control : public QWidget {
   static constexpr int kWidth = 453;
   static constexpr int kHeight = 45;
   static constexpr int kButtonSize = 22;
+  // The time-base caption's width, wider where its text needs it.
+  static constexpr int kCaptionWidth = 65;
   // Where the rightmost button ends.
   static int ButtonsRight();
 

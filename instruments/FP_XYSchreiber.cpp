@@ -249,9 +249,8 @@ int TFPXY::EditProperties() {
   const auto before = StateValues(*this);
   XUnit = XYSchreiberTruncated(xunit);
   YUnit = XYSchreiberTruncated(yunit);
-  // A limit shows fewer digits than it holds: only an edited text is a new value.
-  const auto take = [this](const std::string& text, double& limit) {
-    if (text != FloatToText(limit)) limit = AsReal48(TextToFloat(text));
+  const auto take = [](const std::string& text, double& limit) {
+    if (const auto v = instrument_panel::EditedNumber(text, limit)) limit = AsReal48(*v);
   };
   take(xlo, XLow);
   take(xhi, XHigh);

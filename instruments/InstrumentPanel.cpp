@@ -66,4 +66,9 @@ void TPrintRecord::Read(TReader& r, TPrintSettings& p) {
   p.Comments = read.Comments;
 }
 
+std::optional<Extended> EditedNumber(const std::string& text, Extended stored) {
+  if (text == TFP_Element::FloatToText(stored)) return std::nullopt;
+  return TFP_Element::TextToFloat(text);
+}
+
 }  // namespace instrument_panel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,11 @@ class TPrintRecord {
   Extended scale_ = 0;
   bool read_ = false;
 };
+
+// A number field of a dialog shows fewer digits than the value holds: the value its text
+// gives back, or nothing while the text is still the one shown for the stored value, so
+// that OK without an edit keeps every stored digit.
+std::optional<Extended> EditedNumber(const std::string& text, Extended stored);
 
 // Settings confirmed in an element's dialog after its run-time state was remembered are
 // newer than that state: the next start keeps them rather than reading the state back.

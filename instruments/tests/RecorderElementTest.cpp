@@ -2,6 +2,7 @@
 // newest samples, the display lists, storage only as samples arrive, hot keys,
 // the pop-up menu's rule and its web page.
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -261,6 +262,36 @@ TEST_F(RecorderElement, TheBarLeavesEveryButtonFreeAndShowsEachTimeBaseWhole) {
           << list.currentText().toStdString();
     }
   }
+}
+
+// At the element's first size every caption of the bar shows whole in each language:
+// the time base's caption over its list and each status in the read-outs' corner.
+TEST_F(RecorderElement, TheBarsCaptionsShowWholeInEveryLanguage) {
+  for (int language : {0, 1, 2}) {
+    SCOPED_TRACE(language);
+    globals::LanguageIndex = language;
+    TFPGraf fresh;
+    fresh.show();
+    EXPECT_EQ(fresh.Width, 320);
+    TYT_Control& bar = *fresh.Bar;
+    const auto showsWhole = [](const QLabel& label) {
+      EXPECT_LE(label.fontMetrics().horizontalAdvance(label.text()), label.contentsRect().width())
+          << label.text().toStdString();
+    };
+    showsWhole(*bar.Label1);
+    // Nothing lies over the caption's end, and no status meets it.
+    const QRect caption = bar.Label1->geometry();
+    EXPECT_EQ(bar.P_Speedbar->childAt(caption.right(), caption.center().y()), bar.Label1);
+    for (yt::TStatus status : {yt::TStatus::Rec, yt::TStatus::Play, yt::TStatus::Stop}) {
+      fresh.ShowStatus(status);
+      QLabel& shown = *bar.StatusLabel;
+      showsWhole(shown);
+      const int width = shown.fontMetrics().horizontalAdvance(shown.text());
+      const QRect text(shown.mapTo(bar.P_Speedbar, QPoint(shown.width() - width, 0)), QSize(width, shown.height()));
+      EXPECT_FALSE(caption.intersects(text)) << shown.text().toStdString();
+    }
+  }
+  globals::LanguageIndex = 0;
 }
 
 class RecorderWeb : public RecorderTest {

@@ -8,6 +8,7 @@
 #include "platform/IniFiles.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
+#include "testsupport/core/DialogFixtures.h"
 #include "testsupport/frontpanel/ElementBytes.h"
 
 namespace {
@@ -123,6 +124,48 @@ TEST_F(RecorderRecord, SizesAndWindowsOutOfRangeAreMended) {
   EXPECT_EQ(read.Width, TFPGraf::kMinWidth);
   EXPECT_EQ(read.Height, TFPGraf::kMaxSize);
   EXPECT_EQ(read.TimeWindow, 0);
+}
+
+// The dialog shows the range and the time window with fewer digits than they are stored
+// with; what the user did not edit comes back from OK as it was read, byte for byte.
+TEST_F(RecorderRecord, TheDialogConfirmedKeepsTheNumbersThatWereNotEdited) {
+  const Extended low = RoundToReal48(-1.23456789012345L), high = RoundToReal48(9.87654321098765L);
+  const Extended window = RoundToReal48(12.3456789012345L);
+  std::string items = RawItems(3).s;
+  const auto put = [&](std::size_t at, Extended v) {
+    const auto b = Real48ToBytes(v);
+    items.replace(at, b.size(), std::string(b.begin(), b.end()));
+  };
+  put(4, yt::kTimeBaseTable[3].Period);
+  put(10, low);
+  put(16, high);
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+    Extended low, window;
+  } cases[] = {
+      {"nothing edited", [] {}, low, window},
+      {"low typed", [] { DialogRow<TRangePropEditor>(1)->LowEdit->setText("-2"); }, -2, window},
+      {"window typed", [] { DialogRow<TEditPropEditor>(6)->SetText("5"); }, low, 5},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TFPGraf read;
+    ReadBytes(Head(41).s + items + TypedItems().s + Float(window),
+              [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 41); });
+    ASSERT_EQ(ElementTail(read), items + TypedItems().s + Float(window));
+    modal.Then([&](QDialog&) {
+      k.edit();
+      return mrOk;
+    });
+    ASSERT_EQ(read.EditProperties(), mrOk);
+    EXPECT_EQ(read.YLow, k.low);
+    EXPECT_EQ(read.YHigh, high);
+    EXPECT_EQ(read.TimeWindow, k.window);
+    if (std::string(k.what) == "nothing edited") {
+      EXPECT_EQ(ElementTail(read), items + TypedItems().s + Float(window));
+    }
+  }
 }
 
 TEST_F(RecorderRecord, TheStateKeepsSevenKeysAndChecksForAll) {
