@@ -94,7 +94,7 @@ int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximu
   if (minimum) *minimum = StrToLogicValue(low);
   if (maximum) *maximum = StrToLogicValue(high);
   if (init) *init = StrToLogicValue(start);
-  if (index >= 0 && index < kSampleRateRows) Rate.Select(index);
+  Rate.TakePicked(index);
   return result;
 }
 

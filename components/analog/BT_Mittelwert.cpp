@@ -68,12 +68,13 @@ int TBTMittelwert::EditProperties() {
   dlg.SetCaption(GetCaption());
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
+  // A row the list does not hold shows as no entry, and only a row picked from the list replaces it.
   int index = Rate.Index;
   sheet.AddCombo(Translate("Abtastrate"), index, RateTexts(), kRateListWidth);
   sheet.AddSpin(Translate("Anzahl der Messwerte zur Bildung des Mittelwertes"), Count, kMinValues, kMaxValues, 64);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
-  Rate.Select(std::clamp(index, 0, kRows - 1), kFirstRow);
+  Rate.TakePicked(index, kRows, kFirstRow);
   SetSamplePeriod();
   SimStart();
   return result;
@@ -91,7 +92,6 @@ void TBTMittelwert::ReadFields(TReader& reader, std::uint8_t) {
 
 void TBTMittelwert::ValidateRecord() {
   TBTAnalog::ValidateRecord();
-  Rate.Validate(kRows);
   // The ring holds 1000 values.
   Count = ClampToRange(Count, kMinValues, kMaxValues);
   SetSamplePeriod();
