@@ -68,7 +68,6 @@ int TBTMittelwert::EditProperties() {
   dlg.SetCaption(GetCaption());
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
-  // A row the list does not hold shows as no entry, and only a row picked from the list replaces it.
   int index = Rate.Index;
   sheet.AddCombo(Translate("Abtastrate"), index, RateTexts(), kRateListWidth);
   sheet.AddSpin(Translate("Anzahl der Messwerte zur Bildung des Mittelwertes"), Count, kMinValues, kMaxValues, 64);
