@@ -641,6 +641,42 @@ TEST_F(AnalogDialogs, ARowBeyondTheListKeepsItsPeriodUntilARowIsPicked) {
   }
 }
 
+// Values the dialog's texts can only round (a third) stay as stored, to the last bit, through
+// Cancel and an untouched OK: leaving the dialog alone must not move a limit, a start value
+// or a filter's corner.
+TEST_F(AnalogDialogs, UntouchedTextsKeepStoredValuesToTheLastBit) {
+  constexpr Extended kThird = 1.0L / 3;
+  const auto check = [&](const char* cls, auto c) {
+    SCOPED_TRACE(cls);
+    if constexpr (requires { c->Minimum; }) {
+      c->Minimum = -kThird;
+      c->Maximum = kThird;
+    }
+    if constexpr (requires { c->Init; }) {
+      c->Init = kThird;
+    }
+    if constexpr (requires { c->Filter; }) {
+      c->Filter.Omega = 1000 * kThird;
+    }
+    const TBytes stored = OwnFieldsOf(*c);
+    for (int result : {mrCancel, mrOk}) {
+      SCOPED_TRACE(result == mrOk ? "OK" : "Cancel");
+      modal.Then([&](QDialog&) { return result; });
+      EXPECT_EQ(c->EditProperties(), result);
+      EXPECT_EQ(OwnFieldsOf(*c), stored);
+      // The DT1 element's filter is not in its record.
+      if constexpr (requires { c->Filter; }) {
+        EXPECT_EQ(c->Filter.Omega, 1000 * kThird) << "the corner the filter runs with";
+      }
+    }
+  };
+  check("TBT_PI_Regler", CreateAs<TBT_PI_Regler>("TBT_PI_Regler"));
+  check("TBT_PID_Regler", CreateAs<TBT_PID_Regler>("TBT_PID_Regler"));
+  check("TBT_PD_Regler", CreateAs<TBT_PD_Regler>("TBT_PD_Regler"));
+  check("TBTDifferenzierer", CreateAs<TBTDifferenzierer>("TBTDifferenzierer"));
+  check("TBTDT1", CreateAs<TBTDT1>("TBTDT1"));
+}
+
 // Every list of the family's property sheets shows the chosen entry whole in the closed box,
 // in every language: a sample rate cut to "1...s" no longer tells which rate is set.
 TEST_F(AnalogDialogs, ChosenListEntriesShowWholeInTheClosedBox) {
