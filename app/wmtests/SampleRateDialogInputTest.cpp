@@ -1,6 +1,6 @@
-// The sample-rate dialog of the dynamic elements worked with the real mouse and keyboard
-// over a record whose row lies beyond the list: closing it without a picked row keeps the
-// period the element runs with.
+// The sample-rate dialogs of the dynamic elements and the mean value worked with the real
+// mouse and keyboard over a record whose row lies beyond the list: closing it without a
+// picked row keeps the period the element runs with.
 #include <QPushButton>
 
 #include <functional>
@@ -8,12 +8,19 @@
 #include "UserInput.h"
 #include "WindowManager.h"
 #include "components/analog/BT_Dynamic.h"
+#include "components/analog/BT_Mittelwert.h"
 #include "core/ui/DLG_Default.h"
 #include "platform/Numeric.h"
 #include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
 
 namespace {
+
+TSampleRate* RateOf(TBauteil* c) {
+  if (auto* sampled = dynamic_cast<TBTSampled*>(c)) return &sampled->Rate;
+  if (auto* mean = dynamic_cast<TBTMittelwert*>(c)) return &mean->Rate;
+  return nullptr;
+}
 
 class SampleRateDialogInput : public MainWindowOnTheServerTest {
  protected:
@@ -31,29 +38,38 @@ TEST_F(SampleRateDialogInput, LeavingWithoutAPickedRowKeepsTheStoredPeriod) {
       {"Escape", [](TXUser& u) { return u.Key("Escape"); }, mrCancel},
       {"OK clicked over the empty list", [](TXUser& u) { return u.Click(*Default_Dlg().OKBtn); }, mrOk},
   };
-  for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Leave);
-    auto* integrator = dynamic_cast<TBTIntegrierer*>(PlaceByName("TBTIntegrierer"));
-    ASSERT_NE(integrator, nullptr);
-    // As read from a project of another build: "1 s" stored under row 25.
-    integrator->Rate.PeriodBytes = SampleRateBytes(10);
-    integrator->Rate.Period = Real48FromBytes(integrator->Rate.PeriodBytes);
-    integrator->Rate.Index = 25;
-    TModalScript modal;
-    modal.Then([&](QDialog& dlg) {
-      if (!QTest::qWaitForWindowExposed(&dlg) || !TXUser::Activate(dlg)) {
-        ADD_FAILURE() << "the dialog did not come up";
-        return mrCancel;
+  // The integrator with the whole list, the mean value with its shorter one.
+  for (const char* name : {"TBTIntegrierer", "TBTMittelwert"}) {
+    for (const TRow& row : rows) {
+      SCOPED_TRACE(std::string(name) + ", " + row.Leave);
+      TBauteil* element = PlaceByName(name);
+      TSampleRate* rate = RateOf(element);
+      ASSERT_NE(rate, nullptr);
+      // As read from a project of another build: "1 s" stored under row 25.
+      rate->PeriodBytes = SampleRateBytes(10);
+      rate->Period = Real48FromBytes(rate->PeriodBytes);
+      rate->Index = 25;
+      if (auto* mean = dynamic_cast<TBTMittelwert*>(element)) mean->SetSamplePeriod();
+      TModalScript modal;
+      modal.Then([&](QDialog& dlg) {
+        if (!QTest::qWaitForWindowExposed(&dlg) || !TXUser::Activate(dlg)) {
+          ADD_FAILURE() << "the dialog did not come up";
+          return mrCancel;
+        }
+        if (!row.Do(User) || !QTest::qWaitFor([&] { return !dlg.isVisible(); }, kWaitCapMs)) {
+          ADD_FAILURE() << "the dialog did not close";
+          return mrCancel;
+        }
+        return dlg.result();
+      });
+      EXPECT_EQ(element->EditProperties(), row.Result);
+      EXPECT_EQ(rate->Period, 1) << "the period the element runs with";
+      EXPECT_EQ(rate->Index, 25);
+      // The mean value samples every 20th tick of the 50 ms timer at 1 s.
+      if (auto* mean = dynamic_cast<TBTMittelwert*>(element)) {
+        EXPECT_EQ(mean->TicksPerSample, 20);
       }
-      if (!row.Do(User) || !QTest::qWaitFor([&] { return !dlg.isVisible(); }, kWaitCapMs)) {
-        ADD_FAILURE() << "the dialog did not close";
-        return mrCancel;
-      }
-      return dlg.result();
-    });
-    EXPECT_EQ(integrator->EditProperties(), row.Result);
-    EXPECT_EQ(integrator->Rate.Period, 1) << "the period the element runs with";
-    EXPECT_EQ(integrator->Rate.Index, 25);
+    }
   }
 }
 

@@ -26,6 +26,12 @@ Extended Held(Extended v, Extended limit) {
   return v;
 }
 
+// A text left as the dialog showed it keeps the value it stands for to the last bit: the text
+// is rounded, and Cancel or an untouched OK must not move a stored value.
+void TakeEdited(Extended* value, const std::string& shown, const std::string& text) {
+  if (value && text != shown) *value = StrToLogicValue(text);
+}
+
 }  // namespace
 
 // ---- TBTSampled ----
@@ -74,6 +80,7 @@ int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximu
   std::string high = maximum ? ValueToStr(*maximum) : "";
   std::string start = init ? ValueToStr(*init) : "";
   std::string corner = filter ? filter->CornerText() : "";
+  const std::string shownLow = low, shownHigh = high, shownStart = start, shownCorner = corner;
   if (minimum) {
     sheet.AddCaption(Translate("Ausgang"));
     sheet.AddRange(Translate("Grenze") + " [min/max]", low, high);
@@ -90,11 +97,11 @@ int TBTSampled::EditSampled(TFilter* filter, Extended* minimum, Extended* maximu
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
   // Whatever the result: the texts come back as they were after Cancel.
-  if (filter) filter->SetCornerText(corner);
-  if (minimum) *minimum = StrToLogicValue(low);
-  if (maximum) *maximum = StrToLogicValue(high);
-  if (init) *init = StrToLogicValue(start);
-  if (index >= 0 && index < kSampleRateRows) Rate.Select(index);
+  if (filter && corner != shownCorner) filter->SetCornerText(corner);
+  TakeEdited(minimum, shownLow, low);
+  TakeEdited(maximum, shownHigh, high);
+  TakeEdited(init, shownStart, start);
+  Rate.TakePicked(index);
   return result;
 }
 

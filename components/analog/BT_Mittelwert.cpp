@@ -73,7 +73,7 @@ int TBTMittelwert::EditProperties() {
   sheet.AddSpin(Translate("Anzahl der Messwerte zur Bildung des Mittelwertes"), Count, kMinValues, kMaxValues, 64);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
-  Rate.Select(std::clamp(index, 0, kRows - 1), kFirstRow);
+  Rate.TakePicked(index, kRows, kFirstRow);
   SetSamplePeriod();
   SimStart();
   return result;
@@ -91,7 +91,6 @@ void TBTMittelwert::ReadFields(TReader& reader, std::uint8_t) {
 
 void TBTMittelwert::ValidateRecord() {
   TBTAnalog::ValidateRecord();
-  Rate.Validate(kRows);
   // The ring holds 1000 values.
   Count = ClampToRange(Count, kMinValues, kMaxValues);
   SetSamplePeriod();

@@ -38,6 +38,8 @@ class TBTMittelwert final : public TBTAnalog {
 
  protected:
   void WriteFields(TWriter& writer) override;
+  // The row is kept as read, also one beyond the list: it only selects the dialog's entry,
+  // and the period stays as stored.
   void ReadFields(TReader& reader, std::uint8_t version) override;
   void ValidateRecord() override;
 };

@@ -55,7 +55,9 @@ void TSampleRate::Read(TReader& reader, bool addSeven) {
   Period = Real48FromBytes(PeriodBytes);
 }
 
-void TSampleRate::Validate(int rows) { Index = static_cast<std::int16_t>(std::clamp<int>(Index, 0, rows - 1)); }
+void TSampleRate::TakePicked(int index, int rows, int firstRow) {
+  if (index >= 0 && index < rows) Select(index, firstRow);
+}
 
 std::int64_t TSampleRate::PeriodTicks(std::int64_t frequency, Extended times) const {
   return DelphiRound(Period * times * static_cast<Extended>(frequency));

@@ -9,6 +9,7 @@
 
 #include "bench/PidLoop.h"
 #include "components/analog/BT_Dynamic.h"
+#include "components/analog/BT_Mittelwert.h"
 #include "components/analog/BT_Regler.h"
 #include "core/Format.h"
 #include "platform/Clock.h"
@@ -581,44 +582,99 @@ TEST_F(AnalogDialogs, ARowBeyondTheListKeepsItsPeriodUntilARowIsPicked) {
   const TCase cases[] = {{25, kRecordVersion, 25}, {-1, kRecordVersion, -1}, {14, 2, 21}};
   const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",        "TBTPT2",
                            "TBTDT1",         "TBT_PI_Regler",     "TBT_PID_Regler", "TBT_PD_Regler"};
+  // `wholeRecord`: the record holds all own fields whatever its version; `picked`: the row of the
+  // whole table that the list's fifth entry stands for.
+  const auto check = [&](auto& c, const TCase& k, bool wholeRecord, int picked) {
+    SCOPED_TRACE("row " + std::to_string(k.stored) + ", version " + std::to_string(k.version));
+    // The fields as written from version 40 on, whatever the record's version.
+    TBytes stored = OwnFieldsOf(c);
+    const TBytes rate = RateFields(SampleRateBytes(10), k.stored);
+    std::copy(rate.begin(), rate.end(), stored.begin());
+    // Before version 40 the differentiator's record ends with the rate.
+    const TBytes record = wholeRecord || k.version >= 40 ? stored : TBytes(stored.begin(), stored.begin() + 8);
+    ReadInto(c, ComponentRecord(c.InputCount, 1, record, k.version), k.version);
+    TBytes kept = stored;
+    const TBytes read = RateFields(SampleRateBytes(10), k.read);
+    std::copy(read.begin(), read.end(), kept.begin());
+    // The mean value samples on the 50 ms timer: 1 s is every 20th tick.
+    const auto runsAtOneSecond = [&] {
+      EXPECT_EQ(c.Rate.Period, 1);
+      if constexpr (requires { c.TicksPerSample; }) {
+        EXPECT_EQ(c.TicksPerSample, 20);
+      }
+    };
+    runsAtOneSecond();
+    EXPECT_EQ(OwnFieldsOf(c), kept) << "read and written again";
+
+    for (int result : {mrCancel, mrOk}) {
+      SCOPED_TRACE(result == mrOk ? "OK" : "Cancel");
+      modal.Then([&](QDialog&) {
+        EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), -1) << "no entry of the list is the record's";
+        return result;
+      });
+      EXPECT_EQ(c.EditProperties(), result);
+      runsAtOneSecond();
+      EXPECT_EQ(OwnFieldsOf(c), kept);
+    }
+    modal.Then([&](QDialog&) {
+      Row<TComboPropEditor>(0)->Combo->setCurrentIndex(4);
+      return mrOk;
+    });
+    c.EditProperties();
+    const TBytes written = OwnFieldsOf(c);
+    EXPECT_EQ(TBytes(written.begin(), written.begin() + 8), RateFields(SampleRateBytes(picked), 4));
+    EXPECT_EQ(c.Rate.Period, Real48FromBytes(SampleRateBytes(picked)));
+  };
   for (const TCase& k : cases) {
     for (const char* cls : classes) {
-      auto c = CreateAs<TBTSampled>(cls);
       const bool movesRows = std::string(cls).rfind("TBT_P", 0) != 0;
       if (k.version == 2 && !movesRows) continue;
-      SCOPED_TRACE(std::string(cls) + ", row " + std::to_string(k.stored) + ", version " + std::to_string(k.version));
-      // The fields as written from version 40 on, whatever the record's version.
-      TBytes stored = OwnFieldsOf(*c);
-      const TBytes rate = RateFields(SampleRateBytes(10), k.stored);
-      std::copy(rate.begin(), rate.end(), stored.begin());
-      // Before version 40 the differentiator's record ends with the rate.
-      const TBytes record = k.version < 40 ? TBytes(stored.begin(), stored.begin() + 8) : stored;
-      ReadInto(*c, ComponentRecord(c->InputCount, 1, record, k.version), k.version);
-      TBytes kept = stored;
-      const TBytes read = RateFields(SampleRateBytes(10), k.read);
-      std::copy(read.begin(), read.end(), kept.begin());
-      ASSERT_EQ(c->Rate.Period, 1);
-      EXPECT_EQ(OwnFieldsOf(*c), kept) << "read and written again";
-
-      for (int result : {mrCancel, mrOk}) {
-        modal.Then([&](QDialog&) {
-          EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), -1) << "no entry of the list is the record's";
-          return result;
-        });
-        EXPECT_EQ(c->EditProperties(), result);
-        EXPECT_EQ(c->Rate.Period, 1) << (result == mrOk ? "OK" : "Cancel");
-        EXPECT_EQ(OwnFieldsOf(*c), kept) << (result == mrOk ? "OK" : "Cancel");
-      }
-      modal.Then([&](QDialog&) {
-        Row<TComboPropEditor>(0)->Combo->setCurrentIndex(4);
-        return mrOk;
-      });
-      c->EditProperties();
-      const TBytes written = OwnFieldsOf(*c);
-      EXPECT_EQ(TBytes(written.begin(), written.begin() + 8), RateFields(SampleRateBytes(4), 4));
-      EXPECT_NEAR(static_cast<double>(c->Rate.Period), 0.01, 1E-12);
+      SCOPED_TRACE(cls);
+      auto c = CreateAs<TBTSampled>(cls);
+      check(*c, k, false, 4);
     }
+    // The mean value's shorter list starts at "100 ms"; its record has no version gates and
+    // takes the row as stored, so a version-2 row of 14 lies beyond its list too.
+    SCOPED_TRACE("TBTMittelwert");
+    auto mean = CreateAs<TBTMittelwert>("TBTMittelwert");
+    check(*mean, TCase{k.stored, k.version, k.stored}, true, TBTMittelwert::kFirstRow + 4);
   }
+}
+
+// Values the dialog's texts can only round (a third) stay as stored, to the last bit, through
+// Cancel and an untouched OK: leaving the dialog alone must not move a limit, a start value
+// or a filter's corner.
+TEST_F(AnalogDialogs, UntouchedTextsKeepStoredValuesToTheLastBit) {
+  constexpr Extended kThird = 1.0L / 3;
+  const auto check = [&](const char* cls, auto c) {
+    SCOPED_TRACE(cls);
+    if constexpr (requires { c->Minimum; }) {
+      c->Minimum = -kThird;
+      c->Maximum = kThird;
+    }
+    if constexpr (requires { c->Init; }) {
+      c->Init = kThird;
+    }
+    if constexpr (requires { c->Filter; }) {
+      c->Filter.Omega = 1000 * kThird;
+    }
+    const TBytes stored = OwnFieldsOf(*c);
+    for (int result : {mrCancel, mrOk}) {
+      SCOPED_TRACE(result == mrOk ? "OK" : "Cancel");
+      modal.Then([&](QDialog&) { return result; });
+      EXPECT_EQ(c->EditProperties(), result);
+      EXPECT_EQ(OwnFieldsOf(*c), stored);
+      // The DT1 element's filter is not in its record.
+      if constexpr (requires { c->Filter; }) {
+        EXPECT_EQ(c->Filter.Omega, 1000 * kThird) << "the corner the filter runs with";
+      }
+    }
+  };
+  check("TBT_PI_Regler", CreateAs<TBT_PI_Regler>("TBT_PI_Regler"));
+  check("TBT_PID_Regler", CreateAs<TBT_PID_Regler>("TBT_PID_Regler"));
+  check("TBT_PD_Regler", CreateAs<TBT_PD_Regler>("TBT_PD_Regler"));
+  check("TBTDifferenzierer", CreateAs<TBTDifferenzierer>("TBTDifferenzierer"));
+  check("TBTDT1", CreateAs<TBTDT1>("TBTDT1"));
 }
 
 // Every list of the family's property sheets shows the chosen entry whole in the closed box,
