@@ -101,6 +101,20 @@ class DdeTwoProcesses : public ::testing::Test {
     c->ItemName = item;
     return c;
   }
+  // A poke component on the item that pokes `text` when the returned clock falls.
+  struct TPoke {
+    TBT_DDE_Client_Poke* Poke;
+    TTestSource* Clock;
+  };
+  TPoke PokeOn(const std::string& service, const std::string& item, const std::string& text) {
+    auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", service, item, 1600);
+    Wire(sheet, *TextSource(text, 700)->Outputs[0], *poke->Inputs[0]);
+    auto* clk = Place<TTestSource>(sheet, 2000, 1100);
+    clk->WriteAs = TTestSource::Kind::Bit;
+    clk->Bit = true;
+    Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
+    return {poke, clk};
+  }
 
   const std::string own = Unique("korvixtest");
   TVirtualClockScope clock{1'000'000};
@@ -116,12 +130,7 @@ TEST_F(DdeTwoProcesses, PeerProgramFollowsAndIsFollowed) {
   sheet.CreateDdeItems();
   Wire(sheet, *TextSource("from test", 300)->Outputs[0], *server->Inputs[0]);
   auto* client = Client<TBT_DDE_Client>("TBT_DDE_Client", peerService, "PEER_ITEM", 1000);
-  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", peerService, "peer_item", 1600);
-  Wire(sheet, *TextSource("poked by test", 700)->Outputs[0], *poke->Inputs[0]);
-  auto* clk = Place<TTestSource>(sheet, 2000, 1100);
-  clk->WriteAs = TTestSource::Kind::Bit;
-  clk->Bit = true;
-  Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
+  const auto [poke, clk] = PokeOn(peerService, "peer_item", "poked by test");
 
   const QStringList args{QString::fromStdString(peerService), QString::fromStdString(own), "MAIN_DDES1_S0"};
   auto peer = std::make_unique<TPeerProcess>();
@@ -173,12 +182,7 @@ TEST_F(DdeTwoProcesses, SecondCopyOfTheProgramFollowsTheFirst) {
 TEST_F(DdeTwoProcesses, FirstCopyFollowsAndPokesTheSecond) {
   ASSERT_TRUE(TBT_DDE_Server::SharedConversation().Items().empty());
   auto* client = Client<TBT_DDE_Client>("TBT_DDE_Client", own, "PEER_ITEM", 1000);
-  auto* poke = Client<TBT_DDE_Client_Poke>("TBT_DDE_Client_Poke", own, "PEER_ITEM", 1600);
-  Wire(sheet, *TextSource("poked by the first copy", 700)->Outputs[0], *poke->Inputs[0]);
-  auto* clk = Place<TTestSource>(sheet, 2000, 1100);
-  clk->WriteAs = TTestSource::Kind::Bit;
-  clk->Bit = true;
-  Wire(sheet, *clk->Outputs[0], *poke->Inputs[1]);
+  const auto [poke, clk] = PokeOn(own, "PEER_ITEM", "poked by the first copy");
 
   TPeerProcess peer;
   ASSERT_TRUE(
