@@ -257,6 +257,13 @@ fs::path NativePath(std::string_view name) {
   return fs::path(s);
 }
 
+fs::path NearestFolder(const fs::path& folder) {
+  fs::path nearest = folder;
+  std::error_code error;
+  while (!fs::is_directory(nearest, error) && nearest.has_relative_path()) nearest = nearest.parent_path();
+  return nearest;
+}
+
 fs::path ResolvePath(const fs::path& name) {
   fs::path native = NativePath(name.native());
   fs::path result = native.root_path();

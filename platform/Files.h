@@ -35,6 +35,9 @@ std::filesystem::path NativePath(std::string_view name);
 // matched ignoring ASCII case ("SPRACHE.INI" finds "Sprache.ini"). From the first component
 // that exists in no spelling on, the name stays as given, so the result can be created.
 std::filesystem::path ResolvePath(const std::filesystem::path& name);
+// `folder` if it is a folder on disk, else its nearest ancestor that is (the root at last):
+// where a file dialog can open for a name in a folder that is not there.
+std::filesystem::path NearestFolder(const std::filesystem::path& folder);
 // ResolvePath of `name` inside ProgramDir ("Settings\SPEED.INI").
 std::filesystem::path ProgramFile(std::string_view name);
 

@@ -78,12 +78,14 @@ TEST_F(FileRowInput, BrowseOpensAtTheFileTheNameStandsForAndReturnKeepsTheNameAs
        (elsewhere / "anders.txt").string(), (elsewhere / "anders.txt").string()},
       {"relative, backslash, folder spelt otherwise", "DATA\\rel.txt", "Return", true, program / "Data", "rel.txt",
        "DATA\\rel.txt", "DATA\\rel.txt"},
+      // The dialog can only offer the name in the nearest folder that is there: taken as
+      // offered, the name keeps its folder.
       {"relative, in a folder that is not there", "Fehlt\\neu.txt", "Return", true, program, "neu.txt",
-       (program / "neu.txt").string(), (program / "neu.txt").string()},
+       "Fehlt\\neu.txt", "Fehlt\\neu.txt"},
       {"relative, file dialog left with Escape", "data/rel.txt", "Escape", true, program / "Data", "rel.txt",
        "data/rel.txt", "data/rel.txt"},
       {"relative, property dialog cancelled", "Fehlt/neu.txt", "Return", false, program, "neu.txt",
-       (program / "neu.txt").string(), "Fehlt/neu.txt"},
+       "Fehlt/neu.txt", "Fehlt/neu.txt"},
   };
   TDialogServiceScope realDialogs(&QtDialogService());
   for (const TCase& c : cases) {

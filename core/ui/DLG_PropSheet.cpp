@@ -499,8 +499,14 @@ void TFilePropEditor::Browse() {
   dialog.FileName = standsFor;
   dialog.Owner = Panel->window();
   dialog.OverwritePrompt = save_;
-  // That file taken unchanged keeps the name as the user wrote it, relative or not.
-  if ((save_ ? saveDlg.Execute() : open.Execute()) && dialog.FileName != standsFor) SetText(dialog.FileName);
+  // That file taken unchanged keeps the name as the user wrote it, relative or not. In a
+  // folder that is not there the dialog can only offer the name in the nearest folder that
+  // is: taken as offered, the name still stands for the file it named.
+  const std::filesystem::path named(standsFor);
+  const std::string offered =
+      standsFor.empty() ? standsFor : (files::NearestFolder(named.parent_path()) / named.filename()).string();
+  if ((save_ ? saveDlg.Execute() : open.Execute()) && dialog.FileName != standsFor && dialog.FileName != offered)
+    SetText(dialog.FileName);
 }
 
 TSpinPropEditor::TSpinPropEditor(QWidget* parent) : TPropEditor(parent) {

@@ -126,10 +126,7 @@ TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
     // from the folder the dialog opens in; folders are spelt as the disk spells them.
     const QString named = dialog.directory().absoluteFilePath(Q(files::NativePath(r.Value).string()));
     const std::filesystem::path proposed = files::ResolvePath(std::filesystem::path(named.toStdString()));
-    std::filesystem::path folder = proposed.parent_path();
-    std::error_code error;
-    while (!std::filesystem::is_directory(folder, error) && folder.has_relative_path()) folder = folder.parent_path();
-    dialog.setDirectory(Q(folder.string()));
+    dialog.setDirectory(Q(files::NearestFolder(proposed.parent_path()).string()));
     dialog.selectFile(Q(proposed.filename().string()));
   }
   // Room for the size, type and date columns of the list, in German and French too.

@@ -511,16 +511,19 @@ TEST_F(PropSheetTest, BrowseOpensAtTheFileTheNameStandsForAndAnUnchangedChoiceKe
   const std::filesystem::path previousProgram = globals::ProgramDir;
   globals::ProgramDir = program;
   const std::string other = (dir / "anders.smp").string();
+  // Offered: what the file dialog gives back when the user takes its proposal unchanged;
+  // a folder that is not there cannot be shown, so it offers the name in the nearest one.
   const struct {
-    std::string Stored, Proposed;
+    std::string Stored, Proposed, Offered;
   } rows[] = {
-      {(program / "DATA" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string()},
-      {(program / "Data" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string()},
-      {(program / "Fehlt" / "a.smp").string(), (program / "Fehlt" / "a.smp").string()},
-      {"DATA\\BYTES.TXT", (program / "Data" / "BYTES.TXT").string()},
-      {"data/Neu Ä.smp", (program / "Data" / "Neu Ä.smp").string()},
-      {"Fehlt\\b.smp", (program / "Fehlt" / "b.smp").string()},
-      {"", ""},
+      {(program / "DATA" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string()},
+      {(program / "Data" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string(), (program / "Data" / "SAMPLE.SMP").string()},
+      {(program / "Fehlt" / "a.smp").string(), (program / "Fehlt" / "a.smp").string(), (program / "a.smp").string()},
+      {"DATA\\BYTES.TXT", (program / "Data" / "BYTES.TXT").string(), (program / "Data" / "BYTES.TXT").string()},
+      {"data/Neu Ä.smp", (program / "Data" / "Neu Ä.smp").string(), (program / "Data" / "Neu Ä.smp").string()},
+      {"Fehlt\\b.smp", (program / "Fehlt" / "b.smp").string(), (program / "b.smp").string()},
+      {"Fehlt/tiefer/c.smp", (program / "Fehlt" / "tiefer" / "c.smp").string(), (program / "c.smp").string()},
+      {"", "", ""},
   };
   for (const auto& row : rows) {
     for (const bool save : {false, true}) {
@@ -533,10 +536,11 @@ TEST_F(PropSheetTest, BrowseOpensAtTheFileTheNameStandsForAndAnUnchangedChoiceKe
       e->BrowseBtn->click();
       EXPECT_EQ(dialogs.Last().Value, row.Proposed);
       EXPECT_EQ(e->Text(), row.Stored) << "a cancelled choice leaves the row";
-      if (!row.Proposed.empty()) {
-        dialogs.AnswerValue(row.Proposed);
+      for (const std::string& taken : {row.Proposed, row.Offered}) {
+        if (taken.empty()) continue;
+        dialogs.AnswerValue(taken);
         e->BrowseBtn->click();
-        EXPECT_EQ(e->Text(), row.Stored) << "the file the name stands for, taken unchanged";
+        EXPECT_EQ(e->Text(), row.Stored) << "the file the name stands for, taken unchanged as " << taken;
       }
       dialogs.AnswerValue(other);
       e->BrowseBtn->click();
