@@ -23,6 +23,14 @@
 
 namespace panel {
 
+namespace {
+TBackgroundGrabs* activeGrabs = nullptr;
+}  // namespace
+
+TBackgroundGrabs::TBackgroundGrabs(QWidget& host) : host_(host), outer_(activeGrabs) { activeGrabs = this; }
+
+TBackgroundGrabs::~TBackgroundGrabs() { activeGrabs = outer_; }
+
 void GrabBackground(QWidget& widget, TFP_Element& element) {
   const int w = std::max(1, widget.width()), h = std::max(1, widget.height());
   element.TransparencyBitmap.SetSize(w, h);
@@ -38,7 +46,39 @@ void GrabBackground(QWidget& widget, TFP_Element& element) {
   const QRect source(widget.mapTo(host, QPoint(0, 0)), widget.size());
   const bool wasHidden = leaveOut->isHidden();
   leaveOut->hide();
-  host->render(&image, QPoint(0, 0), QRegion(source));
+  TBackgroundGrabs* grabs = activeGrabs && &activeGrabs->host_ == host ? activeGrabs : nullptr;
+  // The nearest element grabbed before this one that covers it holds all that
+  // lies under itself; from there up only the elements between are painted.
+  QWidget* from = nullptr;
+  if (grabs)
+    for (auto g = grabs->grabs_.rbegin(); g != grabs->grabs_.rend(); ++g)
+      if (g->Source.contains(source) && g->Element->HintergrundFarbe == element.HintergrundFarbe &&
+          g->Window->parentWidget() == host &&
+          host->children().indexOf(g->Window) < host->children().indexOf(leaveOut)) {
+        const QImage& below = BitmapImage(g->Element->TransparencyBitmap);
+        if (below.size() != g->Source.size()) continue;
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), below, QRect(source.topLeft() - g->Source.topLeft(), source.size()));
+        from = g->Window;
+        break;
+      }
+  // Otherwise the design's own face, then only its children below the element
+  // (the list holds them bottom to top) that reach into its rectangle: what lies
+  // above it is never seen through it.
+  if (!from) host->render(&image, QPoint(0, 0), QRegion(source), QWidget::DrawWindowBackground);
+  bool painting = from == nullptr;
+  for (QObject* o : host->children()) {
+    if (o == leaveOut) break;
+    if (o == from) painting = true;
+    auto* child = qobject_cast<QWidget*>(o);
+    if (!painting || !child || child->isWindow() || child->isHidden()) continue;
+    const QRect shared = child->geometry() & source;
+    if (shared.isEmpty()) continue;
+    child->render(&image, shared.topLeft() - source.topLeft(), QRegion(shared.translated(-child->pos())),
+                  QWidget::DrawChildren);
+  }
+  if (grabs) grabs->grabs_.push_back({leaveOut, source, &element});
   if (!wasHidden) leaveOut->show();
 }
 

@@ -28,6 +28,29 @@ QWidget* HiddenPanel();
 // The parent's pixels under `element`, the element itself left out, into its
 // TransparencyBitmap.
 void GrabBackground(QWidget& widget, TFP_Element& element);
+// While one lives, GrabBackground on the children of `host` remembers what it
+// grabbed, so that an element over one grabbed before it (covering its rectangle,
+// same background colour) starts from that picture and paints only the elements
+// between the two: the design refreshes bottom to top, and what lies under the
+// lower one is in its picture already. Only for one pass in which nothing moves.
+class TBackgroundGrabs {
+ public:
+  explicit TBackgroundGrabs(QWidget& host);
+  ~TBackgroundGrabs();
+  TBackgroundGrabs(const TBackgroundGrabs&) = delete;
+  TBackgroundGrabs& operator=(const TBackgroundGrabs&) = delete;
+
+ private:
+  friend void GrabBackground(QWidget&, TFP_Element&);
+  struct TGrab {
+    QWidget* Window;  // the window left out: the element's, or its frame
+    QRect Source;     // in the host's coordinates
+    TFP_Element* Element;
+  };
+  QWidget& host_;
+  std::vector<TGrab> grabs_;
+  TBackgroundGrabs* outer_;
+};
 // The element's window, or nullptr for an element without one.
 QWidget* WidgetOf(TFP_Element* element);
 // The widget with its child controls as the window shows it, into the bitmap at
