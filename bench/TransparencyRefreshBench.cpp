@@ -34,6 +34,10 @@ std::unique_ptr<TDesign> MakeDesign(int n, bool stacked) {
     e->BrushColor = static_cast<TColor>(0x203040 * (i % 7 + 1) & 0xFFFFFF);
     e->SetBisteTransparent(true);
   }
+  // Shown, as in the program: Qt lays out the whole window again before it
+  // renders a part of a window never shown.
+  d->show();
+  QApplication::processEvents();
   return d;
 }
 
