@@ -1,9 +1,11 @@
 // A panel design of transparent areas (200 and 1,600) offscreen, refreshed as
 // opening, starting and saving refresh it: side by side, and stacked on 25
 // places (where new elements land) with larger and smaller ones alternating.
-// The time per element should stay the same whatever the number (a ratio near
-// 1): each element's background needs only what lies under it, and on a stack
-// the picture of the element below already holds all under that one.
+// Each element's background needs only what lies under it, and on a stack the
+// picture of the element below already holds all under that one, so the paints
+// per element stay the same whatever the number; what growth is left of the
+// time per element showed, in a profile, as Qt preparing each render (it looks
+// at the windows of the design before it paints a part of it).
 #include <cstdio>
 #include <map>
 #include <memory>
