@@ -540,6 +540,7 @@ void TDesign::RefreshTransparentElements() {
   };
   for (const auto& c : cells_)
     if (c->Element->GetBisteTransparent()) windowOf(*c)->hide();
+  panel::TBackgroundGrabs grabs(*this);
   for (const auto& c : cells_) {
     TFP_Element* e = c->Element;
     if (e->GetBisteTransparent()) {

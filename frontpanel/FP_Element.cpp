@@ -23,6 +23,74 @@
 
 namespace panel {
 
+namespace {
+TBackgroundGrabs* activeGrabs = nullptr;
+constexpr int kGrabCell = 64;
+constexpr std::size_t kMostCells = 256;
+// Beyond this the host's face is rendered for each grab instead of kept whole.
+constexpr long long kMostFacePixels = 16LL * 1024 * 1024;
+
+int CellOf(int v) { return v >= 0 ? v / kGrabCell : (v - kGrabCell + 1) / kGrabCell; }
+long long CellKey(int cx, int cy) {
+  return (static_cast<long long>(cx) << 32) ^ static_cast<long long>(static_cast<unsigned>(cy));
+}
+}  // namespace
+
+TBackgroundGrabs::TBackgroundGrabs(QWidget& host) : host_(host), outer_(activeGrabs) { activeGrabs = this; }
+
+TBackgroundGrabs::~TBackgroundGrabs() { activeGrabs = outer_; }
+
+std::vector<long long> TBackgroundGrabs::CellsOf(const QRect& r) const {
+  std::vector<long long> cells;
+  if (r.isEmpty()) return cells;
+  const int x0 = CellOf(r.left()), x1 = CellOf(r.right()), y0 = CellOf(r.top()), y1 = CellOf(r.bottom());
+  if (static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(kMostCells)) return cells;
+  for (int cy = y0; cy <= y1; ++cy)
+    for (int cx = x0; cx <= x1; ++cx) cells.push_back(CellKey(cx, cy));
+  return cells;
+}
+
+void TBackgroundGrabs::Index() {
+  if (indexed_) return;
+  indexed_ = true;
+  for (QObject* o : host_.children()) {
+    const int order = static_cast<int>(children_.size());
+    auto* child = qobject_cast<QWidget*>(o);
+    children_.push_back(child && !child->isWindow() ? child : nullptr);
+    order_[o] = order;
+    if (!children_.back()) continue;
+    const std::vector<long long> cells = CellsOf(child->geometry());
+    if (cells.empty() && !child->geometry().isEmpty()) large_.push_back(order);
+    for (long long c : cells) near_[c].push_back(order);
+  }
+}
+
+std::vector<int> TBackgroundGrabs::OrdersNear(const QRect& r) const {
+  std::vector<int> orders = large_;
+  const std::vector<long long> cells = CellsOf(r);
+  if (cells.empty()) {
+    for (int k = 0; k < static_cast<int>(children_.size()); ++k) orders.push_back(k);
+  } else {
+    for (long long c : cells)
+      if (auto it = near_.find(c); it != near_.end()) orders.insert(orders.end(), it->second.begin(), it->second.end());
+  }
+  std::sort(orders.begin(), orders.end());
+  orders.erase(std::unique(orders.begin(), orders.end()), orders.end());
+  return orders;
+}
+
+const QImage* TBackgroundGrabs::Face() {
+  if (!faceTried_) {
+    faceTried_ = true;
+    if (static_cast<long long>(host_.width()) * host_.height() <= kMostFacePixels && !host_.size().isEmpty()) {
+      face_ = QImage(host_.size(), QImage::Format_ARGB32_Premultiplied);
+      face_.fill(Qt::transparent);
+      host_.render(&face_, QPoint(0, 0), QRegion(host_.rect()), QWidget::DrawWindowBackground);
+    }
+  }
+  return face_.isNull() ? nullptr : &face_;
+}
+
 void GrabBackground(QWidget& widget, TFP_Element& element) {
   const int w = std::max(1, widget.width()), h = std::max(1, widget.height());
   element.TransparencyBitmap.SetSize(w, h);
@@ -38,7 +106,74 @@ void GrabBackground(QWidget& widget, TFP_Element& element) {
   const QRect source(widget.mapTo(host, QPoint(0, 0)), widget.size());
   const bool wasHidden = leaveOut->isHidden();
   leaveOut->hide();
-  host->render(&image, QPoint(0, 0), QRegion(source));
+  auto paintChild = [&](QWidget* child) {
+    if (!child || child->isHidden()) return;
+    const QRect shared = child->geometry() & source;
+    if (shared.isEmpty()) return;
+    child->render(&image, shared.topLeft() - source.topLeft(), QRegion(shared.translated(-child->pos())),
+                  QWidget::DrawChildren);
+  };
+  TBackgroundGrabs* grabs = activeGrabs && &activeGrabs->host_ == host ? activeGrabs : nullptr;
+  int mine = -1;
+  if (grabs) {
+    grabs->Index();
+    if (auto it = grabs->order_.find(leaveOut); it != grabs->order_.end()) mine = it->second;
+  }
+  if (mine < 0) {
+    // The design's own face, then only its children below the element (the list
+    // holds them bottom to top) that reach into its rectangle: what lies above
+    // it is never seen through it.
+    host->render(&image, QPoint(0, 0), QRegion(source), QWidget::DrawWindowBackground);
+    for (QObject* o : host->children()) {
+      if (o == leaveOut) break;
+      auto* child = qobject_cast<QWidget*>(o);
+      if (child && !child->isWindow()) paintChild(child);
+    }
+  } else {
+    // The nearest element grabbed before this one that covers it holds all that
+    // lies under itself; from there up only the elements between are painted.
+    const TBackgroundGrabs::TGrab* from = nullptr;
+    if (mine <= grabs->lastOrder_) grabs->upwards_ = false;
+    grabs->lastOrder_ = mine;
+    auto consider = [&](const std::vector<TBackgroundGrabs::TGrab>& list) {
+      if (!grabs->upwards_) return;
+      for (auto g = list.rbegin(); g != list.rend(); ++g) {
+        if (from && g->Order <= from->Order) break;
+        if (g->Order < mine && g->Source.contains(source) &&
+            g->Element->HintergrundFarbe == element.HintergrundFarbe &&
+            BitmapImage(g->Element->TransparencyBitmap).size() == g->Source.size()) {
+          from = &*g;
+          break;
+        }
+      }
+    };
+    const QPoint corner = source.topLeft();
+    if (auto it = grabs->grabsNear_.find(CellKey(CellOf(corner.x()), CellOf(corner.y())));
+        it != grabs->grabsNear_.end())
+      consider(it->second);
+    consider(grabs->largeGrabs_);
+    QPainter painter(&image);
+    if (from) {
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.drawImage(QPoint(0, 0), BitmapImage(from->Element->TransparencyBitmap),
+                        QRect(source.topLeft() - from->Source.topLeft(), source.size()));
+    } else if (const QImage* face = grabs->Face()) {
+      const QRect part = source & face->rect();
+      if (!part.isEmpty()) painter.drawImage(part.topLeft() - source.topLeft(), *face, part);
+    } else {
+      host->render(&painter, QPoint(0, 0), QRegion(source), QWidget::DrawWindowBackground);
+    }
+    painter.end();
+    const int first = from ? from->Order : 0;
+    for (int k : grabs->OrdersNear(source)) {
+      if (k >= mine) break;
+      if (k >= first) paintChild(grabs->children_[static_cast<std::size_t>(k)]);
+    }
+    const TBackgroundGrabs::TGrab grab{mine, source, &element};
+    const std::vector<long long> cells = grabs->CellsOf(source);
+    if (cells.empty()) grabs->largeGrabs_.push_back(grab);
+    for (long long c : cells) grabs->grabsNear_[c].push_back(grab);
+  }
   if (!wasHidden) leaveOut->show();
 }
 

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QEvent>
+#include <QImage>
 #include <QWidget>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/PanelServices.h"
@@ -28,6 +30,47 @@ QWidget* HiddenPanel();
 // The parent's pixels under `element`, the element itself left out, into its
 // TransparencyBitmap.
 void GrabBackground(QWidget& widget, TFP_Element& element);
+// While one lives, GrabBackground on the children of `host` remembers what it
+// grabbed, so that an element over one grabbed before it (covering its rectangle,
+// same background colour) starts from that picture and paints only the elements
+// between the two: the design refreshes bottom to top, and what lies under the
+// lower one is in its picture already. The host's own face is rendered once, and
+// its children are found by place, so a grab costs what lies near the element,
+// not what the whole design holds. Only for one pass in which nothing moves.
+class TBackgroundGrabs {
+ public:
+  explicit TBackgroundGrabs(QWidget& host);
+  ~TBackgroundGrabs();
+  TBackgroundGrabs(const TBackgroundGrabs&) = delete;
+  TBackgroundGrabs& operator=(const TBackgroundGrabs&) = delete;
+
+ private:
+  friend void GrabBackground(QWidget&, TFP_Element&);
+  struct TGrab {
+    int Order;    // of the window left out among the host's children
+    QRect Source; // in the host's coordinates
+    TFP_Element* Element;
+  };
+  void Index();
+  std::vector<long long> CellsOf(const QRect& r) const;  // empty: too many
+  std::vector<int> OrdersNear(const QRect& r) const;      // ascending
+  const QImage* Face();
+
+  QWidget& host_;
+  TBackgroundGrabs* outer_;
+  bool indexed_ = false;
+  std::vector<QWidget*> children_;  // bottom to top, nullptr for other objects
+  std::unordered_map<const QObject*, int> order_;
+  std::unordered_map<long long, std::vector<int>> near_;
+  std::vector<int> large_;  // children over too many cells, always looked at
+  std::unordered_map<long long, std::vector<TGrab>> grabsNear_;
+  std::vector<TGrab> largeGrabs_;
+  // A picture holds all below it only while the grabs go bottom to top.
+  int lastOrder_ = -1;
+  bool upwards_ = true;
+  bool faceTried_ = false;
+  QImage face_;
+};
 // The element's window, or nullptr for an element without one.
 QWidget* WidgetOf(TFP_Element* element);
 // The widget with its child controls as the window shows it, into the bitmap at

@@ -1,10 +1,12 @@
 // Design surfaces: stacking order, duplication, the design block, web actions,
 // transparency and the picture of a design with selected elements.
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QPixmap>
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "PanelFixture.h"
@@ -278,6 +280,78 @@ TEST_F(DesignSurface, TransparentElementShowsWhatLiesUnderIt) {
   const QImage opaque = panel::WidgetOf(glass[0])->grab().toImage();
   EXPECT_EQ(FromQColor(opaque.pixelColor(50, 20)), kOwnBackground);
   panel::WidgetOf(glass[0])->setParent(&d);
+}
+
+// Counts the paints each element's window receives.
+class TPaintCounter : public QObject {
+ public:
+  std::map<const QObject*, int> Paints;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++Paints[watched];
+    return false;
+  }
+};
+
+// Grabbing what lies under a transparent element paints only what can lie under
+// it, and each element's picture is what the design shows with that element and
+// all above it taken away. Side by side nothing but the design's face is painted;
+// where many lie stacked on one place (as new elements land on a few places) the
+// paints stay within a few per element instead of one per element below.
+TEST_F(DesignSurface, TransparencyRefreshPaintsOnlyWhatLiesUnder) {
+  const struct {
+    const char* Name;
+    int Places, PerPlace;
+    bool EveryOtherOpaque, TwoBackgrounds;
+  } cases[] = {
+      {"side by side", 60, 1, false, false},
+      {"side by side, some opaque", 60, 1, true, false},
+      {"stacked, glass over opaque", 3, 16, true, false},
+      {"stacked, all glass", 3, 16, false, false},
+      {"stacked, two background colours", 3, 16, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDesign d;
+    d.SetSize(1000, 800);
+    TPaintCounter counter;
+    std::vector<TFP_Element*> elements;
+    for (int layer = 0; layer < c.PerPlace; ++layer)
+      for (int place = 0; place < c.Places; ++place) {
+        auto* e = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+        // Larger and smaller ones alternate on a place.
+        const int side = layer % 2 ? 40 : 60;
+        e->SetBounds((place % 10) * 90 + 10, (place / 10) * 90 + 10, side, side);
+        e->Shape = layer % 3 == 0 ? stEllipse : stRoundRect;
+        e->BrushColor = static_cast<TColor>(0x203040 * (layer + 1) & 0xFFFFFF);
+        e->PenWidth = layer % 4;
+        e->SetBisteTransparent(!(c.EveryOtherOpaque && (layer + place) % 2 == 0));
+        if (c.TwoBackgrounds && layer % 2) e->HintergrundFarbe = 0x00FFFF;
+        panel::WidgetOf(e)->installEventFilter(&counter);
+        elements.push_back(e);
+      }
+    d.RefreshTransparentElements();
+    int painted = 0;
+    for (const auto& [w, n] : counter.Paints) painted += n;
+    if (c.PerPlace == 1)
+      EXPECT_EQ(painted, 0);
+    else
+      EXPECT_LE(painted, 2 * static_cast<int>(elements.size()));
+    for (TFP_Element* e : elements) panel::WidgetOf(e)->removeEventFilter(&counter);
+
+    std::vector<std::size_t> differing;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (!elements[i]->GetBisteTransparent()) continue;
+      for (std::size_t k = i; k < elements.size(); ++k) panel::WidgetOf(elements[k])->hide();
+      QWidget* w = panel::WidgetOf(elements[i]);
+      QImage under(w->size(), QImage::Format_RGB32);
+      under.fill(ToQColor(elements[i]->HintergrundFarbe));
+      d.render(&under, QPoint(), QRegion(w->geometry()));
+      for (std::size_t k = i; k < elements.size(); ++k) panel::WidgetOf(elements[k])->show();
+      const QImage grabbed = BitmapImage(elements[i]->TransparencyBitmap).convertToFormat(QImage::Format_RGB32);
+      if (grabbed != under) differing.push_back(i);
+    }
+    EXPECT_EQ(differing, std::vector<std::size_t>{}) << "elements whose picture is not what lies under them";
+  }
 }
 
 TEST_F(DesignSurface, ScreenshotOfSelectedElementsWithFrames) {
