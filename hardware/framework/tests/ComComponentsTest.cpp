@@ -68,6 +68,10 @@ TEST_F(ComComponents, WhatALineHoldsAtTheStopIsDropped) {
   ASSERT_EQ(ioctl(pty.Master(), FIONREAD, &takenIn), 0);
   ASSERT_LT(takenIn, kSent) << "the peer's side took in everything: nothing was on its way";
   d.SimStop();
+  // The kernel goes on moving bytes to the peer's side until the stop drops the
+  // rest, so what the peer holds is counted once the stop is over.
+  ASSERT_EQ(ioctl(pty.Master(), FIONREAD, &takenIn), 0);
+  ASSERT_LT(takenIn, kSent) << "the peer's side took in everything: nothing was on its way";
   // Read until the line stays quiet.
   std::size_t got = 0;
   for (int round = 0; round < 50; ++round) {
