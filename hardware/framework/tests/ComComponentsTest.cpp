@@ -163,6 +163,37 @@ TEST_F(ComComponents, ReceiveValueArmsOnTheFallingClock) {
   d.SimStop();
 }
 
+// A value the other end sent while no run held the port (before the first
+// start, between two runs) stands on the line; the next run's first value is
+// what comes after its start.
+TEST_F(ComComponents, ReceiveValueStartsWithoutWhatStoodOnTheLine) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  MapCom(5, pty.SlavePath);
+  TComZahlEmpfangen d;
+  d.SetComPort(5);
+  for (int run = 1; run <= 3; ++run) {
+    const std::string stale = std::to_string(run * 10 + 7) + "\r";
+    pty.Send(Bytes(stale));
+    int standing = 0;
+    ASSERT_TRUE(PollUntil([&] {
+      return ioctl(pty.Slave(), FIONREAD, &standing) == 0 && standing >= static_cast<int>(stale.size());
+    })) << "run " << run << ": the bytes did not reach the line";
+    d.SimStart();
+    ASSERT_TRUE(d.GetComm().Connected()) << "run " << run;
+    Fall(d, 0);
+    Cycle(d);
+    const int fresh = run * 100 + 42;
+    pty.Send(Bytes(std::to_string(fresh) + "\r"));
+    ASSERT_TRUE(PollUntil([&] {
+      Cycle(d);
+      return PinValue(d, 1) == 0;
+    })) << "run " << run << ": no value within the cap";
+    EXPECT_EQ(PinValue(d, 0), fresh) << "run " << run;
+    d.SimStop();
+  }
+}
+
 TEST_F(ComComponents, ReceiveByteAndTextThroughTheHost) {
   TFakeSerialLine& line = FakeCom(4);
   auto host = MakeHost("TComByteEmpfangen");
