@@ -134,6 +134,14 @@ class PanelUnderWindowManager : public PanelOnTheServerTest {
       last = now;
     }
   }
+  // Settle() alone can end before a busy window manager has even begun: nothing
+  // moves for a while either way. Where the test knows what it waits for, it waits
+  // for that first (the cap only ends a wait that fails).
+  template <typename TPred>
+  void SettleUntil(TPred done) {
+    for (int i = 0; i < 250 && !done(); ++i) QTest::qWait(20);
+    Settle();
+  }
   bool PanelAboveMainWindow() {
     const std::vector<std::uint32_t> s = Stacking();
     const auto at = [&](WId id) { return std::find(s.begin(), s.end(), static_cast<std::uint32_t>(id)) - s.begin(); };
@@ -684,7 +692,10 @@ TEST_P(PanelRunsAtTheTopOfTheScreen, TenRunsKeepItsWholeFrameOnTheScreenWithoutC
   for (int run = 1; run <= 10; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     Form->StartSimulation();
-    Settle();
+    SettleUntil([&] {
+      if (run > 1) return Client(Panel().winId()) == running;
+      return !row.ClearOfRunButtons || !Frame(Panel().winId()).intersects(Buttons);
+    });
     const QRect frame = Frame(Panel().winId()), client = Client(Panel().winId());
     EXPECT_TRUE(WorkArea().contains(frame)) << "frame at " << Text(frame);
     if (row.ClearOfRunButtons)
@@ -694,9 +705,9 @@ TEST_P(PanelRunsAtTheTopOfTheScreen, TenRunsKeepItsWholeFrameOnTheScreenWithoutC
     if (run == 1) running = client;
     EXPECT_EQ(client, running);
     Form->SB_StopClick();
-    Settle();
     // The last setting remembered, the window stays where the run had it.
     if (run == 1 && row.Remember) stopped = running;
+    SettleUntil([&] { return Client(Panel().winId()) == stopped; });
     EXPECT_EQ(Client(Panel().winId()), stopped);
   }
   Form.reset();
