@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTabBar>
 
 #include <random>
@@ -11,6 +12,7 @@
 #include "app/SheetView.h"
 #include "core/Globals.h"
 #include "core/Makro.h"
+#include "core/Messages.h"
 #include "core/PanelServices.h"
 #include "core/ReadWays.h"
 #include "core/Platine.h"
@@ -119,8 +121,18 @@ void TForm1::NewProject() {
 }
 
 bool TForm1::Speichern1Click() {
-  if (!FileName.empty()) return SaveProjectFile(FileName);
-  return Speichernals1Click();
+  if (FileName.empty()) return Speichernals1Click();
+  if (!SaveProjectFile(FileName)) return false;
+  // What a dialog confirmed since the last stop is saved now; the state remembered at that
+  // stop must not bring the older settings back at the next start.
+  if (PanelFiles().RememberLastSetting()) {
+    try {
+      PanelFiles().SaveConfirmedStates(FileName);
+    } catch (const std::exception& e) {
+      statusBar()->showMessage(QString::fromStdString(LocalizedMessage(e.what())));
+    }
+  }
+  return true;
 }
 
 bool TForm1::Speichernals1Click() {

@@ -153,6 +153,10 @@ class TFP_Element : public TObject {
   virtual void SetBoundMode(TElementMode /*mode*/) {}
   virtual void SaveState(TIniFile& /*ini*/, const std::string& /*prefix*/) {}
   virtual bool LoadState(TIniFile& /*ini*/, const std::string& /*prefix*/, bool /*checkOnly*/) { return true; }
+  // Saving the project writes the state again where settings confirmed in the element's
+  // dialog are newer than what the file holds, so that the next start, in this run of the
+  // program or a later one, does not bring the older settings back.
+  virtual void SaveConfirmedState(TIniFile& /*ini*/, const std::string& /*prefix*/) {}
   virtual bool AssignFullName(const std::string& prefix, const std::string& nameSought);
   // 0: free; else width = Rnd((height - 2 FrameWidth) * r) + 2 FrameWidth.
   virtual Extended GetAspectRatio() const { return 0; }

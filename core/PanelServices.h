@@ -127,6 +127,8 @@ class IPanelPersistence {
   // Window settings and element states in the project's run-time state file.
   virtual void SaveDefaultSettings(const std::string& /*projectName*/) {}
   virtual void LoadDefaultSettings(const std::string& /*projectName*/) {}
+  // The states of the elements whose confirmed settings are newer than those the file holds.
+  virtual void SaveConfirmedStates(const std::string& /*projectName*/) {}
   // Every element of the root design to its default.
   virtual void ResetToDefault() {}
   // The help and icon files the window's options name; empty when none.

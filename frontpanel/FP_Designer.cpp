@@ -614,6 +614,11 @@ void TDesign::SaveState(TIniFile& ini, const std::string& prefix) {
   for (int i = ElementCount() - 1; i >= 0; --i) Element(i)->SaveState(ini, p);
 }
 
+void TDesign::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
+  const std::string p = Designation.empty() ? prefix : prefix + "." + Designation;
+  for (int i = ElementCount() - 1; i >= 0; --i) Element(i)->SaveConfirmedState(ini, p);
+}
+
 bool TDesign::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   const std::string p = Designation.empty() ? prefix : prefix + "." + Designation;
   bool all = true;

@@ -138,6 +138,7 @@ class TDesign : public TElementWidget<IPanelDesign> {
   void SetFrontplattenNR(int number) override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  void SaveConfirmedState(TIniFile& ini, const std::string& prefix) override;
   bool AssignFullName(const std::string& prefix, const std::string& nameSought) override;
   bool KeyDown(std::uint16_t key, std::uint8_t shift) override;
   void KeyUp(std::uint16_t key, std::uint8_t shift) override;

@@ -176,6 +176,7 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   bool RememberLastSetting() const override { return Remember; }
   void SaveDefaultSettings(const std::string& projectName) override;
   void LoadDefaultSettings(const std::string& projectName) override;
+  void SaveConfirmedStates(const std::string& projectName) override;
   void ResetToDefault() override { root_->ResetToDefault(); }
   std::string HelpFileName() const override { return HelpFile; }
   std::string IconFileName() const override { return IconFile; }

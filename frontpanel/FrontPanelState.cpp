@@ -477,6 +477,12 @@ void TFrontplatte::SaveWindowSettings(const std::string& projectName) {
   ini.UpdateFile();
 }
 
+void TFrontplatte::SaveConfirmedStates(const std::string& projectName) {
+  TIniFile ini(RuntimeStateFileName(projectName));
+  root_->SaveConfirmedState(ini, "MainModul");
+  ini.UpdateFile();
+}
+
 void TFrontplatte::LoadDefaultSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   // Before the first stop there is nothing to take: the options stay as the project has them.

@@ -106,6 +106,10 @@ void TFP_Analyser::SaveState(TIniFile& ini, const std::string& prefix) {
   }
 }
 
+void TFP_Analyser::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
+  if (sinceState_.Outdates(ini, prefix + "." + Designation)) SaveState(ini, prefix);
+}
+
 bool TFP_Analyser::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   const std::string s = prefix + "." + Designation;
   if (checkOnly) {

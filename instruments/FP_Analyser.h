@@ -22,6 +22,7 @@ class TFP_Analyser : public TInstrumentElement<TMyAnalyser> {
   void SetHintergrundFarbe(TColor color) override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  void SaveConfirmedState(TIniFile& ini, const std::string& prefix) override;
   // A start without the remembered state: a change made in the dialog has nothing to outlast.
   void ResetToDefault() override { sinceState_.Remembered(); }
   void WriteDetailHtml(TStringList& lines) override;

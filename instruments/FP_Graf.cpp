@@ -831,10 +831,10 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
   ResetRange();
 }
 
-void TFPGraf::ResetToDefault() { settingsSinceState_ = false; }
+void TFPGraf::ResetToDefault() { sinceState_.Remembered(); }
 
 void TFPGraf::SaveState(TIniFile& ini, const std::string& prefix) {
-  settingsSinceState_ = false;
+  sinceState_.Remembered();
   const std::string s = prefix + "." + Designation;
   ini.WriteFloat(s, "yRangeLow", YLow);
   ini.WriteFloat(s, "yRangeHigh", YHigh);
@@ -845,6 +845,10 @@ void TFPGraf::SaveState(TIniFile& ini, const std::string& prefix) {
   ini.WriteBool(s, "Controls", BedienteilSichtbar);
 }
 
+void TFPGraf::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
+  if (sinceState_.Outdates(ini, prefix + "." + Designation)) SaveState(ini, prefix);
+}
+
 bool TFPGraf::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   static const char* const kKeys[] = {"yRangeLow", "yRangeHigh", "yRangeUnit", "TimebaseIndex",
                                       "Softscroll", "Autozoom",  "Controls"};
@@ -853,9 +857,9 @@ bool TFPGraf::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly
     return std::all_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return ini.ValueExists(s, k); });
   // A recording imported at start keeps the settings of its file, and settings confirmed in the
   // dialog after the state was remembered are newer than it.
-  if (ImportLoaded || settingsSinceState_) {
+  const bool newer = sinceState_.TakeNewer();
+  if (ImportLoaded || newer) {
     ImportLoaded = false;
-    settingsSinceState_ = false;
     return true;
   }
   const auto finite = [](Extended v, double def) { return std::isfinite(v) ? static_cast<double>(v) : def; };
@@ -958,7 +962,7 @@ int TFPGraf::EditProperties() {
   Hint = hint;
   Graf->UnitLabel->SetCaption(Unit);
   ResetRange();
-  if (StateValues(*this) != before) settingsSinceState_ = true;
+  if (StateValues(*this) != before) sinceState_.Confirmed();
   return result;
 }
 

@@ -317,6 +317,10 @@ void TFPXY::SaveState(TIniFile& ini, const std::string& prefix) {
   ini.WriteString(s, "xRangeUnit", XUnit);
 }
 
+void TFPXY::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
+  if (sinceState_.Outdates(ini, prefix + "." + Designation)) SaveState(ini, prefix);
+}
+
 bool TFPXY::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   static const char* const kKeys[] = {"yRangeLow", "yRangeHigh", "yRangeUnit", "xRangeLow", "xRangeHigh", "xRangeUnit"};
   const std::string s = prefix + "." + Designation;

@@ -64,6 +64,7 @@ class TFPXY : public TPanelElement, public IXyRecorder {
   void ClearContents() override { Clear(); }
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
+  void SaveConfirmedState(TIniFile& ini, const std::string& prefix) override;
   // A start without the remembered state: a change made in the dialog has nothing to outlast.
   void ResetToDefault() override { sinceState_.Remembered(); }
   void SetHintergrundFarbe(TColor color) override;

@@ -15,6 +15,7 @@
 class TFP_Element;
 class THotkey;
 class TPropScrollbox;
+class TIniFile;
 class TReader;
 class TWriter;
 
@@ -58,6 +59,9 @@ class TSettingsSinceState {
   void Confirmed() { newer_ = true; }
   // Asked by the start that reads the state; only that one start skips it.
   bool TakeNewer() { return std::exchange(newer_, false); }
+  // Whether the state the file holds in `section` is older than the confirmed settings, so
+  // that saving the project has to write it again; a file without it has nothing to win.
+  bool Outdates(const TIniFile& ini, const std::string& section) const;
 
  private:
   bool newer_ = false;
