@@ -133,9 +133,11 @@ void TBTMonoFlop::WriteFields(TWriter& writer) {
   writer.WriteFloat(Duration);
 }
 
-// Files before version 40 hold the duration in steps of 50 ms.
+// Files before version 40 hold the duration in steps of 50 ms. The steps times 0.05, not divided
+// by 20: for some counts (9, 13, 18, ...) the two differ in the last bit, and an old project saved
+// again must carry the duration the earlier builds computed from it.
 void TBTMonoFlop::ReadFields(TReader& reader, std::uint8_t version) {
-  Duration = static_cast<Extended>(reader.ReadInteger()) / 20.0L;
+  Duration = static_cast<Extended>(reader.ReadInteger()) * 0.05L;
   if (version < 40) return;
   Retrigger = reader.ReadBoolean();
   Duration = reader.ReadFloat();
