@@ -286,7 +286,7 @@ TEST(LagElements, Dt1StepFilteredAndNot) {
 // A steady input across a stop and an hour's pause: each element that differentiates starts
 // again at rest, with its filter on or off, instead of differentiating the step from 0 to the
 // input. KP and KI are 0, so what the controllers put out is their derivative part alone.
-TEST(LagElements, DerivativesRestartWithoutAKick) {
+TEST(Derivatives, RestartWithoutAKickFromASteadyInput) {
   struct Case {
     const char* cls;
     std::vector<std::pair<int, Extended>> values;
