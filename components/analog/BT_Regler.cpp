@@ -125,12 +125,12 @@ void TBT_PID_Regler::Paint(TCanvas& canvas) {
   DrawResponse(canvas, {CenterX(), CenterY()}, {{-36, -52}, {-36, -14}, {38, -44}});
 }
 
-// A fresh time reference, filter and derivative at every start: the first update never spans
-// the stopped time. The reset input sets only the integral.
+// A fresh time reference at every start: the first update never spans the stopped time. The
+// reset input sets only the integral.
 void TBT_PID_Regler::SimStart() {
   Integral = Init;
-  ResetDerivative();
   LastTime = QueryPerformanceCounter();
+  RestartDerivative(LastTime);
 }
 
 void TBT_PID_Regler::Calculate() {
@@ -170,8 +170,8 @@ void TBT_PD_Regler::Paint(TCanvas& canvas) {
 }
 
 void TBT_PD_Regler::SimStart() {
-  ResetDerivative();
   LastTime = QueryPerformanceCounter();
+  RestartDerivative(LastTime);
 }
 
 void TBT_PD_Regler::Calculate() {

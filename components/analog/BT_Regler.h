@@ -74,11 +74,10 @@ class TBTDifferentiating : public Controller {
   TFilter Filter;
 
  protected:
-  // A start forgets the last error and the filter's history.
-  void ResetDerivative() {
-    PreviousError = 0;
-    Filter.Reset();
-  }
+  // A start keeps the last error and the filter's stages, so an error that stood still over
+  // the stop gives no derivative kick; only the filter's clock starts again at `now`, or its
+  // first step would span the whole pause.
+  void RestartDerivative(std::int64_t now) { Filter.LastTime = now; }
   void WriteFields(TWriter& writer) override {
     Controller::WriteFields(writer);
     Filter.WriteToStream(writer);

@@ -109,8 +109,11 @@ bool TBTMonoFlop::Elapsed(std::int64_t counts, std::int64_t frequency) const {
 
 int TBTMonoFlop::PulseBase() const { return Body.Top + 40; }
 
+// The text shows the duration rounded: an OK over the text as shown keeps the duration to the
+// last bit (an old project's 9 x 0.05 s is not the 0,45 the text reads back as).
 int TBTMonoFlop::EditProperties() {
-  std::string text = ValueToStr(Duration);
+  const std::string shown = ValueToStr(Duration);
+  std::string text = shown;
   bool retrigger = Retrigger;
   return EditWithOptions(
       [&](IPropertySink& sheet) {
@@ -118,7 +121,7 @@ int TBTMonoFlop::EditProperties() {
         sheet.AddCheck("Retrigger", retrigger);
       },
       [&] {
-        Duration = ValidDuration(StrToLogicValue(text));
+        if (text != shown) Duration = ValidDuration(StrToLogicValue(text));
         Retrigger = retrigger;
       });
 }
@@ -133,9 +136,11 @@ void TBTMonoFlop::WriteFields(TWriter& writer) {
   writer.WriteFloat(Duration);
 }
 
-// Files before version 40 hold the duration in steps of 50 ms.
+// Files before version 40 hold the duration in steps of 50 ms. The steps times 0.05, not divided
+// by 20: for some counts (9, 13, 18, ...) the two differ in the last bit, and an old project saved
+// again must carry the duration the earlier builds computed from it.
 void TBTMonoFlop::ReadFields(TReader& reader, std::uint8_t version) {
-  Duration = static_cast<Extended>(reader.ReadInteger()) / 20.0L;
+  Duration = static_cast<Extended>(reader.ReadInteger()) * 0.05L;
   if (version < 40) return;
   Retrigger = reader.ReadBoolean();
   Duration = reader.ReadFloat();

@@ -33,6 +33,11 @@ void Cycles(TVirtualClock& clock, TDrive& drive, int cycles) {
   }
 }
 
+template <class Element>
+TFilter& FilterOf(TIOBauteil& c) {
+  return static_cast<Element&>(c).Filter;
+}
+
 TBytes RateFields(const TReal48Bytes& period, std::int16_t index) {
   TBytes b(period.begin(), period.end());
   b.push_back(static_cast<std::uint8_t>(index & 0xFF));
@@ -278,29 +283,44 @@ TEST(LagElements, Dt1StepFilteredAndNot) {
   EXPECT_FALSE(back->Filter.Active);
 }
 
-// A steady input across a stop and an hour's pause: the element starts again at rest, with
-// the filter on or off, instead of differentiating the step from 0 to the input.
-TEST(LagElements, Dt1RestartsWithoutAKick) {
-  for (const bool filtered : {false, true}) {
-    SCOPED_TRACE(filtered ? "filter on" : "filter off");
-    TVirtualClockScope clock(1'000'000);
-    auto c = CreateAs<TBTDT1>("TBTDT1");
-    c->Filter.Active = filtered;
-    c->SimStart();
-    TDrive drive(*c);
-    drive.Value(0, 5).Value(1, 1).Value(2, 1);
-    Cycles(*clock, drive, 20'000);
-    EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 0, 1E-6) << "settled before the stop";
-    clock->Advance(3'600'000'000'000LL);
-    c->SimStart();
-    Cycles(*clock, drive, 1);
-    EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 0, 1E-6) << "the first cycle after the start";
-    Extended largest = std::fabs(Out(*c, 0));
-    for (int n = 2; n <= 100; ++n) {
+// A steady input across a stop and an hour's pause: each element that differentiates starts
+// again at rest, with its filter on or off, instead of differentiating the step from 0 to the
+// input. KP and KI are 0, so what the controllers put out is their derivative part alone.
+TEST(Derivatives, RestartWithoutAKickFromASteadyInput) {
+  struct Case {
+    const char* cls;
+    std::vector<std::pair<int, Extended>> values;
+    int runPin;
+    TFilter& (*filterOf)(TIOBauteil&);
+  };
+  const Case cases[] = {
+      {"TBTDT1", {{0, 5}, {1, 1}, {2, 1}}, -1, &FilterOf<TBTDT1>},
+      {"TBT_PD_Regler", {{0, 5}, {1, 0}, {2, 0}, {3, 1}}, -1, &FilterOf<TBT_PD_Regler>},
+      {"TBT_PID_Regler", {{0, 5}, {1, 0}, {2, 0}, {3, 0}, {4, 1}}, 5, &FilterOf<TBT_PID_Regler>},
+  };
+  for (const Case& k : cases) {
+    for (const bool filtered : {false, true}) {
+      SCOPED_TRACE(std::string(k.cls) + (filtered ? ", filter on" : ", filter off"));
+      TVirtualClockScope clock(1'000'000);
+      auto c = CreateAs<TIOBauteil>(k.cls);
+      k.filterOf(*c).Active = filtered;
+      c->SimStart();
+      TDrive drive(*c);
+      for (const auto& [pin, v] : k.values) drive.Value(pin, v);
+      if (k.runPin >= 0) drive.Bit(k.runPin, true);
+      Cycles(*clock, drive, 20'000);
+      EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 0, 1E-6) << "settled before the stop";
+      clock->Advance(3'600'000'000'000LL);
+      c->SimStart();
       Cycles(*clock, drive, 1);
-      largest = std::max(largest, std::fabs(Out(*c, 0)));
+      EXPECT_NEAR(static_cast<double>(Out(*c, 0)), 0, 1E-6) << "the first cycle after the start";
+      Extended largest = std::fabs(Out(*c, 0));
+      for (int n = 2; n <= 100; ++n) {
+        Cycles(*clock, drive, 1);
+        largest = std::max(largest, std::fabs(Out(*c, 0)));
+      }
+      EXPECT_NEAR(static_cast<double>(largest), 0, 1E-6) << "largest output in the first 100 cycles";
     }
-    EXPECT_NEAR(static_cast<double>(largest), 0, 1E-6) << "largest output in the first 100 cycles";
   }
 }
 

@@ -1,9 +1,12 @@
 // Property dialogs, run offscreen through the dialog seam: what the user edits
 // is written back on OK and left alone on Cancel.
+#include <iomanip>
+
 #include "DigitalFixtures.h"
 #include "components/digital/BT_Clocks.h"
 #include "components/digital/BT_Decoders.h"
 #include "components/digital/BT_Monoflops.h"
+#include "core/Format.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
@@ -187,6 +190,28 @@ TEST_F(DigitalDialogs, MonoflopDurationFromTheEditedTextOnOk) {
   });
   mf.EditProperties();
   EXPECT_EQ(mf.Duration, 0.0L);
+}
+
+// Durations the text shows rounded: one read from an old project (9 steps of 0.05 s) and a third
+// of a second. OK over the text as shown and Cancel keep them to the last bit; an edited text wins.
+TEST_F(DigitalDialogs, MonoflopDurationShownRoundedKeepsItsLastBitUntilEdited) {
+  for (const Extended stored : {9 * 0.05L, 1.0L / 3}) {
+    TBTMonoFlop mf;
+    mf.AfterConstruction();
+    mf.Duration = stored;
+    for (const int result : {mrOk, mrCancel}) {
+      modal.Then([&](QDialog&) { return result; });
+      EXPECT_EQ(mf.EditProperties(), result);
+      EXPECT_EQ(mf.Duration, stored) << "result " << result << ", shown as " << ValueToStr(stored) << ": now "
+                                     << std::setprecision(21) << mf.Duration << ", stored " << stored;
+    }
+    modal.Then([&](QDialog&) {
+      Row<TEditPropEditor>(0)->SetText("0,4");
+      return mrOk;
+    });
+    mf.EditProperties();
+    EXPECT_EQ(mf.Duration, 0.4L);
+  }
 }
 
 TEST_F(DigitalDialogs, DelaySettingsAndTheRetriggerFlag) {

@@ -1,6 +1,7 @@
 // Monoflops on the virtual clock, the switch delay on timer ticks, the delay
 // line cycle by cycle, and what their records and run-time states keep.
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <optional>
 
@@ -264,8 +265,10 @@ TEST(MonoflopRecords, BeforeVersionFortyTheDurationCountsFiftyMillisecondSteps) 
     Extended duration;
     bool retrigger;
   };
-  for (const Case& c : {Case{39, 20, 1.0L, true}, Case{2, 3, 0.15L, true}, Case{39, -20, 0.0L, true},
-                        Case{39, INT32_MAX, 1e6L, true}, Case{40, 20, 0.5L, false}, Case{255, 20, 0.5L, false}}) {
+  // 9 and 13 steps: n x 0.05 lies one bit above n / 20.
+  for (const Case& c : {Case{39, 20, 1.0L, true}, Case{2, 3, 0.15L, true}, Case{39, 9, 9 * 0.05L, true},
+                        Case{39, 13, 13 * 0.05L, true}, Case{39, -20, 0.0L, true}, Case{39, INT32_MAX, 1e6L, true},
+                        Case{40, 20, 0.5L, false}, Case{255, 20, 0.5L, false}}) {
     TBTMonoFlop mf;
     mf.AfterConstruction();
     ReadInto(mf, RecordWith(2, 2, c.version, [&](TWriter& w) {
@@ -276,7 +279,8 @@ TEST(MonoflopRecords, BeforeVersionFortyTheDurationCountsFiftyMillisecondSteps) 
                }
              }),
              c.version);
-    EXPECT_EQ(mf.Duration, c.duration) << int(c.version) << " " << c.steps;
+    EXPECT_EQ(mf.Duration, c.duration) << "version " << int(c.version) << ", " << c.steps << " steps: read "
+                                       << std::setprecision(21) << mf.Duration << ", wanted " << c.duration;
     EXPECT_EQ(mf.Retrigger, c.retrigger);
   }
 }
