@@ -1,9 +1,13 @@
 // The correction table (its points, interpolation, import and dialog) and the mean value
 // on the 50 ms timer.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -329,6 +333,48 @@ TEST_F(CorrectionTableDialog, EditAddChangeDeleteClearAndImport) {
   });
   EXPECT_EQ(c->EditProperties(), mrCancel);
   EXPECT_EQ(c->Points.Count(), 3);
+}
+
+// Each value in the grid is readable whole on one line and in view, with the German and
+// the French headers, also in a row below the first view; the dialog keeps its width
+// while the values fit and grows sideways with the columns when they do not.
+TEST_F(CorrectionTableDialog, EveryValueShowsWholeInItsCell) {
+  const struct {
+    Extended In, Out;
+    bool Wider;
+  } cases[] = {{0.5L, 2.25L, false},
+               {1.0L / 3, 2.0L / 3, true},
+               {-1234.56789012345L, 0.5L, true},
+               {123456789012345.0L, -1.5e-300L, true},
+               {7, -9.87654321012345e12L, true}};
+  for (const int language : {0, 2}) {
+    for (const auto& row : cases) {
+      TLanguageScope scope(language);
+      auto c = CreateAs<TBTKorrekturtabelle>("TBTKorrekturtabelle");
+      for (int k = 2; k < 14; ++k) c->Points.AddPoint(k, k);
+      c->Points.AddPoint(row.In, row.Out);
+      modal.Then([&](QDialog& dialog) {
+        auto& d = static_cast<TKorrekturtabelleDlg&>(dialog);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(d.width() > 376, row.Wider) << language << " " << d.width();
+        const QFontMetrics fm(d.Grid->font());
+        const int margins = 2 * (d.Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, d.Grid) + 1);
+        for (int r = 0; r < d.Grid->rowCount(); ++r)
+          for (int col = 0; col < 2; ++col) {
+            const QString text = d.Grid->item(r, col)->text();
+            const QRect cell = d.Grid->visualRect(d.Grid->model()->index(r, col));
+            EXPECT_GE(cell.width(), fm.horizontalAdvance(text) + margins)
+                << language << " row " << r << ": " << text.toStdString();
+            EXPECT_LE(cell.right(), d.Grid->viewport()->width()) << language << " row " << r << " column " << col;
+          }
+        EXPECT_LE(d.Grid->geometry().right(), d.GroupBox1->geometry().left());
+        d.hide();
+        return mrCancel;
+      });
+      c->EditProperties();
+    }
+  }
 }
 
 TEST_F(CorrectionTableDialog, EnglishTextsAndAnUnreadableImport) {
