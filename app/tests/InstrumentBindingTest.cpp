@@ -1,7 +1,8 @@
 // The oscilloscope's and the logic analyser's windows as the main window binds
 // them: made and docked into the element when a component is placed or read,
 // filling it, freed before the element when the component goes, and made but
-// not stored in an element while a library is read.
+// not stored in an element while a library is read; and the analyser element,
+// whose hint is its name.
 #include <QObject>
 #include <QWidget>
 

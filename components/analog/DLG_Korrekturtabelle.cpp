@@ -126,8 +126,7 @@ void TKorrekturtabelleDlg::RefreshGrid() {
     }
   }
   // Every row counts, not only those in view, so that scrolling down cuts no value;
-  // the grid line takes a pixel of the column. When both columns no longer fit, the
-  // grid scrolls sideways.
+  // the grid line takes a pixel of the column.
   const int gridLine = Grid->showGrid() ? 1 : 0;
   for (int column = 0; column < 2; ++column) {
     int width = kColumnWidths[column];
