@@ -145,10 +145,13 @@ void TKorrekturtabelleDlg::FitToColumns() {
   // Room for the vertical scroll bar is kept, so that a long list cuts no column either.
   const int needed = Grid->columnWidth(0) + Grid->columnWidth(1) + 2 * Grid->frameWidth() +
                      Grid->verticalScrollBar()->sizeHint().width();
-  const int extra = std::max(0, needed - kGridWidth);
+  // The run-time option's text, longest in French, stays whole left of the OK button.
+  const int option = cb_RuntimeEdit->sizeHint().width();
+  const int extra = std::max({0, needed - kGridWidth, 8 + option + 6 - 202});
   Grid->setGeometry(8, 8, kGridWidth + extra, 248);
   GroupBox1->move(202 + extra, 8);
   Label3->resize(360 + extra, 48);
+  cb_RuntimeEdit->resize(std::max(180, option), 20);
   OKBtn->move(202 + extra, 334);
   CancelBtn->move(288 + extra, 334);
   setFixedSize(kDialogWidth + extra, 368);

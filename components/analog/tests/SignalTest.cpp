@@ -337,7 +337,8 @@ TEST_F(CorrectionTableDialog, EditAddChangeDeleteClearAndImport) {
 
 // Each value in the grid is readable whole on one line and in view, with the German and
 // the French headers, also in a row below the first view; the dialog keeps its width
-// while the values fit and grows sideways with the columns when they do not.
+// (in German the one it always had) while the values fit, and grows sideways with the
+// columns when they do not.
 TEST_F(CorrectionTableDialog, EveryValueShowsWholeInItsCell) {
   const struct {
     Extended In, Out;
@@ -348,8 +349,13 @@ TEST_F(CorrectionTableDialog, EveryValueShowsWholeInItsCell) {
                {123456789012345.0L, -1.5e-300L, true},
                {7, -9.87654321012345e12L, true}};
   for (const int language : {0, 2}) {
+    TLanguageScope scope(language);
+    TKorrekturtabelleDlg plain;
+    plain.RefreshGrid();
+    if (language == 0) {
+      EXPECT_EQ(plain.width(), 376);
+    }
     for (const auto& row : cases) {
-      TLanguageScope scope(language);
       auto c = CreateAs<TBTKorrekturtabelle>("TBTKorrekturtabelle");
       for (int k = 2; k < 14; ++k) c->Points.AddPoint(k, k);
       c->Points.AddPoint(row.In, row.Out);
@@ -357,7 +363,7 @@ TEST_F(CorrectionTableDialog, EveryValueShowsWholeInItsCell) {
         auto& d = static_cast<TKorrekturtabelleDlg&>(dialog);
         d.show();
         QApplication::processEvents();
-        EXPECT_EQ(d.width() > 376, row.Wider) << language << " " << d.width();
+        EXPECT_EQ(d.width() > plain.width(), row.Wider) << language << " " << d.width();
         const QFontMetrics fm(d.Grid->font());
         const int margins = 2 * (d.Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, d.Grid) + 1);
         for (int r = 0; r < d.Grid->rowCount(); ++r)
@@ -374,6 +380,20 @@ TEST_F(CorrectionTableDialog, EveryValueShowsWholeInItsCell) {
       });
       c->EditProperties();
     }
+  }
+}
+
+// The run-time option reads whole beside the OK button in every language.
+TEST_F(CorrectionTableDialog, TheRunTimeOptionShowsWhole) {
+  for (const int language : {0, 1, 2}) {
+    TLanguageScope scope(language);
+    TKorrekturtabelleDlg d;
+    d.RefreshGrid();
+    d.show();
+    QApplication::processEvents();
+    const QCheckBox& option = *d.cb_RuntimeEdit;
+    EXPECT_GE(option.width(), option.sizeHint().width()) << option.text().toStdString();
+    EXPECT_LT(option.geometry().right(), d.OKBtn->geometry().left()) << option.text().toStdString();
   }
 }
 
