@@ -492,7 +492,7 @@ void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t versi
     ReadNoPanelElement(reader, readreason::Text(readreason::kPanelMadeNo, {c->PanelElementClass}));
     return;
   }
-  element->Designation = c->Prefix + std::to_string(c->Number);
+  element->SetDesignation(c->Prefix + std::to_string(c->Number));
   element->ParentDesign = design;
   c->SetPanelElement(element);
   element->Component = c;

@@ -149,6 +149,9 @@ class TFP_Element : public TObject {
   virtual bool GetBisteHSkalierbar() const { return true; }
   virtual bool GetBisteVSkalierbar() const { return true; }
   virtual void SetFrontplattenNR(int number) { FrontplattenNR = number; }
+  // Gives a bound element the prefix and number of its component, when it is bound
+  // and whenever the sheet renumbers; an element whose hint is its name keeps the two together.
+  virtual void SetDesignation(const std::string& name) { Designation = name; }
   // Classes that know no such mode ignore it.
   virtual void SetBoundMode(TElementMode /*mode*/) {}
   virtual void SaveState(TIniFile& /*ini*/, const std::string& /*prefix*/) {}

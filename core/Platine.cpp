@@ -205,7 +205,7 @@ void TPlatine::RenumberClasses(const std::vector<const std::type_info*>& classes
     if (View) View->InvalidateObject(c);
     if (auto* m = dynamic_cast<TMakro*>(c); m && m->PanelArea)
       m->PanelArea->Designation = m->GetTypeName() + " " + std::to_string(n) + ": " + m->Name;
-    if (c->PanelElement) c->PanelElement->Designation = c->Prefix + std::to_string(n);
+    if (c->PanelElement) c->PanelElement->SetDesignation(c->Prefix + std::to_string(n));
   }
 }
 

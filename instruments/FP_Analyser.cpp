@@ -34,7 +34,14 @@ void SetIndex(QComboBox* list, int index) { list->setCurrentIndex(index >= 0 && 
 TFP_Analyser::TFP_Analyser()
     : TInstrumentElement({" ---", "= T+", "= T-", "= SYS", "= TME", "= EXT", "= TGD", "= TGS", "= TRG", "= PRT"}) {
   HintergrundFarbe = clr::Black;
-  Hint = Designation;
+}
+
+// Its hint is its name, and the name comes only when it is bound, after it was made.
+// A hint of the user's own stays; one that is empty, as records of earlier builds
+// hold, or that is the name given before, follows the name.
+void TFP_Analyser::SetDesignation(const std::string& name) {
+  if (Hint.empty() || Hint == Designation) Hint = name;
+  TInstrumentElement::SetDesignation(name);
 }
 
 void TFP_Analyser::SetHintergrundFarbe(TColor color) {

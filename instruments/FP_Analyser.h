@@ -20,6 +20,7 @@ class TFP_Analyser : public TInstrumentElement<TMyAnalyser> {
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
   void SetHintergrundFarbe(TColor color) override;
+  void SetDesignation(const std::string& name) override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
   void SaveConfirmedState(TIniFile& ini, const std::string& prefix) override;

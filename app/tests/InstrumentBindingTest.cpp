@@ -1,7 +1,8 @@
 // The oscilloscope's and the logic analyser's windows as the main window binds
 // them: made and docked into the element when a component is placed or read,
 // filling it, freed before the element when the component goes, and made but
-// not stored in an element while a library is read.
+// not stored in an element while a library is read; and the analyser element,
+// whose hint is its name.
 #include <QObject>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 #include "instruments/LogicAnalyser.h"
 #include "instruments/Oscillograph.h"
 #include "testsupport/frontpanel/ElementBytes.h"
+#include "testsupport/platform/TestModal.h"
 
 namespace {
 
@@ -93,6 +95,39 @@ TEST_F(InstrumentBinding, RemovingTheComponentFreesItsWindowBeforeItsElement) {
     form.RootSheet->DeleteSelected();
     EXPECT_EQ(order, (std::vector<std::string>{"window", "element"}));
   }
+}
+
+// The analyser element's hint, and so the title of its property dialog, is its name:
+// given when it is placed, taken up when a project holds no hint for it (as earlier
+// builds wrote it), following a renumbering, and left alone when the user wrote one.
+TEST_F(InstrumentBinding, TheAnalyserElementIsHintedAndTitledByItsName) {
+  TForm1& form = Make();
+  form.NewProject();
+  const auto hints = [this] {
+    std::vector<std::string> h;
+    for (TBT_Analyser* c : All<TBT_Analyser>()) h.push_back(c->PanelElement ? c->PanelElement->Hint : "no element");
+    return h;
+  };
+  for (int n = 0; n < 3; ++n) PlaceByName("TBT_Analyser");
+  ASSERT_EQ(hints(), (std::vector<std::string>{"AN1", "AN2", "AN3"}));
+  {
+    TModalScript modal;
+    modal.Answer(mrCancel);
+    All<TBT_Analyser>()[1]->PanelElement->EditProperties();
+    EXPECT_EQ(modal.Shown, std::vector<std::string>{"AN2"});
+  }
+
+  All<TBT_Analyser>()[0]->PanelElement->Hint.clear();
+  All<TBT_Analyser>()[2]->PanelElement->Hint = "Bus";
+  const auto prj = Dir / "analysers.prj";
+  ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+  ASSERT_TRUE(form.OpenProjectFile(prj.string()));
+  EXPECT_EQ(hints(), (std::vector<std::string>{"AN1", "AN2", "Bus"}));
+
+  form.RootSheet->SetAllSelected(false);
+  form.RootSheet->SetObjectSelected(All<TBT_Analyser>()[0], true);
+  form.RootSheet->DeleteSelected();
+  EXPECT_EQ(hints(), (std::vector<std::string>{"AN1", "Bus"}));
 }
 
 TEST_F(InstrumentBinding, ALibraryReadMakesTheWindowWithoutStoringIt) {

@@ -6,8 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
+
+#include <algorithm>
 
 #include "core/Format.h"
 #include "core/Translate.h"
@@ -24,19 +27,26 @@ Extended ValueOf(const QLineEdit* edit) { return StrToLogicValue(edit->text().to
 // As the user's locale writes a number, to 15 digits.
 std::string PointText(Extended v) { return GeneralValueText(v, 15); }
 
+// The grid's columns and the dialog's width at first. A column grows to its widest
+// value, and the grid and the dialog grow sideways with the columns.
+constexpr int kColumnWidths[2] = {79, 83};
+constexpr int kGridWidth = 186, kDialogWidth = 376;
+
 }  // namespace
 
 TKorrekturtabelleDlg::TKorrekturtabelleDlg(QWidget* parent) : TForm(parent) {
-  setFixedSize(376, 368);
+  setFixedSize(kDialogWidth, 368);
   HelpContext = 18410;
   setWindowTitle(Q(ByLanguage("Korrekturtabelle", "Table of correction", "Table de correction")));
 
   Grid = new QTableWidget(0, 2, this);
-  Grid->setGeometry(8, 8, 186, 248);
+  Grid->setGeometry(8, 8, kGridWidth, 248);
   Grid->setHorizontalHeaderLabels({Q(ByLanguage("Eingang", "Input", "Entr\u00e9e")),
                                    Q(ByLanguage("Ausgang", "Output", "Sortie"))});
-  Grid->setColumnWidth(0, 79);
-  Grid->setColumnWidth(1, 83);
+  Grid->setColumnWidth(0, kColumnWidths[0]);
+  Grid->setColumnWidth(1, kColumnWidths[1]);
+  // A number broken over two lines or cut short reads as another number.
+  Grid->setWordWrap(false);
   Grid->verticalHeader()->hide();
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -115,10 +125,36 @@ void TKorrekturtabelleDlg::RefreshGrid() {
       Grid->setItem(k, 1, new QTableWidgetItem(Q(PointText(Points[k].Output))));
     }
   }
+  // Every row counts, not only those in view, so that scrolling down cuts no value;
+  // the grid line takes a pixel of the column.
+  const int gridLine = Grid->showGrid() ? 1 : 0;
+  for (int column = 0; column < 2; ++column) {
+    int width = kColumnWidths[column];
+    for (int k = 0; k < n; ++k)
+      width = std::max(width, Grid->sizeHintForIndex(Grid->model()->index(k, column)).width() + gridLine);
+    Grid->setColumnWidth(column, width);
+  }
+  FitToColumns();
   SelectPoint(Points.FindInput(ValueOf(E_Edit)));
   copyOnClick_ = true;
   E_Edit->selectAll();
   UpdateButtons();
+}
+
+void TKorrekturtabelleDlg::FitToColumns() {
+  // Room for the vertical scroll bar is kept, so that a long list cuts no column either.
+  const int needed = Grid->columnWidth(0) + Grid->columnWidth(1) + 2 * Grid->frameWidth() +
+                     Grid->verticalScrollBar()->sizeHint().width();
+  // The run-time option's text, longest in French, stays whole left of the OK button.
+  const int option = cb_RuntimeEdit->sizeHint().width();
+  const int extra = std::max({0, needed - kGridWidth, 8 + option + 6 - 202});
+  Grid->setGeometry(8, 8, kGridWidth + extra, 248);
+  GroupBox1->move(202 + extra, 8);
+  Label3->resize(360 + extra, 48);
+  cb_RuntimeEdit->resize(std::max(180, option), 20);
+  OKBtn->move(202 + extra, 334);
+  CancelBtn->move(288 + extra, 334);
+  setFixedSize(kDialogWidth + extra, 368);
 }
 
 void TKorrekturtabelleDlg::UpdateButtons() {

@@ -53,6 +53,7 @@ class TKorrekturtabelleDlg : public TForm {
 
  private:
   void SelectPoint(int index);
+  void FitToColumns();
   // Off while the input field moves the selection, so the move copies nothing back.
   bool copyOnClick_ = true;
 };

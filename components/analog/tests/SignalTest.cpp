@@ -1,9 +1,13 @@
 // The correction table (its points, interpolation, import and dialog) and the mean value
 // on the 50 ms timer.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -329,6 +333,68 @@ TEST_F(CorrectionTableDialog, EditAddChangeDeleteClearAndImport) {
   });
   EXPECT_EQ(c->EditProperties(), mrCancel);
   EXPECT_EQ(c->Points.Count(), 3);
+}
+
+// Each value in the grid is readable whole on one line and in view, with the German and
+// the French headers, also in a row below the first view; the dialog keeps its width
+// (in German the one it always had) while the values fit, and grows sideways with the
+// columns when they do not.
+TEST_F(CorrectionTableDialog, EveryValueShowsWholeInItsCell) {
+  const struct {
+    Extended In, Out;
+    bool Wider;
+  } cases[] = {{0.5L, 2.25L, false},
+               {1.0L / 3, 2.0L / 3, true},
+               {-1234.56789012345L, 0.5L, true},
+               {123456789012345.0L, -1.5e-300L, true},
+               {7, -9.87654321012345e12L, true}};
+  for (const int language : {0, 2}) {
+    TLanguageScope scope(language);
+    TKorrekturtabelleDlg plain;
+    plain.RefreshGrid();
+    if (language == 0) {
+      EXPECT_EQ(plain.width(), 376);
+    }
+    for (const auto& row : cases) {
+      auto c = CreateAs<TBTKorrekturtabelle>("TBTKorrekturtabelle");
+      for (int k = 2; k < 14; ++k) c->Points.AddPoint(k, k);
+      c->Points.AddPoint(row.In, row.Out);
+      modal.Then([&](QDialog& dialog) {
+        auto& d = static_cast<TKorrekturtabelleDlg&>(dialog);
+        d.show();
+        QApplication::processEvents();
+        EXPECT_EQ(d.width() > plain.width(), row.Wider) << language << " " << d.width();
+        const QFontMetrics fm(d.Grid->font());
+        const int margins = 2 * (d.Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, d.Grid) + 1);
+        for (int r = 0; r < d.Grid->rowCount(); ++r)
+          for (int col = 0; col < 2; ++col) {
+            const QString text = d.Grid->item(r, col)->text();
+            const QRect cell = d.Grid->visualRect(d.Grid->model()->index(r, col));
+            EXPECT_GE(cell.width(), fm.horizontalAdvance(text) + margins)
+                << language << " row " << r << ": " << text.toStdString();
+            EXPECT_LE(cell.right(), d.Grid->viewport()->width()) << language << " row " << r << " column " << col;
+          }
+        EXPECT_LE(d.Grid->geometry().right(), d.GroupBox1->geometry().left());
+        d.hide();
+        return mrCancel;
+      });
+      c->EditProperties();
+    }
+  }
+}
+
+// The run-time option reads whole beside the OK button in every language.
+TEST_F(CorrectionTableDialog, TheRunTimeOptionShowsWhole) {
+  for (const int language : {0, 1, 2}) {
+    TLanguageScope scope(language);
+    TKorrekturtabelleDlg d;
+    d.RefreshGrid();
+    d.show();
+    QApplication::processEvents();
+    const QCheckBox& option = *d.cb_RuntimeEdit;
+    EXPECT_GE(option.width(), option.sizeHint().width()) << option.text().toStdString();
+    EXPECT_LT(option.geometry().right(), d.OKBtn->geometry().left()) << option.text().toStdString();
+  }
 }
 
 TEST_F(CorrectionTableDialog, EnglishTextsAndAnUnreadableImport) {
