@@ -324,6 +324,56 @@ TEST(Derivatives, RestartWithoutAKickFromASteadyInput) {
   }
 }
 
+// What keeps the kick away from a steady input does not hide a change: the first cycle after
+// a start differentiates the input against the last one of the previous run, so an input
+// changed while stopped kicks by its change, and an element read afresh from its record (a
+// project opened again) has no previous input and kicks by the whole of it. X goes from 5 to
+// 7; one cycle is 1 ms; KD = 1, T1 = 1 s; KP and KI are 0.
+TEST(Derivatives, TheFirstCycleAfterAStartDifferentiatesAgainstTheLastRun) {
+  constexpr Extended kDt = 0.001L;
+  struct Case {
+    const char* cls;
+    std::vector<std::pair<int, Extended>> values;
+    int runPin;
+    Extended (*kick)(Extended change);
+  };
+  const Case cases[] = {
+      {"TBTDT1", {{0, 5}, {1, 1}, {2, 1}}, -1, [](Extended d) { return d / (1 + kDt); }},
+      {"TBT_PD_Regler", {{0, 5}, {1, 0}, {2, 0}, {3, 1}}, -1, [](Extended d) { return d / kDt; }},
+      {"TBT_PID_Regler", {{0, 5}, {1, 0}, {2, 0}, {3, 0}, {4, 1}}, 5, [](Extended d) { return d / kDt; }},
+  };
+  const struct {
+    const char* what;
+    bool readAfresh;
+    Extended input, change;
+  } restarts[] = {{"input changed while stopped", false, 7, 2}, {"read afresh from its record", true, 5, 5}};
+  for (const Case& k : cases) {
+    for (const auto& r : restarts) {
+      SCOPED_TRACE(std::string(k.cls) + ", " + r.what);
+      TVirtualClockScope clock(1'000'000);
+      auto ran = CreateAs<TIOBauteil>(k.cls);
+      ran->SimStart();
+      {
+        TDrive drive(*ran);
+        for (const auto& [pin, v] : k.values) drive.Value(pin, v);
+        if (k.runPin >= 0) drive.Bit(k.runPin, true);
+        Cycles(*clock, drive, 2'000);
+      }
+      ran->SimStart();
+      clock->Advance(60'000'000'000LL);
+      auto fresh = CreateAs<TIOBauteil>(k.cls);
+      if (r.readAfresh) ReadInto(*fresh, RecordOf(*ran));
+      TIOBauteil& c = r.readAfresh ? *fresh : *ran;
+      TDrive drive(c);
+      for (const auto& [pin, v] : k.values) drive.Value(pin, pin == 0 ? r.input : v);
+      if (k.runPin >= 0) drive.Bit(k.runPin, true);
+      c.SimStart();
+      Cycles(*clock, drive, 1);
+      EXPECT_NEAR(static_cast<double>(Out(c, 0)), static_cast<double>(k.kick(r.change)), 1E-6);
+    }
+  }
+}
+
 TEST(Controllers, PidAndPt2LoopOnTheVirtualClock) {
   TVirtualClockScope clock(1'000'000);
   TPidLoops loop(1, AnalogRegistry());

@@ -165,32 +165,44 @@ TEST_F(ComComponents, ReceiveValueArmsOnTheFallingClock) {
 
 // A value the other end sent while no run held the port (before the first
 // start, between two runs) stands on the line; the next run's first value is
-// what comes after its start.
+// what comes after its start, whether it comes before the clock arms the port
+// (it waits in the queue) or after.
 TEST_F(ComComponents, ReceiveValueStartsWithoutWhatStoodOnTheLine) {
-  TPty pty;
-  ASSERT_TRUE(pty.Ok());
-  MapCom(5, pty.SlavePath);
-  TComZahlEmpfangen d;
-  d.SetComPort(5);
-  for (int run = 1; run <= 3; ++run) {
-    const std::string stale = std::to_string(run * 10 + 7) + "\r";
-    pty.Send(Bytes(stale));
-    int standing = 0;
-    ASSERT_TRUE(PollUntil([&] {
-      return ioctl(pty.Slave(), FIONREAD, &standing) == 0 && standing >= static_cast<int>(stale.size());
-    })) << "run " << run << ": the bytes did not reach the line";
-    d.SimStart();
-    ASSERT_TRUE(d.GetComm().Connected()) << "run " << run;
-    Fall(d, 0);
-    Cycle(d);
-    const int fresh = run * 100 + 42;
-    pty.Send(Bytes(std::to_string(fresh) + "\r"));
-    ASSERT_TRUE(PollUntil([&] {
+  for (const bool beforeArming : {false, true}) {
+    SCOPED_TRACE(beforeArming ? "fresh value before the clock falls" : "fresh value after the clock fell");
+    TPty pty;
+    ASSERT_TRUE(pty.Ok());
+    MapCom(5, pty.SlavePath);
+    TComZahlEmpfangen d;
+    d.SetComPort(5);
+    for (int run = 1; run <= 3; ++run) {
+      const std::string stale = std::to_string(run * 10 + 7) + "\r";
+      pty.Send(Bytes(stale));
+      int standing = 0;
+      const auto reached = [&](std::size_t bytes) {
+        return PollUntil([&] {
+          return ioctl(pty.Slave(), FIONREAD, &standing) == 0 && standing >= static_cast<int>(bytes);
+        });
+      };
+      ASSERT_TRUE(reached(stale.size())) << "run " << run << ": the bytes did not reach the line";
+      d.SimStart();
+      ASSERT_TRUE(d.GetComm().Connected()) << "run " << run;
+      const int fresh = run * 100 + 42;
+      const std::string value = std::to_string(fresh) + "\r";
+      if (beforeArming) {
+        pty.Send(Bytes(value));
+        ASSERT_TRUE(reached(value.size())) << "run " << run << ": the value did not reach the line";
+      }
+      Fall(d, 0);
       Cycle(d);
-      return PinValue(d, 1) == 0;
-    })) << "run " << run << ": no value within the cap";
-    EXPECT_EQ(PinValue(d, 0), fresh) << "run " << run;
-    d.SimStop();
+      if (!beforeArming) pty.Send(Bytes(value));
+      ASSERT_TRUE(PollUntil([&] {
+        Cycle(d);
+        return PinValue(d, 1) == 0;
+      })) << "run " << run << ": no value within the cap";
+      EXPECT_EQ(PinValue(d, 0), fresh) << "run " << run;
+      d.SimStop();
+    }
   }
 }
 
