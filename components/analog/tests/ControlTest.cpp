@@ -21,8 +21,9 @@
 
 namespace {
 
-constexpr Extended kPeriods[kSampleRateRows] = {-1.0L, 0.001L, 0.002L, 0.005L, 0.01L, 0.02L, 0.05L, 0.1L, 0.2L, 0.5L, 1,
-                                                2,     5,      10,     30,     60,    120,   300,   600,  1200, 1800};
+constexpr Extended kPeriods[kSampleRateRows] = {-1.0L, 0.001L, 0.002L, 0.005L, 0.01L, 0.02L, 0.05L,
+                                                0.1L,  0.2L,   0.5L,   1,      2,     5,     10,
+                                                30,    60,     120,    300,    600,   1200,  1800};
 
 // Cycles of one component on the virtual clock: the clock moves, then the component computes.
 void Cycles(TVirtualClock& clock, TDrive& drive, int cycles) {
@@ -484,7 +485,7 @@ TEST(Controllers, PAndTheStaticCharacteristics) {
 
   struct Row {
     const char* cls;
-    std::vector<Extended> fixed;                       // inputs after the first
+    std::vector<Extended> fixed;  // inputs after the first
     std::vector<std::pair<Extended, Extended>> steps;  // input 0 or X-, output
   };
   const Row rows[] = {
@@ -582,7 +583,7 @@ TEST_F(AnalogDialogs, ARowBeyondTheListKeepsItsPeriodUntilARowIsPicked) {
   // All stored with the period of 1 s; rows 2 and 9 are "2 ms" and "500 ms" ("0.5 s" the mean value's 2).
   const TCase cases[] = {
       {25, kRecordVersion, 25}, {-1, kRecordVersion, -1}, {14, 2, 21}, {2, kRecordVersion, 2}, {2, 2, 9}};
-  const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",         "TBTPT2",
+  const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",        "TBTPT2",
                            "TBTDT1",         "TBT_PI_Regler",     "TBT_PID_Regler", "TBT_PD_Regler"};
   // `wholeRecord`: the record holds all own fields whatever its version; `picked`: the row of the
   // whole table that the list's fifth entry stands for.
@@ -683,8 +684,8 @@ TEST_F(AnalogDialogs, UntouchedTextsKeepStoredValuesToTheLastBit) {
 // Every list of the family's property sheets shows the chosen entry whole in the closed box,
 // in every language: a sample rate cut to "1...s" no longer tells which rate is set.
 TEST_F(AnalogDialogs, ChosenListEntriesShowWholeInTheClosedBox) {
-  const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",         "TBTPT2",        "TBTDT1",
-                           "TBT_PI_Regler",  "TBT_PID_Regler",    "TBT_PD_Regler",  "TBTMittelwert", "TBTMath",
+  const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",   "TBTPT2",         "TBTDT1",
+                           "TBT_PI_Regler",  "TBT_PID_Regler",    "TBT_PD_Regler", "TBTMittelwert", "TBTMath",
                            "TBTRandom",      "TBTAnalogMux",      "TBTAnalogDemux", "TBTAdd"};
   for (int language = 0; language < 3; ++language) {
     globals::LanguageIndex = language;
