@@ -164,10 +164,31 @@ void GrabBackground(QWidget& widget, TFP_Element& element) {
       host->render(&painter, QPoint(0, 0), QRegion(source), QWidget::DrawWindowBackground);
     }
     painter.end();
-    const int first = from ? from->Order : 0;
-    for (int k : grabs->OrdersNear(source)) {
-      if (k >= mine) break;
-      if (k >= first) paintChild(grabs->children_[static_cast<std::size_t>(k)]);
+    const std::vector<int> near = grabs->OrdersNear(source);
+    if (from) {
+      for (int k : near) {
+        if (k >= mine) break;
+        if (k >= from->Order) paintChild(grabs->children_[static_cast<std::size_t>(k)]);
+      }
+    } else {
+      // Over the face, one render of the design's children for the rectangle, what lies
+      // above the element left out for its while: Qt prepares every render by going through
+      // all windows of the design, so a render of each element below made a refresh grow
+      // with the cube of the elements.
+      const auto shows = [&](int k) {
+        QWidget* child = grabs->children_[static_cast<std::size_t>(k)];
+        return child && !child->isHidden() && child->geometry().intersects(source) ? child : nullptr;
+      };
+      if (std::any_of(near.begin(), std::lower_bound(near.begin(), near.end(), mine), shows)) {
+        std::vector<QWidget*> above;
+        for (auto k = std::upper_bound(near.begin(), near.end(), mine); k != near.end(); ++k)
+          if (QWidget* child = shows(*k)) {
+            child->setAttribute(Qt::WA_WState_Hidden);
+            above.push_back(child);
+          }
+        host->render(&image, QPoint(0, 0), QRegion(source), QWidget::DrawChildren);
+        for (QWidget* child : above) child->setAttribute(Qt::WA_WState_Hidden, false);
+      }
     }
     const TBackgroundGrabs::TGrab grab{mine, source, &element};
     const std::vector<long long> cells = grabs->CellsOf(source);

@@ -56,7 +56,7 @@ void TSampleRate::Read(TReader& reader, bool addSeven) {
 }
 
 void TSampleRate::TakePicked(int index, int rows, int firstRow) {
-  if (index >= 0 && index < rows) Select(index, firstRow);
+  if (index >= 0 && index < rows && index != Index) Select(index, firstRow);
 }
 
 std::int64_t TSampleRate::PeriodTicks(std::int64_t frequency, Extended times) const {

@@ -62,9 +62,10 @@ struct TSampleRate {
   void Write(TWriter& writer) const;
   // Records before version 3 numbered the rows from "100 ms"; `addSeven` moves them on.
   void Read(TReader& reader, bool addSeven);
-  // What a dialog's list of `rows` (from `firstRow` on) gave back: a row of it replaces row and
-  // period; anything else (nothing picked over a stored row the list does not hold) keeps both,
-  // as the period is what the element runs with.
+  // What a dialog's list of `rows` (from `firstRow` on) gave back: another row of it replaces
+  // row and period; anything else (the row as shown, or nothing picked over a stored row the
+  // list does not hold) keeps both, as the period is what the element runs with and may be one
+  // the shown row does not stand for (an older record's, whose rows moved on by seven).
   void TakePicked(int index, int rows = kSampleRateRows, int firstRow = 0);
   bool Continuous() const { return Period <= 0; }
   // The period in counter ticks, to the nearest tick.

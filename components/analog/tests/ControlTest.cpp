@@ -640,21 +640,24 @@ TEST_F(AnalogDialogs, PidDialogRowsAndWriteBack) {
   EXPECT_EQ(pt1->EditProperties(), mrCancel);
 }
 
-// A record whose row lies beyond the list (another build's, or a version-2 row moved on by seven)
-// keeps its row and period through reading, writing and a dialog closed without a picked row; the
-// period is what the element runs with, and "Abbrechen" must not turn 1 s into 30 min.
+// A record whose row lies beyond the list (another build's, or a version-2 row moved on by seven),
+// or whose period is not the one its row stands for, keeps its row and period through reading,
+// writing and a dialog closed without another row picked; the period is what the element runs
+// with, and "Abbrechen" must not turn 1 s into 30 min or into 2 ms.
 TEST_F(AnalogDialogs, ARowBeyondTheListKeepsItsPeriodUntilARowIsPicked) {
   struct TCase {
     std::int16_t stored;
     std::uint8_t version;
     std::int16_t read;
   };
-  const TCase cases[] = {{25, kRecordVersion, 25}, {-1, kRecordVersion, -1}, {14, 2, 21}};
+  // All stored with the period of 1 s; rows 2 and 9 are "2 ms" and "500 ms" ("0.5 s" the mean value's 2).
+  const TCase cases[] = {
+      {25, kRecordVersion, 25}, {-1, kRecordVersion, -1}, {14, 2, 21}, {2, kRecordVersion, 2}, {2, 2, 9}};
   const char* classes[] = {"TBTIntegrierer", "TBTDifferenzierer", "TBTPT1",        "TBTPT2",
                            "TBTDT1",         "TBT_PI_Regler",     "TBT_PID_Regler", "TBT_PD_Regler"};
   // `wholeRecord`: the record holds all own fields whatever its version; `picked`: the row of the
   // whole table that the list's fifth entry stands for.
-  const auto check = [&](auto& c, const TCase& k, bool wholeRecord, int picked) {
+  const auto check = [&](auto& c, const TCase& k, bool wholeRecord, int picked, int rows) {
     SCOPED_TRACE("row " + std::to_string(k.stored) + ", version " + std::to_string(k.version));
     // The fields as written from version 40 on, whatever the record's version.
     TBytes stored = OwnFieldsOf(c);
@@ -679,7 +682,8 @@ TEST_F(AnalogDialogs, ARowBeyondTheListKeepsItsPeriodUntilARowIsPicked) {
     for (int result : {mrCancel, mrOk}) {
       SCOPED_TRACE(result == mrOk ? "OK" : "Cancel");
       modal.Then([&](QDialog&) {
-        EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), -1) << "no entry of the list is the record's";
+        EXPECT_EQ(Row<TComboPropEditor>(0)->ItemIndex(), k.read >= 0 && k.read < rows ? k.read : -1)
+            << "the record's entry of the list, or none";
         return result;
       });
       EXPECT_EQ(c.EditProperties(), result);
@@ -701,13 +705,13 @@ TEST_F(AnalogDialogs, ARowBeyondTheListKeepsItsPeriodUntilARowIsPicked) {
       if (k.version == 2 && !movesRows) continue;
       SCOPED_TRACE(cls);
       auto c = CreateAs<TBTSampled>(cls);
-      check(*c, k, false, 4);
+      check(*c, k, false, 4, kSampleRateRows);
     }
     // The mean value's shorter list starts at "100 ms"; its record has no version gates and
     // takes the row as stored, so a version-2 row of 14 lies beyond its list too.
     SCOPED_TRACE("TBTMittelwert");
     auto mean = CreateAs<TBTMittelwert>("TBTMittelwert");
-    check(*mean, TCase{k.stored, k.version, k.stored}, true, TBTMittelwert::kFirstRow + 4);
+    check(*mean, TCase{k.stored, k.version, k.stored}, true, TBTMittelwert::kFirstRow + 4, TBTMittelwert::kRows);
   }
 }
 
