@@ -551,9 +551,27 @@ bool IsFormKey(const QKeyEvent* key, QObject* receiver) {
 
 }  // namespace
 
+bool TForm1::OwnsKey(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  for (const QAction* a : findChildren<QAction*>())
+    if (!a->shortcut().isEmpty() && a->shortcut() == pressed) return true;
+  // The menu bar opens its menus with Alt and their underlined letters.
+  for (const QAction* menu : menuBar()->actions())
+    if (QKeySequence::mnemonic(menu->text()) == pressed) return true;
+  return false;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip && !HintsOn && watched != nullptr) return true;
   const QEvent::Type type = event->type();
+  // The toolkit lets this window's keys act from a tool window it owns (the panel with a
+  // small title bar, an instrument), where they would cut, delete or add panels unseen:
+  // there the key stays an ordinary key of that window.
+  if (type == QEvent::ShortcutOverride && QApplication::activeWindow() != this && !QApplication::activePopupWidget() &&
+      OwnsKey(*static_cast<QKeyEvent*>(event))) {
+    event->accept();
+    return true;
+  }
   if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(event);
     // An open menu keeps its keys (Esc closes it).

@@ -23,6 +23,7 @@
 class QAction;
 class QComboBox;
 class QIcon;
+class QKeyEvent;
 class QListWidget;
 class QScrollArea;
 class TBibo;
@@ -412,6 +413,8 @@ class TForm1 final : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Whether the key is one of this window's shortcuts: a command's key or a menu's Alt key.
+  bool OwnsKey(const QKeyEvent& key) const;
 
  private:
   void FormCreate();

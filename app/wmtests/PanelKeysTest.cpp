@@ -8,11 +8,13 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "components/system/BT_Hotkey.h"
 #include "core/Hotkey.h"
@@ -303,6 +305,58 @@ TEST_F(PanelKeys, APushButtonHeldBySpaceStaysPressed) {
   ASSERT_TRUE(repeatedEnough) << "the server repeated Space " << Keys.Repeats - repeated << " times";
   EXPECT_EQ(letGo, 0) << "of " << seen << " keys the server sent while Space was held";
   EXPECT_FALSE(push->GetEingeschaltet()) << "let go";
+}
+
+// With a small title bar the panel is a tool window of the main window: the main
+// window's command keys and menu keys typed there stay the panel's, and act again once
+// the main window has the keys.
+TEST_F(PanelKeys, TheMainWindowsKeysActOnlyInTheMainWindow) {
+  Fp().SmallTitleBar = true;
+  Fp().SetRunning(false);
+  TBauteil* hexComponent = nullptr;
+  for (TBauteil* o : Form->RootSheet->Objects)
+    if (auto* c = dynamic_cast<TIOBauteil*>(o); c && c->PanelElement == hex_) hexComponent = c;
+  ASSERT_NE(hexComponent, nullptr);
+  struct TRow {
+    const char* Name;
+    std::vector<const char*> Keys;
+    // What the sheet has selected as the keys come.
+    TBauteil* Selected;
+  };
+  const TRow rows[] = {
+      {"add a panel", {"ctrl+o"}, nullptr},
+      {"the panel menu and its add command", {"alt+f", "h"}, nullptr},
+      {"select all", {"ctrl+a"}, nullptr},
+      {"cut", {"ctrl+x"}, receiver_},
+      {"delete", {"Delete"}, hexComponent},
+  };
+  // The sheet's objects, and those of them selected.
+  const auto sheet = [this] {
+    const auto& objects = Form->RootSheet->Objects;
+    const auto selected = std::count_if(objects.begin(), objects.end(), [](TBauteil* o) { return o->Selected; });
+    return std::to_string(objects.size()) + " objects, " + std::to_string(selected) + " selected";
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Form->RootSheet->SetAllSelected(false);
+    if (row.Selected) row.Selected->SetSelected(true);
+    const auto before = sheet();
+    const int tabs = Fp().TabCount();
+    Activate();
+    for (const char* key : row.Keys) Type(key);
+    Served();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    EXPECT_EQ(Fp().TabCount(), tabs);
+    EXPECT_EQ(sheet(), before);
+  }
+  // The main window's own key is there as before.
+  Xdotool({"windowactivate", "--sync", QString::number(Form->winId())});
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == Form.get(); }, kWaitCapMs));
+  const int tabs = Fp().TabCount();
+  Type("ctrl+o");
+  Served();
+  EXPECT_EQ(Fp().TabCount(), tabs + 1);
 }
 
 TEST_F(PanelKeys, AHeldArrowKeyMovesTheSelectionOnInTheEditAppearance) {
