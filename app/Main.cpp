@@ -552,6 +552,8 @@ bool IsFormKey(const QKeyEvent* key, QObject* receiver) {
 }  // namespace
 
 bool TForm1::OwnsKey(const QKeyEvent& key) const {
+  // The run's own keys start and stop it from every window of the run, as before.
+  if (key.modifiers() == Qt::NoModifier && (key.key() == Qt::Key_Escape || key.key() == Qt::Key_F9)) return false;
   const QKeySequence pressed(key.keyCombination());
   for (const QAction* a : findChildren<QAction*>())
     if (!a->shortcut().isEmpty() && a->shortcut() == pressed) return true;
