@@ -139,6 +139,7 @@ void TFPXY::ApplyLimits() {
   Graf->UnitLabel->SetCaption(YUnit);
   Graf->AxisLabel->SetCaption(XUnit);
   Graf->SetRange(XLow, XHigh, YLow, YHigh);
+  PlaceMarker();
   RepaintAll();
 }
 
@@ -185,7 +186,13 @@ void TFPXY::AddPoint(double x, double y) {
 }
 
 void TFPXY::MoveMarker(double x, double y) {
-  const int px = Graf->Raster->XToPixel(x), py = Graf->Raster->YToPixel(y);
+  markerAt_.emplace(x, y);
+  PlaceMarker();
+}
+
+void TFPXY::PlaceMarker() {
+  if (!markerAt_) return;
+  const int px = Graf->Raster->XToPixel(markerAt_->first), py = Graf->Raster->YToPixel(markerAt_->second);
   Marker->move(px - Marker->width() / 2 + 2, py - Marker->height() / 2 + 2);
 }
 

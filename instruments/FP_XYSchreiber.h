@@ -5,7 +5,9 @@
 // IXyRecorder.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontpanel/FP_Element.h"
@@ -83,4 +85,8 @@ class TFPXY : public TPanelElement, public IXyRecorder {
 
   instrument_panel::TPrintRecord printRecord_;
   instrument_panel::TSettingsSinceState sinceState_;
+  // The input position the marker last showed; a new range shows it again where it
+  // now lies, as the next tick would, even while the circuit stands still.
+  std::optional<std::pair<double, double>> markerAt_;
+  void PlaceMarker();
 };

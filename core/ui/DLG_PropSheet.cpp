@@ -141,6 +141,37 @@ void WatchClicks(QObject* owner, std::initializer_list<QWidget*> widgets, std::f
   for (QWidget* w : widgets) w->installEventFilter(filter);
 }
 
+// A wheel turned over a row's drop-down or spin field while the person scrolls the
+// list must not change the setting under the pointer: only the field that has the focus
+// (clicked or tabbed into) takes the wheel; otherwise the wheel passes on to the list.
+class TWheelOnlyWhenFocused final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Wheel) {
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && !w->hasFocus()) {
+        // Ignored and filtered: the application hands it on to the parents.
+        event->ignore();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+void WheelOnlyWhenFocused(QWidget* row) {
+  auto* filter = new TWheelOnlyWhenFocused(row);
+  for (QWidget* w : row->findChildren<QWidget*>()) {
+    if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w)) continue;
+    // A wheel would otherwise give the field the focus first and then change it.
+    if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
+    w->installEventFilter(filter);
+  }
+}
+
 QFont ArialFont(const QFont& like) {
   QFont f = like;
   f.setFamily(FontFamilyFor("Arial"));
@@ -702,6 +733,7 @@ Editor* TPropScrollbox::AddRow(std::unique_ptr<Prop> prop, std::unique_ptr<Edito
   e->NameLabel->resize(e->NameLabel->sizeHint());
   e->Panel->setGeometry(0, RunningHeight, std::max(kPropRowMinWidth, Box->viewport()->width()), height);
   e->Panel->show();
+  WheelOnlyWhenFocused(e->Panel);
   RunningHeight += height;
   content_->resize(std::max(content_->width(), e->Panel->width()), RunningHeight);
   prop->Editor = std::move(editor);

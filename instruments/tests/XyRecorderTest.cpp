@@ -185,6 +185,50 @@ TEST_F(XyRecorderTest, TheDialogsOkAppliesTheRangeAndErasesThePlot) {
   }
 }
 
+// Stopped, the component's tick no longer moves the marker: a range changed in the
+// dialog shows the last input position again where it lies in the new range.
+TEST_F(XyRecorderTest, AfterTheDialogsOkTheMarkerShowsTheLastInputInTheNewRange) {
+  Width320();
+  const struct {
+    const char* what;
+    bool ticked;
+    const char* xLow;
+    int result;
+  } cases[] = {
+      {"x range 0 .. 10", true, "0", mrOk},
+      {"x range -20 .. 10", true, "-20", mrOk},
+      {"typed, then cancelled", true, "0", mrCancel},
+      {"never ticked: left where it was made", false, "0", mrOk},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto made = std::make_unique<TFPXY>();
+    made->SetSize(320 + 30 + 2, 192);
+    TFPXY& xy = k.ticked ? *element : *made;
+    xy.XLow = -10;
+    xy.XHigh = 10;
+    modal.Then([](QDialog&) { return mrOk; });
+    ASSERT_EQ(xy.EditProperties(), mrOk);
+    if (k.ticked) {
+      drive->Value(0, 5).Value(1, -5);
+      component->TimerTick();
+    }
+    const QPoint before = xy.Marker->pos();
+    modal.Then([&](QDialog&) {
+      DialogRow<TRangePropEditor>(1)->LowEdit->setText(k.xLow);
+      return k.result;
+    });
+    ASSERT_EQ(xy.EditProperties(), k.result);
+    const QPoint expected = k.ticked && k.result == mrOk
+                                ? QPoint(xy.Graf->Raster->XToPixel(5) - 2, xy.Graf->Raster->YToPixel(-5) - 2)
+                                : before;
+    EXPECT_EQ(xy.Marker->pos(), expected);
+    if (k.ticked && k.result == mrOk) {
+      EXPECT_NE(xy.Marker->pos(), before) << "the range moved where 5 lies";
+    }
+  }
+}
+
 // ---- component ----
 
 TEST_F(XyRecorderTest, TheComponentHasFourInputsAndNoOutputs) {
