@@ -1,6 +1,6 @@
 // The wheel turned over a long property dialog with the real mouse: the list scrolls and
 // a drop-down or spin field that passes under the pointer keeps its value; only the
-// field the person clicked into takes the wheel.
+// field the person clicked or tabbed into takes the wheel.
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QScrollBar>
@@ -126,6 +126,50 @@ TEST_F(PropertySheetWheel, TheWheelScrollsTheListAndChangesOnlyTheFocusedField) 
     EXPECT_NE(focusedAfter, focusedBefore) << "the focused field took the wheel";
     EXPECT_EQ(values[static_cast<std::size_t>(focused)], focusedAfter);
   }
+}
+
+TEST_F(PropertySheetWheel, TheFieldFocusedAsTheDialogOpensTakesTheWheelOnlyOnceChosen) {
+  // A short dialog like a port driver's: its first row, a drop-down, has the focus when it
+  // opens without the person having chosen it.
+  int port = 0, baud = 2, stop = 1;
+  TDefault_Dlg& dlg = Default_Dlg();
+  TPropScrollbox& sheet = *dlg.PropScrollbox;
+  QComboBox* portField = sheet.AddCombo("COM", port, {"Kein", "COM1", "COM2", "COM3"}, 120)->Combo;
+  sheet.AddCombo("Baud", baud, {"2400", "4800", "9600", "19200"}, 80);
+  QSpinBox* stopField = sheet.AddSpin("Stop", stop, 1, 2, 60)->Spin;
+  bool focusedAtOpen = false;
+  int afterPassing = -1, afterChosen = -1;
+  TModalScript modal;
+  modal.Then([&](QDialog& form) {
+    if (!QTest::qWaitForWindowExposed(&form) || !TXUser::Activate(form)) {
+      ADD_FAILURE() << "the property dialog did not come up";
+      return mrCancel;
+    }
+    focusedAtOpen = QTest::qWaitFor([&] { return portField->hasFocus(); }, kWaitCapMs);
+    EXPECT_TRUE(User.Wheel(*portField, false, 2));
+    afterPassing = portField->currentIndex();
+
+    // Tabbed back into from the last row, it is the person's choice and takes the wheel.
+    EXPECT_TRUE(User.Click(*stopField));
+    EXPECT_TRUE(User.Key("shift+Tab", 2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return portField->hasFocus(); }, kWaitCapMs));
+    EXPECT_TRUE(User.Wheel(*portField, false, 1));
+    afterChosen = portField->currentIndex();
+
+    User.Click(*dlg.OKBtn);
+    if (!QTest::qWaitFor([&] { return !form.isVisible(); }, kWaitCapMs)) {
+      ADD_FAILURE() << "OK did not close the property dialog";
+      form.done(mrCancel);
+    }
+    return form.result();
+  });
+  EXPECT_EQ(dlg.ShowModal(), mrOk);
+  EXPECT_TRUE(focusedAtOpen) << "the first row has the focus as the dialog opens";
+  EXPECT_EQ(afterPassing, 0) << "the wheel over the field focused at opening";
+  EXPECT_EQ(afterChosen, 1) << "the wheel over the field tabbed into";
+  EXPECT_EQ(port, 1) << "what OK stored";
+  EXPECT_EQ(baud, 2);
+  EXPECT_EQ(stop, 1);
 }
 
 }  // namespace

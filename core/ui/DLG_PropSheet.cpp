@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QSet>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
@@ -143,23 +145,50 @@ void WatchClicks(QObject* owner, std::initializer_list<QWidget*> widgets, std::f
 
 // A wheel turned over a row's drop-down or spin field while the person scrolls the
 // list must not change the setting under the pointer: only the field that has the focus
-// (clicked or tabbed into) takes the wheel; otherwise the wheel passes on to the list.
+// because the person clicked or tabbed into it takes the wheel; otherwise the wheel
+// passes on to the list. The first field gets the focus when the dialog opens, without
+// the person choosing it, so that focus alone does not count.
 class TWheelOnlyWhenFocused final : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Wheel) {
-      auto* w = qobject_cast<QWidget*>(watched);
-      if (w && !w->hasFocus()) {
-        // Ignored and filtered: the application hands it on to the parents.
-        event->ignore();
-        return true;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        // The dialog gives its first field the focus as it opens, with a Tab's reason
+        // but before it is the active window; a person clicks or tabs in an active one.
+        if (w->isActiveWindow() && ChosenByPerson(static_cast<QFocusEvent*>(event)->reason())) taken_.insert(w);
+        break;
+      case QEvent::FocusOut: {
+        // Leaving for another window or the field's own drop-down keeps the choice.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) taken_.remove(w);
+        break;
       }
+      case QEvent::Wheel:
+        if (!w->hasFocus() || !taken_.contains(w)) {
+          // Ignored and filtered: the application hands it on to the parents.
+          event->ignore();
+          return true;
+        }
+        break;
+      default:
+        break;
     }
     return QObject::eventFilter(watched, event);
   }
+
+ private:
+  static bool ChosenByPerson(Qt::FocusReason reason) {
+    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+  }
+
+  // Fields are children of the filter's row, so none outlives the set.
+  QSet<QWidget*> taken_;
 };
 
 void WheelOnlyWhenFocused(QWidget* row) {
