@@ -23,6 +23,15 @@ namespace {
 class PropertySheetWheel : public MainWindowOnTheServerTest {
  protected:
   TXUser User;
+  // OK clicked as a person clicks it; a dialog that stays open is closed so the test ends.
+  int ClickOk(TDefault_Dlg& dlg, QDialog& form) {
+    User.Click(*dlg.OKBtn);
+    if (!QTest::qWaitFor([&] { return !form.isVisible(); }, kWaitCapMs)) {
+      ADD_FAILURE() << "OK did not close the property dialog";
+      form.done(mrCancel);
+    }
+    return form.result();
+  }
 };
 
 // The first field of the kind wholly inside the visible list, below the first row
@@ -110,12 +119,7 @@ TEST_F(PropertySheetWheel, TheWheelScrollsTheListAndChangesOnlyTheFocusedField) 
       EXPECT_TRUE(User.Wheel(*field, false, 1));
       focusedAfter = valueOf(field);
 
-      User.Click(*dlg.OKBtn);
-      if (!QTest::qWaitFor([&] { return !form.isVisible(); }, kWaitCapMs)) {
-        ADD_FAILURE() << "OK did not close the property dialog";
-        form.done(mrCancel);
-      }
-      return form.result();
+      return ClickOk(dlg, form);
     });
     EXPECT_EQ(dlg.ShowModal(), mrOk);
     ASSERT_GE(passed, 0);
@@ -156,12 +160,7 @@ TEST_F(PropertySheetWheel, TheFieldFocusedAsTheDialogOpensTakesTheWheelOnlyOnceC
     EXPECT_TRUE(User.Wheel(*portField, false, 1));
     afterChosen = portField->currentIndex();
 
-    User.Click(*dlg.OKBtn);
-    if (!QTest::qWaitFor([&] { return !form.isVisible(); }, kWaitCapMs)) {
-      ADD_FAILURE() << "OK did not close the property dialog";
-      form.done(mrCancel);
-    }
-    return form.result();
+    return ClickOk(dlg, form);
   });
   EXPECT_EQ(dlg.ShowModal(), mrOk);
   EXPECT_TRUE(focusedAtOpen) << "the first row has the focus as the dialog opens";
