@@ -73,8 +73,16 @@ void Fail(Block b, const char* what) {
   b.SetErrorText(what);
 }
 
-// Opens the device the block asks for: the one whose serial number equals the filter,
-// else the first. Any device opened here and not kept is closed again.
+// The filter field keeps kFilterSize - 1 characters. A filter that fills it was cut from
+// the longer serial number of the device the user chose, and names the device whose serial
+// number begins with it; a shorter one names only the device whose whole serial number it is.
+bool FilterNames(const std::string& filter, const std::string& serial) {
+  if (filter.size() < static_cast<std::size_t>(kFilterSize - 1)) return serial == filter;
+  return serial.compare(0, filter.size(), filter) == 0;
+}
+
+// Opens the device the block asks for: the one the filter names, else the first.
+// Any device opened here and not kept is closed again.
 QuiloMsr::Device OpenChosen(Block b) {
   std::vector<QuiloMsr::Device> devices = QuiloMsr::Enumerate(QuiloMsr::DeviceType::QuiloMid);
   if (devices.empty()) throw std::runtime_error("No device found.");
@@ -92,7 +100,7 @@ QuiloMsr::Device OpenChosen(Block b) {
       d.Close();
       throw;
     }
-    if (serial == filter) return d;
+    if (FilterNames(filter, serial)) return d;
     d.Close();
   }
   throw std::runtime_error("No matching device detected.");

@@ -184,6 +184,40 @@ TEST_F(PluginLibrary, SerialFilterChoosesTheDevice) {
   EXPECT_EQ(Usb().OpenHandles(), 0);
 }
 
+// A serial number text longer than the filter's field is stored cut, as the dialog stores
+// the device a user chose; the start still finds that device. A shorter filter names a
+// device only by its whole serial number.
+TEST_F(PluginLibrary, AFilterCutToItsFieldStillFindsItsDevice) {
+  const std::string longSerial = "SERIAL-0123456789-ABCDEFGHIJKLMN";
+  QuiloSim& shortOne = Usb().Add(Model::Mid, 1, {2});
+  shortOne.serial = "A-1";
+  QuiloSim& longOne = Usb().Add(Model::Mid, 1, {3});
+  longOne.serial = longSerial;
+  struct Row {
+    std::string chosen;  // the device list's text the filter is set from
+    QuiloSim* opened;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"QuiloMid@" + longSerial, &longOne, ""},
+      {"QuiloMid@" + longSerial.substr(0, 20), nullptr, "No matching device detected."},
+      {"QuiloMid@A-1", &shortOne, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.chosen);
+    shortOne.inputMask.clear();
+    longOne.inputMask.clear();
+    THostArrays host;
+    host.Configure([&](quilomid::Block b) { b.SetFilter(r.chosen); });
+    plugin.Start(host.in.data(), host.out.data(), host.user.data());
+    EXPECT_EQ(host.Block().ErrorText(), r.error);
+    EXPECT_EQ(!longOne.inputMask.empty(), r.opened == &longOne);
+    EXPECT_EQ(!shortOne.inputMask.empty(), r.opened == &shortOne);
+    plugin.Stop(host.in.data(), host.out.data(), host.user.data());
+    EXPECT_EQ(Usb().OpenHandles(), 0);
+  }
+}
+
 // "CNT-RST" resets the counter when it falls to 2.5 or below (2.5 is low); the start
 // counts as high, so a start with a low level resets in the first cycle.
 TEST_F(PluginLibrary, CounterResetsOnAFallingEdge) {
