@@ -2,10 +2,10 @@
 // build themselves, outside the shared property sheet: a drop-down or spin field the
 // pointer merely rests on keeps its value and OK stores nothing new; a field the person
 // clicked into takes the wheel.
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QAbstractItemView>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -71,10 +71,10 @@ class DialogWheel : public MainWindowOnTheServerTest {
   }
   QTemporaryDir tmp_;
 
-  // The wheel over every field the pointer can rest on: what each showed before and after.
+  // The wheel over every field the pointer can rest on, also the one the dialog focused as
+  // it opened: what each showed before and after.
   void PassOver(QWidget& dialog, std::vector<std::string>& changed, int& passed) {
     for (QWidget* field : PointableFields(dialog)) {
-      if (field->hasFocus()) continue;
       const QString before = ValueOf(field);
       EXPECT_TRUE(User.Wheel(*field, CanGoUpOnly(field), 2));
       ++passed;
