@@ -11,6 +11,7 @@
 #include "core/DataFiles.h"
 #include "core/Globals.h"
 #include "core/Translate.h"
+#include "core/ui/WheelFocus.h"
 #include "platform/Dialogs.h"
 
 TForm::TForm(QWidget* parent) : QDialog(parent) {
@@ -29,6 +30,14 @@ void TForm::BindModalResult(QPushButton* button, int modalResult) {
 
 void TForm::reject() { done(mrCancel); }
 void TForm::accept() { done(mrOk); }
+
+bool TForm::event(QEvent* event) {
+  const bool handled = QDialog::event(event);
+  // After the dialog's own show handling, which may still build fields; a person
+  // resting the pointer on a field while turning the wheel has not chosen it.
+  if (event->type() == QEvent::Show) WheelOnlyWhenFocused(this);
+  return handled;
+}
 
 void TForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {

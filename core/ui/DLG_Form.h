@@ -1,6 +1,7 @@
 // The common ground of the program's dialogs: modal results as the desktop numbers
-// them (OK 1, Cancel 2, also for Escape and the close box), and help on F1 and on an
-// optional "?" button, since only some window managers offer a title-bar help button.
+// them (OK 1, Cancel 2, also for Escape and the close box), help on F1 and on an
+// optional "?" button, since only some window managers offer a title-bar help button,
+// and drop-down and spin fields that take the wheel only once the person chose them.
 #pragma once
 
 #include <QCoreApplication>
@@ -36,6 +37,7 @@ class TForm : public QDialog {
   void accept() override;
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };
 

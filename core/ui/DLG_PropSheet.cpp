@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontComboBox>
-#include <QFocusEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +13,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
-#include <QSet>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 #include <QToolButton>
@@ -31,6 +29,7 @@
 #include "core/ui/DLG_Pictures.h"
 #include "core/ui/DLG_ScrollBoxEx.h"
 #include "core/ui/DLG_Sync.h"
+#include "core/ui/WheelFocus.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/GraphicsQt.h"
@@ -141,64 +140,6 @@ class TClickFilter final : public QObject {
 void WatchClicks(QObject* owner, std::initializer_list<QWidget*> widgets, std::function<void()> onClick) {
   auto* filter = new TClickFilter(owner, std::move(onClick));
   for (QWidget* w : widgets) w->installEventFilter(filter);
-}
-
-// A wheel turned over a row's drop-down or spin field while the person scrolls the
-// list must not change the setting under the pointer: only the field that has the focus
-// because the person clicked or tabbed into it takes the wheel; otherwise the wheel
-// passes on to the list. The first field gets the focus when the dialog opens, without
-// the person choosing it, so that focus alone does not count.
-class TWheelOnlyWhenFocused final : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (!w) return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-      case QEvent::FocusIn:
-        // The dialog gives its first field the focus as it opens, with a Tab's reason
-        // but before it is the active window; a person clicks or tabs in an active one.
-        if (w->isActiveWindow() && ChosenByPerson(static_cast<QFocusEvent*>(event)->reason())) taken_.insert(w);
-        break;
-      case QEvent::FocusOut: {
-        // Leaving for another window or the field's own drop-down keeps the choice.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) taken_.remove(w);
-        break;
-      }
-      case QEvent::Wheel:
-        if (!w->hasFocus() || !taken_.contains(w)) {
-          // Ignored and filtered: the application hands it on to the parents.
-          event->ignore();
-          return true;
-        }
-        break;
-      default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  static bool ChosenByPerson(Qt::FocusReason reason) {
-    return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
-  }
-
-  // Fields are children of the filter's row, so none outlives the set.
-  QSet<QWidget*> taken_;
-};
-
-void WheelOnlyWhenFocused(QWidget* row) {
-  auto* filter = new TWheelOnlyWhenFocused(row);
-  for (QWidget* w : row->findChildren<QWidget*>()) {
-    if (!qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w)) continue;
-    // A wheel would otherwise give the field the focus first and then change it.
-    if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
-    w->installEventFilter(filter);
-  }
 }
 
 QFont ArialFont(const QFont& like) {

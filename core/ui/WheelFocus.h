@@ -1,0 +1,10 @@
+// The wheel in a dialog: a drop-down or spin field changes under it only once the person
+// chose that field (a click, Tab, Shift+Tab or a shortcut in the active window); over any
+// other field the wheel passes on to what lies around it, a list to scroll or nothing.
+#pragma once
+
+class QWidget;
+
+// Guards every drop-down and spin field under `root` as it stands now; fields guarded
+// before stay guarded once, so a dialog may call it again after adding fields.
+void WheelOnlyWhenFocused(QWidget* root);
