@@ -70,6 +70,9 @@ void TInstrumentForm::Undock(QPoint screenTopLeft) {
   FormBounds = TRect(screenTopLeft.x(), screenTopLeft.y(), screenTopLeft.x() + size.width(),
                      screenTopLeft.y() + size.height());
   show();
+  // Its keys were the panel's while it lay in its element, and they stay so out of it:
+  // Escape and F9 stop and start the run here too, and the hot keys act.
+  panel::TakeKeysAsPanel(*this);
   raise();
   if (widget->isVisible()) widget->update();
 }
