@@ -73,6 +73,10 @@ class TBackgroundGrabs {
 };
 // The element's window, or nullptr for an element without one.
 QWidget* WidgetOf(TFP_Element* element);
+// A window of the panel window's own that floats over it (an instrument dragged out of
+// its element): its keys act as the panel's, Escape and F9 of the run included. Called
+// once its native window exists, and again for a native window made anew.
+void TakeKeysAsPanel(QWidget& window);
 // The widget with its child controls as the window shows it, into the bitmap at
 // 0,0 (sized to the widget): what a snapshot of an element publishes.
 void RenderWidget(QWidget& widget, TBitmap& bitmap);

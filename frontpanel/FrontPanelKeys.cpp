@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QToolButton>
+#include <QWindow>
 
 #include <utility>
 
@@ -191,6 +192,12 @@ void TFrontplatte::QueueOwnKeyActions(std::uint16_t key, std::uint8_t shift) {
   // After the key's delivery: a start or stop may give the window a new native window,
   // and the one delivering the key must outlive its delivery.
   QMetaObject::invokeMethod(this, [this, key, shift] { OwnKeyActions(key, shift); }, Qt::QueuedConnection);
+}
+
+void TakeKeysAsPanel(QWidget& window) {
+  QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+  auto* panel = dynamic_cast<TFrontplatte*>(owner);
+  if (panel && window.windowHandle()) window.windowHandle()->installEventFilter(panel);
 }
 
 void TFrontplatte::EndHeldKeys() {

@@ -102,7 +102,9 @@ void TFrontplatte::changeEvent(QEvent* event) {
 bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
   if (watched == windowHandle() && event->type() == QEvent::Expose) PlaceOnceFramed();
   // The native window hands each key on to the focused element: seen here, it is seen first.
-  if (watched == windowHandle() && PreviewKey(event)) return true;
+  // The only native windows watched are this one's and those of the windows floating over
+  // it that take their keys as its own (TakeKeysAsPanel).
+  if (watched->isWindowType() && PreviewKey(event)) return true;
   if (watched == owner_ && placeFrom_ == TPlaceFrom::Default &&
       (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
     // Once the main window's layout has followed too.

@@ -93,6 +93,10 @@ void TInstrumentForm::DropAt(QPoint cursor, QPoint screenTopLeft) {
 }
 
 bool TInstrumentForm::event(QEvent* e) {
+  // Its keys were the panel's while it lay in its element, and they stay so out of it:
+  // Escape and F9 stop and start the run here too, and the hot keys act. Handed over with
+  // each native window it gets while it floats.
+  if (floating_ && e->type() == QEvent::WinIdChange) panel::TakeKeysAsPanel(*this);
   const bool handled = QWidget::event(e);
   // Where the floating window is, and how large, is what its record keeps.
   if (floating_ && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {

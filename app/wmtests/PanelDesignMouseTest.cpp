@@ -3,6 +3,7 @@
 // on (F8 and the hint button switch them), and the design's menu that adds panels and
 // moves elements onto another panel, chosen item by item as a person does.
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -10,6 +11,10 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,9 +38,28 @@ class TToolTipWatch : public QObject {
   ~TToolTipWatch() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::ToolTip && watched == &window_) ++Asked;
+    // The toolkit asks only after the mouse rested undisturbed: these events end the rest.
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::ActivationChange:
+      case QEvent::Leave:
+      case QEvent::Wheel:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        if (watched->isWidgetType() && Disturbed.size() < 400)
+          Disturbed += "event " + std::to_string(event->type()) + " to " + watched->metaObject()->className() + "; ";
+        break;
+      default:
+        break;
+    }
     return false;
   }
   int Asked = 0;
+  // What disturbed the mouse's rest since it was last cleared.
+  std::string Disturbed;
 
  private:
   QWidget& window_;
@@ -164,13 +188,51 @@ class PanelUnderTheMouse : public PanelOnTheServerTest {
   }
 
   // What lies under the mouse, for the messages of a wait that failed.
-  static std::string Under() {
+  std::string Under() {
     const QPoint at = QCursor::pos();
     QWidget* w = QApplication::widgetAt(at);
     std::string text = "mouse at " + std::to_string(at.x()) + "," + std::to_string(at.y()) + " over ";
-    for (; w; w = w->parentWidget()) text += std::string(w->metaObject()->className()) + " ";
+    // Up to its window: the panel's owner, the main window, lies beyond it but not under the mouse.
+    for (; w; w = w->isWindow() ? nullptr : w->parentWidget()) text += std::string(w->metaObject()->className()) + " ";
     text += QApplication::activePopupWidget() ? "(a popup is open)" : "";
-    return text + (QApplication::activeWindow() ? ", active window " + std::string(QApplication::activeWindow()->metaObject()->className()) : ", no active window");
+    text += QApplication::activeWindow() ? ", active window " + std::string(QApplication::activeWindow()->metaObject()->className()) : ", no active window";
+    return text + "; X has there, topmost first: " + StackAt(at);
+  }
+  // The program's windows X shows at a point, topmost first, as the window manager has
+  // stacked their frames: what lies over the panel, told by X rather than by Qt.
+  std::string StackAt(QPoint at) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return "(no X connection)";
+    const auto children = [c](xcb_window_t w) {
+      std::vector<xcb_window_t> list;
+      if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+        const xcb_window_t* first = xcb_query_tree_children(tree);
+        list.assign(first, first + xcb_query_tree_children_length(tree));
+        std::free(tree);
+      }
+      return list;
+    };
+    // The program's window a frame holds, by its class name.
+    const auto named = [&](xcb_window_t frame) -> std::string {
+      std::vector<xcb_window_t> inside = children(frame);
+      inside.push_back(frame);
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->internalWinId() && std::ranges::count(inside, static_cast<xcb_window_t>(w->internalWinId())))
+          return w == &Fp() ? "the panel" : w == Form.get() ? "the main window" : std::string(w->metaObject()->className()) + " \"" + w->windowTitle().toStdString() + "\"";
+      return "another window";
+    };
+    const std::vector<xcb_window_t> frames = children(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root);
+    std::string text;
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, *it), nullptr);
+      const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+      std::free(a);
+      xcb_get_geometry_reply_t* g = viewable ? xcb_get_geometry_reply(c, xcb_get_geometry(c, *it), nullptr) : nullptr;
+      if (g && QRect(g->x, g->y, g->width, g->height).contains(at)) text += named(*it) + " ";
+      std::free(g);
+    }
+    return text;
   }
   // Gone from the screen: it would take the clicks and stand for a new one.
   static void HideToolTip() {
@@ -334,7 +396,9 @@ TEST_F(PanelUnderTheMouse, RunningTheHintShowsWhileHintsAreOnAndF8AndTheButtonSw
     HideToolTip();
     const int asked = watch.Asked;
     Point(Led(), Led().rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Asked > asked; }, kWaitCapMs)) << Under();
+    watch.Disturbed.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Asked > asked; }, kWaitCapMs))
+        << Under() << "; since the mouse came to rest: " << watch.Disturbed;
     if (row.On) {
       ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, kWaitCapMs));
       EXPECT_EQ(QToolTip::text(), QStringLiteral("Pumpe"));

@@ -1,0 +1,94 @@
+// An instrument's window dragged out of its panel element, at run time, under the
+// real keyboard (xdotool on the test's X server): the person watching it stops the
+// run with Escape and starts it with F9 there, as on the panel it belongs to.
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <string>
+
+#include "frontpanel/FrontPanel.h"
+#include "instruments/InstrumentForm.h"
+#include "testsupport/platform/WaitCap.h"
+#include "WindowManager.h"
+
+namespace {
+
+class InstrumentWindowKeys : public MainWindowOnTheServerTest {
+ protected:
+  panel::TFrontPanel& Fp() { return dynamic_cast<panel::TFrontPanel&>(*Form->FrontPanel); }
+
+  // The window that gets the keys, as after a click on its title bar.
+  static void Activate(QWidget& window) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Xdotool({"windowactivate", "--sync", QString::number(window.winId())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kWaitCapMs))
+        << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+  }
+
+  // A point of the tool area that none of its controls covers: where the window is grabbed.
+  static QPoint FreePoint(QWidget& area) {
+    for (int y = area.height() - 1; y >= 0; --y)
+      for (int x = 0; x < area.width(); ++x)
+        if (!area.childAt(x, y)) return {x, y};
+    ADD_FAILURE() << "the tool area has no free point";
+    return {};
+  }
+};
+
+TEST_F(InstrumentWindowKeys, EscapeAndF9StopAndStartTheRunFromAWindowDraggedOutOfThePanel) {
+  const struct {
+    const char* Name;
+    const char* Component;
+  } instruments[] = {{"logic analyser", "TBT_Analyser"}, {"oscilloscope", "TBT_Scope"}};
+  for (const auto& instrument : instruments) {
+    SCOPED_TRACE(instrument.Name);
+    TIOBauteil* c = PlaceByName(instrument.Component);
+    ASSERT_NE(c, nullptr);
+    TFP_Element* element = c->PanelElement;
+    ASSERT_NE(element, nullptr);
+    Fp().Root().Deselect(-1);
+    element->SetBounds(8, 8, 360, 220);
+    Form->RootSheet->SetAllSelected(false);
+    auto* window = panel::WidgetOf(element)->findChild<TInstrumentForm*>();
+    ASSERT_NE(window, nullptr);
+    Form->StartSimulation();
+    ASSERT_TRUE(globals::SimulationRunning);
+    Activate(Fp());
+
+    // Out of its element by a double click on its tool area, with the mouse resting there
+    // first: the window manager may still be placing the panel. A double click the program
+    // took for two clicks is made again, as its user would.
+    QWidget& area = *window->DragArea();
+    const QPoint grip = area.mapTo(&Fp(), FreePoint(area));
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!window->Floating() && deadline.elapsed() < kWaitCapMs) {
+      Xdotool({"mousemove", "--window", QString::number(Fp().winId()), QString::number(grip.x()),
+               QString::number(grip.y())});
+      if (!QTest::qWaitFor([&] { return QApplication::widgetAt(QCursor::pos()) == &area; }, 1000)) {
+        Activate(Fp());
+        continue;
+      }
+      Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+      if (QTest::qWaitFor([&] { return window->Floating(); }, 2000)) break;
+    }
+    ASSERT_TRUE(window->Floating()) << "not dragged out";
+
+    const struct {
+      const char* Key;
+      bool Running;
+    } keys[] = {{"Escape", false}, {"F9", true}, {"Escape", false}};
+    for (const auto& k : keys) {
+      SCOPED_TRACE(k.Key);
+      Activate(*window);
+      Xdotool({"key", k.Key});
+      EXPECT_TRUE(QTest::qWaitFor([&] { return globals::SimulationRunning == k.Running; }, kWaitCapMs))
+          << "the run is " << (globals::SimulationRunning ? "going" : "stopped");
+      if (globals::SimulationRunning != k.Running) break;
+    }
+    if (globals::SimulationRunning) Form->SB_StopClick();
+    window->DockBack();
+  }
+}
+
+}  // namespace
