@@ -37,6 +37,9 @@ class IPanelDesign : public TFP_Element {
   // Sorts by id and brings the elements to the front in that order.
   virtual void RestoreZOrder() = 0;
   virtual void RefreshTransparentElements() = 0;
+  // The same once the window's events are served: a project that reads many macro
+  // areas onto one design makes one pass over its elements, not one per area.
+  virtual void RefreshTransparentElementsSoon() { RefreshTransparentElements(); }
   // PanelDesignBlock (a design's record replaces the element record head).
   void WriteToStream(TStream& stream, TWriter& writer) override = 0;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override = 0;

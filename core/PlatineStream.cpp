@@ -261,7 +261,7 @@ void TPlatine::ReadMacroBlock(TMakro* macro, TStream& stream, TReader& reader) {
   area->SetBounds(std::clamp(left, -panel::kMaxPlace, panel::kMaxPlace),
                   std::clamp(top, -panel::kMaxPlace, panel::kMaxPlace), std::clamp(width, 0, 32767),
                   std::clamp(height, 0, 32767));
-  if (macro->ParentPanel) macro->ParentPanel->RefreshTransparentElements();
+  if (macro->ParentPanel) macro->ParentPanel->RefreshTransparentElementsSoon();
 }
 
 // ---- selection on the panel ----

@@ -92,7 +92,7 @@ class TDesign : public TElementWidget<IPanelDesign> {
   void RefreshTransparentElements() override;
   // Once the window's events are served (or at the next mouse move): many
   // changes in a row, as elements placed one after another, make one pass.
-  void RefreshTransparentElementsSoon();
+  void RefreshTransparentElementsSoon() override;
 
   // ---- selection frames report here ----
   void SelectionMoved(TSizer* sizer);

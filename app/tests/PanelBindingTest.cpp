@@ -4,6 +4,7 @@
 // component, and deleted with it.
 #include <QComboBox>
 
+#include <map>
 #include <utility>
 
 #include "PanelAppFixture.h"
@@ -398,6 +399,56 @@ TEST_F(PanelBinding, AGiantLampOpensAtOnce) {
   ASSERT_EQ(All<TBTLampe>().size(), 1u);
   EXPECT_EQ(All<TBTLampe>()[0]->PanelElement->Width, 32767);
   EXPECT_FALSE(shot.isNull());
+}
+
+// Each pass over a design's transparent elements hides every one of them while it
+// takes the picture of what lies under it.
+class THideCounter : public QObject {
+ public:
+  int Hides = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    Hides += e->type() == QEvent::HideToParent && dynamic_cast<TPanelElement*>(o);
+    return false;
+  }
+};
+
+// A project with many macros, each with its area on the panel, over transparent
+// panel elements of components read before them, opens with the same few passes
+// over those elements as one with a few macros, not one more for every area it
+// reads; once the window's events are served every transparent element has its
+// picture.
+TEST_F(PanelAppTest, MacroAreasOpenWithAFixedCountOfTransparencyPasses) {
+  TForm1& form = Make();
+  const auto inner = MakeMacroFile(form, Dialogs, Dir / "Inner.mak");
+  constexpr int kGlass = 3;
+  std::map<int, int> hidesFor;
+  for (const int macros : {5, 40}) {
+    SCOPED_TRACE(macros);
+    form.NewProject();
+    for (int i = 0; i < kGlass; ++i) PlaceByName("TBTLed")->PanelElement->SetBisteTransparent(true);
+    for (int i = 0; i < macros; ++i) form.ImportMacroFile(inner.string(), false, form.RootSheet.get());
+    const auto file = Dir / ("macros" + std::to_string(macros) + ".prj");
+    ASSERT_TRUE(form.SaveProjectFile(file.string()));
+    form.NewProject();
+
+    THideCounter counter;
+    qApp->installEventFilter(&counter);
+    ASSERT_TRUE(form.OpenProjectFile(file.string()));
+    QCoreApplication::processEvents();
+    qApp->removeEventFilter(&counter);
+    hidesFor[macros] = counter.Hides;
+    int glass = 0, pictured = 0;
+    for (TBTLed* c : All<TBTLed>()) {
+      ASSERT_NE(c->PanelElement, nullptr);
+      glass += c->PanelElement->GetBisteTransparent();
+      pictured += !c->PanelElement->TransparencyBitmap.Empty();
+    }
+    EXPECT_EQ(glass, kGlass);
+    EXPECT_EQ(pictured, kGlass);
+  }
+  EXPECT_EQ(hidesFor[40], hidesFor[5]) << "transparent elements hidden while 40 macro areas were read, against 5";
+  EXPECT_LE(hidesFor[40], 8 * kGlass);
+  EXPECT_EQ(Messages(), 0u);
 }
 
 }  // namespace

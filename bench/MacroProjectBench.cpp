@@ -1,0 +1,137 @@
+// A project whose many macros each bring their area onto the front panel, after
+// as many components whose panel elements are transparent, opened in the main window (offscreen)
+// as a user opens a file: processor time per macro at 400 macros against 50 in
+// the same run (the "growth" counter and the line printed at the end). Near 1
+// when opening grows with the project; near 8 when every macro area read makes
+// another pass over the whole panel.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "app/Main.h"
+#include "bench/Print.h"
+#include "components/digital/Digital.h"
+#include "core/CircuitBuilder.h"
+#include "core/FP_Element.h"
+#include "core/Makro.h"
+#include "frontpanel/FrontPanel.h"
+#include "frontpanel/bound/PanelBound.h"
+#include "platform/Files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BenchFolder() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("korvix-macrobench-" + std::to_string(::getpid()));
+    fs::create_directories(d / "Settings");
+    files::SetProgramDirOverride(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::unique_ptr<TForm1> NewWindow() {
+  TForm1::TStartOptions o;
+  o.ProgramFileName = (BenchFolder() / "korvix40").string();
+  return std::make_unique<TForm1>(o);
+}
+
+// The project with `macros` copies of one small macro, after as many LEDs;
+// written once per size.
+fs::path Project(int macros) {
+  const fs::path file = BenchFolder() / ("macros" + std::to_string(macros) + ".prj");
+  if (fs::exists(file)) return file;
+  auto form = NewWindow();
+  TPlatine& sheet = *form->RootSheet;
+  const fs::path macro = BenchFolder() / "Part.mak";
+  if (!fs::exists(macro)) {
+    form->NewProject();
+    PlaceComponent(sheet, "TBTPin", 200, 300);
+    PlaceComponent(sheet, "TBTPin", 200, 700);
+    PlaceComponent(sheet, "TBTAnd", 800, 400);
+    form->SaveProjectFile(macro.string());
+  }
+  form->NewProject();
+  // LEDs placed from the palette, their panel elements made transparent: read
+  // with their components, before the macros that follow them on the sheet.
+  form->CreateCombo->addItem("TBTLed");
+  form->CreateCombo->setCurrentText("TBTLed");
+  for (int i = 0; i < macros; ++i) {
+    form->Button1Click();
+    sheet.EndDrag(true);
+    for (auto it = sheet.Objects.rbegin(); it != sheet.Objects.rend(); ++it)
+      if (auto* c = dynamic_cast<TIOBauteil*>(*it)) {
+        if (c->PanelElement) c->PanelElement->SetBisteTransparent(true);
+        break;
+      }
+  }
+  for (int i = 0; i < macros; ++i) form->ImportMacroFile(macro.string(), false, &sheet);
+  form->SaveProjectFile(file.string());
+  return file;
+}
+
+// Processor seconds to open the project with `macros` macros in a window that
+// holds an empty project, up to its queued work done.
+double OpenSeconds(int macros) {
+  const fs::path file = Project(macros);
+  auto form = NewWindow();
+  form->NewProject();
+  QCoreApplication::processEvents();
+  const std::clock_t start = std::clock();
+  form->OpenProjectFile(file.string());
+  QCoreApplication::processEvents();
+  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  benchmark::DoNotOptimize(form->RootSheet->Objects.size());
+  return seconds;
+}
+
+void BM_OpenMacros(benchmark::State& state) {
+  const int macros = static_cast<int>(state.range(0));
+  double total = 0;
+  for (auto _ : state) {
+    const double s = OpenSeconds(macros);
+    state.SetIterationTime(s);
+    total += s;
+  }
+  state.counters["ms/macro"] = total * 1e3 / static_cast<double>(state.iterations() * macros);
+}
+BENCHMARK(BM_OpenMacros)->Arg(50)->Arg(400)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMacrosGrowth(benchmark::State& state) {
+  constexpr int kSmall = 50, kLarge = 400;
+  double growth = 0;
+  for (auto _ : state) {
+    const double small = OpenSeconds(kSmall) / kSmall;
+    const double large = OpenSeconds(kLarge) / kLarge;
+    growth = large / small;
+    PrintFigures("open: %.3f ms per macro at %d, %.3f ms at %d, growth %.2f\n", small * 1e3, kSmall, large * 1e3,
+                 kLarge, growth);
+  }
+  state.counters["growth"] = growth;
+}
+BENCHMARK(BM_OpenMacrosGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  InstallDigitalClasses();
+  InstallPanelBoundClasses();
+  panel::FrontPanelFactory = &panel::MakeFrontPanel;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(BenchFolder(), ec);
+}
