@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -531,13 +532,54 @@ bool DesignHasOnlyDesigns(const TDesign& design) {
   return true;
 }
 
+namespace {
+int refreshHolds = 0;
+std::vector<QPointer<TDesign>> heldRefreshes;
+}  // namespace
+
+void TDesign::HoldTransparencyRefreshes() { ++refreshHolds; }
+
+void TDesign::ResumeTransparencyRefreshes() {
+  if (refreshHolds == 0 || --refreshHolds > 0) return;
+  for (const QPointer<TDesign>& d : std::exchange(heldRefreshes, {}))
+    if (d) d->RefreshTransparentElements();
+}
+
 void TDesign::RefreshTransparentElements() {
   TransparencyRefreshPending = false;
   if (OnHintMessage) OnHintMessage({});
+  if (refreshHolds > 0) {
+    if (std::find(heldRefreshes.begin(), heldRefreshes.end(), this) == heldRefreshes.end())
+      heldRefreshes.emplace_back(this);
+    return;
+  }
   auto windowOf = [this](const ElementCell& c) -> QWidget* {
     if (TSizer* s = SizerOf(&c)) return s;
     return WidgetOfCell(c);
   };
+  auto showAsItStays = [&](const ElementCell& c) {
+    if (SizerOf(&c))
+      windowOf(c)->show();
+    else
+      windowOf(c)->setVisible(c.Element->FrontplattenNR == activePanel_);
+  };
+  std::vector<TFP_Element*> glass;
+  bool holdsDesigns = false;
+  for (const auto& c : cells_) {
+    if (c->Element->GetBisteTransparent()) glass.push_back(c->Element);
+    holdsDesigns = holdsDesigns || dynamic_cast<TDesign*>(c->Element);
+  }
+  // A design within refreshes its own elements between those of this one. The
+  // windows are not hidden and shown again: Qt looks for the window under the
+  // mouse among all of the design's at each show.
+  if (!holdsDesigns) {
+    for (const auto& c : cells_)
+      if (c->Element->GetBisteTransparent()) showAsItStays(*c);
+    if (panel::GrabBackgroundsInOnePass(*this, glass)) {
+      for (TFP_Element* e : glass) e->Invalidate();
+      return;
+    }
+  }
   for (const auto& c : cells_)
     if (c->Element->GetBisteTransparent()) windowOf(*c)->hide();
   panel::TBackgroundGrabs grabs(*this);
@@ -545,10 +587,7 @@ void TDesign::RefreshTransparentElements() {
     TFP_Element* e = c->Element;
     if (e->GetBisteTransparent()) {
       e->GrabBackground();
-      if (SizerOf(c.get()))
-        windowOf(*c)->show();
-      else
-        windowOf(*c)->setVisible(e->FrontplattenNR == activePanel_);
+      showAsItStays(*c);
       e->Invalidate();
     }
     if (auto* nested = dynamic_cast<TDesign*>(e)) nested->RefreshTransparentElements();
