@@ -38,6 +38,17 @@ int CellOf(int v) { return v >= 0 ? v / kGrabCell : (v - kGrabCell + 1) / kGrabC
 long long CellKey(int cx, int cy) {
   return (static_cast<long long>(cx) << 32) ^ static_cast<long long>(static_cast<unsigned>(cy));
 }
+// The cells `r` reaches into; none for an empty one or one over too many.
+std::vector<long long> CellsOfRect(const QRect& r) {
+  std::vector<long long> cells;
+  if (r.isEmpty()) return cells;
+  const int x0 = CellOf(r.left()), x1 = CellOf(r.right()), y0 = CellOf(r.top()), y1 = CellOf(r.bottom());
+  if (static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(kMostCells)) return cells;
+  for (int cy = y0; cy <= y1; ++cy)
+    for (int cx = x0; cx <= x1; ++cx) cells.push_back(CellKey(cx, cy));
+  return cells;
+}
+
 // A selected element lies in its frame: what lies under it is the design's.
 QWidget* WindowAmongChildren(QWidget& widget) {
   if (dynamic_cast<TSizer*>(widget.parentWidget())) return widget.parentWidget();
@@ -49,15 +60,7 @@ TBackgroundGrabs::TBackgroundGrabs(QWidget& host) : host_(host), outer_(activeGr
 
 TBackgroundGrabs::~TBackgroundGrabs() { activeGrabs = outer_; }
 
-std::vector<long long> TBackgroundGrabs::CellsOf(const QRect& r) const {
-  std::vector<long long> cells;
-  if (r.isEmpty()) return cells;
-  const int x0 = CellOf(r.left()), x1 = CellOf(r.right()), y0 = CellOf(r.top()), y1 = CellOf(r.bottom());
-  if (static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(kMostCells)) return cells;
-  for (int cy = y0; cy <= y1; ++cy)
-    for (int cx = x0; cx <= x1; ++cx) cells.push_back(CellKey(cx, cy));
-  return cells;
-}
+std::vector<long long> TBackgroundGrabs::CellsOf(const QRect& r) const { return CellsOfRect(r); }
 
 void TBackgroundGrabs::Index() {
   if (indexed_) return;
@@ -242,15 +245,6 @@ bool GrabBackgroundsInOnePass(QWidget& host, const std::vector<TFP_Element*>& gl
   // from the top down; nothing else needs painting.
   std::unordered_map<long long, std::vector<std::size_t>> glassNear;
   std::vector<std::size_t> glassLarge;
-  const auto cellsOf = [](const QRect& r) {
-    std::vector<long long> cells;
-    const int x0 = CellOf(r.left()), x1 = CellOf(r.right()), y0 = CellOf(r.top()), y1 = CellOf(r.bottom());
-    if (r.isEmpty() || static_cast<long long>(x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long long>(kMostCells))
-      return cells;
-    for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx) cells.push_back(CellKey(cx, cy));
-    return cells;
-  };
   std::vector<QWidget*> leftOut, opaque;
   std::size_t above = grabs.size();
   for (int k = static_cast<int>(children.size()) - 1; k >= 0; --k) {
@@ -259,7 +253,7 @@ bool GrabBackgroundsInOnePass(QWidget& host, const std::vector<TFP_Element*>& gl
       const QRect r = child->geometry();
       const auto under = [&](std::size_t g) { return grabs[g].Source.intersects(r); };
       bool needed = std::any_of(glassLarge.begin(), glassLarge.end(), under);
-      if (const std::vector<long long> cells = cellsOf(r); cells.empty() && !r.isEmpty()) {
+      if (const std::vector<long long> cells = CellsOfRect(r); cells.empty() && !r.isEmpty()) {
         for (std::size_t g = above; g < grabs.size() && !needed; ++g) needed = under(g);
       } else {
         for (long long c : cells)
@@ -277,7 +271,7 @@ bool GrabBackgroundsInOnePass(QWidget& host, const std::vector<TFP_Element*>& gl
     }
     if (above > 0 && grabs[above - 1].Order == k) {
       --above;
-      if (const std::vector<long long> cells = cellsOf(grabs[above].Source); cells.empty())
+      if (const std::vector<long long> cells = CellsOfRect(grabs[above].Source); cells.empty())
         glassLarge.push_back(above);
       else
         for (long long c : cells) glassNear[c].push_back(above);
