@@ -563,20 +563,32 @@ void TDesign::RefreshTransparentElements() {
     else
       windowOf(c)->setVisible(c.Element->FrontplattenNR == activePanel_);
   };
+  // A design within refreshes its elements over its own face. One with a face of
+  // its own is refreshed before this design's picture is painted; one that shows
+  // what lies under it takes that from the picture first, so then no transparent
+  // element above it may see it.
   std::vector<TFP_Element*> glass;
-  bool holdsDesigns = false;
+  std::vector<TDesign*> nestedBefore, nestedAfter;
+  bool seenUnderGlass = false;
   for (const auto& c : cells_) {
-    if (c->Element->GetBisteTransparent()) glass.push_back(c->Element);
-    holdsDesigns = holdsDesigns || dynamic_cast<TDesign*>(c->Element);
+    TFP_Element* e = c->Element;
+    if (e->GetBisteTransparent()) {
+      glass.push_back(e);
+      for (TDesign* n : nestedAfter)
+        seenUnderGlass = seenUnderGlass || n->geometry().intersects(windowOf(*c)->geometry());
+    }
+    if (auto* nested = dynamic_cast<TDesign*>(e))
+      (nested->GetBisteTransparent() ? nestedAfter : nestedBefore).push_back(nested);
   }
-  // A design within refreshes its own elements between those of this one. The
-  // windows are not hidden and shown again: Qt looks for the window under the
+  // The windows are not hidden and shown again: Qt looks for the window under the
   // mouse among all of the design's at each show.
-  if (!holdsDesigns) {
+  if (!seenUnderGlass) {
+    for (TDesign* nested : nestedBefore) nested->RefreshTransparentElements();
     for (const auto& c : cells_)
       if (c->Element->GetBisteTransparent()) showAsItStays(*c);
     if (panel::GrabBackgroundsInOnePass(*this, glass)) {
       for (TFP_Element* e : glass) e->Invalidate();
+      for (TDesign* nested : nestedAfter) nested->RefreshTransparentElements();
       return;
     }
   }

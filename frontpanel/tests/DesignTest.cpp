@@ -376,6 +376,60 @@ TEST_F(DesignSurface, TransparencyRefreshPaintsOnlyWhatLiesUnder) {
   }
 }
 
+// A design within (a macro's panel area) refreshes its own transparent elements,
+// and a transparent element above it on the outer design sees them refreshed; a
+// transparent design within shows what lies under it on the outer one.
+TEST_F(DesignSurface, TransparencyRefreshReachesIntoDesignsWithin) {
+  for (const bool innerGlass : {false, true}) {
+    SCOPED_TRACE(innerGlass ? "transparent design within" : "design within with its own face");
+    TDesign d;
+    d.SetSize(400, 300);
+    auto* area = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+    area->SetBounds(10, 10, 200, 150);
+    area->BrushColor = 0x0000FF;
+    auto* nested = static_cast<TDesign*>(d.AddElement("TDesign"));
+    nested->SetBounds(40, 40, 200, 150);
+    nested->HintergrundFarbe = nested->Color = 0x00FFFF;
+    nested->AdaptBackground = nested->AdaptColor = false;
+    nested->SetBisteTransparent(innerGlass);
+    auto* innerUnder = static_cast<TFlaeche*>(nested->AddElement("TFlaeche"));
+    innerUnder->SetBounds(10, 10, 60, 60);
+    innerUnder->BrushColor = 0x00FF00;
+    auto* inner = static_cast<TFlaeche*>(nested->AddElement("TFlaeche"));
+    inner->SetBounds(30, 30, 80, 40);
+    inner->Shape = stEllipse;
+    inner->SetBisteTransparent(true);
+    // Over the design within, or (when that one is transparent) beside it.
+    auto* outer = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+    outer->SetBounds(innerGlass ? 260 : 60, innerGlass ? 200 : 60, 100, 60);
+    outer->Shape = stRoundRect;
+    outer->SetBisteTransparent(true);
+    d.RefreshTransparentElements();
+    // What lies under the element within changes: its picture before is stale.
+    innerUnder->SetBounds(50, 20, 60, 60);
+    d.RefreshTransparentElements();
+
+    // What `host` shows under `e` with `e` and what lies above it taken away.
+    const auto under = [](QWidget& host, TFP_Element* e, const std::vector<QWidget*>& away) {
+      for (QWidget* w : away) w->hide();
+      QWidget* w = panel::WidgetOf(e);
+      QImage image(w->size(), QImage::Format_RGB32);
+      image.fill(ToQColor(e->HintergrundFarbe));
+      host.render(&image, QPoint(), QRegion(w->geometry()));
+      for (QWidget* a : away) a->show();
+      return image;
+    };
+    const auto picture = [](TFP_Element* e) {
+      return BitmapImage(e->TransparencyBitmap).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_TRUE(picture(inner) == under(*nested, inner, {panel::WidgetOf(inner)})) << "within";
+    EXPECT_TRUE(picture(outer) == under(d, outer, {panel::WidgetOf(outer)})) << "above the design within";
+    if (innerGlass) {
+      EXPECT_TRUE(picture(nested) == under(d, nested, {nested, panel::WidgetOf(outer)})) << "the design within";
+    }
+  }
+}
+
 // Opening a project asks for refreshes as it reads, shows and hashes the panel:
 // while they are held, each design is refreshed once as the last hold ends, as
 // it stands then; a design gone meanwhile is passed over.
