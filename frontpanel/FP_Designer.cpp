@@ -569,16 +569,19 @@ void TDesign::RefreshTransparentElements() {
   // element above it may see it.
   std::vector<TFP_Element*> glass;
   std::vector<TDesign*> nestedBefore, nestedAfter;
+  std::vector<QRect> nestedAfterPlaces;
   bool seenUnderGlass = false;
   for (const auto& c : cells_) {
     TFP_Element* e = c->Element;
+    const QRect place = windowOf(*c)->geometry();
     if (e->GetBisteTransparent()) {
       glass.push_back(e);
-      for (TDesign* n : nestedAfter)
-        seenUnderGlass = seenUnderGlass || n->geometry().intersects(windowOf(*c)->geometry());
+      for (const QRect& p : nestedAfterPlaces) seenUnderGlass = seenUnderGlass || p.intersects(place);
     }
-    if (auto* nested = dynamic_cast<TDesign*>(e))
+    if (auto* nested = dynamic_cast<TDesign*>(e)) {
       (nested->GetBisteTransparent() ? nestedAfter : nestedBefore).push_back(nested);
+      if (nested->GetBisteTransparent()) nestedAfterPlaces.push_back(place);
+    }
   }
   // The windows are not hidden and shown again: Qt looks for the window under the
   // mouse among all of the design's at each show.
