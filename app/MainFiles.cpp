@@ -259,6 +259,12 @@ bool TForm1::SaveProjectFile(const std::string& fileName) {
 }
 
 bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
+  // What the panel shows is refreshed once, as it stands when the project is open.
+  PanelDesigns().HoldTransparencyRefreshes();
+  struct TResumeRefreshes {
+    IPanelDesignEditing& designs;
+    ~TResumeRefreshes() { designs.ResumeTransparencyRefreshes(); }
+  } resumeRefreshes{PanelDesigns()};
   if (!AskSaveChanges()) return false;
   PanelWindow().HideWindow();
   SheetView->setVisible(false);

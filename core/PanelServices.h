@@ -83,6 +83,11 @@ class IPanelDesignEditing {
   // window's events are served, so that elements placed one after another cost
   // one refresh, not one each over all the panel's elements.
   virtual void CheckPanelNumbersSoon() { CheckPanelNumbers(); }
+  // Until the matching resume, a refresh of transparent elements only marks its
+  // design; then each marked design refreshes once. Opening a project reads,
+  // shows and hashes the panel, and each of these asks for a refresh.
+  virtual void HoldTransparencyRefreshes() {}
+  virtual void ResumeTransparencyRefreshes() {}
   // A new element that brought no place of its own: it moves on along the cascade
   // while another element on its panel already has its top-left corner there.
   virtual void PlaceNewElement(IPanelDesign& /*design*/, TFP_Element* /*element*/) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -531,13 +532,69 @@ bool DesignHasOnlyDesigns(const TDesign& design) {
   return true;
 }
 
+namespace {
+int refreshHolds = 0;
+std::vector<QPointer<TDesign>> heldRefreshes;
+}  // namespace
+
+void TDesign::HoldTransparencyRefreshes() { ++refreshHolds; }
+
+void TDesign::ResumeTransparencyRefreshes() {
+  if (refreshHolds == 0 || --refreshHolds > 0) return;
+  for (const QPointer<TDesign>& d : std::exchange(heldRefreshes, {}))
+    if (d) d->RefreshTransparentElements();
+}
+
 void TDesign::RefreshTransparentElements() {
   TransparencyRefreshPending = false;
   if (OnHintMessage) OnHintMessage({});
+  if (refreshHolds > 0) {
+    if (std::find(heldRefreshes.begin(), heldRefreshes.end(), this) == heldRefreshes.end())
+      heldRefreshes.emplace_back(this);
+    return;
+  }
   auto windowOf = [this](const ElementCell& c) -> QWidget* {
     if (TSizer* s = SizerOf(&c)) return s;
     return WidgetOfCell(c);
   };
+  auto showAsItStays = [&](const ElementCell& c) {
+    if (SizerOf(&c))
+      windowOf(c)->show();
+    else
+      windowOf(c)->setVisible(c.Element->FrontplattenNR == activePanel_);
+  };
+  // A design within refreshes its elements over its own face. One with a face of
+  // its own is refreshed before this design's picture is painted; one that shows
+  // what lies under it takes that from the picture first, so then no transparent
+  // element above it may see it.
+  std::vector<TFP_Element*> glass;
+  std::vector<TDesign*> nestedBefore, nestedAfter;
+  std::vector<QRect> nestedAfterPlaces;
+  bool seenUnderGlass = false;
+  for (const auto& c : cells_) {
+    TFP_Element* e = c->Element;
+    const QRect place = windowOf(*c)->geometry();
+    if (e->GetBisteTransparent()) {
+      glass.push_back(e);
+      for (const QRect& p : nestedAfterPlaces) seenUnderGlass = seenUnderGlass || p.intersects(place);
+    }
+    if (auto* nested = dynamic_cast<TDesign*>(e)) {
+      (nested->GetBisteTransparent() ? nestedAfter : nestedBefore).push_back(nested);
+      if (nested->GetBisteTransparent()) nestedAfterPlaces.push_back(place);
+    }
+  }
+  // The windows are not hidden and shown again: Qt looks for the window under the
+  // mouse among all of the design's at each show.
+  if (!seenUnderGlass) {
+    for (TDesign* nested : nestedBefore) nested->RefreshTransparentElements();
+    for (const auto& c : cells_)
+      if (c->Element->GetBisteTransparent()) showAsItStays(*c);
+    if (panel::GrabBackgroundsInOnePass(*this, glass)) {
+      for (TFP_Element* e : glass) e->Invalidate();
+      for (TDesign* nested : nestedAfter) nested->RefreshTransparentElements();
+      return;
+    }
+  }
   for (const auto& c : cells_)
     if (c->Element->GetBisteTransparent()) windowOf(*c)->hide();
   panel::TBackgroundGrabs grabs(*this);
@@ -545,10 +602,7 @@ void TDesign::RefreshTransparentElements() {
     TFP_Element* e = c->Element;
     if (e->GetBisteTransparent()) {
       e->GrabBackground();
-      if (SizerOf(c.get()))
-        windowOf(*c)->show();
-      else
-        windowOf(*c)->setVisible(e->FrontplattenNR == activePanel_);
+      showAsItStays(*c);
       e->Invalidate();
     }
     if (auto* nested = dynamic_cast<TDesign*>(e)) nested->RefreshTransparentElements();

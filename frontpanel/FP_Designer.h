@@ -93,6 +93,10 @@ class TDesign : public TElementWidget<IPanelDesign> {
   // Once the window's events are served (or at the next mouse move): many
   // changes in a row, as elements placed one after another, make one pass.
   void RefreshTransparentElementsSoon() override;
+  // Nested; while one is held, a refresh only marks its design, and as the last
+  // ends each marked design refreshes once.
+  static void HoldTransparencyRefreshes();
+  static void ResumeTransparencyRefreshes();
 
   // ---- selection frames report here ----
   void SelectionMoved(TSizer* sizer);

@@ -10,6 +10,10 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <utility>
 
 #include "core/Translate.h"
 #include "frontpanel/Sizer.h"
@@ -34,13 +38,8 @@ int CellOf(int v) { return v >= 0 ? v / kGrabCell : (v - kGrabCell + 1) / kGrabC
 long long CellKey(int cx, int cy) {
   return (static_cast<long long>(cx) << 32) ^ static_cast<long long>(static_cast<unsigned>(cy));
 }
-}  // namespace
-
-TBackgroundGrabs::TBackgroundGrabs(QWidget& host) : host_(host), outer_(activeGrabs) { activeGrabs = this; }
-
-TBackgroundGrabs::~TBackgroundGrabs() { activeGrabs = outer_; }
-
-std::vector<long long> TBackgroundGrabs::CellsOf(const QRect& r) const {
+// The cells `r` reaches into; none for an empty one or one over too many.
+std::vector<long long> CellsOfRect(const QRect& r) {
   std::vector<long long> cells;
   if (r.isEmpty()) return cells;
   const int x0 = CellOf(r.left()), x1 = CellOf(r.right()), y0 = CellOf(r.top()), y1 = CellOf(r.bottom());
@@ -49,6 +48,19 @@ std::vector<long long> TBackgroundGrabs::CellsOf(const QRect& r) const {
     for (int cx = x0; cx <= x1; ++cx) cells.push_back(CellKey(cx, cy));
   return cells;
 }
+
+// A selected element lies in its frame: what lies under it is the design's.
+QWidget* WindowAmongChildren(QWidget& widget) {
+  if (dynamic_cast<TSizer*>(widget.parentWidget())) return widget.parentWidget();
+  return &widget;
+}
+}  // namespace
+
+TBackgroundGrabs::TBackgroundGrabs(QWidget& host) : host_(host), outer_(activeGrabs) { activeGrabs = this; }
+
+TBackgroundGrabs::~TBackgroundGrabs() { activeGrabs = outer_; }
+
+std::vector<long long> TBackgroundGrabs::CellsOf(const QRect& r) const { return CellsOfRect(r); }
 
 void TBackgroundGrabs::Index() {
   if (indexed_) return;
@@ -96,9 +108,7 @@ void GrabBackground(QWidget& widget, TFP_Element& element) {
   element.TransparencyBitmap.SetSize(w, h);
   QImage& image = BitmapImage(element.TransparencyBitmap);
   image.fill(ToQColor(element.HintergrundFarbe));
-  // A selected element lies in its frame: what lies under it is the design's.
-  QWidget* leaveOut = &widget;
-  if (dynamic_cast<TSizer*>(widget.parentWidget())) leaveOut = widget.parentWidget();
+  QWidget* leaveOut = WindowAmongChildren(widget);
   QWidget* host = leaveOut->parentWidget();
   if (!host) return;
   // Rendered rather than read from the screen: there may be no screen, and the
@@ -196,6 +206,120 @@ void GrabBackground(QWidget& widget, TFP_Element& element) {
     for (long long c : cells) grabs->grabsNear_[c].push_back(grab);
   }
   if (!wasHidden) leaveOut->show();
+}
+
+bool GrabBackgroundsInOnePass(QWidget& host, const std::vector<TFP_Element*>& glass) {
+  struct TGlass {
+    TFP_Element* Element;
+    QWidget* Widget;
+    int Order;     // of its window among the host's children
+    QRect Source;  // in the host's coordinates
+  };
+  const QObjectList& children = host.children();
+  std::unordered_map<const QObject*, int> orderOf;
+  orderOf.reserve(static_cast<std::size_t>(children.size()));
+  for (int k = 0; k < static_cast<int>(children.size()); ++k) orderOf[children[k]] = k;
+  std::vector<TGlass> grabs;
+  // On the panel of the tabs not shown: grabbed there, one by one.
+  std::vector<std::pair<QWidget*, TFP_Element*>> elsewhere;
+  // The picture covers what lies under the elements, also what the children
+  // paint beyond the design's edge under an element reaching out there, as
+  // GrabBackground takes it.
+  QRect covered;
+  for (TFP_Element* e : glass) {
+    QWidget* widget = WidgetOf(e);
+    if (!widget) return false;
+    QWidget* window = WindowAmongChildren(*widget);
+    if (window->parentWidget() != &host && window->parentWidget()) {
+      elsewhere.emplace_back(widget, e);
+      continue;
+    }
+    const auto it = orderOf.find(window);
+    if (it == orderOf.end() || (!grabs.empty() && it->second <= grabs.back().Order)) return false;
+    grabs.push_back({e, widget, it->second, QRect(widget->mapTo(&host, QPoint(0, 0)), widget->size())});
+    covered |= grabs.back().Source;  // an empty one adds nothing
+  }
+  if (static_cast<long long>(covered.width()) * covered.height() > kMostFacePixels) return false;
+
+  // The windows that lie under an element of `glass` above them, found by place
+  // from the top down; nothing else needs painting.
+  std::unordered_map<long long, std::vector<std::size_t>> glassNear;
+  std::vector<std::size_t> glassLarge;
+  std::vector<QWidget*> leftOut, opaque;
+  std::size_t above = grabs.size();
+  for (int k = static_cast<int>(children.size()) - 1; k >= 0; --k) {
+    auto* child = qobject_cast<QWidget*>(children[k]);
+    if (child && !child->isWindow() && !child->isHidden()) {
+      const QRect r = child->geometry();
+      const auto under = [&](std::size_t g) { return grabs[g].Source.intersects(r); };
+      bool needed = std::any_of(glassLarge.begin(), glassLarge.end(), under);
+      if (const std::vector<long long> cells = CellsOfRect(r); cells.empty() && !r.isEmpty()) {
+        for (std::size_t g = above; g < grabs.size() && !needed; ++g) needed = under(g);
+      } else {
+        for (long long c : cells)
+          if (auto it = glassNear.find(c); !needed && it != glassNear.end())
+            needed = std::any_of(it->second.begin(), it->second.end(), under);
+      }
+      if (!needed) {
+        leftOut.push_back(child);
+      } else {
+        // Qt leaves what lies below an opaque window out of a render; the grab of
+        // an element between the two must still hold it.
+        if (child->autoFillBackground() || child->testAttribute(Qt::WA_PaintOnScreen)) return false;
+        if (child->testAttribute(Qt::WA_OpaquePaintEvent)) opaque.push_back(child);
+      }
+    }
+    if (above > 0 && grabs[above - 1].Order == k) {
+      --above;
+      if (const std::vector<long long> cells = CellsOfRect(grabs[above].Source); cells.empty())
+        glassLarge.push_back(above);
+      else
+        for (long long c : cells) glassNear[c].push_back(above);
+    }
+  }
+
+  QImage canvas(covered.size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  const QPoint origin = covered.topLeft();
+  // The design's face, then its children over it, as GrabBackground paints them.
+  if (const QRect face = covered & host.rect(); !face.isEmpty())
+    host.render(&canvas, face.topLeft() - origin, QRegion(face), QWidget::DrawWindowBackground);
+  std::size_t next = 0;
+  const auto grabUpTo = [&](int order) {
+    for (; next < grabs.size() && grabs[next].Order <= order; ++next) {
+      const TGlass& g = grabs[next];
+      g.Element->TransparencyBitmap.SetSize(std::max(1, g.Widget->width()), std::max(1, g.Widget->height()));
+      QImage& image = BitmapImage(g.Element->TransparencyBitmap);
+      image.fill(ToQColor(g.Element->HintergrundFarbe));
+      if (g.Source.isEmpty()) continue;
+      QPainter painter(&image);
+      painter.drawImage(QPoint(0, 0), std::as_const(canvas), g.Source.translated(-origin));
+    }
+  };
+  // Qt paints the children bottom to top, each as it comes: before a window is
+  // painted, the picture holds all that lies below it.
+  class TBeforePaint : public QObject {
+   public:
+    std::function<void(QObject*)> Reached;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint) Reached(watched);
+      return false;
+    }
+  } beforePaint;
+  beforePaint.Reached = [&](QObject* watched) {
+    if (watched->parent() != &host) return;
+    if (const auto it = orderOf.find(watched); it != orderOf.end()) grabUpTo(it->second);
+  };
+  for (QWidget* w : leftOut) w->setAttribute(Qt::WA_WState_Hidden);
+  for (QWidget* w : opaque) w->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  QCoreApplication::instance()->installEventFilter(&beforePaint);
+  if (!covered.isEmpty()) host.render(&canvas, QPoint(0, 0), QRegion(covered), QWidget::DrawChildren);
+  QCoreApplication::instance()->removeEventFilter(&beforePaint);
+  for (QWidget* w : opaque) w->setAttribute(Qt::WA_OpaquePaintEvent);
+  for (QWidget* w : leftOut) w->setAttribute(Qt::WA_WState_Hidden, false);
+  grabUpTo(std::numeric_limits<int>::max());
+  for (const auto& [widget, element] : elsewhere) GrabBackground(*widget, *element);
+  return true;
 }
 
 QWidget* HiddenPanel() {

@@ -30,6 +30,14 @@ QWidget* HiddenPanel();
 // The parent's pixels under `element`, the element itself left out, into its
 // TransparencyBitmap.
 void GrabBackground(QWidget& widget, TFP_Element& element);
+// What lies under each of `glass` (transparent elements whose windows are children
+// of `host`, bottom to top, each shown or hidden as it will stay) into its
+// TransparencyBitmap, as GrabBackground gives it, from one picture of `host`
+// painted bottom to top: each element takes what has been painted below it so far
+// at the moment the picture reaches it. Only what lies under some element of
+// `glass` is painted, each once. Returns false, having grabbed nothing, where the
+// picture could not show what Qt shows (then GrabBackground for each).
+bool GrabBackgroundsInOnePass(QWidget& host, const std::vector<TFP_Element*>& glass);
 // While one lives, GrabBackground on the children of `host` remembers what it
 // grabbed, so that an element over one grabbed before it (covering its rectangle,
 // same background colour) starts from that picture and paints only the elements

@@ -158,6 +158,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void BringSelectionToFront(IPanelDesign* design) override;
   void CheckPanelNumbers() override;
   void CheckPanelNumbersSoon() override;
+  void HoldTransparencyRefreshes() override { TDesign::HoldTransparencyRefreshes(); }
+  void ResumeTransparencyRefreshes() override { TDesign::ResumeTransparencyRefreshes(); }
   void PlaceNewElement(IPanelDesign& design, TFP_Element* element) override;
 
   // ---- pages ----

@@ -296,18 +296,26 @@ class TPaintCounter : public QObject {
 // it, and each element's picture is what the design shows with that element and
 // all above it taken away. Side by side nothing but the design's face is painted;
 // where many lie stacked on one place (as new elements land on a few places) the
-// paints stay within a few per element instead of one per element below.
+// paints stay within a few per element instead of one per element below. A
+// selected element leaves its frame out too; an element on a panel not shown
+// takes what lies under it there; an element that paints all its area
+// (Qt then paints nothing under it) still lets the ones below it see what is there.
 TEST_F(DesignSurface, TransparencyRefreshPaintsOnlyWhatLiesUnder) {
   const struct {
     const char* Name;
     int Places, PerPlace;
     bool EveryOtherOpaque, TwoBackgrounds;
+    int OtherPanelEvery = 0, SelectedEvery = 0;
+    bool OpaquePainting = false;
   } cases[] = {
       {"side by side", 60, 1, false, false},
       {"side by side, some opaque", 60, 1, true, false},
       {"stacked, glass over opaque", 3, 16, true, false},
       {"stacked, all glass", 3, 16, false, false},
       {"stacked, two background colours", 3, 16, false, true},
+      {"stacked, some on a panel not shown", 3, 16, true, false, 3},
+      {"stacked, some selected", 3, 16, true, false, 0, 5},
+      {"stacked, glass over ones painting all their area", 3, 16, true, false, 0, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -326,9 +334,15 @@ TEST_F(DesignSurface, TransparencyRefreshPaintsOnlyWhatLiesUnder) {
         e->PenWidth = layer % 4;
         e->SetBisteTransparent(!(c.EveryOtherOpaque && (layer + place) % 2 == 0));
         if (c.TwoBackgrounds && layer % 2) e->HintergrundFarbe = 0x00FFFF;
+        const int n = static_cast<int>(elements.size());
+        if (c.OtherPanelEvery && n % c.OtherPanelEvery == 1) e->FrontplattenNR = 1;
+        if (c.OpaquePainting && !e->GetBisteTransparent()) panel::WidgetOf(e)->setAttribute(Qt::WA_OpaquePaintEvent);
         panel::WidgetOf(e)->installEventFilter(&counter);
         elements.push_back(e);
       }
+    for (std::size_t i = 0; c.SelectedEvery && i < elements.size(); i += static_cast<std::size_t>(c.SelectedEvery))
+      d.SelectElement(static_cast<int>(i));
+    d.SetAktiveFrontplatte(0);
     d.RefreshTransparentElements();
     int painted = 0;
     for (const auto& [w, n] : counter.Paints) painted += n;
@@ -338,20 +352,126 @@ TEST_F(DesignSurface, TransparencyRefreshPaintsOnlyWhatLiesUnder) {
       EXPECT_LE(painted, 2 * static_cast<int>(elements.size()));
     for (TFP_Element* e : elements) panel::WidgetOf(e)->removeEventFilter(&counter);
 
+    // The window among its host's children: a selected element's frame.
+    const auto windowOf = [&](std::size_t k) {
+      QWidget* w = panel::WidgetOf(elements[k]);
+      return dynamic_cast<TSizer*>(w->parentWidget()) ? w->parentWidget() : w;
+    };
     std::vector<std::size_t> differing;
     for (std::size_t i = 0; i < elements.size(); ++i) {
       if (!elements[i]->GetBisteTransparent()) continue;
-      for (std::size_t k = i; k < elements.size(); ++k) panel::WidgetOf(elements[k])->hide();
+      std::vector<bool> wasHidden;
+      for (std::size_t k = i; k < elements.size(); ++k) wasHidden.push_back(windowOf(k)->isHidden());
+      for (std::size_t k = i; k < elements.size(); ++k) windowOf(k)->hide();
       QWidget* w = panel::WidgetOf(elements[i]);
+      QWidget* host = windowOf(i)->parentWidget();
       QImage under(w->size(), QImage::Format_RGB32);
       under.fill(ToQColor(elements[i]->HintergrundFarbe));
-      d.render(&under, QPoint(), QRegion(w->geometry()));
-      for (std::size_t k = i; k < elements.size(); ++k) panel::WidgetOf(elements[k])->show();
+      host->render(&under, QPoint(), QRegion(QRect(w->mapTo(host, QPoint()), w->size())));
+      for (std::size_t k = i; k < elements.size(); ++k) windowOf(k)->setVisible(!wasHidden[k - i]);
       const QImage grabbed = BitmapImage(elements[i]->TransparencyBitmap).convertToFormat(QImage::Format_RGB32);
       if (grabbed != under) differing.push_back(i);
     }
     EXPECT_EQ(differing, std::vector<std::size_t>{}) << "elements whose picture is not what lies under them";
   }
+}
+
+// A design within (a macro's panel area) refreshes its own transparent elements,
+// and a transparent element above it on the outer design sees them refreshed; a
+// transparent design within shows what lies under it on the outer one.
+TEST_F(DesignSurface, TransparencyRefreshReachesIntoDesignsWithin) {
+  for (const bool innerGlass : {false, true}) {
+    SCOPED_TRACE(innerGlass ? "transparent design within" : "design within with its own face");
+    TDesign d;
+    d.SetSize(400, 300);
+    auto* area = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+    area->SetBounds(10, 10, 200, 150);
+    area->BrushColor = 0x0000FF;
+    auto* nested = static_cast<TDesign*>(d.AddElement("TDesign"));
+    nested->SetBounds(40, 40, 200, 150);
+    nested->HintergrundFarbe = nested->Color = 0x00FFFF;
+    nested->AdaptBackground = nested->AdaptColor = false;
+    nested->SetBisteTransparent(innerGlass);
+    auto* innerUnder = static_cast<TFlaeche*>(nested->AddElement("TFlaeche"));
+    innerUnder->SetBounds(10, 10, 60, 60);
+    innerUnder->BrushColor = 0x00FF00;
+    auto* inner = static_cast<TFlaeche*>(nested->AddElement("TFlaeche"));
+    inner->SetBounds(30, 30, 80, 40);
+    inner->Shape = stEllipse;
+    inner->SetBisteTransparent(true);
+    // Over the design within, or (when that one is transparent) beside it.
+    auto* outer = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+    outer->SetBounds(innerGlass ? 260 : 60, innerGlass ? 200 : 60, 100, 60);
+    outer->Shape = stRoundRect;
+    outer->SetBisteTransparent(true);
+    d.RefreshTransparentElements();
+    // What lies under the element within changes: its picture before is stale.
+    innerUnder->SetBounds(50, 20, 60, 60);
+    d.RefreshTransparentElements();
+
+    // What `host` shows under `e` with `e` and what lies above it taken away.
+    const auto under = [](QWidget& host, TFP_Element* e, const std::vector<QWidget*>& away) {
+      for (QWidget* w : away) w->hide();
+      QWidget* w = panel::WidgetOf(e);
+      QImage image(w->size(), QImage::Format_RGB32);
+      image.fill(ToQColor(e->HintergrundFarbe));
+      host.render(&image, QPoint(), QRegion(w->geometry()));
+      for (QWidget* a : away) a->show();
+      return image;
+    };
+    const auto picture = [](TFP_Element* e) {
+      return BitmapImage(e->TransparencyBitmap).convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_TRUE(picture(inner) == under(*nested, inner, {panel::WidgetOf(inner)})) << "within";
+    EXPECT_TRUE(picture(outer) == under(d, outer, {panel::WidgetOf(outer)})) << "above the design within";
+    if (innerGlass) {
+      EXPECT_TRUE(picture(nested) == under(d, nested, {nested, panel::WidgetOf(outer)})) << "the design within";
+    }
+  }
+}
+
+// Opening a project asks for refreshes as it reads, shows and hashes the panel:
+// while they are held, each design is refreshed once as the last hold ends, as
+// it stands then; a design gone meanwhile is passed over.
+TEST_F(DesignSurface, HeldTransparencyRefreshesRunOnceAsTheLastHoldEnds) {
+  TDesign d;
+  d.SetSize(200, 120);
+  auto* under = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+  under->SetBounds(10, 10, 80, 80);
+  under->BrushColor = 0x0000FF;
+  auto* glass = static_cast<TFlaeche*>(d.AddElement("TFlaeche"));
+  glass->SetBounds(20, 20, 40, 40);
+  glass->SetBisteTransparent(true);
+  TPaintCounter counter;
+  QWidget* underWindow = panel::WidgetOf(under);
+  underWindow->installEventFilter(&counter);
+
+  TDesign::HoldTransparencyRefreshes();
+  TDesign::HoldTransparencyRefreshes();
+  for (int i = 0; i < 5; ++i) d.RefreshTransparentElements();
+  {
+    TDesign gone;
+    gone.SetBisteTransparent(true);
+    gone.RefreshTransparentElements();
+  }
+  glass->SetBounds(50, 30, 40, 40);
+  TDesign::ResumeTransparencyRefreshes();
+  EXPECT_EQ(counter.Paints[underWindow], 0) << "refreshed while still held";
+  TDesign::ResumeTransparencyRefreshes();
+  EXPECT_EQ(counter.Paints[underWindow], 1);
+
+  QWidget* w = panel::WidgetOf(glass);
+  w->hide();
+  QImage expected(w->size(), QImage::Format_RGB32);
+  expected.fill(ToQColor(glass->HintergrundFarbe));
+  d.render(&expected, QPoint(), QRegion(w->geometry()));
+  w->show();
+  EXPECT_TRUE(BitmapImage(glass->TransparencyBitmap).convertToFormat(QImage::Format_RGB32) == expected)
+      << "what lies under it where it stands as the hold ends";
+  counter.Paints.clear();
+  d.RefreshTransparentElements();
+  EXPECT_EQ(counter.Paints[underWindow], 1) << "no longer held";
+  underWindow->removeEventFilter(&counter);
 }
 
 TEST_F(DesignSurface, ScreenshotOfSelectedElementsWithFrames) {
