@@ -381,6 +381,36 @@ TEST_F(ByteFrameMeters, UT61ETakesTheLastWholeFrameAndKeepsTheRest) {
   d->SimStop();
 }
 
+// A run that starts while the meter is in the middle of a frame, or a byte the
+// line gains or loses, must not put the 14-byte framing out of step for good:
+// the frames end with CR LF, and the next whole frame reads right again.
+TEST_F(ByteFrameMeters, UT61EFindsItsFramesAgainAfterAByteTooManyOrTooFew) {
+  const std::string before = UT61EFrame('1', 0, 0, 0, "54321"), volts = UT61EFrame('1', 0, 0, 0, "12345"),
+                    next = UT61EFrame('1', 0, 4, 0, "22222");
+  struct TCase {
+    const char* What;
+    std::string Garbled;
+  };
+  const TCase cases[] = {
+      {"the run starts inside a frame", before.substr(9)},
+      {"a stray byte after a frame", before + "\x55"},
+      {"a frame that lost a byte", before.substr(0, 5) + before.substr(6)},
+      {"two stray bytes before a frame", "\x31\x0D"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto d = Started(33);
+    Receive(*d, c.Garbled + volts);
+    EXPECT_DOUBLE_EQ(Channel(*d, 1), 1.2345);
+    EXPECT_EQ(Error(*d), 0.0);
+    EXPECT_EQ(d->Meter()->Buffer(), "") << "nothing of the broken frame is kept";
+    // And it stays in step: the following frames read on their own.
+    Receive(*d, next.substr(0, 6), next.substr(6));
+    EXPECT_DOUBLE_EQ(Channel(*d, 1), -2.2222);
+    d->SimStop();
+  }
+}
+
 // A reading of the hex-text meter: segment bits counted from the least
 // significant bit of byte 0, each byte sent as low then high hex digit.
 std::string HC608Reading(std::string_view digits, int pointBit, std::initializer_list<int> bits) {
