@@ -467,6 +467,24 @@ TEST_F(ByteFrameMeters, HC608SkipsTheFirstReadingAfterAPointChangeAndStaysBounde
   d->SimStop();
 }
 
+// The highest segment bit it reads is bit 120, in byte 14: a reading of 15
+// bytes (30 hex digits) holds all of it.
+TEST_F(ByteFrameMeters, HC608ReadsAReadingOfFifteenBytes) {
+  auto d = Started(15);
+  const auto& meter = static_cast<TFrameMeter&>(*d->Meter());
+  const std::string full = HC608Reading("12345", 52, {114});
+  const std::string fifteen = full.substr(0, 1 + 2 * 15) + "]";
+  for (int i = 0; i < 2; ++i) {
+    Line().Push(Bytes(fifteen));
+    ASSERT_TRUE(PollUntil([&] {
+      return !Line().With([](TFakeSerialLine& l) { return !l.In.empty(); }) && meter.HexText().empty();
+    }));
+  }
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 1.2345) << "the second reading, after the skip of the first";
+  EXPECT_EQ(meter.DisplayText.Get(), "1.2345 V");
+  d->SimStop();
+}
+
 TEST_F(ByteFrameMeters, VA18BDecodesInItsWatchdogAndGivesUpAfterTenEmptyTicks) {
   auto d = Started(24);
   Line().Push(Bytes("\x5B" + kDT4000 + kDT4000.substr(0, 5)));
