@@ -262,6 +262,22 @@ TFrameReading DecodeUT61EFrame(std::string_view b) {
 // waits for the next bytes.
 TFrameReading DecodeUT61E(std::string_view b, TFrameState&) {
   constexpr std::size_t kFrame = 14;
+  // Every frame ends with CR LF, which no digit or status byte can be. Cutting
+  // blindly every 14 bytes would stay out of step for good after one byte too
+  // many or too few (a run started inside a frame, noise on the line), so the
+  // last frame that ends with CR LF counts and everything up to it goes; in a
+  // stream that is in step that is the same frame.
+  if (const std::size_t crlf = b.rfind("\r\n"); crlf != std::string_view::npos) {
+    const std::size_t end = crlf + 2;
+    if (end < kFrame) {
+      TFrameReading broken;
+      broken.Drop = end;
+      return broken;
+    }
+    TFrameReading r = DecodeUT61EFrame(b.substr(end - kFrame, kFrame));
+    r.Drop = end;
+    return r;
+  }
   if (b.size() < kFrame) return {};
   const std::size_t frames = b.size() / kFrame;
   TFrameReading r = DecodeUT61EFrame(b.substr((frames - 1) * kFrame, kFrame));

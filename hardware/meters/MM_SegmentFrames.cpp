@@ -217,7 +217,8 @@ constexpr TBitText kHC608Units[] = {{111, "A"},  {114, "V"},  {106, "Hz"},      
 
 TFrameReading DecodeHC608(std::string_view b, TFrameState& s) {
   const auto bit = [b](int n) { return LsbBit(b, n); };
-  if (b.size() < 16) return {};
+  // Bit 120, the highest one read, lies in byte 14.
+  if (b.size() < 15) return {};
   static constexpr int kStarts[] = {45, 53, 61, 89, 97};
   static constexpr int kPoints[] = {52, 60, 68, 96};
   std::string number = bit(43) ? "-" : "";

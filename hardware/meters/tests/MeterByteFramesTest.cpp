@@ -381,6 +381,36 @@ TEST_F(ByteFrameMeters, UT61ETakesTheLastWholeFrameAndKeepsTheRest) {
   d->SimStop();
 }
 
+// A run that starts while the meter is in the middle of a frame, or a byte the
+// line gains or loses, must not put the 14-byte framing out of step for good:
+// the frames end with CR LF, and the next whole frame reads right again.
+TEST_F(ByteFrameMeters, UT61EFindsItsFramesAgainAfterAByteTooManyOrTooFew) {
+  const std::string before = UT61EFrame('1', 0, 0, 0, "54321"), volts = UT61EFrame('1', 0, 0, 0, "12345"),
+                    next = UT61EFrame('1', 0, 4, 0, "22222");
+  struct TCase {
+    const char* What;
+    std::string Garbled;
+  };
+  const TCase cases[] = {
+      {"the run starts inside a frame", before.substr(9)},
+      {"a stray byte after a frame", before + "\x55"},
+      {"a frame that lost a byte", before.substr(0, 5) + before.substr(6)},
+      {"two stray bytes before a frame", "\x31\x0D"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    auto d = Started(33);
+    Receive(*d, c.Garbled + volts);
+    EXPECT_DOUBLE_EQ(Channel(*d, 1), 1.2345);
+    EXPECT_EQ(Error(*d), 0.0);
+    EXPECT_EQ(d->Meter()->Buffer(), "") << "nothing of the broken frame is kept";
+    // And it stays in step: the following frames read on their own.
+    Receive(*d, next.substr(0, 6), next.substr(6));
+    EXPECT_DOUBLE_EQ(Channel(*d, 1), -2.2222);
+    d->SimStop();
+  }
+}
+
 // A reading of the hex-text meter: segment bits counted from the least
 // significant bit of byte 0, each byte sent as low then high hex digit.
 std::string HC608Reading(std::string_view digits, int pointBit, std::initializer_list<int> bits) {
@@ -434,6 +464,24 @@ TEST_F(ByteFrameMeters, HC608SkipsTheFirstReadingAfterAPointChangeAndStaysBounde
   Line().Push(Bytes(endless));
   ASSERT_TRUE(PollUntil([&] { return !Line().With([](TFakeSerialLine& l) { return !l.In.empty(); }); }));
   EXPECT_LE(meter.HexText().size(), TFrameMeter::kMaxHexText);
+  d->SimStop();
+}
+
+// The highest segment bit it reads is bit 120, in byte 14: a reading of 15
+// bytes (30 hex digits) holds all of it.
+TEST_F(ByteFrameMeters, HC608ReadsAReadingOfFifteenBytes) {
+  auto d = Started(15);
+  const auto& meter = static_cast<TFrameMeter&>(*d->Meter());
+  const std::string full = HC608Reading("12345", 52, {114});
+  const std::string fifteen = full.substr(0, 1 + 2 * 15) + "]";
+  for (int i = 0; i < 2; ++i) {
+    Line().Push(Bytes(fifteen));
+    ASSERT_TRUE(PollUntil([&] {
+      return !Line().With([](TFakeSerialLine& l) { return !l.In.empty(); }) && meter.HexText().empty();
+    }));
+  }
+  EXPECT_DOUBLE_EQ(Channel(*d, 1), 1.2345) << "the second reading, after the skip of the first";
+  EXPECT_EQ(meter.DisplayText.Get(), "1.2345 V");
   d->SimStop();
 }
 
