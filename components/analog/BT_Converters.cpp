@@ -93,20 +93,19 @@ void TBTADC::NameOutputs() {
 void TBTADC::SetBits(int bits) { SetOutputCount(bits); }
 
 void TBTADC::SimStart() {
-  runMin_ = RangeMin;
-  runMax_ = RangeMax;
-  Step = (runMax_ - runMin_) / FullScale(OutputCount);
+  startSpan_ = RangeMax - RangeMin;
+  Step = startSpan_ / FullScale(OutputCount);
 }
 
 void TBTADC::Calculate() {
   const int n = OutputCount;
   Extended v = GetInputValue(0);
-  if (v < runMin_) v = runMin_;
-  if (!(v <= runMax_)) v = runMax_;
+  if (v < RangeMin) v = RangeMin;
+  if (!(v <= RangeMax)) v = RangeMax;
   // Scaled before dividing, so a value on a half step stays exactly there (2.5 of 0..5 V is
-  // 127.5 and rounds to the even 128); an empty or broken range gives code 0.
-  const Extended span = runMax_ - runMin_;
-  const Extended exact = (v - runMin_) * FullScale(n) / span;
+  // 127.5 and rounds to the even 128); an empty or broken range at the start gives code 0.
+  const Extended span = startSpan_;
+  const Extended exact = (v - RangeMin) * FullScale(n) / span;
   std::uint32_t code = 0;
   if (span != 0 && std::fabs(exact) < 0x1p62L) code = static_cast<std::uint32_t>(DelphiRound(exact)) & 0xFFFFu;
   for (int k = 0; k < n; ++k) SetOutputBit(n - 1 - k, ((code >> k) & 1u) != 0);

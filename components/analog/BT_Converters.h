@@ -46,9 +46,9 @@ class TBTADC final : public TBTConverter {
   TLanguageTexts Symbol() const override { return {"A/D", "A/D", "A/N"}; }
 
  private:
-  // The range of the running circuit: an edit while it runs applies at the next start.
-  Extended runMin_ = 0;
-  Extended runMax_ = 0;
+  // The step is the start's: a range edited while the circuit runs limits the input at
+  // once, and changes the size of a step only at the next start.
+  Extended startSpan_ = 0;
 };
 
 class TBTDAC final : public TBTConverter {

@@ -1,5 +1,7 @@
 #include "components/analog/BT_Selectors.h"
 
+#include <cmath>
+
 #include "core/Format.h"
 #include "core/PropertySink.h"
 #include "core/Validation.h"
@@ -366,6 +368,8 @@ void TBTAnalogDemux::Calculate() {
   if (selection != LastSelection) {
     for (int i = 0; i < channels; ++i) SetOutputValue(channels - 1 - i, i == selection ? v : 0);
     LastSelection = selection;
+    // What the selected output now shows: a later input back at an older value must still reach it.
+    if (selection >= 0 && !std::isnan(v)) LastValue = v;
   } else if (selection >= 0 && (v < LastValue || v > LastValue)) {
     // Written as two comparisons so that a NaN counts as unchanged.
     LastValue = v;

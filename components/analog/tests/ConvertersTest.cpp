@@ -80,6 +80,35 @@ TEST(AnalogToDigital, RangeEditedWhileRunningAppliesAtTheNextStart) {
   EXPECT_EQ(Code(*adc), 128);
 }
 
+// A range typed into the dialog while the circuit runs limits the input from the next cycle
+// on; the step stays the one of the start, so the code counts steps from the new minimum.
+TEST(AnalogToDigital, RangeEditedWhileRunningClampsAtOnceWithTheStepOfTheStart) {
+  struct Case {
+    Extended min, max, in;
+    int code;
+  };
+  // Started on 0 .. 5 V with 8 bits: one step is 5/255 V.
+  const Case cases[] = {
+      {0, 2.5L, 5, 128},    // clamped to the new 2.5 V: 127.5 steps, the tie to the even 128
+      {0, 2.5L, 1, 51},     // inside the new range: as before
+      {1, 5, 0.5L, 0},      // clamped up to the new minimum
+      {1, 5, 3, 102},       // 2 V above the new minimum
+      {-5, 5, -5, 0},       // the new minimum itself
+      {-5, 5, 5, 254},      // 10 V above it: 510 steps, of which the eight outputs show the low bits
+      {0, 10, 5, 255},      // widened: 5 V is not clamped and is still 255 steps
+  };
+  for (const Case& c : cases) {
+    auto adc = CreateAs<TBTADC>("TBTADC");
+    adc->SimStart();
+    TDrive drive(*adc);
+    adc->RangeMin = c.min;
+    adc->RangeMax = c.max;
+    drive.Value(0, c.in).Step();
+    EXPECT_EQ(Code(*adc), c.code) << static_cast<double>(c.min) << " .. " << static_cast<double>(c.max) << ", "
+                                  << static_cast<double>(c.in) << " V";
+  }
+}
+
 TEST(DigitalToAnalog, WordTimesTheStep) {
   auto dac = CreateAs<TBTDAC>("TBTDAC");
   EXPECT_EQ(PinNames(dac->Inputs), (std::vector<std::string>{"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"}));

@@ -250,8 +250,7 @@ TEST(AnalogDemux, WritesOnlyWhenSelectionOrValueChange) {
   d->Outputs[0]->Value = 9;
   d->Outputs[1]->Value = 9;
   drive.Step();
-  EXPECT_EQ(OutputValues(*d), (std::vector<Extended>{4, 9})) << "the value still differs from the last one kept";
-  d->Outputs[0]->Value = 9;
+  EXPECT_EQ(OutputValues(*d), (std::vector<Extended>{9, 9})) << "the value written with the selection is kept";
   drive.Step();
   EXPECT_EQ(OutputValues(*d), (std::vector<Extended>{9, 9})) << "unchanged";
   drive.Value(1, kNaN).Step();
@@ -260,6 +259,33 @@ TEST(AnalogDemux, WritesOnlyWhenSelectionOrValueChange) {
   EXPECT_EQ(OutputValues(*d), (std::vector<Extended>{5, 9}));
   drive.Bit(2, false).Step();
   EXPECT_EQ(OutputValues(*d), (std::vector<Extended>{0, 5})) << "a new selection writes every output";
+}
+
+// The value written with a new selection is the one the next change is measured against: an
+// input that goes back to an earlier value must reach the selected output, not leave it stale.
+TEST(AnalogDemux, TheSelectedOutputFollowsAnInputBackAtAnEarlierValue) {
+  struct Cycle {
+    int channel;  // -1: EN low
+    Extended in;
+  };
+  const struct {
+    const char* Name;
+    std::vector<Cycle> Cycles;
+    std::vector<Extended> Outputs;  // A1, A0 after the last cycle
+  } cases[] = {
+      {"after the start, back to the start's 0", {{0, 3}, {0, 0}}, {0, 0}},
+      {"back to the value the other channel had", {{0, 5}, {0, 5}, {1, 7}, {1, 5}}, {5, 0}},
+      {"after EN low, back to the earlier value", {{1, 2}, {1, 2}, {-1, 4}, {1, 4}, {1, 2}}, {2, 0}},
+  };
+  for (const auto& c : cases) {
+    auto d = CreateAs<TBTAnalogDemux>("TBTAnalogDemux");
+    d->SetType(0);
+    d->SimStart();
+    TDrive drive(*d);
+    for (const Cycle& cycle : c.Cycles)
+      drive.Bit(0, cycle.channel >= 0).Bit(2, cycle.channel == 1).Value(1, cycle.in).Step();
+    EXPECT_EQ(OutputValues(*d), c.Outputs) << c.Name;
+  }
 }
 
 TEST(ChannelSelectors, TypeFollowsTheStoredInputCount) {
