@@ -9,6 +9,7 @@
 
 #include "PanelAppFixture.h"
 #include "core/BT_Front.h"
+#include "frontpanel/FP_Designer.h"
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/bound/BT_LED.h"
 #include "frontpanel/bound/PanelBound.h"
@@ -401,13 +402,17 @@ TEST_F(PanelBinding, AGiantLampOpensAtOnce) {
   EXPECT_FALSE(shot.isNull());
 }
 
-// Each pass over a design's transparent elements hides every one of them while it
-// takes the picture of what lies under it.
-class THideCounter : public QObject {
+// Each pass over a design's transparent elements paints the design's own face once, to
+// take the picture of what lies under them; the window's own paints come on top, as
+// many for a few macro areas as for many.
+class TFacePaintCounter : public QObject {
  public:
-  int Hides = 0;
+  int Paints = 0;
   bool eventFilter(QObject* o, QEvent* e) override {
-    Hides += e->type() == QEvent::HideToParent && dynamic_cast<TPanelElement*>(o);
+    if (e->type() == QEvent::Paint) {
+      auto* design = dynamic_cast<TDesign*>(o);
+      Paints += design && !(design->parentWidget() && dynamic_cast<TDesign*>(design->parentWidget()));
+    }
     return false;
   }
 };
@@ -421,7 +426,7 @@ TEST_F(PanelAppTest, MacroAreasOpenWithAFixedCountOfTransparencyPasses) {
   TForm1& form = Make();
   const auto inner = MakeMacroFile(form, Dialogs, Dir / "Inner.mak");
   constexpr int kGlass = 3;
-  std::map<int, int> hidesFor;
+  std::map<int, int> passesFor;
   for (const int macros : {5, 40}) {
     SCOPED_TRACE(macros);
     form.NewProject();
@@ -431,12 +436,12 @@ TEST_F(PanelAppTest, MacroAreasOpenWithAFixedCountOfTransparencyPasses) {
     ASSERT_TRUE(form.SaveProjectFile(file.string()));
     form.NewProject();
 
-    THideCounter counter;
+    TFacePaintCounter counter;
     qApp->installEventFilter(&counter);
     ASSERT_TRUE(form.OpenProjectFile(file.string()));
     QCoreApplication::processEvents();
     qApp->removeEventFilter(&counter);
-    hidesFor[macros] = counter.Hides;
+    passesFor[macros] = counter.Paints;
     int glass = 0, pictured = 0;
     for (TBTLed* c : All<TBTLed>()) {
       ASSERT_NE(c->PanelElement, nullptr);
@@ -446,8 +451,8 @@ TEST_F(PanelAppTest, MacroAreasOpenWithAFixedCountOfTransparencyPasses) {
     EXPECT_EQ(glass, kGlass);
     EXPECT_EQ(pictured, kGlass);
   }
-  EXPECT_EQ(hidesFor[40], hidesFor[5]) << "transparent elements hidden while 40 macro areas were read, against 5";
-  EXPECT_LE(hidesFor[40], 8 * kGlass);
+  EXPECT_GT(passesFor[5], 0);
+  EXPECT_EQ(passesFor[40], passesFor[5]) << "the panel's face painted while 40 macro areas were read, against 5";
   EXPECT_EQ(Messages(), 0u);
 }
 
