@@ -352,10 +352,10 @@ TEST_F(PanelClicks, TheSetListLoadsTheEntryChosenByClickDragOrKey) {
 // The keys as the keyboard field's text area gets them, before the field: at the
 // first release after Arm (of the key or of a Ctrl held with it, whichever the
 // server sends first), whether the field took the key as held.
-class TKeyWatch : public QObject {
+class TFieldKeyWatch : public QObject {
  public:
-  TKeyWatch(QObject* area, const bool& held) : area_(area), held_(held) { qApp->installEventFilter(this); }
-  ~TKeyWatch() override { qApp->removeEventFilter(this); }
+  TFieldKeyWatch(QObject* area, const bool& held) : area_(area), held_(held) { qApp->installEventFilter(this); }
+  ~TFieldKeyWatch() override { qApp->removeEventFilter(this); }
   void Arm() { sampled_ = false; }
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != area_ || event->type() != QEvent::KeyRelease) return false;
@@ -381,7 +381,7 @@ TEST_F(PanelClicks, TheKeyboardFieldTakesOnlyKeysThatTypeACharacter) {
   Mouse.Reset({});
   Do(kClick, Centre(*field->Memo));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field->Memo; }, kWaitCapMs));
-  TKeyWatch keys(field->Memo, field->KeyHeld);
+  TFieldKeyWatch keys(field->Memo, field->KeyHeld);
   const struct {
     const char* Key;
     // -1: the last key stays as it was.
