@@ -37,6 +37,12 @@ class TXUser : public QObject {
     args << "click" << "1";
     return Released(args, MouseReleases);
   }
+  // A right click at a point of a widget.
+  bool RightClick(QWidget& widget, QPoint at) {
+    QStringList args = MoveTo(widget, at);
+    args << "click" << "3";
+    return Released(args, MouseReleases);
+  }
   // Two left clicks in quick succession at a point of a widget (its centre when none is given).
   bool DoubleClick(QWidget& widget, std::optional<QPoint> at = std::nullopt) {
     QStringList args = MoveTo(widget, at.value_or(widget.rect().center()));
