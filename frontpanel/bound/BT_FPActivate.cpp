@@ -4,6 +4,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "frontpanel/FP_Element.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
@@ -52,7 +53,9 @@ int TBTFPActivate::EditProperties() {
   sheet.AddCheck(Translate("Drucken"), print);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
-  if (result == mrOk) Option = panelNumber;
+  // A panel number beyond the spin's 1..50 that a project holds stays while the row
+  // is left as it showed it.
+  if (result == mrOk) Option = panel::SpinRowResult(Option, panelNumber, 1, 50);
   // Whatever the answer, the print setting goes back with the option.
   if (print) Option |= kPrintBit;
   return result;

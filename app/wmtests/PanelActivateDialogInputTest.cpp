@@ -1,0 +1,80 @@
+// The panel-activate component's dialog worked with the real keyboard over the panel
+// numbers a project can hold though the dialog's spin runs from 1 to 50 only: such a
+// number shows as the spin's nearest end and stays through OK while the row is left
+// there; turned with the arrow keys, the row's number is taken.
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "UserInput.h"
+#include "WindowManager.h"
+#include "core/ui/DLG_Default.h"
+#include "frontpanel/bound/BT_FPActivate.h"
+#include "testsupport/platform/TestModal.h"
+#include "testsupport/platform/WaitCap.h"
+
+namespace {
+
+class PanelActivateDialogInput : public MainWindowOnTheServerTest {
+ protected:
+  // The component's dialog, worked by `keys` on its panel number and left with OK;
+  // returns the number as the dialog showed it first.
+  std::string Edit(TBTFPActivate& component, const QStringList& keys) {
+    std::string shown;
+    TModalScript modal;
+    modal.Then([&](QDialog& dlg) {
+      if (&dlg != Default_Dlg().Form()) {
+        ADD_FAILURE() << "another dialog came up";
+        return mrCancel;
+      }
+      if (!QTest::qWaitForWindowExposed(&dlg) || !TXUser::Activate(dlg)) {
+        ADD_FAILURE() << "the dialog did not come up";
+        return mrCancel;
+      }
+      QSpinBox* panel = nullptr;
+      for (QSpinBox* s : dlg.findChildren<QSpinBox*>())
+        if (s->isVisible() && !panel) panel = s;
+      if (!panel) {
+        ADD_FAILURE() << "no panel number";
+        return mrCancel;
+      }
+      shown = panel->text().toStdString();
+      if (!User.Click(*panel)) ADD_FAILURE() << "the panel number took no click";
+      for (const QString& key : keys)
+        if (!User.Key(key)) ADD_FAILURE() << key.toStdString();
+      if (!User.Click(*Default_Dlg().OKBtn) || !QTest::qWaitFor([&] { return !dlg.isVisible(); }, kWaitCapMs)) {
+        ADD_FAILURE() << "the dialog did not close with OK";
+        return mrCancel;
+      }
+      return dlg.result();
+    });
+    EXPECT_EQ(component.EditProperties(), mrOk);
+    return shown;
+  }
+
+  TXUser User;
+};
+
+TEST_F(PanelActivateDialogInput, APanelNumberTheSpinDoesNotOfferStaysThroughOkAndTheArrowsTurnIt) {
+  auto* fpa = dynamic_cast<TBTFPActivate*>(PlaceByName("TBTFPActivate"));
+  ASSERT_NE(fpa, nullptr);
+  const struct {
+    std::int32_t stored;
+    QStringList keys;
+    std::string shown;
+    std::int32_t left;
+  } cases[] = {
+      {60 | TBTFPActivate::kPrintBit, {}, "50", 60 | TBTFPActivate::kPrintBit},
+      {60, {"Down"}, "50", 49},
+      {0 | TBTFPActivate::kPrintBit, {}, "1", 0 | TBTFPActivate::kPrintBit},
+      {0, {"Up"}, "1", 2},
+      {7, {}, "7", 7},
+  };
+  for (const auto& c : cases) {
+    fpa->Option = c.stored;  // as read from a project
+    EXPECT_EQ(Edit(*fpa, c.keys), c.shown) << c.stored;
+    EXPECT_EQ(fpa->Option, c.left) << c.stored;
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
