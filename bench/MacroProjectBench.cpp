@@ -1,9 +1,10 @@
 // A project whose many macros each bring their area onto the front panel, after
 // as many components whose panel elements are transparent, opened in the main window (offscreen)
-// as a user opens a file: processor time per macro at 400 macros against 50 in
-// the same run (the "growth" counter and the line printed at the end). Near 1
-// when opening grows with the project; near 8 when every macro area read makes
-// another pass over the whole panel.
+// as a user opens a file, then all of it deleted (select all, Del) and a new
+// project made over it (what quitting does): processor time per macro at 400
+// macros against 50 in the same run (the "growth" counters and the lines
+// printed at the end). Near 1 when the work grows with the project; near 8 when
+// every macro read or deleted makes another pass over the whole panel or sheet.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -80,20 +81,44 @@ fs::path Project(int macros) {
   return file;
 }
 
-// Processor seconds to open the project with `macros` macros in a window that
-// holds an empty project, up to its queued work done.
-double OpenSeconds(int macros) {
+double ProcessorSeconds(std::clock_t since) { return static_cast<double>(std::clock() - since) / CLOCKS_PER_SEC; }
+
+struct TMacroFigures {
+  double Open = 0;       // open in a window that holds an empty project, up to its queued work done
+  double DeleteAll = 0;  // select all, Del
+  double New = 0;        // a new project over the reopened one
+};
+
+// Processor seconds of each step with the project of `macros` macros.
+TMacroFigures MacroFigures(int macros) {
   const fs::path file = Project(macros);
   auto form = NewWindow();
   form->NewProject();
   QCoreApplication::processEvents();
-  const std::clock_t start = std::clock();
+  TMacroFigures f;
+  std::clock_t start = std::clock();
   form->OpenProjectFile(file.string());
   QCoreApplication::processEvents();
-  const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  f.Open = ProcessorSeconds(start);
   benchmark::DoNotOptimize(form->RootSheet->Objects.size());
-  return seconds;
+
+  start = std::clock();
+  form->RootSheet->SetAllSelected(true);
+  form->DeleteSelection();
+  QCoreApplication::processEvents();
+  f.DeleteAll = ProcessorSeconds(start);
+  benchmark::DoNotOptimize(form->RootSheet->Objects.size());
+
+  form->OpenProjectFile(file.string());
+  QCoreApplication::processEvents();
+  start = std::clock();
+  form->NewProject();
+  QCoreApplication::processEvents();
+  f.New = ProcessorSeconds(start);
+  return f;
 }
+
+double OpenSeconds(int macros) { return MacroFigures(macros).Open; }
 
 void BM_OpenMacros(benchmark::State& state) {
   const int macros = static_cast<int>(state.range(0));
@@ -107,19 +132,26 @@ void BM_OpenMacros(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenMacros)->Arg(50)->Arg(400)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
-void BM_OpenMacrosGrowth(benchmark::State& state) {
+void BM_MacrosGrowth(benchmark::State& state) {
   constexpr int kSmall = 50, kLarge = 400;
-  double growth = 0;
+  TMacroFigures growth;
   for (auto _ : state) {
-    const double small = OpenSeconds(kSmall) / kSmall;
-    const double large = OpenSeconds(kLarge) / kLarge;
-    growth = large / small;
-    PrintFigures("open: %.3f ms per macro at %d, %.3f ms at %d, growth %.2f\n", small * 1e3, kSmall, large * 1e3,
-                 kLarge, growth);
+    const TMacroFigures small = MacroFigures(kSmall), large = MacroFigures(kLarge);
+    const auto report = [&](const char* step, double TMacroFigures::*figure) {
+      const double a = small.*figure / kSmall, b = large.*figure / kLarge;
+      growth.*figure = b / a;
+      PrintFigures("%s: %.3f ms per macro at %d, %.3f ms at %d, growth %.2f\n", step, a * 1e3, kSmall, b * 1e3, kLarge,
+                   b / a);
+    };
+    report("open", &TMacroFigures::Open);
+    report("delete all", &TMacroFigures::DeleteAll);
+    report("new project", &TMacroFigures::New);
   }
-  state.counters["growth"] = growth;
+  state.counters["growth"] = growth.Open;
+  state.counters["growth delete all"] = growth.DeleteAll;
+  state.counters["growth new"] = growth.New;
 }
-BENCHMARK(BM_OpenMacrosGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MacrosGrowth)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -38,6 +38,7 @@ std::size_t TPlatine::IndexOf(const TBauteil* o) {
       for (std::size_t i = 0; i < Objects.size(); ++i) FBatch.Place.emplace(Objects[i], i);
       for (TBauteil* gone : FBatch.Removed) FBatch.Place.erase(gone);
       FBatch.Placed = true;
+      ++FBatch.ListPasses;
     }
     auto it = FBatch.Place.find(o);
     return it == FBatch.Place.end() ? static_cast<std::size_t>(-1) : it->second;
@@ -68,6 +69,7 @@ void TPlatine::FlushRemovals() {
   removed.swap(FBatch.Removed);
   const std::unordered_set<const TBauteil*> gone(removed.begin(), removed.end());
   std::erase_if(Objects, [&gone](const TBauteil* o) { return gone.count(o) != 0; });
+  ++FBatch.ListPasses;
   FBatch.Placed = false;
   for (TBauteil* o : removed) delete o;
 }
@@ -171,8 +173,10 @@ void TPlatine::DeleteSelected() {
     if (o->GetSelected()) selected.push_back(o);
   }
   for (TBauteil* o : selected) {
-    // The main window looks at the sheet while it takes a macro or a macro pin away.
-    if (IsMacroInstance(o) || IsMacroPin(o)) FlushRemovals();
+    // The main window counts the macro pins left on the sheet while it takes
+    // one away. A macro instance needs no such pass: the window looks only at
+    // its inner sheet, and a pass per macro made a large delete macros x objects.
+    if (IsMacroPin(o)) FlushRemovals();
     std::size_t i = IndexOf(o);
     if (i == static_cast<std::size_t>(-1)) continue;
     DeletingMacroPin = IsMacroPin(o);

@@ -201,6 +201,9 @@ class TPlatine {
   }
   void RemoveObject(TBauteil* object);
   void DeleteSelected();
+  // Passes over the whole object list made by bulk removals so far (leaving
+  // the list, rebuilding its index): the work a large delete costs.
+  std::size_t RemovalListPasses() const { return FBatch.ListPasses; }
   // Renumbering, sheet names and DDE items wait until the outermost EndUpdate
   // while many objects are added or removed at once.
   void BeginUpdate() { ++FUpdateDepth; }
@@ -369,6 +372,7 @@ class TPlatine {
     bool Placed = false;
     std::unordered_map<const TBauteil*, std::size_t> Place;
     std::vector<TBauteil*> Removed;
+    std::size_t ListPasses = 0;
   } FBatch;
   int FUpdateDepth = 0;
   bool FPendingUpkeep = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "bench/ChainCircuit.h"
 #include "core/Globals.h"
 #include "core/PanelServices.h"
@@ -502,6 +504,44 @@ TEST(Removal, DeletionPausesThePanelPublishing) {
   sheet.DeleteSelected();
   panel::FrontPanel = nullptr;
   EXPECT_EQ(log, (std::vector<std::string>{"disconnect", "removed", "changed", "connect"}));
+}
+
+// Deleting everything costs a fixed number of passes over the object list,
+// however many macros go with it; the window still sees each macro's inner
+// sheet, and the macro pins left while it takes one away.
+TEST(Removal, DeletingManyMacrosPassesOverTheSheetAFixedNumberOfTimes) {
+  std::map<int, std::size_t> passesFor;
+  for (const int macros : {5, 40}) {
+    TPlatine top;
+    for (int i = 0; i < macros; ++i) {
+      const int y = 300 + 600 * i;
+      auto* src = Place<TTestSource>(top, 300, y);
+      TMacroSetup m(top, 1500, y, 1, 1);
+      Place<TTestAnd>(*m.inner, 1000, 300);
+      Connect(top, End(*src->Outputs[0]), End(*m.macro->Inputs[0]), 900);
+    }
+    int innerSheetsSeen = 0;
+    top.OnObjectRemoved = [&innerSheetsSeen](TPlatine*, TIOBauteil* c) {
+      if (auto* m = dynamic_cast<TMakro*>(c); m && m->InnerSheet && !m->InnerSheet->Objects.empty()) ++innerSheetsSeen;
+    };
+    top.SetAllSelected(true);
+    const std::size_t before = top.RemovalListPasses();
+    top.DeleteSelected();
+    passesFor[macros] = top.RemovalListPasses() - before;
+    EXPECT_TRUE(top.Objects.empty()) << macros << " macros";
+    EXPECT_EQ(innerSheetsSeen, macros);
+  }
+  EXPECT_EQ(passesFor[40], passesFor[5]) << "passes over the sheet while 40 macros went, against 5";
+
+  TPlatine top;
+  TMacroSetup m(top, 300, 300, 2, 2);
+  std::vector<int> pinsLeft;
+  m.inner->OnObjectRemoved = [&pinsLeft](TPlatine* s, TIOBauteil* c) {
+    if (IsMacroPin(c)) pinsLeft.push_back(s->CountMacroPins());
+  };
+  m.inner->SetAllSelected(true);
+  m.inner->DeleteSelected();
+  EXPECT_EQ(pinsLeft, (std::vector<int>{4, 3, 2, 1}));
 }
 
 TEST(Selection, Queries) {
