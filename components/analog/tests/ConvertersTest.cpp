@@ -68,7 +68,7 @@ TEST(AnalogToDigital, TiesRoundToEvenAndAnEmptyRangeGivesZero) {
   }
 }
 
-TEST(AnalogToDigital, RangeEditedWhileRunningAppliesAtTheNextStart) {
+TEST(AnalogToDigital, RangeEditedWhileRunningSetsTheStepOnlyAtTheNextStart) {
   auto adc = CreateAs<TBTADC>("TBTADC");
   adc->SimStart();
   TDrive drive(*adc);
