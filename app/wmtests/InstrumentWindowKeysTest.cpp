@@ -100,8 +100,11 @@ TEST_F(InstrumentWindowKeys, EscapeAndF9StopAndStartTheRunFromAWindowDraggedOutO
 // elements; the floating window's own fields stay usable, and an arrow typed into one
 // is that field's alone.
 TEST_F(InstrumentWindowKeys, AnArrowInAFloatingWindowsFieldLeavesThePanelsSelectionWhereItIs) {
-  // A grid the arrows step by on the panel.
-  const int savedGrid = panel::GridSize;
+  // A grid the arrows step by on the panel, the program's own again whatever happens.
+  struct TGrid {
+    int Saved = panel::GridSize;
+    ~TGrid() { panel::GridSize = Saved; }
+  } grid;
   panel::GridSize = 8;
   for (const char* component : {"TBT_Scope", "TBT_Analyser"}) {
     SCOPED_TRACE(component);
@@ -143,7 +146,6 @@ TEST_F(InstrumentWindowKeys, AnArrowInAFloatingWindowsFieldLeavesThePanelsSelect
     EXPECT_EQ(element->Top, top) << "the arrow moved the panel's selection";
     window->DockBack();
   }
-  panel::GridSize = savedGrid;
 }
 
 }  // namespace
