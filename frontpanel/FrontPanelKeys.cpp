@@ -147,7 +147,7 @@ void TFrontplatte::FormKeyUp(std::uint16_t key, std::uint8_t shift) {
   for (THotkey* h : HotkeyReceivers) h->KeyUp(key);
 }
 
-bool TFrontplatte::PreviewKey(QEvent* event) {
+bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
   const QEvent::Type type = event->type();
   // Keys held as the window goes are let go here: their releases go elsewhere.
   if (type == QEvent::FocusOut || type == QEvent::Hide) {
@@ -168,6 +168,10 @@ bool TFrontplatte::PreviewKey(QEvent* event) {
   // and so takes a key typed again within the same millisecond for a repeat.
   const bool pressesAlone = KeyRepeatsWithoutRelease();
   const auto held = heldKeys_.find(which);
+  // In the edit appearance the arrows move the selected elements; in a window floating
+  // over the panel they are that window's own fields' (its lists, its choices).
+  const bool movesSelection = EditAppearance() && vk >= vkLeft && vk <= vkDown;
+  const bool ownActions = !(floating && movesSelection);
   if (type == QEvent::KeyRelease) {
     if (!pressesAlone && key->isAutoRepeat()) return held != heldKeys_.end() && held->second.Taken;
     if (held == heldKeys_.end()) return false;
@@ -178,10 +182,10 @@ bool TFrontplatte::PreviewKey(QEvent* event) {
   }
   if (held != heldKeys_.end() || (!pressesAlone && key->isAutoRepeat())) {
     // A held key is one press at run time; in the edit appearance it moves the selection on.
-    if (EditAppearance() && vk >= vkLeft && vk <= vkDown) QueueOwnKeyActions(vk, shift);
+    if (movesSelection && ownActions) QueueOwnKeyActions(vk, shift);
     return held != heldKeys_.end() && held->second.Taken;
   }
-  QueueOwnKeyActions(vk, shift);
+  if (ownActions) QueueOwnKeyActions(vk, shift);
   // One press, one action: the element with the focus gets no key a hot key acted on.
   const bool taken = PassKeyDown(vk, shift);
   heldKeys_[which] = THeldKey{vk, taken};

@@ -104,7 +104,7 @@ bool TFrontplatte::eventFilter(QObject* watched, QEvent* event) {
   // The native window hands each key on to the focused element: seen here, it is seen first.
   // The only native windows watched are this one's and those of the windows floating over
   // it that take their keys as its own (TakeKeysAsPanel).
-  if (watched->isWindowType() && PreviewKey(event)) return true;
+  if (watched->isWindowType() && PreviewKey(event, watched != windowHandle())) return true;
   if (watched == owner_ && placeFrom_ == TPlaceFrom::Default &&
       (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
     // Once the main window's layout has followed too.

@@ -1,7 +1,7 @@
 // The panel-activate component's dialog worked with the real keyboard over the panel
 // numbers a project can hold though the dialog's spin runs from 1 to 50 only: such a
 // number shows as the spin's nearest end and stays through OK while the row is left
-// there; turned with the arrow keys, the row's number is taken.
+// there; turned with the arrow keys, the row's number is taken, also where it ends as shown.
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -65,6 +65,8 @@ TEST_F(PanelActivateDialogInput, APanelNumberTheSpinDoesNotOfferStaysThroughOkAn
   } cases[] = {
       {60 | TBTFPActivate::kPrintBit, {}, "50", 60 | TBTFPActivate::kPrintBit},
       {60, {"Down"}, "50", 49},
+      // Turned away and back: the number the person left it at.
+      {60, {"Down", "Up"}, "50", 50},
       {0 | TBTFPActivate::kPrintBit, {}, "1", 0 | TBTFPActivate::kPrintBit},
       {0, {"Up"}, "1", 2},
       {7, {}, "7", 7},

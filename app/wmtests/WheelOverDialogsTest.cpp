@@ -194,4 +194,28 @@ TEST_F(DialogWheel, TheLcdEditorsFieldsKeepTheirValuesUnderAPassingWheel) {
   EXPECT_TRUE(ChosenTakesTheWheel(e)) << "the field clicked into took the wheel";
 }
 
+// A dialog kept for the whole run and shown again: the field the person chose last time
+// has the focus again as the dialog comes back, but is not chosen anew until clicked.
+TEST_F(DialogWheel, AFieldChosenBeforeADialogWasClosedWaitsToBeChosenAgainWhenItComesBack) {
+  struct TFree {
+    ~TFree() { FreeLCDDlg(); }
+  } free;
+  TLCDDlg& e = LCDDlg();
+  e.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+  ASSERT_TRUE(TXUser::Activate(e));
+  ASSERT_TRUE(ChosenTakesTheWheel(e)) << "the field clicked into took the wheel";
+  QWidget* chosen = QApplication::focusWidget();
+  ASSERT_NE(chosen, nullptr);
+  e.hide();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !e.isVisible(); }, kWaitCapMs));
+  e.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+  ASSERT_TRUE(TXUser::Activate(e));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chosen->hasFocus(); }, kWaitCapMs)) << "the focus came back elsewhere";
+  const QString before = ValueOf(chosen);
+  EXPECT_TRUE(User.Wheel(*chosen, CanGoUpOnly(chosen), 2));
+  EXPECT_EQ(ValueOf(chosen).toStdString(), before.toStdString()) << "the wheel changed the field not chosen anew";
+}
+
 }  // namespace

@@ -43,6 +43,11 @@ class TWheelOnlyWhenFocused final : public QObject {
         // window, the field's own drop-down opening and closing again keep it.
         if (ChosenByPerson(static_cast<QFocusEvent*>(event)->reason())) taken_ = false;
         break;
+      case QEvent::Hide:
+        // Closing the dialog ends the choice: shown again, a dialog kept for the whole run
+        // gives the focus back to the field that had it, which the person has not chosen anew.
+        taken_ = false;
+        break;
       case QEvent::Wheel:
         if (!field_->hasFocus() || !taken_) {
           // Ignored and filtered: the application hands it on to the parents.

@@ -4,7 +4,6 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "frontpanel/FP_Element.h"
 #include "platform/Dialogs.h"
 #include "platform/Graphics.h"
 #include "platform/ObjectStream.h"
@@ -49,13 +48,14 @@ int TBTFPActivate::EditProperties() {
   dlg.HelpContext = HelpContext;
   TPropScrollbox& sheet = *dlg.PropScrollbox;
   int panelNumber = Option;
-  sheet.AddSpin(Translate("Frontplatte") + " #", panelNumber, 1, 50, 64);
+  // A panel number beyond the spin's 1..50 that a project holds stays unless the person
+  // turns the row, even where it ends at the number it showed.
+  bool turned = false;
+  sheet.AddSpin(Translate("Frontplatte") + " #", panelNumber, 1, 50, 64)->OnChange = [&turned] { turned = true; };
   sheet.AddCheck(Translate("Drucken"), print);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
-  // A panel number beyond the spin's 1..50 that a project holds stays while the row
-  // is left as it showed it.
-  if (result == mrOk) Option = panel::SpinRowResult(Option, panelNumber, 1, 50);
+  if (result == mrOk && turned) Option = panelNumber;
   // Whatever the answer, the print setting goes back with the option.
   if (print) Option |= kPrintBit;
   return result;
