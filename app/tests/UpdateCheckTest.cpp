@@ -99,7 +99,8 @@ class UpdateServerTest : public AppTest {
     SetServerFileDate(2030);
     server_.setProgram(QStringLiteral(KORVIX_SYSTEM_PYTHON3));
     server_.setArguments(
-        {QStringLiteral(KORVIX_TEST_DATA_DIR "/ftp_update_server.py"), Q(root_.string()), kUser, kPassword});
+        QStringList{QStringLiteral(KORVIX_TEST_DATA_DIR "/ftp_update_server.py"), Q(root_.string()), kUser, kPassword} +
+        ServerOptions());
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start();
     // A server that cannot start ends at once, so the wide cap costs only a slow machine.
@@ -111,6 +112,8 @@ class UpdateServerTest : public AppTest {
   }
   void TearDown() override { StopServer(); }
 
+  virtual QStringList ServerOptions() const { return {}; }
+
   void StopServer() {
     if (server_.state() == QProcess::NotRunning) return;
     server_.closeWriteChannel();
@@ -118,6 +121,12 @@ class UpdateServerTest : public AppTest {
       server_.kill();
       server_.waitForFinished(3000);
     }
+  }
+
+  // What the server printed after its port, read once it has ended.
+  std::string ServerSaidAtTheEnd() {
+    StopServer();
+    return server_.readAllStandardOutput().toStdString();
   }
 
   void SetServerFileDate(int year) {
@@ -315,6 +324,27 @@ TEST_F(UpdateServerTest, ANamePlantedInPlaceOfTheUpdateFileIsNotWrittenThrough) 
   std::filesystem::remove(target);
   w->B_DownloadClick();
   EXPECT_TRUE(FileBytes(target) == Content);
+}
+
+// A server behind an address translation names in its passive reply an address that is not
+// its own: the listing and the download still come from the server the user set, and
+// nothing goes to the address named.
+class UpdateServerNamingAnotherAddressTest : public UpdateServerTest {
+ protected:
+  QStringList ServerOptions() const override { return {QStringLiteral("--name-another-address")}; }
+};
+
+TEST_F(UpdateServerNamingAnotherAddressTest, DataComesFromTheServerTheUserSet) {
+  auto w = Window(Server());
+  w->B_SucheUpdatesClick();
+  EXPECT_EQ(w->L_Status->text().toStdString(), "Aktualisierung empfohlen!");
+  EXPECT_EQ(w->L_UpdateSize->text().toStdString(), "6144 kB");
+  w->B_Download->click();
+  const auto target = Dir / "download" / kName;
+  EXPECT_TRUE(files::FileExists(target) && FileBytes(target) == Content);
+  EXPECT_TRUE(Ready(*w));
+  w.reset();
+  EXPECT_EQ(ServerSaidAtTheEnd(), "");
 }
 
 TEST_F(UpdateServerTest, MainWindowCommandsUseTheConfiguredServer) {
