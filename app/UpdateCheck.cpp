@@ -155,7 +155,7 @@ class TFtpTransport final : public IUpdateTransport {
 
   std::vector<std::string> ReadListing() {
     std::vector<std::string> lines;
-    std::istream& in = session_->beginList("", true);
+    std::istream& in = session_->beginList("*.*", true);
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       lines.push_back(line);

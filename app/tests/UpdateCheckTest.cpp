@@ -200,6 +200,18 @@ TEST_F(UpdateServerTest, SearchComparesDatesAndReportsWhatItFinds) {
   }
 }
 
+// What goes over the wire: the log-in, the service's folder, the listing of "*.*" and,
+// when the window closes, the goodbye.
+TEST_F(UpdateServerTest, SearchSendsTheLogInTheFolderAndThePattern) {
+  auto w = Window(Server());
+  w->B_SucheUpdatesClick();
+  EXPECT_TRUE(w->B_Download->isEnabled());
+  w.reset();
+  EXPECT_EQ(ServerSaidAtTheEnd(),
+            "<< USER updater-test\n<< PASS pw-only-for-tests\n<< TYPE I\n<< CWD UPDATE\n<< EPSV\n<< LIST *.*\n"
+            "<< QUIT\n");
+}
+
 TEST_F(UpdateServerTest, DownloadsIntoTheProgramFolderAndStartsNothing) {
   TRecordingShell shell;
   // The main window sets the program's folder, here the test's own: without
@@ -344,7 +356,8 @@ TEST_F(UpdateServerNamingAnotherAddressTest, DataComesFromTheServerTheUserSet) {
   EXPECT_TRUE(files::FileExists(target) && FileBytes(target) == Content);
   EXPECT_TRUE(Ready(*w));
   w.reset();
-  EXPECT_EQ(ServerSaidAtTheEnd(), "");
+  const std::string said = ServerSaidAtTheEnd();
+  EXPECT_EQ(said.find("ELSEWHERE"), std::string::npos) << said;
 }
 
 TEST_F(UpdateServerTest, MainWindowCommandsUseTheConfiguredServer) {

@@ -9,6 +9,11 @@
 # translation does: no EPSV, and PASV names 127.0.0.2 with the port it really
 # listens on at 127.0.0.1. Whatever connects to 127.0.0.2 is refused and
 # reported on standard output as a line "ELSEWHERE".
+#
+# Every command line it receives is printed on standard output after "<< ", so a
+# test can read what the client sent. LIST takes a file pattern ("*.*") the way
+# the update service's server does.
+import fnmatch
 import os
 import socket
 import stat
@@ -18,7 +23,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import BufferedIteratorProducer, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -37,8 +42,22 @@ class DateFirstFS(AbstractedFS):
             yield line.encode("utf8")
 
 
-class WithoutEpsv(FTPHandler):
-    proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "EPSV"}
+class Handler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        print("<< " + line, flush=True)
+        return super().pre_process_command(line, cmd, arg)
+
+    def ftp_LIST(self, path):
+        basedir, pattern = os.path.split(path)
+        if not any(c in pattern for c in "*?["):
+            return super().ftp_LIST(path)
+        names = sorted(n for n in self.fs.listdir(basedir) if fnmatch.fnmatch(n, pattern))
+        self.push_dtp_data(BufferedIteratorProducer(self.fs.format_list(basedir, names)), isproducer=True, cmd="LIST")
+        return path
+
+
+class WithoutEpsv(Handler):
+    proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k != "EPSV"}
 
 
 def watch_other_address(port):
@@ -59,7 +78,7 @@ def main():
     root, user, password = sys.argv[1:4]
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elr")
-    handler = FTPHandler
+    handler = Handler
     if "--name-another-address" in sys.argv[4:]:
         handler = WithoutEpsv
         probe = socket.socket()
