@@ -106,7 +106,10 @@ class UpdateServerTest : public AppTest {
     // A server that cannot start ends at once, so the wide cap costs only a slow machine.
     const int cap = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
     ASSERT_TRUE(server_.waitForStarted(cap));
-    ASSERT_TRUE(server_.waitForReadyRead(cap)) << "the test FTP server did not start (python3-pyftpdlib missing?)";
+    // The port line may come in pieces; what follows it is what the server received.
+    while (!server_.canReadLine() && server_.waitForReadyRead(cap)) {
+    }
+    ASSERT_TRUE(server_.canReadLine()) << "the test FTP server did not start (python3-pyftpdlib missing?)";
     Port = static_cast<std::uint16_t>(server_.readLine().trimmed().toUInt());
     ASSERT_NE(Port, 0);
   }
