@@ -104,7 +104,11 @@ TIUpdater::TIUpdater(const std::string& programFile, const TUpdateServer& server
   L_PrgDatum->setText(Q(ShortDate(ProgramDate.date())));
   L_UpdateDatum->setText(QStringLiteral("???"));
   L_UpdateSize->setText(QStringLiteral("???"));
-  setFixedWidth(std::max(255, sizeHint().width()));
+  // A fixed dialog at least 255 wide: the window always takes the size its contents ask
+  // for, also after the notification box is shown, and cannot be stretched.
+  const QMargins margins = layout->contentsMargins();
+  panel->setMinimumWidth(255 - margins.left() - margins.right());
+  layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 TIUpdater::~TIUpdater() { FormClose(); }

@@ -79,6 +79,29 @@ class TDownloadFile {
 // The size field starts at column 25 (counted from 1).
 constexpr std::size_t kSizeColumn = 24;
 
+// A session whose data connections go to the server it logged in to, never to an
+// address the server names: a server behind an address translation names one that
+// leads nowhere or to another machine, and a hostile one could send the program
+// anywhere. Only the port of a passive reply is taken.
+class TPinnedFtpSession final : public Poco::Net::FTPClientSession {
+ public:
+  using FTPClientSession::FTPClientSession;
+
+ protected:
+  Poco::Net::StreamSocket establishDataConnection(const std::string& command, const std::string& arg) override {
+    const Poco::Net::SocketAddress named = sendPassiveCommand();
+    const Poco::Net::SocketAddress server(_pControlSocket->peerAddress().host(), named.port());
+    Poco::Net::StreamSocket data;
+    data.connect(server, getTimeout());
+    data.setReceiveTimeout(getTimeout());
+    data.setSendTimeout(getTimeout());
+    std::string response;
+    const int status = sendCommand(command, arg, response);
+    if (!isPositivePreliminary(status)) throw Poco::Net::FTPException(command + " command failed", response, status);
+    return data;
+  }
+};
+
 class TFtpTransport final : public IUpdateTransport {
  public:
   explicit TFtpTransport(TUpdateServer server) : server_(std::move(server)) {}
@@ -123,7 +146,7 @@ class TFtpTransport final : public IUpdateTransport {
       std::string text;
       if (greeting.receiveStatusMessage(text) / 100 != 2) throw std::runtime_error(text);
     }
-    auto session = std::make_unique<Poco::Net::FTPClientSession>(socket, false);
+    auto session = std::make_unique<TPinnedFtpSession>(socket, false);
     session->setTimeout(timeout);
     session->login(server_.User, server_.Password);
     session->setWorkingDirectory(server_.Folder);
@@ -132,7 +155,7 @@ class TFtpTransport final : public IUpdateTransport {
 
   std::vector<std::string> ReadListing() {
     std::vector<std::string> lines;
-    std::istream& in = session_->beginList("", true);
+    std::istream& in = session_->beginList("*.*", true);
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       lines.push_back(line);

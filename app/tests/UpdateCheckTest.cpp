@@ -99,17 +99,23 @@ class UpdateServerTest : public AppTest {
     SetServerFileDate(2030);
     server_.setProgram(QStringLiteral(KORVIX_SYSTEM_PYTHON3));
     server_.setArguments(
-        {QStringLiteral(KORVIX_TEST_DATA_DIR "/ftp_update_server.py"), Q(root_.string()), kUser, kPassword});
+        QStringList{QStringLiteral(KORVIX_TEST_DATA_DIR "/ftp_update_server.py"), Q(root_.string()), kUser, kPassword} +
+        ServerOptions());
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start();
     // A server that cannot start ends at once, so the wide cap costs only a slow machine.
     const int cap = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
     ASSERT_TRUE(server_.waitForStarted(cap));
-    ASSERT_TRUE(server_.waitForReadyRead(cap)) << "the test FTP server did not start (python3-pyftpdlib missing?)";
+    // The port line may come in pieces; what follows it is what the server received.
+    while (!server_.canReadLine() && server_.waitForReadyRead(cap)) {
+    }
+    ASSERT_TRUE(server_.canReadLine()) << "the test FTP server did not start (python3-pyftpdlib missing?)";
     Port = static_cast<std::uint16_t>(server_.readLine().trimmed().toUInt());
     ASSERT_NE(Port, 0);
   }
   void TearDown() override { StopServer(); }
+
+  virtual QStringList ServerOptions() const { return {}; }
 
   void StopServer() {
     if (server_.state() == QProcess::NotRunning) return;
@@ -118,6 +124,12 @@ class UpdateServerTest : public AppTest {
       server_.kill();
       server_.waitForFinished(3000);
     }
+  }
+
+  // What the server printed after its port, read once it has ended.
+  std::string ServerSaidAtTheEnd() {
+    StopServer();
+    return server_.readAllStandardOutput().toStdString();
   }
 
   void SetServerFileDate(int year) {
@@ -189,6 +201,18 @@ TEST_F(UpdateServerTest, SearchComparesDatesAndReportsWhatItFinds) {
     EXPECT_TRUE(w->B_SucheUpdates->isEnabled());
     EXPECT_EQ(w->UpdateAvailable(), r.downloadable && r.programYear < 2030);
   }
+}
+
+// What goes over the wire: the log-in, the service's folder, the listing of "*.*" and,
+// when the window closes, the goodbye.
+TEST_F(UpdateServerTest, SearchSendsTheLogInTheFolderAndThePattern) {
+  auto w = Window(Server());
+  w->B_SucheUpdatesClick();
+  EXPECT_TRUE(w->B_Download->isEnabled());
+  w.reset();
+  EXPECT_EQ(ServerSaidAtTheEnd(),
+            "<< USER updater-test\n<< PASS pw-only-for-tests\n<< TYPE I\n<< CWD UPDATE\n<< EPSV\n<< LIST *.*\n"
+            "<< QUIT\n");
 }
 
 TEST_F(UpdateServerTest, DownloadsIntoTheProgramFolderAndStartsNothing) {
@@ -315,6 +339,28 @@ TEST_F(UpdateServerTest, ANamePlantedInPlaceOfTheUpdateFileIsNotWrittenThrough) 
   std::filesystem::remove(target);
   w->B_DownloadClick();
   EXPECT_TRUE(FileBytes(target) == Content);
+}
+
+// A server behind an address translation names in its passive reply an address that is not
+// its own: the listing and the download still come from the server the user set, and
+// nothing goes to the address named.
+class UpdateServerNamingAnotherAddressTest : public UpdateServerTest {
+ protected:
+  QStringList ServerOptions() const override { return {QStringLiteral("--name-another-address")}; }
+};
+
+TEST_F(UpdateServerNamingAnotherAddressTest, DataComesFromTheServerTheUserSet) {
+  auto w = Window(Server());
+  w->B_SucheUpdatesClick();
+  EXPECT_EQ(w->L_Status->text().toStdString(), "Aktualisierung empfohlen!");
+  EXPECT_EQ(w->L_UpdateSize->text().toStdString(), "6144 kB");
+  w->B_Download->click();
+  const auto target = Dir / "download" / kName;
+  EXPECT_TRUE(files::FileExists(target) && FileBytes(target) == Content);
+  EXPECT_TRUE(Ready(*w));
+  w.reset();
+  const std::string said = ServerSaidAtTheEnd();
+  EXPECT_EQ(said.find("ELSEWHERE"), std::string::npos) << said;
 }
 
 TEST_F(UpdateServerTest, MainWindowCommandsUseTheConfiguredServer) {

@@ -4,7 +4,18 @@
 # line. Folders are listed in the MM-DD-YY layout the update check reads
 # (date, time, the size right-aligned from column 25, then the name). Ends when
 # its standard input closes or it is terminated.
+#
+# With "--name-another-address" it answers as a server behind an address
+# translation does: no EPSV, and PASV names 127.0.0.2 with the port it really
+# listens on at 127.0.0.1. Whatever connects to 127.0.0.2 is refused and
+# reported on standard output as a line "ELSEWHERE".
+#
+# Every command line it receives is printed on standard output after "<< ", so a
+# test can read what the client sent. LIST takes a file pattern ("*.*") the way
+# the update service's server does.
+import fnmatch
 import os
+import socket
 import stat
 import sys
 import threading
@@ -12,7 +23,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import BufferedIteratorProducer, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -31,11 +42,52 @@ class DateFirstFS(AbstractedFS):
             yield line.encode("utf8")
 
 
+class Handler(FTPHandler):
+    def pre_process_command(self, line, cmd, arg):
+        print("<< " + line, flush=True)
+        return super().pre_process_command(line, cmd, arg)
+
+    def ftp_LIST(self, path):
+        basedir, pattern = os.path.split(path)
+        if not any(c in pattern for c in "*?["):
+            return super().ftp_LIST(path)
+        names = sorted(n for n in self.fs.listdir(basedir) if fnmatch.fnmatch(n, pattern))
+        self.push_dtp_data(BufferedIteratorProducer(self.fs.format_list(basedir, names)), isproducer=True, cmd="LIST")
+        return path
+
+
+class WithoutEpsv(Handler):
+    proto_cmds = {k: v for k, v in Handler.proto_cmds.items() if k != "EPSV"}
+
+
+def watch_other_address(port):
+    other = socket.socket()
+    other.bind(("127.0.0.2", port))
+    other.listen(4)
+
+    def refuse():
+        while True:
+            c, _ = other.accept()
+            print("ELSEWHERE", flush=True)
+            c.close()
+
+    threading.Thread(target=refuse, daemon=True).start()
+
+
 def main():
     root, user, password = sys.argv[1:4]
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elr")
-    handler = FTPHandler
+    handler = Handler
+    if "--name-another-address" in sys.argv[4:]:
+        handler = WithoutEpsv
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        watch_other_address(port)
+        handler.passive_ports = [port]
+        handler.masquerade_address = "127.0.0.2"
     handler.authorizer = authorizer
     handler.abstracted_fs = DateFirstFS
     handler.banner = "test server"
