@@ -397,6 +397,12 @@ void TFP_Element::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
   if (settingsNewer_ && ini.SectionExists(prefix + "." + Designation)) SaveState(ini, prefix);
 }
 
+// A change confirmed while a run goes on is in the state the stop writes; marked, it would
+// only make a settings file opened before that stop pass the element by.
+void TFP_Element::SettingsConfirmed() {
+  if (!globals::SimulationRunning) settingsNewer_ = true;
+}
+
 void TFP_Element::WebAction(int code) {
   if (code == 1) SaveSnapshot();
 }

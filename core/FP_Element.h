@@ -238,7 +238,7 @@ class TFP_Element : public TObject {
   // newer than that state: the next start keeps them rather than reading the state back.
   // A class whose dialog sets what its state holds marks a confirmed change, forgets the
   // mark when it writes its state and asks for it when it reads the state at a start.
-  void SettingsConfirmed() { settingsNewer_ = true; }
+  void SettingsConfirmed();
   // The state was written, or a start went without it: nothing is newer.
   void StateRemembered() { settingsNewer_ = false; }
   // Only the one start after the change skips the state.

@@ -27,6 +27,4 @@ class TFP_Analyser : public TInstrumentElement<TMyAnalyser> {
   void ResetToDefault() override { StateRemembered(); }
   void WriteDetailHtml(TStringList& lines) override;
   void WebValue(const std::string& text) override;
-
- private:
 };

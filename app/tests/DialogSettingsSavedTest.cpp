@@ -202,4 +202,38 @@ TEST_F(DialogSettingsSaved, ASaveWithoutAConfirmedChangeLeavesTheStateFileAsItWa
   }
 }
 
+// A change confirmed during a run is in the state the stop writes: a settings file opened in
+// that run still sets the element, as it sets every other.
+TEST_F(DialogSettingsSaved, ADialogChangeDuringARunLeavesASettingsFileOpenedThenItsSay) {
+  for (const auto& k : ElementCases()) {
+    SCOPED_TRACE(k.component);
+    TForm1& form = Make();
+    form.NewProject();
+    ASSERT_NE(PlaceByName(k.component), nullptr);
+    k.set(*OnlyElement(), k.before);
+    const auto prj = Dir / (std::string(k.component) + " run.prj");
+    ASSERT_TRUE(form.SaveProjectFile(prj.string()));
+    form.StartSimulation();
+    const auto settings = Dir / (std::string(k.component) + ".EST");
+    {
+      TIniFile ini(settings.string());
+      ini.WriteString("Korvix", "Project", "X");
+      OnlyElement()->SaveState(ini, "MainModul.Frontplatte");
+      ini.UpdateFile();
+    }
+    TModalScript modal;
+    modal.Then([&](QDialog& q) {
+      k.type(q, k.confirmed);
+      return mrOk;
+    });
+    ASSERT_EQ(OnlyElement()->EditProperties(), mrOk);
+    ASSERT_EQ(k.shown(*OnlyElement()), k.confirmed);
+    auto& fp = dynamic_cast<panel::TFrontplatte&>(*form.FrontPanel);
+    ASSERT_TRUE(fp.LoadSettingsFile(settings.string(), true));
+    EXPECT_EQ(k.shown(*OnlyElement()), k.before);
+    form.SB_StopClick();
+    Form.reset();
+  }
+}
+
 }  // namespace
