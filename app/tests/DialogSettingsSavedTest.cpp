@@ -211,6 +211,8 @@ TEST_F(DialogSettingsSaved, ADialogChangeDuringARunLeavesASettingsFileOpenedThen
     form.NewProject();
     ASSERT_NE(PlaceByName(k.component), nullptr);
     k.set(*OnlyElement(), k.before);
+    // As the element shows it in the desktop's language.
+    const std::string before = k.shown(*OnlyElement());
     const auto prj = Dir / (std::string(k.component) + " run.prj");
     ASSERT_TRUE(form.SaveProjectFile(prj.string()));
     form.StartSimulation();
@@ -230,7 +232,7 @@ TEST_F(DialogSettingsSaved, ADialogChangeDuringARunLeavesASettingsFileOpenedThen
     ASSERT_EQ(k.shown(*OnlyElement()), k.confirmed);
     auto& fp = dynamic_cast<panel::TFrontplatte&>(*form.FrontPanel);
     ASSERT_TRUE(fp.LoadSettingsFile(settings.string(), true));
-    EXPECT_EQ(k.shown(*OnlyElement()), k.before);
+    EXPECT_EQ(k.shown(*OnlyElement()), before);
     form.SB_StopClick();
     Form.reset();
   }
