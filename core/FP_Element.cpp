@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/Globals.h"
 #include "core/PanelWindowBlock.h"
+#include "platform/IniFiles.h"
 #include "platform/LocaleFree.h"
 #include "platform/Numeric.h"
 #include "platform/ObjectStream.h"
@@ -390,6 +391,16 @@ void TFP_Element::WriteDetailHtml(TStringList& lines) {
             Hint + "\"> ");
   WriteControlsHtml(lines);
   for (int i = 0; i < HtmlFoot.Count(); ++i) lines.Add(HtmlFoot[i]);
+}
+
+void TFP_Element::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
+  if (settingsNewer_ && ini.SectionExists(prefix + "." + Designation)) SaveState(ini, prefix);
+}
+
+// A change confirmed while a run goes on is in the state the stop writes; marked, it would
+// only make a settings file opened before that stop pass the element by.
+void TFP_Element::SettingsConfirmed() {
+  if (!globals::SimulationRunning) settingsNewer_ = true;
 }
 
 void TFP_Element::WebAction(int code) {

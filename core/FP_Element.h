@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Hotkey.h"
@@ -158,8 +159,9 @@ class TFP_Element : public TObject {
   virtual bool LoadState(TIniFile& /*ini*/, const std::string& /*prefix*/, bool /*checkOnly*/) { return true; }
   // Saving the project writes the state again where settings confirmed in the element's
   // dialog are newer than what the file holds, so that the next start, in this run of the
-  // program or a later one, does not bring the older settings back.
-  virtual void SaveConfirmedState(TIniFile& /*ini*/, const std::string& /*prefix*/) {}
+  // program or a later one, does not bring the older settings back. A file without the
+  // element's section has nothing to win and stays as it is.
+  virtual void SaveConfirmedState(TIniFile& ini, const std::string& prefix);
   virtual bool AssignFullName(const std::string& prefix, const std::string& nameSought);
   // 0: free; else width = Rnd((height - 2 FrameWidth) * r) + 2 FrameWidth.
   virtual Extended GetAspectRatio() const { return 0; }
@@ -231,6 +233,19 @@ class TFP_Element : public TObject {
   void ReadFrameAndWeb(TReader& r, std::uint8_t version);
   // The caption of the bound component, for the title bar of web pages.
   std::string BoundCaption() const;
+
+  // Settings confirmed in the element's dialog after its run-time state was remembered are
+  // newer than that state: the next start keeps them rather than reading the state back.
+  // A class whose dialog sets what its state holds marks a confirmed change, forgets the
+  // mark when it writes its state and asks for it when it reads the state at a start.
+  void SettingsConfirmed();
+  // The state was written, or a start went without it: nothing is newer.
+  void StateRemembered() { settingsNewer_ = false; }
+  // Only the one start after the change skips the state.
+  bool TakeNewerSettings() { return std::exchange(settingsNewer_, false); }
+
+ private:
+  bool settingsNewer_ = false;
 };
 
 // Writes the element as painted into a JPEG file; raises EInvalidGraphic when it cannot.

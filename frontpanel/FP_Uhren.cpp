@@ -340,14 +340,21 @@ int TSchaltUhr::EditProperties() {
   panel::AddBackgroundRow(*this);
   panel::AddHotkeyRows(sheet, *this);
   panel::AddHintRows(*this);
+  const TTimeOfDay before = Alarm();
+  const int weekdayBefore = Weekday;
   const int result = Default_Dlg().ShowModal();
   // The row's choice is stored; a row left without one keeps the stored day.
   if (day >= 0) Weekday = day;
+  const TTimeOfDay after = Alarm();
+  if (result == mrOk && (Weekday != weekdayBefore || after.Hour != before.Hour || after.Minute != before.Minute ||
+                         after.Second != before.Second))
+    SettingsConfirmed();
   update();
   return result;
 }
 
 void TSchaltUhr::SaveState(TIniFile& ini, const std::string& prefix) {
+  StateRemembered();
   const std::string s = prefix + "." + Designation;
   const TTimeOfDay t = Alarm();
   ini.WriteInteger(s, "Hour", t.Hour);
@@ -363,6 +370,7 @@ bool TSchaltUhr::LoadState(TIniFile& ini, const std::string& prefix, bool checkO
       if (!ini.ValueExists(s, key)) return false;
     return true;
   }
+  if (TakeNewerSettings()) return true;
   // A key the file lacks keeps what the element has: the panel loads its last setting
   // before the first stop wrote one, and the project's alarm must survive that.
   const TTimeOfDay t = Alarm();
@@ -490,6 +498,14 @@ TSwitchTimes CopySwitchTimes(const TSwitchTimes& list) {
   return out;
 }
 
+bool SameSwitchTimes(const TSwitchTimes& a, const TSwitchTimes& b) {
+  const auto same = [](const auto& x, const auto& y) {
+    return x->Hour == y->Hour && x->Minute == y->Minute && x->Second == y->Second && x->Day == y->Day &&
+           x->Action == y->Action;
+  };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), same);
+}
+
 // ---- weekly and daily time switches ----
 
 TWochenSchaltuhr::TWochenSchaltuhr(bool daily) : daily_(daily) {
@@ -612,6 +628,7 @@ int TWochenSchaltuhr::EditProperties() {
     Hint = dlg.HintEdit->text().toStdString();
     ZeichenFarbe = dlg.TextColour();
     SetHintergrundFarbe(dlg.BackgroundColour());
+    if (!SameSwitchTimes(Entries, dlg.Times)) SettingsConfirmed();
     Entries = CopySwitchTimes(dlg.Times);
     Resync();
   }
@@ -620,6 +637,7 @@ int TWochenSchaltuhr::EditProperties() {
 }
 
 void TWochenSchaltuhr::SaveState(TIniFile& ini, const std::string& prefix) {
+  StateRemembered();
   const std::string s = prefix + "." + Designation;
   ini.WriteInteger(s, "ActionCount", static_cast<int>(Entries.size()));
   for (std::size_t i = 0; i < Entries.size(); ++i) {
@@ -647,8 +665,8 @@ bool TWochenSchaltuhr::LoadState(TIniFile& ini, const std::string& prefix, bool 
     return true;
   }
   // No list in the file (the panel loads its last setting before the first stop wrote
-  // one): the project's list stays.
-  if (!ini.ValueExists(s, "ActionCount")) {
+  // one), or a list confirmed in the dialog since: the element's list stays.
+  if (TakeNewerSettings() || !ini.ValueExists(s, "ActionCount")) {
     Resync();
     return true;
   }

@@ -135,6 +135,8 @@ void SortSwitchTimes(TSwitchTimes& list);
 void ClearSwitchTimes(TSwitchTimes& list);
 void DeleteSwitchTime(TSwitchTimes& list, int index);
 TSwitchTimes CopySwitchTimes(const TSwitchTimes& list);
+// The same times, days and actions in the same order: what the run-time state holds of a list.
+bool SameSwitchTimes(const TSwitchTimes& a, const TSwitchTimes& b);
 
 class TWochenSchaltuhr : public TClockFace {
  public:

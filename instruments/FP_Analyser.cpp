@@ -96,7 +96,7 @@ void TFP_Analyser::ReadFromStream(TStream& stream, TReader& r, std::uint8_t vers
 void TFP_Analyser::SaveState(TIniFile& ini, const std::string& prefix) {
   TMyAnalyser* w = Window;
   if (!w) return;
-  sinceState_.Remembered();
+  StateRemembered();
   const std::string s = prefix + "." + Designation;
   ini.WriteBool(s, "TriggerPositiv", w->TriggerPositiv());
   ini.WriteBool(s, "ToolsVisible", w->ToolsVisible);
@@ -113,10 +113,6 @@ void TFP_Analyser::SaveState(TIniFile& ini, const std::string& prefix) {
   }
 }
 
-void TFP_Analyser::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
-  if (sinceState_.Outdates(ini, prefix + "." + Designation)) SaveState(ini, prefix);
-}
-
 bool TFP_Analyser::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   const std::string s = prefix + "." + Designation;
   if (checkOnly) {
@@ -124,7 +120,7 @@ bool TFP_Analyser::LoadState(TIniFile& ini, const std::string& prefix, bool chec
     return std::all_of(keys.begin(), keys.end(), [&](const std::string& k) { return ini.ValueExists(s, k); });
   }
   TMyAnalyser* w = Window;
-  if (!w || sinceState_.TakeNewer()) return true;
+  if (!w || TakeNewerSettings()) return true;
   w->SetTriggerPositiv(ini.ReadBool(s, "TriggerPositiv", w->TriggerPositiv()));
   w->SetToolsVisible(ini.ReadBool(s, "ToolsVisible", w->ToolsVisible));
   w->SetTriggerIndex(ini.ReadInteger(s, "TriggerSignal", w->TriggerIndex()));
@@ -173,7 +169,7 @@ int TFP_Analyser::EditProperties() {
       const std::size_t i = static_cast<std::size_t>(n);
       // Names and colours are what the run-time state holds of the dialog's settings.
       if (Window->Labels[i]->text().toStdString() != names[i] || Window->Traces[i]->Color != colors[i])
-        sinceState_.Confirmed();
+        SettingsConfirmed();
       Window->Labels[i]->setText(QString::fromStdString(names[i]));
       Window->Traces[i]->Color = colors[i];
       Window->Labels[i]->SetFontColor(colors[i]);

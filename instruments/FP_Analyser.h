@@ -23,12 +23,8 @@ class TFP_Analyser : public TInstrumentElement<TMyAnalyser> {
   void SetDesignation(const std::string& name) override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void SaveConfirmedState(TIniFile& ini, const std::string& prefix) override;
   // A start without the remembered state: a change made in the dialog has nothing to outlast.
-  void ResetToDefault() override { sinceState_.Remembered(); }
+  void ResetToDefault() override { StateRemembered(); }
   void WriteDetailHtml(TStringList& lines) override;
   void WebValue(const std::string& text) override;
-
- private:
-  instrument_panel::TSettingsSinceState sinceState_;
 };

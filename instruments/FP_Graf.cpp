@@ -831,10 +831,10 @@ void TFPGraf::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) 
   ResetRange();
 }
 
-void TFPGraf::ResetToDefault() { sinceState_.Remembered(); }
+void TFPGraf::ResetToDefault() { StateRemembered(); }
 
 void TFPGraf::SaveState(TIniFile& ini, const std::string& prefix) {
-  sinceState_.Remembered();
+  StateRemembered();
   const std::string s = prefix + "." + Designation;
   ini.WriteFloat(s, "yRangeLow", YLow);
   ini.WriteFloat(s, "yRangeHigh", YHigh);
@@ -845,10 +845,6 @@ void TFPGraf::SaveState(TIniFile& ini, const std::string& prefix) {
   ini.WriteBool(s, "Controls", BedienteilSichtbar);
 }
 
-void TFPGraf::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
-  if (sinceState_.Outdates(ini, prefix + "." + Designation)) SaveState(ini, prefix);
-}
-
 bool TFPGraf::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   static const char* const kKeys[] = {"yRangeLow", "yRangeHigh", "yRangeUnit", "TimebaseIndex",
                                       "Softscroll", "Autozoom",  "Controls"};
@@ -857,7 +853,7 @@ bool TFPGraf::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly
     return std::all_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return ini.ValueExists(s, k); });
   // A recording imported at start keeps the settings of its file, and settings confirmed in the
   // dialog after the state was remembered are newer than it.
-  const bool newer = sinceState_.TakeNewer();
+  const bool newer = TakeNewerSettings();
   if (ImportLoaded || newer) {
     ImportLoaded = false;
     return true;
@@ -962,7 +958,7 @@ int TFPGraf::EditProperties() {
   Hint = hint;
   Graf->UnitLabel->SetCaption(Unit);
   ResetRange();
-  if (StateValues(*this) != before) sinceState_.Confirmed();
+  if (StateValues(*this) != before) SettingsConfirmed();
   return result;
 }
 

@@ -142,7 +142,6 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   void ResetToDefault() override;
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void SaveConfirmedState(TIniFile& ini, const std::string& prefix) override;
   void SetHintergrundFarbe(TColor color) override;
   void WriteDetailHtml(TStringList& lines) override;
   void WriteImageHtml(TStringList& lines) override;
@@ -165,7 +164,6 @@ class TFPGraf : public TPanelElement, public IYtRecorder {
   // Index of a time in the sample lists; clamped far outside the int range.
   int IndexAt(double time) const;
 
-  instrument_panel::TSettingsSinceState sinceState_;
   std::array<std::vector<TSamplePoint>, yt::kChannels> samples_;
   instrument_panel::TPrintRecord printRecord_;
   // Running extents of all samples, so zoom-all never walks the samples.

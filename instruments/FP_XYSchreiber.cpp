@@ -270,7 +270,7 @@ int TFPXY::EditProperties() {
   Graf->SetTextColor(text);
   ApplyLimits();
   ResetToDefault();
-  if (StateValues(*this) != before) sinceState_.Confirmed();
+  if (StateValues(*this) != before) SettingsConfirmed();
   Clear();
   return result;
 }
@@ -314,7 +314,7 @@ void TFPXY::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
 }
 
 void TFPXY::SaveState(TIniFile& ini, const std::string& prefix) {
-  sinceState_.Remembered();
+  StateRemembered();
   const std::string s = prefix + "." + Designation;
   ini.WriteFloat(s, "yRangeLow", YLow);
   ini.WriteFloat(s, "yRangeHigh", YHigh);
@@ -324,16 +324,12 @@ void TFPXY::SaveState(TIniFile& ini, const std::string& prefix) {
   ini.WriteString(s, "xRangeUnit", XUnit);
 }
 
-void TFPXY::SaveConfirmedState(TIniFile& ini, const std::string& prefix) {
-  if (sinceState_.Outdates(ini, prefix + "." + Designation)) SaveState(ini, prefix);
-}
-
 bool TFPXY::LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) {
   static const char* const kKeys[] = {"yRangeLow", "yRangeHigh", "yRangeUnit", "xRangeLow", "xRangeHigh", "xRangeUnit"};
   const std::string s = prefix + "." + Designation;
   if (checkOnly)
     return std::all_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return ini.ValueExists(s, k); });
-  if (sinceState_.TakeNewer()) return true;
+  if (TakeNewerSettings()) return true;
   // A value that is no number leaves the limit as it is.
   const auto limit = [&](const char* key, double& v) {
     const Extended read = ini.ReadFloat(s, key, v);

@@ -66,9 +66,8 @@ class TFPXY : public TPanelElement, public IXyRecorder {
   void ClearContents() override { Clear(); }
   void SaveState(TIniFile& ini, const std::string& prefix) override;
   bool LoadState(TIniFile& ini, const std::string& prefix, bool checkOnly) override;
-  void SaveConfirmedState(TIniFile& ini, const std::string& prefix) override;
   // A start without the remembered state: a change made in the dialog has nothing to outlast.
-  void ResetToDefault() override { sinceState_.Remembered(); }
+  void ResetToDefault() override { StateRemembered(); }
   void SetHintergrundFarbe(TColor color) override;
   void SetBounds(int left, int top, int width, int height) override;
   void ElementResized(int oldWidth, int oldHeight, int newWidth, int newHeight) override;
@@ -84,7 +83,6 @@ class TFPXY : public TPanelElement, public IXyRecorder {
   void ApplyLimits();
 
   instrument_panel::TPrintRecord printRecord_;
-  instrument_panel::TSettingsSinceState sinceState_;
   // The input position the marker last showed; a new range shows it again where it
   // now lies, as the next tick would, even while the circuit stands still.
   std::optional<std::pair<double, double>> markerAt_;

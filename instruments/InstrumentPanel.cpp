@@ -9,7 +9,6 @@
 #include "core/PrintSettingsRecord.h"
 #include "core/Translate.h"
 #include "core/ui/DLG_PropSheet.h"
-#include "platform/IniFiles.h"
 
 namespace instrument_panel {
 
@@ -70,10 +69,6 @@ void TPrintRecord::Read(TReader& r, TPrintSettings& p) {
 std::optional<Extended> EditedNumber(const std::string& text, Extended stored) {
   if (text == TFP_Element::FloatToText(stored)) return std::nullopt;
   return TFP_Element::TextToFloat(text);
-}
-
-bool TSettingsSinceState::Outdates(const TIniFile& ini, const std::string& section) const {
-  return newer_ && ini.SectionExists(section);
 }
 
 }  // namespace instrument_panel

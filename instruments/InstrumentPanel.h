@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/ui/PrintService.h"
@@ -15,7 +14,6 @@
 class TFP_Element;
 class THotkey;
 class TPropScrollbox;
-class TIniFile;
 class TReader;
 class TWriter;
 
@@ -49,22 +47,5 @@ class TPrintRecord {
 // gives back, or nothing while the text is still the one shown for the stored value, so
 // that OK without an edit keeps every stored digit.
 std::optional<Extended> EditedNumber(const std::string& text, Extended stored);
-
-// Settings confirmed in an element's dialog after its run-time state was remembered are
-// newer than that state: the next start keeps them rather than reading the state back.
-class TSettingsSinceState {
- public:
-  // The state was written, or a start went without it: nothing is newer.
-  void Remembered() { newer_ = false; }
-  void Confirmed() { newer_ = true; }
-  // Asked by the start that reads the state; only that one start skips it.
-  bool TakeNewer() { return std::exchange(newer_, false); }
-  // Whether the state the file holds in `section` is older than the confirmed settings, so
-  // that saving the project has to write it again; a file without it has nothing to win.
-  bool Outdates(const TIniFile& ini, const std::string& section) const;
-
- private:
-  bool newer_ = false;
-};
 
 }  // namespace instrument_panel
