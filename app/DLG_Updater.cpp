@@ -157,7 +157,10 @@ bool TIUpdater::RunListing() {
     try {
       lines = FTP->List();
     } catch (const std::exception&) {
-      // An unreadable listing is an empty one.
+      // An unreadable listing is an empty one. The session goes with it: a server that
+      // answers after the time-out would otherwise have its late answer read as the
+      // answer to the next search's commands, and every later search would find nothing.
+      FTP->Disconnect();
     }
   }
   const std::optional<TUpdateListing> entry = FindUpdateInListing(lines, UpdateFileName);

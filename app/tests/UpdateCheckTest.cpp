@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "TestPaths.h"
 #include "app/DLG_Updater.h"
@@ -361,6 +362,37 @@ TEST_F(UpdateServerNamingAnotherAddressTest, DataComesFromTheServerTheUserSet) {
   w.reset();
   const std::string said = ServerSaidAtTheEnd();
   EXPECT_EQ(said.find("ELSEWHERE"), std::string::npos) << said;
+}
+
+// A server that answers the listing only after the time-out: that search finds nothing, as
+// the user is told. Its late answer must not be read as the answer to what the next search
+// asks, so the next search, once the server is itself again, finds the update.
+class UpdateServerLateWithTheListingTest : public UpdateServerTest {
+ protected:
+  static constexpr int kLateMs = 2000;
+  QStringList ServerOptions() const override {
+    return {QStringLiteral("--late-listing"), QString::number(kLateMs / 1000.0)};
+  }
+};
+
+TEST_F(UpdateServerLateWithTheListingTest, TheNextSearchFindsTheUpdate) {
+  TUpdateServer server = Server();
+  server.TimeoutMs = kLateMs / 2;
+  auto w = Window(server);
+  const auto start = std::chrono::steady_clock::now();
+  w->B_SucheUpdatesClick();
+  EXPECT_EQ(w->L_Status->text().toStdString(), "- kein Update verfügbar-");
+  EXPECT_EQ(Messages(), 0u);
+  // The server has given its late answer by now.
+  std::this_thread::sleep_until(start + std::chrono::milliseconds(kLateMs * 3 / 2));
+  w->B_SucheUpdatesClick();
+  EXPECT_EQ(w->L_Status->text().toStdString(), "Aktualisierung empfohlen!");
+  EXPECT_EQ(w->L_UpdateSize->text().toStdString(), "6144 kB");
+  ASSERT_TRUE(w->B_Download->isEnabled());
+  w->B_Download->click();
+  const auto target = Dir / "download" / kName;
+  EXPECT_TRUE(files::FileExists(target) && FileBytes(target) == Content);
+  EXPECT_TRUE(Ready(*w));
 }
 
 TEST_F(UpdateServerTest, MainWindowCommandsUseTheConfiguredServer) {

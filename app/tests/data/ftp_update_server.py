@@ -10,6 +10,9 @@
 # listens on at 127.0.0.1. Whatever connects to 127.0.0.2 is refused and
 # reported on standard output as a line "ELSEWHERE".
 #
+# With "--late-listing SECONDS" it answers the first LIST only after that many
+# seconds, as a server under load does.
+#
 # Every command line it receives is printed on standard output after "<< ", so a
 # test can read what the client sent. LIST takes a file pattern ("*.*") the way
 # the update service's server does.
@@ -47,7 +50,12 @@ class Handler(FTPHandler):
         print("<< " + line, flush=True)
         return super().pre_process_command(line, cmd, arg)
 
+    late_listing = 0.0
+
     def ftp_LIST(self, path):
+        if Handler.late_listing > 0:
+            time.sleep(Handler.late_listing)
+            Handler.late_listing = 0.0
         basedir, pattern = os.path.split(path)
         if not any(c in pattern for c in "*?["):
             return super().ftp_LIST(path)
@@ -88,6 +96,8 @@ def main():
         watch_other_address(port)
         handler.passive_ports = [port]
         handler.masquerade_address = "127.0.0.2"
+    if "--late-listing" in sys.argv[4:]:
+        Handler.late_listing = float(sys.argv[sys.argv.index("--late-listing") + 1])
     handler.authorizer = authorizer
     handler.abstracted_fs = DateFirstFS
     handler.banner = "test server"
