@@ -23,10 +23,13 @@ int TBTAnalog::EditValueRow(const std::string& rowCaption, Extended& value) {
   dlg.SetCaption(GetCaption());
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
-  std::string text = ValueToStr(value);
+  const std::string shown = ValueToStr(value);
+  std::string text = shown;
   sheet.AddEdit(rowCaption, text, 0, 64);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
-  value = StrToLogicValue(text);
+  // The row shows eight digits: taking that text back would cut a value typed with more
+  // on every Cancel or untouched OK, so only a changed text replaces the value.
+  if (text != shown) value = StrToLogicValue(text);
   return result;
 }

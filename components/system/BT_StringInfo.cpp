@@ -92,12 +92,17 @@ const std::array<std::string, TBTStrInfo::kItems>& TBTStrInfo::InfoList() {
 
 int TBTStrInfo::EditProperties() {
   const auto& list = InfoList();
-  return ShowDialog(
+  int item = InfoIndex;
+  const int result = ShowDialog(
       GetTypeName(),
       [&](IPropertySink& sheet) {
-        sheet.AddCombo("Info", InfoIndex, std::vector<std::string>(list.begin(), list.end()), 200);
+        sheet.AddCombo("Info", item, std::vector<std::string>(list.begin(), list.end()), 200);
       },
       true);
+  // An item this list does not have (a damaged or newer project) shows as no entry; only an
+  // entry actually chosen replaces it, so confirming the dialog unchanged keeps the record.
+  if (item >= 0 && item < kItems) InfoIndex = item;
+  return result;
 }
 
 void TBTStrInfo::WriteFields(TWriter& writer) { writer.WriteInteger(InfoIndex); }

@@ -121,14 +121,43 @@ TEST_F(AnalogDialogs, GainAndOffsetDialogsTakeLogicWords) {
   });
   o->EditProperties();
   EXPECT_EQ(o->OffsetValue, -3);
-  // Cancel writes no row back: the value comes back from its text.
+  // Cancel writes no row back, and the value is not taken again from its shorter text.
   o->OffsetValue = 1.234567891L;
   modal.Then([&](QDialog&) {
     Row<TEditPropEditor>(0)->SetText("7");
     return mrCancel;
   });
   o->EditProperties();
-  EXPECT_EQ(o->OffsetValue, StrToLogicValue(ValueToStr(1.234567891L)));
+  EXPECT_EQ(o->OffsetValue, 1.234567891L);
+}
+
+// The value row shows eight digits; a value typed with more keeps all of them through a
+// later Cancel or an OK that leaves the row alone, and only a changed text replaces it.
+TEST_F(AnalogDialogs, ValueRowsKeepEveryDigitUnlessTheTextIsChanged) {
+  for (const char* cls : {"TBTGain", "TBTOffset", "TBTFest", "TBTTrigger"}) {
+    SCOPED_TRACE(cls);
+    auto c = Create(cls);
+    modal.Then([&](QDialog&) {
+      Row<TEditPropEditor>(0)->SetText("-1,23456789012");
+      return mrOk;
+    });
+    c->EditProperties();
+    const TBytes typed = RecordOf(*c);
+    for (const int result : {mrCancel, mrOk}) {
+      modal.Then([&](QDialog&) {
+        EXPECT_EQ(Row<TEditPropEditor>(0)->Edit->text().toStdString(), ValueToStr(-1.23456789012L));
+        return result;
+      });
+      c->EditProperties();
+      EXPECT_EQ(RecordOf(*c), typed) << (result == mrOk ? "OK" : "Cancel");
+    }
+    modal.Then([&](QDialog&) {
+      Row<TEditPropEditor>(0)->SetText("-1,2345678");
+      return mrOk;
+    });
+    c->EditProperties();
+    EXPECT_NE(RecordOf(*c), typed) << "a changed text is taken";
+  }
 }
 
 TEST(GainAndOffset, SymbolsShowTheValueWithThreeDigits) {

@@ -140,7 +140,7 @@ TEST(Trigger, HighOnlyAboveTheThresholdWhichIsStoredRaw) {
   EXPECT_EQ(t->GetHint(), "TRG 0\rTrigger\r= 2");
 }
 
-TEST_F(AnalogDialogs, TriggerThresholdAcceptsLogicWordsAndAppliesEvenAfterCancel) {
+TEST_F(AnalogDialogs, TriggerThresholdAcceptsLogicWordsAndCancelKeepsItWhole) {
   globals::LanguageIndex = 1;
   auto t = CreateAs<TBTTrigger>("TBTTrigger");
   t->SetCaption("Edge");
@@ -155,7 +155,7 @@ TEST_F(AnalogDialogs, TriggerThresholdAcceptsLogicWordsAndAppliesEvenAfterCancel
   EXPECT_EQ(t->EditProperties(), mrOk);
   EXPECT_EQ(t->Threshold, 5.0L);
 
-  // While running only the threshold shows; after Cancel it comes back from its text.
+  // While running only the threshold shows; Cancel keeps it with all its digits.
   globals::SimulationRunning = true;
   t->Threshold = 1.234567891L;
   modal.Then([&](QDialog&) {
@@ -164,7 +164,7 @@ TEST_F(AnalogDialogs, TriggerThresholdAcceptsLogicWordsAndAppliesEvenAfterCancel
     return mrCancel;
   });
   EXPECT_EQ(t->EditProperties(), mrCancel);
-  EXPECT_EQ(t->Threshold, StrToLogicValue(ValueToStr(1.234567891L)));
+  EXPECT_EQ(t->Threshold, 1.234567891L);
 }
 
 TEST(RangeCheck, LowerLimitInsideUpperLimitOutside) {

@@ -11,6 +11,7 @@
 #include "core/Translate.h"
 #include "core/ui/DLG_Default.h"
 #include "core/ui/DLG_PropSheet.h"
+#include "testsupport/classes/Records.h"
 #include "testsupport/components/SystemFixtures.h"
 #include "testsupport/core/DialogFixtures.h"
 #include "testsupport/platform/TestModal.h"
@@ -135,6 +136,30 @@ TEST_F(TextDialogs, InformationItem) {
   EXPECT_EQ(info->EditProperties(), mrOk);
   globals::LanguageIndex = 0;
   EXPECT_EQ(info->InfoIndex, 79);
+}
+
+// A project from a damaged or newer build may name an item this list does not have: the
+// dialog then shows no entry, and confirming it unchanged must leave the record as it was.
+TEST_F(TextDialogs, InformationItemOutsideTheListSurvivesOk) {
+  for (const std::int32_t stored : {80, -1, 100000}) {
+    SCOPED_TRACE(stored);
+    auto info = CreateAs<TBTStrInfo>("TBTStrInfo");
+    const TBytes record = ComponentRecord(0, 2, IntegerField(stored));
+    ReadInto(*info, record);
+    modal.Then([&](QDialog&) {
+      EXPECT_EQ(DialogRow<TComboPropEditor>(0)->ItemIndex(), -1);
+      return mrOk;
+    });
+    EXPECT_EQ(info->EditProperties(), mrOk);
+    EXPECT_EQ(info->InfoIndex, stored);
+    EXPECT_EQ(RecordOf(*info), record);
+    modal.Then([&](QDialog&) {
+      DialogRow<TComboPropEditor>(0)->Combo->setCurrentIndex(3);
+      return mrOk;
+    });
+    info->EditProperties();
+    EXPECT_EQ(info->InfoIndex, 3) << "an entry chosen in the list is taken";
+  }
 }
 
 TEST_F(TextDialogs, NumberFormat) {
