@@ -2,7 +2,9 @@
 // it leaves acting on the running front panel: a key chosen from the list with Shift
 // ticked answers to Shift and that key only; Escape, which a project can hold though
 // the list does not offer it, stays through OK and still stops the run when sent.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCursor>
 #include <QToolButton>
 
 #include "Keyboard.h"
@@ -54,6 +56,15 @@ TEST_F(HotkeyDialogInput, AKeyChosenWithShiftAnswersToShiftAndThatKeyOnly) {
   ASSERT_NE(receive, nullptr);
   const QStringList shown = Edit(*receive, [this](QDialog& dlg, QComboBox& keys) {
     ASSERT_TRUE(User.Click(keys));
+    // The list open, and the pointer seen where the server has it, over the list or beside
+    // it: the entry under the pointer becomes the list's current one as the pointer enters.
+    QWidget& list = *keys.view()->viewport();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return list.isVisible() && list.underMouse() == list.rect().contains(list.mapFromGlobal(QCursor::pos()));
+        },
+        kWaitCapMs))
+        << "the list did not open";
     ASSERT_TRUE(User.Key("Down", 11));  // from "Kein" past the ten digits
     ASSERT_TRUE(User.Key("Return"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.currentIndex() == KeyCodeToIndex('A'); }, kWaitCapMs))
