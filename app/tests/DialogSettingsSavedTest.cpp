@@ -21,6 +21,16 @@
 
 namespace {
 
+// An element, its setting as the dialog edits it and as the element shows it.
+struct TElementCase {
+  const char* component;
+  const char* before;
+  const char* confirmed;
+  std::function<void(TFP_Element&, const std::string&)> set;
+  std::function<void(QDialog&, const std::string&)> type;
+  std::function<std::string(TFP_Element&)> shown;
+};
+
 class DialogSettingsSaved : public PanelAppTest {
  protected:
   void SetUp() override {
@@ -34,16 +44,24 @@ class DialogSettingsSaved : public PanelAppTest {
       if (auto* c = dynamic_cast<TIOBauteil*>(o); c && c->PanelElement) return c->PanelElement;
     return nullptr;
   }
-};
-
-// An element, its setting as the dialog edits it and as the element shows it.
-struct TElementCase {
-  const char* component;
-  const char* before;
-  const char* confirmed;
-  std::function<void(TFP_Element&, const std::string&)> set;
-  std::function<void(QDialog&, const std::string&)> type;
-  std::function<std::string(TFP_Element&)> shown;
+  // A new project in a newly made main window, holding only the case's component with its
+  // element set as before the change; false where the component could not be placed.
+  bool NewProjectWith(const TElementCase& k) {
+    Make().NewProject();
+    if (!PlaceByName(k.component)) return false;
+    k.set(*OnlyElement(), k.before);
+    return true;
+  }
+  // The case's change typed into the element's dialog and confirmed: the element shows it.
+  void ConfirmChange(const TElementCase& k) {
+    TModalScript modal;
+    modal.Then([&](QDialog& q) {
+      k.type(q, k.confirmed);
+      return mrOk;
+    });
+    ASSERT_EQ(OnlyElement()->EditProperties(), mrOk);
+    ASSERT_EQ(k.shown(*OnlyElement()), k.confirmed);
+  }
 };
 
 std::string Number(double v) { return TFP_Element::FloatToText(v); }
@@ -112,10 +130,8 @@ TEST_F(DialogSettingsSaved, ADialogChangeAfterAStopIsWhatTheNextStartShows) {
   for (const auto& k : ElementCases()) {
     for (const auto& how : reopenings) {
       SCOPED_TRACE(std::string(k.component) + ", " + how.how);
-      TForm1& form = Make();
-      form.NewProject();
-      ASSERT_NE(PlaceByName(k.component), nullptr);
-      k.set(*OnlyElement(), k.before);
+      ASSERT_TRUE(NewProjectWith(k));
+      TForm1& form = *Form;
       const auto prj = Dir / (std::string(k.component) + ", " + how.how + ".prj");
       ASSERT_TRUE(form.SaveProjectFile(prj.string()));
       form.StartSimulation();
@@ -124,13 +140,7 @@ TEST_F(DialogSettingsSaved, ADialogChangeAfterAStopIsWhatTheNextStartShows) {
       ASSERT_TRUE(TIniFile(RuntimeStateFileName(prj.string()))
                       .SectionExists("MainModul.Frontplatte." + OnlyElement()->Designation));
 
-      TModalScript modal;
-      modal.Then([&](QDialog& q) {
-        k.type(q, k.confirmed);
-        return mrOk;
-      });
-      ASSERT_EQ(OnlyElement()->EditProperties(), mrOk);
-      ASSERT_EQ(k.shown(*OnlyElement()), k.confirmed);
+      ASSERT_NO_FATAL_FAILURE(ConfirmChange(k));
       if (how.then != TThen::Start) {
         ASSERT_TRUE(form.Speichern1Click());
         if (how.then == TThen::Restart) {
@@ -172,10 +182,8 @@ TEST_F(DialogSettingsSaved, ASaveWithoutAConfirmedChangeLeavesTheStateFileAsItWa
   for (const auto& k : ElementCases()) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(k.component) + ", " + c.what);
-      TForm1& form = Make();
-      form.NewProject();
-      ASSERT_NE(PlaceByName(k.component), nullptr);
-      k.set(*OnlyElement(), k.before);
+      ASSERT_TRUE(NewProjectWith(k));
+      TForm1& form = *Form;
       auto& fp = dynamic_cast<panel::TFrontplatte&>(*form.FrontPanel);
       const auto prj = Dir / (std::string(k.component) + " " + c.what + ".prj");
       ASSERT_TRUE(form.SaveProjectFile(prj.string()));
@@ -207,10 +215,8 @@ TEST_F(DialogSettingsSaved, ASaveWithoutAConfirmedChangeLeavesTheStateFileAsItWa
 TEST_F(DialogSettingsSaved, ADialogChangeDuringARunLeavesASettingsFileOpenedThenItsSay) {
   for (const auto& k : ElementCases()) {
     SCOPED_TRACE(k.component);
-    TForm1& form = Make();
-    form.NewProject();
-    ASSERT_NE(PlaceByName(k.component), nullptr);
-    k.set(*OnlyElement(), k.before);
+    ASSERT_TRUE(NewProjectWith(k));
+    TForm1& form = *Form;
     // As the element shows it in the desktop's language.
     const std::string before = k.shown(*OnlyElement());
     const auto prj = Dir / (std::string(k.component) + " run.prj");
@@ -223,13 +229,7 @@ TEST_F(DialogSettingsSaved, ADialogChangeDuringARunLeavesASettingsFileOpenedThen
       OnlyElement()->SaveState(ini, "MainModul.Frontplatte");
       ini.UpdateFile();
     }
-    TModalScript modal;
-    modal.Then([&](QDialog& q) {
-      k.type(q, k.confirmed);
-      return mrOk;
-    });
-    ASSERT_EQ(OnlyElement()->EditProperties(), mrOk);
-    ASSERT_EQ(k.shown(*OnlyElement()), k.confirmed);
+    ASSERT_NO_FATAL_FAILURE(ConfirmChange(k));
     auto& fp = dynamic_cast<panel::TFrontplatte&>(*form.FrontPanel);
     ASSERT_TRUE(fp.LoadSettingsFile(settings.string(), true));
     EXPECT_EQ(k.shown(*OnlyElement()), before);

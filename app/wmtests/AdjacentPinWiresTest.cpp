@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "UserInput.h"
+#include "WindowManager.h"
 #include "app/SheetView.h"
 #include "core/CircuitBuilder.h"
 #include "core/Segment.h"
 #include "testsupport/core/TestComponents.h"
-#include "UserInput.h"
-#include "WindowManager.h"
+#include "testsupport/platform/WaitCap.h"
 
 namespace {
 
@@ -70,16 +71,19 @@ TEST_F(AdjacentPinWires, AWireStartedAtAPinEndJoinsThatPinOnly) {
     placed.push_back(p);
     view.SetZoom(&sheet, c.Zoom);
     view.CentreOn(&sheet, {x - 200, 4060});
-    QTest::qWait(20);
 
-    // Each point is on the sheet, not under the front panel window.
+    // Each point is on the sheet, not under the front panel window, once the window
+    // manager has given the main window its size and place.
+    auto onSheet = [&](QPoint px) {
+      return QTest::qWaitFor([&] { return QApplication::widgetAt(port.mapToGlobal(px)) == &port; }, kWaitCapMs);
+    };
     auto click = [&](TPoint at, int below) {
       const QPoint px = view.SheetToScreen(at) + QPoint(0, below);
-      return QApplication::widgetAt(port.mapToGlobal(px)) == &port && user.Click(port, px);
+      return onSheet(px) && user.Click(port, px);
     };
     auto rightClick = [&](TPoint at) {
       const QPoint px = view.SheetToScreen(at);
-      return QApplication::widgetAt(port.mapToGlobal(px)) == &port && user.RightClick(port, px);
+      return onSheet(px) && user.RightClick(port, px);
     };
     // Pin end, two corners, the probe's pin end, then the right button ends the wire.
     auto wire = [&](const TBauteilPin& from, const TBauteilPin& to, int cornerX) {

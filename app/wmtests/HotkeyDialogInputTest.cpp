@@ -2,8 +2,9 @@
 // it leaves acting on the running front panel: a key chosen from the list with Shift
 // ticked answers to Shift and that key only; Escape, which a project can hold though
 // the list does not offer it, stays through OK and still stops the run when sent.
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QPushButton>
+#include <QCursor>
 #include <QToolButton>
 
 #include "Keyboard.h"
@@ -11,9 +12,7 @@
 #include "WindowManager.h"
 #include "components/system/BT_Hotkey.h"
 #include "core/Hotkey.h"
-#include "core/ui/DLG_Default.h"
 #include "frontpanel/FrontPanel.h"
-#include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
 
 namespace {
@@ -27,35 +26,16 @@ class HotkeyDialogInput : public MainWindowOnTheServerTest {
   // The component's dialog, worked by `work` and left with OK; the key row's list as shown.
   QStringList Edit(TIOBauteil& component, const std::function<void(QDialog&, QComboBox&)>& work) {
     QStringList shown;
-    TModalScript modal;
-    modal.Then([&](QDialog& dlg) {
-      if (&dlg != Default_Dlg().Form()) {
-        ADD_FAILURE() << "another dialog came up";
-        return mrCancel;
-      }
-      if (!QTest::qWaitForWindowExposed(&dlg) || !TXUser::Activate(dlg)) {
-        ADD_FAILURE() << "the dialog did not come up";
-        return mrCancel;
-      }
+    const auto inDialog = [&](QDialog& dlg) {
       QComboBox* keys = nullptr;
       for (QComboBox* c : dlg.findChildren<QComboBox*>())
         if (c->isVisible() && !keys) keys = c;
-      if (!keys) {
-        ADD_FAILURE() << "no key list";
-        return mrCancel;
-      }
+      ASSERT_NE(keys, nullptr) << "no key list";
       for (int i = 0; i < keys->count(); ++i) shown << keys->itemText(i);
       shown << QStringLiteral("shown: ") + keys->currentText();
       work(dlg, *keys);
-      // Return may have closed it already.
-      if (HasFatalFailure() || (dlg.isVisible() && !User.Click(*Default_Dlg().OKBtn)) ||
-          !QTest::qWaitFor([&] { return !dlg.isVisible(); })) {
-        ADD_FAILURE() << "the dialog did not close with OK";
-        return mrCancel;
-      }
-      return dlg.result();
-    });
-    EXPECT_EQ(component.EditProperties(), mrOk);
+    };
+    EXPECT_EQ(User.WorkElementDialog([&] { return component.EditProperties(); }, inDialog), mrOk);
     return shown;
   }
 
@@ -76,6 +56,15 @@ TEST_F(HotkeyDialogInput, AKeyChosenWithShiftAnswersToShiftAndThatKeyOnly) {
   ASSERT_NE(receive, nullptr);
   const QStringList shown = Edit(*receive, [this](QDialog& dlg, QComboBox& keys) {
     ASSERT_TRUE(User.Click(keys));
+    // The list open, and the pointer seen where the server has it, over the list or beside
+    // it: the entry under the pointer becomes the list's current one as the pointer enters.
+    QWidget& list = *keys.view()->viewport();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return list.isVisible() && list.underMouse() == list.rect().contains(list.mapFromGlobal(QCursor::pos()));
+        },
+        kWaitCapMs))
+        << "the list did not open";
     ASSERT_TRUE(User.Key("Down", 11));  // from "Kein" past the ten digits
     ASSERT_TRUE(User.Key("Return"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.currentIndex() == KeyCodeToIndex('A'); }, kWaitCapMs))

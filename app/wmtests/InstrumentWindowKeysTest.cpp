@@ -47,6 +47,31 @@ class InstrumentWindowKeys : public MainWindowOnTheServerTest {
     }
   }
 
+  // The instrument placed with its element where the panel shows it whole, nothing
+  // selected, and the run started: its window, null where that failed.
+  TInstrumentForm* PlaceAndRun(const char* component, TFP_Element*& element) {
+    TIOBauteil* c = PlaceByName(component);
+    element = c ? c->PanelElement : nullptr;
+    if (!element) {
+      ADD_FAILURE() << "no panel element";
+      return nullptr;
+    }
+    Fp().Root().Deselect(-1);
+    element->SetBounds(8, 8, 360, 220);
+    Form->RootSheet->SetAllSelected(false);
+    auto* window = panel::WidgetOf(element)->findChild<TInstrumentForm*>();
+    if (!window) {
+      ADD_FAILURE() << "no instrument window";
+      return nullptr;
+    }
+    Form->StartSimulation();
+    if (!globals::SimulationRunning) {
+      ADD_FAILURE() << "the run did not start";
+      return nullptr;
+    }
+    return window;
+  }
+
   // A point of the tool area that none of its controls covers: where the window is grabbed.
   static QPoint FreePoint(QWidget& area) {
     for (int y = area.height() - 1; y >= 0; --y)
@@ -64,17 +89,9 @@ TEST_F(InstrumentWindowKeys, EscapeAndF9StopAndStartTheRunFromAWindowDraggedOutO
   } instruments[] = {{"logic analyser", "TBT_Analyser"}, {"oscilloscope", "TBT_Scope"}};
   for (const auto& instrument : instruments) {
     SCOPED_TRACE(instrument.Name);
-    TIOBauteil* c = PlaceByName(instrument.Component);
-    ASSERT_NE(c, nullptr);
-    TFP_Element* element = c->PanelElement;
-    ASSERT_NE(element, nullptr);
-    Fp().Root().Deselect(-1);
-    element->SetBounds(8, 8, 360, 220);
-    Form->RootSheet->SetAllSelected(false);
-    auto* window = panel::WidgetOf(element)->findChild<TInstrumentForm*>();
+    TFP_Element* element = nullptr;
+    TInstrumentForm* window = PlaceAndRun(instrument.Component, element);
     ASSERT_NE(window, nullptr);
-    Form->StartSimulation();
-    ASSERT_TRUE(globals::SimulationRunning);
     Activate(Fp());
     DragOut(*window);
     ASSERT_TRUE(window->Floating()) << "not dragged out";
@@ -108,17 +125,9 @@ TEST_F(InstrumentWindowKeys, AnArrowInAFloatingWindowsFieldLeavesThePanelsSelect
   panel::GridSize = 8;
   for (const char* component : {"TBT_Scope", "TBT_Analyser"}) {
     SCOPED_TRACE(component);
-    TIOBauteil* c = PlaceByName(component);
-    ASSERT_NE(c, nullptr);
-    TFP_Element* element = c->PanelElement;
-    ASSERT_NE(element, nullptr);
-    Fp().Root().Deselect(-1);
-    element->SetBounds(8, 8, 360, 220);
-    Form->RootSheet->SetAllSelected(false);
-    auto* window = panel::WidgetOf(element)->findChild<TInstrumentForm*>();
+    TFP_Element* element = nullptr;
+    TInstrumentForm* window = PlaceAndRun(component, element);
     ASSERT_NE(window, nullptr);
-    Form->StartSimulation();
-    ASSERT_TRUE(globals::SimulationRunning);
     DragOut(*window);
     ASSERT_TRUE(window->Floating()) << "not dragged out";
     SCOPED_TRACE("stop");

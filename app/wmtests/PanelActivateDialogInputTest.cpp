@@ -2,15 +2,11 @@
 // numbers a project can hold though the dialog's spin runs from 1 to 50 only: such a
 // number shows as the spin's nearest end and stays through OK while the row is left
 // there; turned with the arrow keys, the row's number is taken, also where it ends as shown.
-#include <QPushButton>
 #include <QSpinBox>
 
 #include "UserInput.h"
 #include "WindowManager.h"
-#include "core/ui/DLG_Default.h"
 #include "frontpanel/bound/BT_FPActivate.h"
-#include "testsupport/platform/TestModal.h"
-#include "testsupport/platform/WaitCap.h"
 
 namespace {
 
@@ -20,34 +16,17 @@ class PanelActivateDialogInput : public MainWindowOnTheServerTest {
   // returns the number as the dialog showed it first.
   std::string Edit(TBTFPActivate& component, const QStringList& keys) {
     std::string shown;
-    TModalScript modal;
-    modal.Then([&](QDialog& dlg) {
-      if (&dlg != Default_Dlg().Form()) {
-        ADD_FAILURE() << "another dialog came up";
-        return mrCancel;
-      }
-      if (!QTest::qWaitForWindowExposed(&dlg) || !TXUser::Activate(dlg)) {
-        ADD_FAILURE() << "the dialog did not come up";
-        return mrCancel;
-      }
+    const auto inDialog = [&](QDialog& dlg) {
       QSpinBox* panel = nullptr;
       for (QSpinBox* s : dlg.findChildren<QSpinBox*>())
         if (s->isVisible() && !panel) panel = s;
-      if (!panel) {
-        ADD_FAILURE() << "no panel number";
-        return mrCancel;
-      }
+      ASSERT_NE(panel, nullptr) << "no panel number";
       shown = panel->text().toStdString();
       if (!User.Click(*panel)) ADD_FAILURE() << "the panel number took no click";
       for (const QString& key : keys)
         if (!User.Key(key)) ADD_FAILURE() << key.toStdString();
-      if (!User.Click(*Default_Dlg().OKBtn) || !QTest::qWaitFor([&] { return !dlg.isVisible(); }, kWaitCapMs)) {
-        ADD_FAILURE() << "the dialog did not close with OK";
-        return mrCancel;
-      }
-      return dlg.result();
-    });
-    EXPECT_EQ(component.EditProperties(), mrOk);
+    };
+    EXPECT_EQ(User.WorkElementDialog([&] { return component.EditProperties(); }, inDialog), mrOk);
     return shown;
   }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -13,6 +15,10 @@
 #include <functional>
 #include <optional>
 
+#include <gtest/gtest.h>
+
+#include "core/ui/DLG_Default.h"
+#include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
 
 class TXUser : public QObject {
@@ -67,6 +73,31 @@ class TXUser : public QObject {
     QStringList args = MoveTo(widget, widget.rect().center());
     args << "click" << "--repeat" << QString::number(notches) << "--delay" << "2" << (up ? "4" : "5");
     return Released(args, Wheels, notches);
+  }
+
+  // The element dialog (Default_Dlg) as `open` brings it up, worked by `work` once it is shown
+  // and active, and left with a click on its OK unless the work closed it already (Return may);
+  // what `open` answered. A fatal failure in `work` leaves the dialog with Cancel.
+  int WorkElementDialog(const std::function<int()>& open, const std::function<void(QDialog&)>& work) {
+    TModalScript modal;
+    modal.Then([&](QDialog& dlg) {
+      if (&dlg != Default_Dlg().Form()) {
+        ADD_FAILURE() << "another dialog came up";
+        return mrCancel;
+      }
+      if (!QTest::qWaitForWindowExposed(&dlg) || !Activate(dlg)) {
+        ADD_FAILURE() << "the dialog did not come up";
+        return mrCancel;
+      }
+      work(dlg);
+      if (::testing::Test::HasFatalFailure() || (dlg.isVisible() && !Click(*Default_Dlg().OKBtn)) ||
+          !QTest::qWaitFor([&] { return !dlg.isVisible(); }, kWaitMs)) {
+        ADD_FAILURE() << "the dialog did not close with OK";
+        return mrCancel;
+      }
+      return dlg.result();
+    });
+    return open();
   }
 
   int KeyReleases = 0, MouseReleases = 0, Wheels = 0;

@@ -61,7 +61,19 @@ std::string FileBytes(const std::filesystem::path& p) {
 
 class DialogWheel : public MainWindowOnTheServerTest {
  protected:
+  void TearDown() override {
+    // The LCD driver's screen editor, kept for the whole run, goes with the test that showed it.
+    FreeLCDDlg();
+    MainWindowOnTheServerTest::TearDown();
+  }
+
   TXUser User;
+
+  // A window shown beside the panel, as a person meets it: exposed and active.
+  static bool ShowActive(QWidget& window) {
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) && TXUser::Activate(window);
+  }
 
   // What a saved project holds now.
   std::string ProjectBytes() {
@@ -179,13 +191,8 @@ TEST_F(DialogWheel, AFieldThePointerRestsOnKeepsItsValueAndOnlyAChosenOneTakesTh
 
 // The LCD driver's screen editor stays open beside the panel instead of running modally.
 TEST_F(DialogWheel, TheLcdEditorsFieldsKeepTheirValuesUnderAPassingWheel) {
-  struct TFree {
-    ~TFree() { FreeLCDDlg(); }
-  } free;
   TLCDDlg& e = LCDDlg();
-  e.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
-  ASSERT_TRUE(TXUser::Activate(e));
+  ASSERT_TRUE(ShowActive(e));
   std::vector<std::string> changed;
   int passed = 0;
   PassOver(e, changed, passed);
@@ -197,21 +204,14 @@ TEST_F(DialogWheel, TheLcdEditorsFieldsKeepTheirValuesUnderAPassingWheel) {
 // A dialog kept for the whole run and shown again: the field the person chose last time
 // has the focus again as the dialog comes back, but is not chosen anew until clicked.
 TEST_F(DialogWheel, AFieldChosenBeforeADialogWasClosedWaitsToBeChosenAgainWhenItComesBack) {
-  struct TFree {
-    ~TFree() { FreeLCDDlg(); }
-  } free;
   TLCDDlg& e = LCDDlg();
-  e.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
-  ASSERT_TRUE(TXUser::Activate(e));
+  ASSERT_TRUE(ShowActive(e));
   ASSERT_TRUE(ChosenTakesTheWheel(e)) << "the field clicked into took the wheel";
   QWidget* chosen = QApplication::focusWidget();
   ASSERT_NE(chosen, nullptr);
   e.hide();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !e.isVisible(); }, kWaitCapMs));
-  e.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
-  ASSERT_TRUE(TXUser::Activate(e));
+  ASSERT_TRUE(ShowActive(e));
   ASSERT_TRUE(QTest::qWaitFor([&] { return chosen->hasFocus(); }, kWaitCapMs)) << "the focus came back elsewhere";
   const QString before = ValueOf(chosen);
   EXPECT_TRUE(User.Wheel(*chosen, CanGoUpOnly(chosen), 2));
