@@ -231,6 +231,15 @@ void TForm1::FormCreate() {
 
   CreateAuxWindows();
   resize(1280, 800);
+  // The stored bounds are the normal window's. Taken before the window is shown, they
+  // stay the place a window that the show maximises goes back to when made normal, and
+  // a close while maximised stores them again.
+  if (!globals::RuntimeMode) setGeometry(StoredBounds());
+}
+
+QRect TForm1::StoredBounds() const {
+  return QRect(Settings->ReadInteger("HAUPTFENSTER", "X", x()), Settings->ReadInteger("HAUPTFENSTER", "Y", y()),
+               Settings->ReadInteger("HAUPTFENSTER", "W", width()), Settings->ReadInteger("HAUPTFENSTER", "H", height()));
 }
 
 QAction* TForm1::AddAction(QMenu* menu, const char* control, const char* shortcut) {
@@ -783,9 +792,7 @@ void TForm1::FormShow() {
   if (Settings->ReadBool("HAUPTFENSTER", "MAX", true)) {
     setWindowState(windowState() | Qt::WindowMaximized);
   } else {
-    setGeometry(Settings->ReadInteger("HAUPTFENSTER", "X", x()), Settings->ReadInteger("HAUPTFENSTER", "Y", y()),
-                Settings->ReadInteger("HAUPTFENSTER", "W", width()),
-                Settings->ReadInteger("HAUPTFENSTER", "H", height()));
+    setGeometry(StoredBounds());
   }
 
   if (!options_.Arguments.empty()) {
