@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -233,8 +234,11 @@ void TForm1::FormCreate() {
   resize(1280, 800);
   // The stored bounds are the normal window's. Taken before the window is shown, they
   // stay the place a window that the show maximises goes back to when made normal, and
-  // a close while maximised stores them again.
-  if (!globals::RuntimeMode) setGeometry(StoredBounds());
+  // a close while maximised stores them again. Without any, the window manager places it.
+  const bool stored = std::ranges::any_of(std::array{"X", "Y", "W", "H"}, [this](const char* key) {
+    return Settings->ValueExists("HAUPTFENSTER", key);
+  });
+  if (stored && !globals::RuntimeMode) setGeometry(StoredBounds());
 }
 
 QRect TForm1::StoredBounds() const {
