@@ -232,13 +232,18 @@ void TForm1::FormCreate() {
 
   CreateAuxWindows();
   resize(1280, 800);
-  // The stored bounds are the normal window's. Taken before the window is shown, they
-  // stay the place a window that the show maximises goes back to when made normal, and
-  // a close while maximised stores them again. Without any, the window manager places it.
+  // The stored bounds are the normal window's. Taken, with the maximised state, before
+  // the window is shown, they are the place the window manager gives back when the window
+  // is made normal, and a close while maximised stores them again (a window maximised only
+  // once it is up may be mapped at the maximised size first). Without any stored bounds the
+  // window manager places the window, and the show maximises it.
   const bool stored = std::ranges::any_of(std::array{"X", "Y", "W", "H"}, [this](const char* key) {
     return Settings->ValueExists("HAUPTFENSTER", key);
   });
-  if (stored && !globals::RuntimeMode) setGeometry(StoredBounds());
+  if (stored && !globals::RuntimeMode) {
+    setGeometry(StoredBounds());
+    if (Settings->ReadBool("HAUPTFENSTER", "MAX", true)) setWindowState(windowState() | Qt::WindowMaximized);
+  }
 }
 
 QRect TForm1::StoredBounds() const {
