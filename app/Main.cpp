@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 
@@ -231,6 +232,23 @@ void TForm1::FormCreate() {
 
   CreateAuxWindows();
   resize(1280, 800);
+  // The stored bounds are the normal window's. Taken, with the maximised state, before
+  // the window is shown, they are the place the window manager gives back when the window
+  // is made normal, and a close while maximised stores them again (a window maximised only
+  // once it is up may be mapped at the maximised size first). Without any stored bounds the
+  // window manager places the window, and the show maximises it.
+  const bool stored = std::ranges::any_of(std::array{"X", "Y", "W", "H"}, [this](const char* key) {
+    return Settings->ValueExists("HAUPTFENSTER", key);
+  });
+  if (stored && !globals::RuntimeMode) {
+    setGeometry(StoredBounds());
+    if (Settings->ReadBool("HAUPTFENSTER", "MAX", true)) setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+QRect TForm1::StoredBounds() const {
+  return QRect(Settings->ReadInteger("HAUPTFENSTER", "X", x()), Settings->ReadInteger("HAUPTFENSTER", "Y", y()),
+               Settings->ReadInteger("HAUPTFENSTER", "W", width()), Settings->ReadInteger("HAUPTFENSTER", "H", height()));
 }
 
 QAction* TForm1::AddAction(QMenu* menu, const char* control, const char* shortcut) {
@@ -783,9 +801,7 @@ void TForm1::FormShow() {
   if (Settings->ReadBool("HAUPTFENSTER", "MAX", true)) {
     setWindowState(windowState() | Qt::WindowMaximized);
   } else {
-    setGeometry(Settings->ReadInteger("HAUPTFENSTER", "X", x()), Settings->ReadInteger("HAUPTFENSTER", "Y", y()),
-                Settings->ReadInteger("HAUPTFENSTER", "W", width()),
-                Settings->ReadInteger("HAUPTFENSTER", "H", height()));
+    setGeometry(StoredBounds());
   }
 
   if (!options_.Arguments.empty()) {

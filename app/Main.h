@@ -70,6 +70,8 @@ class TForm1 final : public QMainWindow {
   // ---- start-up, settings, shutdown ----
   void FormShow();
   bool FormCloseQuery();
+  // The main window's normal bounds in the settings; its current ones where none are stored.
+  QRect StoredBounds() const;
   // SIGTERM / SIGINT: closes through the normal path without asking anything.
   void Terminate();
   void UpdateCaption(const std::string& name);
@@ -206,6 +208,8 @@ class TForm1 final : public QMainWindow {
   void SB_TextClick();
   void SB_RasterClick();
   void SB_StatusClick();
+  // Every object of the circuit, macro sheets included, shows its states as the tool button says.
+  void ApplyComponentStatesButton();
   void HintBtnClick();
   void tb_ZoomAllClick();
   void Drucken1Click();

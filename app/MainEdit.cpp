@@ -128,10 +128,26 @@ void TForm1::SB_RasterClick() {
   SheetView->viewport()->update();
 }
 
-void TForm1::SB_StatusClick() {
+namespace {
+
+// Macro sheets join the run lists only at a start; before the first one they are
+// reached through their instances.
+void ShowComponentStatesDeep(TPlatine& sheet, bool on) {
+  sheet.ShowComponentStates(on);
+  for (TBauteil* o : sheet.Objects)
+    if (auto* m = dynamic_cast<TMakro*>(o); m && m->InnerSheet) ShowComponentStatesDeep(*m->InnerSheet, on);
+}
+
+}  // namespace
+
+void TForm1::ApplyComponentStatesButton() {
   const bool on = Action("SB_Status")->isChecked();
   RootSheet->ComponentStatesOn = on;
-  RootSheet->ShowComponentStates(on);
+  ShowComponentStatesDeep(*RootSheet, on);
+}
+
+void TForm1::SB_StatusClick() {
+  ApplyComponentStatesButton();
   PanelWindow().BringToFront();
 }
 

@@ -326,6 +326,8 @@ bool TForm1::OpenProjectFile(const std::string& fileNameIn) {
   if (ok || partial) {
     RootSheet->NormalizeWires();
     RootSheet->SetAllSelected(false);
+    // What was read shows its states as the tool button, still pressed or not, says.
+    ApplyComponentStatesButton();
     SheetView->ZoomToObjects(RootSheet.get(), false);
   }
   if (ok) {

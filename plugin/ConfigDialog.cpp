@@ -89,8 +89,8 @@ ConfigDialog::ConfigDialog(std::uint8_t* block, const std::vector<std::string>& 
 
   Block b(block_);
   const std::string filter = b.Filter();
-  if (filter.empty()) Device->setCurrentIndex(0);
-  else Device->setCurrentIndex(Device->findText(QString::fromStdString(filter), Qt::MatchStartsWith));
+  // The device the start opens for this filter; none when the start would find none.
+  Device->setCurrentIndex(filter.empty() ? 0 : ChooseByFilter(filter, devices));
   Ports->setCurrentRow(0);
   Pairs->setCurrentRow(0);
   FirstRange->setCurrentIndex(0);

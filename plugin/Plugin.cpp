@@ -73,16 +73,9 @@ void Fail(Block b, const char* what) {
   b.SetErrorText(what);
 }
 
-// The filter field keeps kFilterSize - 1 characters. A filter that fills it was cut from
-// the longer serial number of the device the user chose, and names the device whose serial
-// number begins with it; a shorter one names only the device whose whole serial number it is.
-bool FilterNames(const std::string& filter, const std::string& serial) {
-  if (filter.size() < static_cast<std::size_t>(kFilterSize - 1)) return serial == filter;
-  return serial.compare(0, filter.size(), filter) == 0;
-}
-
-// Opens the device the block asks for: the one the filter names, else the first.
-// Any device opened here and not kept is closed again.
+// Opens the device the block asks for: the one the filter chooses, else the first. The
+// search ends at a device the filter spells whole; any device opened and not kept is
+// closed again.
 QuiloMsr::Device OpenChosen(Block b) {
   std::vector<QuiloMsr::Device> devices = QuiloMsr::Enumerate(QuiloMsr::DeviceType::QuiloMid);
   if (devices.empty()) throw std::runtime_error("No device found.");
@@ -91,7 +84,9 @@ QuiloMsr::Device OpenChosen(Block b) {
     devices.front().Open();
     return devices.front();
   }
-  for (QuiloMsr::Device& d : devices) {
+  std::size_t cut = devices.size();  // the first whose serial number the filter begins
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    QuiloMsr::Device& d = devices[i];
     d.Open();
     std::string serial;
     try {
@@ -100,10 +95,14 @@ QuiloMsr::Device OpenChosen(Block b) {
       d.Close();
       throw;
     }
-    if (FilterNames(filter, serial)) return d;
+    const FilterMatch match = MatchFilter(filter, serial);
+    if (match == FilterMatch::Whole) return d;
+    if (match == FilterMatch::CutPrefix && cut == devices.size()) cut = i;
     d.Close();
   }
-  throw std::runtime_error("No matching device detected.");
+  if (cut == devices.size()) throw std::runtime_error("No matching device detected.");
+  devices[cut].Open();
+  return devices[cut];
 }
 
 void PrepareDevice(QuiloMsr::Device& d, Block b) {
@@ -305,6 +304,22 @@ void SimStop(double*, double*, double* user) {
   if (it == S().Devices.end()) return;
   it->second.Device.Close();
   S().Devices.erase(it);
+}
+
+FilterMatch MatchFilter(const std::string& filter, const std::string& serial) {
+  if (serial == filter) return FilterMatch::Whole;
+  const bool fills = filter.size() >= static_cast<std::size_t>(kFilterSize - 1);
+  return fills && serial.starts_with(filter) ? FilterMatch::CutPrefix : FilterMatch::None;
+}
+
+int ChooseByFilter(const std::string& filter, const std::vector<std::string>& serials) {
+  int cut = -1;
+  for (std::size_t i = 0; i < serials.size(); ++i) {
+    const FilterMatch match = MatchFilter(filter, serials[i]);
+    if (match == FilterMatch::Whole) return static_cast<int>(i);
+    if (match == FilterMatch::CutPrefix && cut < 0) cut = static_cast<int>(i);
+  }
+  return cut;
 }
 
 int Configure(double* user) {

@@ -284,6 +284,63 @@ TEST_F(PanelUnderWindowManager, AWindowStateItsUserGaveWhileRunningIsStoredAtThe
   }
 }
 
+// The main window as its user leaves it, with the window manager: maximised and closed,
+// it comes back maximised; made normal again (a double click on its title bar) it goes
+// back to where it stood before; closed at once while maximised, the settings keep that
+// place. A normal window's place is stored with it.
+TEST_F(PanelUnderWindowManager, AMainWindowClosedMaximisedComesBackSoAndMadeNormalReturnsToItsPlace) {
+  const auto settings = Dir / "Settings" / "TAVKOR.INI";
+  WriteBytes(settings, "[HAUPTFENSTER]\r\nMAX=0\r\nX=150\r\nY=120\r\nW=800\r\nH=600\r\n");
+  const QRect place(150, 120, 800, 600);
+  const auto maximised = [this] { return Form->isMaximized() && Frame(Form->winId()) == WorkArea(); };
+  const auto normalAt = [this](const QRect& r) { return !Form->isMaximized() && Client(Form->winId()) == r; };
+  const auto doubleClickTitle = [this] {
+    const QRect frame = Frame(Form->winId()), client = Client(Form->winId());
+    const QPoint title(frame.center().x(), (frame.top() + client.top()) / 2);
+    Tool("xdotool", {"mousemove", QString::number(title.x()), QString::number(title.y()), "click", "--repeat", "2",
+                     "--delay", "60", "1"});
+  };
+  struct TStored {
+    bool Max;
+    QRect Bounds;
+    bool operator==(const TStored&) const = default;
+  };
+  const auto closeAndRead = [&] {
+    Form->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, kWaitCapMs)) << "the window did not close";
+    Form.reset();
+    const TIniFile ini(settings);
+    return TStored{ini.ReadBool("HAUPTFENSTER", "MAX", false),
+                   QRect(ini.ReadInteger("HAUPTFENSTER", "X", -1), ini.ReadInteger("HAUPTFENSTER", "Y", -1),
+                         ini.ReadInteger("HAUPTFENSTER", "W", -1), ini.ReadInteger("HAUPTFENSTER", "H", -1))};
+  };
+  const auto text = [](const TStored& s) { return (s.Max ? "maximised, " : "normal, ") + Text(s.Bounds); };
+
+  Started();
+  SettleUntil([&] { return normalAt(place); });
+  ASSERT_TRUE(normalAt(place)) << "normal at " << Text(Client(Form->winId()));
+  doubleClickTitle();
+  SettleUntil(maximised);
+  ASSERT_TRUE(maximised()) << "the window manager left the window at " << Text(Frame(Form->winId()));
+  const TStored closedMaximised = closeAndRead();
+  EXPECT_TRUE((closedMaximised == TStored{true, place})) << "maximised and closed: " << text(closedMaximised);
+
+  Started();
+  SettleUntil(maximised);
+  ASSERT_TRUE(maximised()) << "came back at " << Text(Frame(Form->winId()));
+  const TStored closedAtOnce = closeAndRead();
+  EXPECT_TRUE((closedAtOnce == TStored{true, place})) << "closed at once while maximised: " << text(closedAtOnce);
+
+  Started();
+  SettleUntil(maximised);
+  ASSERT_TRUE(maximised()) << "came back at " << Text(Frame(Form->winId()));
+  doubleClickTitle();
+  SettleUntil([&] { return normalAt(place); });
+  EXPECT_TRUE(normalAt(place)) << "made normal at " << Text(Client(Form->winId()));
+  const TStored closedNormal = closeAndRead();
+  EXPECT_TRUE((closedNormal == TStored{false, place})) << "made normal and closed: " << text(closedNormal);
+}
+
 TEST_F(PanelUnderWindowManager, BoundsFarOffTheScreenLeaveTheTitleBarOnIt) {
   struct TSource {
     const char* Name;

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
 #include "UserInput.h"
 #include "WindowManager.h"
 #include "components/digital/BT_I2C.h"
 #include "components/digital/BT_Memory.h"
+#include "components/system/BT_DLL.h"
 #include "core/FP_Element.h"
 #include "hardware/modules/DLG_LCD.h"
 #include "testsupport/platform/TestModal.h"
@@ -96,10 +100,15 @@ class DialogWheel : public MainWindowOnTheServerTest {
     }
   }
 
-  // Clicks into the first field, as the person chooses it, and turns the wheel over it:
-  // whether it took the wheel. The list a drop-down opens on the click is closed again.
+  // Clicks into the first field the wheel can move (a drop-down of one entry cannot), as
+  // the person chooses it, and turns the wheel over it: whether it took the wheel. The
+  // list a drop-down opens on the click is closed again.
   bool ChosenTakesTheWheel(QWidget& dialog) {
-    const std::vector<QWidget*> fields = PointableFields(dialog);
+    std::vector<QWidget*> fields = PointableFields(dialog);
+    std::erase_if(fields, [](QWidget* w) {
+      auto* combo = qobject_cast<QComboBox*>(w);
+      return combo && combo->count() < 2;
+    });
     if (fields.empty()) {
       ADD_FAILURE() << "no field to click into";
       return false;
@@ -185,6 +194,78 @@ TEST_F(DialogWheel, AFieldThePointerRestsOnKeepsItsValueAndOnlyAChosenOneTakesTh
           break;
         case kCancelAfterChoosing: EXPECT_TRUE(took) << "the field clicked into took the wheel"; break;
       }
+    }
+  }
+}
+
+// The DLL-import component's dialog runs the plug-in's own settings dialog from its
+// "Einstellungen..." button. There too a drop-down the pointer rests on keeps its value,
+// and the settings the plug-in leaves in the component are those a look without the
+// wheel leaves; a drop-down clicked into takes the wheel.
+TEST_F(DialogWheel, ThePlugInsOwnDialogTakesTheWheelOnlyInAFieldChosen) {
+  auto* dll = dynamic_cast<TBTDLL*>(PlaceByName("TBTDLL"));
+  ASSERT_NE(dll, nullptr);
+  dll->BindLibrary(QUILOMID_PLUGIN_PATH);
+  ASSERT_NE(dll->ModuleHandle, nullptr) << QUILOMID_PLUGIN_PATH;
+  Form->RootSheet->SetAllSelected(false);
+  constexpr std::size_t kBlockBytes = 218;
+  const auto block = [&] {
+    const auto* bytes = reinterpret_cast<const char*>(dll->Dbl.PUser);
+    return std::string(bytes, bytes + kBlockBytes);
+  };
+
+  enum TTurn { kLookOnly, kPassOver, kChoose };
+  std::string looked;
+  for (const TTurn turn : {kLookOnly, kPassOver, kChoose}) {
+    SCOPED_TRACE(turn == kLookOnly ? "a look, Escape" : turn == kPassOver ? "the wheel over each field, Escape"
+                                                                           : "a field clicked into, Escape");
+    std::vector<std::string> changed;
+    int passed = 0;
+    bool took = false, seen = false;
+    // The plug-in's dialog runs its own modal loop inside the click that opens it; the
+    // steps there run from that loop, once the dialog is up (the ticks end the wait).
+    QTimer poll;
+    int ticks = 0;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d || d->windowTitle() != "Quilo Mid Configuration") {
+        if (++ticks * 20 > kWaitCapMs) poll.stop();
+        return;
+      }
+      poll.stop();
+      seen = true;
+      if (!QTest::qWaitForWindowExposed(d) || !TXUser::Activate(*d)) ADD_FAILURE() << "the plug-in's dialog is not up";
+      if (turn == kPassOver) PassOver(*d, changed, passed);
+      if (turn == kChoose) took = ChosenTakesTheWheel(*d);
+      EXPECT_TRUE(User.Key("Escape"));
+      if (!QTest::qWaitFor([&] { return !d->isVisible(); }, kWaitCapMs)) d->done(2);
+    });
+    TModalScript modal;
+    modal.Then([&](QDialog& d) {
+      if (!QTest::qWaitForWindowExposed(&d) || !TXUser::Activate(d)) {
+        ADD_FAILURE() << "the component's dialog did not come up";
+        return mrCancel;
+      }
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->isVisible() && b->text().remove('&') == "Einstellungen...") {
+          poll.start();
+          EXPECT_TRUE(User.Click(*b));
+        }
+      // Back in the component's dialog once the plug-in's has gone.
+      EXPECT_TRUE(TXUser::Activate(d));
+      return Close(d, "OK");
+    });
+    EXPECT_EQ(dll->EditProperties(), mrOk);
+    EXPECT_TRUE(seen) << "no plug-in dialog came up";
+    switch (turn) {
+      case kLookOnly: looked = block(); break;
+      case kPassOver:
+        EXPECT_GT(passed, 0) << "fields the pointer rested on";
+        EXPECT_EQ(changed, std::vector<std::string>{}) << "fields the wheel changed";
+        EXPECT_TRUE(block() == looked) << "the settings the plug-in left";
+        break;
+      case kChoose: EXPECT_TRUE(took) << "the field clicked into took the wheel"; break;
     }
   }
 }

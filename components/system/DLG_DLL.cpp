@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/Translate.h"
+#include "core/ui/WheelFocus.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/QtText.h"
@@ -135,6 +136,8 @@ void TDLLDlg::Button1Click() {
 }
 
 void TDLLDlg::DlgBtnClick() {
+  // The library's dialog takes the wheel as the program's own dialogs do.
+  const TWheelOnlyWhenFocusedInShownWindows wheel;
   if (entries_.Has(TDllEntry::Configure) && UserExt)
     Call("Configure", [&] { entries_.Get<KorvixConfigure>(TDllEntry::Configure)(UserExt); });
   if (entries_.Has(TDllEntry::CConfigure) && UserDbl) {

@@ -1,6 +1,7 @@
 #include "core/ui/WheelFocus.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -84,4 +85,17 @@ void WheelOnlyWhenFocused(QWidget* root) {
     if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
     new TWheelOnlyWhenFocused(w);
   }
+}
+
+TWheelOnlyWhenFocusedInShownWindows::TWheelOnlyWhenFocusedInShownWindows() { qApp->installEventFilter(this); }
+
+TWheelOnlyWhenFocusedInShownWindows::~TWheelOnlyWhenFocusedInShownWindows() { qApp->removeEventFilter(this); }
+
+bool TWheelOnlyWhenFocusedInShownWindows::eventFilter(QObject* watched, QEvent* event) {
+  // Seen before the window's own show handling; its fields were built with it.
+  if (event->type() == QEvent::Show && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow()) WheelOnlyWhenFocused(w);
+  }
+  return QObject::eventFilter(watched, event);
 }

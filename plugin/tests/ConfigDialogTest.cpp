@@ -109,14 +109,18 @@ TEST_F(PluginDialog, PairsAndRanges) {
 }
 
 // The filter takes a serial number exactly, empties for "Any Device", and keeps to its
-// 32 bytes whatever the text: the device key and error fields behind it stay.
+// 32 bytes whatever the text: the device key and error fields behind it stay. A filter
+// that spells no listed serial number whole shows no device, as the start opens none.
 TEST_F(PluginDialog, DeviceChoiceSetsTheFilter) {
   const std::string longSerial = "QuiloMid@" + std::string(60, 'S');
+  const std::vector<std::string> listed{"Any Device", "QuiloMid@A-1", "QuiloMid@B-2", longSerial};
   block.SetFilter("quilomid@b");
+  EXPECT_EQ(quilomid::ConfigDialog(bytes, listed).Device->currentIndex(), -1) << "only begun, case apart";
+  block.SetFilter("QuiloMid@B-2");
   block.SetDeviceKey(0x11223344);
   block.SetErrorText("kept");
-  quilomid::ConfigDialog dlg(bytes, {"Any Device", "QuiloMid@A-1", "QuiloMid@B-2", longSerial});
-  EXPECT_EQ(dlg.Device->currentIndex(), 2) << "chosen by prefix, case ignored";
+  quilomid::ConfigDialog dlg(bytes, listed);
+  EXPECT_EQ(dlg.Device->currentIndex(), 2);
   Choose(dlg.Device, 1);
   EXPECT_EQ(block.Filter(), "QuiloMid@A-1");
   Choose(dlg.Device, 3);
@@ -126,6 +130,65 @@ TEST_F(PluginDialog, DeviceChoiceSetsTheFilter) {
   EXPECT_EQ(block.ErrorText(), "kept");
   Choose(dlg.Device, 0);
   EXPECT_EQ(block.Filter(), "");
+}
+
+// Two devices whose serial numbers agree in the 31 characters the filter keeps, one of
+// exactly that length, found in either order, and a third with a longer serial number
+// of its own: what the dialog shows for the filter the user's choice left is the device
+// the start opens, and a serial number chosen whole is that device. The longer twin's
+// name, cut to the field, is the whole one's; with both attached, the whole one is used.
+TEST_F(PluginDialog, TheDeviceShownIsTheDeviceTheStartOpens) {
+  const std::string whole = std::string(22, 'T');  // "QuiloMid@" and 22: 31 characters
+  const std::string longTwin = whole + "-LONGER";
+  const std::string other = std::string(25, 'U') + "-01234";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Found;  // serial numbers in the order the devices are found
+    std::string Chosen;
+    std::string Used;
+  };
+  const TCase cases[] = {
+      {"the whole one, found after its twin", {longTwin, whole, other}, whole, whole},
+      {"the whole one, found first", {whole, longTwin, other}, whole, whole},
+      {"the longer twin", {longTwin, whole, other}, longTwin, whole},
+      {"the longer one without a twin", {longTwin, whole, other}, other, other},
+      {"the longer twin, attached alone", {other, longTwin}, longTwin, longTwin},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Usb().Clear();
+    std::vector<QuiloSim*> sims;
+    for (std::size_t i = 0; i < c.Found.size(); ++i) {
+      sims.push_back(&Usb().Add(Model::Mid, 1, {2 + static_cast<int>(i)}));
+      sims.back()->serial = c.Found[i];
+    }
+    plugintest::THostArrays host;
+    // The user picks the device in the dialog, then opens the dialog again to look.
+    std::string shown;
+    quilomid::RunDialog = [&](QDialog& d) {
+      auto& dlg = static_cast<quilomid::ConfigDialog&>(d);
+      const int at = dlg.Device->findText(QString::fromStdString("QuiloMid@" + c.Chosen), Qt::MatchExactly);
+      EXPECT_GE(at, 1);
+      Choose(dlg.Device, at);
+      return 1;
+    };
+    quilomid::Configure(host.user.data());
+    quilomid::RunDialog = [&](QDialog& d) {
+      shown = static_cast<quilomid::ConfigDialog&>(d).Device->currentText().toStdString();
+      return 1;
+    };
+    quilomid::Configure(host.user.data());
+
+    quilomid::SimStart(host.in.data(), host.out.data(), host.user.data());
+    EXPECT_EQ(host.Block().ErrorText(), "");
+    std::string opened;
+    for (std::size_t i = 0; i < sims.size(); ++i)
+      if (!sims[i]->inputMask.empty()) opened += "QuiloMid@" + c.Found[i];
+    EXPECT_EQ(opened, "QuiloMid@" + c.Used) << "the device the start opened";
+    EXPECT_EQ(shown, opened) << "the device the dialog shows";
+    quilomid::SimStop(host.in.data(), host.out.data(), host.user.data());
+    EXPECT_EQ(Usb().OpenHandles(), 0);
+  }
 }
 
 // Configure lists the attached devices, gives unconfigured user values a block, and
