@@ -241,6 +241,8 @@ TEST_F(DdeBus, DataThatComesWithTheAnswerToTheLinkReachesTheItem) {
   EXPECT_TRUE(linked);
   EXPECT_TRUE(WaitFor([&] { return follower.Text() == "55"; })) << "follower: \"" << follower.Text() << "\"";
   done.set_value();
+  // Ends a wait for a client that never came.
+  ::shutdown(listener, SHUT_RDWR);
   server.join();
   ::close(listener);
   ::unlink(path.c_str());
