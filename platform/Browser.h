@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ class IBrowserControl {
   virtual void Navigate(const std::string& url, bool noCache) = 0;
   // A page is loading.
   virtual bool Busy() const = 0;
+  // Loads finished since the control was made. A load may begin, learn its address
+  // and title and end between two looks at Busy: the count still tells of it.
+  virtual std::uint64_t FinishedLoads() const = 0;
   virtual std::string LocationUrl() const = 0;
   // The page's title; empty when it has none.
   virtual std::string LocationName() const = 0;

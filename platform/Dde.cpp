@@ -510,6 +510,9 @@ bool TDdeClientConv::SetLink(const std::string& service, const std::string& topi
     const std::uint64_t id = id_, generation = link_->Generation;
     QObject::connect(socket, &QLocalSocket::readyRead, socket, [id, generation] { TDdeBusAccess::ReadyRead(id, generation); });
     QObject::connect(socket, &QLocalSocket::disconnected, socket, [id, generation] { TDdeBusAccess::Lost(id, generation); });
+    // What the server sent with its answer to the link waits in the reader, and no
+    // further bytes may come to announce it.
+    PostToMainThread([id, generation] { TDdeBusAccess::ReadyRead(id, generation); });
   }
   // Items that already name what they follow keep following it over the new link.
   for (TDdeClientItem* item : items_)

@@ -168,6 +168,8 @@ void TBTBrowser::SetPanelElement(TFP_Element* element) {
 
 void TBTBrowser::SimStart() {
   lastAddress_.clear();
+  // Pages loaded while the circuit stood are not reported.
+  if (browser_ && browser_->Control()) reportedLoads_ = browser_->Control()->FinishedLoads();
   // A navigation still queued from the previous run is cancelled.
   pending_.reset();
 }
@@ -198,15 +200,17 @@ void TBTBrowser::Calculate() {
 void TBTBrowser::Step() {
   browser::IBrowserControl& c = *browser_->Control();
   if (c.Busy()) {
-    const std::string address = c.LocationUrl();
-    if (!address.empty()) {
-      const std::string name = c.LocationName();
-      SetOutputString(2, address);
-      SetOutputString(1, name.empty() ? address : name);
-      browser_->CurrentUrl = address;
-    }
+    ReportLocation(c);
     SetOutputBit(0, true);
     return;
+  }
+  // The engine may hand over a page's address, its title and the end of its load in
+  // one pump of the events, between two cycles: no cycle saw it busy with that page,
+  // and the outputs would keep naming the page before. The first cycle after a load
+  // reports the page it loaded.
+  if (c.FinishedLoads() != reportedLoads_) {
+    reportedLoads_ = c.FinishedLoads();
+    ReportLocation(c);
   }
   const std::string u = GetInputString(0);
   SetOutputBit(0, false);
@@ -244,6 +248,15 @@ void TBTBrowser::Step() {
     SetOutputBit(0, true);
     c.GoBack();
   }
+}
+
+void TBTBrowser::ReportLocation(const browser::IBrowserControl& control) {
+  const std::string address = control.LocationUrl();
+  if (address.empty()) return;
+  const std::string name = control.LocationName();
+  SetOutputString(2, address);
+  SetOutputString(1, name.empty() ? address : name);
+  browser_->CurrentUrl = address;
 }
 
 void TBTBrowser::Paint(TCanvas& canvas) {

@@ -14,6 +14,10 @@
 #include "core/Translate.h"
 #include "frontpanel/bound/BT_LED.h"
 
+namespace browser {
+class IBrowserControl;
+}
+
 class TProjektor;
 class TMediPlayer;
 class TFP_Browser;
@@ -75,7 +79,11 @@ class TBTBrowser final : public TBTRowFront {
 
  private:
   void Step();
+  // The control's address and title on "$URL" and "$NME", and as the element's page.
+  void ReportLocation(const browser::IBrowserControl& control);
   TFP_Browser* browser_ = nullptr;
+  // The control's finished loads at the last report of its location.
+  std::uint64_t reportedLoads_ = 0;
   std::string lastAddress_;
   bool lastRefresh_ = false, lastNavigate_ = false, lastForward_ = false, lastBack_ = false, lastHome_ = false;
   // The queued navigation's token; dropped when it ran or at the next start, which cancels it.

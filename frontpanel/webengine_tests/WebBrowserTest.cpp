@@ -162,6 +162,34 @@ TEST_F(WebEngineBrowser, OutputsFollowThePageAndBackReturns) {
   EXPECT_EQ(Out(2), first);
 }
 
+// A page in a folder whose name has blanks and umlauts, given as the address a user
+// types. The running circuit takes the engine's events only now and then, so its new
+// address, its title and the end of its load may all come in one pump of the events:
+// the first cycle after it still names the loaded page, not the one before.
+TEST_F(WebEngineBrowser, OutputsNameThePageLoadedBetweenTwoCycles) {
+  fs::create_directories(dir / "Pr\u00fcf stand \u00e4");
+  const std::string page =
+      WritePage(dir / "Pr\u00fcf stand \u00e4" / "Seite \u00f6.html", "Gr\u00fc\u00dfe Seite", "#00ff00");
+  b.element.CurrentUrl = first;
+  b.element.SetParent(&parent);
+  parent.show();
+  b.component->SimStart();
+  ASSERT_TRUE(CycleUntilLoaded(first));
+  ASSERT_EQ(Out(1), "Seite Eins");
+  drive.Text(0, page).Step();
+  browser::IBrowserControl& control = *b.element.Control();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !b.component->NavigationPending() && control.Busy(); }, 10000));
+  // The engine loads the page with no cycle in between.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return control.LocationName() == "Gr\u00fc\u00dfe Seite"; }, 10000))
+      << control.LocationName();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !control.Busy(); }, 10000));
+  drive.Step();
+  EXPECT_EQ(Out(2), page);
+  EXPECT_EQ(Out(1), "Gr\u00fc\u00dfe Seite");
+  EXPECT_EQ(b.element.CurrentUrl, page);
+  EXPECT_LT(b.component->Outputs[0]->Value, 2.5L) << "/BSY";
+}
+
 TEST_F(WebEngineBrowser, SnapshotShowsThePageAndAlertsShowNothing) {
   const std::string alerting =
       WritePage(dir / "alarm.html", "Alarm", "#00ff00", "<script>alert('hallo'); confirm('ja?');</script>");

@@ -7,10 +7,20 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/Application.h"
 #include "platform/Dde.h"
@@ -187,6 +197,55 @@ TEST_F(DdeBus, AnUnknownLineOrOneTooLongEndsTheConversation) {
     peer.Send(bad);
     EXPECT_TRUE(peer.Closed()) << bad.substr(0, 10);
   }
+}
+
+// Another program's server on its own thread, whose answer to the link brings the
+// item's text in the same write: the client shows it without waiting for more.
+TEST_F(DdeBus, DataThatComesWithTheAnswerToTheLinkReachesTheItem) {
+  const std::string service = "korvixpeer" + std::to_string(QCoreApplication::applicationPid());
+  const std::filesystem::path path = dde::SocketPath(service);
+  // The folder as the program makes it: no one else's to enter.
+  ::mkdir(path.parent_path().c_str(), 0700);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ::unlink(path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::promise<void> done;
+  std::thread server([listener, finished = done.get_future()]() mutable {
+    const int peer = ::accept(listener, nullptr, nullptr);
+    if (peer < 0) return;
+    dde::TLineReader reader;
+    std::optional<std::string> line;
+    char bytes[256];
+    while (!(line = reader.Next())) {
+      const ssize_t n = ::read(peer, bytes, sizeof bytes);
+      if (n <= 0) break;
+      reader.Feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+    }
+    if (line == "LINK T") {
+      const std::string answer = "ACK\nDATA Wert%201 55\n";
+      (void)::write(peer, answer.data(), answer.size());
+    }
+    finished.wait_for(std::chrono::seconds(30));
+    ::close(peer);
+  });
+  TDdeClientConv client;
+  TDdeClientItem follower;
+  follower.SetDdeConv(&client);
+  follower.SetDdeItem("Wert 1");
+  const bool linked = client.SetLink(service, "T");
+  EXPECT_TRUE(linked);
+  EXPECT_TRUE(WaitFor([&] { return follower.Text() == "55"; })) << "follower: \"" << follower.Text() << "\"";
+  done.set_value();
+  // Ends a wait for a client that never came.
+  ::shutdown(listener, SHUT_RDWR);
+  server.join();
+  ::close(listener);
+  ::unlink(path.c_str());
 }
 
 TEST_F(DdeBus, AStalePathIsTakenALiveOneLeftAlone) {

@@ -53,7 +53,10 @@ class TWebEngineControl final : public browser::IBrowserControl {
     view_->setPage(new TSilentPage(view_));
     SetBounds(bounds);
     QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] { busy_ = true; });
-    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { busy_ = false; });
+    QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) {
+      busy_ = false;
+      ++finishedLoads_;
+    });
     view_->show();
   }
   ~TWebEngineControl() override { delete view_.data(); }
@@ -66,6 +69,7 @@ class TWebEngineControl final : public browser::IBrowserControl {
     view_->load(request);
   }
   bool Busy() const override { return busy_; }
+  std::uint64_t FinishedLoads() const override { return finishedLoads_; }
   std::string LocationUrl() const override { return view_->url().toString().toStdString(); }
   std::string LocationName() const override {
     // The view names a page without a title by its address; the caller wants nothing then.
@@ -83,6 +87,7 @@ class TWebEngineControl final : public browser::IBrowserControl {
  private:
   QPointer<QWebEngineView> view_;
   bool busy_ = false;
+  std::uint64_t finishedLoads_ = 0;
 };
 
 // The language pages are told (navigator.languages, and the conventions of their numbers

@@ -140,7 +140,9 @@ class TFakeBrowserControl final : public browser::IBrowserControl {
   void FinishPage(const std::string& title) {
     IsBusy = false;
     Title = title;
+    ++Finished;
   }
+  std::uint64_t Finished = 0;
 
   void Navigate(const std::string& url, bool noCache) override {
     owner_.Log.push_back("navigate " + url + (noCache ? " nocache" : ""));
@@ -149,6 +151,7 @@ class TFakeBrowserControl final : public browser::IBrowserControl {
     Title.clear();
   }
   bool Busy() const override { return IsBusy; }
+  std::uint64_t FinishedLoads() const override { return Finished; }
   std::string LocationUrl() const override { return Url; }
   std::string LocationName() const override { return Title; }
   void Refresh() override { Act("refresh"); }
