@@ -523,10 +523,17 @@ void TDesign::SetFrontplattenNR(int number) {
 void TDesign::SetIsEditing(bool value) {
   editing_ = value;
   if (!value) Deselect(-1);
+  // Every element changes its look at once. Shown meanwhile, each would ask for a paint
+  // of its own, and Qt sets each such request against every element above it: elements
+  // x elements on a large panel, at every start and stop. Hidden meanwhile, the design
+  // is painted once, as a whole, when it shows again.
+  const bool shown = isVisible();
+  if (shown) hide();
   for (const auto& c : cells_) {
     SetEditable(*c->Element, value);
     c->Element->userEdit = value;
   }
+  if (shown) show();
 }
 
 void TDesign::SetIsVisible(bool value) {

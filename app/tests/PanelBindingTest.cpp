@@ -515,4 +515,62 @@ TEST_F(PanelAppTest, DeletedPanelElementsAreNotMovedInOrOutOfFrames) {
   EXPECT_EQ(Messages(), 0u);
 }
 
+// Counts the panel elements that turned between enabled and disabled while shown: each
+// such turn asks Qt for a paint of that element alone.
+class TShownTurns : public QObject {
+ public:
+  int Turns = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && dynamic_cast<TFP_Element*>(object) &&
+        static_cast<QWidget*>(object)->isVisible())
+      ++Turns;
+    return false;
+  }
+};
+
+// A start, a stop and a compile turn every element of the shown panel between its run
+// and its edit state at once. The panel is then painted once as a whole: a paint asked
+// for by each element is set by Qt against every element above it, elements x elements
+// on a large panel.
+TEST_F(PanelAppTest, StartStopAndCompileTurnThePanelWithoutAPaintPerElement) {
+  TForm1& form = Make();
+  form.cbSpeed->setCurrentIndex(1);
+  const std::filesystem::path target = Dir / "compilation" / "anlage";
+  std::filesystem::create_directories(target.parent_path() / "Settings");
+  for (const int leds : {5, 40}) {
+    form.NewProject();
+    for (int i = 0; i < leds; ++i) PlaceByName("TBTLed");
+    form.RootSheet->SetAllSelected(false);
+    form.PanelWindow().ShowWindow();
+    QCoreApplication::processEvents();
+    const std::vector<TBTLed*> all = All<TBTLed>();
+    ASSERT_EQ(static_cast<int>(all.size()), leds);
+    const auto widget = [&all] { return dynamic_cast<QWidget*>(all.back()->PanelElement); };
+    ASSERT_NE(widget(), nullptr);
+    ASSERT_TRUE(widget()->isVisible());
+    struct TStep {
+      const char* what;
+      std::function<void()> act;
+      bool running;
+    };
+    for (const TStep& step : {TStep{"start", [&] { form.StartSimulation(); }, true},
+                              TStep{"stop", [&] { form.SB_StopClick(); }, false},
+                              TStep{"compile", [&] { form.CompileProgram(target.string()); }, false}}) {
+      SCOPED_TRACE(std::string(step.what) + ", " + std::to_string(leds) + " LEDs");
+      TShownTurns turns;
+      qApp->installEventFilter(&turns);
+      step.act();
+      QCoreApplication::processEvents();
+      qApp->removeEventFilter(&turns);
+      EXPECT_EQ(turns.Turns, 0) << "elements turned one by one on the shown panel";
+      EXPECT_EQ(globals::SimulationRunning, step.running);
+      EXPECT_TRUE(widget()->isVisible());
+      EXPECT_EQ(widget()->isEnabled(), step.running) << "an element takes input only while the circuit runs";
+    }
+  }
+  EXPECT_EQ(Messages(), 0u);
+}
+
 }  // namespace
