@@ -106,7 +106,7 @@ void TForm1::NewProject() {
   SheetView->Show(ShownSheet);
   RootSheet->Destroying = true;
   RootSheet->BeginUpdate();
-  RootSheet->SetAllSelected(true);
+  RootSheet->SetAllSelected(true, false);
   RootSheet->DeleteSelected();
   RootSheet->EndUpdate();
   RootSheet->Destroying = false;

@@ -5,6 +5,11 @@
 // macros against 50 in the same run (the "growth" counters and the lines
 // printed at the end). Near 1 when the work grows with the project; near 8 when
 // every macro read or deleted makes another pass over the whole panel or sheet.
+//
+// BM_PanelProjectGrowth does the same for a project of many panel-bound
+// components (switches, LEDs, knobs, numeric displays, a macro every eighth):
+// quitting the opened project, compiling it, and starting the compiled program
+// from its folder, at 2,400 components against 300.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,6 +31,7 @@
 #include "frontpanel/FrontPanel.h"
 #include "frontpanel/bound/PanelBound.h"
 #include "platform/Files.h"
+#include "core/Globals.h"
 
 namespace {
 
@@ -152,6 +158,102 @@ void BM_MacrosGrowth(benchmark::State& state) {
   state.counters["growth new"] = growth.New;
 }
 BENCHMARK(BM_MacrosGrowth)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ---- a large panel: quit, compile, the compiled program's start ----
+
+fs::path PanelProject(int components) {
+  const fs::path file = BenchFolder() / ("panel" + std::to_string(components) + ".prj");
+  if (fs::exists(file)) return file;
+  Project(1);  // writes the macro file
+  auto form = NewWindow();
+  form->NewProject();
+  TPlatine& sheet = *form->RootSheet;
+  const char* kinds[] = {"TBTSchalter", "TBTLed", "TBTPoti", "TBTNumDisplay"};
+  for (const char* k : kinds) form->CreateCombo->addItem(k);
+  for (int i = 0; i < components; ++i) {
+    form->CreateCombo->setCurrentText(kinds[i % 4]);
+    form->Button1Click();
+    sheet.EndDrag(true);
+    sheet.SetAllSelected(false);
+    if (i % 8 == 7) form->ImportMacroFile((BenchFolder() / "Part.mak").string(), false, &sheet);
+  }
+  sheet.SetAllSelected(false);
+  form->SaveProjectFile(file.string());
+  return file;
+}
+
+struct TPanelFigures {
+  double Quit = 0;           // the close of the window over the opened, unchanged project
+  double Compile = 0;        // the compile into a folder of its own
+  double CompiledStart = 0;  // the compiled program: its module read and its run started
+};
+
+TPanelFigures PanelFigures(int components) {
+  const fs::path file = PanelProject(components);
+  TPanelFigures f;
+  const fs::path folder = BenchFolder() / ("compilation" + std::to_string(components));
+  {
+    // Shown, with its panel, as a user sees them: what the compile changes is painted.
+    auto form = NewWindow();
+    form->show();
+    QCoreApplication::processEvents();
+    form->OpenProjectFile(file.string());
+    QCoreApplication::processEvents();
+    fs::create_directories(folder / "Settings");
+    std::clock_t start = std::clock();
+    form->CompileProgram((folder / "compiled").string());
+    QCoreApplication::processEvents();
+    f.Compile = ProcessorSeconds(start);
+
+    form->OpenProjectFile(file.string());
+    QCoreApplication::processEvents();
+    start = std::clock();
+    form->FormCloseQuery();
+    QCoreApplication::processEvents();
+    f.Quit = ProcessorSeconds(start);
+  }
+  {
+    // The compiled program: its own name, its own folder; a cycle per timer tick, so the
+    // start returns.
+    files::SetProgramDirOverride(folder);
+    TForm1::TStartOptions o;
+    o.ProgramFileName = (folder / "compiled").string();
+    auto form = std::make_unique<TForm1>(o);
+    form->cbSpeed->setCurrentIndex(1);
+    const std::clock_t start = std::clock();
+    form->FormShow();
+    QCoreApplication::processEvents();
+    f.CompiledStart = ProcessorSeconds(start);
+    form->SB_StopClick();
+    QCoreApplication::processEvents();
+    form->Terminate();
+    form.reset();
+    files::SetProgramDirOverride(BenchFolder());
+    globals::RuntimeMode = false;
+  }
+  return f;
+}
+
+void BM_PanelProjectGrowth(benchmark::State& state) {
+  constexpr int kSmall = 300, kLarge = 2400;
+  TPanelFigures growth;
+  for (auto _ : state) {
+    const TPanelFigures small = PanelFigures(kSmall), large = PanelFigures(kLarge);
+    const auto report = [&](const char* step, double TPanelFigures::*figure) {
+      const double a = small.*figure / kSmall, b = large.*figure / kLarge;
+      growth.*figure = b / a;
+      PrintFigures("%s: %.4f ms per component at %d, %.4f ms at %d, growth %.2f\n", step, a * 1e3, kSmall, b * 1e3,
+                   kLarge, b / a);
+    };
+    report("quit", &TPanelFigures::Quit);
+    report("compile", &TPanelFigures::Compile);
+    report("compiled start", &TPanelFigures::CompiledStart);
+  }
+  state.counters["growth quit"] = growth.Quit;
+  state.counters["growth compile"] = growth.Compile;
+  state.counters["growth compiled start"] = growth.CompiledStart;
+}
+BENCHMARK(BM_PanelProjectGrowth)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

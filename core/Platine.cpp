@@ -226,15 +226,15 @@ int TPlatine::CountMacroPins() const {
 
 // ---- selection ----
 
-void TPlatine::SetObjectSelected(TBauteil* object, bool value) {
+void TPlatine::SetObjectSelected(TBauteil* object, bool value, bool onPanel) {
   if (object->GetSelected() == value) return;
   object->SetSelected(value);
-  SyncPanelSelection(object, value);
+  if (onPanel) SyncPanelSelection(object, value);
   if (View) View->InvalidateObject(object);
 }
 
-void TPlatine::SetAllSelected(bool value) {
-  for (std::size_t i = 0; i < Objects.size(); ++i) SetObjectSelected(Objects[i], value);
+void TPlatine::SetAllSelected(bool value, bool onPanel) {
+  for (std::size_t i = 0; i < Objects.size(); ++i) SetObjectSelected(Objects[i], value, onPanel);
 }
 
 bool TPlatine::HasSelection() const {

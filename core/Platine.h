@@ -214,8 +214,10 @@ class TPlatine {
   int CountMacroPins() const;
 
   // ---- selection ----
-  void SetObjectSelected(TBauteil* object, bool value);
-  void SetAllSelected(bool value);
+  // `onPanel` false leaves the panel's selection as it is: for a clear of the whole
+  // sheet, where frames made around every element would only be deleted with it.
+  void SetObjectSelected(TBauteil* object, bool value, bool onPanel = true);
+  void SetAllSelected(bool value, bool onPanel = true);
   bool HasSelection() const;
   int CountSelected() const;
   TBauteil* GetSingleSelected() const;

@@ -57,11 +57,13 @@ TFP_Element* TDesign::Element(int index) const {
   return index >= 0 && index < ElementCount() ? cells_[static_cast<std::size_t>(index)]->Element : nullptr;
 }
 
-// From the newest on: reading a file asks for the element it has just added, once for
-// each of thousands of elements.
+// From both ends at once: reading a file asks for the element it has just added, and
+// clearing a project deletes the oldest first, each once for thousands of elements.
 int TDesign::CellIndex(const TFP_Element* element) const {
-  for (std::size_t i = cells_.size(); i-- > 0;)
-    if (cells_[i]->Element == element) return static_cast<int>(i);
+  for (std::size_t low = 0, high = cells_.size(); low < high; ++low) {
+    if (cells_[--high]->Element == element) return static_cast<int>(high);
+    if (cells_[low]->Element == element) return static_cast<int>(low);
+  }
   return -1;
 }
 
@@ -123,9 +125,19 @@ void TDesign::PlaceNewElement(TFP_Element* element) {
 void TDesign::DeleteElement(TFP_Element* element) {
   const int i = CellIndex(element);
   if (i < 0) return;
-  if (IsSelected(element)) DeselectElement(element);
+  // A selected element goes with its frame. Handed back to the design first, it was
+  // moved and shown only to be deleted, and each move went through the design's
+  // list of children, as long as the panel.
+  const int s = SelectionIndexOf(cells_[static_cast<std::size_t>(i)].get());
+  TSizer* frame = s < 0 ? nullptr : selection_[static_cast<std::size_t>(s)];
+  if (frame) {
+    selection_.erase(selection_.begin() + s);
+    frame->Cell = nullptr;
+  }
   delete element;
+  delete frame;
   cells_.erase(cells_.begin() + i);
+  if (frame) UpdateSizeable();
 }
 
 void TDesign::DeleteSelection() {
@@ -511,10 +523,17 @@ void TDesign::SetFrontplattenNR(int number) {
 void TDesign::SetIsEditing(bool value) {
   editing_ = value;
   if (!value) Deselect(-1);
+  // Every element changes its look at once. Shown meanwhile, each would ask for a paint
+  // of its own, and Qt sets each such request against every element above it: elements
+  // x elements on a large panel, at every start and stop. Hidden meanwhile, the design
+  // is painted once, as a whole, when it shows again.
+  const bool shown = isVisible();
+  if (shown) hide();
   for (const auto& c : cells_) {
     SetEditable(*c->Element, value);
     c->Element->userEdit = value;
   }
+  if (shown) show();
 }
 
 void TDesign::SetIsVisible(bool value) {

@@ -4,6 +4,7 @@
 // component, and deleted with it.
 #include <QComboBox>
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "core/BT_Front.h"
 #include "frontpanel/FP_Designer.h"
 #include "frontpanel/FrontPanel.h"
+#include "frontpanel/Sizer.h"
 #include "frontpanel/bound/BT_LED.h"
 #include "frontpanel/bound/PanelBound.h"
 #include "instruments/BT_Graf.h"
@@ -453,6 +455,121 @@ TEST_F(PanelAppTest, MacroAreasOpenWithAFixedCountOfTransparencyPasses) {
   }
   EXPECT_GT(passesFor[5], 0);
   EXPECT_EQ(passesFor[40], passesFor[5]) << "the panel's face painted while 40 macro areas were read, against 5";
+  EXPECT_EQ(Messages(), 0u);
+}
+
+// Counts the panel elements put under another widget: into a selection frame or out of it.
+class TElementMoves : public QObject {
+ public:
+  int Moves = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::ParentChange && dynamic_cast<TFP_Element*>(object)) ++Moves;
+    return false;
+  }
+};
+
+// Del over selected components deletes their panel elements in their selection frames,
+// and a new project clears the panel without framing every element first: no element
+// is moved between a frame and the panel on its way out, however many there are (each
+// move went through the panel's list of children, so a large project cleared in
+// elements x elements).
+TEST_F(PanelAppTest, DeletedPanelElementsAreNotMovedInOrOutOfFrames) {
+  TForm1& form = Make();
+  auto* design = dynamic_cast<TDesign*>(form.PanelDesigns().RootDesign());
+  ASSERT_NE(design, nullptr);
+  const auto frames = [design] {
+    int n = 0;
+    for (QObject* child : design->children()) n += dynamic_cast<TSizer*>(child) != nullptr;
+    return n;
+  };
+  struct TCase {
+    const char* what;
+    bool selected;
+    bool newProject;
+  };
+  for (const TCase& c : {TCase{"Del over the selection", true, false}, TCase{"New over the selection", true, true},
+                         TCase{"New", false, true}})
+    for (const int leds : {5, 40}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(leds) + " LEDs");
+      form.NewProject();
+      for (int i = 0; i < leds; ++i) PlaceByName("TBTLed");
+      form.RootSheet->SetAllSelected(c.selected);
+      ASSERT_EQ(design->ElementCount(), leds);
+      ASSERT_EQ(frames(), c.selected ? leds : 0);
+
+      TElementMoves moves;
+      qApp->installEventFilter(&moves);
+      if (c.newProject)
+        form.NewProject();
+      else
+        form.DeleteSelection();
+      QCoreApplication::processEvents();
+      qApp->removeEventFilter(&moves);
+      EXPECT_EQ(moves.Moves, 0) << "panel elements moved between frame and panel while they were deleted";
+      EXPECT_EQ(design->ElementCount(), 0);
+      EXPECT_EQ(frames(), 0);
+      EXPECT_TRUE(form.RootSheet->Objects.empty());
+    }
+  EXPECT_EQ(Messages(), 0u);
+}
+
+// Counts the panel elements that turned between enabled and disabled while shown: each
+// such turn asks Qt for a paint of that element alone.
+class TShownTurns : public QObject {
+ public:
+  int Turns = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::EnabledChange && dynamic_cast<TFP_Element*>(object) &&
+        static_cast<QWidget*>(object)->isVisible())
+      ++Turns;
+    return false;
+  }
+};
+
+// A start, a stop and a compile turn every element of the shown panel between its run
+// and its edit state at once. The panel is then painted once as a whole: a paint asked
+// for by each element is set by Qt against every element above it, elements x elements
+// on a large panel.
+TEST_F(PanelAppTest, StartStopAndCompileTurnThePanelWithoutAPaintPerElement) {
+  TForm1& form = Make();
+  form.cbSpeed->setCurrentIndex(1);
+  const std::filesystem::path target = Dir / "compilation" / "anlage";
+  std::filesystem::create_directories(target.parent_path() / "Settings");
+  for (const int leds : {5, 40}) {
+    form.NewProject();
+    for (int i = 0; i < leds; ++i) PlaceByName("TBTLed");
+    form.RootSheet->SetAllSelected(false);
+    form.PanelWindow().ShowWindow();
+    QCoreApplication::processEvents();
+    const std::vector<TBTLed*> all = All<TBTLed>();
+    ASSERT_EQ(static_cast<int>(all.size()), leds);
+    const auto widget = [&all] { return dynamic_cast<QWidget*>(all.back()->PanelElement); };
+    ASSERT_NE(widget(), nullptr);
+    ASSERT_TRUE(widget()->isVisible());
+    struct TStep {
+      const char* what;
+      std::function<void()> act;
+      bool running;
+    };
+    for (const TStep& step : {TStep{"start", [&] { form.StartSimulation(); }, true},
+                              TStep{"stop", [&] { form.SB_StopClick(); }, false},
+                              TStep{"compile", [&] { form.CompileProgram(target.string()); }, false}}) {
+      SCOPED_TRACE(std::string(step.what) + ", " + std::to_string(leds) + " LEDs");
+      TShownTurns turns;
+      qApp->installEventFilter(&turns);
+      step.act();
+      QCoreApplication::processEvents();
+      qApp->removeEventFilter(&turns);
+      EXPECT_EQ(turns.Turns, 0) << "elements turned one by one on the shown panel";
+      EXPECT_EQ(globals::SimulationRunning, step.running);
+      EXPECT_TRUE(widget()->isVisible());
+      EXPECT_EQ(widget()->isEnabled(), step.running) << "an element takes input only while the circuit runs";
+    }
+  }
   EXPECT_EQ(Messages(), 0u);
 }
 
