@@ -74,6 +74,15 @@ std::vector<QString> SearchWords(const QString& text) {
   return words;
 }
 
+// Names write "I²C" where a person types "I2C" on an ordinary keyboard:
+// superscripts, subscripts, ligatures and the like count as the plain
+// characters they stand for. Only the compare folds; the list shows the names
+// as they are, and the unfolded compare still holds, so nothing found before
+// is lost.
+QString CompatibilityFolded(const QString& upper) {
+  return upper.normalized(QString::NormalizationForm_KC).toUpper();
+}
+
 }  // namespace
 
 // ---- the palette area ----
@@ -542,11 +551,16 @@ void TForm1::SearchEditChange() {
     return;
   }
   const std::vector<QString> words = SearchWords(SearchEdit->text().toUpper());
+  std::vector<QString> foldedWords;
+  for (const QString& w : words) foldedWords.push_back(CompatibilityFolded(w));
   SearchList->clear();
   for (const std::string& name : quickFindNames_) {
     const QString upper = Q(name).toUpper();
-    const bool all = std::all_of(words.begin(), words.end(),
-                                 [&](const QString& w) { return !w.isEmpty() && upper.contains(w); });
+    const QString folded = CompatibilityFolded(upper);
+    bool all = true;
+    for (std::size_t i = 0; all && i < words.size(); ++i) {
+      all = !words[i].isEmpty() && (upper.contains(words[i]) || folded.contains(foldedWords[i]));
+    }
     if (all) SearchList->addItem(Q(name));
   }
   SearchPopupPopup();

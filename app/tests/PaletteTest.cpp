@@ -151,6 +151,25 @@ TEST_F(PaletteTest, QuickFindListsTheNamesHoldingEveryWord) {
   EXPECT_TRUE(Listed().empty());
 }
 
+TEST_F(PaletteTest, QuickFindReadsSuperscriptsAsThePlainCharactersAndKeepsEveryNameFound) {
+  TForm1& form = Shown();
+  const std::string master = "I\u00b2C Master";
+  ASSERT_NE(std::find(form.QuickFindNames().begin(), form.QuickFindNames().end(), master), form.QuickFindNames().end());
+  for (const QString& typed : {QStringLiteral("I2C"), QStringLiteral("i\u00b2c"), QStringLiteral("\u00b2C MAST"),
+                               QStringLiteral("2c")}) {
+    form.SearchEdit->setText(typed);
+    const std::vector<std::string> listed = Listed();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), master), listed.end()) << typed.toStdString();
+  }
+  // Every name, typed as it is written (one blank between its words), still finds
+  // itself, shown as written.
+  for (const std::string& name : form.QuickFindNames()) {
+    form.SearchEdit->setText(QString::fromStdString(name).simplified());
+    const std::vector<std::string> listed = Listed();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+  }
+}
+
 TEST_F(PaletteTest, ResultListPlacesTheChosenComponentAtTheMouse) {
   TForm1& form = Shown();
   // The main window's tests know no panel element classes: a component without an element.
