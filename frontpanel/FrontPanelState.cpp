@@ -60,6 +60,7 @@ void TFrontplatte::RecordUserBounds() {
   // dialog's OK) leaves it there. At a stop the bounds of before the run still hold.
   if (EditAppearance() && !beforeRun_ && g != placed_) {
     normal_ = g;
+    placedWhileEditing_ = true;
     // Moved off its default place: the place is its own now.
     if (placeFrom_ == TPlaceFrom::Default) placeFrom_ = TPlaceFrom::Stored;
   }
@@ -229,6 +230,7 @@ void TFrontplatte::PlaceOnceFramed() {
 
 void TFrontplatte::ApplyBoundsFromBlock() {
   // The block keeps what the file said; the window goes where the user can see it.
+  placedWhileEditing_ = false;
   normal_ = OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight);
   placeFrom_ = TPlaceFrom::Stored;
   setWindowState(Qt::WindowNoState);
@@ -383,7 +385,9 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
                                                   int{std::numeric_limits<std::int16_t>::min()},
                                                   int{std::numeric_limits<std::int16_t>::max()}));
     };
-    if (!FullScreen) {
+    // A size its user gave the window while editing is newer than the last stop's: a
+    // start with the last setting remembered keeps it rather than undo it every time.
+    if (!FullScreen && !placedWhileEditing_) {
       WindowLeft = bound("Left", 10);
       WindowTop = bound("Top", 10);
       WindowWidth = bound("Width", 600);
@@ -469,6 +473,7 @@ bool TFrontplatte::LoadSettingsFile(const std::string& fileName, bool fromWeb) {
 void TFrontplatte::SaveDefaultSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   WriteSettings(ini);
+  placedWhileEditing_ = false;
   root_->SaveState(ini, "MainModul");
   ini.UpdateFile();
 }
@@ -476,6 +481,7 @@ void TFrontplatte::SaveDefaultSettings(const std::string& projectName) {
 void TFrontplatte::SaveWindowSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   WriteSettings(ini);
+  placedWhileEditing_ = false;
   ini.UpdateFile();
 }
 
