@@ -60,7 +60,8 @@ void TFrontplatte::RecordUserBounds() {
   // dialog's OK) leaves it there. At a stop the bounds of before the run still hold.
   if (EditAppearance() && !beforeRun_ && g != placed_) {
     normal_ = g;
-    placedWhileEditing_ = true;
+    // Only a size is surely its user's: the window manager moves a window it maps.
+    if (g.size() != placed_.size()) sizedWhileEditing_ = true;
     // Moved off its default place: the place is its own now.
     if (placeFrom_ == TPlaceFrom::Default) placeFrom_ = TPlaceFrom::Stored;
   }
@@ -230,7 +231,7 @@ void TFrontplatte::PlaceOnceFramed() {
 
 void TFrontplatte::ApplyBoundsFromBlock() {
   // The block keeps what the file said; the window goes where the user can see it.
-  placedWhileEditing_ = false;
+  sizedWhileEditing_ = false;
   normal_ = OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight);
   placeFrom_ = TPlaceFrom::Stored;
   setWindowState(Qt::WindowNoState);
@@ -385,9 +386,9 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
                                                   int{std::numeric_limits<std::int16_t>::min()},
                                                   int{std::numeric_limits<std::int16_t>::max()}));
     };
-    // A size its user gave the window while editing is newer than the last stop's: a
+    // A size its user gave the window while editing is newer than the last stop's bounds: a
     // start with the last setting remembered keeps it rather than undo it every time.
-    if (!FullScreen && !placedWhileEditing_) {
+    if (!FullScreen && !sizedWhileEditing_) {
       WindowLeft = bound("Left", 10);
       WindowTop = bound("Top", 10);
       WindowWidth = bound("Width", 600);
@@ -473,7 +474,7 @@ bool TFrontplatte::LoadSettingsFile(const std::string& fileName, bool fromWeb) {
 void TFrontplatte::SaveDefaultSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   WriteSettings(ini);
-  placedWhileEditing_ = false;
+  sizedWhileEditing_ = false;
   root_->SaveState(ini, "MainModul");
   ini.UpdateFile();
 }
@@ -481,7 +482,7 @@ void TFrontplatte::SaveDefaultSettings(const std::string& projectName) {
 void TFrontplatte::SaveWindowSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   WriteSettings(ini);
-  placedWhileEditing_ = false;
+  sizedWhileEditing_ = false;
   ini.UpdateFile();
 }
 
