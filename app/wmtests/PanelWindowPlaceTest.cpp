@@ -361,17 +361,26 @@ TEST_F(PanelUnderWindowManager, AStoredPlaceIsKept) {
 // A size its user gives the panel window while editing, by dragging the frame's corner,
 // holds through runs started with F9 and stopped with Escape on the panel, whether the
 // last setting is remembered or not, and is the size the project stores. A remembered
-// run before the drag has left a state file with the older size.
+// run before the drag has left a state file with the older size. A full-screen run
+// covers the screen and gives the window back at that size at the stop.
 TEST_F(PanelUnderWindowManager, ASizeDraggedWhileEditingHoldsThroughRunsAndIsSaved) {
   const auto project = Dir / "anlage.prj";
   const auto stateFile = Dir / "ANLAGE_Default.set";
-  for (bool remember : {true, false}) {
-    SCOPED_TRACE(remember ? "remembering the last setting" : "not remembering");
+  const struct {
+    const char* Name;
+    bool Remember, FullScreen;
+  } rows[] = {{"remembering the last setting", true, false},
+              {"not remembering", false, false},
+              {"full screen, remembering", true, true},
+              {"full screen, not remembering", false, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
     std::filesystem::remove(stateFile);
     TForm1& form = Started();
     // Slow, so that F9 returns to the event loop and the test sees the run going.
     form.cbSpeed->setCurrentIndex(1);
-    Fp().Remember = remember;
+    Fp().Remember = row.Remember;
+    Fp().FullScreen = row.FullScreen;
     ASSERT_TRUE(form.SaveProjectFile(project.string()));
     const auto runByKey = [&](const char* key, bool running) {
       ASSERT_TRUE(TXUser::Activate(Panel()));
@@ -379,10 +388,11 @@ TEST_F(PanelUnderWindowManager, ASizeDraggedWhileEditingHoldsThroughRunsAndIsSav
       ASSERT_TRUE(QTest::qWaitFor([&] { return globals::SimulationRunning == running; }, kWaitCapMs)) << key;
       Settle();
     };
+    const QRect before = Client(Panel().winId());
     runByKey("F9", true);
     runByKey("Escape", false);
+    ASSERT_EQ(Client(Panel().winId()), before) << "after a first run";
 
-    const QRect before = Client(Panel().winId());
     const QPoint corner = Frame(Panel().winId()).bottomRight() - QPoint(2, 2);
     QStringList drag{"mousemove", QString::number(corner.x()), QString::number(corner.y()), "mousedown", "1"};
     for (int step = 1; step <= 8; ++step)
@@ -398,7 +408,9 @@ TEST_F(PanelUnderWindowManager, ASizeDraggedWhileEditingHoldsThroughRunsAndIsSav
     for (int run = 1; run <= 2; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       runByKey("F9", true);
-      EXPECT_EQ(Client(Panel().winId()).size(), sized.size()) << "running";
+      if (!row.FullScreen) {
+        EXPECT_EQ(Client(Panel().winId()).size(), sized.size()) << "running";
+      }
       runByKey("Escape", false);
       EXPECT_EQ(Client(Panel().winId()), sized) << "stopped";
     }
