@@ -460,6 +460,8 @@ bool TFrontplatte::LoadSettingsFile(const std::string& fileName, bool fromWeb) {
         IDYES)
       return false;
   }
+  // A file its user chose gives its bounds, however the window was sized before.
+  sizedWhileEditing_ = false;
   ReadSettings(ini);
   root_->LoadState(ini, "MainModul", false);
   if (!fits)
