@@ -362,7 +362,7 @@ TEST_F(PanelUnderWindowManager, AStoredPlaceIsKept) {
 // holds through runs started with F9 and stopped with Escape on the panel, whether the
 // last setting is remembered or not, and is the size the project stores. A remembered
 // run before the drag has left a state file with the older size. A full-screen run
-// covers the screen and gives the window back at that size at the stop.
+// covers the screen and gives the window back at the dragged size at the stop.
 TEST_F(PanelUnderWindowManager, ASizeDraggedWhileEditingHoldsThroughRunsAndIsSaved) {
   const auto project = Dir / "anlage.prj";
   const auto stateFile = Dir / "ANLAGE_Default.set";
