@@ -307,10 +307,13 @@ void TFrontplatte::ApplyBorderStyle(TBorderStyle style, bool minMax) {
 void TFrontplatte::ApplyRunAppearance() {
   const bool edit = EditAppearance();
   const bool minMax = (Resizable && !FullScreen) || edit;
+  // A window back from full screen has no bounds of its own from the run: the screen's
+  // were never its user's, and with them its title bar and status bar lie off the screen.
+  const bool leavingFullScreen = borderStyle_ == TBorderStyle::None;
   if ((!FullScreen && borderStyle_ == TBorderStyle::None) || edit) {
     ApplyBorderStyle(ComputeBorderStyle(), minMax);
     setWindowState(Qt::WindowNoState);
-    if (!Remember) {
+    if (!Remember || leavingFullScreen) {
       // Back where it was before the run, and so are the bounds stored: a move its user
       // made while it ran is undone by the program, and a save stores where it lies.
       if (edit && beforeRun_) {

@@ -325,6 +325,9 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   QRect placedBlock_;
   // The block's bounds when the run started, until the edit appearance is back.
   std::optional<QRect> beforeRun_;
+  // Its user sized the window while editing after the run-time state file last took or
+  // gave its bounds: the next start keeps the window's bounds, not the file's older ones.
+  bool sizedWhileEditing_ = false;
   // The frame last seen around the window; null before it was first framed.
   QMargins frame_;
   // The frame a placement had to guess before the window manager framed the window.

@@ -60,6 +60,8 @@ void TFrontplatte::RecordUserBounds() {
   // dialog's OK) leaves it there. At a stop the bounds of before the run still hold.
   if (EditAppearance() && !beforeRun_ && g != placed_) {
     normal_ = g;
+    // Only a size is surely its user's: the window manager moves a window it maps.
+    if (g.size() != placed_.size()) sizedWhileEditing_ = true;
     // Moved off its default place: the place is its own now.
     if (placeFrom_ == TPlaceFrom::Default) placeFrom_ = TPlaceFrom::Stored;
   }
@@ -229,6 +231,7 @@ void TFrontplatte::PlaceOnceFramed() {
 
 void TFrontplatte::ApplyBoundsFromBlock() {
   // The block keeps what the file said; the window goes where the user can see it.
+  sizedWhileEditing_ = false;
   normal_ = OnScreen(WindowLeft, WindowTop, WindowWidth, WindowHeight);
   placeFrom_ = TPlaceFrom::Stored;
   setWindowState(Qt::WindowNoState);
@@ -383,7 +386,9 @@ void TFrontplatte::ReadSettings(TIniFile& ini) {
                                                   int{std::numeric_limits<std::int16_t>::min()},
                                                   int{std::numeric_limits<std::int16_t>::max()}));
     };
-    if (!FullScreen) {
+    // A size its user gave the window while editing is newer than the last stop's bounds: a
+    // start with the last setting remembered keeps it rather than undo it every time.
+    if (!FullScreen && !sizedWhileEditing_) {
       WindowLeft = bound("Left", 10);
       WindowTop = bound("Top", 10);
       WindowWidth = bound("Width", 600);
@@ -455,6 +460,8 @@ bool TFrontplatte::LoadSettingsFile(const std::string& fileName, bool fromWeb) {
         IDYES)
       return false;
   }
+  // A file its user chose gives its bounds, however the window was sized before.
+  sizedWhileEditing_ = false;
   ReadSettings(ini);
   root_->LoadState(ini, "MainModul", false);
   if (!fits)
@@ -469,6 +476,7 @@ bool TFrontplatte::LoadSettingsFile(const std::string& fileName, bool fromWeb) {
 void TFrontplatte::SaveDefaultSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   WriteSettings(ini);
+  sizedWhileEditing_ = false;
   root_->SaveState(ini, "MainModul");
   ini.UpdateFile();
 }
@@ -476,6 +484,7 @@ void TFrontplatte::SaveDefaultSettings(const std::string& projectName) {
 void TFrontplatte::SaveWindowSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   WriteSettings(ini);
+  sizedWhileEditing_ = false;
   ini.UpdateFile();
 }
 

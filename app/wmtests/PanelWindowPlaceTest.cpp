@@ -19,6 +19,7 @@
 #include <xcb/xcb.h>
 
 #include "PanelAppFixture.h"
+#include "UserInput.h"
 #include "app/SheetView.h"
 #include "testsupport/MissingPeer.h"
 #include "testsupport/platform/TestModal.h"
@@ -29,6 +30,7 @@
 void PrintTo(const QRect& r, std::ostream* os) {
   *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
 }
+void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }
 
 namespace {
 
@@ -411,6 +413,74 @@ TEST_F(PanelUnderWindowManager, AStoredPlaceIsKept) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
   Settle();
   EXPECT_EQ(Client(Panel().winId()), QRect(150, 120, 431, 348));
+}
+
+// A size its user gives the panel window while editing, by dragging the frame's corner,
+// holds through runs started with F9 and stopped with Escape on the panel, whether the
+// last setting is remembered or not, and is the size the project stores. A remembered
+// run before the drag has left a state file with the older size. A full-screen run
+// covers the screen and gives the window back at the dragged size at the stop.
+TEST_F(PanelUnderWindowManager, ASizeDraggedWhileEditingHoldsThroughRunsAndIsSaved) {
+  const auto project = Dir / "anlage.prj";
+  const auto stateFile = Dir / "ANLAGE_Default.set";
+  const struct {
+    const char* Name;
+    bool Remember, FullScreen;
+  } rows[] = {{"remembering the last setting", true, false},
+              {"not remembering", false, false},
+              {"full screen, remembering", true, true},
+              {"full screen, not remembering", false, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::filesystem::remove(stateFile);
+    TForm1& form = Started();
+    // Slow, so that F9 returns to the event loop and the test sees the run going.
+    form.cbSpeed->setCurrentIndex(1);
+    Fp().Remember = row.Remember;
+    Fp().FullScreen = row.FullScreen;
+    ASSERT_TRUE(form.SaveProjectFile(project.string()));
+    const auto runByKey = [&](const char* key, bool running) {
+      ASSERT_TRUE(TXUser::Activate(Panel()));
+      Tool("xdotool", {"key", key});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return globals::SimulationRunning == running; }, kWaitCapMs)) << key;
+      Settle();
+    };
+    const QRect before = Client(Panel().winId());
+    runByKey("F9", true);
+    runByKey("Escape", false);
+    ASSERT_EQ(Client(Panel().winId()), before) << "after a first run";
+
+    const QPoint corner = Frame(Panel().winId()).bottomRight() - QPoint(2, 2);
+    QStringList drag{"mousemove", QString::number(corner.x()), QString::number(corner.y()), "mousedown", "1"};
+    for (int step = 1; step <= 8; ++step)
+      drag << "sleep" << "0.03" << "mousemove" << QString::number(corner.x() + 15 * step)
+           << QString::number(corner.y() + 10 * step);
+    drag << "mouseup" << "1";
+    Tool("xdotool", drag);
+    SettleUntil([&] { return Client(Panel().winId()).size() != before.size(); });
+    const QRect sized = Client(Panel().winId());
+    ASSERT_GT(sized.width(), before.width()) << "the window manager did not size it";
+    ASSERT_GT(sized.height(), before.height()) << "the window manager did not size it";
+
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      runByKey("F9", true);
+      if (!row.FullScreen) {
+        EXPECT_EQ(Client(Panel().winId()).size(), sized.size()) << "running";
+      }
+      runByKey("Escape", false);
+      EXPECT_EQ(Client(Panel().winId()), sized) << "stopped";
+    }
+    ASSERT_TRUE(form.SaveProjectFile(project.string()));
+    Form.reset();
+    Make({project.string()}).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    Settle();
+    EXPECT_EQ(QRect(Fp().WindowLeft, Fp().WindowTop, Fp().WindowWidth, Fp().WindowHeight), sized) << "stored";
+    EXPECT_EQ(Client(Panel().winId()), sized) << "opened again";
+    Form.reset();
+  }
+  std::filesystem::remove(stateFile);
 }
 
 // A project whose panel window lies at the top of the screen, where the main window has
