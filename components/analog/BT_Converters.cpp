@@ -42,15 +42,18 @@ int TBTConverter::EditProperties() {
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
   int bits = Bits();
-  std::string low = ValueToStr(RangeMin);
-  std::string high = ValueToStr(RangeMax);
+  const std::string shownLow = ValueToStr(RangeMin);
+  const std::string shownHigh = ValueToStr(RangeMax);
+  std::string low = shownLow;
+  std::string high = shownHigh;
   if (OptionsAllowed()) sheet.AddSpin(Translate("Aufl\u00f6sung") + " [bit]", bits, kMinBits, kMaxBits, 64);
   sheet.AddRange(Translate("Bereich") + " [min/max]", low, high);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
-  // After Cancel the range comes back from its 8-digit texts.
-  RangeMin = StrToLogicValue(low);
-  RangeMax = StrToLogicValue(high);
+  // The range texts show eight digits: only a limit whose text was changed is taken back, so
+  // Cancel or an untouched OK keeps a limit typed with more digits to the last bit.
+  if (low != shownLow) RangeMin = StrToLogicValue(low);
+  if (high != shownHigh) RangeMax = StrToLogicValue(high);
   SetBits(std::clamp(bits, kMinBits, kMaxBits));
   return result;
 }

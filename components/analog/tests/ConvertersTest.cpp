@@ -216,15 +216,13 @@ TEST_F(AnalogDialogs, ConverterDialogSetsBitsAndRange) {
   EXPECT_EQ(adc->RangeMin, -10);
   EXPECT_EQ(adc->RangeMax, 10);
 
-  // After Cancel the range comes back from its eight-digit text; while running only the range shows.
+  // While running only the range shows; Cancel leaves the bit count alone.
   globals::SimulationRunning = true;
-  adc->RangeMax = 1.234567891L;
   modal.Then([&](QDialog&) {
     EXPECT_EQ(Captions(), std::vector<std::string>{"Bereich [min/max]"});
     return mrCancel;
   });
   EXPECT_EQ(adc->EditProperties(), mrCancel);
-  EXPECT_EQ(adc->RangeMax, StrToLogicValue("1.2345679"));
   EXPECT_EQ(adc->OutputCount, 12);
 
   globals::SimulationRunning = false;
@@ -235,6 +233,38 @@ TEST_F(AnalogDialogs, ConverterDialogSetsBitsAndRange) {
   });
   dac->EditProperties();
   EXPECT_EQ(dac->InputCount, 3);
+}
+
+// The range texts show eight digits; limits typed with more keep all of them through a later
+// Cancel or an OK that leaves the texts alone, and a text changed only in its last shown digit
+// replaces that limit alone.
+TEST_F(AnalogDialogs, ConverterRangeKeepsEveryDigitUnlessItsTextIsChanged) {
+  for (const char* cls : {"TBTADC", "TBTDAC"}) {
+    SCOPED_TRACE(cls);
+    auto c = CreateAs<TBTConverter>(cls);
+    modal.Then([&](QDialog&) {
+      Row<TRangePropEditor>(1)->LowEdit->setText("-1,23456789012");
+      Row<TRangePropEditor>(1)->HighEdit->setText("9,87654321098");
+      return mrOk;
+    });
+    c->EditProperties();
+    const TBytes typed = RecordOf(*c);
+    for (const int result : {mrCancel, mrOk}) {
+      modal.Then([&](QDialog&) {
+        EXPECT_EQ(Row<TRangePropEditor>(1)->LowEdit->text().toStdString(), ValueToStr(-1.23456789012L));
+        return result;
+      });
+      c->EditProperties();
+      EXPECT_EQ(RecordOf(*c), typed) << (result == mrOk ? "OK" : "Cancel");
+    }
+    modal.Then([&](QDialog&) {
+      Row<TRangePropEditor>(1)->HighEdit->setText("9,8765433");
+      return mrOk;
+    });
+    c->EditProperties();
+    EXPECT_EQ(c->RangeMax, StrToLogicValue("9,8765433")) << "a changed text is taken";
+    EXPECT_EQ(c->RangeMin, StrToLogicValue("-1,23456789012")) << "the untouched limit keeps every digit";
+  }
 }
 
 TEST(Increment, FallingClockEdgesStepTheTotal) {
