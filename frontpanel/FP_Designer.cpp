@@ -526,8 +526,12 @@ void TDesign::SetIsEditing(bool value) {
   // Every element changes its look at once. Shown meanwhile, each would ask for a paint
   // of its own, and Qt sets each such request against every element above it: elements
   // x elements on a large panel, at every start and stop. Hidden meanwhile, the design
-  // is painted once, as a whole, when it shows again.
-  const bool shown = isVisible();
+  // is painted once, as a whole, when it shows again. Hiding takes the keyboard focus
+  // from the element holding it, so the design is hidden only when an element turns:
+  // settings loaded during a run keep the running look and the focus where it was.
+  const bool turns = std::ranges::any_of(
+      cells_, [value](const auto& c) { return panel::WidgetOf(c->Element)->testAttribute(Qt::WA_Disabled) != value; });
+  const bool shown = turns && isVisible();
   if (shown) hide();
   for (const auto& c : cells_) {
     SetEditable(*c->Element, value);
