@@ -41,6 +41,7 @@
 #include "core/Globals.h"
 #include "core/Makro.h"
 #include "core/Messages.h"
+#include "core/PanelWindowBlock.h"
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "core/Services.h"
@@ -241,14 +242,34 @@ void TForm1::FormCreate() {
     return Settings->ValueExists("HAUPTFENSTER", key);
   });
   if (stored && !globals::RuntimeMode) {
-    setGeometry(StoredBounds());
+    PlaceAtStoredBounds();
     if (Settings->ReadBool("HAUPTFENSTER", "MAX", true)) setWindowState(windowState() | Qt::WindowMaximized);
   }
 }
 
-QRect TForm1::StoredBounds() const {
-  return QRect(Settings->ReadInteger("HAUPTFENSTER", "X", x()), Settings->ReadInteger("HAUPTFENSTER", "Y", y()),
-               Settings->ReadInteger("HAUPTFENSTER", "W", width()), Settings->ReadInteger("HAUPTFENSTER", "H", height()));
+void TForm1::PlaceAtStoredBounds() {
+  // Any number may stand in the file: kept far from the ends of int before sums are taken.
+  static constexpr int kFar = 1 << 24;
+  const auto read = [this](const char* key, int current) {
+    return std::clamp(Settings->ReadInteger("HAUPTFENSTER", key, current), -kFar, kFar);
+  };
+  const QRect stored(read("X", x()), read("Y", y()), read("W", width()), read("H", height()));
+  // A place kept from a larger or a removed screen would leave the window, or its title
+  // bar, where no mouse reaches it once it is normal: it comes onto the screen that holds
+  // its middle (else the first one), shrunk to that screen where it is larger. The place
+  // found is then the frame's, so that the title bar lies on the screen as well.
+  QScreen* screen = QGuiApplication::screenAt(stored.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect a = screen ? screen->availableGeometry() : stored;
+  const TRect r = FitWindowBounds(stored.x(), stored.y(), stored.width(), stored.height(),
+                                  {a.left(), a.top(), a.right() + 1, a.bottom() + 1});
+  const QRect fitted(r.Left, r.Top, r.Width(), r.Height());
+  if (fitted == stored) {
+    setGeometry(stored);
+    return;
+  }
+  resize(fitted.size());
+  move(fitted.topLeft());
 }
 
 QAction* TForm1::AddAction(QMenu* menu, const char* control, const char* shortcut) {
@@ -801,7 +822,7 @@ void TForm1::FormShow() {
   if (Settings->ReadBool("HAUPTFENSTER", "MAX", true)) {
     setWindowState(windowState() | Qt::WindowMaximized);
   } else {
-    setGeometry(StoredBounds());
+    PlaceAtStoredBounds();
   }
 
   if (!options_.Arguments.empty()) {

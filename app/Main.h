@@ -70,8 +70,9 @@ class TForm1 final : public QMainWindow {
   // ---- start-up, settings, shutdown ----
   void FormShow();
   bool FormCloseQuery();
-  // The main window's normal bounds in the settings; its current ones where none are stored.
-  QRect StoredBounds() const;
+  // The main window's normal bounds from the settings, on the screen; its current ones
+  // where none are stored.
+  void PlaceAtStoredBounds();
   // SIGTERM / SIGINT: closes through the normal path without asking anything.
   void Terminate();
   void UpdateCaption(const std::string& name);

@@ -1,8 +1,5 @@
 #include "frontpanel/FP_Designer.h"
 
-#include <QApplication>
-#include <QPointer>
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -529,18 +526,20 @@ void TDesign::SetIsEditing(bool value) {
   // Every element changes its look at once. Shown meanwhile, each would ask for a paint
   // of its own, and Qt sets each such request against every element above it: elements
   // x elements on a large panel, at every start and stop. Hidden meanwhile, the design
-  // is painted once, as a whole, when it shows again. The element that had the keyboard
-  // focus gets it back: hiding the design took it away.
-  const bool shown = isVisible();
-  QPointer<QWidget> focused = QApplication::focusWidget();
-  if (focused && !isAncestorOf(focused)) focused = nullptr;
+  // is painted once, as a whole, when it shows again. Hiding takes the keyboard focus
+  // from the element holding it, so the design is hidden only when an element turns:
+  // settings loaded during a run keep the running look and the focus where it was.
+  const bool turns = std::ranges::any_of(cells_, [value](const auto& c) {
+    const QWidget* w = panel::WidgetOf(c->Element);
+    return w && w->testAttribute(Qt::WA_Disabled) != value;
+  });
+  const bool shown = turns && isVisible();
   if (shown) hide();
   for (const auto& c : cells_) {
     SetEditable(*c->Element, value);
     c->Element->userEdit = value;
   }
   if (shown) show();
-  if (focused && focused->isVisible() && focused->isEnabled()) focused->setFocus(Qt::OtherFocusReason);
 }
 
 void TDesign::SetIsVisible(bool value) {

@@ -343,6 +343,48 @@ TEST_F(PanelUnderWindowManager, AMainWindowClosedMaximisedComesBackSoAndMadeNorm
   EXPECT_TRUE((closedNormal == TStored{false, place})) << "made normal and closed: " << text(closedNormal);
 }
 
+// A place kept in the settings from a larger screen, or from one no longer there: the
+// main window, started normal or maximised and then made normal with a double click on
+// its title bar, comes onto the screen with its title bar where the mouse takes it.
+TEST_F(PanelUnderWindowManager, AMainWindowStoredOffTheScreenComesOntoItWhenNormal) {
+  struct TRow {
+    const char* Name;
+    QRect Stored;
+  };
+  const TRow rows[] = {
+      {"right of and below the screen", {40000, 30000, 800, 600}},
+      {"left of and above the screen", {-3000, -2000, 800, 600}},
+      {"larger than the screen", {-50, -30, 5000, 4000}},
+  };
+  const auto settings = Dir / "Settings" / "TAVKOR.INI";
+  for (const TRow& row : rows)
+    for (const bool max : {false, true}) {
+      SCOPED_TRACE(std::string(row.Name) + (max ? ", stored maximised" : ", stored normal"));
+      const QRect& s = row.Stored;
+      WriteBytes(settings, "[HAUPTFENSTER]\r\nMAX=" + std::string(max ? "1" : "0") + "\r\nX=" + std::to_string(s.x()) +
+                               "\r\nY=" + std::to_string(s.y()) + "\r\nW=" + std::to_string(s.width()) +
+                               "\r\nH=" + std::to_string(s.height()) + "\r\n");
+      Started();
+      if (max) {
+        SettleUntil([this] { return Form->isMaximized(); });
+        ASSERT_TRUE(Form->isMaximized());
+        const QRect frame = Frame(Form->winId()), client = Client(Form->winId());
+        Tool("xdotool", {"mousemove", QString::number(frame.center().x()),
+                         QString::number((frame.top() + client.top()) / 2), "click", "--repeat", "2", "--delay", "60", "1"});
+        SettleUntil([this] { return !Form->isMaximized(); });
+        ASSERT_FALSE(Form->isMaximized());
+      }
+      const QRect frame = Frame(Form->winId()), client = Client(Form->winId()), work = WorkArea();
+      const QPoint title(frame.center().x(), (frame.top() + client.top()) / 2);
+      EXPECT_TRUE(work.contains(title) && work.contains(frame.topLeft()) && client.width() <= work.width() &&
+                  client.height() <= work.height())
+          << "frame at " << Text(frame) << " in the work area " << Text(work);
+      Form->close();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !Form->isVisible(); }, kWaitCapMs)) << "the window did not close";
+      Form.reset();
+    }
+}
+
 TEST_F(PanelUnderWindowManager, BoundsFarOffTheScreenLeaveTheTitleBarOnIt) {
   struct TSource {
     const char* Name;
