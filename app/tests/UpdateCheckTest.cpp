@@ -15,7 +15,6 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <thread>
 
 #include "TestPaths.h"
 #include "app/DLG_Updater.h"
@@ -130,7 +129,16 @@ class UpdateServerTest : public AppTest {
   // What the server printed after its port, read once it has ended.
   std::string ServerSaidAtTheEnd() {
     StopServer();
-    return server_.readAllStandardOutput().toStdString();
+    return said_ + server_.readAllStandardOutput().toStdString();
+  }
+
+  // Waits, within the wide cap, until the server has printed `text`; what it read stays
+  // part of what ServerSaidAtTheEnd returns.
+  bool ServerSays(const std::string& text) {
+    const int cap = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
+    while (said_.find(text) == std::string::npos && server_.waitForReadyRead(cap))
+      said_ += server_.readAllStandardOutput().toStdString();
+    return said_.find(text) != std::string::npos;
   }
 
   void SetServerFileDate(int year) {
@@ -172,6 +180,7 @@ class UpdateServerTest : public AppTest {
  private:
   std::filesystem::path root_;
   QProcess server_;
+  std::string said_;
 };
 
 TEST_F(UpdateServerTest, SearchComparesDatesAndReportsWhatItFinds) {
@@ -379,12 +388,11 @@ TEST_F(UpdateServerLateWithTheListingTest, TheNextSearchFindsTheUpdate) {
   TUpdateServer server = Server();
   server.TimeoutMs = kLateMs / 2;
   auto w = Window(server);
-  const auto start = std::chrono::steady_clock::now();
   w->B_SucheUpdatesClick();
   EXPECT_EQ(w->L_Status->text().toStdString(), "- kein Update verfügbar-");
   EXPECT_EQ(Messages(), 0u);
-  // The server has given its late answer by now.
-  std::this_thread::sleep_until(start + std::chrono::milliseconds(kLateMs * 3 / 2));
+  // The next search goes out only once the server has sent its late answer.
+  ASSERT_TRUE(ServerSays("late LIST answered"));
   w->B_SucheUpdatesClick();
   EXPECT_EQ(w->L_Status->text().toStdString(), "Aktualisierung empfohlen!");
   EXPECT_EQ(w->L_UpdateSize->text().toStdString(), "6144 kB");

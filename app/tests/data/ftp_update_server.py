@@ -56,6 +56,8 @@ class Handler(FTPHandler):
         if Handler.late_listing > 0:
             time.sleep(Handler.late_listing)
             Handler.late_listing = 0.0
+            # Tells a waiting test that the late answer is on its way.
+            print(">> late LIST answered", flush=True)
         basedir, pattern = os.path.split(path)
         if not any(c in pattern for c in "*?["):
             return super().ftp_LIST(path)
