@@ -65,6 +65,11 @@ std::atomic<long> g_racesMet{0};
 
 void RaceMet() { g_racesMet.fetch_add(1, std::memory_order_relaxed); }
 
+std::atomic<void (*)(testing::TOpenerPause, const char*)> g_pause{nullptr};
+void Pause(testing::TOpenerPause where, const char* path) {
+  if (const auto pause = g_pause.load(std::memory_order_relaxed)) pause(where, path);
+}
+
 TNoRegularFile NoFileKind(const struct stat& st) {
   return S_ISDIR(st.st_mode) ? TNoRegularFile::Folder : TNoRegularFile::OtherKind;
 }
@@ -253,6 +258,7 @@ TStep FindOrMake(const char* path, int flags, mode_t mode, TLookedUp& found, TNo
   TCreatingLookup& at = found.at;
   if (!FollowCreatingLinks(path, !(flags & O_NOFOLLOW), at)) return errno == EAGAIN ? TStep::Raced : TStep::Done;
   for (int turn = 1; at.found.Get() < 0; ++turn) {
+    Pause(testing::TOpenerPause::BeforeMake, path);
     const int made = OpenAtUninterrupted(at.folder.Get(), at.name, flags | O_EXCL, mode);
     if (made >= 0) {
       fd = KeptIfRegular(made, why);
@@ -263,6 +269,7 @@ TStep FindOrMake(const char* path, int flags, mode_t mode, TLookedUp& found, TNo
     if (turn == kOpenAttempts) return TStep::Raced;
     // Taken meanwhile: at once, before it may be gone again, what stands there is judged
     // like any other; a link is followed by a lookup of its own.
+    Pause(testing::TOpenerPause::BeforeRelookup, path);
     at.found.Reset(OpenAtUninterrupted(at.folder.Get(), at.name, O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
     if (at.found.Get() < 0 && errno != ENOENT) return TStep::Done;
   }
@@ -342,6 +349,7 @@ TStep OpenByName(const char* path, int flags, mode_t mode, const TLookedUp& foun
   const bool creating = flags & O_CREAT;
   const bool makes = creating && !found.at.linked;
   const int byName = (flags & ~(O_CREAT | O_TRUNC)) | (makes ? O_CREAT | O_NOFOLLOW : 0);
+  Pause(testing::TOpenerPause::BeforeOpenByName, path);
   const int named = OpenUninterrupted(path, byName, mode);
   if (named < 0) {
     // A link put there meanwhile, or the file a link led to gone meanwhile.
@@ -434,6 +442,7 @@ bool IsRegularFile(const fs::path& path) {
 
 namespace testing {
 long OpenerRacesMet() { return g_racesMet.load(std::memory_order_relaxed); }
+void SetOpenerPause(void (*pause)(TOpenerPause where, const char* path)) { g_pause.store(pause); }
 }  // namespace testing
 
 }  // namespace files

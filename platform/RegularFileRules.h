@@ -37,6 +37,17 @@ namespace testing {
 // How often another program changed a name between the opener's look-up and its open, so far
 // in this process: the chances a race test gave the opener to go wrong.
 long OpenerRacesMet();
+
+// The moments between a look-up and the open that follows it, where another program may
+// change the name: a race test acts there itself instead of waiting for a thread to hit one.
+enum class TOpenerPause {
+  BeforeMake,     // a creating open found the name free and is about to make it
+  BeforeRelookup, // the name was taken meanwhile and is about to be looked up again
+  BeforeOpenByName,  // without /proc: the judged file is about to be opened by its name
+};
+// Called at each such moment with the name being opened; nullptr: none. Not for threads that
+// open files meanwhile: a test sets it, opens, and takes it back.
+void SetOpenerPause(void (*pause)(TOpenerPause where, const char* path));
 }  // namespace testing
 
 }  // namespace files

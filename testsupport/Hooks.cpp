@@ -26,6 +26,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Files.h"
+#include "platform/RegularFileRules.h"
 #include "platform/Hid.h"
 #include "platform/Joystick.h"
 #include "platform/Mail.h"
@@ -98,6 +99,7 @@ void AddPlatformHooks(THookList& h) {
   h.Add([saved = std::make_shared<TClassRegistry>(ClassRegistry())] { ClassRegistry() = *saved; });
   h.Add([] { SetClipboard(nullptr); });
   h.Add([] { files::testing::SetAtomicSaveHook(nullptr); });
+  h.Add([] { files::testing::SetOpenerPause(nullptr); });
   h.Add([] { dynlib::SetOpenHook(nullptr); });  // paths handed to the system's loader
   h.Add([] { mail::testing::SetExtraTrustedCertificate({}); });  // a test server's certificate
   h.Add([] { mail::testing::SetResolver(nullptr); });  // a test's name server

@@ -1,8 +1,13 @@
 // A person at the test's X server: clicks, drags, keys and wheel notches through
-// xdotool, each one waited for until the program has taken it in (its release, or
-// its wheel event, seen by the window it went to).
+// xdotool, each one waited for until the program has taken it in (a key's release or a
+// wheel event seen by the window it went to; a mouse button's release read from the
+// X server, since a dialog that a click opens blocks its window before the release can
+// reach it there).
 #pragma once
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -12,6 +17,9 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -21,10 +29,24 @@
 #include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
 
-class TXUser : public QObject {
+class TXUser : public QObject, public QAbstractNativeEventFilter {
  public:
-  TXUser() { qApp->installEventFilter(this); }
-  ~TXUser() override { qApp->removeEventFilter(this); }
+  TXUser() {
+    qApp->installEventFilter(this);
+    qApp->installNativeEventFilter(this);
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+      xcb_connection_t* c = x11->connection();
+      const xcb_query_extension_cookie_t cookie = xcb_query_extension(c, 15, "XInputExtension");
+      if (xcb_query_extension_reply_t* reply = xcb_query_extension_reply(c, cookie, nullptr)) {
+        if (reply->present) inputExtension_ = reply->major_opcode;
+        free(reply);
+      }
+    }
+  }
+  ~TXUser() override {
+    qApp->removeNativeEventFilter(this);
+    qApp->removeEventFilter(this);
+  }
   TXUser(const TXUser&) = delete;
   TXUser& operator=(const TXUser&) = delete;
 
@@ -102,6 +124,35 @@ class TXUser : public QObject {
 
   int KeyReleases = 0, MouseReleases = 0, Wheels = 0;
 
+  // Mouse button releases (buttons 1 to 3; 4 to 7 are the wheel's) as the program reads them
+  // from the X server, core or XInput 2 events alike, blocked window or not. XInput 2 reports
+  // a release once for the master pointer and once for the device under it, at one time.
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const std::uint8_t kind = event->response_type & 0x7f;
+    std::uint32_t button = 0, time = 0;
+    if (kind == XCB_BUTTON_RELEASE) {
+      const auto* release = reinterpret_cast<const xcb_button_release_event_t*>(event);
+      button = release->detail;
+      time = release->time;
+    } else if (kind == XCB_GE_GENERIC && inputExtension_ >= 0) {
+      // Device events: the extension's opcode at byte 1, the event type at 8, the time at 12,
+      // the button at 16.
+      constexpr std::uint16_t kXIButtonRelease = 5;
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(event);
+      if (bytes[1] == inputExtension_ && reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == kXIButtonRelease) {
+        std::memcpy(&time, bytes + 12, sizeof time);
+        std::memcpy(&button, bytes + 16, sizeof button);
+      }
+    }
+    if (button < 1 || button > 3 || (button == lastButton_ && time == lastTime_)) return false;
+    lastButton_ = button;
+    lastTime_ = time;
+    ++MouseReleases;
+    return false;
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!watched->isWindowType()) return false;
@@ -112,7 +163,6 @@ class TXUser : public QObject {
       case QEvent::KeyRelease:
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) ++KeyReleases;
         break;
-      case QEvent::MouseButtonRelease: ++MouseReleases; break;
       case QEvent::Wheel:
         if (BeforeInput) BeforeInput();
         ++Wheels;
@@ -124,6 +174,8 @@ class TXUser : public QObject {
 
  private:
   static constexpr int kWaitMs = static_cast<int>(std::chrono::milliseconds(kWaitCap).count());
+  int inputExtension_ = -1;
+  std::uint32_t lastButton_ = 0, lastTime_ = 0;
 
   static void Run(const QStringList& args) {
     QProcess p;
@@ -140,6 +192,9 @@ class TXUser : public QObject {
   bool Released(const QStringList& args, int& counter, int count = 1) {
     const int target = counter + count;
     Run(args);
-    return QTest::qWaitFor([&] { return counter >= target; }, kWaitMs);
+    if (!QTest::qWaitFor([&] { return counter >= target; }, kWaitMs)) return false;
+    // A release read from X reaches its window in the next turn of the event loop.
+    QCoreApplication::processEvents();
+    return true;
   }
 };

@@ -9,20 +9,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "FileTestSupport.h"
 #include "platform/ByteFiles.h"
 #include "platform/RegularFile.h"
 #include "platform/RegularFileRules.h"
-#include "testsupport/platform/ThreadTime.h"
 
 namespace {
 
@@ -164,37 +161,81 @@ TEST_F(FileTest, EveryFlagMeansWhatItMeansToOpen) {
   EXPECT_EQ(*withoutProc, "") << "without /proc";
 }
 
-// Chances a race test waits for, and the processor time of its own thread after which it
-// takes itself for hung.
+// Rounds of a race test: each one changes the name at a moment between the opener's look-up
+// and its open, through the opener's pause, so every round is a chance to go wrong.
 constexpr int kChances = 50;
-constexpr double kHangSeconds = 40;
+
+// What the pause does to the name in the round under way; a plain function, as the opener
+// takes it, so its state is here.
+struct TRaceScript {
+  fs::path name;
+  fs::path files[2];  // the swap's two files, linked to the name in turn
+  int round = 0;
+  int acted = 0;  // in this round
+  bool Acted() const { return acted > 0; }
+};
+TRaceScript g_race;
+
+// A name put in place of another at once, as another program's rename does. A rename onto
+// a name of the same file does nothing and leaves the new name, hence the last unlink.
+void PutName(const fs::path& file, const fs::path& name) {
+  const fs::path next = name.parent_path() / "wechsel.neu";
+  (void)!::link(file.c_str(), next.c_str());
+  (void)!::rename(next.c_str(), name.c_str());
+  ::unlink(next.c_str());
+}
+
+// A logger rotating its file: where the opener found the name free, it is made first; in
+// every other round it goes again before the opener looks once more; where the opener opens
+// by name, it is gone in between, or another file stands there.
+void Rotate(files::testing::TOpenerPause where, const char* path) {
+  using files::testing::TOpenerPause;
+  if (g_race.acted > 0 && where == TOpenerPause::BeforeMake) return;
+  switch (where) {
+    case TOpenerPause::BeforeMake: {
+      const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+    case TOpenerPause::BeforeRelookup:
+      if (g_race.round % 2 == 0) return;
+      ::unlink(path);
+      break;
+    case TOpenerPause::BeforeOpenByName:
+      if (g_race.acted > 0) return;
+      if (g_race.round % 2 == 0) {
+        ::unlink(path);
+      } else {
+        WriteBytes(g_race.files[0], "");
+        PutName(g_race.files[0], path);
+      }
+      break;
+  }
+  ++g_race.acted;
+}
 
 // Another program makes and removes the name now and then, as a logger rotating its file:
-// a creating append still gets its bytes into a file every time. The opener counts the times
-// the name changed between its look-up and its open: the appends go on until the rotation
-// gave enough such chances.
+// a creating append still gets its bytes into the file at the name every time.
 std::string AppendsWhileTheNameComesAndGoes(const fs::path& dir) {
-  const fs::path name = dir / "rotiert.log";
-  std::atomic<bool> stop{false};
-  std::thread rotator([&] {
-    while (!stop.load(std::memory_order_relaxed)) {
-      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
-      ::unlink(name.c_str());
-    }
-  });
-  const long before = files::testing::OpenerRacesMet();
-  long appends = 0, failed = 0;
-  const TThreadTimer timer;
-  for (; files::testing::OpenerRacesMet() - before < kChances && timer.Seconds() < kHangSeconds; ++appends)
-    if (!files::AppendToFile(name.c_str(), "A", true)) ++failed;
-  stop = true;
-  rotator.join();
-  const long chances = files::testing::OpenerRacesMet() - before;
-  std::string report;
-  if (failed != 0) report += std::to_string(failed) + " of " + std::to_string(appends) + " appends failed";
-  if (chances < kChances) report += "the rotation gave only " + std::to_string(chances) + " chances";
-  return report;
+  g_race = {};
+  g_race.name = dir / "rotiert.log";
+  g_race.files[0] = dir / "neu.log";
+  std::ostringstream report;
+  int chances = 0;
+  files::testing::SetOpenerPause(Rotate);
+  for (; g_race.round < kChances; ++g_race.round) {
+    ::unlink(g_race.name.c_str());
+    g_race.acted = 0;
+    const bool appended = files::AppendToFile(g_race.name.c_str(), "A", true);
+    if (g_race.Acted()) ++chances;
+    const std::string there = fs::exists(g_race.name) ? FileBytes(g_race.name) : "(gone)";
+    if (!appended || there.empty() || there.back() != 'A')
+      report << "round " << g_race.round << ": the append " << (appended ? "went elsewhere" : "failed")
+             << ", the name holds \"" << there << "\"\n";
+  }
+  files::testing::SetOpenerPause(nullptr);
+  if (chances < kChances) report << "the name changed in only " << chances << " of " << kChances << " appends";
+  return report.str();
 }
 
 TEST_F(FileTest, ACreatingAppendOutlastsANameThatComesAndGoes) {
@@ -204,61 +245,47 @@ TEST_F(FileTest, ACreatingAppendOutlastsANameThatComesAndGoes) {
   EXPECT_EQ(*withoutProc, "") << "without /proc";
 }
 
+// Swaps the name to the other file at the open by name, twice in a round: the first attempt
+// finds the second file there, the next one the first file again, and only then it holds.
+void Swap(files::testing::TOpenerPause where, const char*) {
+  if (where != files::testing::TOpenerPause::BeforeOpenByName || g_race.acted == 2) return;
+  PutName(g_race.files[(g_race.acted + 1) % 2], g_race.name);
+  ++g_race.acted;
+}
+
 // Without /proc the judged file is opened by its name once more: a name swapped to another
-// file at that moment must not empty that one. Each open by name of a file that the opener
-// then did not keep (a watch on both files sees it) was a chance to empty the wrong one; the
-// race runs until it gave enough.
+// file at that moment must not empty that one. Every round swaps it there.
 TEST_F(FileTest, WithoutProcOnlyTheFileOpenedIsEmptied) {
   const fs::path dir = dir_.Path();
   const auto report = WithoutProc([&] {
-    const fs::path name = dir / "wechsel.bin";
-    const fs::path files[] = {dir / "eins.bin", dir / "zwei.bin"};
-    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    int held[2], watched[2];
-    for (int i = 0; i < 2; ++i) {
-      WriteBytes(files[i], "F");
-      held[i] = ::open(files[i].c_str(), O_WRONLY | O_CLOEXEC);
-      watched[i] = ::inotify_add_watch(watch, files[i].c_str(), IN_OPEN);
-      if (watched[i] < 0) return std::string("no watch on ") + files[i].c_str();
-    }
-    std::atomic<bool> stop{false};
-    std::thread swapper([&] {
-      const fs::path next = dir / "wechsel.neu";
-      for (unsigned step = 0; !stop.load(std::memory_order_relaxed); ++step) {
-        ::link(files[step % 2].c_str(), next.c_str());
-        ::rename(next.c_str(), name.c_str());
-      }
-    });
+    g_race = {};
+    g_race.name = dir / "wechsel.bin";
+    g_race.files[0] = dir / "eins.bin";
+    g_race.files[1] = dir / "zwei.bin";
     std::ostringstream wrong;
     int chances = 0;
-    long round = 0;
-    const TThreadTimer timer;
-    for (; chances < kChances && wrong.tellp() == 0 && timer.Seconds() < kHangSeconds; ++round) {
-      for (const int fd : held) (void)!::pwrite(fd, "F", 1, 0);
-      OpensByWatch(watch);
+    files::testing::SetOpenerPause(Swap);
+    for (; g_race.round < kChances; ++g_race.round) {
+      for (const fs::path& file : g_race.files) WriteBytes(file, "F");
+      PutName(g_race.files[0], g_race.name);
+      g_race.acted = 0;
       std::string reason;
-      const int fd = files::OpenRegularFile(name, O_WRONLY | O_TRUNC, reason);
+      const int fd = files::OpenRegularFile(g_race.name, O_WRONLY | O_TRUNC, reason);
       struct stat kept {};
       if (fd >= 0) ::fstat(fd, &kept);
-      const std::map<int, int> opened = OpensByWatch(watch);
-      const bool seen = !opened.count(-1);
-      for (int i = 0; i < 2; ++i) {
+      if (g_race.acted == 2) ++chances;
+      for (const fs::path& file : g_race.files) {
         struct stat st {};
-        ::fstat(held[i], &st);
+        ::stat(file.c_str(), &st);
         const bool isKept = fd >= 0 && st.st_ino == kept.st_ino;
-        if (seen && opened.count(watched[i]) && !isKept) ++chances;
         if (st.st_size == 0 && !isKept)
-          wrong << "round " << round << ", chance " << chances << ": " << files[i].filename() << " emptied by an open that "
-                << (fd >= 0 ? "kept the other file" : "failed: " + reason);
+          wrong << "round " << g_race.round << ": " << file.filename() << " emptied by an open that "
+                << (fd >= 0 ? "kept the other file" : "failed: " + reason) << "\n";
       }
       if (fd >= 0) ::close(fd);
     }
-    stop = true;
-    swapper.join();
-    for (const int fd : held) ::close(fd);
-    ::close(watch);
-    if (wrong.tellp() == 0 && chances < kChances)
-      wrong << "the race gave only " << chances << " chances in " << round << " rounds";
+    files::testing::SetOpenerPause(nullptr);
+    if (chances < kChances) wrong << "the name was swapped twice in only " << chances << " of " << kChances << " opens";
     return wrong.str();
   });
   if (!report) GTEST_SKIP() << "a system without /proc is tried in a mount namespace of its own, which takes root";
