@@ -7,10 +7,13 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/DataFiles.h"
 #include "core/Format.h"
@@ -41,6 +44,13 @@ enum : std::uint16_t {
   vkF9 = 120,
 };
 
+// The innermost panel element whose window holds `widget`; null for none.
+TFP_Element* ElementHolding(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget())
+    if (auto* element = dynamic_cast<TFP_Element*>(w)) return element;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- keys ----
@@ -64,11 +74,18 @@ void TFrontplatte::FormKeyDown(std::uint16_t key, std::uint8_t shift) {
   PassKeyDown(key, shift);
 }
 
-bool TFrontplatte::PassKeyDown(std::uint16_t key, std::uint8_t shift) {
+bool TFrontplatte::PassKeyDown(std::uint16_t key, std::uint8_t shift, TFP_Element* focused) {
   if (!Running) return false;
-  bool acted = root_->KeyDown(key, shift);
-  for (THotkey* h : HotkeyReceivers) acted = h->KeyDown(key, shift) || acted;
-  return acted;
+  // The focused element's hot keys with an action that are up now: one of them down
+  // afterwards went down on this key.
+  std::vector<THotkey*> up;
+  if (focused)
+    for (const auto& h : focused->Hotkeys)
+      if (!h->Pressed && h->ActionIndex != 0) up.push_back(h.get());
+  const QPointer<QWidget> focusedAlive(focused ? WidgetOf(focused) : nullptr);
+  root_->KeyDown(key, shift);
+  for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
+  return focusedAlive && std::any_of(up.begin(), up.end(), [](const THotkey* h) { return h->Pressed; });
 }
 
 void TFrontplatte::OwnKeyActions(std::uint16_t key, std::uint8_t shift) {
@@ -186,8 +203,10 @@ bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
     return held != heldKeys_.end() && held->second.Taken;
   }
   if (ownActions) QueueOwnKeyActions(vk, shift);
-  // One press, one action: the element with the focus gets no key a hot key acted on.
-  const bool taken = PassKeyDown(vk, shift);
+  // Every key goes on to the focused element, whatever hot keys of other elements and
+  // receive components acted on it, except where one of that element's own did: one
+  // press, one action.
+  const bool taken = PassKeyDown(vk, shift, ElementHolding(QApplication::focusWidget()));
   heldKeys_[which] = THeldKey{vk, taken};
   return taken;
 }
