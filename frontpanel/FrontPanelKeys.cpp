@@ -88,6 +88,12 @@ bool TFrontplatte::PassKeyDown(std::uint16_t key, std::uint8_t shift, TFP_Elemen
   return focusedAlive && std::any_of(up.begin(), up.end(), [](const THotkey* h) { return h->Pressed; });
 }
 
+bool TFrontplatte::OwnsKey(std::uint16_t key) const {
+  if ((key == vkEscape && OnStopRequest) || (key == vkF9 && OnStartRequest)) return true;
+  if (Running) return key >= vkF1 && key <= vkF8;
+  return EditAppearance() && ((key >= vkLeft && key <= vkDown) || key == vkF1);
+}
+
 void TFrontplatte::OwnKeyActions(std::uint16_t key, std::uint8_t shift) {
   if (key == vkEscape && OnStopRequest) OnStopRequest();
   if (key == vkF9 && OnStartRequest) OnStartRequest();
@@ -189,9 +195,13 @@ bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
   // over the panel they are that window's own fields' (its lists, its choices).
   const bool movesSelection = EditAppearance() && vk >= vkLeft && vk <= vkDown;
   const bool ownActions = !(floating && movesSelection);
+  // The window's own keys never reach the focused element: an input would take Escape
+  // or F2 for typing and empty itself for the next number before the stop or the save
+  // reads it.
+  const bool own = ownActions && OwnsKey(vk);
   if (type == QEvent::KeyRelease) {
-    if (!pressesAlone && key->isAutoRepeat()) return held != heldKeys_.end() && held->second.Taken;
-    if (held == heldKeys_.end()) return false;
+    if (!pressesAlone && key->isAutoRepeat()) return own || (held != heldKeys_.end() && held->second.Taken);
+    if (held == heldKeys_.end()) return own;
     const THeldKey was = held->second;
     heldKeys_.erase(held);
     FormKeyUp(was.Key, shift);
@@ -200,13 +210,13 @@ bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
   if (held != heldKeys_.end() || (!pressesAlone && key->isAutoRepeat())) {
     // A held key is one press at run time; in the edit appearance it moves the selection on.
     if (movesSelection && ownActions) QueueOwnKeyActions(vk, shift);
-    return held != heldKeys_.end() && held->second.Taken;
+    return own || (held != heldKeys_.end() && held->second.Taken);
   }
   if (ownActions) QueueOwnKeyActions(vk, shift);
-  // Every key goes on to the focused element, whatever hot keys of other elements and
-  // receive components acted on it, except where one of that element's own did: one
-  // press, one action.
-  const bool taken = PassKeyDown(vk, shift, ElementHolding(QApplication::focusWidget()));
+  // Every other key goes on to the focused element, whatever hot keys of other elements
+  // and receive components acted on it, except where one of that element's own did:
+  // one press, one action.
+  const bool taken = PassKeyDown(vk, shift, ElementHolding(QApplication::focusWidget())) || own;
   heldKeys_[which] = THeldKey{vk, taken};
   return taken;
 }

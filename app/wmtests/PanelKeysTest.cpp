@@ -1,11 +1,11 @@
 // The front panel's keys typed on the real keyboard (xdotool on the test's X server):
 // the window sees every key before the element that has the focus, so Escape stops
-// the run and F2 and the hot keys act whichever element has it; a key one of its own
-// hot keys acted on is not its too, and every other key goes on to it; a key held
-// down is one press however often the server repeats it, and every press typed
-// between two releases counts; a full-screen panel starts with F9 and stops with
-// Escape as often as its user likes; in the edit appearance a held arrow key moves
-// the selection on.
+// the run and F2 and the hot keys act whichever element has it; the window's own keys
+// are never the focused element's, a key one of its own hot keys acted on is not its
+// too, and every other key goes on to it; a key held down is one press however often
+// the server repeats it, and every press typed between two releases counts; a
+// full-screen panel starts with F9 and stops with Escape as often as its user likes;
+// in the edit appearance a held arrow key moves the selection on.
 #include <QTest>
 #include <QToolButton>
 
@@ -24,6 +24,7 @@
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Schalter.h"
 #include "frontpanel/FP_TextInput.h"
+#include "platform/IniFiles.h"
 #include "registry/Families.h"
 #include "testsupport/platform/WaitCap.h"
 #include "Keyboard.h"
@@ -148,9 +149,22 @@ class PanelKeys : public PanelOnTheServerTest {
     return r;
   }
 
+  void Click(QWidget& target) {
+    const QPoint at = target.mapToGlobal(target.rect().center());
+    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &target; }, kWaitCapMs));
+  }
+
   void Stop() {
     Type("Escape");
     ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs)) << "Escape stops the run";
+  }
+
+  // The element's "Value" in a settings or run-time state file, without blanks.
+  static std::string StoredValue(const std::filesystem::path& file, const TFP_Element& element) {
+    std::string v = TIniFile(file).ReadString("MainModul.Frontplatte." + element.Designation, "Value", "(none)");
+    std::erase(v, ' ');
+    return v;
   }
 
   TKeyWatch Keys;
@@ -326,6 +340,67 @@ TEST_F(PanelKeys, AKeyReceiveComponentsActOnGoesOnToTheFocusedInput) {
     for (const char* key : row.Typed) Type(key);
     row.Check();
     for (std::size_t i = 0; i < row.Fired.size(); ++i) EXPECT_EQ(presses[i], row.Fired[i]) << "receive component " << i;
+    Stop();
+  }
+}
+
+// The window's own keys with an input focused: the input keeps what it shows, for the
+// stop, for the save and for the next run that starts where the last one stopped.
+TEST_F(PanelKeys, TheWindowsOwnKeysNeverReachTheFocusedInput) {
+  auto* number = PlaceElement<TNumEingabe>("TBTNumEingabe", 8, 240);
+  auto* keyboard = PlaceElement<TTastatur>("TBTTastatur", 120, 240);
+  ASSERT_TRUE(number && keyboard);
+  const std::filesystem::path settings = Dir / "Sollwerte.EST";
+  const std::filesystem::path state = Dir / "UNSAVED_Default.set";
+  struct TRow {
+    const char* Name;
+    TFP_Element* Element;
+    // Done once the run is started and before the element has the focus.
+    std::function<void()> Before;
+    // Typed before the window's keys; a plain click into the element when empty.
+    std::vector<const char*> Typed;
+    // The window's keys; then Escape stops the run.
+    std::vector<const char*> Own;
+    // The element's value as shown and as stored.
+    std::function<std::string()> Shown;
+    std::string Stored;
+  };
+  const auto numberShown = [number] {
+    std::string v = number->EditText();
+    std::erase(v, ' ');
+    return v;
+  };
+  const auto keyShown = [keyboard] { return std::to_string(keyboard->LastKey); };
+  const TRow rows[] = {
+      {"numeric input, 80 typed", number, {}, {"8", "0", "Return"}, {}, numberShown, "80"},
+      {"numeric input at 80, a click into it", number, [number] { number->WebValue("80"); }, {}, {}, numberShown, "80"},
+      {"numeric input, 80 typed, F2", number, {}, {"8", "0", "Return"}, {"F2"}, numberShown, "80"},
+      {"numeric input, 80 typed, F9 and F8 twice", number, {}, {"8", "0", "Return"}, {"F9", "F8", "F8"}, numberShown,
+       "80"},
+      {"keyboard field, x typed", keyboard, {}, {"x"}, {}, keyShown, "120"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::filesystem::remove(settings);
+    Run();
+    if (row.Before) row.Before();
+    if (row.Typed.empty()) Click(*FocusTarget(*row.Element));
+    else Focus(*FocusTarget(*row.Element));
+    for (const char* key : row.Typed) Type(key);
+    const bool saves = std::find(row.Own.begin(), row.Own.end(), std::string_view("F2")) != row.Own.end();
+    if (saves) Dialogs.AnswerValue(settings.string());
+    for (const char* key : row.Own) {
+      Type(key);
+      Served();
+      EXPECT_EQ(row.Shown(), row.Stored) << "after " << key;
+    }
+    Stop();
+    EXPECT_EQ(StoredValue(state, *row.Element), row.Stored) << "in the run-time state";
+    if (saves) {
+      EXPECT_EQ(StoredValue(settings, *row.Element), row.Stored) << "in the settings file";
+    }
+    Run();
+    EXPECT_EQ(row.Shown(), row.Stored) << "the next run";
     Stop();
   }
 }
