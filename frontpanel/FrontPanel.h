@@ -258,11 +258,15 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void OwnKeyActions(std::uint16_t key, std::uint8_t shift);
   // Every key of the window, whichever element has the focus, before that element gets
   // it (the element then keeps what is its own: its digits, its edit's text); true when
-  // a hot key acted on it, and then the element does not get it. `floating`: the key
-  // came to a window floating over the panel (TakeKeysAsPanel), not to the panel's own.
+  // the element does not get it: a key of the window's own (OwnsKey), or one a hot key
+  // of the focused element itself acted on. `floating`: the key came to a window
+  // floating over the panel (TakeKeysAsPanel), not to the panel's own.
   bool PreviewKey(QEvent* event, bool floating);
-  // The elements' and the receive components' hot keys; true when one acted.
-  bool PassKeyDown(std::uint16_t key, std::uint8_t shift);
+  // The elements' and the receive components' hot keys; true when one of `focused`'s
+  // own acted.
+  bool PassKeyDown(std::uint16_t key, std::uint8_t shift, TFP_Element* focused = nullptr);
+  // A key OwnKeyActions acts on as the window stands now.
+  bool OwnsKey(std::uint16_t key) const;
   void QueueOwnKeyActions(std::uint16_t key, std::uint8_t shift);
   // The keys held on the window, let go.
   void EndHeldKeys();

@@ -7,10 +7,13 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QPointer>
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/DataFiles.h"
 #include "core/Format.h"
@@ -41,6 +44,13 @@ enum : std::uint16_t {
   vkF9 = 120,
 };
 
+// The innermost panel element whose window holds `widget`; null for none.
+TFP_Element* ElementHolding(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget())
+    if (auto* element = dynamic_cast<TFP_Element*>(w)) return element;
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- keys ----
@@ -64,11 +74,24 @@ void TFrontplatte::FormKeyDown(std::uint16_t key, std::uint8_t shift) {
   PassKeyDown(key, shift);
 }
 
-bool TFrontplatte::PassKeyDown(std::uint16_t key, std::uint8_t shift) {
+bool TFrontplatte::PassKeyDown(std::uint16_t key, std::uint8_t shift, TFP_Element* focused) {
   if (!Running) return false;
-  bool acted = root_->KeyDown(key, shift);
-  for (THotkey* h : HotkeyReceivers) acted = h->KeyDown(key, shift) || acted;
-  return acted;
+  // The focused element's hot keys with an action that are up now: one of them down
+  // afterwards went down on this key.
+  std::vector<THotkey*> up;
+  if (focused)
+    for (const auto& h : focused->Hotkeys)
+      if (!h->Pressed && h->ActionIndex != 0) up.push_back(h.get());
+  const QPointer<QWidget> focusedAlive(focused ? WidgetOf(focused) : nullptr);
+  root_->KeyDown(key, shift);
+  for (THotkey* h : HotkeyReceivers) h->KeyDown(key, shift);
+  return focusedAlive && std::any_of(up.begin(), up.end(), [](const THotkey* h) { return h->Pressed; });
+}
+
+bool TFrontplatte::OwnsKey(std::uint16_t key) const {
+  if ((key == vkEscape && OnStopRequest) || (key == vkF9 && OnStartRequest)) return true;
+  if (Running) return key >= vkF1 && key <= vkF8;
+  return EditAppearance() && ((key >= vkLeft && key <= vkDown) || key == vkF1);
 }
 
 void TFrontplatte::OwnKeyActions(std::uint16_t key, std::uint8_t shift) {
@@ -172,9 +195,13 @@ bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
   // over the panel they are that window's own fields' (its lists, its choices).
   const bool movesSelection = EditAppearance() && vk >= vkLeft && vk <= vkDown;
   const bool ownActions = !(floating && movesSelection);
+  // The window's own keys never reach the focused element: an input would take Escape
+  // or F2 for typing and empty itself for the next number before the stop or the save
+  // reads it.
+  const bool own = ownActions && OwnsKey(vk);
   if (type == QEvent::KeyRelease) {
-    if (!pressesAlone && key->isAutoRepeat()) return held != heldKeys_.end() && held->second.Taken;
-    if (held == heldKeys_.end()) return false;
+    if (!pressesAlone && key->isAutoRepeat()) return own || (held != heldKeys_.end() && held->second.Taken);
+    if (held == heldKeys_.end()) return own;
     const THeldKey was = held->second;
     heldKeys_.erase(held);
     FormKeyUp(was.Key, shift);
@@ -183,11 +210,13 @@ bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
   if (held != heldKeys_.end() || (!pressesAlone && key->isAutoRepeat())) {
     // A held key is one press at run time; in the edit appearance it moves the selection on.
     if (movesSelection && ownActions) QueueOwnKeyActions(vk, shift);
-    return held != heldKeys_.end() && held->second.Taken;
+    return own || (held != heldKeys_.end() && held->second.Taken);
   }
   if (ownActions) QueueOwnKeyActions(vk, shift);
-  // One press, one action: the element with the focus gets no key a hot key acted on.
-  const bool taken = PassKeyDown(vk, shift);
+  // Every other key goes on to the focused element, whatever hot keys of other elements
+  // and receive components acted on it, except where one of that element's own did:
+  // one press, one action.
+  const bool taken = PassKeyDown(vk, shift, ElementHolding(QApplication::focusWidget())) || own;
   heldKeys_[which] = THeldKey{vk, taken};
   return taken;
 }

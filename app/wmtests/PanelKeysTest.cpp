@@ -1,8 +1,9 @@
 // The front panel's keys typed on the real keyboard (xdotool on the test's X server):
 // the window sees every key before the element that has the focus, so Escape stops
-// the run and F2 and the hot keys act whichever element has it, and a key a hot key
-// acted on is not the focused element's too; a key held down is one press however
-// often the server repeats it, and every press typed between two releases counts; a
+// the run and F2 and the hot keys act whichever element has it; the window's own keys
+// are never the focused element's, a key one of its own hot keys acted on is not its
+// too, and every other key goes on to it; a key held down is one press however often
+// the server repeats it, and every press typed between two releases counts; a
 // full-screen panel starts with F9 and stops with Escape as often as its user likes;
 // in the edit appearance a held arrow key moves the selection on.
 #include <QTest>
@@ -22,6 +23,8 @@
 #include "frontpanel/FP_Eingabe.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Schalter.h"
+#include "frontpanel/FP_TextInput.h"
+#include "platform/IniFiles.h"
 #include "registry/Families.h"
 #include "testsupport/platform/WaitCap.h"
 #include "Keyboard.h"
@@ -32,6 +35,9 @@ namespace {
 constexpr std::uint16_t kKeyA = 'A';
 constexpr std::uint16_t kSpace = ' ';
 constexpr std::uint16_t kPageUp = 0x21;
+constexpr std::uint16_t kTab = 9;
+constexpr std::uint16_t kReturn = 13;
+constexpr std::uint16_t kDown = 40;
 
 class PanelKeys : public PanelOnTheServerTest {
  protected:
@@ -129,6 +135,37 @@ class PanelKeys : public PanelOnTheServerTest {
   }
 
   bool ReceiverHigh() { return receiver_->Outputs[0]->Value >= 2.5L; }
+
+  // A receive component more, its presses counted into `presses`.
+  TBTHotkey_Empfangen* AddReceiver(int& presses) {
+    auto* r = dynamic_cast<TBTHotkey_Empfangen*>(PlaceByName("TBTHotkey_Empfangen"));
+    EXPECT_NE(r, nullptr);
+    if (!r) return nullptr;
+    THotkey& key = r->Hotkey();
+    key.OnKeyDown = [&presses, down = key.OnKeyDown](THotkey* h) {
+      ++presses;
+      down(h);
+    };
+    return r;
+  }
+
+  void Click(QWidget& target) {
+    const QPoint at = target.mapToGlobal(target.rect().center());
+    Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &target; }, kWaitCapMs));
+  }
+
+  void Stop() {
+    Type("Escape");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs)) << "Escape stops the run";
+  }
+
+  // The element's "Value" in a settings or run-time state file, without blanks.
+  static std::string StoredValue(const std::filesystem::path& file, const TFP_Element& element) {
+    std::string v = TIniFile(file).ReadString("MainModul.Frontplatte." + element.Designation, "Value", "(none)");
+    std::erase(v, ' ');
+    return v;
+  }
 
   TKeyWatch Keys;
   THexInput* hex_ = nullptr;
@@ -255,6 +292,116 @@ TEST_F(PanelKeys, AKeyTheFocusedElementAndAHotKeyShareActsOnce) {
     Type("Escape");
     ASSERT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs));
     key.KeyCode = 0;
+  }
+}
+
+// Receive components on keys a person types into an input: each fires, and each key
+// goes on to the input as well, so what is typed is what the input takes.
+TEST_F(PanelKeys, AKeyReceiveComponentsActOnGoesOnToTheFocusedInput) {
+  auto* number = PlaceElement<TNumEingabe>("TBTNumEingabe", 8, 240);
+  auto* text = PlaceElement<TFP_Str_Edit>("TBTStrEdit", 120, 240);
+  auto* list = PlaceElement<TAuswahlliste>("TBTAuswahlliste", 8, 300);
+  ASSERT_TRUE(number && text && list);
+  list->SetItems({"rot", "gelb", "gr\u00fcn"});
+  int presses[2] = {0, 0};
+  TBTHotkey_Empfangen* receivers[2] = {AddReceiver(presses[0]), AddReceiver(presses[1])};
+  ASSERT_TRUE(receivers[0] && receivers[1]);
+  struct TRow {
+    const char* Name;
+    TFP_Element* Element;
+    // The receive components' keys.
+    std::vector<std::uint16_t> HotKeys;
+    std::vector<const char*> Typed;
+    // How often each receive component fired.
+    std::vector<int> Fired;
+    std::function<void()> Check;
+  };
+  QWidget* numberEdit = FocusTarget(*number);
+  const TRow rows[] = {
+      {"numeric input, 12,5 with hot keys 1 and 5", number, {'1', '5'}, {"1", "2", "comma", "5", "Return"}, {1, 1},
+       [number] { EXPECT_DOUBLE_EQ(number->Value, 12.5) << number->EditText(); }},
+      {"text input, Serie 15 fertig with hot keys 1 and 5", text, {'1', '5'},
+       {"S", "e", "r", "i", "e", "space", "1", "5", "space", "f", "e", "r", "t", "i", "g", "Return"}, {1, 1},
+       [text] { EXPECT_EQ(text->CurrentText, "Serie 15 fertig"); }},
+      {"numeric input, 7,25 with hot key Return", number, {kReturn}, {"7", "comma", "2", "5", "Return"}, {1},
+       [number] { EXPECT_DOUBLE_EQ(number->Value, 7.25) << number->EditText(); }},
+      {"numeric input, hot key Tab", number, {kTab}, {"Tab"}, {1},
+       [numberEdit] { EXPECT_NE(QApplication::focusWidget(), numberEdit) << "the focus moves on"; }},
+      {"selection, hot key Down", list, {kDown}, {"Down"}, {1},
+       [list] { EXPECT_EQ(list->Combo->currentIndex(), 1) << "the selection moves down"; }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    for (std::size_t i = 0; i < 2; ++i) receivers[i]->Hotkey().KeyCode = i < row.HotKeys.size() ? row.HotKeys[i] : 0;
+    Run();
+    list->Combo->setCurrentIndex(0);
+    Focus(*FocusTarget(*row.Element));
+    presses[0] = presses[1] = 0;
+    for (const char* key : row.Typed) Type(key);
+    row.Check();
+    for (std::size_t i = 0; i < row.Fired.size(); ++i) EXPECT_EQ(presses[i], row.Fired[i]) << "receive component " << i;
+    Stop();
+  }
+}
+
+// The window's own keys with an input focused: the input keeps what it shows, for the
+// stop, for the save and for the next run that starts where the last one stopped.
+TEST_F(PanelKeys, TheWindowsOwnKeysNeverReachTheFocusedInput) {
+  auto* number = PlaceElement<TNumEingabe>("TBTNumEingabe", 8, 240);
+  auto* keyboard = PlaceElement<TTastatur>("TBTTastatur", 120, 240);
+  ASSERT_TRUE(number && keyboard);
+  const std::filesystem::path settings = Dir / "Sollwerte.EST";
+  const std::filesystem::path state = Dir / "UNSAVED_Default.set";
+  struct TRow {
+    const char* Name;
+    TFP_Element* Element;
+    // Done once the run is started and before the element has the focus.
+    std::function<void()> Before;
+    // Typed before the window's keys; a plain click into the element when empty.
+    std::vector<const char*> Typed;
+    // The window's keys; then Escape stops the run.
+    std::vector<const char*> Own;
+    // The element's value as shown and as stored.
+    std::function<std::string()> Shown;
+    std::string Stored;
+  };
+  const auto numberShown = [number] {
+    std::string v = number->EditText();
+    std::erase(v, ' ');
+    return v;
+  };
+  const auto keyShown = [keyboard] { return std::to_string(keyboard->LastKey); };
+  const TRow rows[] = {
+      {"numeric input, 80 typed", number, {}, {"8", "0", "Return"}, {}, numberShown, "80"},
+      {"numeric input at 80, a click into it", number, [number] { number->WebValue("80"); }, {}, {}, numberShown, "80"},
+      {"numeric input, 80 typed, F2", number, {}, {"8", "0", "Return"}, {"F2"}, numberShown, "80"},
+      {"numeric input, 80 typed, F9 and F8 twice", number, {}, {"8", "0", "Return"}, {"F9", "F8", "F8"}, numberShown,
+       "80"},
+      {"keyboard field, x typed", keyboard, {}, {"x"}, {}, keyShown, "120"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::filesystem::remove(settings);
+    Run();
+    if (row.Before) row.Before();
+    if (row.Typed.empty()) Click(*FocusTarget(*row.Element));
+    else Focus(*FocusTarget(*row.Element));
+    for (const char* key : row.Typed) Type(key);
+    const bool saves = std::find(row.Own.begin(), row.Own.end(), std::string_view("F2")) != row.Own.end();
+    if (saves) Dialogs.AnswerValue(settings.string());
+    for (const char* key : row.Own) {
+      Type(key);
+      Served();
+      EXPECT_EQ(row.Shown(), row.Stored) << "after " << key;
+    }
+    Stop();
+    EXPECT_EQ(StoredValue(state, *row.Element), row.Stored) << "in the run-time state";
+    if (saves) {
+      EXPECT_EQ(StoredValue(settings, *row.Element), row.Stored) << "in the settings file";
+    }
+    Run();
+    EXPECT_EQ(row.Shown(), row.Stored) << "the next run";
+    Stop();
   }
 }
 
