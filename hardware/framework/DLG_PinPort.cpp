@@ -156,7 +156,7 @@ void TPinEdit::GridClick(int row) {
 void TPinEdit::ConfigureClick() {
   if (OnConfigure) {
     {
-      // The pin's own dialog the handler opens goes before the driver's dialog does.
+      // The pin's own dialog that the handler opens and frees is not the driver's dialog going.
       configuring_ = true;
       struct TDone {
         bool& Flag;
