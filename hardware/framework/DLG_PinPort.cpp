@@ -155,7 +155,15 @@ void TPinEdit::GridClick(int row) {
 
 void TPinEdit::ConfigureClick() {
   if (OnConfigure) {
-    OnConfigure(this);
+    {
+      // The pin's own dialog that the handler opens and frees is not the driver's dialog going.
+      configuring_ = true;
+      struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+      } done{configuring_};
+      OnConfigure(this);
+    }
     if (OnChange) OnChange(this);
     return;
   }
@@ -229,8 +237,10 @@ void CreatePinPortDlg() {
   TDefault_Dlg::PinPortDialog = [](const std::string& caption) {
     if (gDialog) gDialog->Execute(caption);
   };
+  // The handlers belong to the driver's dialog; a pin's own dialog, which a
+  // configure handler opens and frees, leaves them for the next press.
   TDefault_Dlg::OnDestroy = [] {
-    if (!gDialog) return;
+    if (!gDialog || gDialog->PinEdit->Configuring()) return;
     gDialog->PinEdit->OnConfigure = nullptr;
     gDialog->PinEdit->OnChange = nullptr;
   };

@@ -49,9 +49,12 @@ class TPinEdit : public QWidget {
   void PortListClick(int index);
   void GridClick(int row);
   void ConfigureClick();
+  // True while the driver's configure handler runs.
+  bool Configuring() const { return configuring_; }
 
  private:
   TIOPort* Shown() const;
+  bool configuring_ = false;
 };
 
 class TPinPortDlg : public TForm {

@@ -105,10 +105,15 @@ bool TOrvikLink::PollDue(std::uint32_t now) {
   return true;
 }
 
-bool TOrvikLink::GiveUp(std::uint32_t now) {
+bool TOrvikLink::GiveUp(std::uint32_t now, int found, bool usable) {
   if (!Awaiting) return false;
   if (now < AwaitSince) AwaitSince = now;
-  if (now - AwaitSince <= AnswerTimeoutMs) return false;
+  const bool arrived = found > Found;
+  Found = found;
+  // Between two slow cycles the whole answer may have come: the time counts
+  // only while nothing arrives.
+  if (arrived) AwaitSince = now;
+  if (arrived || usable || now - AwaitSince <= AnswerTimeoutMs) return false;
   Awaiting = false;
   return true;
 }
@@ -190,7 +195,9 @@ void TOrvikInterface::CheckLayout() const {
 }
 
 void TOrvikInterface::CheckGiveUp(TCate& comm) {
-  if (!Link.GiveUp(GetTickCount())) return;
+  if (!Link.Awaiting) return;
+  const int waiting = std::max(comm.InQueCount(), 0);
+  if (!Link.GiveUp(GetTickCount(), AnswerTaken() + waiting, waiting >= bytesPerStep_)) return;
   comm.PurgeIn();
   DropAnswer();
 }
@@ -267,7 +274,7 @@ Extended RoundFrequency(int g, Extended x) {
   return digits == 0 ? x : RoundToDigits(digits, x);
 }
 
-TNelmorFreq::TNelmorFreq() : TOrvikInterface("FREQ") {
+TNelmorFreq::TNelmorFreq() : TOrvikInterface("FREQ", AnswerSize) {
   Name = "Nelmor Orvik / FREQ";
   FreePorts();
   auto counter = std::make_unique<TSerialPort>();
@@ -444,7 +451,7 @@ TNelmor_MultiAInPort::TNelmor_MultiAInPort() {
   SetIsInput(true);
 }
 
-TNelmor_Multi::TNelmor_Multi() : TOrvikInterface("HALVEK") {
+TNelmor_Multi::TNelmor_Multi() : TOrvikInterface("HALVEK", 1) {
   Name = "Orvik / HALVEK";
   FreePorts();
   for (char code : {'B', 'C', 'D', 'H', 'I', 'J', 'K', 'L', 'M'})
@@ -539,7 +546,7 @@ TNelmor_IncrCounterPort::TNelmor_IncrCounterPort(const std::string& kind, int nu
   Mark(AddPin("Reset " + kind + n, "|RST" + n, 0, 5.0L, false)).Direction = 1;
 }
 
-TNelmor_Incr::TNelmor_Incr() : TOrvikInterface("ZIMTAK") {
+TNelmor_Incr::TNelmor_Incr() : TOrvikInterface("ZIMTAK", AnswerSize) {
   Name = "Orvik / ZIMTAK";
   FreePorts();
   for (const char* kind : {"CN", "Z"})

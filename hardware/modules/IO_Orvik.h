@@ -1,8 +1,9 @@
 // The maker's Orvik modules on a virtual COM port at 57600 8N1: the FREQ
 // counter and generator module, the HALVEK general I/O module and the ZIMTAK
 // incremental-encoder module. Each keeps one request outstanding, reads its
-// binary answer without blocking the cycle and gives up an answer that is
-// more than a second late, so a lost answer never stops the driver.
+// binary answer without blocking the cycle and gives up an answer of which no
+// byte arrived for more than a second, so a lost answer never stops the driver
+// and a slow circuit still reads every answer that came.
 #pragma once
 
 #include <array>
@@ -29,24 +30,31 @@ void MakeLetterPins(TIOPort& port, char code);
 }  // namespace orvikports
 
 // One request outstanding, plain polls spaced by the request delay, and the
-// give-up of an answer awaited too long; ticks are the millisecond counter.
+// give-up of an answer that stopped arriving; ticks are the millisecond counter.
 class TOrvikLink {
  public:
   static constexpr std::uint32_t AnswerTimeoutMs = 1000;
   int RequestDelay = 0;
   bool Awaiting = false;
   std::uint32_t LastPoll = 0;
+  // The request's tick, or that of the step that last found more of its answer.
   std::uint32_t AwaitSince = 0;
+  // The bytes of the awaited answer found so far, taken or waiting.
+  int Found = 0;
 
   // The plain-poll check: true (and the tick remembered) when the delay has passed.
   bool PollDue(std::uint32_t now);
   void Sent(std::uint32_t now) {
     Awaiting = true;
     AwaitSince = now;
+    Found = 0;
   }
-  // True when the awaited answer is more than AnswerTimeoutMs late (then no
-  // longer awaited); a tick found below the start restarts the interval.
-  bool GiveUp(std::uint32_t now);
+  // One step's look at the awaited answer: found is the count of its bytes taken
+  // or waiting, usable whether the step goes on with those waiting. True (then no
+  // longer awaited) only when nothing is left to take and no byte arrived for more
+  // than AnswerTimeoutMs, so slow cycles never cost an answer that came. A tick
+  // found below the start restarts the interval.
+  bool GiveUp(std::uint32_t now, int found, bool usable);
   // A start on the line just opened: what either side left queued is dropped
   // and no answer is awaited.
   void Restart(TCate& comm);
@@ -102,13 +110,17 @@ class TOrvikInterface : public TSerialInterface {
   std::string Beschriftung() const override { return BiboName(); }
 
  protected:
-  // The module's name after the family's.
-  explicit TOrvikInterface(const char* model) : model_(model) {}
+  // The module's name after the family's; the bytes of an answer one step takes
+  // (the whole answer, or one byte at a time).
+  TOrvikInterface(const char* model, int bytesPerStep) : model_(model), bytesPerStep_(bytesPerStep) {}
   // One protocol step; the port is open and the driver running.
   virtual void Step(TCate& comm) = 0;
+  // The bytes of the awaited answer already taken from the line.
+  virtual int AnswerTaken() const { return 0; }
   // Forgets a partial answer when it is given up.
   virtual void DropAnswer() {}
-  // Gives up a late answer: purges the input so the next request starts clean.
+  // Gives up an answer that stopped arriving: purges the input so the next
+  // request starts clean.
   void CheckGiveUp(TCate& comm);
   TIOPort& PortAt(std::size_t i) { return *Ports[i]; }
   // The pin counts the constructor made; a record whose ports differ is refused
@@ -119,6 +131,7 @@ class TOrvikInterface : public TSerialInterface {
  private:
   std::vector<std::size_t> layout_;
   const char* model_;
+  int bytesPerStep_;
 };
 
 class TNelmorFreq : public TOrvikInterface {
@@ -187,6 +200,7 @@ class TNelmor_Multi : public TOrvikInterface {
 
  protected:
   void Step(TCate& comm) override;
+  int AnswerTaken() const override { return received_; }
   void DropAnswer() override { received_ = 0; }
 
  private:

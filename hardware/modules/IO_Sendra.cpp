@@ -434,7 +434,7 @@ void TNelmor_SENDRA::Exchange(TCate& comm) {
       return;
     }
     // A lost answer: start over with a clean input and the next request.
-    if (!Link.GiveUp(now)) return;
+    if (!Link.GiveUp(now, std::max(comm.InQueCount(), 0), false)) return;
     comm.PurgeIn();
   }
   if (!Link.PollDue(now)) return;

@@ -486,11 +486,11 @@ TEST_F(OrvikPacing, RequestDelaySpacesPlainPolls) {
   for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_EQ(sent[k] - sent[k - 1], 50u);
 }
 
-// Every module gives up an answer more than 1000 ms late: purges the input and
-// sends the next request; until then a partial answer is kept.
+// Every module gives up an answer of which nothing more arrived for over 1000 ms:
+// purges the input and sends the next request; until then a partial answer is kept.
 class OrvikAnswerTimeout : public OrvikRigTest {};
 
-TEST_F(OrvikAnswerTimeout, LostAnswerIsGivenUpAfterOneSecond) {
+TEST_F(OrvikAnswerTimeout, LostAnswerIsGivenUpOneSecondAfterItsLastByte) {
   struct Row {
     const char* Driver;
     std::function<std::unique_ptr<TSerialInterface>()> Make;
@@ -526,11 +526,13 @@ TEST_F(OrvikAnswerTimeout, LostAnswerIsGivenUpAfterOneSecond) {
     };
     cycle(1);
     ASSERT_FALSE(line.TakeOut().empty());
-    const std::uint32_t sentAt = clock->TickCount();
     line.Push({0x31, 0x32});
     line.ClearLog();
+    // The step after the request finds the two bytes that came.
+    cycle(1);
+    const std::uint32_t arrivedAt = clock->TickCount();
     // Across the wrap the interval starts again where the tick was found below its start.
-    const std::uint32_t wrapAt = r.StartTick ? 0u - sentAt : 0;
+    const std::uint32_t wrapAt = r.StartTick ? 0u - arrivedAt : 0;
     cycle(static_cast<int>(wrapAt) + 999);
     EXPECT_TRUE(line.TakeOut().empty()) << "still awaited";
     EXPECT_EQ(line.CountOf("Purge"), 0);
