@@ -1,7 +1,9 @@
 #include "core/PropertySink.h"
 
+#include <algorithm>
 #include <unordered_map>
 
+#include "core/Translate.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -132,3 +134,26 @@ int ShowOwnWindow(std::type_index type, void* object) {
 }
 
 }  // namespace dialogs
+
+std::string NotPresentHere() { return ByLanguage(" (hier nicht vorhanden)", " (not present here)", " (absent ici)"); }
+
+std::vector<std::string> TKeptNumber::Entries(std::vector<std::string> items, int stored, const std::string& ownEntry,
+                                              std::vector<int> numbers) {
+  if (numbers.empty())
+    for (int i = 0; i < static_cast<int>(items.size()); ++i) numbers.push_back(i);
+  numbers.resize(items.size(), -1);
+  const auto at = std::find(numbers.begin(), numbers.end(), stored);
+  if (at == numbers.end()) {
+    items.push_back(ownEntry);
+    numbers.push_back(stored);
+  }
+  shown_ = static_cast<int>(std::find(numbers.begin(), numbers.end(), stored) - numbers.begin());
+  numbers_ = std::move(numbers);
+  stored_ = stored;
+  return items;
+}
+
+int TKeptNumber::Picked(int entry) const {
+  if (entry == shown_ || entry < 0 || entry >= static_cast<int>(numbers_.size())) return stored_;
+  return numbers_[static_cast<std::size_t>(entry)];
+}

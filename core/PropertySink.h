@@ -127,6 +127,34 @@ class IPropertyDialogs {
   virtual std::unique_ptr<IPropertyDialog> Fresh() = 0;
 };
 
+// What a dialog's entry adds to a stored device, board, port or clock this machine
+// does not report or the row does not offer: " (hier nicht vorhanden)" in the
+// chosen language.
+std::string NotPresentHere();
+
+// A drop-down row whose entries stand for numbers (a device, port or board) and
+// which keeps a stored number none of them stands for: a project from another
+// machine, a settings file or an older build brought it. That number gets an
+// entry of its own after the others and stays stored while that entry is left
+// picked; only another entry picked replaces it.
+class TKeptNumber {
+ public:
+  // The row's entries: items, entry i standing for numbers[i] (for i itself
+  // when numbers is empty), then `ownEntry` when no entry stands for stored.
+  std::vector<std::string> Entries(std::vector<std::string> items, int stored, const std::string& ownEntry,
+                                   std::vector<int> numbers = {});
+  // The entry that shows the stored number: the one to bind to the row.
+  int Shown() const { return shown_; }
+  // The number the row leaves for the entry picked: the stored one for the entry
+  // that showed it (and for none), else the number that entry stands for.
+  int Picked(int entry) const;
+
+ private:
+  std::vector<int> numbers_;
+  int stored_ = 0;
+  int shown_ = 0;
+};
+
 // Installs the dialogs (not owned); nullptr restores the headless default. Returns the previous one.
 IPropertyDialogs* SetPropertyDialogs(IPropertyDialogs* dialogs);
 IPropertyDialog& PropertyDialog();

@@ -203,12 +203,16 @@ int TBTAudioTrigger::EditProperties() {
   dlg.SetCaption(GetTypeName());
   dlg.SetHelpContext(HelpContext);
   IPropertySink& sheet = dlg.Rows();
-  int entry = InputEntry;
-  sheet.AddCombo(Translate("Eingang"), entry, input_->DeviceNames(), 180);
+  // A stored entry beyond the devices this machine lists (a project from another
+  // one) is shown as such and kept until another is picked.
+  TKeptNumber kept;
+  const std::vector<std::string> entries = kept.Entries(
+      input_->DeviceNames(), InputEntry, Translate("Eingang") + " #" + std::to_string(InputEntry) + NotPresentHere());
+  int entry = kept.Shown();
+  sheet.AddCombo(Translate("Eingang"), entry, entries, 180);
   AddOptionRows(sheet, Caption, RuntimeEditable);
   const int result = dlg.ShowModal();
-  // A stored entry beyond the list shows none; OK without a choice keeps it.
-  if (result == mrOk && entry >= 0) InputEntry = entry;
+  if (result == mrOk) InputEntry = kept.Picked(entry);
   return result;
 }
 

@@ -292,7 +292,10 @@ void TEasyBus::getKonfigData() {
   if (!KonfigDlg) return;
   IPropertySink& sheet = KonfigDlg->Rows();
   addressCopy_ = BaseAddress;
-  sheet.AddCombo("COM", ComNumber, EasyBusComList(), kComListWidth);
+  // The row lists COM 1 .. 30; a higher port a project holds is shown and kept.
+  const std::vector<std::string> coms = ComRowEntries(comKept_, "COM ", ComCount - 1, ComNumber);
+  comChoice_ = comKept_.Shown();
+  sheet.AddCombo("COM", comChoice_, coms, kComListWidth);
   sheet.AddCombo("Converter", Converter, EasyBusConverterList(), 250);
   // The row offers 0..31; a higher address a settings file brought is shown as it
   // is and kept, the row reaching up to it.
@@ -302,7 +305,7 @@ void TEasyBus::getKonfigData() {
 
 void TEasyBus::setKonfigData() {
   BaseAddress = static_cast<std::uint16_t>(std::clamp(addressCopy_, 0, std::max<int>(31, BaseAddress)));
-  ComNumber = std::clamp(ComNumber, 0, ComCount - 1);
+  if (KonfigDlg) ComNumber = comKept_.Picked(comChoice_);
   Converter = std::clamp(Converter, 0, ConverterCount - 1);
   Function = std::clamp(Function, 0, FunctionCount - 1);
   TIOInterface::setKonfigData();
@@ -326,7 +329,7 @@ void TEasyBus::readFromStream(TStream& stream, TReader& r) {
   }
   UpdatePorts();
   Converter = std::clamp(r.ReadInteger(), 0, ConverterCount - 1);
-  ComNumber = std::clamp(r.ReadInteger(), 0, ComCount - 1);
+  ComNumber = std::clamp(r.ReadInteger(), 0, kMaxComNumber);
   Function = std::clamp(r.ReadInteger(), 0, FunctionCount - 1);
 }
 

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/PropertySink.h"
 #include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 
@@ -111,6 +112,8 @@ class TEasyBus : public TDeviceNumberDriver {
   std::unique_ptr<TTransmitThread> worker_;
   bool trigger_ = false;
   int addressCopy_ = 0;
+  int comChoice_ = 0;
+  TKeptNumber comKept_;
 };
 
 // The dialog's COM list, with the devices as they are now.

@@ -481,16 +481,18 @@ std::uint16_t TK8000::PortAddress() const {
 void TK8000::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  if (!KonfigDlg) return;
-  static const std::vector<std::string> ports{"LPT 1 ($378)", "LPT 2 ($278)", "LPT 3 ($3BC)"};
-  lptCopy_ = std::min(LptIndex(), 2);
+  // An LPT index above 2 (a settings file's) selects no port: shown as such and kept.
+  ports_ = lptKept_.Entries({"LPT 1 ($378)", "LPT 2 ($278)", "LPT 3 ($3BC)"}, LptIndex(),
+                            "LPT " + std::to_string(LptIndex() + 1) + NotPresentHere());
+  lptCopy_ = lptKept_.Shown();
   cardCopy_ = std::min(Card(), 3);
-  KonfigDlg->Rows().AddCombo("Port [LPT]", lptCopy_, ports, 140);
+  if (!KonfigDlg) return;
+  KonfigDlg->Rows().AddCombo("Port [LPT]", lptCopy_, ports_, 140);
   KonfigDlg->Rows().AddCombo(Translate("Karte"), cardCopy_, CardList(), 140);
 }
 
 void TK8000::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(lptCopy_, 0, 2) + 16 * std::clamp(cardCopy_, 0, 3));
+  BaseAddress = static_cast<std::uint16_t>(lptKept_.Picked(lptCopy_) + 16 * std::clamp(cardCopy_, 0, 3));
   TIOInterface::setKonfigData();
   UpdatePorts();
 }

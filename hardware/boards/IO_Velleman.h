@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PropertySink.h"
 #include "hardware/boards/DeviceSettings.h"
 #include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/IO_Ports.h"
@@ -242,6 +243,8 @@ class TK8000 : public TK8000Base {
  private:
   int lptCopy_ = 0;
   int cardCopy_ = 0;
+  std::vector<std::string> ports_;
+  TKeptNumber lptKept_;
 };
 
 class TK8000N : public TK8000Base {

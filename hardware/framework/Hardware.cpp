@@ -46,8 +46,6 @@ void SetComboRowItems(TPropRow& row, const std::vector<std::string>& items, int 
   if (Windows().ComboItems) Windows().ComboItems(row, items, index);
 }
 
-std::string NotPresentHere() { return ByLanguage(" (hier nicht vorhanden)", " (not present here)", " (absent ici)"); }
-
 void RegisterGenericDrivers(TClassRegistry& registry) {
   registry.RegisterClass<TLPTInterface>("TLPTInterface");
   registry.RegisterClass<TTCP>("TTCP");

@@ -9,14 +9,15 @@
 
 namespace {
 
-// Older projects stored the UART's base address.
+// Older projects stored the UART's base address; a COM number, up to the
+// highest the port table holds, stays the port it names.
 std::uint16_t ComFromAddress(std::uint16_t address) {
   switch (address) {
     case 0x3F8: return 1;
     case 0x2F8: return 2;
     case 0x3E8: return 3;
     case 0x2E8: return 4;
-    default: return address > 19 ? 0 : address;
+    default: return address > kMaxComNumber ? 0 : address;
   }
 }
 
@@ -116,12 +117,13 @@ void TCOM_D::Reset() {
 void TCOM_D::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  comNames_ = ComNameList();
+  comNames_ = ComRowEntries(comKept_, "COM ", 99, BaseAddress);
+  AddressValue = comKept_.Shown();
   if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", AddressValue, comNames_, kComListWidth);
 }
 
 void TCOM_D::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(AddressValue, 0, 99));
+  BaseAddress = static_cast<std::uint16_t>(comKept_.Picked(AddressValue));
   TIOInterface::setKonfigData();
   UpdatePorts();
   Reset();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PropertySink.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Serial.h"
 
@@ -50,4 +51,5 @@ class TCOM_D : public TIOInterface {
   void GiveHandle();
   std::unique_ptr<ISerialDevice> handle_;
   std::vector<std::string> comNames_;
+  TKeptNumber comKept_;
 };

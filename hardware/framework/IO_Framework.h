@@ -291,9 +291,6 @@ void SetPinPanelChange(std::function<void(IPinPanel&)> change);
 // A combo row of an open dialog offers new items, without firing its OnChange; index
 // outside the list picks the first item. Nothing happens without the dialog library.
 void SetComboRowItems(TPropRow& row, const std::vector<std::string>& items, int index);
-// What a dialog's entry adds to a stored board, device or clock this machine
-// does not report: " (hier nicht vorhanden)" in the chosen language.
-std::string NotPresentHere();
 // The names a user typed for a port's pins, kept over a rebuild of its pins (a
 // function or type applied again, a record read): as it ends, each new pin takes
 // the name of the old pin at its place when both have the same short name.

@@ -1,6 +1,7 @@
 #include "hardware/framework/IO_HID.h"
 
 #include "core/ByteSequence.h"
+#include "core/PropertySink.h"
 #include "core/Translate.h"
 #include "platform/IniFiles.h"
 #include "platform/ObjectStream.h"

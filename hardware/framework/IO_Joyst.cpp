@@ -45,7 +45,7 @@ void JoystickChoices(int stored, std::vector<std::string>& names, std::vector<in
   }
   if (stored > 0 && std::find(numbers.begin(), numbers.end(), stored) == numbers.end()) {
     const auto at = std::upper_bound(numbers.begin(), numbers.end(), stored);
-    names.insert(names.begin() + (at - numbers.begin()), "Joystick #" + std::to_string(stored));
+    names.insert(names.begin() + (at - numbers.begin()), "Joystick #" + std::to_string(stored) + NotPresentHere());
     numbers.insert(at, stored);
   }
 }

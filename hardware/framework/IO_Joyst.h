@@ -14,7 +14,8 @@
 
 // The dialogs' entries: "Kein", then every device that answers, as
 // "Joystick #" and its number; a stored number whose device does not answer
-// keeps an entry of its own. numbers: the joystick number of each entry.
+// keeps an entry of its own, marked as not present. numbers: the joystick
+// number of each entry.
 void JoystickChoices(int stored, std::vector<std::string>& names, std::vector<int>& numbers);
 
 // What every controller port does: open at start, poll when due.

@@ -152,17 +152,26 @@ const std::vector<std::string>& StopBits() {
 }
 }  // namespace serialdlg
 
+namespace {
+std::string ComEntry(const std::string& label, int n, const std::string& path) {
+  std::string entry = label + std::to_string(n);
+  if (!path.empty())
+    entry += " \u2013 " + path + (ComDeviceExists(path) ? ByLanguage(" (vorhanden)", " (present)", " (présent)") : "");
+  return entry;
+}
+}  // namespace
+
 std::vector<std::string> ComListEntries(const std::string& none, const std::string& label, int count) {
   const std::vector<std::string> paths = ComDevicePaths(count);
-  const std::string present = ByLanguage(" (vorhanden)", " (present)", " (présent)");
   std::vector<std::string> names{none};
-  for (int n = 1; n <= count; ++n) {
-    const std::string& path = paths[static_cast<std::size_t>(n - 1)];
-    std::string entry = label + std::to_string(n);
-    if (!path.empty()) entry += " \u2013 " + path + (ComDeviceExists(path) ? present : std::string());
-    names.push_back(std::move(entry));
-  }
+  for (int n = 1; n <= count; ++n) names.push_back(ComEntry(label, n, paths[static_cast<std::size_t>(n - 1)]));
   return names;
+}
+
+std::string ComListEntry(const std::string& label, int n) { return ComEntry(label, n, ComDevicePath(n)); }
+
+std::vector<std::string> ComRowEntries(TKeptNumber& kept, const std::string& label, int count, int stored) {
+  return kept.Entries(ComListEntries(Translate("Kein"), label, count), stored, ComListEntry(label, stored));
 }
 
 std::vector<std::string> ComNameList() { return ComListEntries(Translate("Kein"), "COM ", 99); }
@@ -331,9 +340,9 @@ void TSerialInterface::getKonfigData() {
   serialdlg::ParityIndex = static_cast<int>(c.Parity());
   serialdlg::DataIndex = static_cast<int>(c.Databits());
   serialdlg::StopIndex = static_cast<int>(c.Stopbits());
-  DlgComChoice = comNumber_;
   // Read again at every opening: a converter plugged in since shows up.
-  comNames_ = ComNameList();
+  comNames_ = ComRowEntries(comKept_, "COM ", 99, comNumber_);
+  DlgComChoice = comKept_.Shown();
   if (KonfigDlg) KonfigDlg->SetCaption(BiboName());
   SetPinPanelPorts(Ports);
   if (KonfigDlg) ComRow = KonfigDlg->Rows().AddCombo("COM", DlgComChoice, comNames_, kComListWidth);
@@ -341,7 +350,7 @@ void TSerialInterface::getKonfigData() {
 
 void TSerialInterface::setKonfigData() {
   TIOInterface::setKonfigData();
-  SetComPort(DlgComChoice);
+  SetComPort(comKept_.Picked(DlgComChoice));
   TCate& c = GetComm();
   const auto pick = [](int i, int count) { return std::clamp(i, 0, count - 1); };
   CommQuietly([&] { c.SetBaudRate(static_cast<TBaudRate>(pick(serialdlg::BaudIndex, kBaudRateCount))); });

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/PropertySink.h"
 #include "hardware/framework/DRV_Com.h"
 #include "hardware/framework/IO_Framework.h"
-
-class TPropRow;
 
 constexpr int kMaxComNumber = 100;
 
@@ -60,6 +59,13 @@ constexpr int kComListWidth = 220;
 std::vector<std::string> ComListEntries(const std::string& none, const std::string& label, int count);
 // "Kein" (translated), then COM 1 .. COM 99 as ComListEntries gives them ("COM 1 – ...").
 std::vector<std::string> ComNameList();
+// The entry of COM n alone, as a COM list made with `label` shows it.
+std::string ComListEntry(const std::string& label, int n);
+// The entries of a COM row over "Kein" and COM 1 .. COM count (ComListEntries)
+// that keeps a stored COM number beyond them (the hardware settings offer up to
+// COM 99, a project may hold more): it gets its own entry, as the list would show
+// it, after the others. `kept` then gives the entry to show and the number picked.
+std::vector<std::string> ComRowEntries(TKeptNumber& kept, const std::string& label, int count, int stored);
 
 // An Integer of a record read as TWriter writes one: the smallest form its value
 // has, within lo..hi. The value is read whatever it is; false when it is not so.
@@ -140,4 +146,5 @@ class TSerialInterface : public TIOInterface {
  private:
   std::int16_t comNumber_ = 0;
   std::vector<std::string> comNames_;
+  TKeptNumber comKept_;
 };

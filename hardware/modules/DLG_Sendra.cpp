@@ -14,8 +14,10 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <memory>
 
 #include "core/Format.h"
 #include "core/Globals.h"
@@ -602,15 +604,19 @@ void InstallSendraForm() {
     TSendraConfigForm& form = CreateSendraConfigForm();
     form.Config.Assign(*d.Config);
     form.Localise();
-    const auto show = [&d, &form](const std::string& caption) {
+    // The COM row's entry as the form showed it: a port beyond the spin's range
+    // (the row's own entry for it) stays picked unless the spin was turned.
+    auto shownCom = std::make_shared<int>(0);
+    const auto show = [&d, &form, shownCom](const std::string& caption) {
       form.setWindowTitle(Q(caption));
       if (d.ComRow) form.ComSpin->setValue(std::max(d.ComRow->ItemIndex(), 0));
+      *shownCom = form.ComSpin->value();
       return ExecModal(form);
     };
-    const auto afterClose = [&d, &form] {
+    const auto afterClose = [&d, &form, shownCom] {
       if (d.FormResult != mrOk) return;
       d.Config->Assign(form.Config);
-      if (d.ComRow) d.ComRow->SetItemIndex(form.ComSpin->value());
+      if (d.ComRow && form.ComSpin->value() != *shownCom) d.ComRow->SetItemIndex(form.ComSpin->value());
     };
     box.AddDialogRow(Translate("Konfiguration"), d.FormResult, show, afterClose);
   };

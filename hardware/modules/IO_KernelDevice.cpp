@@ -45,11 +45,14 @@ void TDeviceFileInterface::OpenDevice() {
 
 void TDeviceFileInterface::AddDeviceRow() {
   SetPinPanelPorts(Ports);
-  if (!KonfigDlg) return;
-  devices_ = {Translate("Kein")};
-  for (int n = 1; n <= kMaxDevice; ++n) devices_.push_back(itemPrefix_ + std::to_string(n));
-  dlgDevice_ = BaseAddress <= kMaxDevice ? BaseAddress : 0;
-  KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
+  std::vector<std::string> items = {Translate("Kein")};
+  for (int n = 1; n <= kMaxDevice; ++n) items.push_back(itemPrefix_ + std::to_string(n));
+  // The row offers devices 1 .. 9; a higher index the settings file or a project
+  // holds is shown as such and kept.
+  devices_ =
+      deviceKept_.Entries(std::move(items), BaseAddress, itemPrefix_ + std::to_string(BaseAddress) + NotPresentHere());
+  dlgDevice_ = deviceKept_.Shown();
+  if (KonfigDlg) KonfigDlg->Rows().AddCombo(Translate("Gerät"), dlgDevice_, devices_, 130);
 }
 
 void TDeviceFileInterface::getKonfigData() {
@@ -60,7 +63,7 @@ void TDeviceFileInterface::getKonfigData() {
 
 void TDeviceFileInterface::setKonfigData() {
   TIOInterface::setKonfigData();
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(dlgDevice_, 0, kMaxDevice));
+  BaseAddress = static_cast<std::uint16_t>(deviceKept_.Picked(dlgDevice_));
   TakeModelRows();
 }
 

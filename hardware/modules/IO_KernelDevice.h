@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PropertySink.h"
 #include "hardware/framework/IO_Framework.h"
-
-class IPropertySink;
 
 // A driver on a kernel device file: the device index, its settings key
 // "Device", the handle while running, the dialog's device row and the names
@@ -50,6 +49,7 @@ class TDeviceFileInterface : public TIOInterface {
   const char* model_;
   int dlgDevice_ = 0;
   std::vector<std::string> devices_;
+  TKeptNumber deviceKept_;
 };
 
 // ---- CompuLAB USB ----

@@ -82,13 +82,17 @@ void TRelaiskarte::Reset() {
 
 void TRelaiskarte::getKonfigData() {
   TIOInterface::getKonfigData();
-  if (LptItems.empty()) LptItems = {Translate("Kein"), "LPT 1", "LPT 2", "LPT 3"};
+  // A number above 3 (a settings file's or an older project's) names no printer:
+  // shown as such and kept.
+  LptItems = lptKept_.Entries({Translate("Kein"), "LPT 1", "LPT 2", "LPT 3"}, BaseAddress,
+                              "LPT " + std::to_string(BaseAddress) + NotPresentHere());
+  AddressValue = lptKept_.Shown();
   SetPinPanelPorts(Ports);
   if (KonfigDlg) KonfigDlg->Rows().AddCombo("LPT", AddressValue, LptItems, 130);
 }
 
 void TRelaiskarte::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(AddressValue < 0 ? 0 : AddressValue);
+  BaseAddress = static_cast<std::uint16_t>(lptKept_.Picked(AddressValue));
   TIOInterface::setKonfigData();
   UpdatePorts();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PropertySink.h"
 #include "hardware/framework/IO_Ports.h"
 
 // ---- relay card on the printer device ----
@@ -38,6 +39,9 @@ class TRelaiskarte : public TIOInterface {
   std::string BiboName() const override;
   std::string Beschriftung() const override;
   std::vector<std::string> BaseClassNames() const override { return {"TRelaiskarte", "TIOInterface", "TIOPort"}; }
+
+ private:
+  TKeptNumber lptKept_;
 };
 
 // ---- analyser interface ----

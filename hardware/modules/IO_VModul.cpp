@@ -199,8 +199,9 @@ void TVModulDriver::SimStop() {
 void TVModulDriver::getKonfigData() {
   TIOInterface::getKonfigData();
   SetPinPanelPorts(Ports);
-  DlgCom = std::clamp<int>(BaseAddress, 0, 19);
-  comNames_ = ComListEntries(Translate("Kein"), "COM ", 19);
+  // The row lists COM 1 .. 19; a higher port the hardware settings chose is shown and kept.
+  comNames_ = ComRowEntries(comKept_, "COM ", 19, BaseAddress);
+  DlgCom = comKept_.Shown();
   if (KonfigDlg) KonfigDlg->Rows().AddCombo("COM", DlgCom, comNames_, kComListWidth);
 }
 
@@ -252,7 +253,7 @@ void TVModul::Reset() {
 }
 
 void TVModul::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(DlgCom, 0, 19));
+  BaseAddress = static_cast<std::uint16_t>(PickedCom());
   TIOInterface::setKonfigData();
   UpdatePorts();
   Reset();
@@ -420,7 +421,7 @@ void TVModulAD::getKonfigData() {
 }
 
 void TVModulAD::setKonfigData() {
-  BaseAddress = static_cast<std::uint16_t>(std::clamp(DlgCom, 0, 19));
+  BaseAddress = static_cast<std::uint16_t>(PickedCom());
   Range = std::clamp(DlgRange, 0, 5);
   Input().SetRange(Range);
   TIOInterface::setKonfigData();

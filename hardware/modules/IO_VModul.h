@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PropertySink.h"
 #include "hardware/framework/IO_Framework.h"
 #include "platform/Serial.h"
 
@@ -88,10 +89,13 @@ class TVModulDriver : public TIOInterface {
   // Opens the COM device (none for 0 or a port that does not open).
   void OpenDevice();
   void CloseDevice();
+  // The COM number the dialog's row leaves.
+  int PickedCom() const { return comKept_.Picked(DlgCom); }
   std::unique_ptr<ISerialDevice> device_;
 
  private:
   std::vector<std::string> comNames_;
+  TKeptNumber comKept_;
 };
 
 class TVModul : public TVModulDriver {

@@ -327,7 +327,7 @@ TEST_F(ComComponents, OldHandshakeRecordsAreMapped) {
   EXPECT_EQ(d.NumOutputs, 3);
   const struct {
     std::uint16_t Stored, Com;
-  } cases[] = {{0x3F8, 1}, {0x3E8, 3}, {0x2E8, 4}, {0x378, 0}, {19, 19}, {20, 0}};
+  } cases[] = {{0x3F8, 1}, {0x3E8, 3}, {0x2E8, 4}, {0x378, 0}, {19, 19}, {20, 20}, {99, 99}, {100, 100}, {101, 0}};
   for (const auto& c : cases) {
     model.BaseAddress = c.Stored;
     const TBytes bytes = Written([&](TStream& s, TWriter& w) { model.writeToStream(s, w); });

@@ -147,7 +147,11 @@ TEST_F(JoystickDrivers, DialogListsTheAnsweringDevicesAndKeepsTheStoredNumber) {
     int Number;  // what OK stores
   } cases[] = {
       {0, {"Kein", "Joystick #1", "Joystick #3"}, "Kein", 2, 3},
-      {2, {"Kein", "Joystick #1", "Joystick #2", "Joystick #3"}, "Joystick #2", -1, 2},
+      {2,
+       {"Kein", "Joystick #1", "Joystick #2 (hier nicht vorhanden)", "Joystick #3"},
+       "Joystick #2 (hier nicht vorhanden)",
+       -1,
+       2},
       {3, {"Kein", "Joystick #1", "Joystick #3"}, "Joystick #3", 0, 0},
   };
   for (const auto& c : cases) {

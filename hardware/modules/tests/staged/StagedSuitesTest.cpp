@@ -22,19 +22,22 @@
 #include "core/ui/DLG_Default.h"
 #include "hardware/boards/DLL_ELV_UAD8.h"
 #include "hardware/boards/DLL_Fischertechnik_RoboInterface.h"
+#include "hardware/boards/IO_EasyBus.h"
 #include "hardware/boards/IO_Meilhaus_IDS.h"
 #include "hardware/boards/IO_OpenLayers.h"
 #include "hardware/boards/VendorLibraries.h"
 #include "hardware/boards/VendorLibrary.h"
 #include "hardware/framework/BT_Hardware.h"
+#include "hardware/framework/IO_Framework.h"
 #include "hardware/framework/IO_HID.h"
 #include "hardware/framework/IO_MIDI.h"
+#include "hardware/framework/IO_srial.h"
 #include "hardware/modules/IO_KolterCards.h"
-#include "hardware/framework/IO_Framework.h"
 #include "platform/Clock.h"
 #include "testsupport/classes/EveryClass.h"
 #include "testsupport/fakevendor/FakeVendor.h"
 #include "testsupport/hardware/DriverDialog.h"
+#include "testsupport/platform/FakeAudio.h"
 #include "testsupport/platform/TestDialogs.h"
 #include "testsupport/platform/TestModal.h"
 
@@ -172,28 +175,64 @@ bool BeginsOne(const std::vector<std::string>& texts, const std::string& begin) 
   return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(begin, 0) == 0; });
 }
 
-// One of texts ends with end.
-bool EndsOne(const std::vector<std::string>& texts, const std::string& end) {
-  return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
-    return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
-  });
+// One of texts holds part.
+bool HoldsOne(const std::vector<std::string>& texts, const std::string& part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
-// A stored device number, board or address as a project made on another machine
-// (or a settings file) brings it; this machine does not report it: the staged
-// fakes know one ROBO Interface, two Open Layers boards ("DT9800", "DT9801")
-// and no IDS device nor one of the FTDI, ELV or IO-Warrior kinds; the test
-// backends list no MIDI or HID device.
+// A stored device number, port, board or address as a project made on another
+// machine (or a settings file, or an older build) brings it; this machine does
+// not report it or the row does not list it: the staged fakes know one ROBO
+// Interface, two Open Layers boards ("DT9800", "DT9801") and no IDS device nor
+// one of the FTDI, ELV or IO-Warrior kinds; the test backends list no MIDI, HID,
+// joystick or audio input device; the rows list COM 1 .. 99 (the V-Modul's
+// COM 1 .. 19), LPT 1 .. 3 and kernel devices 1 .. 9.
 struct TStoredCase {
   const char* Label;
   const char* Class;
-  std::function<void(TIOInterface&)> Store;
-  const char* Shown;  // what the dialog shows of it, or the end of that
+  const char* Row;  // the dialog row that shows it
+  std::function<void(TIOBauteil&)> Store;
+  const char* Shown;  // what the dialog shows of it, or a part of that
+  // The audio inputs of the machine the project was made on.
+  std::vector<std::string> AudioInputsThen = {};
 };
 
 void Number(TIOInterface& d, std::uint16_t n) {
   d.BaseAddress = n;
   d.UpdatePorts();
+}
+// The component's driver gets what `store` gives it, and the component the pins
+// that gives, as a dialog's OK leaves them.
+std::function<void(TIOBauteil&)> OnDriver(std::function<void(TIOInterface&)> store) {
+  return [store = std::move(store)](TIOBauteil& component) {
+    TIOInterface& d = DriverOf(component);
+    store(d);
+    component.SetInputCount(std::max(0, d.NumOutputs));
+    component.SetOutputCount(std::max(0, d.InputPinCount()));
+    component.NameInputs();
+    component.NameOutputs();
+  };
+}
+std::function<void(TIOBauteil&)> Number(std::uint16_t n) {
+  return OnDriver([n](TIOInterface& d) { Number(d, n); });
+}
+// The entry of the dialog's first drop-down picked and confirmed, as the user did.
+std::function<void(TIOBauteil&)> PickedInOwnDialog(int entry) {
+  return [entry](TIOBauteil& component) {
+    TModalScript modal;
+    modal.Then([entry](QDialog& d) {
+      d.findChildren<QComboBox*>().at(0)->setCurrentIndex(entry);
+      return mrOk;
+    });
+    component.EditProperties();
+  };
+}
+std::function<void(TIOBauteil&)> Com(int n) {
+  return OnDriver([n](TIOInterface& d) {
+    static_cast<TSerialInterface&>(d).SetComPort(n);
+    d.UpdatePorts();
+  });
 }
 void HidInstance(TIOInterface& d, int instance) {
   static_cast<THIDInterface&>(d).ChosenDevice->Instance = instance;
@@ -205,13 +244,13 @@ void PciAnalog(TIOInterface& d, int type) {
   card.BuildPorts(type);
   Number(d, 0x300);
 }
-// A counter as the dialog left it on the machine that had it.
+// A counter as the dialog left it on the machine that had it (the port's name
+// comes from the library, not from the record).
 void IdsCounter(TIOInterface& d, int device, int subdevice) {
   auto& ids = static_cast<TIDSInterface&>(d);
   ids.Device = device;
   ids.Subdevice = subdevice;
   ids.Port().BuildPins(meids::k::SubtypeCounter, 1);
-  ids.Port().Name = "SUBDEVICE " + std::to_string(subdevice) + ": COUNTER";
   ids.CounterClock = meids::k::Clock1MHz;
   ids.ClockRow = 1;
   ids.RebuildPinList();
@@ -222,46 +261,74 @@ void Board(TIOInterface& d, std::uint16_t index, const char* name) {
 }
 
 const TStoredCase kStoredCases[] = {
-    {"RoboInterface2", "TRoboInterface", [](TIOInterface& d) { Number(d, 2); }, "Interface #2 (hier nicht vorhanden)"},
-    {"UIO88_1", "TUIO88", [](TIOInterface& d) { Number(d, 1); }, "ELV - UIO88 #1 (hier nicht vorhanden)"},
-    {"UAD8_2", "TUAD8", [](TIOInterface& d) { Number(d, 2); }, "ELV-UAD 8 #2 (hier nicht vorhanden)"},
-    {"UDA7_1", "TUDA7", [](TIOInterface& d) { Number(d, 1); }, "ELV-UDA 7 #1 (hier nicht vorhanden)"},
-    {"Super4Rel1", "TSuper4Rel", [](TIOInterface& d) { Number(d, 1); }, "TCTEC USB RELAY #1 (hier nicht vorhanden)"},
-    {"Top16_2", "TTop16", [](TIOInterface& d) { Number(d, 2); }, "TCTEC TOP16DIO #2 (hier nicht vorhanden)"},
-    {"CSI8_1", "TELV_CSI8", [](TIOInterface& d) { Number(d, 1); }, "ELV CSI 8 #1 (hier nicht vorhanden)"},
-    {"Warrior2", "TWarrior", [](TIOInterface& d) { Number(d, 2); }, "IO-Warrior #2 (hier nicht vorhanden)"},
-    {"Warrior56_1", "TWarrior56", [](TIOInterface& d) { Number(d, 1); }, "IO-Warrior #1 (hier nicht vorhanden)"},
-    {"OpenLayersAD_Absent", "TOpenLayer_AD", [](TIOInterface& d) { Board(d, 3, "DT9805"); },
+    {"RoboInterface2", "TRoboInterface", "Gerät", Number(2), "Interface #2 (hier nicht vorhanden)"},
+    {"UIO88_1", "TUIO88", "Gerät", Number(1), "ELV - UIO88 #1 (hier nicht vorhanden)"},
+    {"UAD8_2", "TUAD8", "Gerät", Number(2), "ELV-UAD 8 #2 (hier nicht vorhanden)"},
+    {"UDA7_1", "TUDA7", "Gerät", Number(1), "ELV-UDA 7 #1 (hier nicht vorhanden)"},
+    {"Super4Rel1", "TSuper4Rel", "Gerät", Number(1), "TCTEC USB RELAY #1 (hier nicht vorhanden)"},
+    {"Top16_2", "TTop16", "Gerät", Number(2), "TCTEC TOP16DIO #2 (hier nicht vorhanden)"},
+    {"CSI8_1", "TELV_CSI8", "Gerät", Number(1), "ELV CSI 8 #1 (hier nicht vorhanden)"},
+    {"Warrior2", "TWarrior", "Gerät", Number(2), "IO-Warrior #2 (hier nicht vorhanden)"},
+    {"Warrior56_1", "TWarrior56", "Gerät", Number(1), "IO-Warrior #1 (hier nicht vorhanden)"},
+    {"OpenLayersAD_Absent", "TOpenLayer_AD", "Gerät", OnDriver([](TIOInterface& d) { Board(d, 3, "DT9805"); }),
      "DT9805 (hier nicht vorhanden)"},
-    {"OpenLayersDA_Absent", "TOpenLayer_DA", [](TIOInterface& d) { Board(d, 1, "DT9805"); },
+    {"OpenLayersDA_Absent", "TOpenLayer_DA", "Gerät", OnDriver([](TIOInterface& d) { Board(d, 1, "DT9805"); }),
      "DT9805 (hier nicht vorhanden)"},
-    {"OpenLayersDOUT_Absent", "TOpenLayer_DOUT", [](TIOInterface& d) { Board(d, 2, "DT9811"); },
+    {"OpenLayersDOUT_Absent", "TOpenLayer_DOUT", "Gerät", OnDriver([](TIOInterface& d) { Board(d, 2, "DT9811"); }),
      "DT9811 (hier nicht vorhanden)"},
-    {"OpenLayersDIN_Absent", "TOpenLayer_DIN", [](TIOInterface& d) { Board(d, 1, "DT9811"); },
+    {"OpenLayersDIN_Absent", "TOpenLayer_DIN", "Gerät", OnDriver([](TIOInterface& d) { Board(d, 1, "DT9811"); }),
      "DT9811 (hier nicht vorhanden)"},
-    {"OpenLayersCT_Absent", "TOpenLayer_CT", [](TIOInterface& d) { Board(d, 2, "DT9805"); },
+    {"OpenLayersCT_Absent", "TOpenLayer_CT", "Gerät", OnDriver([](TIOInterface& d) { Board(d, 2, "DT9805"); }),
      "DT9805 (hier nicht vorhanden)"},
     // Listed, but at another place than when it was stored: shown and kept by its name.
-    {"OpenLayersAD_Moved", "TOpenLayer_AD", [](TIOInterface& d) { Board(d, 1, "DT9801"); }, "DT9801"},
-    {"OpenLayersCT_Moved", "TOpenLayer_CT", [](TIOInterface& d) { Board(d, 1, "DT9801"); }, "DT9801"},
-    {"EasyBus40", "TEasyBus", [](TIOInterface& d) { Number(d, 40); }, "40"},
-    {"EasyBus255", "TEasyBus", [](TIOInterface& d) { Number(d, 255); }, "255"},
-    {"IdsDevice", "TIDSInterface", [](TIOInterface& d) { IdsCounter(d, 3, 1); }, "DEVICE 2 (hier nicht vorhanden)"},
-    {"IdsSubdevice", "TIDSInterface", [](TIOInterface& d) { IdsCounter(d, 1, 9); },
+    {"OpenLayersAD_Moved", "TOpenLayer_AD", "Gerät", OnDriver([](TIOInterface& d) { Board(d, 1, "DT9801"); }),
+     "DT9801"},
+    {"OpenLayersCT_Moved", "TOpenLayer_CT", "Gerät", OnDriver([](TIOInterface& d) { Board(d, 1, "DT9801"); }),
+     "DT9801"},
+    {"EasyBus40", "TEasyBus", "Adresse", Number(40), "40"},
+    {"EasyBus255", "TEasyBus", "Adresse", Number(255), "255"},
+    {"IdsDevice", "TIDSInterface", "Device", OnDriver([](TIOInterface& d) { IdsCounter(d, 3, 1); }),
+     "DEVICE 2 (hier nicht vorhanden)"},
+    {"IdsSubdevice", "TIDSInterface", "Subdevice", OnDriver([](TIOInterface& d) { IdsCounter(d, 1, 9); }),
      "SUBDEVICE 9 (hier nicht vorhanden)"},
-    {"RelayCardLpt2", "TRelaiskarte", [](TIOInterface& d) { Number(d, 2); }, "LPT 2"},
-    {"PciAnalogType1", "TPCIAnalogkarte", [](TIOInterface& d) { PciAnalog(d, 1); }, "PCI-AD/DA"},
-    {"PciAnalogType2", "TPCIAnalogkarte", [](TIOInterface& d) { PciAnalog(d, 2); }, "PCI-DA"},
-    {"MidiOut7", "TMIDIInterface", [](TIOInterface& d) { Number(d, 7); }, "MIDI #7 (hier nicht vorhanden)"},
-    {"MidiIn3", "TMIDIReceiveInterface", [](TIOInterface& d) { Number(d, 3); }, "MIDI #3 (hier nicht vorhanden)"},
-    {"MidiThru", "TMIDIThruInterface",
-     [](TIOInterface& d) {
+    {"RelayCardLpt2", "TRelaiskarte", "LPT", Number(2), "LPT 2"},
+    {"RelayCardLpt5", "TRelaiskarte", "LPT", Number(5), "LPT 5 (hier nicht vorhanden)"},
+    {"RelayCardAddress378", "TRelaiskarte", "LPT", Number(0x378), "LPT 888 (hier nicht vorhanden)"},
+    {"K8000Lpt5Card2", "TK8000", "Port [LPT]", Number(0x25), "LPT 6 (hier nicht vorhanden)"},
+    {"PciAnalogType1", "TPCIAnalogkarte", "Typ", OnDriver([](TIOInterface& d) { PciAnalog(d, 1); }), "PCI-AD/DA"},
+    {"PciAnalogType2", "TPCIAnalogkarte", "Typ", OnDriver([](TIOInterface& d) { PciAnalog(d, 2); }), "PCI-DA"},
+    {"MidiOut7", "TMIDIInterface", "Ausgang", Number(7), "MIDI #7 (hier nicht vorhanden)"},
+    {"MidiIn3", "TMIDIReceiveInterface", "Eingang", Number(3), "MIDI #3 (hier nicht vorhanden)"},
+    {"MidiThru", "TMIDIThruInterface", "Thru to", OnDriver([](TIOInterface& d) {
        static_cast<TMIDIThruInterface&>(d).SecondDevice = 9;
        Number(d, 2);
-     },
+     }),
      "MIDI #9 (hier nicht vorhanden)"},
-    {"OakRelais2", "TOak_Relais", [](TIOInterface& d) { HidInstance(d, 2); }, " #2 (hier nicht vorhanden)"},
-    {"ElvBat1", "TELV_BAT", [](TIOInterface& d) { HidInstance(d, 1); }, " #1 (hier nicht vorhanden)"},
+    {"OakRelais2", "TOak_Relais", "Gerät", OnDriver([](TIOInterface& d) { HidInstance(d, 2); }),
+     " #2 (hier nicht vorhanden)"},
+    {"ElvBat1", "TELV_BAT", "Gerät", OnDriver([](TIOInterface& d) { HidInstance(d, 1); }),
+     " #1 (hier nicht vorhanden)"},
+    {"Joystick3", "TJoystick", "Joystick", Number(3), "Joystick #3 (hier nicht vorhanden)"},
+    {"GamePad2", "TGamePad", "Joystick", Number(2), "Joystick #2 (hier nicht vorhanden)"},
+    // COM ports: the hardware settings offer COM 1 .. 99, the port table holds COM 100.
+    {"VModulCom25", "TVModul", "COM", Number(25), "COM 25"},
+    {"VModulUsbCom99", "TVModulUSB", "COM", Number(99), "COM 99"},
+    {"VModulAdCom25", "TVModulAD", "COM", Number(25), "COM 25"},
+    {"ComLinesCom20", "TCOM_D", "COM", Number(20), "COM 20"},
+    {"ComLinesCom99", "TCOM_D", "COM", Number(99), "COM 99"},
+    {"ComLinesCom100", "TCOM_D", "COM", Number(100), "COM 100"},
+    {"EasyBusCom45", "TEasyBus", "COM", OnDriver([](TIOInterface& d) { static_cast<TEasyBus&>(d).ComNumber = 45; }),
+     "COM 45"},
+    {"SerialByteCom100", "TComByteSenden", "COM", Com(100), "COM 100"},
+    {"ModbusRtuCom100", "TModbusRTU_ReadRegs", "COM", Com(100), "COM 100"},
+    {"CompulabUsb12", "TCompulab_USB", "Gerät", Number(12), "CompuLAB USB #12 (hier nicht vorhanden)"},
+    {"Serai812Usb12", "TSerai812_USB", "Gerät", Number(12), "SERAI USB #12 (hier nicht vorhanden)"},
+    {"AudioInput2",
+     "TBTAudioTrigger",
+     "Eingang",
+     PickedInOwnDialog(2),
+     "Eingang #2 (hier nicht vorhanden)",
+     {"Line in", "USB microphone"}},
 };
 
 std::vector<std::string> StoredCaseLabels() {
@@ -275,20 +342,28 @@ const TStoredCase& StoredCase(const std::string& label) {
                        [&](const TStoredCase& c) { return label == c.Label; });
 }
 
-// The stored value is shown as such, and OK with nothing changed, twice, and
-// Cancel leave the record byte for byte: it changes only when the user picks another.
+// The stored value is read as it was written, shown as such, and OK with nothing
+// changed, twice, and Cancel leave the record byte for byte, as do saving and
+// opening it again: it changes only when the user picks another.
 class StoredDevices : public StagedVendorDrivers {};
 
-TEST_P(StoredDevices, ShownAsSuchAndKeptThroughOkAndCancel) {
+TEST_P(StoredDevices, ShownAsSuchAndKeptThroughOkCancelAndReopening) {
   globals::LanguageIndex = 0;
   const TStoredCase& c = StoredCase(GetParam());
-  std::unique_ptr<TIOBauteil> made = CreateComponent(c.Class);
-  ASSERT_TRUE(made);
-  c.Store(DriverOf(*made));
-  // As the project's reader leaves it.
+  SCOPED_TRACE(std::string(c.Class) + ", row " + c.Row);
+  std::unique_ptr<TIOBauteil> made;
+  {
+    TFakeAudioCapture then;
+    then.Devices = c.AudioInputsThen;
+    made = CreateComponent(c.Class);
+    ASSERT_TRUE(made);
+    c.Store(*made);
+  }
+  // As the project's reader leaves it: as it was stored.
   std::unique_ptr<TIOBauteil> component = CreateComponent(c.Class);
   ReadInto(*component, RecordOf(*made));
   const TBytes read = RecordOf(*component);
+  EXPECT_EQ(RecordDifference(read, RecordOf(*made)), "") << "as read";
   TShown shown;
   {
     TModalScript modal;
@@ -298,9 +373,13 @@ TEST_P(StoredDevices, ShownAsSuchAndKeptThroughOkAndCancel) {
     });
     component->EditProperties();
   }
-  EXPECT_TRUE(EndsOne(shown.Current, c.Shown)) << ::testing::PrintToString(shown.Current);
+  EXPECT_TRUE(HoldsOne(shown.Current, c.Shown)) << ::testing::PrintToString(shown.Current);
   ExpectUnchangedOkKeepsTheRecord(*component, c.Class);
   EXPECT_EQ(RecordDifference(RecordOf(*component), read), "");
+  // Saved and opened again.
+  std::unique_ptr<TIOBauteil> reopened = CreateComponent(c.Class);
+  ReadInto(*reopened, RecordOf(*component));
+  EXPECT_EQ(RecordDifference(RecordOf(*reopened), read), "") << "after saving and opening again";
 }
 
 INSTANTIATE_TEST_SUITE_P(NotReportedHere, StoredDevices, ::testing::ValuesIn(StoredCaseLabels()),
