@@ -170,9 +170,19 @@ void TForm1::FormCreate() {
   FrontPanel = panel::FrontPanelFactory ? panel::FrontPanelFactory() : std::make_unique<TFrontPanelStandIn>();
   panel::FrontPanel = FrontPanel.get();
   CurrentDesign = PanelDesigns().RootDesign();
-  // The panel window belongs to this one: the window manager keeps it in front of it.
-  if (auto* panelWindow = dynamic_cast<QWidget*>(FrontPanel.get()); panelWindow && !globals::RuntimeMode)
-    panelWindow->setParent(this, panelWindow->windowFlags() | Qt::Window);
+  if (auto* panelWindow = dynamic_cast<QWidget*>(FrontPanel.get())) {
+    if (!globals::RuntimeMode) {
+      // The panel window belongs to this one: the window manager keeps it in front of it.
+      panelWindow->setParent(this, panelWindow->windowFlags() | Qt::Window);
+    } else {
+      // A compiled program's window is its panel, this one is out of sight. Qt ends a
+      // program whose last window that counts has closed, so the panel must count:
+      // else closing any dialog without an owner (the hardware connections, the
+      // settings files) leaves no such window, and that end closes the panel for good
+      // while the circuit runs on.
+      panelWindow->setAttribute(Qt::WA_QuitOnClose, true);
+    }
+  }
   FrontPanel->KeepClearArea = [this] {
     QRect area;
     for (const char* name : {"SB_Start", "SB_Stop"})

@@ -125,7 +125,8 @@ class THintGate : public QObject {
 
 TFrontplatte::TFrontplatte() {
   RegisterPanelClasses();
-  // The main window's closing ends the program, never this one's.
+  // The main window's closing ends the program, never this one's. In a compiled program,
+  // whose main window is out of sight, the main window makes this one count instead.
   setAttribute(Qt::WA_QuitOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
