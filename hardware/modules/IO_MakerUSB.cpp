@@ -390,6 +390,8 @@ void ConfigureNelmorPin(TPin& pin, bool shunt) {
 
 TNelmor_Brask_Port::TNelmor_Brask_Port() {
   Name = "REL";
+  // The relays are the port's only pins: the relay byte is the low byte of its pin word.
+  ClearPins();
   AddNumberedPins("REL", "REL", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }
@@ -439,6 +441,8 @@ void TNelmor_Brask::SimStart() {
 
 TPARVO9Port::TPARVO9Port() {
   Name = "DIGITAL OUT";
+  // The nine outputs are the port's only pins, bits 0..8 of its pin word.
+  ClearPins();
   static constexpr int pins[9] = {10, 11, 12, 13, 14, 15, 16, 17, 1};
   for (int n = 0; n < 9; ++n)
     AddPin("OUT " + std::to_string(n) + "  - Pin " + std::to_string(pins[n]), "OUT" + std::to_string(n), 0, 5.0L,
@@ -524,6 +528,8 @@ void TPARVO9::ReadSettings(TIniFile& ini, const std::string& section) {
 TNelmorRelaisOutPort::TNelmorRelaisOutPort() {
   Name = Translate("Relais");
   const char* word = ByLanguage("Relais ", "Relay ", "Relais ");
+  // Relay n is the port's pin n - 1.
+  ClearPins();
   AddNumberedPins(word, "RL", 1, 8, 0, 5.0L, false);
   SetIsInput(false);
 }

@@ -14,8 +14,12 @@
 #include "hardware/boards/DLL_CH341A.h"
 #include "hardware/boards/IO_CH341A.h"
 #include "hardware/modules/DLL_PARVO9.h"
+#include "core/Platine.h"
 #include "hardware/modules/IO_MakerUSB.h"
+#include "hardware/modules/Modules.h"
 #include "platform/Clock.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 #include "testsupport/hardware/HwFixtures.h"
 #include "testsupport/hardware/Screenshots.h"
 #include "testsupport/hardware/StoredSettings.h"
@@ -267,6 +271,75 @@ TEST_F(Parvo9, SettingsKeepTheDeviceAsFourHexDigits) {
   EXPECT_EQ(stored.Name, "Parvo-9");
   EXPECT_EQ(stored.Address, "001A");
   EXPECT_EQ(parvo.BaseAddress, 32);
+}
+
+// The output modules as a user wires them: the component's inputs are the module's
+// outputs and nothing else, and one input switched on reaches the module as that output.
+class MakerOutputsOnASheet : public VendorDriverTest {
+ protected:
+  TVirtualClockScope Clock{1'000'000};
+};
+
+TEST_F(MakerOutputsOnASheet, EachInputOfTheComponentDrivesItsOwnOutput) {
+  StageFakeVendor(FAKE_CH341);
+  StageFakeVendor(FAKE_PRV9);
+  RegisterModuleDrivers(ClassRegistry());
+  std::vector<std::string> brask;
+  const auto shift = [&brask](const char* data) { brask.push_back(std::string("SetOutput 0 3F 3F ") + data); };
+  shift("0");
+  shift("0");
+  for (int bit = 7; bit >= 0; --bit) {
+    shift(bit == 7 ? "20" : "0");
+    shift(bit == 7 ? "28" : "8");
+    shift(bit == 7 ? "20" : "0");
+  }
+  shift("0");
+  shift("1");
+  shift("0");
+  const struct {
+    const char* Class;
+    std::vector<std::string> Inputs;
+    const char* On;
+    std::vector<std::string> Calls;
+  } cases[] = {
+      {"TNelmor_Brask", {"REL1", "REL2", "REL3", "REL4", "REL5", "REL6", "REL7", "REL8"}, "REL8", brask},
+      {"TPARVO9",
+       {"OUT0", "OUT1", "OUT2", "OUT3", "OUT4", "OUT5", "OUT6", "OUT7", "OUT8"},
+       "OUT1",
+       {"SetOutput 0 FFFFFFFF FFFFFFFF 0", "SetOutput 0 FFFFFFFF FFFFFFFF 2000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Class);
+    const bool parvo = std::string(c.Class) == "TPARVO9";
+    if (parvo)
+      LoadPRV9Library();
+    else
+      LoadCH341Library();
+    const TFakeVendor fake(parvo ? prv9::Binding().Module() : ch341::Binding().Module());
+    fake.Reset();
+    TPlatine sheet;
+    auto host = MakeHost(c.Class);
+    host->X = 1200;
+    host->Y = 500;
+    host->LayoutPins();
+    TBTHardware* hw = sheet.Add(std::move(host));
+    std::vector<std::string> inputs;
+    for (int j = 0; j < hw->InputCount; ++j) inputs.push_back(hw->Inputs[static_cast<std::size_t>(j)]->Name);
+    EXPECT_EQ(inputs, c.Inputs);
+    // A source on every input, as open inputs are high; only one is on, from the second cycle.
+    std::vector<TTestSource*> sources;
+    for (int j = 0; j < hw->InputCount; ++j) {
+      sources.push_back(Place<TTestSource>(sheet, 300, 100 + 150 * j));
+      Connect(sheet, End(*sources.back()->Outputs[0]), End(*hw->Inputs[static_cast<std::size_t>(j)]), 600 + 40 * j);
+    }
+    sheet.StartSimulation();
+    sheet.SimulationStep();
+    for (std::size_t j = 0; j < sources.size(); ++j)
+      if (inputs[j] == c.On) sources[j]->Value = 5.0L;
+    for (int step = 0; step < 4; ++step) sheet.SimulationStep();
+    sheet.StopSimulation();
+    EXPECT_EQ(fake.Calls("SetOutput"), c.Calls);
+  }
 }
 
 }  // namespace

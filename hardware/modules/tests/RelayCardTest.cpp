@@ -7,8 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include "SerialPeer.h"
 #include "hardware/modules/IO_MakerUSB.h"
 #include "platform/Clock.h"
+#include "testsupport/core/Circuit.h"
+#include "testsupport/core/TestComponents.h"
 
 namespace {
 
@@ -90,6 +93,30 @@ TEST_F(NelmorRelayCard, WithoutAPortNothingIsSentAndNothingWaits) {
   EXPECT_EQ(clock->SleptMs(), 0u);
   EXPECT_EQ(clock->ElapsedNs(), 0);
   card.SimStop();
+}
+
+TEST_F(NelmorRelayCard, OnASheetItsEightRelayInputsSwitchTheRelays) {
+  TPty pty;
+  ASSERT_TRUE(pty.Ok());
+  TPlatine sheet;
+  RegisterModuleDrivers(ClassRegistry());
+  TBTHardware* hw = PlaceOnPty(sheet, pty, "TNelmorRelais");
+  std::vector<std::string> inputs;
+  for (int j = 0; j < hw->InputCount; ++j) inputs.push_back(hw->Inputs[static_cast<std::size_t>(j)]->Name);
+  EXPECT_EQ(inputs, (std::vector<std::string>{"RL1", "RL2", "RL3", "RL4", "RL5", "RL6", "RL7", "RL8"}));
+  // Every input from a source of its own, as open inputs are high; only RL3 is on.
+  for (int j = 0; j < hw->InputCount; ++j) {
+    auto* source = Place<TTestSource>(sheet, 300, 100 + 150 * j);
+    source->Value = inputs[static_cast<std::size_t>(j)] == "RL3" ? 5.0L : 0.0L;
+    Connect(sheet, End(*source->Outputs[0]), End(*hw->Inputs[static_cast<std::size_t>(j)]), 600 + 40 * j);
+  }
+  TRelayPeer peer(pty.Master());
+  sheet.StartSimulation();
+  // A whole round of the eight relays, and one more.
+  for (int step = 0; step < 16; ++step) sheet.SimulationStep();
+  PollUntil([&] { return !peer.Got().empty(); }, 2000);
+  sheet.StopSimulation();
+  EXPECT_EQ(peer.Got(), (std::vector<std::uint8_t>{131}));
 }
 
 }  // namespace
