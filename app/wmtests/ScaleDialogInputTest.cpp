@@ -27,12 +27,16 @@ struct TScaleState {
 };
 
 std::ostream& operator<<(std::ostream& os, const TScaleState& s) {
-  return os << std::setprecision(17) << "divisions " << s.Divisions << ", spacing " << s.Spacing << ", start " << s.Start << ", range "
-            << s.Low << ".." << s.High << ", default " << s.Default;
+  return os << std::setprecision(17) << "divisions " << s.Divisions << ", spacing " << s.Spacing << ", start "
+            << s.Start << ", range " << s.Low << ".." << s.High << ", default " << s.Default;
 }
 
 TScaleState StateOf(const TSlider& s) {
-  return {s.Teilungen, s.Abstand, s.Start, static_cast<double>(s.MinWert()), static_cast<double>(s.MaxWert()),
+  return {s.Teilungen,
+          s.Abstand,
+          s.Start,
+          static_cast<double>(s.MinWert()),
+          static_cast<double>(s.MaxWert()),
           static_cast<double>(s.Vorgabe)};
 }
 TScaleState StateOf(const TPoti& p) { return {p.Teilungen, p.Abstand, p.Start, p.Minimum(), p.Maximum(), p.Vorgabe}; }
@@ -64,7 +68,9 @@ class ScaleDialogInput : public MainWindowOnTheServerTest {
         {"Cancel", {}, true, same},
         {"the divisions turned down, then Cancel", {"Down"}, true, same},
         {"OK untouched", {}, false, same},
-        {"the divisions turned down, then OK", {"Down"}, false,
+        {"the divisions turned down, then OK",
+         {"Down"},
+         false,
          [](TScaleState s) {
            --s.Divisions;
            return s;
@@ -75,22 +81,24 @@ class ScaleDialogInput : public MainWindowOnTheServerTest {
       store(e);
       const TScaleState stored = StateOf(e);
       std::string shown;
-      const int result = User.WorkElementDialog([&] { return e.EditProperties(); }, [&](QDialog& dlg) {
-        QSpinBox* spins[] = {ScaleSpin("Teilungen"), ScaleSpin("Abstand"), ScaleSpin("Start")};
-        for (QSpinBox* s : spins) {
-          ASSERT_NE(s, nullptr);
-          shown += s->text().toStdString() + " ";
-        }
-        if (!row.DivisionKeys.isEmpty()) {
-          ASSERT_TRUE(spins[0]->isVisible());
-          ASSERT_TRUE(User.Click(*spins[0]));
-          for (const QString& key : row.DivisionKeys) ASSERT_TRUE(User.Key(key));
-        }
-        if (row.Cancel) {
-          ASSERT_TRUE(User.Click(*Default_Dlg().CancelBtn));
-          ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kWaitCapMs));
-        }
-      });
+      const int result = User.WorkElementDialog(
+          [&] { return e.EditProperties(); },
+          [&](QDialog& dlg) {
+            QSpinBox* spins[] = {ScaleSpin("Teilungen"), ScaleSpin("Abstand"), ScaleSpin("Start")};
+            for (QSpinBox* s : spins) {
+              ASSERT_NE(s, nullptr);
+              shown += s->text().toStdString() + " ";
+            }
+            if (!row.DivisionKeys.isEmpty()) {
+              ASSERT_TRUE(spins[0]->isVisible());
+              ASSERT_TRUE(User.Click(*spins[0]));
+              for (const QString& key : row.DivisionKeys) ASSERT_TRUE(User.Key(key));
+            }
+            if (row.Cancel) {
+              ASSERT_TRUE(User.Click(*Default_Dlg().CancelBtn));
+              ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kWaitCapMs));
+            }
+          });
       EXPECT_EQ(result, row.Cancel ? mrCancel : mrOk);
       EXPECT_EQ(shown, std::to_string(stored.Divisions) + " " + std::to_string(stored.Spacing) + " " +
                            std::to_string(stored.Start) + " ");
