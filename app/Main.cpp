@@ -550,9 +550,6 @@ void TForm1::BuildCentralArea() {
   HintBox->setFrameShape(QFrame::Box);
   HintBox->setMargin(2);
   HintBox->setTextFormat(Qt::PlainText);
-  // Shown just above the mouse, the box may come under it: clicks, drags and the wheel
-  // there belong to the sheet beneath.
-  HintBox->setAttribute(Qt::WA_TransparentForMouseEvents);
   QPalette hintPalette = HintBox->palette();
   hintPalette.setColor(QPalette::Window, QColor(255, 255, 225));
   HintBox->setPalette(hintPalette);
