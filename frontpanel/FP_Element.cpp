@@ -451,9 +451,14 @@ int ShowScaleDialogTail(TFP_Element& e, TScaleRows& rows) {
   const std::string log = Translate("Logarithmisch") + " ";
   sheet.AddCaption(Translate("Skale"));
   sheet.AddColor(Translate("Farbe"), rows.Colour);
-  sheet.AddSpin(Translate("Teilungen"), rows.Divisions, 1, 100, 64);
-  sheet.AddSpin(Translate("Abstand"), rows.Spacing, 1, 100, 64);
-  sheet.AddSpin(Translate("Start"), rows.Start, 1, 100, 64);
+  // A record may hold a value beyond 1..100 (a start of 0 makes no tick long): the row
+  // shows it as it is and keeps it until it is turned.
+  const auto addSpin = [&sheet](const char* caption, int& value) {
+    sheet.AddSpin(Translate(caption), value, std::min(1, value), std::max(100, value), 64);
+  };
+  addSpin("Teilungen", rows.Divisions);
+  addSpin("Abstand", rows.Spacing);
+  addSpin("Start", rows.Start);
   sheet.AddCombo(Translate("Charakteristik"), rows.Characteristic,
                  {Translate("Keine"), Translate("Linear"), log + Translate("Auf"), log + Translate("Ab")}, 120);
   AddHotkeyRows(sheet, e);

@@ -124,8 +124,9 @@ inline bool IsLongTick(int k, int start, int distance) {
   return start >= 1 && (k == start || (distance >= 1 && k > start && (k - start) % distance == 0));
 }
 // The tail of the dialogs of sliders and knobs: the section "Skale" (colour,
-// divisions, spacing and start 1..100, the characteristic list), the hot keys and
-// the options. Shows the dialog; the rows write back on OK.
+// divisions, spacing and start 1..100, each also reaching the value it came with,
+// the characteristic list), the hot keys and the options. Shows the dialog; the rows
+// write back on OK.
 struct TScaleRows {
   TColor Colour = 0;
   int Divisions = 1, Spacing = 1, Start = 1, Characteristic = 0;

@@ -368,10 +368,10 @@ void TPoti::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
 
 int TPoti::EditProperties() {
   TPropScrollbox& sheet = panel::PropertySheet(*this, digital_ ? 18110 : 18150);
-  std::string low = FloatToText(min_), high = FloatToText(max_), preset = FloatToText(Vorgabe);
+  const std::string shownLow = FloatToText(min_), shownHigh = FloatToText(max_), shownPreset = FloatToText(Vorgabe);
+  std::string low = shownLow, high = shownHigh, preset = shownPreset;
   int steps = steps_, characteristic = Charakteristik, picture = pictureIndex_;
-  panel::TScaleRows scale{SkalenFarbe, std::clamp<int>(Teilungen, 1, 100), std::clamp<int>(Abstand, 1, 100),
-                          std::clamp<int>(Start, 1, 100), SkalenCharakteristik};
+  panel::TScaleRows scale{SkalenFarbe, Teilungen, Abstand, Start, SkalenCharakteristik};
   if (!digital_) sheet.AddRange(Translate("Bereich"), low, high);
   sheet.AddEdit(Translate("Vorgabe"), preset, 0, 64);
   if (!digital_) sheet.AddSpin(Translate("Auflösung"), steps, 10, 1000, 64);
@@ -389,9 +389,11 @@ int TPoti::EditProperties() {
   sheet.AddColor(Translate("Zeiger"), ZeigerFarbe);
   sheet.AddCheck(Translate("Mittelstellung einrastend"), Mittelstellung);
   const int result = panel::ShowScaleDialogTail(*this, scale);
-  min_ = TextToFloat(low);
-  max_ = TextToFloat(high);
-  Vorgabe = static_cast<double>(TextToFloat(preset));
+  // The texts show eight digits: only a number whose text was changed is taken back, so
+  // Cancel or an untouched OK keeps one stored with more to the last bit.
+  if (low != shownLow) min_ = TextToFloat(low);
+  if (high != shownHigh) max_ = TextToFloat(high);
+  if (preset != shownPreset) Vorgabe = static_cast<double>(TextToFloat(preset));
   SetSteps(steps);
   SkalenFarbe = scale.Colour;
   Teilungen = static_cast<std::int16_t>(scale.Divisions);

@@ -416,8 +416,7 @@ int TSlider::EditProperties() {
   TPropScrollbox& sheet = panel::PropertySheet(*this, digital_ ? 18115 : 18155);
   std::string low = FloatToText(min_), high = FloatToText(max_), preset = FloatToText(Vorgabe);
   int characteristic = Charakteristik;
-  panel::TScaleRows scale{scaleColour_, std::clamp<int>(Teilungen, 1, 100), std::clamp<int>(Abstand, 1, 100),
-                          std::clamp<int>(Start, 1, 100), SkalenCharakteristik};
+  panel::TScaleRows scale{scaleColour_, Teilungen, Abstand, Start, SkalenCharakteristik};
   bool vertical = vertical_;
   if (!digital_) sheet.AddRange(Translate("Bereich"), low, high);
   sheet.AddCheck(Translate("Ganze Werte"), GanzWert);

@@ -174,7 +174,9 @@ TTabelle::TTabelle() : menu_(new QMenu(this)) {
   view_ = new TGridView(this, *menu_);
   view_->setModel(&model_);
   view_->verticalHeader()->hide();
-  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The channel, time and date columns are wider together than a new table: without
+  // its bar the date column could not be brought into view.
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

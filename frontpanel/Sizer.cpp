@@ -378,6 +378,10 @@ THintBox::THintBox(QWidget* parent) : QWidget(parent) {
   font_.Height = 12;
   hide();
   setEnabled(false);
+  // Drawn just above the mouse, the box lies under it after a quick move up: what the
+  // mouse does there belongs to the element beneath, as does the next move, which
+  // carries the box along.
+  setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void THintBox::SetText(const std::string& text) {

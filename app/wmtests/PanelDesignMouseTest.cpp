@@ -357,6 +357,82 @@ TEST_F(PanelUnderTheMouse, EditingAPressOnAnElementNotSelectedDragsItAtOnce) {
                      << at().y() << " on the first drag; " << Under();
 }
 
+// The hint box is drawn 5 px above the mouse: a hand coming up onto the element faster
+// than that, 8 px every 16 ms, puts the mouse on the box at its next move. What the mouse
+// does there is meant for the element: a click selects it, a drag moves it, and the box
+// goes on following the mouse.
+TEST_F(PanelUnderTheMouse, EditingAMouseComingQuicklyOntoAnElementWorksItThroughItsHint) {
+  QWidget& design = Fp().Root();
+  QWidget* scroll = Fp().ScrollBox();
+  const THintBox& box = Fp().HintBox();
+  led_->SetBounds(60, 80, 40, 40);
+  const auto ledAt = [&] { return Led().mapTo(&design, QPoint()); };
+  // Shown above the mouse as it is placed, with the mouse off it.
+  const auto boxAboveMouse = [&] {
+    const QPoint cursor = scroll->mapFromGlobal(QCursor::pos());
+    return Fp().HintShown() && box.geometry().bottom() + 1 == cursor.y() - 5 && box.x() == cursor.x();
+  };
+  const auto boxPlace = [&] {
+    const QPoint cursor = scroll->mapFromGlobal(QCursor::pos());
+    return std::string(Fp().HintShown() ? "box at " : "box hidden, at ") + std::to_string(box.x()) + "," +
+           std::to_string(box.y()) + " " + std::to_string(box.width()) + "x" + std::to_string(box.height()) +
+           ", mouse at " + std::to_string(cursor.x()) + "," + std::to_string(cursor.y());
+  };
+  struct TRow {
+    const char* Name;
+    // What the hand does where it stopped on the LED; true when the LED took it as meant.
+    std::function<bool(QPoint at)> Do;
+  };
+  const TRow rows[] = {
+      {"a click selects it",
+       [&](QPoint) {
+         Xdotool({"click", "1"});
+         return QTest::qWaitFor([&] { return Fp().Root().IsSelected(led_); }, kWaitCapMs);
+       }},
+      {"a drag moves it",
+       [&](QPoint at) {
+         const QPoint start = ledAt();
+         Xdotool({"mousedown", "1"});
+         for (int step = 1; step <= 8; ++step) {
+           MouseTo(design.mapToGlobal(at + QPoint(8 * step, 4 * step)));
+           QTest::qWait(16);
+         }
+         Xdotool({"mouseup", "1"});
+         return QTest::qWaitFor(
+             [&] {
+               const QPoint d = ledAt() - start;
+               return d.x() >= 32 && d.y() >= 16;
+             },
+             kWaitCapMs);
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Fp().Root().Deselect(-1);
+    led_->SetBounds(60, 80, 40, 40);
+    const QRect led(ledAt(), Led().size());
+    // From the empty panel below, straight up at a hand's speed to 4 px inside the LED's
+    // bottom edge; the box shows above the mouse there.
+    const QPoint onLed(led.center().x(), led.bottom() - 3);
+    Point(design, onLed + QPoint(0, 40));
+    for (QPoint p = onLed + QPoint(0, 32); p.y() > onLed.y(); p.ry() -= 8) {
+      MouseTo(design.mapToGlobal(p));
+      QTest::qWait(16);
+    }
+    Point(design, onLed);
+    ASSERT_TRUE(QTest::qWaitFor(boxAboveMouse, kWaitCapMs)) << Under() << ", " << boxPlace();
+    // One more step of the hand: onto the place of the box, still on the LED.
+    const QPoint stop = onLed - QPoint(0, 8);
+    ASSERT_TRUE(led.contains(stop));
+    ASSERT_TRUE(box.geometry().contains(scroll->mapFromGlobal(design.mapToGlobal(stop)))) << boxPlace();
+    Point(design, stop);
+    EXPECT_TRUE(row.Do(stop)) << Under() << ", " << boxPlace();
+    // And the box is not left under the mouse: it went along above it, or away.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Fp().HintShown() || boxAboveMouse(); }, kWaitCapMs))
+        << Under() << ", " << boxPlace();
+  }
+}
+
 TEST_F(PanelUnderTheMouse, RunningTheHintShowsWhileHintsAreOnAndF8AndTheButtonSwitchThem) {
   Fp().AllowHintToggle = true;
   // No run-time state file that would switch them at the start.

@@ -12,8 +12,10 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "core/Globals.h"
 #include "core/Translate.h"
@@ -404,6 +406,20 @@ void TLCDFormatDLG::Localise() {
     RightBox->setText(QString::fromUtf8("Á &droite"));
     CancelBtn->setText("&Annuler");
   }
+  // The fields begin after the widest label of the language ("Positions décimales" is
+  // wider than the form's column): the group, the dialog and its buttons make room.
+  QLabel* const labels[] = {DigitsLabel, DecimalsLabel, HighLabel, LowLabel};
+  int column = 110;
+  for (QLabel* l : labels) column = std::max(column, l->sizeHint().width());
+  const int wider = column - 110;
+  for (QLabel* l : labels) l->resize(column, l->height());
+  for (QWidget* field : std::initializer_list<QWidget*>{seDigits, seDecimals, HighEdit, LowEdit})
+    field->move(124 + wider, field->y());
+  for (QCheckBox* box : {SignBox, ZeroBox, RightBox}) box->resize(270 + wider, box->height());
+  FormatGroup->resize(284 + wider, FormatGroup->height());
+  OkBtn->move(120 + wider, OkBtn->y());
+  CancelBtn->move(210 + wider, CancelBtn->y());
+  resize(300 + wider, height());
 }
 
 void TLCDFormatDLG::Load(const TInsert& insert, int previewType) {

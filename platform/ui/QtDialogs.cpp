@@ -22,6 +22,16 @@
 namespace {
 
 QColor ToQColor(TColor c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// A title bar has one line: the line breaks in names such as a driver's ("maker" CR
+// "product") become blanks there, where a window manager would draw them as boxes.
+QString TitleOf(const std::string& caption) {
+  QString title = Q(caption);
+  title.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  title.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  title.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return title;
+}
 TColor FromQColor(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
 
 QMessageBox::Icon IconFor(TMsgDlgType type) {
@@ -36,7 +46,7 @@ QMessageBox::Icon IconFor(TMsgDlgType type) {
 }
 
 QString CaptionFor(const TDialogRequest& r) {
-  if (!r.Caption.empty()) return Q(r.Caption);
+  if (!r.Caption.empty()) return TitleOf(r.Caption);
   switch (r.Type) {
     case mtWarning: return Q(QtLanguageText("Warnung", "Warning", "Avertissement"));
     case mtError: return Q(QtLanguageText("Fehler", "Error", "Erreur"));
@@ -107,7 +117,7 @@ void ListInTheLanguage(QFileDialog& dialog) { dialog.setProxyModel(new TLanguage
 
 TDialogAnswer ShowFileDialog(const TDialogRequest& r) {
   const bool save = r.Kind == TDialogKind::SaveFile;
-  QFileDialog dialog(r.Owner, Q(r.Caption), Q(r.InitialDir));
+  QFileDialog dialog(r.Owner, TitleOf(r.Caption), Q(r.InitialDir));
   ListInTheLanguage(dialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save || !r.FileMustExist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -159,7 +169,8 @@ class TQtDialogService final : public IDialogService {
         return ShowMessageBox(r);
       case TDialogKind::InputQuery: {
         bool ok = false;
-        const QString text = QInputDialog::getText(r.Owner, Q(r.Caption), Q(r.Text), QLineEdit::Normal, Q(r.Value), &ok);
+        const QString text =
+            QInputDialog::getText(r.Owner, TitleOf(r.Caption), Q(r.Text), QLineEdit::Normal, Q(r.Value), &ok);
         if (ok) {
           answer.Result = mrOk;
           answer.Value = text.toStdString();
@@ -170,7 +181,7 @@ class TQtDialogService final : public IDialogService {
       case TDialogKind::SaveFile:
         return ShowFileDialog(r);
       case TDialogKind::SelectFolder: {
-        QFileDialog dialog(r.Owner, Q(r.Caption), Q(r.Value));
+        QFileDialog dialog(r.Owner, TitleOf(r.Caption), Q(r.Value));
         ListInTheLanguage(dialog);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -183,7 +194,7 @@ class TQtDialogService final : public IDialogService {
       case TDialogKind::ChooseColor: {
         for (int i = 0; i < static_cast<int>(r.CustomColors.size()) && i < QColorDialog::customCount(); ++i)
           QColorDialog::setCustomColor(i, ToQColor(r.CustomColors[i]));
-        const QColor c = QColorDialog::getColor(ToQColor(r.Color), r.Owner, Q(r.Caption));
+        const QColor c = QColorDialog::getColor(ToQColor(r.Color), r.Owner, TitleOf(r.Caption));
         answer.CustomColors.clear();
         for (int i = 0; i < QColorDialog::customCount(); ++i)
           answer.CustomColors.push_back(FromQColor(QColorDialog::customColor(i)));
