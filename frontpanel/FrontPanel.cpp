@@ -352,8 +352,6 @@ bool TFrontplatte::ToolbarHasButtons() const {
 }
 
 void TFrontplatte::SetRunning(bool running) {
-  // A key let go while the run stood reached no hot key; each run starts with them up.
-  if (running && !Running) ReleaseHotkeys();
   Running = running;
   KeepAliveCount = 25;
   ApplyRunAppearance();

@@ -287,8 +287,6 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void EndHeldKeys();
   // A held key let go: passed on now, or once its press has been.
   void LetGo(const THeldKey& held, std::uint8_t shift);
-  // Every hot key up: a release that came while the run stood reached none.
-  void ReleaseHotkeys();
   // A user's close: false when the window stays (the program or the run was asked to end instead).
   bool UserClose();
   void ApplyBoundsFromBlock();

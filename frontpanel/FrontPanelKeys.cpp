@@ -52,16 +52,6 @@ TFP_Element* ElementHolding(QWidget* widget) {
   return nullptr;
 }
 
-// Every hot key of the design's elements and of the designs nested in it up, without
-// an action: what its press did belongs to a run that has ended.
-void ReleaseHotkeysOf(TDesign& design) {
-  for (int i = 0; i < design.ElementCount(); ++i) {
-    TFP_Element* element = design.Element(i);
-    for (const auto& h : element->Hotkeys) h->Pressed = false;
-    if (auto* nested = dynamic_cast<TDesign*>(element)) ReleaseHotkeysOf(*nested);
-  }
-}
-
 }  // namespace
 
 // ---- keys ----
@@ -273,11 +263,6 @@ void TakeKeysAsPanel(QWidget& window) {
 void TFrontplatte::EndHeldKeys() {
   const auto held = std::exchange(heldKeys_, {});
   for (const auto& [which, key] : held) LetGo(key, 0);
-}
-
-void TFrontplatte::ReleaseHotkeys() {
-  ReleaseHotkeysOf(*root_);
-  for (THotkey* h : HotkeyReceivers) h->Pressed = false;
 }
 
 void TFrontplatte::closeEvent(QCloseEvent* event) {

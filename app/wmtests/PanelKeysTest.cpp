@@ -6,8 +6,7 @@
 // the server repeats it, and every press typed between two releases counts; a
 // full-screen panel starts with F9 and stops with Escape as often as its user likes;
 // in the edit appearance a held arrow key moves the selection on. Escape stops the run
-// before a hot key could see it, F9 starts it before the hot keys see it, and a hot key
-// let go after the stop is up again for the next run.
+// before a hot key could see it, F9 starts it before the hot keys see it.
 #include <QTest>
 #include <QToolButton>
 
@@ -261,51 +260,6 @@ TEST_F(PanelKeys, EscapeAndF9StopAndStartTheRunBeforeTheHotKeysSeeThem) {
       EXPECT_EQ(Presses, row.Fired) << "the receive component's hot key " << row.Key;
       if (globals::SimulationRunning) Form->SB_StopClick();
     }
-  }
-}
-
-// A hot key held as the run stops and let go while it stands: the release reaches no
-// hot key, and still its next press in the next run acts.
-TEST_F(PanelKeys, AHotKeyLetGoAfterTheStopActsInTheNextRun) {
-  struct TRow {
-    const char* Name;
-    // Where the key is let go, once the run has stopped.
-    std::function<void()> Away;
-  };
-  const TRow rows[] = {
-      {"let go on the stopped panel", [] {}},
-      {"let go in the main window",
-       [this] {
-         Xdotool({"windowactivate", "--sync", QString::number(Form->winId())});
-         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == Form.get(); }, kWaitCapMs));
-       }},
-  };
-  for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Name);
-    Run();
-    if (HasFatalFailure()) return;
-    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-    Presses = Releases = 0;
-    const int pressed = Keys.Presses;
-    Xdotool({"keydown", "a"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Presses > pressed; }, kWaitCapMs));
-    EXPECT_EQ(Presses, 1) << "held";
-    Stop();
-    if (HasFatalFailure()) return;
-    row.Away();
-    const int released = Keys.Releases;
-    Xdotool({"keyup", "a"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Keys.Releases > released; }, kWaitCapMs));
-    Served();
-    Run();
-    if (HasFatalFailure()) return;
-    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
-    const std::uint32_t before = hex_->Stand;
-    Type("a");
-    EXPECT_EQ(Presses, 2) << "the receive component's hot key A, pressed again in the next run";
-    EXPECT_EQ(Releases, 1);
-    EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "the HEX selector's hot key A \"= INC\"";
-    Stop();
   }
 }
 
