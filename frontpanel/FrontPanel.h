@@ -241,6 +241,21 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void leaveEvent(QEvent* event) override;
 
  private:
+  // A press of one of the window's own keys, passed on to the hot keys only after the
+  // window's own action on it: its release, should it come first, waits for it.
+  struct TWaitingPress {
+    bool Passed = false;
+    bool LetGo = false;
+    std::uint8_t ShiftLetGo = 0;
+  };
+  // The keys pressed on the window and not yet released, by the keyboard's key: the
+  // code they were pressed as, whether a hot key took them from the focused element,
+  // and the press still waiting to be passed on.
+  struct THeldKey {
+    std::uint16_t Key;
+    bool Taken;
+    std::shared_ptr<TWaitingPress> Waiting;
+  };
   // A design of this window's (the root or a macro's nested one); null for another kind.
   static TDesign* AsDesign(IPanelDesign& d) { return dynamic_cast<TDesign*>(&d); }
   // The tab change; the transparent elements refreshed now or once the events are served.
@@ -270,6 +285,8 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   void QueueOwnKeyActions(std::uint16_t key, std::uint8_t shift);
   // The keys held on the window, let go.
   void EndHeldKeys();
+  // A held key let go: passed on now, or once its press has been.
+  void LetGo(const THeldKey& held, std::uint8_t shift);
   // A user's close: false when the window stays (the program or the run was asked to end instead).
   bool UserClose();
   void ApplyBoundsFromBlock();
@@ -354,12 +371,6 @@ class TFrontplatte : public QWidget, public IFrontPanel, public TPanelWindowBloc
   std::vector<std::unique_ptr<TWebThread>> endedThreads_;
   QTimer* companionWait_ = nullptr;
   int companionPolls_ = 0;
-  // The keys pressed on the window and not yet released, by the keyboard's key: the
-  // code they were pressed as, and whether a hot key took them from the focused element.
-  struct THeldKey {
-    std::uint16_t Key;
-    bool Taken;
-  };
   std::map<std::uint32_t, THeldKey> heldKeys_;
 };
 

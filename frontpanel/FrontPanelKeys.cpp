@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -204,7 +205,7 @@ bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
     if (held == heldKeys_.end()) return own;
     const THeldKey was = held->second;
     heldKeys_.erase(held);
-    FormKeyUp(was.Key, shift);
+    LetGo(was, shift);
     return was.Taken;
   }
   if (held != heldKeys_.end() || (!pressesAlone && key->isAutoRepeat())) {
@@ -212,13 +213,39 @@ bool TFrontplatte::PreviewKey(QEvent* event, bool floating) {
     if (movesSelection && ownActions) QueueOwnKeyActions(vk, shift);
     return own || (held != heldKeys_.end() && held->second.Taken);
   }
+  if (own) {
+    // The stop or start first, then the hot keys, and only while the run goes on then:
+    // the key that stopped the run is no key of it. Both after the key's delivery, as
+    // QueueOwnKeyActions says.
+    auto waiting = std::make_shared<TWaitingPress>();
+    heldKeys_[which] = THeldKey{vk, true, waiting};
+    QMetaObject::invokeMethod(
+        this,
+        [this, vk, shift, waiting] {
+          OwnKeyActions(vk, shift);
+          PassKeyDown(vk, shift);
+          waiting->Passed = true;
+          if (waiting->LetGo) FormKeyUp(vk, waiting->ShiftLetGo);
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
   if (ownActions) QueueOwnKeyActions(vk, shift);
   // Every other key goes on to the focused element, whatever hot keys of other elements
   // and receive components acted on it, except where one of that element's own did:
   // one press, one action.
-  const bool taken = PassKeyDown(vk, shift, ElementHolding(QApplication::focusWidget())) || own;
-  heldKeys_[which] = THeldKey{vk, taken};
+  const bool taken = PassKeyDown(vk, shift, ElementHolding(QApplication::focusWidget()));
+  heldKeys_[which] = THeldKey{vk, taken, nullptr};
   return taken;
+}
+
+void TFrontplatte::LetGo(const THeldKey& held, std::uint8_t shift) {
+  if (held.Waiting && !held.Waiting->Passed) {
+    held.Waiting->LetGo = true;
+    held.Waiting->ShiftLetGo = shift;
+    return;
+  }
+  FormKeyUp(held.Key, shift);
 }
 
 void TFrontplatte::QueueOwnKeyActions(std::uint16_t key, std::uint8_t shift) {
@@ -235,7 +262,7 @@ void TakeKeysAsPanel(QWidget& window) {
 
 void TFrontplatte::EndHeldKeys() {
   const auto held = std::exchange(heldKeys_, {});
-  for (const auto& [which, key] : held) FormKeyUp(key.Key, 0);
+  for (const auto& [which, key] : held) LetGo(key, 0);
 }
 
 void TFrontplatte::closeEvent(QCloseEvent* event) {

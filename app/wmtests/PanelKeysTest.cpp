@@ -5,7 +5,8 @@
 // too, and every other key goes on to it; a key held down is one press however often
 // the server repeats it, and every press typed between two releases counts; a
 // full-screen panel starts with F9 and stops with Escape as often as its user likes;
-// in the edit appearance a held arrow key moves the selection on.
+// in the edit appearance a held arrow key moves the selection on. Escape stops the run
+// before a hot key could see it, F9 starts it before the hot keys see it.
 #include <QTest>
 #include <QToolButton>
 
@@ -38,6 +39,8 @@ constexpr std::uint16_t kPageUp = 0x21;
 constexpr std::uint16_t kTab = 9;
 constexpr std::uint16_t kReturn = 13;
 constexpr std::uint16_t kDown = 40;
+constexpr std::uint16_t kEscape = 27;
+constexpr std::uint16_t kF9 = 120;
 
 class PanelKeys : public PanelOnTheServerTest {
  protected:
@@ -222,6 +225,41 @@ TEST_F(PanelKeys, EscapeAndHotKeysActWhicheverElementHasTheFocus) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs)) << "Escape stops the run";
     EXPECT_EQ(Releases, 1) << "the receive component's hot key A";
     if (globals::SimulationRunning) Form->SB_StopClick();
+  }
+}
+
+// The window acts on its own keys first and passes a key on to the hot keys only while
+// the run goes on then: a receive component on Escape never sees the key that stopped
+// the run, one on F9 sees the key that started it.
+TEST_F(PanelKeys, EscapeAndF9StopAndStartTheRunBeforeTheHotKeysSeeThem) {
+  struct TRow {
+    const char* Key;
+    std::uint16_t Code;
+    bool RunningBefore;
+    // How often the receive component fires on each key.
+    int Fired;
+  };
+  const TRow rows[] = {{"Escape", kEscape, true, 0}, {"F9", kF9, false, 1}};
+  for (const TRow& row : rows) {
+    receiver_->Hotkey().KeyCode = row.Code;
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(std::string(row.Key) + ", round " + std::to_string(round));
+      if (row.RunningBefore) {
+        Run();
+      } else {
+        Fp().show();
+        Activate();
+      }
+      if (HasFatalFailure()) return;
+      Presses = 0;
+      // The key's release may reach no window while the panel turns.
+      Xdotool({"key", row.Key});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return globals::SimulationRunning != row.RunningBefore; }, kWaitCapMs))
+          << row.Key << (row.RunningBefore ? " stops the run" : " starts the run");
+      Served();
+      EXPECT_EQ(Presses, row.Fired) << "the receive component's hot key " << row.Key;
+      if (globals::SimulationRunning) Form->SB_StopClick();
+    }
   }
 }
 
