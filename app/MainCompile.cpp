@@ -173,7 +173,9 @@ void TForm1::CompileProgram(const std::string& targetExe) {
   const fs::path folder = target.parent_path();
   CopyFileReported(OwnProgramFile(), target.string(), 0755);
   CarryLanguage(folder);
-  for (const char* name : {"Settings\\Colors.dat", "Settings\\Speed.ini"})
+  // The port map goes along too: without it a compiled program opens COM n at its default
+  // device, not the one its user named for it.
+  for (const char* name : {"Settings\\Colors.dat", "Settings\\ComPorts.ini", "Settings\\Speed.ini"})
     if (files::FileExists(files::ProgramFile(name)))
       CopyFileReported(files::ProgramFile(name).string(), (folder / files::NativePath(name)).string());
 

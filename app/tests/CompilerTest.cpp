@@ -241,6 +241,7 @@ TEST_F(CompilerTest, ReportListsEveryFileInOrderAndGoesOnAfterFailures) {
   fs::create_directories(folder);
   WriteBytes(Dir / "Sprache.ini", "[Sprache]\nSprache=0\n");
   WriteBytes(Dir / "Settings" / "Colors.dat", "farben");
+  WriteBytes(Dir / "Settings" / "ComPorts.ini", "[Ports]\r\nCOM5=/dev/pts/9\r\n");
   WriteBytes(Dir / "rom.hex", "00 01\n");
   WriteBytes(folder / "kept.hex", "02\n");
   WriteBytes(Dir / "bild.png", "png");
@@ -280,6 +281,7 @@ TEST_F(CompilerTest, ReportListsEveryFileInOrderAndGoesOnAfterFailures) {
       "anlage ... OK",
       "sprache.ini ... OK",
       "colors.dat ... OK",
+      "comports.ini ... OK",
       "rom.hex ... OK",
       "fehlt.hex ... *** FEHLER ***",
       "kept.hex ... OK",
@@ -300,6 +302,7 @@ TEST_F(CompilerTest, ReportListsEveryFileInOrderAndGoesOnAfterFailures) {
   EXPECT_EQ(FileBytes(folder / "kept.hex"), "02\n");
   EXPECT_TRUE(FileBytes(folder / "libusb8io.so") == FileBytes(KORVIX_TESTLIB_PATH));
   EXPECT_EQ(FileBytes(folder / "Settings" / "Colors.dat"), "farben");
+  EXPECT_EQ(FileBytes(folder / "Settings" / "ComPorts.ini"), "[Ports]\r\nCOM5=/dev/pts/9\r\n");
   EXPECT_EQ(Sections(folder / "Settings" / "HARDWARE.INI"), (std::vector<std::string>{"1.HW1", "1.HW2"}));
   EXPECT_TRUE(Listing(folder / "Data").empty());
 }
