@@ -7,6 +7,8 @@
 
 #include "core/CircuitBuilder.h"
 #include "core/Platine.h"
+#include "hardware/framework/IO_PortAccess.h"
+#include "testsupport/platform/FakePortIo.h"
 #include "testsupport/platform/TestDialogs.h"
 
 namespace portcards_test {
@@ -298,6 +300,37 @@ TEST_F(PortCardMachines, NoCardBelowTheCardAddressesIsEverTouched) {
     for (int i = 0; i < 4; ++i) d->MachEsJetzt();
     d->SimStop();
     EXPECT_TRUE(Space.Log.empty()) << testing::PrintToString(Space.Text());
+  }
+}
+
+// Each card asks for its own registers and no more: a range too short leaves
+// registers the steps use without direct access, one too long opens ports of
+// other devices. The printer-device relay card asks for none.
+TEST_F(PortCardMachines, EveryCardIsGrantedExactlyItsRegisterRange) {
+  const std::pair<const char*, int> cases[] = {
+      {"T8255Interface", 3}, {"TAD12LC", 7},   {"TADGVT", 1},       {"TDAC4", 8},         {"TPCIAnalogkarte", 60},
+      {"TDAC416", 80},       {"TOpto3", 6},    {"TPCIDigitalkarte", 5}, {"TCounter1", 255}, {"TPIO32", 4},
+      {"TADA8", 6},          {"TADA162", 6},   {"TELVAnalyser", 3}, {"TCSI7001", 3},      {"TWatchdogRel", 3},
+      {"TLCD", 3},           {"TSerai18", 6},  {"TSerai610", 6},    {"TSerai812", 6},     {"T8KanalInterface", 6},
+      {"TADS12", 8},         {"TRelaiskarte", -1}};
+  const auto granted = [] {
+    std::vector<int> ports;
+    for (int p = 0; p < 0x10000; ++p)
+      if (!(TestPortMap().Map[static_cast<std::size_t>(p / 8)] & (1 << (p % 8)))) ports.push_back(p);
+    return ports;
+  };
+  for (const auto& [cls, n] : cases) {
+    SCOPED_TRACE(cls);
+    auto d = std::unique_ptr<TIOInterface>(static_cast<TIOInterface*>(ClassRegistry().CreateObject(cls).release()));
+    d->BaseAddress = 0x300;
+    d->UpdatePorts();
+    TestPortMap().Reset();
+    NT40().OpenDevice();
+    EXPECT_EQ(d->RequestPortAccess(), 0);
+    NT40().CloseDevice();
+    std::vector<int> want;
+    for (int k = 0; k <= n; ++k) want.push_back(0x300 + k);
+    EXPECT_EQ(granted(), want);
   }
 }
 
