@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QEvent>
 
 #include <filesystem>
@@ -116,6 +117,9 @@ void AddPlatformHooks(THookList& h) {
   h.Add([] { RemoveTerminationHandler(); });  // SIGTERM and SIGINT
   h.Add([] { AllowModalDialogs(); });  // dialogs ended by a close from outside (SIGTERM) open again
   h.Add([] { QCursor::setPos(-10000, -10000); });  // the pointer off every window: a move to where it is sends nothing
+  // A compiled program names the application after its panel, which the window system then
+  // appends to every window title.
+  h.Add([] { QGuiApplication::setApplicationDisplayName(QString()); });
   h.Add([] {  // calls a test queued for the main thread never run in the next one
     QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
