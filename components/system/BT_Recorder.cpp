@@ -276,7 +276,8 @@ void TBTSampler::SimStop() {
 
 void TBTSampler::SaveRecording() {
   try {
-    files::AtomicCopyFile(tempFile_, StoredFilePath(SampleFile), 0644);
+    // Saved as any file of the user's: the temporary file's private bits are no measure.
+    files::AtomicCopyFile(tempFile_, StoredFilePath(SampleFile), files::kModeOfSave);
   } catch (const std::exception&) {
     // A recording that cannot be kept stays in the temporary file only.
   }
