@@ -276,7 +276,7 @@ void TBTSampler::SimStop() {
 
 void TBTSampler::SaveRecording() {
   try {
-    // Saved as any file of the user's: the temporary file's private bits are no measure.
+    // The sample file gets the bits a save gives it; the temporary file's are private.
     files::AtomicCopyFile(tempFile_, StoredFilePath(SampleFile), files::kModeOfSave);
   } catch (const std::exception&) {
     // A recording that cannot be kept stays in the temporary file only.
