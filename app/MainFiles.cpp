@@ -486,8 +486,6 @@ void TForm1::ReadPanelElementPart(TPlatine* sheet, TIOBauteil* c, std::uint8_t v
   if (!c->PanelElementClass.empty()) ReadBoundElement(sheet, c, version, reader, stream);
   else ReadNoPanelElement(reader, readreason::Text(readreason::kNoElement, {c->ClassName()}));
   if (windowed) windowed->BindWindow(c->PanelElement);
-  if (IsMacroPin(c) && sheet->OwnerMacro)
-    if (auto* m = dynamic_cast<TMakro*>(sheet->OwnerMacro)) UpdateMacroPins(*m);
 }
 
 void TForm1::ReadBoundElement(TPlatine* sheet, TIOBauteil* c, std::uint8_t version, TReader& reader,

@@ -1,6 +1,7 @@
 #include "core/Makro.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/SheetDialogs.h"
@@ -257,8 +258,16 @@ void UpdateMacroPins(TMakro& macro) {
   TPlatine* inner = macro.InnerSheet.get();
   if (!inner) return;
   macro.SetPinCount(inner->CountMacroPins());
+  // One walk over the sheet for all pins: the first macro pin of each number names it.
+  std::vector<const TBauteil*> byNumber(static_cast<std::size_t>(macro.PinCount), nullptr);
+  for (const TBauteil* o : inner->Objects) {
+    if (!IsMacroPin(o)) continue;
+    const int n = static_cast<const TIOBauteil*>(o)->Number;
+    if (n >= 1 && n <= macro.PinCount && !byNumber[static_cast<std::size_t>(n - 1)])
+      byNumber[static_cast<std::size_t>(n - 1)] = o;
+  }
   for (int n = 1; n <= macro.PinCount; ++n) {
-    const auto* pin = dynamic_cast<const TBTPin*>(inner->FindMacroPin(n));
+    const auto* pin = dynamic_cast<const TBTPin*>(byNumber[static_cast<std::size_t>(n - 1)]);
     macro.SetPinName(n, pin ? pin->Name : std::string());
   }
 }

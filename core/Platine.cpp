@@ -198,6 +198,7 @@ void TPlatine::RenumberClasses(const std::vector<const std::type_info*>& classes
   // One walk over the sheet for all classes: a large delete touches many.
   std::unordered_map<std::type_index, int> counts;
   for (const std::type_info* cls : classes) counts.emplace(*cls, 0);
+  bool macroPins = false;
   for (TBauteil* o : Objects) {
     if (o->IsSegment()) continue;
     auto* c = dynamic_cast<TIOBauteil*>(o);
@@ -206,11 +207,15 @@ void TPlatine::RenumberClasses(const std::vector<const std::type_info*>& classes
     if (counter == counts.end()) continue;
     const int n = ++counter->second;
     c->SetNumber(n);
+    if (OwnerMacro && !macroPins) macroPins = IsMacroPin(c);
     if (View) View->InvalidateObject(c);
     if (auto* m = dynamic_cast<TMakro*>(c); m && m->PanelArea)
       m->PanelArea->Designation = m->GetTypeName() + " " + std::to_string(n) + ": " + m->Name;
     if (c->PanelElement) c->PanelElement->SetDesignation(c->Prefix + std::to_string(n));
   }
+  // The macro's pins are named by the numbers of its macro pins: a paste numbers
+  // what it brought only once it is all there, after each pin was read.
+  if (auto* macro = macroPins ? dynamic_cast<TMakro*>(OwnerMacro) : nullptr) UpdateMacroPins(*macro);
 }
 
 TBauteil* TPlatine::FindMacroPin(int number) const {

@@ -12,6 +12,7 @@
 #include "core/PanelWindowBlock.h"
 #include "core/Platine.h"
 #include "core/PrintSettingsRecord.h"
+#include "core/ReadWays.h"
 #include "core/Registration.h"
 #include "core/Services.h"
 #include "core/Text.h"
@@ -208,6 +209,7 @@ void TPlatine::ReadObjects(TStream& stream, TReader& reader, std::uint8_t versio
       };
     }
     o->SetSelected(true);
+    if (TReadWays* ways = globals::ReadWays) ways->Reach(reader.Position());
   }
   if (version > 39 && stream.IsFileStream()) PrintSettings = ReadPrintSettings(reader);
 }

@@ -163,23 +163,55 @@ int CreateTemp(const fs::path& target, fs::path& temp) {
   throw EFileError("Cannot create a temporary file", target);
 }
 
-// The permission bits a save gives the file that replaces `old`, the name itself as lstat
-// shows it. Only the saving user's own file keeps its bits: one that another user put there
-// (a name planted in a shared folder) must not hand its bits to a file of this user, which
-// that user could then rewrite. A link is its planter's whatever it leads to (a link to a
-// device everyone may write would hand its bits on), and the save replaces the link, not
-// what it leads to: nothing is kept through one. The set-user-ID and set-group-ID bits never
-// carry over to a file of other contents.
+// The permission bits a save gives the file that replaces `old`, the name it replaces as
+// lstat shows it (SaveTarget: for a link of the saving user's own, the file it leads to).
+// Only the saving user's own file keeps its bits: one that another user put there (a name
+// planted in a shared folder, or the file a link leads to) must not hand its bits to a file
+// of this user, which that user could then rewrite. A link that is replaced itself keeps
+// nothing of what it leads to (a link to a device everyone may write would hand its bits
+// on). The set-user-ID and set-group-ID bits never carry over to a file of other contents.
 std::optional<mode_t> KeptMode(const struct stat& old) {
   if (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid()) return std::nullopt;
   return old.st_mode & 07777 & ~(S_ISUID | S_ISGID);
 }
 
+// Links followed at most before a save gives up, as the kernel does.
+constexpr int kMaxLinks = 40;
+
+// The name a save replaces for `name`. A link the saving user made leads the save on to
+// what it names (a link after it too, while each is that user's own), so that the link
+// stays and the file keeps its bits, as KeptMode says of the file itself. A link that
+// another user planted (a name in a shared folder), a chain with such a link in it, or
+// one that leads to what is no regular file (a device, a pipe) is replaced itself, as
+// any name is: nothing is kept through it, nor is a device ever written. A link that
+// leads to nothing yet makes the file it names, where that file's folder is there.
+fs::path SaveTarget(const fs::path& name) {
+  fs::path at = name;
+  for (int links = 0; links < kMaxLinks; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    if (st.st_uid != ::geteuid()) return name;
+    std::error_code ec;
+    fs::path next = fs::read_symlink(at, ec);
+    if (ec || next.empty()) return name;
+    if (next.is_relative()) next = at.parent_path() / next;
+    struct stat led {};
+    if (::lstat(next.c_str(), &led) != 0) {
+      if (errno != ENOENT || next.filename().empty() || !fs::is_directory(next.parent_path(), ec)) return name;
+      return next;
+    }
+    if (!S_ISLNK(led.st_mode) && !S_ISREG(led.st_mode)) return name;
+    at = std::move(next);
+  }
+  throw EFileError("Cannot replace file: " + ErrnoText(ELOOP), name);
+}
+
 // mode < 0: a file that is replaced keeps its permission bits as KeptMode says, a new one
 // gets the usual ones.
 void SaveVia(const fs::path& name, const std::function<void(std::ostream&)>& writer, int mode = -1) {
-  fs::path target = ResolvePath(name);
-  if (target.filename().empty()) throw EFileError("Not a file name", name);
+  const fs::path given = ResolvePath(name);
+  if (given.filename().empty()) throw EFileError("Not a file name", name);
+  const fs::path target = SaveTarget(given);
   struct stat old;
   const bool hadOld = ::lstat(target.c_str(), &old) == 0;
   // A link to a folder is refused as the folder is, as it always was.
@@ -448,7 +480,7 @@ void AtomicCopyFile(const fs::path& source, const fs::path& dest, int mode) {
           os.write(block.data(), n);
         }
       },
-      mode >= 0 ? mode : static_cast<int>(st.st_mode & 07777));
+      mode == -1 ? static_cast<int>(st.st_mode & 07777) : mode);
 }
 
 namespace testing {

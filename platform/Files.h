@@ -78,12 +78,16 @@ constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{256} << 20;
 // Replace a file as a whole: the bytes go to a temporary file in the same folder, are synced
 // and renamed over the target. Whatever fails, including an exception from `writer`, the
 // previous file stays byte-identical and no temporary file remains; the error is rethrown
-// (EFileError for failures of the file system). The folder must exist.
+// (EFileError for failures of the file system). The folder must exist. The saving user's own
+// file keeps its permission bits (a new file gets the usual ones); a name that is a link of
+// the user's own is saved through: the file it leads to is replaced, and the link stays.
 void AtomicWriteFile(const std::filesystem::path& name, std::string_view bytes);
 void AtomicSave(const std::filesystem::path& name, const std::function<void(std::ostream&)>& writer);
 // Copies `source` over `dest` as AtomicWriteFile replaces a file, so a program running from
-// `dest` keeps its old file. The copy gets `mode` (0755 for a program), or with -1 the
-// source's permission bits; its date is the time of the copy. EFileError on failure.
+// `dest` keeps its old file. The copy gets `mode` (0755 for a program), with -1 the source's
+// permission bits, or with kModeOfSave the bits a save gives `dest` (AtomicWriteFile); its
+// date is the time of the copy. EFileError on failure.
+constexpr int kModeOfSave = -2;
 void AtomicCopyFile(const std::filesystem::path& source, const std::filesystem::path& dest, int mode = -1);
 // A save that was killed leaves its temporary file (".<name>.tmp<pid>-…"); the next save of
 // that file removes it, and this removes every one in `folder` whose process is gone.

@@ -208,7 +208,9 @@ std::shared_ptr<IniCache> Acquire(const fs::path& fileName) {
       if (g_registry.size() > 64)
         std::erase_if(g_registry, [](const auto& kv) { return kv.second.expired(); });
       cache = std::make_shared<IniCache>();
-      cache->path = canonical;
+      // Written by its own name, not the file a link leads to: a save follows only the
+      // user's own links (AtomicWriteFile), never one that another user planted.
+      cache->path = abs;
       std::lock_guard cacheLock(cache->mutex);
       cache->Load();
       g_registry[key] = cache;

@@ -182,6 +182,40 @@ class EarlierComRecords : public PanelAppTest {
     return same ? Right : Wrong;
   }
 
+  // A project of `drivers` hosts in a row, each followed by a counter, as the
+  // previous build saved it; `storedCom` as in SaveProject. The file's bytes.
+  std::string SaveEarlierProject(const std::vector<TSettings>& drivers, int storedCom = -1) {
+    TForm1& form = *Form;
+    form.NewProject();
+    std::vector<std::pair<std::string, std::string>> records;
+    int x = 400;
+    for (const TSettings& settings : drivers) {
+      std::unique_ptr<TSerialInterface> driver = MakeDriver(settings);
+      if (storedCom >= 0) driver->BaseAddress = static_cast<std::uint16_t>(storedCom);
+      const TBytes now = Written([&](TStream& s, TWriter& w) { driver->writeToStream(s, w); });
+      const TBytes before = EarlierRecord(*driver);
+      records.emplace_back(std::string(now.begin(), now.end()), std::string(before.begin(), before.end()));
+      auto host = TBTHardware::CreateNamed("TBTHardware");
+      host->AssignDriver(std::move(driver));
+      PlaceComponent(*form.RootSheet, std::move(host), x, 400);
+      Place<TTestCounter>(*form.RootSheet, x, 1400);
+      x += 800;
+    }
+    form.RootSheet->SetAllSelected(false);
+    const std::filesystem::path prj = Dir / "Projekt.prj";
+    EXPECT_TRUE(form.SaveProjectFile(prj.string()));
+    std::string bytes = files::ReadFileBytes(prj);
+    std::size_t from = 0;
+    for (const auto& [now, before] : records) {
+      const std::size_t at = bytes.find(now, from);
+      EXPECT_NE(at, std::string::npos);
+      if (at == std::string::npos) break;
+      bytes.replace(at, now.size(), before);
+      from = at + before.size();
+    }
+    return bytes;
+  }
+
   void RunGrid(bool earlier) {
     Make();
     int counts[3] = {};
@@ -222,6 +256,87 @@ TEST_F(EarlierComRecords, ARecordBothLayoutsReadWholeIsNamedToTheUser) {
     EXPECT_NE(shown.find("Orvik 1"), std::string::npos) << shown;
     EXPECT_NE(shown.find("COM 3"), std::string::npos) << shown;
     EXPECT_EQ(shown.find(PartlyReadText(0)), std::string::npos) << shown;
+  }
+}
+
+// ZIMTAK at COM 2 with a request delay of 8 ms: 02 02 02 08 reads to where the
+// record ends in both layouts, and only the file after it shows that the record
+// is of the previous one.
+const TSettings kOtherWayFirst{Zimtak, 2, 8};
+
+// A project of the previous layout damaged behind records that read the other way
+// than the likeliest: the error names the damaged record's place, and every
+// component before it stays, each with its settings.
+TEST_F(EarlierComRecords, ADamagedProjectKeepsAllBeforeTheDamageAndNamesItsPlace) {
+  Make();
+  constexpr int kDrivers = 4;
+  std::string bytes = SaveEarlierProject(std::vector<TSettings>(kDrivers, kOtherWayFirst));
+  // The damage: a value of the last counter that no record holds.
+  const std::size_t last = bytes.rfind("TTestCounter");
+  ASSERT_NE(last, std::string::npos);
+  const std::size_t damaged = last + std::string("TTestCounter").size();
+  bytes[damaged] = '\x7f';
+  const std::filesystem::path prj = Dir / "Beschaedigt.prj";
+  files::AtomicWriteFile(prj, bytes);
+
+  Form->NewProject();
+  Dialogs.Requests.clear();
+  EXPECT_FALSE(Form->OpenProjectFile(prj.string()));
+  std::string shown;
+  for (const TDialogRequest& r : Dialogs.Requests) shown += r.Text + "\n";
+  EXPECT_NE(shown.find("Position " + std::to_string(damaged) + ":"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(PartlyReadText(0)), std::string::npos) << shown;
+  const std::vector<TBTHardware*> hosts = All<TBTHardware>();
+  std::cout << "kept: " << hosts.size() << " of " << kDrivers << " drivers, " << All<TTestCounter>().size() << " of "
+            << kDrivers << " counters, " << Form->RootSheet->Objects.size() << " objects\n";
+  ASSERT_EQ(hosts.size(), static_cast<std::size_t>(kDrivers));
+  EXPECT_EQ(All<TTestCounter>().size(), static_cast<std::size_t>(kDrivers - 1));
+  for (const TBTHardware* host : hosts) {
+    const auto* d = dynamic_cast<const TSerialInterface*>(host->Driver.get());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Found(*d).Text(), kOtherWayFirst.Text());
+  }
+}
+
+// More records than a search that never gets farther may read: records that read
+// the other way than the likeliest each need one more read of the file, and every
+// record both layouts read is named to the user.
+TEST_F(EarlierComRecords, AProjectWithManyRecordsOfThePreviousLayoutOpensWhole) {
+  Make();
+  struct TCase {
+    const char* What;
+    TSettings Written;
+    int StoredCom;
+    TSettings Read;
+    bool Doubtful;
+  } cases[] = {
+      {"records that read the other way", kOtherWayFirst, -1, kOtherWayFirst, false},
+      // As in ARecordBothLayoutsReadWholeIsNamedToTheUser.
+      {"records both layouts read", {Zimtak, 3, 5}, 7, {Zimtak, 2, 1282}, true},
+  };
+  constexpr std::size_t kDrivers = 70;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    files::AtomicWriteFile(Dir / "Viele.prj",
+                           SaveEarlierProject(std::vector<TSettings>(kDrivers, c.Written), c.StoredCom));
+    Form->NewProject();
+    Dialogs.Requests.clear();
+    EXPECT_TRUE(Form->OpenProjectFile((Dir / "Viele.prj").string()));
+    std::string shown;
+    for (const TDialogRequest& r : Dialogs.Requests) shown += r.Text + "\n";
+    EXPECT_EQ(shown.find(PartlyReadText(0)), std::string::npos) << shown.substr(0, 400);
+    const std::vector<TBTHardware*> hosts = All<TBTHardware>();
+    std::size_t right = 0, named = 0;
+    for (const TBTHardware* host : hosts)
+      if (const auto* d = dynamic_cast<const TSerialInterface*>(host->Driver.get()); d && Found(*d).Text() == c.Read.Text())
+        ++right;
+    for (std::size_t at = shown.find("COM " + std::to_string(c.Written.Com)); at != std::string::npos;
+         at = shown.find("COM " + std::to_string(c.Written.Com), at + 1))
+      ++named;
+    std::cout << c.What << ": " << right << " of " << kDrivers << " right, " << named << " named to check\n";
+    EXPECT_EQ(hosts.size(), kDrivers);
+    EXPECT_EQ(right, kDrivers);
+    EXPECT_EQ(named, c.Doubtful ? kDrivers : 0u);
   }
 }
 

@@ -276,7 +276,8 @@ void TBTSampler::SimStop() {
 
 void TBTSampler::SaveRecording() {
   try {
-    files::AtomicCopyFile(tempFile_, StoredFilePath(SampleFile), 0644);
+    // The sample file gets the bits a save gives it; the temporary file's are private.
+    files::AtomicCopyFile(tempFile_, StoredFilePath(SampleFile), files::kModeOfSave);
   } catch (const std::exception&) {
     // A recording that cannot be kept stays in the temporary file only.
   }

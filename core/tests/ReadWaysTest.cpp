@@ -72,3 +72,96 @@ TEST(ReadWays, TheFileIsReadTheWayItReadsToItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file of records at positions 10, 20, 30, ... as a previous build left them:
+// `Layout` holds each record's own way ('0' or '1'), or '=' for a record both ways
+// read alike to its end, or 't' for one that nothing in it tells apart but whose
+// other way misreads what follows. A record read the wrong way fails the read at
+// once; `DamagedAt` (a position, 0 for none) fails it where the damage lies.
+struct TLayoutFile {
+  std::string Layout;
+  std::int64_t DamagedAt = 0;
+  std::vector<std::string> Tried;
+  std::string Doubts;
+
+  void Read(TReadWays& ways) {
+    std::string taken;
+    Doubts.clear();
+    for (std::size_t i = 0; i < Layout.size(); ++i) {
+      const std::int64_t at = 10 * static_cast<std::int64_t>(i + 1);
+      if (DamagedAt != 0 && at >= DamagedAt) Fail(taken, "damaged at " + std::to_string(DamagedAt));
+      const char own = Layout[i];
+      bool doubtful = false;
+      const int way = ways.Take(at, 2, own == '=' || own == 't', doubtful);
+      taken += static_cast<char>('0' + way);
+      Doubts += doubtful ? 'd' : '-';
+      const bool right = own == '=' || (own == 't' ? way == 0 : way == own - '0');
+      if (!right) Fail(taken, "misread at " + std::to_string(at));
+      ways.Reach(at + 9);
+    }
+    Tried.push_back(taken);
+  }
+  void Fail(const std::string& taken, const std::string& what) {
+    Tried.push_back(taken);
+    throw std::runtime_error(what);
+  }
+};
+
+// Many records whose likeliest way is not theirs, each found by one more read, and
+// many that both ways read: the file opens whole, every such record named.
+TEST(ReadWays, ManyRecordsOfThePreviousLayoutReadWholeAndEveryTieIsNamed) {
+  struct TCase {
+    const char* What;
+    std::string Layout;
+    std::string Doubts;
+  } cases[] = {
+      {"150 records the other way", std::string(150, '1'), std::string(150, '-')},
+      {"150 records both ways read", std::string(150, '='), std::string(150, 'd')},
+      {"ties, some of them misreading the other way", "=t=1=t0t==1=", "d-d-d---dd-d"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TLayoutFile file;
+    file.Layout = c.Layout;
+    TReadWays ways;
+    EXPECT_NO_THROW(ways.Read([&] { file.Read(ways); }));
+    std::string right;
+    for (const char own : c.Layout) right += own == '1' ? '1' : '0';
+    EXPECT_EQ(file.Tried.back(), right);
+    EXPECT_EQ(file.Doubts, c.Doubts);
+  }
+}
+
+// No way reads a damaged file: it is read the ways that came farthest, so the error
+// is the damage's and every record before it is read its own way.
+TEST(ReadWays, ADamagedFileIsReadTheWaysThatCameFarthest) {
+  struct TCase {
+    const char* What;
+    std::string Layout;
+    std::int64_t DamagedAt;
+  } cases[] = {
+      {"three records the other way before the damage", "0110100", 65},
+      {"100 records the other way before the damage", std::string(100, '1') + "0000", 1025},
+      {"damage before any record", "111", 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TLayoutFile file;
+    file.Layout = c.Layout;
+    file.DamagedAt = c.DamagedAt;
+    TReadWays ways;
+    std::string error;
+    try {
+      ways.Read([&] { file.Read(ways); });
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, "damaged at " + std::to_string(c.DamagedAt));
+    const std::size_t before = static_cast<std::size_t>((c.DamagedAt - 1) / 10);
+    EXPECT_EQ(file.Tried.back(), c.Layout.substr(0, before));
+  }
+}
+
+}  // namespace

@@ -99,7 +99,7 @@ TEST_F(AtomicSaveTest, FailureLeavesOldFileAndNoTemporaryFile) {
 }
 
 // A copy replaces the target as a whole (a program running from it keeps its file) and
-// takes the mode asked for, else the source's.
+// takes the mode asked for, else the source's, or as a save the target's own.
 TEST_F(AtomicSaveTest, CopyReplacesTheTargetWithTheModeAsked) {
   struct TCase {
     const char* name;
@@ -107,14 +107,18 @@ TEST_F(AtomicSaveTest, CopyReplacesTheTargetWithTheModeAsked) {
     fs::perms sourceMode;
     int mode;
     fs::perms expected;
+    fs::perms destMode = fs::perms::unknown;  // unknown: the usual bits
   };
   const fs::perms rw = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms rw_r = rw | fs::perms::group_read;
   const fs::perms rwxr_xr_x = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec;
   const TCase cases[] = {
       {"program", "\x7f" "ELF program", rw, 0755, rwxr_xr_x},
       {"data keeps the source's mode", "data", rw, -1, rw},
       {"empty file", "", rwxr_xr_x, -1, rwxr_xr_x},
+      {"a recording saved over one's private file", "data", rw, files::kModeOfSave, rw, rw},
+      {"a recording saved over one's file for the group", "data", rw, files::kModeOfSave, rw_r, rw_r},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +126,7 @@ TEST_F(AtomicSaveTest, CopyReplacesTheTargetWithTheModeAsked) {
     WriteBytes(source, c.bytes);
     fs::permissions(source, c.sourceMode);
     WriteBytes(dest, "old contents");
+    if (c.destMode != fs::perms::unknown) fs::permissions(dest, c.destMode);
     std::ifstream running(dest, std::ios::binary);
     files::AtomicCopyFile(source, dest, c.mode);
     EXPECT_EQ(FileBytes(dest), c.bytes);

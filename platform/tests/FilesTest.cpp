@@ -129,9 +129,9 @@ std::string Octal(mode_t mode) {
 }
 }  // namespace
 
-// A link under the name is its planter's whatever it leads to, and the save replaces the link:
-// the new file keeps nothing of what the link leads to (root saving over a link to the null
-// device, which everyone may write, would make its file everyone's), and that stays untouched.
+// A link under the name that is replaced itself (one to what is no regular file) keeps
+// nothing of what it leads to: root saving over a link to the null device, which everyone
+// may write, would make its file everyone's; and that stays untouched.
 TEST_F(AtomicWriteTest, AReplacedFileKeepsOnlyItsOwnersBits) {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -150,18 +150,13 @@ TEST_F(AtomicWriteTest, AReplacedFileKeepsOnlyItsOwnersBits) {
       {"a stranger's file everyone may write", kStranger, 0666, usual, nullptr},
       {"a stranger's file with every bit", kStranger, 06777, usual, nullptr},
       {"a stranger's file for nobody but him", kStranger, 0600, usual, nullptr},
-      {"a link to one's own file everyone may write", me, 0666, usual, "Ziel.prj"},
-      {"a link to one's own file for the group", me, 0640, usual, "Ziel.prj"},
-      {"a link to a stranger's file everyone may write", kStranger, 0666, usual, "Ziel.prj"},
       {"a link to the null device", 0, 0666, usual, "/dev/null"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const fs::path file = dir_ / "Anlage.prj";
-    // A name in the test's folder is made with the row's owner and bits; the device is there.
-    const bool made = !row.linkTo || row.linkTo[0] != '/';
-    const fs::path planted = row.linkTo ? (made ? dir_ / row.linkTo : fs::path(row.linkTo)) : file;
-    if (made) {
+    const fs::path planted = row.linkTo ? fs::path(row.linkTo) : file;
+    if (!row.linkTo) {
       WriteBytes(planted, "alt");
       if (row.owner != me && ::chown(planted.c_str(), row.owner, row.owner) != 0) {
         fs::remove(planted);
@@ -181,12 +176,86 @@ TEST_F(AtomicWriteTest, AReplacedFileKeepsOnlyItsOwnersBits) {
       struct stat target {};
       ASSERT_EQ(::stat(planted.c_str(), &target), 0);
       EXPECT_EQ(Octal(target.st_mode & 07777), Octal(row.mode)) << "what the link led to";
-      if (made) {
-        EXPECT_EQ(FileBytes(planted), "alt");
-        fs::remove(planted);
-      }
     }
     fs::remove(file);
+  }
+}
+
+// A save through a link: a link of the saving user's own (and each link after it) leads the
+// save to the file it names, which keeps its bits as its own file would, while the link
+// stays; a stranger's file there keeps none of its bits. A link another user planted, or a
+// chain with one in it, is replaced itself and gives nothing away: what it leads to stays as
+// it was. The rows with a stranger's name need root to plant it.
+TEST_F(AtomicWriteTest, ASaveGoesThroughTheUsersOwnLinksOnly) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const mode_t usual = 0666 & ~mask;
+  constexpr uid_t kStranger = 65533;
+  const uid_t me = ::geteuid();
+  struct TLink {
+    const char* Name;
+    const char* To;
+    uid_t Owner;
+  };
+  const struct {
+    const char* What;
+    std::vector<TLink> Links;  // the first under the saved name "Anlage.prj"
+    uid_t FileOwner;           // of "Ziel/Projekt.prj", the file the last link names
+    mode_t Mode;               // 0: no file there yet
+    bool Through;              // the save writes that file, all links stay
+    mode_t Saved;              // the bits of the file written
+  } rows[] = {
+      {"one's own link to one's private project", {{"Anlage.prj", "Ziel/Projekt.prj", me}}, me, 0600, true, 0600},
+      {"one's own link to one's project for the group", {{"Anlage.prj", "Ziel/Projekt.prj", me}}, me, 0640, true, 0640},
+      {"one's own link by its full name", {{"Anlage.prj", "", me}}, me, 0600, true, 0600},
+      {"two links of one's own", {{"Anlage.prj", "Weiter.prj", me}, {"Weiter.prj", "Ziel/Projekt.prj", me}}, me, 0600,
+       true, 0600},
+      {"one's own link to no file yet", {{"Anlage.prj", "Ziel/Projekt.prj", me}}, me, 0, true, usual},
+      {"one's own link to a stranger's file for all", {{"Anlage.prj", "Ziel/Projekt.prj", me}}, kStranger, 0666, true,
+       usual},
+      {"a stranger's link to one's private project", {{"Anlage.prj", "Ziel/Projekt.prj", kStranger}}, me, 0600, false,
+       usual},
+      {"one's own link to a stranger's link", {{"Anlage.prj", "Weiter.prj", me}, {"Weiter.prj", "Ziel/Projekt.prj", kStranger}},
+       me, 0600, false, usual},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.What);
+    fs::create_directories(dir_ / "Ziel");
+    const fs::path target = dir_ / "Ziel" / "Projekt.prj";
+    bool planted = true;
+    if (row.Mode != 0) {
+      WriteBytes(target, "alt");
+      ASSERT_EQ(::chmod(target.c_str(), row.Mode), 0);
+      planted = row.FileOwner == me || ::chown(target.c_str(), row.FileOwner, row.FileOwner) == 0;
+    }
+    for (const TLink& link : row.Links) {
+      const fs::path at = dir_ / link.Name;
+      fs::create_symlink(*link.To ? fs::path(link.To) : target, at);
+      planted = planted && (link.Owner == me || ::lchown(at.c_str(), link.Owner, link.Owner) == 0);
+    }
+    if (planted) {
+      files::AtomicWriteFile(dir_ / "Anlage.prj", "neu");
+      for (const TLink& link : row.Links) {
+        std::error_code ec;
+        EXPECT_EQ(fs::is_symlink(dir_ / link.Name, ec), row.Through || &link != &row.Links.front())
+            << link.Name << " is still a link";
+      }
+      const fs::path written = row.Through ? target : dir_ / "Anlage.prj";
+      struct stat st {};
+      ASSERT_EQ(::lstat(written.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(FileBytes(written), "neu");
+      EXPECT_EQ(Octal(st.st_mode & 07777), Octal(row.Saved));
+      EXPECT_EQ(st.st_uid, me);
+      if (!row.Through) {
+        EXPECT_EQ(FileBytes(target), "alt") << "what the link led to";
+        struct stat led {};
+        ASSERT_EQ(::stat(target.c_str(), &led), 0);
+        EXPECT_EQ(Octal(led.st_mode & 07777), Octal(row.Mode));
+      }
+    }
+    for (const TLink& link : row.Links) fs::remove(dir_ / link.Name);
+    fs::remove_all(dir_ / "Ziel");
   }
 }
 

@@ -252,3 +252,38 @@ TEST_F(IniFileTest, FailedSaveIsReportedByUpdateFileAndNotByTheDestructor) {
   EXPECT_EQ(ini->ReadString("S", "k", ""), "v");
   EXPECT_NO_THROW(ini.reset());
 }
+
+// A settings file whose name is a link is written as any save writes: through a link of the
+// user's own to the file it names, which keeps its bits; a link that another user planted
+// is replaced itself, and what it leads to stays as it was (the stranger's row needs root).
+TEST_F(IniFileTest, ASettingsFileIsWrittenThroughTheUsersOwnLinkOnly) {
+  const struct {
+    const char* What;
+    uid_t LinkOwner;
+    bool Through;
+  } rows[] = {
+      {"one's own link", ::geteuid(), true},
+      {"a stranger's link", 65533, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.What);
+    const fs::path target = dir_ / "Privat.ini", link = dir_ / "Anlage_Default.set";
+    WriteBytes(target, "[A]\r\nB=1\r\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    fs::create_symlink(target, link);
+    if (row.LinkOwner == ::geteuid() || ::lchown(link.c_str(), row.LinkOwner, row.LinkOwner) == 0) {
+      {
+        TIniFile ini(link);
+        EXPECT_EQ(ini.ReadInteger("A", "B", 0), 1);
+        ini.WriteInteger("A", "B", 2);
+        ini.UpdateFile();
+      }
+      EXPECT_EQ(fs::is_symlink(link), row.Through);
+      EXPECT_EQ(FileBytes(target), row.Through ? "[A]\r\nB=2\r\n" : "[A]\r\nB=1\r\n");
+      EXPECT_EQ(fs::status(target).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(FileBytes(link), "[A]\r\nB=2\r\n");
+    }
+    fs::remove(link);
+    fs::remove(target);
+  }
+}

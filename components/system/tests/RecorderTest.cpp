@@ -320,6 +320,34 @@ TEST_F(Sampler, AFallingRunCopiesTheRecordingToTheSampleFileAndStoppingDoesNot) 
   EXPECT_EQ(sampler->NamedFiles().size(), 1u);
 }
 
+// A recording kept over the user's private sample file, named itself or through a link of
+// the user's own, stays private: the file keeps its bits, and the link stays a link.
+TEST_F(Sampler, ARecordingKeptInAPrivateSampleFileStaysPrivate) {
+  namespace fs = std::filesystem;
+  fs::create_directories(Folder() / "data");
+  fs::create_directories(Folder() / "privat");
+  const fs::path stored = Folder() / "privat" / "SAMPLE.SMP";
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through the user's link" : "the file itself");
+    const fs::path named = throughLink ? Folder() / "data" / "LINK.SMP" : stored;
+    std::ofstream(stored, std::ios::binary) << "old";
+    fs::permissions(stored, fs::perms::owner_read | fs::perms::owner_write);
+    if (throughLink) fs::create_symlink(stored, named);
+    sampler->RecordToFile = true;
+    sampler->SampleFile = named.string();
+    feed->Set(0, High()).Set(1, High()).Set(2, N(4)).Set(3, N(5));
+    sampler->SimStart();
+    Cycle(*sampler, *clock);
+    feed->Set(0, Low()).Step();
+    sampler->SimStop();
+    EXPECT_EQ(Bytes(stored), Floats({4, 5}));
+    EXPECT_EQ(fs::status(stored).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::is_symlink(named), throughLink);
+    fs::remove(named);
+    fs::remove(stored);
+  }
+}
+
 // A new sampler names its file in the program's data folder as the disk spells it,
 // and a recording lands there, not in a folder of another spelling beside it.
 TEST_F(Sampler, ANewSamplersFileAndItsRecordingLieInTheProgramsDataFolder) {
