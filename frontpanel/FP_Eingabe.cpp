@@ -385,7 +385,12 @@ void TAuswahlliste::Select(int index) {
 
 void TAuswahlliste::TakeIndex() { SelectedIndex = Combo->currentIndex(); }
 
-void TAuswahlliste::ColourCombo() { SetPaletteColours(*Combo, HintergrundFarbe, ZeichenFarbe); }
+// The opened list is a window of its own, to which the style gives a menu's colours
+// rather than the list's: it takes the element's colours as the closed list does.
+void TAuswahlliste::ColourCombo() {
+  SetPaletteColours(*Combo, HintergrundFarbe, ZeichenFarbe);
+  SetPaletteColours(*Combo->view(), HintergrundFarbe, ZeichenFarbe);
+}
 
 void TAuswahlliste::SetZeichenFarbe(TColor colour) {
   ZeichenFarbe = colour;

@@ -4,7 +4,9 @@
 // double-click opening the dialog of an element editable at run time besides. And
 // what else a person does with the mouse and keys there: the set list loads an entry
 // however it was chosen, the keyboard field takes only keys that type a character.
+#include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include "frontpanel/FP_Schalter.h"
 #include "frontpanel/FP_Setliste.h"
 #include "frontpanel/FP_TextInput.h"
+#include "platform/GraphicsQt.h"
 #include "testsupport/platform/TempDir.h"
 #include "testsupport/platform/TestModal.h"
 #include "testsupport/platform/WaitCap.h"
@@ -399,6 +402,46 @@ TEST_F(PanelClicks, TheKeyboardFieldTakesOnlyKeysThatTypeACharacter) {
     EXPECT_EQ(keys.HeldAtRelease, k.Code >= 0) << "the clock while the key was down";
     EXPECT_FALSE(field->KeyHeld);
   }
+  Form->SB_StopClick();
+}
+
+// The selection list opened with the mouse shows its items in the element's own
+// colours, as the closed list does, and the item clicked there is the one chosen.
+TEST_F(PanelClicks, TheOpenedSelectionListShowsTheElementsColours) {
+  auto* list = Add<TAuswahlliste>("TAuswahlliste", 8, 8, 140);
+  ASSERT_NE(list, nullptr);
+  list->SetItems({"Aus", "Langsam", "Schnell"});
+  constexpr TColor kYellow = 0x00FFFF, kNavy = 0x800000;
+  list->SetZeichenFarbe(kYellow);
+  list->SetHintergrundFarbe(kNavy);
+  Run();
+  ASSERT_EQ(list->SelectedIndex, 0);
+  Mouse.Reset({});
+  Do(kClick, Centre(*list->Combo));
+  QAbstractItemView* view = list->Combo->view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, kWaitCapMs)) << "the list did not open";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+  // An item that is neither the current one nor under the mouse, as the server shows it.
+  const QRect item = view->visualRect(view->model()->index(2, 0)).intersected(view->viewport()->rect());
+  const QRect row(view->viewport()->mapToGlobal(item.topLeft()), item.size());
+  const QImage shown = view->screen()->grabWindow(0).toImage();
+  ASSERT_TRUE(shown.rect().contains(row)) << "the opened list lies off the screen";
+  // The text is smoothed into the background at its edges: its strokes are near the colour.
+  const QColor navy = ToQColor(kNavy);
+  int background = 0, text = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      background += c == navy;
+      text += c.red() > 200 && c.green() > 200 && c.blue() < 80;
+    }
+  EXPECT_GT(background, row.width() * row.height() / 2) << "the opened list's background is not the element's";
+  EXPECT_GT(text, 0) << "the opened list's text is not in the element's colour";
+  Mouse.Reset({});
+  Do(kClick, At(*view->viewport(), item.center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, kWaitCapMs));
+  EXPECT_EQ(list->SelectedIndex, 2);
+  EXPECT_EQ(list->Text(), "Schnell");
   Form->SB_StopClick();
 }
 
