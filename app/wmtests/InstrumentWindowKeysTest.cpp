@@ -10,6 +10,7 @@
 #include "frontpanel/FrontPanel.h"
 #include "instruments/InstrumentForm.h"
 #include "testsupport/platform/WaitCap.h"
+#include "UserInput.h"
 #include "WindowManager.h"
 
 namespace {
@@ -21,8 +22,7 @@ class InstrumentWindowKeys : public MainWindowOnTheServerTest {
   // The window that gets the keys, as after a click on its title bar.
   static void Activate(QWidget& window) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Xdotool({"windowactivate", "--sync", QString::number(window.winId())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kWaitCapMs))
+    ASSERT_TRUE(TXUser::Activate(window))
         << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
   }
 

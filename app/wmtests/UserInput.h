@@ -55,8 +55,15 @@ class TXUser : public QObject, public QAbstractNativeEventFilter {
 
   // The window comes to the front and gets the keyboard.
   static bool Activate(QWidget& window) {
-    Run({"windowactivate", "--sync", QString::number(window.winId())});
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kWaitMs);
+    // Asked again now and then, as a person clicks once more: a window manager busy placing
+    // another window may pass over one request. The program's own answer is what counts, so
+    // xdotool only asks and does not wait.
+    constexpr int kAskEveryMs = 3000;
+    for (int waited = 0; waited < kWaitMs; waited += kAskEveryMs) {
+      Run({"windowactivate", QString::number(window.winId())});
+      if (QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kAskEveryMs)) return true;
+    }
+    return false;
   }
 
   // A left click at a point of a widget (its centre when none is given).
