@@ -2,6 +2,7 @@
 // what the file also holds, on a panel that does not remember its last setting: the file
 // sets the element, whether it is loaded with F3 in the next run or picked in the set list
 // of a compiled program whose circuit stands.
+#include <QApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -173,10 +174,21 @@ class SettingsFileAfterDialogInput : public PanelOnTheServerTest {
       k.OpenRunning(User, element);
     } else {
       QWidget* widget = panel::WidgetOf(&element);
-      ASSERT_TRUE(User.DoubleClick(*widget, widget->rect().center()));
+      const QPoint centre = widget->rect().center();
+      if (!element.userEdit) {
+        // The element takes the clicks itself, once the window manager has put the panel window
+        // back where it goes after a stop.
+        const auto under = [&] { return QApplication::widgetAt(widget->mapToGlobal(centre)); };
+        const bool free = QTest::qWaitFor(
+            [&] { return under() && (under() == widget || widget->isAncestorOf(under())); }, kWaitCapMs);
+        ASSERT_TRUE(free) << "the element is covered or out of sight: "
+                          << (under() ? under()->metaObject()->className() : "nothing");
+      }
+      ASSERT_TRUE(User.DoubleClick(*widget, centre));
     }
     // An element in the running look opens it once the release is through.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, kWaitCapMs)) << "the element's dialog did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown; }, kWaitCapMs))
+        << "the element's dialog did not open; mouse releases seen: " << User.MouseReleases;
   }
 
   TXUser User;
