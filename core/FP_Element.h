@@ -237,15 +237,32 @@ class TFP_Element : public TObject {
   // Settings confirmed in the element's dialog after its run-time state was remembered are
   // newer than that state: the next start keeps them rather than reading the state back.
   // A class whose dialog sets what its state holds marks a confirmed change, forgets the
-  // mark when it writes its state and asks for it when it reads the state at a start.
+  // mark when it writes its state and asks for it when it reads a state.
   void SettingsConfirmed();
   // The state was written, or a start went without it: nothing is newer.
   void StateRemembered() { settingsNewer_ = false; }
-  // Only the one start after the change skips the state.
-  bool TakeNewerSettings() { return std::exchange(settingsNewer_, false); }
+  // True when the read is the one of the remembered state that the change outlasts. Any read
+  // ends the mark: a settings file its user loads always sets the element, and afterwards the
+  // element shows that file, no longer the dialog's change.
+  bool TakeNewerSettings() { return std::exchange(settingsNewer_, false) && rememberedStateRead_; }
+
+ public:
+  // Marks the states read while it lives as the run-time state remembered at a stop.
+  class TRememberedStateRead {
+   public:
+    TRememberedStateRead() : previous_(std::exchange(rememberedStateRead_, true)) {}
+    ~TRememberedStateRead() { rememberedStateRead_ = previous_; }
+    TRememberedStateRead(const TRememberedStateRead&) = delete;
+    TRememberedStateRead& operator=(const TRememberedStateRead&) = delete;
+
+   private:
+    bool previous_;
+  };
 
  private:
   bool settingsNewer_ = false;
+  // States are read on the main thread only.
+  static inline bool rememberedStateRead_ = false;
 };
 
 // Writes the element as painted into a JPEG file; raises EInvalidGraphic when it cannot.

@@ -498,6 +498,7 @@ void TFrontplatte::LoadDefaultSettings(const std::string& projectName) {
   TIniFile ini(RuntimeStateFileName(projectName));
   // Before the first stop there is nothing to take: the options stay as the project has them.
   if (ini.SectionExists(kSection)) ReadSettings(ini);
+  const TFP_Element::TRememberedStateRead remembered;
   root_->LoadState(ini, "MainModul", false);
 }
 

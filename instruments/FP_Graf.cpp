@@ -881,7 +881,10 @@ int TFPGraf::EditProperties() {
   dlg.HelpContext = 0;
   TPropScrollbox& p = *dlg.PropScrollbox;
   std::string low = FloatToText(YLow), high = FloatToText(YHigh), unit = Unit;
-  int index = SampleRateIndex, mode = std::max(0, static_cast<int>(Graf->TimeMode()) - 1);
+  // Plain numbers on the x axis (time mode 0) are not in the list: no choice is shown for them.
+  const int storedMode = static_cast<int>(Graf->TimeMode());
+  const int shownMode = storedMode == 1 || storedMode == 2 ? storedMode - 1 : -1;
+  int index = SampleRateIndex, mode = shownMode;
   std::string window = FloatToText(TimeWindow);
   std::array<TColor, yt::kChannels> colors{};
   std::array<int, yt::kChannels> pens{};
@@ -929,7 +932,8 @@ int TFPGraf::EditProperties() {
   const int result = dlg.ShowModal();
   if (result != mrOk) return result;
 
-  Graf->SetTimeMode(static_cast<TTimeMode>(std::clamp(mode + 1, 1, 2)));
+  // Only a pick in the list changes the time mode.
+  if (mode != shownMode && mode >= 0 && mode <= 1) Graf->SetTimeMode(static_cast<TTimeMode>(mode + 1));
   // A stored index the list cannot show comes back as no selection; only a pick is a change.
   const bool showable = SampleRateIndex >= 0 && SampleRateIndex < static_cast<int>(TimeBaseNames.size());
   const int shown = showable ? SampleRateIndex : -1;

@@ -18,6 +18,9 @@ class TBTTabelle final : public TBTFront {
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   void SetPanelElement(TFP_Element* element) override;
   void SimStart() override;
+  // The rows logged stay on the panel for its user to export, copy or hand on, and the
+  // "= ADD" hot key still adds rows: a stop leaves the table as the run left it.
+  void SimStop() override {}
   void Calculate() override;
   void Paint(TCanvas& canvas) override;
   int EditProperties() override;

@@ -494,6 +494,8 @@ TEST_F(Analyser, NamesAndColoursChangedInTheDialogAfterAStopOutlastTheStateRemem
     TModalScript modal;
     modal.Then([&](QDialog&) { return k.dialog(); });
     an.element.EditProperties();
+    // Read as the starts read it.
+    const TFP_Element::TRememberedStateRead remembered;
     ASSERT_TRUE(an.element.LoadState(ini, "MainModul", false));
     EXPECT_EQ(W().Labels[0]->text().toStdString(), k.name0);
     EXPECT_EQ(W().TriggerCombo->itemText(3).toStdString(), k.name0);

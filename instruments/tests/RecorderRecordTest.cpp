@@ -244,6 +244,8 @@ TEST_F(RecorderRecord, SettingsChangedInTheDialogAfterAStopOutlastTheStateRememb
     modal.Then(k.dialog);
     element->EditProperties();
     TIniFile ini(file);
+    // Read as the starts read it.
+    const TFP_Element::TRememberedStateRead remembered;
     ASSERT_TRUE(element->LoadState(ini, "MainModul", false));
     EXPECT_EQ(element->SampleRateIndex, k.index);
     EXPECT_EQ(element->Bar->TB_Combo->currentIndex(), k.index);

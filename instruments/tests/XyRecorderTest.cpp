@@ -517,6 +517,8 @@ TEST_F(XyRecorderTest, SettingsChangedInTheDialogAfterAStopOutlastTheStateRememb
     ini.WriteFloat("MainModul.XY1", "xRangeLow", -1);
     modal.Then([&](QDialog&) { return k.dialog(); });
     element->EditProperties();
+    // Read as the starts read it.
+    const TFP_Element::TRememberedStateRead remembered;
     ASSERT_TRUE(element->LoadState(ini, "MainModul", false));
     EXPECT_EQ(element->XHigh, k.xHigh);
     EXPECT_EQ(element->XLow, k.xLow);
