@@ -849,7 +849,7 @@ class PanelRunsAtTheTopOfTheScreen : public PanelAtTheTopOfTheScreen, public ::t
 };
 
 TEST_P(PanelRunsAtTheTopOfTheScreen, TenRunsKeepItsWholeFrameOnTheScreenWithoutCreeping) {
-  ASSERT_EQ(WorkArea(), QRect(0, 0, 1280, 1024));
+  ASSERT_TRUE(AreaBecomes(QRect(0, 0, 1280, 1024))) << "work area " << Text(WorkArea());
   Measure();
   const TRunRow& row = GetParam();
   const QRect place = PlaceOf(row.Place);

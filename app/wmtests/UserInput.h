@@ -15,13 +15,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,40 +72,37 @@ class TXUser : public QObject, public QAbstractNativeEventFilter {
 
   // A left click at a point of a widget (its centre when none is given).
   bool Click(QWidget& widget, std::optional<QPoint> at = std::nullopt) {
-    QStringList args = MoveTo(widget, at.value_or(widget.rect().center()));
-    args << "click" << "1";
-    return Released(args, MouseReleases);
+    if (!PointAt(widget, at.value_or(widget.rect().center()))) return false;
+    return Released({"click", "1"}, MouseReleases);
   }
   // A right click at a point of a widget.
   bool RightClick(QWidget& widget, QPoint at) {
-    QStringList args = MoveTo(widget, at);
-    args << "click" << "3";
-    return Released(args, MouseReleases);
+    if (!PointAt(widget, at)) return false;
+    return Released({"click", "3"}, MouseReleases);
   }
   // Two left clicks in quick succession at a point of a widget (its centre when none is given).
   bool DoubleClick(QWidget& widget, std::optional<QPoint> at = std::nullopt) {
-    QStringList args = MoveTo(widget, at.value_or(widget.rect().center()));
-    args << "click" << "--repeat" << "2" << "--delay" << "60" << "1";
-    return Released(args, MouseReleases, 2);
+    if (!PointAt(widget, at.value_or(widget.rect().center()))) return false;
+    return Released({"click", "--repeat", "2", "--delay", "60", "1"}, MouseReleases, 2);
   }
   // The left button pressed at one point of a widget and released at another.
   bool Drag(QWidget& widget, QPoint from, QPoint to) {
-    QStringList args = MoveTo(widget, from);
-    args << "mousedown" << "1";
+    if (!PointAt(widget, from)) return false;
+    QStringList args{"mousedown", "1"};
     args << MoveTo(widget, to) << "mouseup" << "1";
     return Released(args, MouseReleases);
   }
   // One key or a chord ("Down", "ctrl+Down", "Tab"), typed `times` times.
   bool Key(const QString& key, int times = 1) {
+    if (!KeyboardComesHere()) return false;
     QStringList args{"key", "--delay", "2"};
     for (int i = 0; i < times; ++i) args << key;
     return Released(args, KeyReleases, times);
   }
   // Notches of the wheel (up: away from the user) over the centre of a widget.
   bool Wheel(QWidget& widget, bool up, int notches) {
-    QStringList args = MoveTo(widget, widget.rect().center());
-    args << "click" << "--repeat" << QString::number(notches) << "--delay" << "2" << (up ? "4" : "5");
-    return Released(args, Wheels, notches);
+    if (!PointAt(widget, widget.rect().center())) return false;
+    return Released({"click", "--repeat", QString::number(notches), "--delay", "2", up ? "4" : "5"}, Wheels, notches);
   }
 
   // The element dialog (Default_Dlg) as `open` brings it up, worked by `work` once it is shown
@@ -130,6 +131,52 @@ class TXUser : public QObject, public QAbstractNativeEventFilter {
   }
 
   int KeyReleases = 0, MouseReleases = 0, Wheels = 0;
+
+  static xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+  }
+  // The windows from the root down to the innermost one the pointer is in.
+  static std::vector<xcb_window_t> UnderThePointer() {
+    std::vector<xcb_window_t> chain;
+    xcb_connection_t* c = Connection();
+    if (!c) return chain;
+    xcb_window_t w = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    while (w != XCB_WINDOW_NONE && chain.size() < 64) {
+      chain.push_back(w);
+      xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, w), nullptr);
+      if (!reply) break;
+      w = reply->same_screen ? reply->child : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+      free(reply);
+    }
+    return chain;
+  }
+  // Whether the server gives the keys to a window of this program. A window that closes
+  // leaves the keyboard to the root until the window manager hands it on, and a busy
+  // machine has held the window manager for seconds: a key typed in between is lost.
+  static bool KeyboardIsOurs() {
+    xcb_connection_t* c = Connection();
+    if (!c) return true;
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    if (!focus) return false;
+    xcb_window_t w = focus->focus;
+    free(focus);
+    std::set<xcb_window_t> ours;
+    for (QWindow* window : QGuiApplication::allWindows())
+      if (window->handle()) ours.insert(static_cast<xcb_window_t>(window->winId()));
+    // Focus None and PointerRoot are 0 and 1; a native child of a window counts as the window.
+    for (int depth = 0; w > 1 && depth < 64; ++depth) {
+      if (ours.count(w)) return true;
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+      if (!tree) return false;
+      const xcb_window_t parent = tree->parent;
+      const bool top = parent == tree->root;
+      free(tree);
+      if (top) return false;
+      w = parent;
+    }
+    return false;
+  }
 
   // Mouse button releases (buttons 1 to 3; 4 to 7 are the wheel's) as the program reads them
   // from the X server, core or XInput 2 events alike, blocked window or not. XInput 2 reports
@@ -188,6 +235,28 @@ class TXUser : public QObject, public QAbstractNativeEventFilter {
     QProcess p;
     p.start("xdotool", args);
     p.waitForFinished(kWaitMs);
+  }
+  static bool KeyboardComesHere() {
+    if (QTest::qWaitFor([] { return KeyboardIsOurs(); }, kWaitMs)) return true;
+    ADD_FAILURE() << "the keyboard stayed with a window not of this program";
+    return false;
+  }
+  // The pointer onto a point of a widget, once the widget's window is what the pointer is
+  // in there: a window that has just closed over it, or one the window manager is still
+  // placing, would take the press, or lose its release with its window.
+  bool PointAt(QWidget& widget, QPoint at) {
+    const xcb_window_t target = static_cast<xcb_window_t>(widget.window()->winId());
+    constexpr int kMoveAgainMs = 3000;
+    for (int waited = 0; waited < kWaitMs; waited += kMoveAgainMs) {
+      Run(MoveTo(widget, at));
+      if (QTest::qWaitFor([&] {
+            const std::vector<xcb_window_t> chain = UnderThePointer();
+            return std::find(chain.begin(), chain.end(), target) != chain.end();
+          }, kMoveAgainMs))
+        return true;
+    }
+    ADD_FAILURE() << "the pointer did not come into the window of the widget";
+    return false;
   }
   // The pointer onto a point of a widget, relative to its window as X has it.
   static QStringList MoveTo(QWidget& widget, QPoint at) {

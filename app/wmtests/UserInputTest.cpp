@@ -2,9 +2,17 @@
 // modal dialog still counts as taken in, although its window, blocked by the dialog, never
 // sees the release that follows.
 #include <QDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <signal.h>
 
 #include "UserInput.h"
 #include "WindowManager.h"
@@ -49,6 +57,62 @@ TEST_F(UserInput, ADoubleClickThatOpensADialogIsTakenInWhateverTheReleaseReaches
     const int before = user.MouseReleases;
     ASSERT_TRUE(user.RightClick(field, QPoint(10, 10)));
     EXPECT_EQ(user.MouseReleases, before + 1);
+  }
+}
+
+// The window manager held, as a busy machine holds it, just when a window over the one the
+// person works in goes away: the keyboard stays on the root and the empty frame over the
+// window until it goes on. The person's key and click wait for the window and land in it.
+TEST_F(UserInput, AKeyOrAClickRightAfterAWindowWentWaitsUntilTheWindowManagerHandsOn) {
+  const pid_t wm = WindowManagerProcess();
+  ASSERT_GT(wm, 0);
+  struct TCase {
+    const char* What;
+    std::function<bool(TXUser&, QLineEdit&)> Do;
+    std::function<bool()> HadItsChance;
+  };
+  const TCase cases[] = {
+      {"a key", [](TXUser& u, QLineEdit&) { return u.Key("x"); }, [] { return !TXUser::KeyboardIsOurs(); }},
+      {"a click", [](TXUser& u, QLineEdit& e) { return u.Click(e, QPoint(e.width() / 2, e.height() / 2)); }, [] {
+         const std::vector<xcb_window_t> chain = TXUser::UnderThePointer();
+         return std::none_of(chain.begin(), chain.end(), [](xcb_window_t w) {
+           for (QWindow* ours : QGuiApplication::allWindows())
+             if (ours->handle() && static_cast<xcb_window_t>(ours->winId()) == w) return true;
+           return false;
+         });
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    QLineEdit field;
+    field.setGeometry(100, 100, 300, 200);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    ASSERT_TRUE(TXUser::Activate(field));
+    QWidget over;
+    over.setGeometry(field.geometry());
+    over.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&over));
+    ASSERT_TRUE(TXUser::Activate(over));
+    TXUser user;
+    // The pointer already over where the field will be, the frame of the other one between.
+    Xdotool({"mousemove", "--window", QString::number(field.winId()), "150", "100"});
+    ASSERT_EQ(::kill(wm, SIGSTOP), 0);
+    // Whatever fails below, the window manager goes on for the tests after this one.
+    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> goOn(&wm, [](const pid_t* p) { ::kill(*p, SIGCONT); });
+    over.hide();
+    // The window is gone for X once the program has seen it go.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.HadItsChance(); }, kWaitCapMs)) << "the fault had no chance";
+    std::thread resume([wm] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      ::kill(wm, SIGCONT);
+    });
+    const bool taken = c.Do(user, field);
+    resume.join();
+    EXPECT_TRUE(taken);
+    if (std::string(c.What) == "a key") {
+      EXPECT_EQ(field.text(), "x");
+    }
   }
 }
 

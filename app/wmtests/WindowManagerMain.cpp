@@ -31,6 +31,7 @@ namespace {
 
 std::string gDisplay;
 std::string gMissing = "not started";
+pid_t gWindowManager = -1;
 
 // The server and the window manager end with the test program even when a time limit
 // kills it, which leaves it no chance to end them: they are told by the kernel when the
@@ -104,13 +105,18 @@ pid_t StartXServer() {
   return -1;
 }
 
-// Openbox on the server, once it has taken over (it names itself on the root window).
+// Openbox on the server, once it has taken over (it names itself on the root window
+// and gives its work area).
 pid_t StartWindowManager() {
   pid_t wm = Spawn({"openbox", "--sm-disable"});
   if (wm <= 0) return -1;
   for (int waited = 0; waited < 30000; waited += 50) {
     if (::waitpid(wm, nullptr, WNOHANG) == wm) return -1;
-    if (Succeeds({"sh", "-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"})) return wm;
+    // Its work area comes a moment after its name; a test may read it first thing.
+    if (Succeeds({"sh", "-c",
+                  "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' && "
+                  "xprop -root _NET_WORKAREA | grep -q '='"}))
+      return wm;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   End(wm);
@@ -127,6 +133,7 @@ std::unique_ptr<QGuiApplication> PropertyDialogApplication(int& argc, char** arg
 
 const std::string& WindowManagerDisplay() { return gDisplay; }
 const std::string& WindowManagerMissing() { return gMissing; }
+pid_t WindowManagerProcess() { return gWindowManager; }
 
 // A busy machine may hold xdotool long past a person's pace; the cap only ends a
 // hung one.
@@ -152,6 +159,7 @@ int main(int argc, char** argv) {
       gMissing = "openbox did not start on " + gDisplay;
     } else {
       gMissing.clear();
+      gWindowManager = wm;
       ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
   }
