@@ -354,7 +354,9 @@ void TPoti::ReadFromStream(TStream& stream, TReader& r, std::uint8_t version) {
     SkalenFarbe = static_cast<TColor>(r.ReadRawUInt32());
     const int scale = r.ReadInteger();
     SkalenCharakteristik = scale >= 0 && scale <= 3 ? static_cast<std::uint8_t>(scale) : 1;
-    auto setting = [&r] { return static_cast<std::int16_t>(std::clamp(r.ReadInteger(), 0, 100)); };
+    // Kept as the project holds them, also beyond the dialog's rows (a scale without a long
+    // tick, 150 divisions): the scale draws any of them, and a save must not change them.
+    auto setting = [&r] { return static_cast<std::int16_t>(std::clamp(r.ReadInteger(), -32768, 32767)); };
     Teilungen = setting();
     Start = setting();
     Abstand = setting();

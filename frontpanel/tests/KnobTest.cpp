@@ -242,6 +242,27 @@ TEST_F(KnobElement, RecordsOfVersionsTwoAndThree) {
   EXPECT_EQ(ElementRecord(copy), ElementRecord(reversed));
 }
 
+// A project may hold scale settings beyond the dialog's 1..100 (no long tick, 150
+// divisions): opened and saved again, it holds them still.
+TEST_F(KnobElement, ScaleSettingsBeyondTheDialogsRowsSurviveTheirRecord) {
+  const struct {
+    std::int16_t Divisions, Start, Distance;
+  } rows[] = {{150, 0, 0}, {1000, 101, 250}, {100, 1, 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Divisions);
+    TPoti p;
+    p.Teilungen = row.Divisions;
+    p.Start = row.Start;
+    p.Abstand = row.Distance;
+    TPoti read;
+    ReadBytes(ElementRecord(p), [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
+    EXPECT_EQ(read.Teilungen, row.Divisions);
+    EXPECT_EQ(read.Start, row.Start);
+    EXPECT_EQ(read.Abstand, row.Distance);
+    EXPECT_EQ(ElementRecord(read), ElementRecord(p));
+  }
+}
+
 TEST_F(KnobElement, TheDialogResetsOnlyInEditModeAndEatsNoPress) {
   for (const bool editing : {false, true}) {
     TModalScript modal;
