@@ -411,9 +411,10 @@ void TFPRaendel::WheelMouseUp(int button) {
   if (isEnabled() && isVisible()) setFocus();
   if (button != 1) return;
   if (dragging_) {
-    const int f = FrameWidth();
+    // Back where the button went down. The start is in the ribs' coordinates, which
+    // already begin the frame width inside the element's: no frame is added again.
     const QPoint screen = ribs_->mapToGlobal(QPoint(dragStart_.X, dragStart_.Y));
-    SetCursorPos({screen.x() + f, screen.y() + f});
+    SetCursorPos({screen.x(), screen.y()});
   }
   dragging_ = false;
   ShowPointer();
