@@ -364,9 +364,17 @@ TFPRaendel::TFPRaendel() : ribs_(new TWheelRibs(this)) {
   ElementResized(0, 0, Width, Height);
 }
 
-void TFPRaendel::ElementResized(int, int, int, int) {
+void TFPRaendel::ElementResized(int, int, int, int) { LayOutRibs(); }
+
+// The ribs fill the inside of the frame, which a new frame changes as a new size does.
+void TFPRaendel::LayOutRibs() {
   const int f = FrameWidth();
   ribs_->setGeometry(f, f, std::max(0, Width - 2 * f), std::max(0, Height - 2 * f));
+}
+
+void TFPRaendel::EditFrame() {
+  TImageMapElement::EditFrame();
+  LayOutRibs();
 }
 
 void TFPRaendel::Step(bool up) {
@@ -403,9 +411,10 @@ void TFPRaendel::WheelMouseUp(int button) {
   if (isEnabled() && isVisible()) setFocus();
   if (button != 1) return;
   if (dragging_) {
-    const int f = FrameWidth();
+    // Back where the button went down. The start is in the ribs' coordinates, which
+    // already begin the frame width inside the element's: no frame is added again.
     const QPoint screen = ribs_->mapToGlobal(QPoint(dragStart_.X, dragStart_.Y));
-    SetCursorPos({screen.x() + f, screen.y() + f});
+    SetCursorPos({screen.x(), screen.y()});
   }
   dragging_ = false;
   ShowPointer();
@@ -481,6 +490,7 @@ void TFPRaendel::ReadFromStream(TStream& stream, TReader& r, std::uint8_t versio
   ribs_->Colour = static_cast<TColor>(r.ReadInteger());
   horizontal_ = r.ReadBoolean();
   SetSize(w, h);
+  LayOutRibs();
   ribs_->update();
   update();
 }

@@ -148,6 +148,7 @@ class TFPRaendel : public TImageMapElement {
   void WriteToStream(TStream& stream, TWriter& writer) override;
   void ReadFromStream(TStream& stream, TReader& reader, std::uint8_t version) override;
   int EditProperties() override;
+  void EditFrame() override;
   void WriteControlsHtml(TStringList& lines) override;
   void WebAction(int code) override;
 
@@ -157,6 +158,7 @@ class TFPRaendel : public TImageMapElement {
 
  private:
   void Step(bool up);
+  void LayOutRibs();
   TWheelRibs* ribs_;
   bool horizontal_ = false;
   bool dragging_ = false;

@@ -33,6 +33,9 @@ constexpr int kKeepAliveConfirmed = 10000;
 // How often and how long a started companion is waited for, without freezing the window.
 constexpr int kCompanionPollMs = 50;
 constexpr int kCompanionPolls = 20;
+// Longer than the main window's reconnecting period, so that a program between two
+// attempts keeps its companion.
+constexpr int kCompanionIdleSeconds = 30;
 
 // Inside the folder (or one below it), both with their links resolved.
 bool Inside(const fs::path& file, const fs::path& folder) {
@@ -81,8 +84,11 @@ void TFrontplatte::StartCompanion() {
   if (companionWait_->isActive()) return;
   const fs::path program = files::ProgramDir() / "KXWebServer" / "kxwebserver";
   if (!files::FileExists(program)) return;
-  // The server's own pages speak the program's language.
-  const std::vector<std::string> args = {"--language", std::to_string(std::max(LanguageColumn(), 0))};
+  // The server's own pages speak the program's language, and the server ends once no
+  // program has been linked for a while: none is left behind when the programs are
+  // gone, killed ones too, and the next one to publish starts it again.
+  const std::vector<std::string> args = {"--language", std::to_string(std::max(LanguageColumn(), 0)), "--idle-exit",
+                                         std::to_string(kCompanionIdleSeconds)};
   if (!StartProgram(program.string(), args, program.parent_path().string())) return;
   companionPolls_ = 0;
   companionWait_->start(kCompanionPollMs);

@@ -59,7 +59,7 @@ TEST_F(WebPublishRun, AProjectNeverRunsTheWebServerItNames) {
     form.SB_StopClick();
     ASSERT_TRUE(WaitFor([&] { return fs::exists(args) && fs::file_size(args) > 0; }));
   }
-  EXPECT_EQ(FileBytes(args), "2 --language 0\n");
+  EXPECT_EQ(FileBytes(args), "4 --language 0 --idle-exit 30\n");
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(Panel().WebServerPath, evil.string());
   ASSERT_TRUE(form.Speichern1Click());

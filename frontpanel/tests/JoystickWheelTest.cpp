@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "PanelFixture.h"
+#include "core/ui/DLG_Panel.h"
 #include "frontpanel/FP_Joystick.h"
 #include "frontpanel/bound/BT_Eingabe.h"
 #include "platform/Clock.h"
@@ -358,6 +359,38 @@ TEST_F(WheelElement, RecordBytesWebMapsAndActions) {
     EXPECT_EQ(lines[2], Area(horizontal ? "20,0,40,20" : "0,0,40,10", 4, "UP", "RDL1"));
     EXPECT_EQ(lines[3], Area(horizontal ? "0,0,20,20" : "0,10,40,20", 5, "DOWN", "RDL1"));
     EXPECT_EQ(lines[4], "</map>");
+  }
+}
+
+// The ribs fill what lies inside the frame, however the frame came to be: from the
+// frame dialog, or from a record of the wheel's own size.
+TEST_F(WheelElement, TheRibsFillTheInsideOfTheFrame) {
+  const struct {
+    const char* name;
+    int border, bevelInner;
+  } frames[] = {{"border 4", 4, panel::bvNone}, {"border 3, both bevels", 3, panel::bvRaised}, {"no border", 0, panel::bvNone}};
+  auto inside = [](const TFPRaendel& w) {
+    const int f = w.FrameWidth();
+    return QRect(f, f, w.Width - 2 * f, w.Height - 2 * f);
+  };
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    TFPRaendel w;
+    TModalScript modal;
+    modal.Then([&](QDialog&) {
+      PanelDlg().se_Border->setValue(frame.border);
+      PanelDlg().cb_Inner->setCurrentIndex(frame.bevelInner);
+      return mrOk;
+    });
+    w.EditFrame();
+    ASSERT_EQ(w.BorderWidth, frame.border);
+    EXPECT_EQ(w.Ribs()->geometry(), inside(w));
+    TFPRaendel read;
+    ASSERT_EQ(read.Width, w.Width);
+    ASSERT_EQ(read.Height, w.Height);
+    ReadBytes(ElementRecord(w), [&](TStream& s, TReader& r) { read.ReadFromStream(s, r, 44); });
+    EXPECT_EQ(read.FrameWidth(), w.FrameWidth());
+    EXPECT_EQ(read.Ribs()->geometry(), inside(read));
   }
 }
 

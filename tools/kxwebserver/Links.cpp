@@ -70,6 +70,17 @@ int TLinks::FreeNumber(const std::string& oldNumber) const {
 }
 
 void TLinks::Serve(const Poco::Net::StreamSocket& socket) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++serving_;
+  }
+  struct TServed {
+    TLinks& links;
+    ~TServed() {
+      std::lock_guard<std::mutex> lock(links.mutex_);
+      if (--links.serving_ == 0) links.idleSince_ = std::chrono::steady_clock::now();
+    }
+  } served{*this};
   auto link = std::make_shared<TLink>(socket, timeoutMs_);
   {
     // Requests wait on the link's lock until the program has its number: the
@@ -171,6 +182,11 @@ TLinks::TAnswer TLinks::Act(int client, const std::string& query, int code) {
     return {502, {}};
   }
   return {200, {}};
+}
+
+bool TLinks::IdleFor(std::chrono::steady_clock::duration period) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return serving_ == 0 && std::chrono::steady_clock::now() - idleSince_ >= period;
 }
 
 void TLinks::ShutDown() {

@@ -7,6 +7,7 @@
 #include <Poco/Net/StreamSocket.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ class TLinks {
   bool Known(int client);
   // Tells every program to disconnect; no program registers afterwards.
   void ShutDown();
+  // No connection on the link port, registered or still registering, for at least
+  // this long (counted from construction when there never was one).
+  bool IdleFor(std::chrono::steady_clock::duration period);
 
  private:
   std::shared_ptr<TLink> Find(int client);
@@ -75,6 +79,9 @@ class TLinks {
   std::condition_variable changed_;
   std::map<int, std::shared_ptr<TLink>> links_;
   bool stopping_ = false;
+  // Connections being served, and since when there has been none.
+  int serving_ = 0;
+  std::chrono::steady_clock::time_point idleSince_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace kxweb

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +68,19 @@ bool Loopback(const Poco::Net::IPAddress& address) {
   return address.family() == Poco::Net::IPAddress::IPv4 && address.toString().rfind("127.", 0) == 0;
 }
 
+// Until a stop signal comes; with an idle limit, also until no program has been on
+// the link for that long. The programs start their companion with one, so that none
+// is left running once they are gone, however they went (a killed program's link
+// closes with it); a companion started by hand waits for its signal.
+void WaitForEnd(const sigset_t& stops, kxweb::TLinks& links, std::int64_t idleSeconds) {
+  for (;;) {
+    const timespec tick{1, 0};
+    const int signal = idleSeconds > 0 ? ::sigtimedwait(&stops, nullptr, &tick) : ::sigwaitinfo(&stops, nullptr);
+    if (signal > 0) return;
+    if (idleSeconds > 0 && links.IdleFor(std::chrono::seconds(idleSeconds))) return;
+  }
+}
+
 int Fail(const std::string& text) {
   std::cerr << "kxwebserver: " << text << std::endl;
   return 1;
@@ -109,6 +124,9 @@ class TWebServerApp : public Poco::Util::ServerApplication {
     options.addOption(Option("language", "", "language of the server's own pages: 0 German, 1 English, 2 French (1)")
                           .argument("N")
                           .repeatable(false));
+    options.addOption(Option("idle-exit", "", "end after this many seconds without a program on the link (0; 0: never)")
+                          .argument("S")
+                          .repeatable(false));
   }
 
   void handleOption(const std::string& name, const std::string& value) override {
@@ -118,6 +136,7 @@ class TWebServerApp : public Poco::Util::ServerApplication {
     else if (name == "auth-file") authFile_ = value;
     else if (name == "link-timeout") linkTimeout_ = value;
     else if (name == "language") language_ = value;
+    else if (name == "idle-exit") idleExit_ = value;
   }
 
   void OnHelp(const std::string&, const std::string&) {
@@ -156,6 +175,8 @@ class TWebServerApp : public Poco::Util::ServerApplication {
     if (!timeout || *timeout == 0) return Fail("--link-timeout wants milliseconds");
     const auto language = kxweb::Digits(language_, 1, 2);
     if (!language) return Fail("--language wants 0, 1 or 2");
+    const auto idleExit = kxweb::Digits(idleExit_, 5, 86400);
+    if (!idleExit) return Fail("--idle-exit wants seconds, 0 to 86400");
 
     std::string credentials;
     if (!authFile_.empty()) {
@@ -230,7 +251,7 @@ class TWebServerApp : public Poco::Util::ServerApplication {
       httpServer.start();
       std::cout << "link 127.0.0.1:" << boundLink << " http " << httpText << std::endl;
 
-      waitForTerminationRequest();
+      WaitForEnd(stops, links, *idleExit);
       links.ShutDown();
       ::flock(lock_, LOCK_UN);
       ::close(lock_);
@@ -250,6 +271,7 @@ class TWebServerApp : public Poco::Util::ServerApplication {
   std::string authFile_;
   std::string linkTimeout_ = "10000";
   std::string language_ = "1";
+  std::string idleExit_ = "0";
   int lock_ = -1;
 };
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "TestPaths.h"
 #include "platform/LineClient.h"
@@ -320,6 +321,38 @@ TEST_F(KxWebCompanion, ClientNumbersAndBrokenLinks) {
     EXPECT_EQ(Get("/Front?ClientNo=" + n + "&FPLNo=0").Status, 404);
     EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0").Status, 200);
   }
+}
+
+// Given an idle limit, as the program that starts it gives one, the companion stays
+// while any program is linked and ends by itself once none has been for that long,
+// also when the last one went without a word, as a program killed outright goes:
+// no server is left on the ports after the programs are gone.
+TEST_F(KxWebCompanion, WithAnIdleLimitItEndsOnceNoProgramIsLinked) {
+  const fs::path lock = Data() / "kxwebserver.lock";
+  Companion().Signal(SIGTERM);
+  ASSERT_EQ(Companion().Wait(), 0);
+  companion_ = Start({"--idle-exit", "1"});
+  ASSERT_TRUE(Companion().Started()) << Companion().FirstLine;
+  {
+    auto a = Connect("A");
+    auto b = Connect("B");
+    b.reset();
+    // Several limits long, with one program still linked.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(Companion().Wait(std::chrono::milliseconds(0)), -1) << "it ended while a program was linked";
+    EXPECT_EQ(Get("/").Status, 200);
+  }
+  EXPECT_EQ(Companion().Wait(), 0);
+  EXPECT_FALSE(LockHolderRuns(lock));
+  // Never linked at all, it ends too.
+  companion_ = Start({"--idle-exit", "1"});
+  ASSERT_TRUE(Companion().Started()) << Companion().FirstLine;
+  EXPECT_EQ(Companion().Wait(), 0);
+  EXPECT_FALSE(LockHolderRuns(lock));
+  auto wrong = Start({"--idle-exit", "soon"});
+  EXPECT_FALSE(wrong->Started());
+  EXPECT_EQ(wrong->Wait(), 1);
+  EXPECT_NE(wrong->ErrorText().find("--idle-exit"), std::string::npos);
 }
 
 TEST_F(KxWebCompanion, OneServerPerFolderAndAStopThatTellsThePrograms) {
