@@ -77,6 +77,8 @@ namespace services {
 
 int DriverWaitDepth() { return gDriverWaits; }
 
+bool ActionsQueuedBehindWaits() { return !gAfterWaits.empty(); }
+
 void WhenNoDriverWaits(std::function<void()> action) {
   if (gDriverWaits == 0) {
     action();

@@ -118,6 +118,9 @@ int DriverWaitDepth();
 inline bool DriverWaiting() { return DriverWaitDepth() > 0; }
 // Runs the action now when no driver waits, otherwise queues it.
 void WhenNoDriverWaits(std::function<void()> action);
+// Something is queued behind the waits: a wait runs no further cycles, so that no
+// driver starts a transfer inside it and the waits under way end in their own time.
+bool ActionsQueuedBehindWaits();
 // A driver's wait, and a cycle step of the top sheet: the queue runs as the outermost
 // step ends with no driver waiting (from the event loop after a wait outside any step).
 class TDriverWaitScope {

@@ -325,7 +325,9 @@ void TIOPort::Delay(double ms) {
   const auto pass = [&](bool body) {
     bool ranCycle = false;
     if (body) {
-      if (OnWait) {
+      // Cycles inside waits nest the drivers' transfers ever deeper; once a stop or
+      // a change waits for them to end, they run none, so the nest unwinds.
+      if (OnWait && !services::ActionsQueuedBehindWaits()) {
         // The circuit step may clear OnWait (a stop queued behind this wait does not).
         const std::function<void()> step = OnWait;
         step();

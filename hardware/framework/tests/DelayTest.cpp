@@ -143,4 +143,40 @@ TEST_F(HwTest, NestedWaitsAllEnd) {
   sheet.StopSimulation();
 }
 
+// Drivers that clock a device bit by bit wait many times per step, inside each
+// other's waits: a stop asked for meanwhile ends every wait that is under way and
+// starts no further cycle in them, so it is carried out within the step.
+TEST_F(HwTest, StopAmongDriversThatWaitInTurnEndsTheirWaits) {
+  TVirtualClockScope clock(1'000'000);
+  TPlatine sheet;
+  std::vector<TTestDriver*> drivers;
+  bool queued = false, stopped = false;
+  int stepsAfterQueue = 0;
+  for (int k = 0; k < 4; ++k) {
+    TBTHardware* hw = sheet.Add(MakeHost("TTestDriver"));
+    auto* d = static_cast<TTestDriver*>(hw->Driver.get());
+    d->StepHook = [&](TTestDriver& self) {
+      if (queued) ++stepsAfterQueue;
+      if (!queued && services::DriverWaitDepth() == 3) {
+        queued = true;
+        services::WhenNoDriverWaits([&] {
+          sheet.StopSimulation();
+          stopped = true;
+        });
+      }
+      for (int bit = 0; bit < 16; ++bit) self.Delay(1);
+    };
+    drivers.push_back(d);
+  }
+  sheet.StartSimulation();
+  sheet.SimulationStep();
+  ASSERT_TRUE(queued);
+  EXPECT_TRUE(stopped);
+  // Each step under way (the outer one and one per wait) still calls the drivers
+  // it had not reached yet, once; no new step begins.
+  EXPECT_LT(stepsAfterQueue, 4 * 4);
+  for (TTestDriver* d : drivers) EXPECT_FALSE(d->InDelay);
+  EXPECT_EQ(services::DriverWaitDepth(), 0);
+}
+
 }  // namespace
