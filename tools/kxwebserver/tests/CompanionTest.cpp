@@ -547,7 +547,10 @@ TEST_F(KxWebCompanion, ThePasswordFileIsTheUsersAlone) {
     if (std::string(row.name).find("link") != std::string::npos || std::string(row.name) == "a folder") fs::remove(file);
     row.make();
     auto refused = Start();
-    EXPECT_FALSE(refused->Started());
+    if (refused->Started()) {
+      ADD_FAILURE() << "it started";
+      continue;
+    }
     EXPECT_EQ(refused->Wait(), 1);
     const std::string error = refused->ErrorText();
     EXPECT_NE(error.find(row.error), std::string::npos) << error;
