@@ -4,6 +4,8 @@
 
 std::filesystem::path WebServerLockFile() { return WebServerDataDir() / "kxwebserver.lock"; }
 
+std::filesystem::path WebServerPasswordFile() { return WebServerDataDir() / "password.txt"; }
+
 std::string FormDecode(std::string_view text) {
   auto hex = [](char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -67,12 +67,17 @@ void TFrontplatte::ConnectWebServer() {
       return;
     }
     if (webClient_->Active()) return;
+    // The server hears only a link that opens with its secret, which only this
+    // user can read; without it there is nothing to connect for.
+    const auto secret = PrivateFileLine(WebServerPasswordFile());
+    if (!secret) return;
     DisconnectWebServer();
     TLineClient& client = *webClient_;
     webThread_ = std::make_unique<TWebThread>(
         *this, TWebLine{[&client](std::string_view line) { client.WriteLine(line); },
                         [&client](int ms) { client.SetReadTimeout(ms); }});
     client.Connect("127.0.0.1", port);
+    client.WriteLine(*secret);
   } catch (...) {
     // The 10-second timer tries again.
   }

@@ -115,3 +115,27 @@ bool OwnDirectory(const std::filesystem::path& folder) {
   struct stat st {};
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
+
+std::optional<std::string> PrivateFileLine(const std::filesystem::path& file) {
+  constexpr std::size_t kMaxLine = 1000;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  // Judged on what was opened, not on the name, which may change meanwhile.
+  struct stat st {};
+  std::string bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
+    char buffer[kMaxLine + 2];
+    // One byte more than a line may hold is enough to tell it is too long.
+    while (bytes.size() < sizeof buffer) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer - bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  bytes = bytes.substr(0, bytes.find('\n'));
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  if (bytes.empty() || bytes.size() > kMaxLine) return std::nullopt;
+  return bytes;
+}

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,11 @@ class TLineClient {
 // keeps an exclusive lock on it. Its first line is "<pid> <port> <address>";
 // port gets that port when it is a valid one.
 bool LockHolderRuns(const std::filesystem::path& lockFile, std::uint16_t* port = nullptr);
+
+// The first line of a file only the user can use: a regular file (not a link) of
+// the user's own with no rights for group or others; none otherwise, or when the
+// line is empty or longer than 1000 bytes.
+std::optional<std::string> PrivateFileLine(const std::filesystem::path& file);
 
 // An existing folder, links followed, that belongs to the user running the program.
 bool OwnDirectory(const std::filesystem::path& folder);

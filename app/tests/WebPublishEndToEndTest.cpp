@@ -20,6 +20,7 @@
 
 #include "PanelAppFixture.h"
 #include "TestPaths.h"
+#include "core/DataFiles.h"
 #include "frontpanel/FP_Eingabe.h"
 #include "frontpanel/FP_Element.h"
 #include "frontpanel/FP_Slider.h"
@@ -55,9 +56,13 @@ class WebPublishEndToEnd : public PanelAppTest {
         KORVIX_WEBSERVER_PROGRAM,
         std::vector<std::string>{"--link-port", "0", "--http", "127.0.0.1:0", "--link-timeout", "3000"});
   }
-  // A browser's request on its own thread; the window answers on this one meanwhile.
+  // The user's password, as the companion keeps it in the data folder.
+  static std::string Password() { return CompanionSecret(WebServerDataDir()); }
+  // A browser's request on its own thread, with the password; the window answers on
+  // this one meanwhile.
   static THttpAnswer Browse(std::uint16_t port, const std::string& target) {
-    auto answer = std::async(std::launch::async, [=] { return HttpGet(port, target); });
+    const auto authorization = BasicAuthorization(Password());
+    auto answer = std::async(std::launch::async, [=] { return HttpGet(port, target, {authorization}); });
     Pump([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     return answer.get();
   }
@@ -99,6 +104,8 @@ TEST_F(WebPublishEndToEnd, ABrowserSeesAndOperatesThePublishedPanel) {
   const std::string n = Listed(port, "Bench &lt;1&gt;");
   ASSERT_FALSE(n.empty());
 
+  // Without the password the page is not given.
+  EXPECT_EQ(HttpGet(port, "/Front?ClientNo=" + n + "&FPLNo=0").Status, 401);
   const THttpAnswer overview = Browse(port, "/Front?ClientNo=" + n + "&FPLNo=0");
   ASSERT_EQ(overview.Status, 200);
   EXPECT_EQ(overview.Body.rfind("<html><head>", 0), 0u);
@@ -141,6 +148,22 @@ TEST_F(WebPublishEndToEnd, ABrowserSeesAndOperatesThePublishedPanel) {
   const std::string again = Listed(companion->HttpPort, "Bench &lt;1&gt;");
   ASSERT_FALSE(again.empty());
   EXPECT_EQ(Browse(companion->HttpPort, "/Front?ClientNo=" + again + "&FPLNo=1").Status, 200);
+}
+
+// "user:password" as the part of a URL before "@": every byte but letters, digits
+// and the colon between them percent-encoded.
+std::string UserInfo(const std::string& credentials) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  const std::size_t colon = credentials.find(':');
+  for (std::size_t i = 0; i < credentials.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(credentials[i]);
+    if (i == colon || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      out += static_cast<char>(c);
+    else
+      out += {'%', kHex[c >> 4], kHex[c & 15]};
+  }
+  return out;
 }
 
 // A headless Chromium from the distribution, or "" when none is installed.
@@ -218,8 +241,8 @@ TEST_F(WebPublishEndToEnd, ABrowserShowsTheSlidersKnobAndTheNumber) {
                                    "--window-size=640,900",
                                    "--user-data-dir=" + (Dir / "chromium-profile").string(),
                                    "--screenshot=" + shot,
-                                   "http://127.0.0.1:" + std::to_string(companion->HttpPort) + "/Front?ClientNo=" +
-                                       n + "&FPLNo=0"};
+                                   "http://" + UserInfo(Password()) + "@127.0.0.1:" +
+                                       std::to_string(companion->HttpPort) + "/Front?ClientNo=" + n + "&FPLNo=0"};
   // Its own sandbox refuses to run as root.
   if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
   std::vector<char*> argv;

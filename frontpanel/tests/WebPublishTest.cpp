@@ -3,6 +3,7 @@
 #include <QImageReader>
 
 #include <fstream>
+#include <functional>
 
 #include "PanelFixture.h"
 #include "core/DataFiles.h"
@@ -119,6 +120,50 @@ std::vector<std::string> HeadLines(const std::string& refresh) {
 
 bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The server hears a link only when its first line is the secret of the password
+// file, which the user alone can read; a file others could read or change, or a
+// link in its place, is no secret, and nothing is sent from it.
+TEST_F(WebPublish, TheLinkOpensWithTheUsersSecret) {
+  Connect();
+  EXPECT_EQ(Register(data_.string(), "7"), (std::vector<std::string>{"Panel", "3"}));
+  EXPECT_EQ(Peer().Proofs(1), std::vector<std::string>{Peer().Secret});
+
+  const fs::path file = data_ / "password.txt";
+  TTempDir outside;
+  const struct {
+    const char* name;
+    std::function<void()> make;
+  } rows[] = {
+      {"missing", [] {}},
+      {"readable by others", [&] { std::ofstream(file) << Peer().Secret << "\n"; fs::permissions(file, fs::perms::owner_read | fs::perms::others_read); }},
+      {"writable by the group", [&] { std::ofstream(file) << Peer().Secret << "\n"; fs::permissions(file, fs::perms::owner_read | fs::perms::group_write); }},
+      {"a link to a private file", [&] {
+         std::ofstream(outside / "secret") << Peer().Secret << "\n";
+         fs::permissions(outside / "secret", fs::perms::owner_read);
+         fs::create_symlink(outside / "secret", file);
+       }},
+      {"a folder", [&] { fs::create_directory(file); }},
+      {"empty", [&] { std::ofstream{file}; fs::permissions(file, fs::perms::owner_read); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Window().SetPublishMode(0);
+    ASSERT_TRUE(Peer().WaitClosed());
+    fs::remove(file);
+    fs::remove(outside / "secret");
+    row.make();
+    Window().SetPublishMode(2);
+    EXPECT_FALSE(Window().WebServerConnected());
+  }
+  EXPECT_EQ(Peer().Connections(), 1);
+  fs::remove(file);
+  std::ofstream(file) << Peer().Secret << "\n";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  Window().SetPublishMode(2);
+  ASSERT_TRUE(Peer().WaitConnections(2));
+  EXPECT_EQ(Peer().Proofs(2), (std::vector<std::string>{Peer().Secret, Peer().Secret}));
 }
 
 TEST_F(WebPublish, NameExchangeRegistersAndLeavesTheIcon) {

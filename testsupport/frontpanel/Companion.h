@@ -4,6 +4,7 @@
 // and HTTP requests to it from POCO's client or as raw bytes.
 #pragma once
 
+#include <Poco/Base64Encoder.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -94,14 +96,34 @@ class TCompanionProcess {
   int status_ = -1;
 };
 
-// A program on the companion's link: registers with a caption and an old number,
+// The line of the companion's password file in its data folder; empty when none.
+inline std::string CompanionSecret(const std::filesystem::path& dataDir) {
+  std::ifstream in(dataDir / "password.txt");
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The Authorization header a browser sends for "user:password".
+inline std::pair<std::string, std::string> BasicAuthorization(const std::string& credentials) {
+  std::ostringstream encoded;
+  Poco::Base64Encoder encoder(encoded);
+  encoder.rdbuf()->setLineLength(0);
+  encoder << credentials;
+  encoder.close();
+  return {"Authorization", "Basic " + encoded.str()};
+}
+
+// A program on the companion's link: proves itself with the secret line, registers
+// with a caption and an old number,
 // then answers "FPL=" requests with Page (or with CountLine instead of the count,
 // or not at all when Silent) and records every line that arrives after its number.
 class TScriptedProgram {
  public:
-  TScriptedProgram(std::uint16_t linkPort, std::string caption, std::string oldNumber = "0")
+  TScriptedProgram(std::uint16_t linkPort, const std::string& secret, std::string caption, std::string oldNumber = "0")
       : caption_(std::move(caption)), old_(std::move(oldNumber)) {
     socket_.connect(Poco::Net::SocketAddress("127.0.0.1", linkPort));
+    Send(secret + "\r\n");
     thread_ = std::thread([this] { Serve(); });
   }
   ~TScriptedProgram() {

@@ -1,5 +1,7 @@
 // A scripted companion web server for tests of the program's side of web
-// publishing: it holds the lock file in the data folder as the companion does,
+// publishing: it holds the lock file and keeps the password file (Secret) in the
+// data folder as the companion does, takes the first line of each connection as
+// its proof (Proofs), not as a line the test reads,
 // listens on 127.0.0.1 at a port the system picks, and lets the test send request
 // lines and read the program's answers while the main thread's event loop runs.
 // A thread of its own accepts and reads; the test's thread sends.
@@ -36,6 +38,11 @@ class TWebPeer {
     const std::string line = std::to_string(::getpid()) + " " + std::to_string(Port()) + " 127.0.0.1:0\n";
     (void)!::ftruncate(lock_, 0);
     (void)!::write(lock_, line.data(), line.size());
+    std::filesystem::remove(dataDir / "password.txt");
+    const int secret = ::open((dataDir / "password.txt").c_str(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0600);
+    const std::string text = Secret + "\n";
+    (void)!::write(secret, text.data(), text.size());
+    ::close(secret);
     thread_ = std::thread([this] { Serve(); });
   }
   ~TWebPeer() {
@@ -47,6 +54,16 @@ class TWebPeer {
   TWebPeer& operator=(const TWebPeer&) = delete;
 
   std::uint16_t Port() const { return server_.address().port(); }
+  // The first line of every connection so far, once there are count of them.
+  std::vector<std::string> Proofs(std::size_t count = 0) {
+    std::vector<std::string> proofs;
+    Pump([&] {
+      proofs = proofs_;
+      return proofs.size() >= count;
+    });
+    return proofs;
+  }
+  const std::string Secret = "peer:K7n2pQx9Wm4rTb8Zc3Hv";
   // Connections accepted so far.
   int Connections() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -119,6 +136,7 @@ class TWebPeer {
       }
       arrived_.notify_all();
       std::string pending;
+      bool proved = false;
       char buffer[4096];
       while (!stop_) {
         if (!peer.poll(tick, Poco::Net::Socket::SELECT_READ)) continue;
@@ -138,7 +156,11 @@ class TWebPeer {
             line.pop_back();
           else
             ++bareLines_;
-          lines_.push_back(line);
+          if (!proved)
+            proofs_.push_back(line);
+          else
+            lines_.push_back(line);
+          proved = true;
         }
         arrived_.notify_all();
       }
@@ -161,6 +183,7 @@ class TWebPeer {
   std::condition_variable arrived_;
   std::optional<Poco::Net::StreamSocket> peer_;
   std::deque<std::string> lines_;
+  std::vector<std::string> proofs_;
   bool connected_ = false;
   int connections_ = 0;
   int bareLines_ = 0;

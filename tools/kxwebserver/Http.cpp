@@ -20,6 +20,7 @@
 
 #include "Links.h"
 #include "Request.h"
+#include "Secret.h"
 #include "platform/HtmlEscape.h"
 
 using Poco::Net::HTTPResponse;
@@ -133,10 +134,7 @@ bool CredentialsMatch(const HTTPServerRequest& request, const std::string& expec
   } catch (const Poco::Exception&) {
     return false;
   }
-  // Every byte compared, so the time taken tells nothing of where they differ.
-  unsigned differ = given.size() != expected.size();
-  for (std::size_t i = 0; i < expected.size(); ++i) differ |= static_cast<unsigned>(i < given.size() ? given[i] ^ expected[i] : 1);
-  return differ == 0;
+  return SameSecret(given, expected);
 }
 
 // The origin an acting request came from is this server's own, or unknown
@@ -271,7 +269,8 @@ void THttpFront::Handle(HTTPServerRequest& request, HTTPServerResponse& response
     if (std::find(config_.Hosts.begin(), config_.Hosts.end(), host) == config_.Hosts.end())
       return SendError(response, 400, "Unknown host");
   }
-  if (!config_.Credentials.empty() && !CredentialsMatch(request, config_.Credentials)) {
+  // Never without: another user of the machine reaches loopback as well.
+  if (config_.Credentials.empty() || !CredentialsMatch(request, config_.Credentials)) {
     response.set("WWW-Authenticate", "Basic realm=\"kxwebserver\", charset=\"UTF-8\"");
     return SendError(response, 401);
   }

@@ -27,7 +27,7 @@ struct THttpConfig {
   // Names the Host header may carry, each with the port; empty: any (an address
   // outside loopback, guarded by credentials instead).
   std::vector<std::string> Hosts;
-  // "user:password"; empty: no credentials asked.
+  // "user:password" that every request must carry; empty: every request is refused.
   std::string Credentials;
   // The language of the server's own pages, that of the program that started it:
   // 0 German, 1 English, 2 French.

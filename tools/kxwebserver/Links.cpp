@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "Request.h"
+#include "Secret.h"
 
 namespace kxweb {
 
@@ -59,7 +60,8 @@ void TLink::Close() {
   }
 }
 
-TLinks::TLinks(std::string dataDir, int timeoutMs) : dataDir_(std::move(dataDir)), timeoutMs_(timeoutMs) {}
+TLinks::TLinks(std::string dataDir, int timeoutMs, std::string secret)
+    : dataDir_(std::move(dataDir)), timeoutMs_(timeoutMs), secret_(std::move(secret)) {}
 
 int TLinks::FreeNumber(const std::string& oldNumber) const {
   const auto old = Digits(StripOneCr(oldNumber), 9, 999999999);
@@ -86,6 +88,9 @@ void TLinks::Serve(const Poco::Net::StreamSocket& socket) {
     // Requests wait on the link's lock until the program has its number: the
     // first line it reads after its old number must be the new one.
     std::lock_guard<std::mutex> exchange(link->Mutex);
+    // Anyone on the machine may connect; only who can read the secret file is heard.
+    const auto secret = link->ReadLine();
+    if (!secret || secret_.empty() || !SameSecret(std::string(StripOneCr(*secret)), secret_)) return link->Close();
     if (!link->Write("Name?\n" + dataDir_ + "\n")) return link->Close();
     const auto caption = link->ReadLine();
     const auto old = caption ? link->ReadLine() : std::nullopt;

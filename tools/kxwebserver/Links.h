@@ -46,10 +46,12 @@ class TLink {
 
 class TLinks {
  public:
-  TLinks(std::string dataDir, int timeoutMs);
+  // secret: the line a program sends first to show it is the user's own.
+  TLinks(std::string dataDir, int timeoutMs, std::string secret);
 
-  // A connection's own thread: registers the program, then watches its link
-  // until it drops or the server stops.
+  // A connection's own thread: takes the program's secret, registers it, then
+  // watches its link until it drops or the server stops. A link whose first line
+  // is not the secret is closed before anything is sent to it.
   void Serve(const Poco::Net::StreamSocket& socket);
 
   struct TAnswer {
@@ -75,6 +77,7 @@ class TLinks {
 
   const std::string dataDir_;
   const int timeoutMs_;
+  const std::string secret_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::map<int, std::shared_ptr<TLink>> links_;

@@ -32,6 +32,7 @@
 #include "Http.h"
 #include "Links.h"
 #include "Request.h"
+#include "Secret.h"
 
 namespace fs = std::filesystem;
 using Poco::Util::Option;
@@ -43,6 +44,8 @@ constexpr int kMaxHttpThreads = 16;
 constexpr int kMaxQueued = 64;
 constexpr int kMaxLinks = 64;
 constexpr long kKeepAliveSeconds = 10;
+// In the data folder: the user's password for browsers and the programs' secret.
+constexpr const char* kSecretFileName = "password.txt";
 
 // The data folder the programs find too: $XDG_DATA_HOME when it is an absolute
 // path, else ~/.local/share, then "KXWebServer10/".
@@ -178,20 +181,8 @@ class TWebServerApp : public Poco::Util::ServerApplication {
     const auto idleExit = kxweb::Digits(idleExit_, 5, 86400);
     if (!idleExit) return Fail("--idle-exit wants seconds, 0 to 86400");
 
-    std::string credentials;
-    if (!authFile_.empty()) {
-      struct stat st {};
-      if (::stat(authFile_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail("cannot read " + authFile_);
-      if (st.st_mode & (S_IRGRP | S_IROTH)) return Fail(authFile_ + " is readable by others; chmod 600 it");
-      std::ifstream in(authFile_);
-      std::getline(in, credentials);
-      if (!credentials.empty() && credentials.back() == '\r') credentials.pop_back();
-      if (credentials.find(':') == std::string::npos || credentials.size() > 1000)
-        return Fail(authFile_ + " must hold one line user:password");
-    } else if (!Loopback(httpAddress)) {
+    if (authFile_.empty() && !Loopback(httpAddress))
       return Fail("--http on an address other than 127.0.0.0/8 needs --auth-file");
-    }
-
     const auto data = DataDir();
     if (!data) return Fail("neither XDG_DATA_HOME nor HOME names a folder");
     if (!MakePrivateDir(*data) || !MakePrivateDir(*data / "TempFiles"))
@@ -207,6 +198,16 @@ class TWebServerApp : public Poco::Util::ServerApplication {
       return Fail("already running (pid " + holder.substr(0, holder.find(' ')) + ")");
     }
 
+    // Made under the lock, so two servers starting at once agree on one secret.
+    const kxweb::TSecretFile own = kxweb::OwnSecretFile(*data / kSecretFileName);
+    if (own.Line.empty()) return Fail(own.Error);
+    std::string credentials = own.Line;
+    if (!authFile_.empty()) {
+      const kxweb::TSecretFile given = kxweb::ReadSecretFile(authFile_, true);
+      if (given.Line.empty()) return Fail(given.Error);
+      credentials = given.Line;
+    }
+
     try {
       Poco::Net::ServerSocket linkSocket(Poco::Net::SocketAddress("127.0.0.1", static_cast<std::uint16_t>(*linkPort)));
       Poco::Net::ServerSocket httpSocket(Poco::Net::SocketAddress(httpAddress, static_cast<std::uint16_t>(*httpPort)),
@@ -215,7 +216,7 @@ class TWebServerApp : public Poco::Util::ServerApplication {
       const std::uint16_t boundHttp = httpSocket.address().port();
       const std::string httpText = httpAddress.toString() + ":" + std::to_string(boundHttp);
 
-      kxweb::TLinks links(data->string() + "/", static_cast<int>(*timeout));
+      kxweb::TLinks links(data->string() + "/", static_cast<int>(*timeout), own.Line);
       kxweb::THttpConfig config;
       config.TempFiles = *data / "TempFiles";
       config.Credentials = credentials;

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -36,12 +39,16 @@ class KxWebCompanion : public ::testing::Test {
   }
   TCompanionProcess& Companion() { return *companion_; }
   fs::path Data() const { return home_ / "KXWebServer10"; }
-  THttpAnswer Get(const std::string& target, const std::vector<std::pair<std::string, std::string>>& headers = {},
+  // As the user's browser asks, with the password from the data folder, unless the
+  // request brings an Authorization of its own.
+  THttpAnswer Get(const std::string& target, std::vector<std::pair<std::string, std::string>> headers = {},
                   const std::string& method = "GET") {
+    if (std::none_of(headers.begin(), headers.end(), [](const auto& h) { return h.first == "Authorization"; }))
+      headers.push_back(BasicAuthorization(CompanionSecret(Data())));
     return HttpGet(Companion().HttpPort, target, headers, method);
   }
   std::unique_ptr<TScriptedProgram> Connect(const std::string& caption, const std::string& old = "0") {
-    auto program = std::make_unique<TScriptedProgram>(Companion().LinkPort, caption, old);
+    auto program = std::make_unique<TScriptedProgram>(Companion().LinkPort, CompanionSecret(Data()), caption, old);
     EXPECT_NE(program->WaitNumber(), 0);
     return program;
   }
@@ -400,6 +407,161 @@ TEST_F(KxWebCompanion, OtherAddressesOnlyWithCredentials) {
   EXPECT_NE(refused.Header("WWW-Authenticate").find("Basic"), std::string::npos);
   EXPECT_EQ(Get("/", {{"Authorization", "Basic dXNlcjp3cm9uZw=="}}).Status, 401);  // user:wrong
   EXPECT_EQ(Get("/", {{"Authorization", "Basic dXNlcjpzZWNyZXQ="}}).Status, 200);  // user:secret
+  // Programs still prove themselves with the data folder's secret, not with this one.
+  EXPECT_EQ(Connect("Panel")->WaitNumber(), 1);
+}
+
+// On loopback too, as any user of the machine reaches it: every page, picture and
+// action wants the password the server keeps in its data folder.
+TEST_F(KxWebCompanion, BrowsersNeedThePassword) {
+  auto program = Connect("Panel");
+  std::ofstream(Data() / "TempFiles" / "1.JPG") << "picture";
+  const std::string secret = CompanionSecret(Data());
+  const std::string user = secret.substr(0, secret.find(':'));
+  const struct {
+    const char* name;
+    std::optional<std::string> credentials;
+    int status;
+  } rows[] = {
+      {"none", std::nullopt, 401},
+      {"wrong password", user + ":wrong", 401},
+      {"password with one more character", secret + "x", 401},
+      {"password one character short", secret.substr(0, secret.size() - 1), 401},
+      {"other user", "someone" + secret.substr(secret.find(':')), 401},
+      {"empty", "", 401},
+      {"right", secret, 200},
+  };
+  for (const auto& row : rows) {
+    for (const std::string target : {"/", "/Front?ClientNo=1&FPLNo=0", "/TempFiles/1.JPG",
+                                     "/Details?ClientNo=1&FPLNo=0&Control=MainModul.S1&Action=2"}) {
+      SCOPED_TRACE(std::string(row.name) + " " + target);
+      program->Forget();
+      const THttpAnswer answer = row.credentials ? Get(target, {BasicAuthorization(*row.credentials)})
+                                                 : HttpGet(Companion().HttpPort, target);
+      if (row.status == 401) {
+        EXPECT_EQ(answer.Status, 401);
+        EXPECT_NE(answer.Header("WWW-Authenticate").find("Basic realm="), std::string::npos);
+        // Nothing reached the program before the next page (the last page's token may).
+        EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0").Status, 200);
+        const auto seen = program->Seen(3);
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), "Action!"), seen.end());
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "FPL=0"), seen.end());
+      } else {
+        EXPECT_EQ(answer.Status, target.find("Action") == std::string::npos ? 200 : 303);
+      }
+    }
+  }
+}
+
+// What a connection on the link port gets that does not open with the secret: no
+// request, no client number, so no page and no action ever goes to it; the link is
+// closed, at once when it said something else, after the time-out when silent.
+TEST_F(KxWebCompanion, LinksWithoutTheSecretAreClosedUnheard) {
+  auto real = Connect("Real");
+  const std::string secret = CompanionSecret(Data());
+  const struct {
+    const char* name;
+    std::optional<std::string> first;
+  } rows[] = {
+      {"registers straight away", "Impostor\r\n0"},
+      {"wrong secret", secret.substr(0, secret.find(':')) + ":wrong"},
+      {"secret and more", secret + " "},
+      {"password alone", secret.substr(secret.find(':') + 1)},
+      {"empty line", ""},
+      {"silent", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Poco::Net::StreamSocket link(Poco::Net::SocketAddress("127.0.0.1", Companion().LinkPort));
+    link.setReceiveTimeout(Poco::Timespan(10, 0));
+    if (row.first) {
+      const std::string bytes = *row.first + "\r\n";
+      link.sendBytes(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    std::string received;
+    char buffer[256];
+    for (int n; (n = link.receiveBytes(buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+    EXPECT_EQ(received, "");
+    const std::string index = Get("/").Body;
+    EXPECT_EQ(index.find("ClientNo=2"), std::string::npos) << index;
+    EXPECT_EQ(index.find("Impostor"), std::string::npos);
+    EXPECT_EQ(Get("/Details?ClientNo=2&FPLNo=0&Control=MainModul.S1&Action=2").Status, 404);
+  }
+  EXPECT_EQ(Get("/Front?ClientNo=1&FPLNo=0").Status, 200);
+}
+
+TEST_F(KxWebCompanion, ThePasswordFileIsTheUsersAlone) {
+  const fs::path file = Data() / "password.txt";
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(st.st_uid, ::getuid());
+  const std::string secret = CompanionSecret(Data());
+  const std::size_t colon = secret.find(':');
+  ASSERT_NE(colon, std::string::npos);
+  EXPECT_GT(colon, 0u);
+  EXPECT_GE(secret.size() - colon - 1, 16u);
+  EXPECT_EQ(secret.find_first_not_of(":abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-"),
+            std::string::npos);
+
+  // The next start keeps it.
+  Companion().Signal(SIGTERM);
+  ASSERT_EQ(Companion().Wait(), 0);
+  companion_ = Start();
+  ASSERT_TRUE(Companion().Started()) << Companion().FirstLine;
+  EXPECT_EQ(CompanionSecret(Data()), secret);
+  EXPECT_EQ(Get("/").Status, 200);
+  Companion().Signal(SIGTERM);
+  ASSERT_EQ(Companion().Wait(), 0);
+
+  // Another user's server keeps a password of its own.
+  TTempDir other;
+  auto second = std::make_unique<TCompanionProcess>(
+      KORVIX_WEBSERVER_PROGRAM, std::vector<std::string>{"--link-port", "0", "--http", "127.0.0.1:0"}, other.Path());
+  ASSERT_TRUE(second->Started()) << second->FirstLine;
+  EXPECT_NE(CompanionSecret(other / "KXWebServer10"), secret);
+  second.reset();
+
+  TTempDir outside;
+  std::ofstream(outside / "elsewhere") << "user:elsewhere\n";
+  fs::permissions(outside / "elsewhere", fs::perms::owner_read | fs::perms::owner_write);
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* error;
+  } rows[] = {
+      {"readable by the group", [&] { fs::permissions(file, fs::perms::group_read, fs::perm_options::add); }, "by others"},
+      {"readable by all", [&] { fs::permissions(file, fs::perms::others_read, fs::perm_options::add); }, "by others"},
+      {"writable by the group", [&] { fs::permissions(file, fs::perms::group_write, fs::perm_options::add); }, "by others"},
+      {"a link to a private file", [&] { fs::create_symlink(outside / "elsewhere", file); }, "link"},
+      {"a dangling link", [&] { fs::create_symlink(outside / "missing", file); }, "link"},
+      {"a folder", [&] { fs::create_directory(file); }, "regular file"},
+      {"no password in it", [&] { std::ofstream(file) << "nothing\n"; fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace); }, "user:password"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(file);
+    std::ofstream(file) << secret << "\n";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    if (std::string(row.name).find("link") != std::string::npos || std::string(row.name) == "a folder") fs::remove(file);
+    row.make();
+    auto refused = Start();
+    if (refused->Started()) {
+      ADD_FAILURE() << "it started";
+      continue;
+    }
+    EXPECT_EQ(refused->Wait(), 1);
+    const std::string error = refused->ErrorText();
+    EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    EXPECT_NE(error.find("password.txt"), std::string::npos) << error;
+  }
+  // What a link pointed at is left as it was.
+  std::ifstream kept(outside / "elsewhere");
+  std::string line;
+  std::getline(kept, line);
+  EXPECT_EQ(line, "user:elsewhere");
+  EXPECT_FALSE(fs::exists(outside / "missing"));
 }
 
 }  // namespace
