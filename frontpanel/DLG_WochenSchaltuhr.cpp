@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 
 #include "core/Globals.h"
@@ -192,6 +193,9 @@ void TWochenUhr_Dlg::FormShow() {
     TagCombo->setCurrentIndex(0);
   }
   RefreshList();
+  // The form sits in the middle of the screen, wherever the panel of its element lies;
+  // a dialog with an owner would otherwise come up over the owner's window.
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 TSchaltZeit TWochenUhr_Dlg::EntryFromControls() const {
