@@ -165,8 +165,13 @@ void TWochenUhr_Dlg::SetColours(TColor text, TColor background) {
 }
 
 void TWochenUhr_Dlg::ShowColours() {
-  S_Zeichen->setStyleSheet(QStringLiteral("background: %1;").arg(CssColour(text_)));
-  S_BK->setStyleSheet(QStringLiteral("background: %1;").arg(CssColour(background_)));
+  // A swatch is the colour itself, filled flat: a button's shading would show another
+  // colour than the one the element gets. The keyboard's place shows in its border.
+  const QString swatch = QStringLiteral(
+      "QPushButton { background-color: %1; border: 1px solid #000000; }"
+      " QPushButton:focus { border: 2px solid palette(highlight); }");
+  S_Zeichen->setStyleSheet(swatch.arg(CssColour(text_)));
+  S_BK->setStyleSheet(swatch.arg(CssColour(background_)));
   S_Vorschau->setStyleSheet(QStringLiteral("background: %1;").arg(CssColour(background_)));
   for (QLabel* l : {L_Vorschau, L_Vorschau2})
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(CssColour(text_)));
