@@ -50,6 +50,9 @@ TProjektor_Dlg::TProjektor_Dlg(QWidget* parent) : TForm(parent) {
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab goes on to the buttons: the rows are chosen with the arrow keys, and a Tab that
+  // walked the cells would keep the keyboard in the grid.
+  Grid->setTabKeyNavigation(false);
   AddBtn = new QPushButton(GroupBox3);
   AddBtn->setGeometry(192, 18, 186, 25);
   DelBtn = new QPushButton(GroupBox3);

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 
 #include "core/Globals.h"
@@ -164,8 +165,13 @@ void TWochenUhr_Dlg::SetColours(TColor text, TColor background) {
 }
 
 void TWochenUhr_Dlg::ShowColours() {
-  S_Zeichen->setStyleSheet(QStringLiteral("background: %1;").arg(CssColour(text_)));
-  S_BK->setStyleSheet(QStringLiteral("background: %1;").arg(CssColour(background_)));
+  // A swatch is the colour itself, filled flat: a button's shading would show another
+  // colour than the one the element gets. The keyboard's place shows in its border.
+  const QString swatch = QStringLiteral(
+      "QPushButton { background-color: %1; border: 1px solid #000000; }"
+      " QPushButton:focus { border: 2px solid palette(highlight); }");
+  S_Zeichen->setStyleSheet(swatch.arg(CssColour(text_)));
+  S_BK->setStyleSheet(swatch.arg(CssColour(background_)));
   S_Vorschau->setStyleSheet(QStringLiteral("background: %1;").arg(CssColour(background_)));
   for (QLabel* l : {L_Vorschau, L_Vorschau2})
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(CssColour(text_)));
@@ -192,6 +198,9 @@ void TWochenUhr_Dlg::FormShow() {
     TagCombo->setCurrentIndex(0);
   }
   RefreshList();
+  // The form sits in the middle of the screen, wherever the panel of its element lies;
+  // a dialog with an owner would otherwise come up over the owner's window.
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
 TSchaltZeit TWochenUhr_Dlg::EntryFromControls() const {

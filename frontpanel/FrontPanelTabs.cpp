@@ -117,6 +117,10 @@ void TFrontplatte::leaveEvent(QEvent* event) {
 }
 
 bool TFrontplatte::event(QEvent* event) {
+  // A native window made anew (an element that draws with the graphics card, such as the
+  // web browser, needs another kind of window) is another window object: the keys and the
+  // framing are watched on the new one, as on the first one since its show.
+  if (event->type() == QEvent::WinIdChange && windowHandle()) windowHandle()->installEventFilter(this);
   if (event->type() != QEvent::ToolTip) return QWidget::event(event);
   // What an element's controls leave comes here: the element they belong to, innermost first.
   const auto* help = static_cast<QHelpEvent*>(event);

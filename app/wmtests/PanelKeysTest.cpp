@@ -22,13 +22,16 @@
 #include "core/Hotkey.h"
 #include "frontpanel/FP_Designer.h"
 #include "frontpanel/FP_Eingabe.h"
+#include "frontpanel/FP_Media.h"
 #include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Schalter.h"
 #include "frontpanel/FP_TextInput.h"
+#include "platform/Browser.h"
 #include "platform/IniFiles.h"
 #include "registry/Families.h"
 #include "testsupport/platform/WaitCap.h"
 #include "Keyboard.h"
+#include "TestPaths.h"
 #include "WindowManager.h"
 
 namespace {
@@ -226,6 +229,42 @@ TEST_F(PanelKeys, EscapeAndHotKeysActWhicheverElementHasTheFocus) {
     EXPECT_EQ(Releases, 1) << "the receive component's hot key A";
     if (globals::SimulationRunning) Form->SB_StopClick();
   }
+}
+
+// A browser placed on the shown panel gives the window a new native window (the page
+// is drawn by the graphics card's means); its keys still reach the hot keys and the
+// window's own actions, and the running panel sees them however often a browser comes.
+TEST_F(PanelKeys, TheKeysStillActAfterABrowserIsPlacedOnTheShownPanel) {
+#ifndef KORVIX_BROWSER_MODULE_FILE
+  GTEST_SKIP() << "a build without the web browser";
+#else
+  // The engine asks no name server: the home page's name fails here and now.
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP * ~NOTFOUND\"");
+  const browser::TBrowserFactory previous = browser::SetBrowserFactory(nullptr);
+  browser::SetBrowserModule(KORVIX_BROWSER_MODULE_FILE);
+  for (int browsers = 1; browsers <= 2; ++browsers) {
+    SCOPED_TRACE(std::to_string(browsers) + " browser(s) placed");
+    auto* web = PlaceElement<TFP_Browser>("TBTBrowser", 100 * browsers, 120);
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(web->Control(), nullptr) << "the browser's control is made on the panel";
+    Form->RootSheet->SetAllSelected(false);
+    Run();
+    const std::uint32_t before = hex_->Stand;
+    Presses = 0;
+    Type("a");
+    EXPECT_EQ(hex_->Stand, (before + 1) % 16) << "the HEX selector's hot key A \"= INC\"";
+    EXPECT_EQ(Presses, 1) << "the receive component's hot key A";
+    const std::size_t asked = Dialogs.Requests.size();
+    Type("F2");
+    Served();
+    EXPECT_EQ(Dialogs.Requests.size(), asked + 1) << "F2 asks where to save the settings";
+    Type("Escape");
+    EXPECT_TRUE(QTest::qWaitFor([] { return !globals::SimulationRunning; }, kWaitCapMs)) << "Escape stops the run";
+    if (globals::SimulationRunning) Form->SB_StopClick();
+  }
+  browser::SetBrowserModule({});
+  browser::SetBrowserFactory(previous);
+#endif
 }
 
 // The window acts on its own keys first and passes a key on to the hot keys only while

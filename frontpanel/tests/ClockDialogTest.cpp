@@ -2,13 +2,18 @@
 // deleting, editing the selected entry, the daily variant and Cancel; and the
 // screenshots of the clock elements and the dialog at a fixed virtual wall time.
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+
+#include <string>
+#include <vector>
 
 #include "PanelFixture.h"
 #include "TestPaths.h"
@@ -155,6 +160,46 @@ TEST_F(TimeSwitchDialog, CancelLeavesTheElementAsItWas) {
   EXPECT_EQ(e.ZeichenFarbe, 0);
   EXPECT_EQ(e.Hint, "Week timer");
   EXPECT_TRUE(e.RuntimeEditable);
+}
+
+// Each swatch shows its colour as it is, at every pixel inside its border, whether the
+// dialog was given it or the colour dialog picked it.
+TEST_F(TimeSwitchDialog, TheSwatchesShowTheColoursThemselves) {
+  struct TRow {
+    TColor Text, Background;
+    bool Picked;
+  };
+  const TRow rows[] = {
+      {0x0000AA, 0x00FFFF, false}, {0x000000, 0xC0C0C0, false}, {0xFFFFFF, 0x800000, false}, {0x3C8020, 0x0000FF, true},
+  };
+  auto rgb = [](TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+  // Every pixel of the inside, short of the border a swatch may draw.
+  auto inside = [](QWidget& w, QRgb colour) {
+    const QImage image = w.grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    for (int y = 3; y < w.height() - 3; ++y)
+      for (int x = 3; x < w.width() - 3; ++x) {
+        const QRgb p = image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+        if (qRed(p) != qRed(colour) || qGreen(p) != qGreen(colour) || qBlue(p) != qBlue(colour))
+          return QStringLiteral("%1,%2 is %3").arg(x).arg(y).arg(QColor(p).name()).toStdString();
+      }
+    return std::string();
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(QColor(rgb(row.Text)).name().toStdString() + " on " + QColor(rgb(row.Background)).name().toStdString());
+    TWochenUhr_Dlg d(false);
+    if (row.Picked) {
+      d.SetColours(0xFFFFFF, 0xFFFFFF);
+      dialogs.AnswerColor(row.Text);
+      d.S_ZeichenClick();
+      dialogs.AnswerColor(row.Background);
+      d.S_BKClick();
+    } else {
+      d.SetColours(row.Text, row.Background);
+    }
+    EXPECT_EQ(inside(*d.S_Zeichen, rgb(row.Text)), "") << "the text colour's swatch";
+    EXPECT_EQ(inside(*d.S_BK, rgb(row.Background)), "") << "the background colour's swatch";
+  }
 }
 
 // ---- screenshots ----
