@@ -1,7 +1,7 @@
 // A person at the test's X server: clicks, drags, keys and wheel notches through
-// xdotool, each one waited for until the program has taken it in (a key's release or a
-// wheel event seen by the window it went to; a mouse button's release read from the
-// X server, since a dialog that a click opens blocks its window before the release can
+// xdotool, each one waited for until the program has taken it in (a wheel event seen by
+// the window it went to; a key's or a mouse button's release read from the X server,
+// since a dialog that a key or a click opens blocks its window before the release can
 // reach it there).
 #pragma once
 
@@ -200,6 +200,12 @@ class TXUser : public QObject, public QAbstractNativeEventFilter {
         std::memcpy(&button, bytes + 16, sizeof button);
       }
     }
+    if (kind == XCB_KEY_RELEASE) {
+      // Read from X: a key whose press opens a modal dialog has its release dropped
+      // by the toolkit at the window the dialog blocks.
+      ++KeyReleases;
+      return false;
+    }
     if (button < 1 || button > 3 || (button == lastButton_ && time == lastTime_)) return false;
     lastButton_ = button;
     lastTime_ = time;
@@ -213,9 +219,6 @@ class TXUser : public QObject, public QAbstractNativeEventFilter {
     switch (event->type()) {
       case QEvent::KeyPress:
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat() && BeforeInput) BeforeInput();
-        break;
-      case QEvent::KeyRelease:
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) ++KeyReleases;
         break;
       case QEvent::Wheel:
         if (BeforeInput) BeforeInput();

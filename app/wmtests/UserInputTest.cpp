@@ -2,6 +2,7 @@
 // modal dialog still counts as taken in, although its window, blocked by the dialog, never
 // sees the release that follows.
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -39,7 +40,43 @@ class TOpensOnDoubleClick : public QWidget {
   }
 };
 
+// A field that opens a dialog at once on a key's press, as F2 and F3 do on a panel.
+class TOpensOnKey : public QWidget {
+ public:
+  int Opened = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent*) override {
+    QDialog dialog(this);
+    dialog.setModal(true);
+    QTimer::singleShot(0, &dialog, [&] {
+      // The key's release reaches the blocked field only after this.
+      QTest::qWait(50);
+      dialog.accept();
+    });
+    ++Opened;
+    dialog.exec();
+  }
+};
+
 class UserInput : public PanelOnTheServerTest {};
+
+TEST_F(UserInput, AKeyThatOpensADialogIsTakenInWhateverTheReleaseReaches) {
+  TOpensOnKey field;
+  field.setFocusPolicy(Qt::StrongFocus);
+  field.resize(200, 120);
+  field.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+  ASSERT_TRUE(TXUser::Activate(field));
+  field.setFocus();
+  TXUser user;
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(TXUser::Activate(field));
+    ASSERT_TRUE(user.Key("F3"));
+    EXPECT_EQ(field.Opened, i);
+  }
+}
 
 TEST_F(UserInput, ADoubleClickThatOpensADialogIsTakenInWhateverTheReleaseReaches) {
   TOpensOnDoubleClick field;
