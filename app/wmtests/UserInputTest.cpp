@@ -13,7 +13,6 @@
 #include <memory>
 #include <thread>
 
-#include <signal.h>
 
 #include "UserInput.h"
 #include "WindowManager.h"
@@ -100,9 +99,10 @@ TEST_F(UserInput, ADoubleClickThatOpensADialogIsTakenInWhateverTheReleaseReaches
 // The window manager held, as a busy machine holds it, just when a window over the one the
 // person works in goes away: the keyboard stays on the root and the empty frame over the
 // window until it goes on. The person's key and click wait for the window and land in it.
-TEST_F(UserInput, AKeyOrAClickRightAfterAWindowWentWaitsUntilTheWindowManagerHandsOn) {
-  const pid_t wm = WindowManagerProcess();
-  ASSERT_GT(wm, 0);
+// A window of another client over the one the person works in, holding the keyboard, as a
+// closing window and a window manager held up by a busy machine leave it: the person's key
+// and click wait until it has gone and the keyboard is back, and land in the field.
+TEST_F(UserInput, AKeyOrAClickWhileAnotherWindowHoldsThePlaceWaitsUntilItHasGone) {
   struct TCase {
     const char* What;
     std::function<bool(TXUser&, QLineEdit&)> Do;
@@ -126,26 +126,39 @@ TEST_F(UserInput, AKeyOrAClickRightAfterAWindowWentWaitsUntilTheWindowManagerHan
     field.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
     ASSERT_TRUE(TXUser::Activate(field));
-    QWidget over;
-    over.setGeometry(field.geometry());
-    over.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&over));
-    ASSERT_TRUE(TXUser::Activate(over));
     TXUser user;
-    // The pointer already over where the field will be, the frame of the other one between.
     Xdotool({"mousemove", "--window", QString::number(field.winId()), "150", "100"});
-    ASSERT_EQ(::kill(wm, SIGSTOP), 0);
-    // Whatever fails below, the window manager goes on for the tests after this one.
-    const std::unique_ptr<const pid_t, void (*)(const pid_t*)> goOn(&wm, [](const pid_t* p) { ::kill(*p, SIGCONT); });
-    over.hide();
-    // The window is gone for X once the program has seen it go.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.HadItsChance(); }, kWaitCapMs)) << "the fault had no chance";
-    std::thread resume([wm] {
+    // The other client, on a connection of its own.
+    xcb_connection_t* other = xcb_connect(WindowManagerDisplay().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> closing(other, xcb_disconnect);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const QPoint at = field.mapToGlobal(QPoint(0, 0));
+    const xcb_window_t cover = xcb_generate_id(other);
+    const std::uint32_t values[] = {screen->black_pixel, 1};
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, cover, screen->root, static_cast<std::int16_t>(at.x()),
+                      static_cast<std::int16_t>(at.y()), static_cast<std::uint16_t>(field.width()),
+                      static_cast<std::uint16_t>(field.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(other, cover);
+    xcb_flush(other);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, cover, XCB_CURRENT_TIME);
+          xcb_flush(other);
+          return c.HadItsChance();
+        },
+        kWaitCapMs))
+        << "the fault had no chance";
+    const auto field_window = static_cast<xcb_window_t>(field.winId());
+    std::thread handOn([other, cover, field_window] {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      ::kill(wm, SIGCONT);
+      xcb_destroy_window(other, cover);
+      xcb_set_input_focus(other, XCB_INPUT_FOCUS_POINTER_ROOT, field_window, XCB_CURRENT_TIME);
+      xcb_flush(other);
     });
     const bool taken = c.Do(user, field);
-    resume.join();
+    handOn.join();
     EXPECT_TRUE(taken);
     if (std::string(c.What) == "a key") {
       EXPECT_EQ(field.text(), "x");

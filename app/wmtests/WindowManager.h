@@ -7,8 +7,6 @@
 
 #include <string>
 
-#include <sys/types.h>
-
 #include "PanelAppFixture.h"
 #include "core/Globals.h"
 #include "registry/Families.h"
@@ -18,8 +16,6 @@
 const std::string& WindowManagerDisplay();
 // Why the tests cannot run under a window manager; empty when they can.
 const std::string& WindowManagerMissing();
-// The window manager's process; -1 when none runs.
-pid_t WindowManagerProcess();
 
 // xdotool with these arguments, on that server, until it ended.
 void Xdotool(const QStringList& args);

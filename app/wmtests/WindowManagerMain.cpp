@@ -31,7 +31,6 @@ namespace {
 
 std::string gDisplay;
 std::string gMissing = "not started";
-pid_t gWindowManager = -1;
 
 // The server and the window manager end with the test program even when a time limit
 // kills it, which leaves it no chance to end them: they are told by the kernel when the
@@ -133,7 +132,6 @@ std::unique_ptr<QGuiApplication> PropertyDialogApplication(int& argc, char** arg
 
 const std::string& WindowManagerDisplay() { return gDisplay; }
 const std::string& WindowManagerMissing() { return gMissing; }
-pid_t WindowManagerProcess() { return gWindowManager; }
 
 // A busy machine may hold xdotool long past a person's pace; the cap only ends a
 // hung one.
@@ -159,7 +157,6 @@ int main(int argc, char** argv) {
       gMissing = "openbox did not start on " + gDisplay;
     } else {
       gMissing.clear();
-      gWindowManager = wm;
       ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
   }
