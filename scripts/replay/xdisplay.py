@@ -270,16 +270,22 @@ class Display:
     def activate(self, window):
         """Asks the window manager to bring the window to the front and give it the keys,
         as a pager does (xdotool windowactivate sends the same message)."""
+        self._client_message(window, "_NET_ACTIVE_WINDOW", [2, 0, 0, 0, 0])
+
+    def close_window(self, window):
+        """Asks the window manager to close the window, as its close button does."""
+        self._client_message(window, "_NET_CLOSE_WINDOW", [0, 2, 0, 0, 0])
+
+    def _client_message(self, window, name, data):
         event = XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.send_event = 1
         event.xclient.display = self.d
         event.xclient.window = window
-        event.xclient.message_type = self.atom("_NET_ACTIVE_WINDOW")
+        event.xclient.message_type = self.atom(name)
         event.xclient.format = 32
-        event.xclient.data[0] = 2
-        event.xclient.data[1] = 0
-        event.xclient.data[2] = 0
+        for i, v in enumerate(data):
+            event.xclient.data[i] = v
         mask = (1 << 20) | (1 << 19)  # SubstructureRedirect | SubstructureNotify
         self.x.XSendEvent(self.d, self.root, 0, mask, ctypes.byref(event))
         self.x.XFlush(self.d)

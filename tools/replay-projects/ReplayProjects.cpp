@@ -576,6 +576,24 @@ int PrintLayout(const std::string& project) {
               "\"scroll\": [%d, %d]},\n",
               port.x(), port.y(), view.viewport()->width(), view.viewport()->height(),
               TSheetView::PixelsPer254(state.Zoom), state.ScrollX, state.ScrollY);
+  // Each macro's sheet as a double click on its symbol shows it.
+  std::string macroViews;
+  for (TBauteil* o : form.RootSheet->Objects) {
+    auto* m = dynamic_cast<TMakro*>(o);
+    if (!m || !m->InnerSheet) continue;
+    form.ShowMacroSheet(m);
+    SettleEvents();
+    const TSheetViewState& inner = view.State(m->InnerSheet.get());
+    macroViews += (macroViews.empty() ? "" : ", ") + Json(NameOf(*m)) + ": {\"origin\": [" +
+                  std::to_string(view.viewport()->mapTo(&form, QPoint(0, 0)).x()) + ", " +
+                  std::to_string(view.viewport()->mapTo(&form, QPoint(0, 0)).y()) + "], \"size\": [" +
+                  std::to_string(view.viewport()->width()) + ", " + std::to_string(view.viewport()->height()) +
+                  "], \"pixels_per_254\": " + std::to_string(TSheetView::PixelsPer254(inner.Zoom)) +
+                  ", \"scroll\": [" + std::to_string(inner.ScrollX) + ", " + std::to_string(inner.ScrollY) + "]}";
+    form.Makrofensterschliessen1Click();
+    SettleEvents();
+  }
+  std::printf("  \"sheet_views\": {%s},\n", macroViews.c_str());
   std::printf("  \"components\": [%s\n  ],\n", components.str().c_str());
   std::printf("  \"main_masks\": [{\"what\": \"speed\", \"rect\": %s}],\n", WidgetRect(form.Status, &form).c_str());
   std::printf("  \"menus\": [%s\n  ]\n}\n", MenusJson(form).c_str());
