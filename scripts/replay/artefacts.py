@@ -77,10 +77,12 @@ def keep(root, rel, store):
 class Masks:
     """Rules from a masks file: "ignore GLOB" leaves a path out, "mask GLOB REGEX" replaces
     what the regular expression finds in text files whose path matches by "<masked>".
-    Paths are "program/...", "work/...", "home/..." as a collect names them."""
+    Paths are "program/...", "work/...", "home/..." as a collect names them. "picture
+    CLASS X0 Y0 X1 Y1" blacks out that part of every panel element of the class in
+    pictures (places as a session gives them in an element: N, end-N, N%)."""
 
     def __init__(self, text=""):
-        self.ignored, self.masked = [], []
+        self.ignored, self.masked, self.pictures = [], [], []
         for number, line in enumerate(text.splitlines(), 1):
             line = line.strip()
             if not line or line.startswith("#"):
@@ -90,13 +92,25 @@ class Masks:
                 self.ignored.append(parts[1])
             elif parts[0] == "mask" and len(parts) == 3:
                 self.masked.append((parts[1], re.compile(parts[2], re.M)))
+            elif parts[0] == "picture" and len(line.split()) == 6:
+                words = line.split()
+                self.pictures.append((words[1], words[2:]))
             else:
-                raise ValueError("masks:%d: ignore GLOB, or mask GLOB REGEX" % number)
+                raise ValueError("masks:%d: ignore GLOB, mask GLOB REGEX or picture CLASS X0 Y0 X1 Y1" % number)
 
     @classmethod
     def load(cls, path):
         with open(path, encoding="utf-8") as f:
             return cls(f.read())
+
+    def boxes(self, element_class, rect):
+        """The boxes (x0, y0, x1, y1) to black out of an element of the class at rect."""
+        x, y, w, h = rect
+        out = []
+        for glob, (x0, y0, x1, y1) in self.pictures:
+            if fnmatch.fnmatchcase(element_class, glob):
+                out.append((x + place(x0, w), y + place(y0, h), x + place(x1, w), y + place(y1, h)))
+        return out
 
     def ignores(self, rel):
         return any(fnmatch.fnmatchcase(rel, g) for g in self.ignored)
@@ -112,6 +126,16 @@ class Masks:
             if fnmatch.fnmatchcase(rel, glob):
                 text = regex.sub("<masked>", text)
         return text.encode("utf-8")
+
+
+def place(word, size):
+    """A place along a side of `size`: "N" from its start, "end-N"/"end+N" from its end, "N%"."""
+    word = str(word)
+    if word.startswith("end"):
+        return size + int(float(word[3:] or 0))
+    if word.endswith("%"):
+        return int(size * float(word[:-1]) / 100)
+    return int(float(word))
 
 
 def as_text(data):

@@ -4,6 +4,7 @@ Each is written as a session file, as a person would write it by hand."""
 
 import json
 import os
+import shlex
 
 # What a person does with an element, over two runs: in the edit appearance its
 # dialog left with OK; running, the mouse (click, double click, drag, wheel) and the
@@ -58,10 +59,12 @@ DIALOG_STEPS = """\
 open corpus:{project}
 doubleclick sheet:{name}
 dialog-ok
+dismiss ok
 save
 collect ok
 doubleclick sheet:{name}
 dialog-cancel
+dismiss
 save
 collect cancel
 quit
@@ -104,6 +107,11 @@ def sessions(corpus):
     for entry in corpus:
         kind = entry["kind"]
         stem = os.path.splitext(os.path.basename(entry["project"]))[0]
+        entry = dict(entry)
+        # Names and paths as words of a session line.
+        for key in ("name", "project"):
+            if key in entry:
+                entry[key] = shlex.quote(entry[key])
         if kind == "element":
             out["element/" + stem] = ELEMENT_STEPS.format(**entry)
         elif kind in ("dialog", "driver"):

@@ -20,7 +20,7 @@ import xdisplay
 
 SCREEN = (1280, 1024)
 # Deadlines: a window to come up, the program to end, a dialog to go.
-WINDOW_DEADLINE = 30.0
+WINDOW_DEADLINE = 60.0
 DIALOG_DEADLINE = 10.0
 END_DEADLINE = 20.0
 # A person's pace: between keys, a key held for a tap, between clicks of a double click.
@@ -149,6 +149,8 @@ class Player:
         self.known = set()
         self.dialog_no = 0
         self.project = ""
+        self.picture_masks = artefacts.Masks.load(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                               "masks.txt"))
 
     # ---- folders ----
 
@@ -201,6 +203,7 @@ class Player:
                 self.index = index
                 record = {"line": step.line, "text": step.text, "status": "ok"}
                 self.result["steps"].append(record)
+                began = time.monotonic()
                 try:
                     getattr(self, "do_" + step.verb.replace("-", "_"))(*step.words)
                 except PlayError as e:
@@ -208,6 +211,7 @@ class Player:
                     self.failure_picture()
                 if self.proc is not None:
                     record["windows"] = self.window_changes()
+                record["seconds"] = round(time.monotonic() - began, 2)
             self.index = len(self.steps)
             self.end_program()
             self.collect_files("end")
@@ -269,7 +273,7 @@ class Player:
             if now == last:
                 break
             last = now
-            time.sleep(0.25)
+            time.sleep(0.15)
         came = [last[w] for w in last if w not in self.known]
         gone = [t for w, t in self.known_titles.items() if w not in last] if hasattr(self, "known_titles") else []
         self.known = set(last)
@@ -679,15 +683,26 @@ class Player:
                       "no window %r came up" % title)
 
     def new_dialog(self, seconds):
-        known = set(self.known)
+        """The newest window of the program but its main window and panel, once one is
+        there and the windows have stayed as they are for half a second (a dialog may
+        bring a message box with it)."""
         main, panel = self.main_window(), self.panel_window()
 
-        def fresh():
-            for w in reversed(self.program_windows()):
-                if w not in (main, panel) and (w not in known or w == self.dialog_window()):
-                    return w
-            return 0
-        return self.wait_for(fresh, seconds, "no dialog came up")
+        def others():
+            return [w for w in self.program_windows() if w not in (main, panel)]
+        self.wait_for(others, seconds, "no dialog came up")
+        last, since = None, time.monotonic()
+        deadline = time.monotonic() + 3.0
+        while time.monotonic() < deadline:
+            now = others()
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= 0.5:
+                break
+            time.sleep(0.05)
+        if not last:
+            raise PlayError("no dialog came up")
+        return last[-1]
 
     def answer_dialog(self, key, seconds=DIALOG_DEADLINE):
         dialog = self.new_dialog(seconds)
@@ -695,7 +710,7 @@ class Player:
         self.dialog_no += 1
         title = self.x.title(dialog)
         entry = {"step": self.index, "title": title}
-        entry["file"] = self.shot_of(dialog, "dialog%d" % self.dialog_no, record=False)
+        entry["file"] = self.shot_of(dialog, "dialog%d" % self.dialog_no, record=False, park=False)
         self.result["dialogs"].append(entry)
         self.activate(dialog)
         self.tap(key)
@@ -708,9 +723,9 @@ class Player:
     def do_dialog_cancel(self, seconds=DIALOG_DEADLINE):
         self.answer_dialog("Escape", float(seconds))
 
-    def do_dismiss(self):
+    def do_dismiss(self, answer="cancel"):
         try:
-            self.answer_dialog("Escape", seconds=1.5)
+            self.answer_dialog("Return" if answer == "ok" else "Escape", seconds=1.0)
         except PlayError as e:
             if str(e) != "no dialog came up":
                 raise
@@ -742,9 +757,9 @@ class Player:
             last = now
         return last, stable
 
-    def shot_of(self, window, label, masks=(), record=True):
+    def shot_of(self, window, label, masks=(), record=True, park=True):
         px, py = self.x.pointer()
-        if (px, py) != PARK:
+        if park and (px, py) != PARK:
             self.move_to(*PARK)
             time.sleep(0.3)
         image, stable = self.stable_picture(window)
@@ -753,6 +768,9 @@ class Player:
             e = self.element(name)
             if e:
                 boxes.append(_box(e["run"] if self.running else e["edit"]))
+        if window == self.panel_window():
+            for e in (self.layout or {}).get("elements", []):
+                boxes += self.picture_masks.boxes(e["class"], e["run"] if self.running else e["edit"])
         if window == self.main_window():
             for m in (self.layout or {}).get("main_masks", []):
                 boxes.append(_box(m["rect"]))
@@ -802,6 +820,7 @@ class Player:
             time.sleep(0.3)
         image, _ = self.stable_picture(panel)
         x, y, w, h = e["run"] if self.running else e["edit"]
+        image = imaging.mask(image, self.picture_masks.boxes(e["class"], [x, y, w, h]))
         crop = _crop(image, x, y, w, h)
         file = "%02d-value-%s.png" % (self.index, name)
         imaging.write_png(os.path.join(self.out, file), crop)
@@ -836,14 +855,7 @@ class Player:
         self.result["collects"].append(entry)
 
 
-def offset(word, size):
-    """A place along a side of `size`: "N" from its start, "end-N"/"end+N" from its end, "N%"."""
-    word = str(word)
-    if word.startswith("end"):
-        return size + int(float(word[3:] or 0))
-    if word.endswith("%"):
-        return int(size * float(word[:-1]) / 100)
-    return int(float(word))
+offset = artefacts.place
 
 
 def _box(rect):

@@ -36,6 +36,8 @@ import imaging  # noqa: E402
 import session as sessionlib  # noqa: E402
 
 SESSION_TIMEOUT = 900
+# Kinds of sessions from the longest to play to the shortest.
+LENGTH_ORDER = ["element", "large", "example", "cases"]
 
 
 # ---- sessions ----
@@ -276,6 +278,9 @@ def compare(args):
     names = chosen(sessions, args.only)
     if not names:
         raise SystemExit("replay: no session matches")
+    # The long ones first, so that the short ones fill the end.
+    names.sort(key=lambda n: (LENGTH_ORDER.index(n.split("/")[0]) if n.split("/")[0] in LENGTH_ORDER
+                              else len(LENGTH_ORDER), n))
     jobs = max(1, args.jobs)
     displays = Displays(args.displays, jobs)
     jobs = min(jobs, displays.size)

@@ -45,7 +45,7 @@ VERBS = {
     "wait-window": (1, 2, "TITLE [SECONDS]"),
     "dialog-ok": (0, 1, "[SECONDS]"),
     "dialog-cancel": (0, 1, "[SECONDS]"),
-    "dismiss": (0, 0, ""),
+    "dismiss": (0, 1, "[ok|cancel]"),
     "file-dialog": (1, 1, "WORKFILE"),
     # what is compared
     "shot": (1, None, "main|panel|dialog [mask NAME...]"),
@@ -144,6 +144,8 @@ def _check_words(verb, args, name, number):
             raise SessionError("%s:%d: a mode is octal" % (name, number))
     if verb == "wait-window" and len(args) == 2:
         _number(args[1], name, number, "SECONDS")
+    if verb == "dismiss" and args and args[0] not in ("ok", "cancel"):
+        raise SessionError("%s:%d: dismiss ok or cancel" % (name, number))
     if verb in ("dialog-ok", "dialog-cancel") and args:
         _number(args[0], name, number, "SECONDS")
 

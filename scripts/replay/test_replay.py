@@ -78,6 +78,8 @@ class Sessions(unittest.TestCase):
              "hotkeys": False, "remember": False},
             {"project": "dialogs/TBTAnd.prj", "kind": "dialog", "class": "TBTAnd", "name": "AND1"},
             {"project": "drivers/TK8055.prj", "kind": "driver", "class": "TK8055", "name": "K8055_1"},
+            {"project": "drivers/TRoboInterface.prj", "kind": "driver", "class": "TRoboInterface",
+             "name": "Robo Interface1"},
             {"project": "large/Large.prj", "kind": "large"},
         ]
         with tempfile.TemporaryDirectory() as d:
@@ -90,6 +92,8 @@ class Sessions(unittest.TestCase):
             for name, path in paths.items():
                 with self.subTest(session=name), open(path, encoding="utf-8") as f:
                     session.parse(f.read(), name)
+            with open(paths["driver/TRoboInterface"], encoding="utf-8") as f:
+                self.assertIn(["sheet:Robo Interface1"], [s.words for s in session.parse(f.read())])
 
     def test_sessions_are_chosen_by_glob_or_part_of_the_name(self):
         names = ["element/TBTSlider", "element/TBTSlider-hk", "driver/TK8055", "driver/TK8061", "dialog/TBTAnd"]
