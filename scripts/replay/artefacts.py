@@ -79,10 +79,11 @@ class Masks:
     what the regular expression finds in text files whose path matches by "<masked>".
     Paths are "program/...", "work/...", "home/..." as a collect names them. "picture
     CLASS X0 Y0 X1 Y1" blacks out that part of every panel element of the class in
-    pictures (places as a session gives them in an element: N, end-N, N%)."""
+    pictures (places as a session gives them in an element: N, end-N, N%); "noise CLASS N"
+    lets the colours of an element of the class differ by up to N in each channel."""
 
     def __init__(self, text=""):
-        self.ignored, self.masked, self.pictures = [], [], []
+        self.ignored, self.masked, self.pictures, self.noise = [], [], [], []
         for number, line in enumerate(text.splitlines(), 1):
             line = line.strip()
             if not line or line.startswith("#"):
@@ -95,8 +96,11 @@ class Masks:
             elif parts[0] == "picture" and len(line.split()) == 6:
                 words = line.split()
                 self.pictures.append((words[1], words[2:]))
+            elif parts[0] == "noise" and len(line.split()) == 3 and line.split()[2].isdigit():
+                self.noise.append((line.split()[1], int(line.split()[2])))
             else:
-                raise ValueError("masks:%d: ignore GLOB, mask GLOB REGEX or picture CLASS X0 Y0 X1 Y1" % number)
+                raise ValueError("masks:%d: ignore GLOB, mask GLOB REGEX, picture CLASS X0 Y0 X1 Y1 or noise CLASS N"
+                                 % number)
 
     @classmethod
     def load(cls, path):
@@ -111,6 +115,9 @@ class Masks:
             if fnmatch.fnmatchcase(element_class, glob):
                 out.append((x + place(x0, w), y + place(y0, h), x + place(x1, w), y + place(y1, h)))
         return out
+
+    def noise_of(self, element_class):
+        return max([n for glob, n in self.noise if fnmatch.fnmatchcase(element_class, glob)], default=0)
 
     def ignores(self, rel):
         return any(fnmatch.fnmatchcase(rel, g) for g in self.ignored)

@@ -9,7 +9,7 @@ import shlex
 # What a person does with an element, over two runs: in the edit appearance its
 # dialog left with OK; running, the mouse (click, double click, drag, wheel) and the
 # keys typed most (digits, comma, letters, Return, Tab, F2 and F3 with their file
-# dialogs, a held key), Escape to stop; the second run shows what the first left, F9
+# dialogs cancelled, a held key), Escape to stop; the second run shows what the first left, F9
 # is pressed while running.
 ELEMENT_STEPS = """\
 open corpus:{project}
@@ -37,9 +37,9 @@ type abc
 key Tab
 shot panel
 key F2
-dismiss
+dialog-cancel
 key F3
-dismiss
+dialog-cancel
 hold a 800
 shot panel
 stop

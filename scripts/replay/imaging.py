@@ -174,6 +174,20 @@ def compare(a, b):
     return found or None
 
 
+def forgive(a, b, box, tolerance):
+    """b with the pixels in box that differ from a's by at most `tolerance` in each channel
+    taken from a: a drawing with noise of its own compares by its shape and colours."""
+    x0, y0, x1, y1 = box
+    x0, y0 = max(0, x0), max(0, y0)
+    x1, y1 = min(a.width, b.width, x1), min(a.height, b.height, y1)
+    rgb = bytearray(b.rgb)
+    for y in range(y0, y1):
+        for i in range(3 * (y * a.width + x0), 3 * (y * a.width + x1), 3):
+            if rgb[i:i + 3] != a.rgb[i:i + 3] and all(abs(rgb[i + k] - a.rgb[i + k]) <= tolerance for k in range(3)):
+                rgb[i:i + 3] = a.rgb[i:i + 3]
+    return Image(b.width, b.height, bytes(rgb), b.origin)
+
+
 def mask(image, boxes):
     """A copy of the picture with each box (x0, y0, x1, y1) painted black."""
     rgb = bytearray(image.rgb)

@@ -789,7 +789,7 @@ class Player:
         out = []
         if window == self.panel_window():
             for e in (self.layout or {}).get("elements", []):
-                out.append({"name": e["name"], "rect": e["run"] if self.running else e["edit"]})
+                out.append({"name": e["name"], "class": e["class"], "rect": e["run"] if self.running else e["edit"]})
         elif window == self.main_window() and self.layout:
             view = self.layout["sheet_views"].get(self.sheet) or self.layout.get("sheet_view")
             if view:
@@ -824,7 +824,7 @@ class Player:
         crop = _crop(image, x, y, w, h)
         file = "%02d-value-%s.png" % (self.index, name)
         imaging.write_png(os.path.join(self.out, file), crop)
-        self.result["values"].append({"step": self.index, "name": name, "file": file})
+        self.result["values"].append({"step": self.index, "name": name, "class": e["class"], "file": file})
 
     def do_collect(self, label=None):
         self.collect_files(label or "step%d" % self.index)

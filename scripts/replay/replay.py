@@ -144,8 +144,14 @@ def describe_regions(found, areas):
     return "; ".join(parts)
 
 
-def compare_pictures(a_file, b_file):
+def compare_pictures(a_file, b_file, areas=(), masks=None):
     a, b = imaging.read_png(a_file), imaging.read_png(b_file)
+    if masks and (a.width, a.height) == (b.width, b.height):
+        for area in areas:
+            tolerance = masks.noise_of(area.get("class", ""))
+            if tolerance:
+                x, y, w, h = area["rect"]
+                b = imaging.forgive(a, b, (x, y, x + w, y + h), tolerance)
     return imaging.compare(a, b)
 
 
@@ -187,7 +193,11 @@ def diff(old_out, new_out, masks=None):
             if key not in ka or key not in kb:
                 add(key[0], "%s %s taken only %s" % (kind, key[1], "now" if key in kb else "before"))
                 continue
-            d = compare_pictures(os.path.join(old_out, ka[key]["file"]), os.path.join(new_out, kb[key]["file"]))
+            areas = kb[key].get("areas", [])
+            if kind == "value":
+                areas = [{"class": kb[key].get("class", ""), "rect": [0, 0, 1 << 16, 1 << 16]}]
+            d = compare_pictures(os.path.join(old_out, ka[key]["file"]), os.path.join(new_out, kb[key]["file"]),
+                                 areas, masks)
             if d:
                 if kind == "shot":
                     add(key[0], "the %s window looks different: %s (%s, %s)" % (
