@@ -8,6 +8,7 @@ import fnmatch
 import hashlib
 import os
 import re
+import shlex
 import shutil
 import stat
 
@@ -80,10 +81,13 @@ class Masks:
     Paths are "program/...", "work/...", "home/..." as a collect names them. "picture
     CLASS X0 Y0 X1 Y1" blacks out that part of every panel element of the class in
     pictures (places as a session gives them in an element: N, end-N, N%); "noise CLASS N"
-    lets the colours of an element of the class differ by up to N in each channel."""
+    lets the colours of an element of the class differ by up to N in each channel; "dialog
+    TITLE X0 Y0 X1 Y1" blacks out that part of the pictures of dialogs with the title (a
+    glob, quoted where it holds blanks), "dialog TITLE unpictured" compares such dialogs by
+    their title alone."""
 
     def __init__(self, text=""):
-        self.ignored, self.masked, self.pictures, self.noise = [], [], [], []
+        self.ignored, self.masked, self.pictures, self.noise, self.dialogs = [], [], [], [], []
         for number, line in enumerate(text.splitlines(), 1):
             line = line.strip()
             if not line or line.startswith("#"):
@@ -98,9 +102,12 @@ class Masks:
                 self.pictures.append((words[1], words[2:]))
             elif parts[0] == "noise" and len(line.split()) == 3 and line.split()[2].isdigit():
                 self.noise.append((line.split()[1], int(line.split()[2])))
+            elif parts[0] == "dialog" and len(shlex.split(line)) in (3, 6):
+                words = shlex.split(line)
+                self.dialogs.append((words[1], words[2:]))
             else:
-                raise ValueError("masks:%d: ignore GLOB, mask GLOB REGEX, picture CLASS X0 Y0 X1 Y1 or noise CLASS N"
-                                 % number)
+                raise ValueError("masks:%d: ignore GLOB, mask GLOB REGEX, picture CLASS X0 Y0 X1 Y1, noise CLASS N, "
+                                 "dialog TITLE X0 Y0 X1 Y1 or dialog TITLE unpictured" % number)
 
     @classmethod
     def load(cls, path):
@@ -115,6 +122,17 @@ class Masks:
             if fnmatch.fnmatchcase(element_class, glob):
                 out.append((x + place(x0, w), y + place(y0, h), x + place(x1, w), y + place(y1, h)))
         return out
+
+    def dialog_boxes(self, title, width, height):
+        """None when dialogs of the title are not compared by picture, else the boxes to black out."""
+        boxes = []
+        for glob, words in self.dialogs:
+            if fnmatch.fnmatchcase(title, glob):
+                if words == ["unpictured"]:
+                    return None
+                x0, y0, x1, y1 = words
+                boxes.append((place(x0, width), place(y0, height), place(x1, width), place(y1, height)))
+        return boxes
 
     def noise_of(self, element_class):
         return max([n for glob, n in self.noise if fnmatch.fnmatchcase(element_class, glob)], default=0)

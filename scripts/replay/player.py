@@ -149,8 +149,6 @@ class Player:
         self.known = set()
         self.dialog_no = 0
         self.project = ""
-        self.picture_masks = artefacts.Masks.load(os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                               "masks.txt"))
 
     # ---- folders ----
 
@@ -768,9 +766,6 @@ class Player:
             e = self.element(name)
             if e:
                 boxes.append(_box(e["run"] if self.running else e["edit"]))
-        if window == self.panel_window():
-            for e in (self.layout or {}).get("elements", []):
-                boxes += self.picture_masks.boxes(e["class"], e["run"] if self.running else e["edit"])
         if window == self.main_window():
             for m in (self.layout or {}).get("main_masks", []):
                 boxes.append(_box(m["rect"]))
@@ -820,7 +815,6 @@ class Player:
             time.sleep(0.3)
         image, _ = self.stable_picture(panel)
         x, y, w, h = e["run"] if self.running else e["edit"]
-        image = imaging.mask(image, self.picture_masks.boxes(e["class"], [x, y, w, h]))
         crop = _crop(image, x, y, w, h)
         file = "%02d-value-%s.png" % (self.index, name)
         imaging.write_png(os.path.join(self.out, file), crop)

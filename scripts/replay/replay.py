@@ -144,9 +144,18 @@ def describe_regions(found, areas):
     return "; ".join(parts)
 
 
-def compare_pictures(a_file, b_file, areas=(), masks=None):
+def compare_pictures(a_file, b_file, areas=(), masks=None, dialog=None):
     a, b = imaging.read_png(a_file), imaging.read_png(b_file)
+    if masks and dialog is not None:
+        boxes = masks.dialog_boxes(dialog, b.width, b.height)
+        if boxes is None:
+            return None
+        a, b = imaging.mask(a, boxes), imaging.mask(b, boxes)
     if masks and (a.width, a.height) == (b.width, b.height):
+        boxes = []
+        for area in areas:
+            boxes += masks.boxes(area.get("class", ""), area["rect"])
+        a, b = imaging.mask(a, boxes), imaging.mask(b, boxes)
         for area in areas:
             tolerance = masks.noise_of(area.get("class", ""))
             if tolerance:
@@ -182,7 +191,8 @@ def diff(old_out, new_out, masks=None):
             continue
         for x, y in zip(la, lb):
             if x.get("file") and y.get("file"):
-                d = compare_pictures(os.path.join(old_out, x["file"]), os.path.join(new_out, y["file"]))
+                d = compare_pictures(os.path.join(old_out, x["file"]), os.path.join(new_out, y["file"]),
+                                     masks=masks, dialog=x["title"])
                 if d:
                     add(step, "dialog %r looks different: %s" % (x["title"], describe_regions(d, [])))
     # Pictures of windows and elements.
@@ -195,7 +205,8 @@ def diff(old_out, new_out, masks=None):
                 continue
             areas = kb[key].get("areas", [])
             if kind == "value":
-                areas = [{"class": kb[key].get("class", ""), "rect": [0, 0, 1 << 16, 1 << 16]}]
+                size = imaging.read_png(os.path.join(new_out, kb[key]["file"]))
+                areas = [{"class": kb[key].get("class", ""), "rect": [0, 0, size.width, size.height]}]
             d = compare_pictures(os.path.join(old_out, ka[key]["file"]), os.path.join(new_out, kb[key]["file"]),
                                  areas, masks)
             if d:

@@ -196,6 +196,16 @@ class Masks(unittest.TestCase):
         # Binary files get the folders named, but no text rule.
         self.assertEqual(m.apply("program/Settings/TAVKOR.INI", b"\x00/t/r/prog X=1", roots), b"\x00<PROGRAM> X=1")
 
+    def test_picture_rules_give_boxes_by_element_class_and_dialog_title(self):
+        m = artefacts.Masks("picture TSchalt* 0 0 end 50%\nnoise TPLampe 24\n"
+                            "dialog Tagesschaltuhr 216 170 end 225\ndialog \"Speichern unter\" unpictured\n")
+        self.assertEqual(m.boxes("TSchaltUhr", [24, 49, 128, 48]), [(24, 49, 152, 73)])
+        self.assertEqual(m.boxes("TPLampe", [0, 0, 8, 8]), [])
+        self.assertEqual((m.noise_of("TPLampe"), m.noise_of("TLed")), (24, 0))
+        self.assertEqual(m.dialog_boxes("Tagesschaltuhr", 469, 302), [(216, 170, 469, 225)])
+        self.assertIsNone(m.dialog_boxes("Speichern unter", 600, 400))
+        self.assertEqual(m.dialog_boxes("Wecker", 300, 300), [])
+
     def test_the_shipped_masks_read(self):
         replay.load_masks()
 
@@ -236,6 +246,11 @@ class Pictures(unittest.TestCase):
             path = os.path.join(d, "p.png")
             imaging.write_png(path, image)
             self.assertEqual(imaging.read_png(path), image)
+
+    def test_noise_within_the_tolerance_is_forgiven_and_beyond_it_counts(self):
+        a = picture(10, 10, (100, 100, 100))
+        b = paint(paint(a, 1, 1, 3, 3, (102, 98, 100)), 6, 6, 8, 8, (110, 100, 100))
+        self.assertEqual(imaging.compare(a, imaging.forgive(a, b, (0, 0, 10, 10), 2)), [(6, 6, 8, 8)])
 
     def test_masked_boxes_are_painted_over(self):
         a = picture(20, 20)
