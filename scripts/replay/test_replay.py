@@ -249,8 +249,8 @@ class Pictures(unittest.TestCase):
 
     def test_noise_within_the_tolerance_is_forgiven_and_beyond_it_counts(self):
         a = picture(10, 10, (100, 100, 100))
-        b = paint(paint(a, 1, 1, 3, 3, (102, 98, 100)), 6, 6, 8, 8, (110, 100, 100))
-        self.assertEqual(imaging.compare(a, imaging.forgive(a, b, (0, 0, 10, 10), 2)), [(6, 6, 8, 8)])
+        b = paint(paint(a, 1, 1, 3, 3, (102, 98, 100)), 5, 6, 9, 8, (110, 100, 100))
+        self.assertEqual(imaging.compare(a, imaging.forgive(a, b, (0, 0, 10, 10), 2)), [(5, 6, 9, 8)])
 
     def test_masked_boxes_are_painted_over(self):
         a = picture(20, 20)
