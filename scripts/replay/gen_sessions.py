@@ -10,7 +10,8 @@ import shlex
 # dialog left with OK; running, the mouse (click, double click, drag, wheel) and the
 # keys typed most (digits, comma, letters, Return, Tab, F2 and F3 with their file
 # dialogs cancelled, a held key), Escape to stop; the second run shows what the first left, F9
-# is pressed while running.
+# is pressed while running. A window an element's own hot key opens on a typed key is
+# closed again (dismiss).
 ELEMENT_STEPS = """\
 open corpus:{project}
 shot panel
@@ -30,10 +31,12 @@ wheel {name} up 3
 shot panel
 click {name}
 type 12,5
+dismiss
 shot panel
 key Return
 shot panel
 type abc
+dismiss
 key Tab
 shot panel
 key F2
@@ -41,6 +44,7 @@ dialog-cancel
 key F3
 dialog-cancel
 hold a 800
+dismiss
 shot panel
 stop
 collect first-run

@@ -48,7 +48,9 @@ def _env_for(root, display, xauth):
         "XDG_CACHE_HOME": os.path.join(root, "home", ".cache"),
         "QT_QPA_PLATFORM": "xcb", "QT_ACCESSIBILITY": "0", "NO_AT_BRIDGE": "1",
         "DBUS_SESSION_BUS_ADDRESS": "disabled:", "PULSE_SERVER": "unix:" + os.path.join(root, "run", "no-pulse"),
+        "PATH": os.path.join(root, "bin") + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
     })
+    env.pop("BROWSER", None)
     env.pop("LANGUAGE")
     return env
 
@@ -168,6 +170,14 @@ class Player:
             f.write("[Sprache]\nSprache=0\n")
         self._speed_setting("slow")
         self.areas = [("program", self.prog), ("work", self.work), ("home", self.home)]
+        # What the program hands the desktop to open (a value table's export, a help page)
+        # is written down in the home instead of starting another program.
+        bin_dir = os.path.join(self.root, "bin")
+        os.makedirs(bin_dir)
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write('#!/bin/sh\nprintf \'%s\\n\' "$*" >> "$HOME/opened-by-the-desktop.txt"\n')
+        os.chmod(opener, 0o755)
 
     def _speed_setting(self, which):
         os.makedirs(os.path.join(self.prog, "Settings"), exist_ok=True)
@@ -531,6 +541,16 @@ class Player:
                 os.killpg(p.pid, signal.SIGKILL)
                 p.wait()
                 self.result.setdefault("problems", []).append("the program did not end at SIGTERM")
+        # Whatever the programs started goes with them.
+        for p in (self.compiled, self.proc):
+            if p is None:
+                continue
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                try:
+                    os.killpg(p.pid, sig)
+                except ProcessLookupError:
+                    break
+                time.sleep(0.3)
         if self.proc is not None:
             self.result["exit"] = self.proc.returncode
 
