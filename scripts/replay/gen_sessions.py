@@ -99,6 +99,8 @@ save
 collect
 compile
 collect compiled
+start-compiled
+shot panel
 quit
 """
 
