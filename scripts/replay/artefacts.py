@@ -78,7 +78,8 @@ def keep(root, rel, store):
 class Masks:
     """Rules from a masks file: "ignore GLOB" leaves a path out, "mask GLOB REGEX" replaces
     what the regular expression finds in text files whose path matches by "<masked>".
-    Paths are "program/...", "work/...", "home/..." as a collect names them. "picture
+    Paths are "program/...", "work/...", "home/..." as a collect names them; "name REGEX"
+    replaces what the expression finds in paths by "<masked>" (a time in a file's name). "picture
     CLASS X0 Y0 X1 Y1" blacks out that part of every panel element of the class in
     pictures (places as a session gives them in an element: N, end-N, N%); "noise CLASS N"
     lets the colours of an element of the class differ by up to N in each channel; "dialog
@@ -87,7 +88,7 @@ class Masks:
     their title alone."""
 
     def __init__(self, text=""):
-        self.ignored, self.masked, self.pictures, self.noise, self.dialogs = [], [], [], [], []
+        self.ignored, self.masked, self.pictures, self.noise, self.dialogs, self.names = [], [], [], [], [], []
         for number, line in enumerate(text.splitlines(), 1):
             line = line.strip()
             if not line or line.startswith("#"):
@@ -100,13 +101,16 @@ class Masks:
             elif parts[0] == "picture" and len(line.split()) == 6:
                 words = line.split()
                 self.pictures.append((words[1], words[2:]))
+            elif parts[0] == "name" and len(parts) >= 2:
+                self.names.append(re.compile(line.split(None, 1)[1]))
             elif parts[0] == "noise" and len(line.split()) == 3 and line.split()[2].isdigit():
                 self.noise.append((line.split()[1], int(line.split()[2])))
             elif parts[0] == "dialog" and len(shlex.split(line)) in (3, 6):
                 words = shlex.split(line)
                 self.dialogs.append((words[1], words[2:]))
             else:
-                raise ValueError("masks:%d: ignore GLOB, mask GLOB REGEX, picture CLASS X0 Y0 X1 Y1, noise CLASS N, "
+                raise ValueError("masks:%d: ignore GLOB, mask GLOB REGEX, name REGEX, picture CLASS X0 Y0 X1 Y1, "
+                                 "noise CLASS N, "
                                  "dialog TITLE X0 Y0 X1 Y1 or dialog TITLE unpictured" % number)
 
     @classmethod
@@ -136,6 +140,11 @@ class Masks:
 
     def noise_of(self, element_class):
         return max([n for glob, n in self.noise if fnmatch.fnmatchcase(element_class, glob)], default=0)
+
+    def rename(self, rel):
+        for regex in self.names:
+            rel = regex.sub("<masked>", rel)
+        return rel
 
     def ignores(self, rel):
         return any(fnmatch.fnmatchcase(rel, g) for g in self.ignored)
@@ -205,10 +214,14 @@ def compare_collects(old, new, masks, read_old, read_new):
     """The differences of two collects, {rel: state-and-stored-file}, as text lines.
     read_old(rel)/read_new(rel) give the stored bytes (masks applied)."""
     lines = []
-    for rel in sorted(set(old) | set(new)):
+    # Paths by their masked names; the readers get the path as it was.
+    old_by = {masks.rename(rel): rel for rel in old}
+    new_by = {masks.rename(rel): rel for rel in new}
+    for rel in sorted(set(old_by) | set(new_by)):
         if masks.ignores(rel):
             continue
-        a, b = old.get(rel), new.get(rel)
+        a = old.get(old_by[rel]) if rel in old_by else None
+        b = new.get(new_by[rel]) if rel in new_by else None
         if a is None and b is None:
             continue
         sa = tuple(a["state"]) if a and a["state"] else None
@@ -223,7 +236,7 @@ def compare_collects(old, new, masks, read_old, read_new):
             if describe_state(sa) != describe_state(sb):
                 lines.append("%s: %s, now %s" % (rel, describe_state(sa), describe_state(sb)))
         if sa and sb and sa[0] == "file" and sb[0] == "file":
-            lines += compare_files(rel, read_old(rel), read_new(rel))
+            lines += compare_files(rel, read_old(old_by[rel]), read_new(new_by[rel]))
     return lines
 
 

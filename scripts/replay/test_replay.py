@@ -206,6 +206,14 @@ class Masks(unittest.TestCase):
         self.assertIsNone(m.dialog_boxes("Speichern unter", 600, 400))
         self.assertEqual(m.dialog_boxes("Wecker", 300, 300), [])
 
+    def test_a_time_in_a_file_name_is_masked(self):
+        m = artefacts.Masks("name \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d_\\d\\d_\\d\\d\n")
+        old = {"program/Data/Plot 17.12.2026 04_06_18.JPG": {"state": ["file", 0o644, "1"], "stored": "a"}}
+        new = {"program/Data/Plot 17.12.2026 04_07_22.JPG": {"state": ["file", 0o644, "1"], "stored": "b"}}
+        self.assertEqual(artefacts.compare_collects(old, new, m, lambda r: b"x", lambda r: b"x"), [])
+        self.assertEqual(artefacts.compare_collects(old, new, m, lambda r: b"x\0", lambda r: b"y\0"),
+                         ["program/Data/Plot <masked>.JPG: 2 and 2 bytes, differ at offset 0"])
+
     def test_the_shipped_masks_read(self):
         replay.load_masks()
 
