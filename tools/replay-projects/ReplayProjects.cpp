@@ -38,8 +38,8 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "app/Main.h"
 #include "app/SheetView.h"
@@ -111,8 +111,7 @@ std::string Json(const std::string& s) {
 }
 
 std::string Rect(int x, int y, int w, int h) {
-  return "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) +
-         "]";
+  return "[" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(w) + ", " + std::to_string(h) + "]";
 }
 
 // ---- the main window ----
@@ -284,7 +283,8 @@ void WriteElementProjects(TProgram& p, TCorpus& corpus, const std::string& kind)
       if (hotkeys) {
         for (std::size_t i = 0; i < e.Hotkeys.size(); ++i) {
           e.Hotkeys[i]->KeyCode = kHotKeys[i % std::size(kHotKeys)];
-          e.Hotkeys[i]->ActionIndex = e.HotkeyActionNames.size() > 1 ? 1 + static_cast<int>(i % (e.HotkeyActionNames.size() - 1)) : 0;
+          e.Hotkeys[i]->ActionIndex =
+              e.HotkeyActionNames.size() > 1 ? 1 + static_cast<int>(i % (e.HotkeyActionNames.size() - 1)) : 0;
         }
         int x = 400;
         for (std::uint16_t key : kHotKeys) {
@@ -293,8 +293,7 @@ void WriteElementProjects(TProgram& p, TCorpus& corpus, const std::string& kind)
           x += 300;
         }
       }
-      const std::string name =
-          kind + (hotkeys ? "-hk" : "") + (remember ? "" : "-nomem");
+      const std::string name = kind + (hotkeys ? "-hk" : "") + (remember ? "" : "-nomem");
       const std::string project = "elements/" + name + ".prj";
       if (p.Save(corpus.Folder / project)) corpus.Add(ElementJson(project, kind, *c, hotkeys, remember));
     }
@@ -364,8 +363,8 @@ void WriteLargeProject(TProgram& p, TCorpus& corpus) {
   p.Panel().WindowWidth = 480;
   p.Panel().WindowHeight = 400;
   if (p.Save(corpus.Folder / "large/Large.prj"))
-    corpus.Add("{\"project\": \"large/Large.prj\", \"kind\": \"large\", \"components\": " +
-               std::to_string(placed) + ", \"elements\": " + std::to_string(elements) + "}");
+    corpus.Add("{\"project\": \"large/Large.prj\", \"kind\": \"large\", \"components\": " + std::to_string(placed) +
+               ", \"elements\": " + std::to_string(elements) + "}");
 }
 
 // The projects of faults met before, each as small as the fault needs.
@@ -479,8 +478,8 @@ std::string ElementsJson(panel::TFrontplatte& fp, std::map<TFP_Element*, std::st
     if (!w) continue;
     const std::string name = e->Component ? NameOf(*e->Component) : e->Designation;
     out << (first ? "\n    " : ",\n    ") << "{\"name\": " << Json(name) << ", \"class\": " << Json(e->ClassName())
-        << ", \"component\": " << Json(e->Component ? e->Component->ClassName() : "") << ", \"panel\": "
-        << e->FrontplattenNR << ", \"design\": " << Rect(e->Left, e->Top, e->Width, e->Height)
+        << ", \"component\": " << Json(e->Component ? e->Component->ClassName() : "")
+        << ", \"panel\": " << e->FrontplattenNR << ", \"design\": " << Rect(e->Left, e->Top, e->Width, e->Height)
         << ", \"edit\": " << edit[e] << ", \"run\": " << WidgetRect(w, &fp) << "}";
     first = false;
   }
@@ -496,9 +495,9 @@ void SheetComponents(const TPlatine& sheet, const std::string& path, std::ostrin
     std::string name = NameOf(*c);
     if (auto* pin = dynamic_cast<TBTPin*>(c); pin && !pin->Name.empty()) name = pin->Name;
     out << (first ? "\n    " : ",\n    ") << "{\"name\": " << Json(name) << ", \"designation\": " << Json(NameOf(*c))
-        << ", \"class\": " << Json(c->ClassName()) << ", \"sheet\": " << Json(path) << ", \"rect\": "
-        << Rect(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top) << ", \"bounds\": "
-        << Rect(all.Left, all.Top, all.Right - all.Left, all.Bottom - all.Top) << "}";
+        << ", \"class\": " << Json(c->ClassName()) << ", \"sheet\": " << Json(path)
+        << ", \"rect\": " << Rect(b.Left, b.Top, b.Right - b.Left, b.Bottom - b.Top)
+        << ", \"bounds\": " << Rect(all.Left, all.Top, all.Right - all.Left, all.Bottom - all.Top) << "}";
     first = false;
     if (auto* m = dynamic_cast<TMakro*>(c); m && m->InnerSheet)
       SheetComponents(*m->InnerSheet, path.empty() ? NameOf(*c) : path + "/" + NameOf(*c), out, first);
@@ -513,12 +512,12 @@ std::string MenusJson(TForm1& form) {
     QMenu* menu = top->menu();
     // What runs before a menu opens (the history rows, checks) has run at the show.
     emit menu->aboutToShow();
-    out << (first ? "\n    " : ",\n    ") << "{\"title\": " << Json(top->text().toStdString()) << ", \"rect\": "
-        << [&] {
-             const QRect r = form.menuBar()->actionGeometry(top);
-             const QPoint at = form.menuBar()->mapTo(&form, r.topLeft());
-             return Rect(at.x(), at.y(), r.width(), r.height());
-           }()
+    out << (first ? "\n    " : ",\n    ") << "{\"title\": " << Json(top->text().toStdString()) << ", \"rect\": " <<
+        [&] {
+          const QRect r = form.menuBar()->actionGeometry(top);
+          const QPoint at = form.menuBar()->mapTo(&form, r.topLeft());
+          return Rect(at.x(), at.y(), r.width(), r.height());
+        }()
         << ", \"items\": [";
     bool firstItem = true;
     for (QAction* a : menu->actions()) {
@@ -569,13 +568,15 @@ int PrintLayout(const std::string& project) {
   TSheetView& view = *form.SheetView;
   const QPoint port = view.viewport()->mapTo(&form, QPoint(0, 0));
   const TSheetViewState& state = view.State(form.RootSheet.get());
-  std::printf("{\n  \"panel_title\": %s,\n  \"panel_size\": [%d, %d],\n  \"main_size\": [%d, %d],\n"
-              "  \"elements\": [%s\n  ],\n",
-              Json(fp.Title.Text()).c_str(), fp.width(), fp.height(), form.width(), form.height(), elements.c_str());
-  std::printf("  \"sheet_view\": {\"origin\": [%d, %d], \"size\": [%d, %d], \"pixels_per_254\": %d, "
-              "\"scroll\": [%d, %d]},\n",
-              port.x(), port.y(), view.viewport()->width(), view.viewport()->height(),
-              TSheetView::PixelsPer254(state.Zoom), state.ScrollX, state.ScrollY);
+  std::printf(
+      "{\n  \"panel_title\": %s,\n  \"panel_size\": [%d, %d],\n  \"main_size\": [%d, %d],\n"
+      "  \"elements\": [%s\n  ],\n",
+      Json(fp.Title.Text()).c_str(), fp.width(), fp.height(), form.width(), form.height(), elements.c_str());
+  std::printf(
+      "  \"sheet_view\": {\"origin\": [%d, %d], \"size\": [%d, %d], \"pixels_per_254\": %d, "
+      "\"scroll\": [%d, %d]},\n",
+      port.x(), port.y(), view.viewport()->width(), view.viewport()->height(), TSheetView::PixelsPer254(state.Zoom),
+      state.ScrollX, state.ScrollY);
   // Each macro's sheet as a double click on its symbol shows it.
   std::string macroViews;
   for (TBauteil* o : form.RootSheet->Objects) {
@@ -588,8 +589,8 @@ int PrintLayout(const std::string& project) {
                   std::to_string(view.viewport()->mapTo(&form, QPoint(0, 0)).x()) + ", " +
                   std::to_string(view.viewport()->mapTo(&form, QPoint(0, 0)).y()) + "], \"size\": [" +
                   std::to_string(view.viewport()->width()) + ", " + std::to_string(view.viewport()->height()) +
-                  "], \"pixels_per_254\": " + std::to_string(TSheetView::PixelsPer254(inner.Zoom)) +
-                  ", \"scroll\": [" + std::to_string(inner.ScrollX) + ", " + std::to_string(inner.ScrollY) + "]}";
+                  "], \"pixels_per_254\": " + std::to_string(TSheetView::PixelsPer254(inner.Zoom)) + ", \"scroll\": [" +
+                  std::to_string(inner.ScrollX) + ", " + std::to_string(inner.ScrollY) + "]}";
     form.Makrofensterschliessen1Click();
     SettleEvents();
   }
