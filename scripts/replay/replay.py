@@ -112,6 +112,22 @@ def step_label(result, index):
     return "after the last step"
 
 
+# Steps that answer or wait for a window another step brought up.
+DIALOG_STEPS = {"dialog-ok", "dialog-cancel", "dismiss", "file-dialog", "wait-window"}
+
+
+def step_groups(steps):
+    """(first, end) index ranges: each step with the dialog steps that follow it."""
+    groups = []
+    for i, s in enumerate(steps):
+        verb = s["text"].split()[0] if s["text"].split() else ""
+        if groups and verb in DIALOG_STEPS:
+            groups[-1][1] = i + 1
+        else:
+            groups.append([i, i + 1])
+    return [tuple(g) for g in groups]
+
+
 def load_masks():
     return artefacts.Masks.load(os.path.join(HERE, "masks.txt"))
 
@@ -176,10 +192,14 @@ def diff(old_out, new_out, masks=None):
     for i, (a, b) in enumerate(zip(old["steps"], new["steps"])):
         if a["status"] != b["status"]:
             add(i, "%s, now %s" % (a["status"], b["status"]))
+    # Windows that came and went, by a step and the dialog steps after it: a dialog may
+    # come up while its step is being done or while the next one waits for it.
+    for first, last in step_groups(new["steps"]):
         for key, word in (("came", "windows that came up"), ("went", "windows that went")):
-            wa, wb = a.get("windows", {}).get(key, []), b.get("windows", {}).get(key, [])
+            wa = sorted(t for s in old["steps"][first:last] for t in s.get("windows", {}).get(key, []))
+            wb = sorted(t for s in new["steps"][first:last] for t in s.get("windows", {}).get(key, []))
             if wa != wb:
-                add(i, "%s: %s, now %s" % (word, wa or "none", wb or "none"))
+                add(first, "%s: %s, now %s" % (word, wa or "none", wb or "none"))
     # Dialogs: their titles and pictures, step by step.
     by_step = lambda items: {k: [d for d in items if d["step"] == k] for k in {d["step"] for d in items}}
     da, db = by_step(old["dialogs"]), by_step(new["dialogs"])

@@ -113,6 +113,29 @@ class Sessions(unittest.TestCase):
                          [5, 37, 80, 20, 40])
 
 
+class Plays(unittest.TestCase):
+    def play(self, folder, steps):
+        os.makedirs(folder)
+        with open(os.path.join(folder, "result.json"), "w") as f:
+            json.dump({"steps": steps, "shots": [], "values": [], "dialogs": [], "collects": []}, f)
+        return folder
+
+    def test_a_dialog_counts_with_the_step_that_brought_it_up(self):
+        steps = lambda came_at, went: [
+            {"line": 1, "text": "open a.prj", "status": "ok"},
+            {"line": 2, "text": "key F3", "status": "ok", "windows": {"came": ["Öffnen"]} if came_at == 1 else {}},
+            {"line": 3, "text": "dialog-cancel", "status": "ok",
+             "windows": dict({"came": ["Öffnen"]} if came_at == 2 else {}, **({"went": ["Öffnen"]} if went else {}))},
+            {"line": 4, "text": "key F2", "status": "ok"}]
+        with tempfile.TemporaryDirectory() as d:
+            a = self.play(os.path.join(d, "a"), steps(1, True))
+            b = self.play(os.path.join(d, "b"), steps(2, True))
+            c = self.play(os.path.join(d, "c"), steps(2, False))
+            self.assertEqual(replay.diff(a, b, artefacts.Masks()), [])
+            self.assertEqual(replay.diff(a, c, artefacts.Masks()),
+                             [("step 2 (line 2: key F3)", "windows that went: ['Öffnen'], now none")])
+
+
 class Files(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
