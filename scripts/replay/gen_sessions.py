@@ -9,7 +9,8 @@ import shlex
 # What a person does with an element, over two runs: in the edit appearance its
 # dialog left with OK; running, the mouse (click, double click, drag, wheel) and the
 # keys typed most (digits, comma, letters, Return, Tab, F2 and F3 with their file
-# dialogs cancelled, a held key), Escape to stop; the second run shows what the first left, F9
+# dialogs cancelled, a held key), Escape to stop and what the stop leaves shown; the
+# second run shows what the first left, F9
 # is pressed while running. A window an element's own hot key opens on a typed key is
 # closed again (dismiss).
 ELEMENT_STEPS = """\
@@ -47,6 +48,7 @@ hold a 800
 dismiss
 shot panel
 stop
+shot panel
 collect first-run
 run
 shot panel
