@@ -151,6 +151,7 @@ class Player:
         self.known = set()
         self.dialog_no = 0
         self.project = ""
+        self.seen_came = []
 
     # ---- folders ----
 
@@ -282,7 +283,8 @@ class Player:
                 break
             last = now
             time.sleep(0.15)
-        came = [last[w] for w in last if w not in self.known]
+        came = [last[w] for w in last if w not in self.known] + self.seen_came
+        self.seen_came = []
         gone = [t for w, t in self.known_titles.items() if w not in last] if hasattr(self, "known_titles") else []
         self.known = set(last)
         self.known_titles = dict(last)
@@ -720,6 +722,13 @@ class Player:
             time.sleep(0.05)
         if not last:
             raise PlayError("no dialog came up")
+        # Seen come up here, though it may go again before this step's end looks.
+        if last[-1] not in self.known:
+            self.seen_came.append(self.x.title(last[-1]))
+            self.known.add(last[-1])
+            titles = dict(getattr(self, "known_titles", {}))
+            titles[last[-1]] = self.seen_came[-1]
+            self.known_titles = titles
         return last[-1]
 
     def answer_dialog(self, key, seconds=DIALOG_DEADLINE):
