@@ -20,36 +20,21 @@
 namespace {
 
 // A field that opens a dialog at once on the press of a double click, as element windows do,
-// and closes it again as soon as it is shown.
-class TOpensOnDoubleClick : public QWidget {
+// or of a key, as F2 and F3 do on a panel, and closes it again as soon as it is shown.
+class TOpensADialog : public QWidget {
  public:
   int Opened = 0;
 
  protected:
-  void mouseDoubleClickEvent(QMouseEvent*) override {
+  void mouseDoubleClickEvent(QMouseEvent*) override { Open(); }
+  void keyPressEvent(QKeyEvent*) override { Open(); }
+
+ private:
+  void Open() {
     QDialog dialog(this);
     dialog.setModal(true);
     QTimer::singleShot(0, &dialog, [&] {
-      // The release of the second click reaches the blocked field only after this.
-      QTest::qWait(50);
-      dialog.accept();
-    });
-    ++Opened;
-    dialog.exec();
-  }
-};
-
-// A field that opens a dialog at once on a key's press, as F2 and F3 do on a panel.
-class TOpensOnKey : public QWidget {
- public:
-  int Opened = 0;
-
- protected:
-  void keyPressEvent(QKeyEvent*) override {
-    QDialog dialog(this);
-    dialog.setModal(true);
-    QTimer::singleShot(0, &dialog, [&] {
-      // The key's release reaches the blocked field only after this.
+      // The release of the second click or of the key reaches the blocked field only after this.
       QTest::qWait(50);
       dialog.accept();
     });
@@ -61,7 +46,7 @@ class TOpensOnKey : public QWidget {
 class UserInput : public PanelOnTheServerTest {};
 
 TEST_F(UserInput, AKeyThatOpensADialogIsTakenInWhateverTheReleaseReaches) {
-  TOpensOnKey field;
+  TOpensADialog field;
   field.setFocusPolicy(Qt::StrongFocus);
   field.resize(200, 120);
   field.show();
@@ -78,7 +63,7 @@ TEST_F(UserInput, AKeyThatOpensADialogIsTakenInWhateverTheReleaseReaches) {
 }
 
 TEST_F(UserInput, ADoubleClickThatOpensADialogIsTakenInWhateverTheReleaseReaches) {
-  TOpensOnDoubleClick field;
+  TOpensADialog field;
   field.resize(200, 120);
   field.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
