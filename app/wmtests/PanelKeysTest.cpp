@@ -238,6 +238,9 @@ TEST_F(PanelKeys, TheKeysStillActAfterABrowserIsPlacedOnTheShownPanel) {
 #ifndef KORVIX_BROWSER_MODULE_FILE
   GTEST_SKIP() << "a build without the web browser";
 #else
+  // The sanitizer build's tests give the programs they start no GL on the X server, and
+  // the page's window cannot be drawn without it.
+  if (qgetenv("QT_XCB_GL_INTEGRATION") == "none") GTEST_SKIP() << "no GL on this run's X connection";
   // The engine asks no name server: the home page's name fails here and now.
   qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--host-resolver-rules=\"MAP * ~NOTFOUND\"");
   const browser::TBrowserFactory previous = browser::SetBrowserFactory(nullptr);
