@@ -193,6 +193,8 @@ def describe_state(state):
     kind, mode, what = state
     if kind == "link":
         return "a link to %s" % what
+    if kind == "file" and what.startswith("a copy of"):
+        return "%s, mode %04o" % (what, mode)
     if kind == "file":
         return "a file, mode %04o" % mode
     return "a %s, mode %04o" % (kind, mode)
@@ -232,10 +234,12 @@ def compare_collects(old, new, masks, read_old, read_new):
         if b is None:
             lines.append("%s: %s, now left as it was" % (rel, _change_word(sa, a.get("before"))))
             continue
-        if sa is None or sb is None or sa[0] != sb[0] or sa[1] != sb[1] or (sa[0] == "link" and sa[2] != sb[2]):
+        copies = [s[2] for s in (sa, sb) if s and s[0] == "file" and s[2].startswith("a copy of")]
+        if sa is None or sb is None or sa[0] != sb[0] or sa[1] != sb[1] or (sa[0] == "link" and sa[2] != sb[2]) or (
+                copies and sa[2] != sb[2]):
             if describe_state(sa) != describe_state(sb):
                 lines.append("%s: %s, now %s" % (rel, describe_state(sa), describe_state(sb)))
-        if sa and sb and sa[0] == "file" and sb[0] == "file":
+        if sa and sb and sa[0] == "file" and sb[0] == "file" and not copies:
             lines += compare_files(rel, read_old(old_by[rel]), read_new(new_by[rel]))
     return lines
 

@@ -163,6 +163,10 @@ class Player:
         os.chmod(os.path.join(self.root, "run"), 0o700)
         self.prog = os.path.join(self.root, "prog")
         shutil.copytree(self.source_program, self.prog, symlinks=True)
+        # A file that is a copy of one of the program's own (a compiled program is a copy of
+        # korvix40) is kept as that: two builds' programs differ by nature.
+        self.own_files = {state[2]: rel for rel, state in artefacts.snapshot(self.source_program).items()
+                          if state[0] == "file" and not rel.lower().endswith((".ini", ".prj", ".set"))}
         self.work = os.path.join(self.root, "work")
         self.home = os.path.join(self.root, "home")
         # The program's language, and a slow loop: sessions run side by side, and the
@@ -872,6 +876,11 @@ class Player:
         for area, path in self.areas:
             changed = artefacts.changes(self.before[area], snapshots[area])
             for rel, state in changed.items():
+                if state and state[0] == "file" and state[2] in self.own_files:
+                    state = (state[0], state[1], "a copy of the program's " + self.own_files[state[2]])
+                    entry["files"][area + "/" + rel] = {"state": state, "before": self.before[area].get(rel),
+                                                        "stored": ""}
+                    continue
                 kept = artefacts.keep(path, rel, os.path.join(store, area)) if state else ""
                 entry["files"][area + "/" + rel] = {"state": state, "before": self.before[area].get(rel),
                                                     "stored": os.path.relpath(kept, self.out) if kept else ""}

@@ -194,6 +194,16 @@ class Files(unittest.TestCase):
             "work/real/Q.prj: a file, mode 0600, now a file, mode 0644",
         ])
 
+    def test_a_copy_of_the_programs_own_file_is_compared_by_what_it_copies(self):
+        copy = lambda rel: {"state": ["file", 0o755, "a copy of the program's " + rel], "before": None, "stored": ""}
+        same = artefacts.compare_collects({"work/c/counter": copy("korvix40")}, {"work/c/counter": copy("korvix40")},
+                                          artefacts.Masks(), lambda r: b"", lambda r: b"")
+        self.assertEqual(same, [])
+        other = artefacts.compare_collects({"work/c/counter": copy("korvix40")},
+                                           {"work/c/counter": {"state": ["file", 0o755, "9"], "stored": "x"}},
+                                           artefacts.Masks(), lambda r: b"", lambda r: b"\x7fELF")
+        self.assertEqual(other, ["work/c/counter: a copy of the program's korvix40, mode 0755, now a file, mode 0755"])
+
     def test_binary_files_name_the_first_offset_that_differs(self):
         self.assertEqual(artefacts.compare_files("work/P.prj", b"\x00abc\x01", b"\x00abd\x01\x02"),
                          ["work/P.prj: 5 and 6 bytes, differ at offset 3"])
