@@ -410,7 +410,8 @@ def main(argv):
         return 0
     if args.command == "play":
         import player
-        player.play_file(args.session, args.program, args.out, args.corpus, args.tool, args.display, args.root)
+        player.play_file(args.session, args.program, args.out, os.path.abspath(args.corpus),
+                         os.path.abspath(args.tool), args.display, args.root)
         return 0
     if args.command == "diff":
         for label, text in diff(args.old, args.new):

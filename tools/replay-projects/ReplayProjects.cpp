@@ -384,6 +384,20 @@ void WriteCaseProjects(TProgram& p, TCorpus& corpus) {
       corpus.Add("{\"project\": \"cases/InputHotkeys15.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*input)) +
                  "}");
   }
+  // A text input and receive components on 1 and 5.
+  p.Form->NewProject();
+  if (TIOBauteil* input = p.Place("TBTStrEdit", 800, 400); input && input->PanelElement) {
+    input->PanelElement->SetBounds(24, 24, 240, input->PanelElement->Height);
+    int x = 400;
+    for (std::uint16_t key : {std::uint16_t('1'), std::uint16_t('5')}) {
+      if (auto* r = dynamic_cast<TBTHotkey_Empfangen*>(p.Place("TBTHotkey_Empfangen", x, 1400)))
+        r->Hotkey().KeyCode = key;
+      x += 300;
+    }
+    if (p.Save(corpus.Folder / "cases/TextHotkeys15.prj"))
+      corpus.Add("{\"project\": \"cases/TextHotkeys15.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*input)) +
+                 "}");
+  }
   // A numeric input alone.
   p.Form->NewProject();
   if (TIOBauteil* input = p.Place("TBTNumEingabe", 800, 400); input && input->PanelElement) {
