@@ -377,7 +377,7 @@ def main(argv):
     c.add_argument("old")
     c.add_argument("new")
     c.add_argument("--only", action="append", default=[], help="sessions whose name matches (glob or part)")
-    c.add_argument("--jobs", type=int, default=min(10, (os.cpu_count() or 2)))
+    c.add_argument("--jobs", type=int, default=min(16, 2 * (os.cpu_count() or 1)))
     c.add_argument("--displays", help="X display numbers to use, FIRST-LAST (default: any free)")
     c.add_argument("--out", help="folder for the plays (default: a new temporary one)")
     c.add_argument("--corpus", help="a corpus made before (its corpus.json)")
