@@ -6,6 +6,7 @@ folder (result.json, pictures, collected files)."""
 import json
 import os
 import random
+import re
 import secrets
 import shutil
 import signal
@@ -25,6 +26,8 @@ DIALOG_DEADLINE = 10.0
 END_DEADLINE = 20.0
 # A person's pace: between keys, a key held for a tap, between clicks of a double click.
 KEY_GAP = 0.12
+# The temporary file of a save the program has begun: ".<name>.tmp<pid>-<n>-<r>".
+SAVE_IN_FLIGHT = re.compile(r"(^|/)\.[^/]+\.tmp\d+-\d+-\d+$")
 KEY_TAP = 0.04
 CLICK_HOLD = 0.06
 DOUBLE_GAP = 0.12
@@ -857,12 +860,15 @@ class Player:
         self.collect_files(label or "step%d" % self.index)
 
     def settled_snapshots(self):
-        """The folders once the program has stopped writing into them for a moment."""
+        """The folders once the program has stopped writing into them for a moment and no
+        save of its own is midway (its temporary file goes with the rename, after a sync
+        that may take long on a busy disk); one still there at the deadline is a finding."""
         last = None
-        deadline = time.monotonic() + 5.0
+        deadline = time.monotonic() + 10.0
         while True:
             now = {area: artefacts.snapshot(path) for area, path in self.areas}
-            if now == last or time.monotonic() > deadline:
+            saving = any(SAVE_IN_FLIGHT.search(rel) for files in now.values() for rel in files)
+            if (now == last and not saving) or time.monotonic() > deadline:
                 return now
             last = now
             time.sleep(0.3)

@@ -194,6 +194,30 @@ class Files(unittest.TestCase):
             "work/real/Q.prj: a file, mode 0600, now a file, mode 0644",
         ])
 
+    def test_files_are_collected_once_a_save_midway_has_ended(self):
+        # The save's temporary file stays through several equal looks (a slow sync), then
+        # the rename brings the project.
+        self.write("work/P.prj", b"old")
+        self.write("work/.P.prj.tmp4242-1-77", b"new")
+        p = player.Player.__new__(player.Player)
+        p.areas = [("work", os.path.join(self.root, "work"))]
+        looks = []
+        real = artefacts.snapshot
+
+        def snapshot(path):
+            looks.append(path)
+            if len(looks) == 4:
+                os.replace(os.path.join(path, ".P.prj.tmp4242-1-77"), os.path.join(path, "P.prj"))
+            return real(path)
+        try:
+            artefacts.snapshot = snapshot
+            got = p.settled_snapshots()["work"]
+        finally:
+            artefacts.snapshot = real
+        self.assertEqual(sorted(got), ["P.prj"])
+        with open(os.path.join(self.root, "work", "P.prj"), "rb") as f:
+            self.assertEqual(f.read(), b"new")
+
     def test_a_copy_of_the_programs_own_file_is_compared_by_what_it_copies(self):
         copy = lambda rel: {"state": ["file", 0o755, "a copy of the program's " + rel], "before": None, "stored": ""}
         same = artefacts.compare_collects({"work/c/counter": copy("korvix40")}, {"work/c/counter": copy("korvix40")},
