@@ -744,7 +744,10 @@ class Player:
         self.dialog_no += 1
         title = self.x.title(dialog)
         entry = {"step": self.index, "title": title}
-        entry["file"] = self.shot_of(dialog, "dialog%d" % self.dialog_no, record=False, park=False)
+        # The mouse off the dialog first: where the step before left it (the element that
+        # was double-clicked) would light what lies under it, and a dialog another build
+        # places elsewhere would show another highlight.
+        entry["file"] = self.shot_of(dialog, "dialog%d" % self.dialog_no, record=False)
         self.result["dialogs"].append(entry)
         self.activate(dialog)
         self.tap(key)

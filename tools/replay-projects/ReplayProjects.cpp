@@ -53,6 +53,7 @@
 #include "core/Platine.h"
 #include "core/Registration.h"
 #include "frontpanel/FP_Designer.h"
+#include "frontpanel/FP_Poti.h"
 #include "frontpanel/FP_Uhren.h"
 #include "frontpanel/FrontPanel.h"
 #include "hardware/framework/BT_Hardware.h"
@@ -441,6 +442,26 @@ void WriteCaseProjects(TProgram& p, TCorpus& corpus) {
     }
     if (m && p.Save(corpus.Folder / "cases/MacroPins.prj"))
       corpus.Add("{\"project\": \"cases/MacroPins.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*m)) + "}");
+  }
+  // A knob whose scale has more divisions than its dialog offers and no long tick, as a
+  // project made elsewhere holds it.
+  p.Form->NewProject();
+  if (TIOBauteil* knob = p.Place("TBTPoti", 800, 400); knob && knob->PanelElement) {
+    auto& e = static_cast<TPoti&>(*knob->PanelElement);
+    e.SetBounds(24, 24, e.Width, e.Height);
+    e.Teilungen = 150;
+    e.Start = 0;
+    e.Abstand = 0;
+    if (p.Save(corpus.Folder / "cases/Knob150.prj"))
+      corpus.Add("{\"project\": \"cases/Knob150.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*knob)) + "}");
+  }
+  // A slide projector on the panel.
+  p.Form->NewProject();
+  if (TIOBauteil* slides = p.Place("TBTProjektor", 800, 400); slides && slides->PanelElement) {
+    slides->PanelElement->SetBounds(24, 24, slides->PanelElement->Width, slides->PanelElement->Height);
+    if (p.Save(corpus.Folder / "cases/Projector.prj"))
+      corpus.Add("{\"project\": \"cases/Projector.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*slides)) +
+                 "}");
   }
   // A switch on the panel, the hints shown.
   p.Form->NewProject();
