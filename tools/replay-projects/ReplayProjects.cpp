@@ -371,40 +371,39 @@ void WriteLargeProject(TProgram& p, TCorpus& corpus) {
 // The projects of faults met before, each as small as the fault needs.
 void WriteCaseProjects(TProgram& p, TCorpus& corpus) {
   panel::TFrontplatte& fp = p.Panel();
-  // A numeric input and receive components on 1, 5 and Return.
-  p.Form->NewProject();
-  if (TIOBauteil* input = p.Place("TBTNumEingabe", 800, 400); input && input->PanelElement) {
-    input->PanelElement->SetBounds(24, 24, input->PanelElement->Width, input->PanelElement->Height);
+  // Saved below cases/ and listed with the name of what its sessions act on.
+  const auto keep = [&](const std::string& file, const TIOBauteil& named) {
+    if (p.Save(corpus.Folder / "cases" / file))
+      corpus.Add("{\"project\": \"cases/" + file + "\", \"kind\": \"case\", \"name\": " + Json(NameOf(named)) + "}");
+  };
+  // Receive components on `keys`, in a row below the panel-bound components.
+  const auto receivers = [&](std::initializer_list<std::uint16_t> keys) {
     int x = 400;
-    for (std::uint16_t key : {std::uint16_t('1'), std::uint16_t('5'), kVkReturn}) {
+    for (std::uint16_t key : keys) {
       if (auto* r = dynamic_cast<TBTHotkey_Empfangen*>(p.Place("TBTHotkey_Empfangen", x, 1400)))
         r->Hotkey().KeyCode = key;
       x += 300;
     }
-    if (p.Save(corpus.Folder / "cases/InputHotkeys15.prj"))
-      corpus.Add("{\"project\": \"cases/InputHotkeys15.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*input)) +
-                 "}");
+  };
+  // A numeric input and receive components on 1, 5 and Return.
+  p.Form->NewProject();
+  if (TIOBauteil* input = p.Place("TBTNumEingabe", 800, 400); input && input->PanelElement) {
+    input->PanelElement->SetBounds(24, 24, input->PanelElement->Width, input->PanelElement->Height);
+    receivers({std::uint16_t('1'), std::uint16_t('5'), kVkReturn});
+    keep("InputHotkeys15.prj", *input);
   }
   // A text input and receive components on 1 and 5.
   p.Form->NewProject();
   if (TIOBauteil* input = p.Place("TBTStrEdit", 800, 400); input && input->PanelElement) {
     input->PanelElement->SetBounds(24, 24, 240, input->PanelElement->Height);
-    int x = 400;
-    for (std::uint16_t key : {std::uint16_t('1'), std::uint16_t('5')}) {
-      if (auto* r = dynamic_cast<TBTHotkey_Empfangen*>(p.Place("TBTHotkey_Empfangen", x, 1400)))
-        r->Hotkey().KeyCode = key;
-      x += 300;
-    }
-    if (p.Save(corpus.Folder / "cases/TextHotkeys15.prj"))
-      corpus.Add("{\"project\": \"cases/TextHotkeys15.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*input)) +
-                 "}");
+    receivers({std::uint16_t('1'), std::uint16_t('5')});
+    keep("TextHotkeys15.prj", *input);
   }
   // A numeric input alone.
   p.Form->NewProject();
   if (TIOBauteil* input = p.Place("TBTNumEingabe", 800, 400); input && input->PanelElement) {
     input->PanelElement->SetBounds(24, 24, input->PanelElement->Width, input->PanelElement->Height);
-    if (p.Save(corpus.Folder / "cases/Input.prj"))
-      corpus.Add("{\"project\": \"cases/Input.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*input)) + "}");
+    keep("Input.prj", *input);
   }
   // An alarm clock at 0:00 whose dialog opens at run time too, on a panel that does not
   // remember its last setting and loads and saves settings files.
@@ -416,8 +415,7 @@ void WriteCaseProjects(TProgram& p, TCorpus& corpus) {
     e.RuntimeEditable = true;
     fp.Remember = false;
     fp.AllowLoad = fp.AllowSave = true;
-    if (p.Save(corpus.Folder / "cases/AlarmClock.prj"))
-      corpus.Add("{\"project\": \"cases/AlarmClock.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*clock)) + "}");
+    keep("AlarmClock.prj", *clock);
   }
   // A macro with the named macro pins IN and OUT, its file saved beside the project.
   p.Form->NewProject();
@@ -440,8 +438,7 @@ void WriteCaseProjects(TProgram& p, TCorpus& corpus) {
       const TRect b = m->GetBounds();
       m->MoveBy({1200 - b.Left, 900 - b.Top});
     }
-    if (m && p.Save(corpus.Folder / "cases/MacroPins.prj"))
-      corpus.Add("{\"project\": \"cases/MacroPins.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*m)) + "}");
+    if (m) keep("MacroPins.prj", *m);
   }
   // A knob whose scale has more divisions than its dialog offers and no long tick, as a
   // project made elsewhere holds it.
@@ -452,24 +449,20 @@ void WriteCaseProjects(TProgram& p, TCorpus& corpus) {
     e.Teilungen = 150;
     e.Start = 0;
     e.Abstand = 0;
-    if (p.Save(corpus.Folder / "cases/Knob150.prj"))
-      corpus.Add("{\"project\": \"cases/Knob150.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*knob)) + "}");
+    keep("Knob150.prj", *knob);
   }
   // A slide projector on the panel.
   p.Form->NewProject();
   if (TIOBauteil* slides = p.Place("TBTProjektor", 800, 400); slides && slides->PanelElement) {
     slides->PanelElement->SetBounds(24, 24, slides->PanelElement->Width, slides->PanelElement->Height);
-    if (p.Save(corpus.Folder / "cases/Projector.prj"))
-      corpus.Add("{\"project\": \"cases/Projector.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*slides)) +
-                 "}");
+    keep("Projector.prj", *slides);
   }
   // A switch on the panel, the hints shown.
   p.Form->NewProject();
   if (TIOBauteil* sw = p.Place("TBTSchalter", 800, 400); sw && sw->PanelElement) {
     sw->PanelElement->SetBounds(160, 120, sw->PanelElement->Width, sw->PanelElement->Height);
     fp.HintsOn = true;
-    if (p.Save(corpus.Folder / "cases/Switch.prj"))
-      corpus.Add("{\"project\": \"cases/Switch.prj\", \"kind\": \"case\", \"name\": " + Json(NameOf(*sw)) + "}");
+    keep("Switch.prj", *sw);
   }
 }
 
