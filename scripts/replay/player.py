@@ -26,11 +26,11 @@ DIALOG_DEADLINE = 10.0
 END_DEADLINE = 20.0
 # A person's pace: between keys, a key held for a tap, between clicks of a double click.
 KEY_GAP = 0.12
-# The temporary file of a save the program has begun: ".<name>.tmp<pid>-<n>-<r>".
-SAVE_IN_FLIGHT = re.compile(r"(^|/)\.[^/]+\.tmp\d+-\d+-\d+$")
 KEY_TAP = 0.04
 CLICK_HOLD = 0.06
 DOUBLE_GAP = 0.12
+# The temporary file of a save the program has begun: ".<name>.tmp<pid>-<n>-<r>".
+SAVE_IN_FLIGHT = re.compile(r"(^|/)\.[^/]+\.tmp\d+-\d+-\d+$")
 # Where the pointer rests for pictures: the main window's title bar, away from
 # every element and button, so no hint or highlight is in them.
 PARK = (640, 9)
