@@ -12,7 +12,8 @@ import shlex
 # dialogs cancelled, a held key), Escape to stop and what the stop leaves shown; the
 # second run shows what the first left, F9
 # is pressed while running. A window an element's own hot key opens on a typed key is
-# closed again (dismiss).
+# closed again (dismiss). The key is held half a repeat between two repeats (the X
+# servers repeat after 500 ms every 30 ms), so that both builds count the same repeats.
 ELEMENT_STEPS = """\
 open corpus:{project}
 shot panel
@@ -44,7 +45,7 @@ key F2
 dialog-cancel
 key F3
 dialog-cancel
-hold a 800
+hold a 815
 dismiss
 shot panel
 stop
