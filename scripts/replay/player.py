@@ -31,6 +31,8 @@ CLICK_HOLD = 0.06
 DOUBLE_GAP = 0.12
 # The temporary file of a save the program has begun: ".<name>.tmp<pid>-<n>-<r>".
 SAVE_IN_FLIGHT = re.compile(r"(^|/)\.[^/]+\.tmp\d+-\d+-\d+$")
+# The steps that answer a dialog.
+ANSWERS = {"dialog-ok", "dialog-cancel", "dismiss", "file-dialog"}
 # Where the pointer rests for pictures: the main window's title bar, away from
 # every element and button, so no hint or highlight is in them.
 PARK = (640, 9)
@@ -226,7 +228,9 @@ class Player:
                     record["status"] = str(e)
                     self.failure_picture()
                 if self.proc is not None:
-                    record["windows"] = self.window_changes()
+                    # What closing a dialog lets through (a hot key's message queued behind
+                    # the key's own dialog) comes a moment later on a busy machine.
+                    record["windows"] = self.window_changes(0.75 if step.verb in ANSWERS else 0.15)
                 record["seconds"] = round(time.monotonic() - began, 2)
             self.index = len(self.steps)
             self.end_program()
@@ -279,17 +283,18 @@ class Player:
         others = [w for w in self.program_windows() if w not in (self.main_window(), self.panel_window())]
         return others[-1] if others else 0
 
-    def window_changes(self):
+    def window_changes(self, settle=0.15):
         """Titles of the program's windows that came and went since the last step, once
-        they stay as they are for a moment."""
-        deadline = time.monotonic() + 2.0
-        last = None
+        they stay as they are for `settle` seconds."""
+        deadline = time.monotonic() + 2.0 + settle
+        last, since = None, time.monotonic()
         while time.monotonic() < deadline:
             now = {w: self.x.title(w) for w in self.program_windows()}
-            if now == last:
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= settle:
                 break
-            last = now
-            time.sleep(0.15)
+            time.sleep(0.05)
         came = [last[w] for w in last if w not in self.known] + self.seen_came
         self.seen_came = []
         gone = [t for w, t in self.known_titles.items() if w not in last] if hasattr(self, "known_titles") else []
