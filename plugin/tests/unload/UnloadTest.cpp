@@ -43,6 +43,17 @@ int Threads() {
   return n;
 }
 
+// A thread the unload joined has run its last code, but the kernel lists it a moment
+// longer while it lets go of what it held, on a busy machine long enough to be counted;
+// one left running stays listed through the whole second.
+bool ThreadsBackTo(int before) {
+  for (int i = 0; i < 1000; ++i) {
+    if (Threads() <= before) return true;
+    usleep(1000);
+  }
+  return Threads() <= before;
+}
+
 void* Load(const char* path) {
   void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
@@ -162,7 +173,7 @@ Tally RunRounds(void (*round)(), int rounds) {
       alarm(kRoundDeadlineSeconds);
       const int before = Threads();
       round();
-      _exit(Threads() == before ? kClean : kThreadLeft);
+      _exit(ThreadsBackTo(before) ? kClean : kThreadLeft);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child) {
