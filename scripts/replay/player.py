@@ -655,10 +655,18 @@ class Player:
         self.move_to(x, y)
         self.x.button(1, True)
         time.sleep(0.1)
-        saved = self.speed
-        self.speed = self.speed or (3, 0.015)
-        self.move_to(x + int(float(dx)), y + int(float(dy)))
-        self.speed = saved
+        # Moved by the way a hand moves the mouse, not to points of the screen: an element
+        # that puts the pointer back while it is dragged (the thumbwheel) gets the same
+        # moves however its putting back and the moves interleave.
+        step, pause = self.speed or (3, 0.015)
+        left = [int(float(dx)), int(float(dy))]
+        while left != [0, 0]:
+            n = min(step, max(abs(left[0]), abs(left[1])))
+            far = max(abs(left[0]), abs(left[1]))
+            mx, my = round(left[0] * n / far), round(left[1] * n / far)
+            self.x.move_by(mx, my)
+            left = [left[0] - mx, left[1] - my]
+            time.sleep(pause)
         time.sleep(0.1)
         self.x.button(1, False)
         time.sleep(0.2)
@@ -767,7 +775,7 @@ class Player:
 
     def do_dismiss(self, answer="cancel"):
         try:
-            self.answer_dialog("Return" if answer == "ok" else "Escape", seconds=1.0)
+            self.answer_dialog("Return" if answer == "ok" else "Escape", seconds=1.5)
         except PlayError as e:
             if str(e) != "no dialog came up":
                 raise

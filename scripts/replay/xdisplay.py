@@ -103,6 +103,7 @@ def _declare(x, t):
     x.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
     x.XSetErrorHandler.restype = P
     t.XTestFakeMotionEvent.argtypes = [P, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    t.XTestFakeRelativeMotionEvent.argtypes = [P, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
     t.XTestFakeButtonEvent.argtypes = [P, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
     t.XTestFakeKeyEvent.argtypes = [P, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
@@ -294,6 +295,12 @@ class Display:
 
     def move(self, x, y):
         self.t.XTestFakeMotionEvent(self.d, -1, int(x), int(y), 0)
+        self.x.XFlush(self.d)
+
+    def move_by(self, dx, dy):
+        """The pointer moved as a mouse moves it: by so much from wherever it is now, also
+        where the program has put it back meanwhile."""
+        self.t.XTestFakeRelativeMotionEvent(self.d, int(dx), int(dy), 0)
         self.x.XFlush(self.d)
 
     def button(self, number, down):
