@@ -658,7 +658,10 @@ class Player:
         # Moved by the way a hand moves the mouse, not to points of the screen: an element
         # that puts the pointer back while it is dragged (the thumbwheel) gets the same
         # moves however its putting back and the moves interleave.
+        # At most 4 px a move: beyond the server's acceleration threshold a relative move
+        # is multiplied.
         step, pause = self.speed or (3, 0.015)
+        step = min(step, 4)
         left = [int(float(dx)), int(float(dy))]
         while left != [0, 0]:
             n = min(step, max(abs(left[0]), abs(left[1])))
