@@ -1,7 +1,6 @@
-// A run stopped with Escape on the real keyboard leaves on the panel the rows the value table
-// logged, which a compiled program's user then exports through the table's pop-up menu; the
-// numeric, LED-style and text displays go back to what they show before a run, as every
-// component whose stop is its start does.
+// A run stopped with Escape on the real keyboard leaves on the panel what the run put there:
+// the rows the value table logged, which a compiled program's user then exports through the
+// table's pop-up menu, and the last value or text of the numeric, LED-style and text displays.
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QTableView>
@@ -139,18 +138,17 @@ TEST_F(StopKeepsWhatThePanelShows, TheValueTableKeepsItsRowsAfterEscapeForTheExp
   }
 }
 
-TEST_F(StopKeepsWhatThePanelShows, TheDisplaysShowWhatTheyShowBeforeARunAfterEscape) {
+TEST_F(StopKeepsWhatThePanelShows, TheDisplaysShowTheirLastValueAfterEscape) {
   struct TRow {
     const char* Component;
     std::function<std::string(TNumDisplay&)> Shown;
     const char* InTheRun;
-    const char* AfterTheStop;
   };
   const TRow rows[] = {
-      {"TBTNumDisplay", [](TNumDisplay& d) { return std::to_string(static_cast<int>(d.NDValue())); }, "5", "0"},
-      {"TBTLEDDisplay", [](TNumDisplay& d) { return std::to_string(static_cast<int>(d.NDValue())); }, "5", "0"},
+      {"TBTNumDisplay", [](TNumDisplay& d) { return std::to_string(static_cast<int>(d.NDValue())); }, "5"},
+      {"TBTLEDDisplay", [](TNumDisplay& d) { return std::to_string(static_cast<int>(d.NDValue())); }, "5"},
       // E0 fed and E1..E3 open, all of them high: text 15.
-      {"TBTTextDisplay", [](TNumDisplay& d) { return d.NDUserText(); }, "eingeschaltet", "Text"},
+      {"TBTTextDisplay", [](TNumDisplay& d) { return d.NDUserText(); }, "eingeschaltet"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Component);
@@ -167,7 +165,7 @@ TEST_F(StopKeepsWhatThePanelShows, TheDisplaysShowWhatTheyShowBeforeARunAfterEsc
     ASSERT_TRUE(QTest::qWaitFor([&] { return row.Shown(*display) == row.InTheRun; }, kWaitCapMs))
         << "the run shows " << row.Shown(*display);
     ASSERT_NO_FATAL_FAILURE(Escape());
-    EXPECT_EQ(row.Shown(*display), row.AfterTheStop) << "the stop starts the display afresh";
+    EXPECT_EQ(row.Shown(*display), row.InTheRun) << "the display keeps what the run showed last";
   }
 }
 

@@ -23,6 +23,8 @@ class TBTNumDisplay : public TBTIndicator {
  public:
   TBTNumDisplay();
   void SimStart() override;
+  // The last value or text shown stays on the panel after a run.
+  void SimStop() override {}
   void Calculate() override;
   TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTNumDisplay>(0); }
   void PanelElementChanged() override;
@@ -64,6 +66,8 @@ class TBTTextDisplay final : public TBTIndicator {
   void Init() override;
   void NameInputs() override;
   void SimStart() override;
+  // The last text shown stays on the panel after a run.
+  void SimStop() override {}
   void Calculate() override;
   TCycleTraits CycleTraits() const override { return DisplayCycleTraits<TBTTextDisplay>(); }
   void Paint(TCanvas& canvas) override;
